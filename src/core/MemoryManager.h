@@ -1,0 +1,32 @@
+// Memory manager: every allocation of the runner passes through here.
+// Requests up to 128 bytes come from five fixed-size pools; larger ones are
+// tracked blocks with a guarded 24-byte header. One recursive mutex guards all
+// of it. Blocks never shrink and pool pages are never returned to the system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void MemoryManager_Init();
+void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear);
+void* MemoryManager_AllocInternal(size_t size, const char* file, int line, bool clear);
+void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line);
+void MemoryManager_ReallocPtr(void** block, size_t size, const char* file, int line);
+void MemoryManager_Free(void* block);
+bool MemoryManager_IsValid(const void* block);
+
+// Totals over live tracked blocks (pool pages included, pool blocks not).
+int64_t MemoryManager_GetTotal();
+int MemoryManager_GetTrackedCount();
+void MemoryManager_DumpTotal();
+
+// Hooks kept for their call sites; they do nothing here.
+const char* MemoryManager_SetLabel(const char* label);
+const char* MemoryManager_RestoreLabel(const char* previous);
+void MemoryManager_LogEvent(const char* format, ...);
+void MemoryManager_DumpStats(int sinceFrame, const char* title);
+int MemoryManager_NextFrame(int frame);
+
+#define MEMORY_ALLOC(size) MemoryManager_Alloc((size), __FILE__, __LINE__, true)
+#define MEMORY_REALLOC(block, size) MemoryManager_Realloc((block), (size), __FILE__, __LINE__)
+#define MEMORY_FREE(block) MemoryManager_Free(block)

@@ -1,0 +1,11 @@
+// Platform layer: the Linux stand-in for the host services the runner calls.
+// The log goes to standard error; message boxes are logged, never block.
+#pragma once
+
+void Platform_Log(const char* text);
+void Dialog_ShowMessage(const char* text);
+int Platform_GetOSType();
+
+// Replaceable sink for platform log lines, so tests can read what was logged.
+typedef void (*PlatformLogSink)(const char* text);
+PlatformLogSink Platform_SetLogSink(PlatformLogSink sink);
