@@ -1,0 +1,4 @@
+// Stand-in current room.
+#include "room/Room.h"
+
+CRoom* Current_Room;

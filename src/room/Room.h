@@ -1,0 +1,12 @@
+// Stand-in until the room module lands: the running room and its instance
+// lists, singly linked through CInstance::next in room order.
+#pragma once
+
+struct CInstance;
+
+struct CRoom {
+    CInstance* activeHead;
+    CInstance* inactiveHead;
+};
+
+extern CRoom* Current_Room;  // null between rooms

@@ -1,0 +1,309 @@
+// Script object core: records, the record pool, the script-object table, the
+// id-keyed property map (Robin Hood hashing) and the shared value-cell pool.
+#include "vm/TNObjectBase.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/MemoryManager.h"
+
+bool ScriptObjectModeFlag;
+TNObjectBase* GlobalObject;
+TNObjectBase* GlobalScopeObject;
+ScriptObjectTableState ScriptObjectTable;
+
+static TNObjectBase* g_recordPool;
+
+// ---- value-cell pool: 1 MB blocks of 65,535 cells, never returned ----
+
+static const size_t CELL_BLOCK_BYTES = 1048600;
+static const int CELLS_PER_BLOCK = 0xFFFF;
+static const size_t CELL_BLOCK_FIRST = 8;
+static const size_t CELL_BLOCK_END = 1048584;
+
+struct CellBlock {
+    CellBlock* previous;
+};
+
+struct FreeCell {
+    FreeCell* next;
+};
+
+static CellBlock* g_cellBlocks;
+static FreeCell* g_freeCells;
+static int g_cellsUsed;
+static int g_cellsFree;
+
+int ValueCellPool_UsedCount() { return g_cellsUsed; }
+int ValueCellPool_FreeCount() { return g_cellsFree; }
+
+static void CellPool_AddBlock()
+{
+    auto* block = (CellBlock*)MemoryManager_Alloc(CELL_BLOCK_BYTES, __FILE__, __LINE__, false);
+    block->previous = g_cellBlocks;
+    g_cellBlocks = block;
+    memset((char*)block + 8, 0x78, CELL_BLOCK_BYTES - 8);
+    uintptr_t first = ((uintptr_t)block + 8 + 15) & ~(uintptr_t)15;
+    auto* cells = (RValue*)first;
+    // The last cell ends up as the head of the free list.
+    for (int i = 0; i < CELLS_PER_BLOCK; i++) {
+        auto* cell = (FreeCell*)&cells[i];
+        cell->next = g_freeCells;
+        g_freeCells = cell;
+    }
+    g_cellsFree += CELLS_PER_BLOCK;
+}
+
+static RValue* CellPool_Take()
+{
+    if (g_freeCells == nullptr) CellPool_AddBlock();
+    FreeCell* cell = g_freeCells;
+    g_freeCells = cell->next;
+    g_cellsUsed++;
+    g_cellsFree--;
+    return (RValue*)cell;
+}
+
+static void CellPool_Return(RValue* value)
+{
+    for (CellBlock* block = g_cellBlocks; block; block = block->previous) {
+        uintptr_t offset = (uintptr_t)value - (uintptr_t)block;
+        if ((uintptr_t)value >= (uintptr_t)block && offset >= CELL_BLOCK_FIRST && offset < CELL_BLOCK_END) {
+            auto* cell = (FreeCell*)value;
+            cell->next = g_freeCells;
+            g_freeCells = cell;
+            g_cellsUsed--;
+            g_cellsFree++;
+            return;
+        }
+    }
+}
+
+// ---- property map ----
+
+// An id of -1 would hash to 0, the empty mark, and its entry would never be
+// found again; it takes the top hash instead (lookups also compare the id).
+static int PropertyMap_Hash(int id)
+{
+    int hash = (int)((uint32_t)(id + 1) & 0x7FFFFFFF);
+    return hash == 0 ? 0x7FFFFFFF : hash;
+}
+
+static int PropertyMap_Distance(const PropertyMap* map, int index)
+{
+    return (map->capacity + index - (map->entries[index].hash & map->mask)) & map->mask;
+}
+
+static PropertyMap* PropertyMap_Create()
+{
+    auto* map = new PropertyMap();
+    map->capacity = 8;
+    map->count = 0;
+    map->mask = 7;
+    map->growLimit = 6;
+    map->entries = (PropertyMapEntry*)calloc(8, sizeof(PropertyMapEntry));
+    return map;
+}
+
+void PropertyMap_Grow(PropertyMap* map)
+{
+    PropertyMapEntry* old = map->entries;
+    int oldCapacity = map->capacity;
+    map->capacity = oldCapacity * 2;
+    map->mask = map->capacity - 1;
+    map->entries = (PropertyMapEntry*)calloc((size_t)map->capacity, sizeof(PropertyMapEntry));
+    map->count = 0;
+    map->growLimit = (int)((float)map->capacity * 0.8f);
+    for (int i = 0; i < oldCapacity; i++) {
+        if (old[i].hash != 0) PropertyMap_Insert(map, old[i].id, old[i].cell);
+    }
+    free(old);
+}
+
+void PropertyMap_Insert(PropertyMap* map, int id, RValue* cell)
+{
+    if (map->count > map->growLimit) PropertyMap_Grow(map);
+    PropertyMapEntry carried = {id, cell, PropertyMap_Hash(id)};
+    int index = carried.hash & map->mask;
+    int distance = 0;
+    for (;;) {
+        PropertyMapEntry& entry = map->entries[index];
+        if (entry.hash == 0) {
+            entry = carried;
+            map->count++;
+            return;
+        }
+        int own = PropertyMap_Distance(map, index);
+        if (entry.hash == carried.hash && own == distance && entry.id == carried.id) {
+            entry.cell = carried.cell;
+            return;
+        }
+        if (own < distance) {
+            PropertyMapEntry displaced = entry;
+            entry = carried;
+            carried = displaced;
+            distance = own;
+        }
+        index = (index + 1) & map->mask;
+        distance++;
+    }
+}
+
+static RValue* PropertyMap_Find(const PropertyMap* map, int id)
+{
+    int hash = PropertyMap_Hash(id);
+    int index = hash & map->mask;
+    int distance = 0;
+    while (map->entries[index].hash != 0 && distance <= PropertyMap_Distance(map, index)) {
+        const PropertyMapEntry& entry = map->entries[index];
+        if (entry.hash == hash && entry.id == id) return entry.cell;
+        index = (index + 1) & map->mask;
+        distance++;
+    }
+    return nullptr;
+}
+
+// Releases every cell and returns it to the pool, then frees the map.
+static void PropertyMap_Destroy(PropertyMap* map)
+{
+    for (int i = 0; i < map->capacity; i++) {
+        if (map->entries[i].hash == 0) continue;
+        RValue_Release(map->entries[i].cell);
+        CellPool_Return(map->entries[i].cell);
+    }
+    free(map->entries);
+    delete map;
+}
+
+// ---- records ----
+
+TNObjectBase::TNObjectBase()
+    : slots(nullptr), nextFree(nullptr), scopeParent(nullptr), slotCount(0), slotCapacity(0),
+      namedList(nullptr), markEpoch(0), tableIndex(-1), objectKind(OBJKIND_PLAIN),
+      defaultKind((int32_t)KIND_UNSET), propertyMap(nullptr)
+{
+}
+
+TNObjectBase::~TNObjectBase()
+{
+    if (propertyMap) {
+        PropertyMap_Destroy(propertyMap);
+        propertyMap = nullptr;
+    }
+    if (slots) {
+        for (uint32_t i = 0; i < slotCount; i++) RValue_Release(&slots[i]);
+        MemoryManager_Free(slots);
+        slots = nullptr;
+    }
+    slotCount = 0;
+}
+
+RValue* TNObjectBase::GetVarRef(int id)
+{
+    if (slots) return &slots[id];
+    if (propertyMap == nullptr) propertyMap = PropertyMap_Create();
+    RValue* cell = PropertyMap_Find(propertyMap, id);
+    if (cell) return cell;
+    cell = CellPool_Take();
+    cell->v64 = 0;
+    cell->flags = 0;
+    cell->kind = (uint32_t)defaultKind;
+    PropertyMap_Insert(propertyMap, id, cell);
+    return cell;
+}
+
+RValue* GetVarRef(TNObjectBase* object, int id) { return object->GetVarRef(id); }
+
+static void Slots_SetKind(TNObjectBase* object, uint32_t count)
+{
+    if (object->slots == nullptr || object->defaultKind == (int32_t)KIND_UNDEFINED) return;
+    for (uint32_t i = 0; i < count; i++) object->slots[i].kind = (uint32_t)object->defaultKind;
+}
+
+static void Table_Register(TNObjectBase* object)
+{
+    ScriptObjectTableState& table = ScriptObjectTable;
+    if (table.entries == nullptr) {
+        table.capacity = 128;
+        table.entries = (TNObjectBase**)MemoryManager_Alloc(sizeof(TNObjectBase*) * 128, __FILE__, __LINE__, true);
+    }
+    if (table.count >= table.capacity) {
+        int capacity = table.capacity * 3 / 2;
+        table.entries = (TNObjectBase**)MemoryManager_Realloc(table.entries, sizeof(TNObjectBase*) * (size_t)capacity,
+                                                              __FILE__, __LINE__);
+        for (int i = table.capacity; i < capacity; i++) table.entries[i] = nullptr;
+        table.capacity = capacity;
+    }
+    int index = table.hint < table.capacity ? table.hint : 0;
+    object->tableIndex = -1;
+    for (int tried = 0; tried < table.capacity; tried++) {
+        if (table.entries[index] == nullptr) {
+            table.entries[index] = object;
+            table.hint = index;
+            object->tableIndex = index;
+            break;
+        }
+        index = (index + 1) % table.capacity;
+    }
+    table.count++;
+}
+
+TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool makeSlots)
+{
+    TNObjectBase* object = g_recordPool;
+    // Slot arrays hold at least one value so that "has slots" never means an
+    // empty array.
+    uint32_t allocated = slotCount ? slotCount : 1;
+    if (object) {
+        g_recordPool = object->nextFree;
+        object->nextFree = nullptr;
+        if (object->slotCapacity < slotCount) {
+            object->slotCapacity = slotCount;
+            if (object->slots || makeSlots) {
+                object->slots = (RValue*)MemoryManager_Realloc(object->slots, sizeof(RValue) * allocated,
+                                                               "Platform/MemoryManager", 74);
+            }
+        }
+        object->slotCount = slotCount;
+        object->defaultKind = defaultKind;
+        Slots_SetKind(object, slotCount);
+    } else {
+        object = new TNObjectBase();
+        object->slotCount = slotCount;
+        object->slotCapacity = slotCount;
+        object->defaultKind = defaultKind;
+    }
+    if (makeSlots && object->slots == nullptr) {
+        object->slots = (RValue*)MemoryManager_Alloc(sizeof(RValue) * allocated, "Platform/MemoryManager", 74, true);
+        if (object->slotCapacity < allocated) object->slotCapacity = allocated;
+        Slots_SetKind(object, slotCount);
+    }
+    Table_Register(object);
+    return object;
+}
+
+void TNObjectBase_Free(TNObjectBase* object)
+{
+    if (object == nullptr) return;
+    if (object->tableIndex >= 0 && object->tableIndex < ScriptObjectTable.capacity &&
+        ScriptObjectTable.entries[object->tableIndex] == object) {
+        ScriptObjectTable.entries[object->tableIndex] = nullptr;
+        ScriptObjectTable.count--;
+        ScriptObjectTable.hint = object->tableIndex;
+    }
+    object->tableIndex = -1;
+    if (object->objectKind != OBJKIND_PLAIN) {
+        delete object;
+        return;
+    }
+    if (object->slots) {
+        for (uint32_t i = 0; i < object->slotCount; i++) RValue_Release(&object->slots[i]);
+    }
+    if (object->propertyMap) {
+        PropertyMap_Destroy(object->propertyMap);
+        object->propertyMap = nullptr;
+    }
+    object->nextFree = g_recordPool;
+    g_recordPool = object;
+    object->scopeParent = nullptr;
+}

@@ -1,0 +1,79 @@
+// Script object core: the record behind every script object (plain objects,
+// locals of a running unit, the global object, game instances). Values are
+// held by variable id in a slot array or, without one, in an open-addressing
+// property map whose 16-byte cells come from one shared cell pool. Freed plain
+// records go back to a pool and keep their slot arrays for reuse; every
+// allocated record has an entry in the script-object table. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+
+class CVariableList;
+
+struct CInstanceBase {};
+
+enum : int32_t {
+    OBJKIND_PLAIN = 0,
+    OBJKIND_INSTANCE = 1,
+    OBJKIND_ACCESSOR = 2,
+};
+
+struct PropertyMapEntry {
+    int id;
+    RValue* cell;
+    int hash;  // 0 empty, else (id + 1) with bit 31 clear
+};
+
+struct PropertyMap {
+    int capacity;  // a power of two
+    int count;
+    int mask;
+    int growLimit;
+    PropertyMapEntry* entries;  // C allocator
+};
+
+struct TNObjectBase : CInstanceBase {
+    RValue* slots;              // owned; null without a slot array
+    TNObjectBase* nextFree;     // link in the record pool while free
+    TNObjectBase* scopeParent;  // enclosing scope, or null
+    uint32_t slotCount;
+    uint32_t slotCapacity;
+    CVariableList* namedList;   // owned; script-object mode only
+    uint32_t markEpoch;
+    int32_t tableIndex;         // -1 when not in the script-object table
+    int32_t objectKind;
+    int32_t defaultKind;        // kind word of every new slot and cell
+    PropertyMap* propertyMap;   // owned; made on first use
+
+    TNObjectBase();
+    virtual ~TNObjectBase();
+    // Reference to the value held for a variable id; never null. With a slot
+    // array the caller keeps the id below the slot count.
+    virtual RValue* GetVarRef(int id);
+};
+
+extern bool ScriptObjectModeFlag;
+extern TNObjectBase* GlobalObject;
+extern TNObjectBase* GlobalScopeObject;
+
+TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool makeSlots);
+void TNObjectBase_Free(TNObjectBase* object);
+RValue* GetVarRef(TNObjectBase* object, int id);
+
+void PropertyMap_Insert(PropertyMap* map, int id, RValue* cell);
+void PropertyMap_Grow(PropertyMap* map);
+
+// The script-object table: every allocated record's index for the collector.
+struct ScriptObjectTableState {
+    TNObjectBase** entries;
+    int capacity;
+    int count;
+    int hint;
+};
+extern ScriptObjectTableState ScriptObjectTable;
+
+// Cell pool figures, for tests and the debugger.
+int ValueCellPool_UsedCount();
+int ValueCellPool_FreeCount();
