@@ -1,0 +1,372 @@
+// File roots and whole-file access. Names are resolved in three steps: the
+// root rules (working directory, save area, bundle with its lower-case names),
+// lexical standardising, then a containment check that also follows symlinks
+// on the part of the path that exists. Anything outside the allowed roots
+// resolves to "", which never opens.
+#include "core/LoadSave.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "core/MemoryManager.h"
+#include "host/PlatformPaths.h"
+#include "io/LoadSaveFOpen.h"
+#include "world/Runner_GameDirectory.h"
+
+static char g_bundlePath[LOADSAVE_PATH_SIZE];
+static char g_saveDirectory[LOADSAVE_PATH_SIZE];
+static char g_executablePath[LOADSAVE_PATH_SIZE];
+static bool g_rootsComputed;
+
+static const size_t kReadBufferSize = 32 * 1024;
+
+enum RootSet { ROOTS_SAVE = 1, ROOTS_BUNDLE = 2 };
+
+// A root folder with a "/" appended; empty when the platform gave none.
+static void StoreRoot(char* root, bool found)
+{
+    size_t length = found ? strlen(root) : 0;
+    if (length == 0 || length + 2 > LOADSAVE_PATH_SIZE) {
+        root[0] = '\0';
+        return;
+    }
+    if (root[length - 1] != '/') strcat(root, "/");
+}
+
+const char* GetBundlePath()
+{
+    if (!g_rootsComputed) {
+        g_rootsComputed = true;
+        StoreRoot(g_bundlePath, Platform_GetBundleDirectory(g_bundlePath, LOADSAVE_PATH_SIZE - 1));
+        StoreRoot(g_saveDirectory,
+                  Platform_GetSaveDirectory(g_bundlePath, g_saveDirectory, LOADSAVE_PATH_SIZE - 1));
+    }
+    return g_bundlePath;
+}
+
+const char* GetSaveDirectory()
+{
+    GetBundlePath();
+    return g_saveDirectory;
+}
+
+const char* GetExecutablePath()
+{
+    if (g_executablePath[0] == '\0') Platform_GetExecutablePath(g_executablePath, LOADSAVE_PATH_SIZE);
+    return g_executablePath;
+}
+
+char* GetTempDirectory() { return nullptr; }
+
+void LoadSave_ResetRoots()
+{
+    g_rootsComputed = false;
+    g_bundlePath[0] = '\0';
+    g_saveDirectory[0] = '\0';
+}
+
+// The working directory (absolute, with its trailing "/"), or null while unset.
+static const char* WorkingDirectory()
+{
+    const char* folder = Runner_GetGameDirectory();
+    return folder && folder[0] == '/' ? folder : nullptr;
+}
+
+static bool BeginsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// True when path is root itself or lies below it; strict asks for below.
+static bool PathUnder(const std::string& path, const std::string& root, bool strict)
+{
+    std::string folder = root;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) return false;
+    if (folder == "/") return path.size() > (strict ? 1u : 0u) && path[0] == '/';
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    if (path.size() == folder.size()) return !strict;
+    return path[folder.size()] == '/' && (!strict || path.size() > folder.size() + 1);
+}
+
+// The path with every symlink of its existing part resolved; false when a
+// part exists but cannot be resolved (a dangling or looping link).
+static bool RealPath(const std::string& path, std::string& real)
+{
+    std::string probe = path;
+    std::string rest;
+    for (;;) {
+        char buffer[PATH_MAX];
+        if (realpath(probe.c_str(), buffer)) {
+            real = std::string(buffer) + rest;
+            return true;
+        }
+        struct stat info;
+        if (lstat(probe.c_str(), &info) == 0) return false;
+        size_t cut = probe.rfind('/');
+        if (cut == std::string::npos) return false;
+        rest = probe.substr(cut) + rest;
+        probe.erase(cut == 0 ? 1 : cut);
+    }
+}
+
+static bool UnderAnyRoot(const std::string& path, int roots, bool strict, bool real)
+{
+    const char* candidates[3] = {(roots & ROOTS_SAVE) ? g_saveDirectory : nullptr,
+                                 (roots & ROOTS_BUNDLE) ? g_bundlePath : nullptr,
+                                 (roots & ROOTS_BUNDLE) ? WorkingDirectory() : nullptr};
+    for (const char* root : candidates) {
+        if (root == nullptr || root[0] == '\0') continue;
+        std::string folder = root;
+        if (real && !RealPath(root, folder)) continue;
+        if (PathUnder(path, folder, strict)) return true;
+    }
+    return false;
+}
+
+// Standardises an absolute candidate into out, or leaves "" when it does not
+// fit or lies outside the allowed roots (lexically or through a symlink).
+static void Confine(char* out, const std::string& candidate, int roots, bool strict)
+{
+    out[0] = '\0';
+    char standard[LOADSAVE_PATH_SIZE];
+    if (!Platform_StandardisePath(candidate.c_str(), standard, LOADSAVE_PATH_SIZE)) return;
+    std::string path = standard;
+    if (!UnderAnyRoot(path, roots, strict, false)) return;
+    std::string real;
+    if (!RealPath(path, real) || !UnderAnyRoot(real, roots, strict, true)) return;
+    memcpy(out, standard, path.size() + 1);
+}
+
+static std::string ForwardSlashes(const char* name)
+{
+    std::string text = name;
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
+// The save-area rules; reads may also name bundle files by absolute path,
+// writes and deletes must stay strictly inside the save area.
+static void ResolveSaveName(char* out, const char* name, bool writing)
+{
+    out[0] = '\0';
+    GetBundlePath();
+    if (name == nullptr || g_saveDirectory[0] == '\0') return;
+    std::string text = ForwardSlashes(name);
+    std::string full;
+    const char* working = WorkingDirectory();
+    if (!text.empty() && text[0] == '/') {
+        if (working && BeginsWith(text, working)) full = g_saveDirectory + text.substr(strlen(working));
+        else full = text;
+    } else {
+        full = g_saveDirectory + text;
+    }
+    Confine(out, full, writing ? ROOTS_SAVE : ROOTS_SAVE | ROOTS_BUNDLE, writing);
+}
+
+void LoadSave_SavePath(char* out, const char* name) { ResolveSaveName(out, name, false); }
+
+// Bundle files are looked up in lower case with blanks as underscores.
+static std::string BundleCase(const std::string& text)
+{
+    std::string result = text;
+    for (char& c : result) {
+        if (c == ' ') c = '_';
+        else c = (char)tolower((unsigned char)c);
+    }
+    return result;
+}
+
+void LoadSave_BundlePath(char* out, const char* name)
+{
+    out[0] = '\0';
+    const char* bundle = GetBundlePath();
+    if (name == nullptr) return;
+    char standard[LOADSAVE_PATH_SIZE];
+    if (!Platform_StandardisePath(ForwardSlashes(name).c_str(), standard, LOADSAVE_PATH_SIZE)) return;
+    std::string full = standard;
+    const char* working = WorkingDirectory();
+    std::string candidate;
+    if (working && BeginsWith(full, working)) {
+        candidate = working + BundleCase(full.substr(strlen(working)));
+    } else if (bundle[0] != '\0' && BeginsWith(full, bundle)) {
+        std::string base = working ? working : bundle;
+        candidate = base + BundleCase(full.substr(strlen(bundle)));
+    } else {
+        return;
+    }
+    Confine(out, candidate, ROOTS_SAVE | ROOTS_BUNDLE, false);
+}
+
+void* LoadSave_ReadFile(const char* path, int* length)
+{
+    if (path == nullptr || path[0] == '\0') return nullptr;
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) return nullptr;
+    // A folder opens for reading here but has no length to read.
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fclose(file);
+        return nullptr;
+    }
+    setvbuf(file, nullptr, _IOFBF, kReadBufferSize);
+    fseek(file, 0, SEEK_END);
+    long size = ftell(file);
+    if (size < 0 || size > INT32_MAX) {
+        fclose(file);
+        return nullptr;
+    }
+    rewind(file);
+    uint8_t* block = (uint8_t*)MemoryManager_Alloc(size > 0 ? (size_t)size : 1, __FILE__, __LINE__, true);
+    if (block == nullptr) {
+        fclose(file);
+        return nullptr;
+    }
+    size_t done = 0;
+    while (done < (size_t)size) {
+        size_t got = fread(block + done, 1, (size_t)size - done, file);
+        if (got < (size_t)size - done) printf("read underflow detected\n");
+        if (got == 0) break;
+        done += got;
+    }
+    fclose(file);
+    if (length) *length = (int)size;
+    return block;
+}
+
+void* LoadSave_ReadSaveFile(const char* name, int* length)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    LoadSave_SavePath(path, name);
+    return LoadSave_ReadFile(path, length);
+}
+
+void* LoadSave_ReadBundleFile(const char* name, int* length)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    LoadSave_BundlePath(path, name);
+    return LoadSave_ReadFile(path, length);
+}
+
+void* LoadSave_ReadSaveOrBundleFile(const char* name, int* length)
+{
+    if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, length);
+    if (LoadSave_BundleFileExists(name)) return LoadSave_ReadBundleFile(name, length);
+    return nullptr;
+}
+
+int LoadSave_WriteFile(const char* name, const void* data, int length)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    ResolveSaveName(path, name, true);
+    if (path[0] == '\0' || length < 0 || (data == nullptr && length > 0)) return 0;
+    File_MakeParentDirectory(path);
+    FILE* file = fopen(path, "wb");
+    if (file == nullptr) return 0;
+    const uint8_t* bytes = (const uint8_t*)data;
+    size_t done = 0;
+    while (done < (size_t)length) {
+        size_t wrote = fwrite(bytes + done, 1, (size_t)length - done, file);
+        if (wrote == 0) break;
+        done += wrote;
+    }
+    // A short write or a failed final flush (disk full) is a failed write.
+    bool closed = fclose(file) == 0;
+    return closed && done == (size_t)length ? 1 : 0;
+}
+
+static int OpensForReading(const char* path)
+{
+    FILE* file = path[0] ? fopen(path, "rb") : nullptr;
+    if (file == nullptr) return 0;
+    fclose(file);
+    return 1;
+}
+
+int LoadSave_SaveFileExists(const char* name)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    LoadSave_SavePath(path, name);
+    return OpensForReading(path);
+}
+
+int LoadSave_BundleFileExists(const char* name)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    LoadSave_BundlePath(path, name);
+    return OpensForReading(path);
+}
+
+int File_Exists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
+
+int LoadSave_DeleteFile(const char* name)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    ResolveSaveName(path, name, true);
+    return path[0] != '\0' && remove(path) == 0 ? 1 : 0;
+}
+
+void LoadSave_ApplyIniOptions(IniFile*) {}
+
+static char* NewText(const char* text, size_t length)
+{
+    char* copy = (char*)MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true);
+    if (copy && length) memcpy(copy, text, length);
+    return copy;
+}
+
+// The last "\" when there is one, else the last "/".
+static const char* LastSeparator(const char* name)
+{
+    const char* cut = strrchr(name, '\\');
+    return cut ? cut : strrchr(name, '/');
+}
+
+int Directory_CreateAll(const char* path)
+{
+    if (path == nullptr || path[0] == '\0') return 0;
+    std::string folder = path;
+    if (folder.back() == '/' || folder.back() == '\\') folder.pop_back();
+    if (folder.size() < 3 || Platform_DirectoryExists(folder.c_str())) return 1;
+    char* parent = Filename_Dir(folder.c_str());
+    int result = Directory_CreateAll(parent);
+    MemoryManager_Free(parent);
+    if (Platform_DirectoryExists(folder.c_str())) return result;
+    return mkdir(folder.c_str(), 0775) == 0 ? 1 : 0;
+}
+
+char* Filename_Dir(const char* name)
+{
+    if (name == nullptr) return NewText("", 0);
+    const char* cut = LastSeparator(name);
+    return NewText(name, cut ? (size_t)(cut - name) : 0);
+}
+
+char* Filename_Name(const char* name)
+{
+    if (name == nullptr) return NewText("", 0);
+    const char* cut = LastSeparator(name);
+    const char* start = cut ? cut + 1 : name;
+    return NewText(start, strlen(start));
+}
+
+char* Filename_Ext(const char* name)
+{
+    if (name == nullptr) return NewText("", 0);
+    const char* dot = strrchr(name, '.');
+    return dot ? NewText(dot, strlen(dot)) : NewText("", 0);
+}
+
+char* Filename_Drive_Stub(const char* name) { return name ? NewText(name, strlen(name)) : NewText("", 0); }
+
+void Directory_Destroy_Stub(const char*) {}
+void File_InitStub() {}
+int Support_ExecuteShell(const char*, const char*) { return 0; }
+int ExecuteProgram_Stub(const char*, const char*, bool) { return 0; }
