@@ -140,34 +140,21 @@ static int64_t ToInteger64(RValue* value, int base, const char* name)
 int64_t RValue_ToInt64(RValue* value) { return ToInteger64(value, 10, "I64"); }
 int64_t RValue_ToPtr(RValue* value) { return ToInteger64(value, 16, "PTR"); }
 
+// Reals saturate to the int32 range; every other kind is the low 32 bits of
+// the 64-bit conversion (strtol and strtoll agree where long is 64 bits).
+static_assert(sizeof(long) == 8, "strtol is read through strtoll");
 int32_t RValue_ToInt32(RValue* value)
 {
-    uint32_t kind = value->kind & KIND_MASK;
-    switch (kind) {
+    switch (value->kind & KIND_MASK) {
     case KIND_REAL:
     case KIND_BOOL:
         return TruncateToInt32(value->val);
-    case KIND_STRING: {
-        const char* text = StringText(value);
-        return text != nullptr ? static_cast<int32_t>(static_cast<uint32_t>(strtol(text, nullptr, 10))) : 0;
-    }
-    case KIND_UNDEFINED:
-        return 0;
     case KIND_ARRAY: {
         RValue* element = FirstElement(value);
         return element != nullptr ? RValue_ToInt32(element) : 0;
     }
-    case KIND_PTR:
-    case KIND_INT64:
-        return static_cast<int32_t>(static_cast<uint32_t>(value->v64));
-    case KIND_INT32:
-        return value->v32;
-    case KIND_UNSET:
-        VM_Error("I32 argument is unset");
-        return 0;
     default:
-        VM_Error("I32 argument incorrect type %d", kind);
-        return 0;
+        return static_cast<int32_t>(static_cast<uint32_t>(ToInteger64(value, 10, "I32")));
     }
 }
 
