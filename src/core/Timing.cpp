@@ -22,6 +22,11 @@ int64_t Timing_GetTime()
     return MonotonicMicroseconds() - s_BaseTime;
 }
 
+int64_t Timing_GetBaseTime()
+{
+    return s_BaseTime;
+}
+
 void Timing_Sleep(int64_t microseconds)
 {
     // A wake-up may come early (a signal, a coarse timer): sleep again for

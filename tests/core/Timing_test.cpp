@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 
 namespace {
 
@@ -18,6 +19,19 @@ TEST(Timing, ClockStartsAtInitAndNeverGoesBack)
         ASSERT_GE(now, previous);
         previous = now;
     }
+}
+
+TEST(Timing, BasePlusTimeIsTheAbsoluteReading)
+{
+    Timing_Init();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t before = int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    int64_t absolute = Timing_GetBaseTime() + Timing_GetTime();
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t after = int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    EXPECT_GE(absolute, before);
+    EXPECT_LE(absolute, after);
 }
 
 TEST(Timing, SleepNeverReturnsEarly)
