@@ -20,6 +20,23 @@ int64_t MemoryManager_GetTotal();
 int MemoryManager_GetTrackedCount();
 void MemoryManager_DumpTotal();
 
+// Pool switch for tests and tools. With pools on, requests up to 128 bytes are
+// carved from pool pages. With pools off (the default under the sanitizer
+// build) each such request is a system block of its class's size, so
+// AddressSanitizer sees every block; it answers like a pool block (untracked,
+// same capacity). Blocks from either side may be freed after a switch.
+// Returns the previous setting.
+bool MemoryManager_SetPoolsEnabled(bool enabled);
+
+// Pool class 0-4 (block sizes 8, 16, 32, 64, 128); false for any other class.
+struct MemoryPoolStats {
+    int blockSize;
+    int pages;
+    int blocksInUse;
+    int freeBlocks;
+};
+bool MemoryManager_GetPoolStats(int poolClass, MemoryPoolStats* stats);
+
 // Hooks kept for their call sites; they do nothing here.
 const char* MemoryManager_SetLabel(const char* label);
 const char* MemoryManager_RestoreLabel(const char* previous);
