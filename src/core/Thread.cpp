@@ -2,8 +2,7 @@
 // memory manager can build its own lock from a Mutex.
 #include "core/Thread.h"
 
-#include <cerrno>
-#include <ctime>
+#include "core/Timing.h"
 
 static void* Thread_Trampoline(void* record)
 {
@@ -33,15 +32,7 @@ void Thread_Join(Thread* thread)
     pthread_join(thread->handle, nullptr);
 }
 
-void Thread_Sleep(int milliseconds)
-{
-    if (milliseconds <= 0) return;
-    timespec rest;
-    rest.tv_sec = milliseconds / 1000;
-    rest.tv_nsec = (long)(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-    }
-}
+void Thread_Sleep(int milliseconds) { Timing_Sleep((int64_t)milliseconds * 1000); }
 
 Mutex::Mutex(const char*)
 {
