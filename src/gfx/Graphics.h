@@ -2,3 +2,6 @@
 #pragma once
 
 void GR_BeforeDialog();
+
+// Shader index by name, -1 when none.
+int Shader_Find(const char* name);

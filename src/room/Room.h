@@ -10,3 +10,6 @@ struct CRoom {
 };
 
 extern CRoom* Current_Room;  // null between rooms
+
+// Room index by exact name, -1 when none.
+int Room_Find(const char* name);

@@ -6,3 +6,5 @@ int32_t New_Room = -1;
 void Runner_AbortHook() {}
 
 void IO_Clear() {}
+
+uint8_t NoExternalCallsFlag;

@@ -10,3 +10,7 @@ extern int32_t New_Room;
 
 void Runner_AbortHook();
 void IO_Clear();
+
+// Set by "-steam" or by the game header; the built-in constants then leave out
+// dll_cdecl and dll_stdcall.
+extern uint8_t NoExternalCallsFlag;

@@ -1,0 +1,63 @@
+// Stand-in resource names: one growing list of owned names per kind.
+#include "resources/ResourceNames.h"
+
+#include <cstring>
+
+#include "core/MemoryManager.h"
+#include "core/RValue.h"
+
+struct NameList {
+    char** names;
+    int count;
+};
+
+static NameList g_lists[RESOURCE_KIND_COUNT];
+
+int ResourceNames_Add(ResourceNameKind kind, const char* name)
+{
+    NameList* list = &g_lists[kind];
+    list->names = (char**)MEMORY_REALLOC(list->names, sizeof(char*) * (list->count + 1));
+    list->names[list->count] = VM_StrDup(name);
+    return list->count++;
+}
+
+int ResourceNames_Count(ResourceNameKind kind) { return g_lists[kind].count; }
+
+const char* ResourceNames_Get(ResourceNameKind kind, int index)
+{
+    const NameList* list = &g_lists[kind];
+    return index >= 0 && index < list->count ? list->names[index] : nullptr;
+}
+
+int ResourceNames_FindFirst(ResourceNameKind kind, const char* name)
+{
+    const NameList* list = &g_lists[kind];
+    for (int i = 0; name && i < list->count; i++) {
+        if (list->names[i] && strcmp(list->names[i], name) == 0) return i;
+    }
+    return -1;
+}
+
+int ResourceNames_FindLast(ResourceNameKind kind, const char* name)
+{
+    const NameList* list = &g_lists[kind];
+    for (int i = list->count - 1; name && i >= 0; i--) {
+        if (list->names[i] && strcmp(list->names[i], name) == 0) return i;
+    }
+    return -1;
+}
+
+void ResourceNames_Clear()
+{
+    for (NameList& list : g_lists) {
+        for (int i = 0; i < list.count; i++) MEMORY_FREE(list.names[i]);
+        MEMORY_FREE(list.names);
+        list = NameList{};
+    }
+}
+
+int Sprite_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_SPRITE, name); }
+int Background_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_BACKGROUND, name); }
+int Path_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_PATH, name); }
+int Font_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_FONT, name); }
+int TimeLine_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_TIMELINE, name); }

@@ -1,0 +1,34 @@
+// Stand-in until the resource tables land: the names of the resources that
+// look-ups by name ask for, by kind and index, filled by tests. The finders of
+// each kind live beside their subsystem and search these lists.
+#pragma once
+
+enum ResourceNameKind {
+    RESOURCE_SPRITE,
+    RESOURCE_SOUND,
+    RESOURCE_AUDIO,
+    RESOURCE_BACKGROUND,
+    RESOURCE_PATH,
+    RESOURCE_FONT,
+    RESOURCE_TIMELINE,
+    RESOURCE_SCRIPT,
+    RESOURCE_ROOM,
+    RESOURCE_SHADER,
+    RESOURCE_EXTENSION_FUNCTION,
+    RESOURCE_KIND_COUNT
+};
+
+// Appends a name (null leaves the slot empty) and returns its index.
+int ResourceNames_Add(ResourceNameKind kind, const char* name);
+int ResourceNames_Count(ResourceNameKind kind);
+// The name at index, or null for an empty slot or an index out of range.
+const char* ResourceNames_Get(ResourceNameKind kind, int index);
+int ResourceNames_FindFirst(ResourceNameKind kind, const char* name);
+int ResourceNames_FindLast(ResourceNameKind kind, const char* name);
+void ResourceNames_Clear();
+
+int Sprite_Find(const char* name);
+int Background_Find(const char* name);
+int Path_Find(const char* name);
+int Font_Find(const char* name);
+int TimeLine_Find(const char* name);

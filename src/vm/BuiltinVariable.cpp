@@ -1,0 +1,51 @@
+// The built-in variable table.
+#include "vm/BuiltinVariable.h"
+
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+#include "core/RValue.h"
+
+BuiltinVariableEntry g_BuiltinVariables[BUILTIN_VARIABLE_CAPACITY];
+int g_BuiltinVariableCount;
+
+void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter)
+{
+    if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_CAPACITY) {
+        Message_Show("INTERNAL ERROR: Adding too many variables");
+        return;
+    }
+    BuiltinVariableEntry* entry = &g_BuiltinVariables[g_BuiltinVariableCount++];
+    MEMORY_FREE(entry->name);
+    entry->name = VM_StrDup(name);
+    entry->getter = getter;
+    entry->setter = setter;
+    entry->hasSetter = setter != nullptr;
+}
+
+int BuiltinVariable_Find(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (int i = 0; i < g_BuiltinVariableCount; i++) {
+        if (g_BuiltinVariables[i].name && strcmp(g_BuiltinVariables[i].name, name) == 0) return i;
+    }
+    return -1;
+}
+
+const char* BuiltinVariable_GetName(int index)
+{
+    if (index < 0 || index >= g_BuiltinVariableCount) return "<unknown built-in variable>";
+    return g_BuiltinVariables[index].name;
+}
+
+void BuiltinVariable_Clear() { g_BuiltinVariableCount = 0; }
+
+void BuiltinVariable_Free()
+{
+    for (BuiltinVariableEntry& entry : g_BuiltinVariables) {
+        MEMORY_FREE(entry.name);
+        entry = BuiltinVariableEntry{};
+    }
+    g_BuiltinVariableCount = 0;
+}

@@ -1,0 +1,240 @@
+// Built-in function registry and typed argument getters. The registry grows
+// by 500 entries at a time through the memory manager; lookups are linear and
+// the first registration of a name wins. The getters never allocate: a string
+// or object argument converts through one temporary value on the stack.
+#include "vm/Code_Function.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+#include "core/RValue.h"
+#include "resources/Extension.h"
+#include "vm/JS_Conversion.h"
+#include "vm/Script.h"
+
+BuiltinFunctionEntry* g_BuiltinFunctions;
+int g_BuiltinFunctionCount;
+int g_BuiltinFunctionCapacity;
+BuiltinFunctionEntry* RunningBuiltin;
+
+static const int GROW_STEP = 500;
+
+void Code_Function_Add(const char* name, BuiltinFunctionProc function, int argumentCount, int flag)
+{
+    if (g_BuiltinFunctionCount >= g_BuiltinFunctionCapacity) {
+        int capacity = g_BuiltinFunctionCapacity + GROW_STEP;
+        g_BuiltinFunctions = (BuiltinFunctionEntry*)MEMORY_REALLOC(g_BuiltinFunctions,
+                                                                   sizeof(BuiltinFunctionEntry) * capacity);
+        g_BuiltinFunctionCapacity = capacity;
+    }
+    BuiltinFunctionEntry* entry = &g_BuiltinFunctions[g_BuiltinFunctionCount++];
+    memset(entry, 0, sizeof *entry);
+    if (name) strncpy(entry->name, name, sizeof entry->name - 1);
+    entry->function = function;
+    entry->argumentCount = argumentCount;
+    entry->flag = flag;
+    entry->id = -1;
+}
+
+static int FindEntry(const char* name)
+{
+    for (int i = 0; i < g_BuiltinFunctionCount; i++) {
+        if (strcmp(g_BuiltinFunctions[i].name, name) == 0) return i;
+    }
+    return -1;
+}
+
+void Code_Function_Replace(const char* name, BuiltinFunctionProc function)
+{
+    if (name == nullptr) return;
+    int index = FindEntry(name);
+    if (index >= 0) g_BuiltinFunctions[index].function = function;
+}
+
+bool Code_Function_Find(const char* name, int* id)
+{
+    *id = -1;
+    if (name == nullptr || name[0] == '\0') return false;
+    int index = Script_Find(name);
+    if (index >= 0) {
+        *id = CODE_ID_SCRIPT_BASE + index;
+        return true;
+    }
+    index = Extension_FindFunction(name);
+    if (index >= 0) {
+        *id = CODE_ID_EXTENSION_BASE + index;
+        return true;
+    }
+    if (strcmp(name, "script_execute") == 0) {
+        *id = CODE_ID_SCRIPT_EXECUTE;
+        return true;
+    }
+    index = FindEntry(name);
+    *id = index;
+    return index >= 0;
+}
+
+void Code_Function_GetInfo(int index, BuiltinFunctionEntry** entry, BuiltinFunctionProc* function, int* argumentCount,
+                           int* flag)
+{
+    if (index < 0 || index >= g_BuiltinFunctionCount) return;
+    BuiltinFunctionEntry* found = &g_BuiltinFunctions[index];
+    *entry = found;
+    *function = found->function;
+    *argumentCount = found->argumentCount;
+    *flag = found->flag;
+}
+
+// ---- Typed argument getters ----
+
+static const char* RunningName() { return RunningBuiltin ? RunningBuiltin->name : ""; }
+
+static void KindError(const char* expecting, RValue* args, int index)
+{
+    VM_Error("%s argument %d incorrect type (%d) expecting a %s", RunningName(), index + 1, (int)RValue_Kind(&args[index]),
+             expecting);
+}
+
+// A string or object argument read as a real through the script conversion.
+static double ConvertedReal(const RValue* arg)
+{
+    RValue number;
+    number.kind = KIND_REAL;
+    number.flags = 0;
+    number.val = 0.0;
+    JS_ToNumber(&number, arg);
+    return number.val;
+}
+
+static bool NotFinite(double value) { return std::isnan(value) || std::isinf(value); }
+
+// Truncation toward zero, saturated to [low, high]; NaN and infinities give 0.
+static int64_t SaturateToInt64(double value)
+{
+    if (NotFinite(value)) return 0;
+    if (value >= 9223372036854775808.0) return INT64_MAX;
+    if (value <= -9223372036854775808.0) return INT64_MIN;
+    return (int64_t)value;
+}
+
+static int32_t SaturateToInt32(double value)
+{
+    if (NotFinite(value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return (int32_t)value;
+}
+
+static uint32_t SaturateToUint32(double value)
+{
+    if (NotFinite(value)) return 0;
+    if (value >= 4294967295.0) return UINT32_MAX;
+    if (value <= 0.0) return 0;
+    return (uint32_t)value;
+}
+
+double TNGetReal(RValue* args, int index)
+{
+    RValue* arg = &args[index];
+    switch (RValue_Kind(arg)) {
+    case KIND_REAL:
+    case KIND_BOOL: return arg->val;
+    case KIND_INT32: return (double)arg->v32;
+    case KIND_INT64: return (double)arg->v64;
+    case KIND_STRING:
+    case KIND_OBJECT: return ConvertedReal(arg);
+    default: KindError("Number (TNGR)", args, index); return 0.0;
+    }
+}
+
+float TNGetFloat(RValue* args, int index)
+{
+    RValue* arg = &args[index];
+    switch (RValue_Kind(arg)) {
+    case KIND_REAL:
+    case KIND_BOOL: return NotFinite(arg->val) ? 0.0f : (float)arg->val;
+    case KIND_INT32: return (float)arg->v32;
+    case KIND_INT64: return (float)arg->v64;
+    default: KindError("Number (TNGF)", args, index); return 0.0f;
+    }
+}
+
+int32_t TNGetInt32(RValue* args, int index)
+{
+    RValue* arg = &args[index];
+    switch (RValue_Kind(arg)) {
+    case KIND_REAL:
+    case KIND_BOOL: return SaturateToInt32(arg->val);
+    case KIND_INT32: return arg->v32;
+    case KIND_INT64: return (int32_t)(uint32_t)(uint64_t)arg->v64;
+    case KIND_STRING:
+    case KIND_OBJECT: return SaturateToInt32(ConvertedReal(arg));
+    default: KindError("Number (TNGI32)", args, index); return 0;
+    }
+}
+
+uint32_t TNGetUint32(RValue* args, int index)
+{
+    RValue* arg = &args[index];
+    switch (RValue_Kind(arg)) {
+    case KIND_REAL:
+    case KIND_BOOL: return SaturateToUint32(arg->val);
+    case KIND_INT32: return (uint32_t)arg->v32;
+    case KIND_INT64: return (uint32_t)(uint64_t)arg->v64;
+    case KIND_STRING:
+    case KIND_OBJECT: return SaturateToUint32(ConvertedReal(arg));
+    default: KindError("Number (TNGU32)", args, index); return 0;
+    }
+}
+
+int64_t TNGetInt64(RValue* args, int index)
+{
+    RValue* arg = &args[index];
+    switch (RValue_Kind(arg)) {
+    case KIND_REAL:
+    case KIND_BOOL: return SaturateToInt64(arg->val);
+    case KIND_INT32: return (int64_t)arg->v32;
+    case KIND_INT64: return arg->v64;
+    case KIND_STRING:
+    case KIND_OBJECT: return SaturateToInt64(ConvertedReal(arg));
+    default:
+        VM_Error("%s argument %d incorrect type expecting a Number", RunningName(), index + 1);
+        return 0;
+    }
+}
+
+bool TNGetBool(RValue* args, int index)
+{
+    RValue* arg = &args[index];
+    switch (RValue_Kind(arg)) {
+    case KIND_REAL: return arg->val > 0.5;
+    case KIND_INT32: return arg->v32 > 0;
+    case KIND_INT64: return arg->v64 > 0;
+    case KIND_BOOL: return arg->val != 0.0;
+    default: KindError("Number (TNGB)", args, index); return false;
+    }
+}
+
+const char* TNGetString(RValue* args, int index)
+{
+    RValue* arg = &args[index];
+    switch (RValue_Kind(arg)) {
+    case KIND_STRING: return arg->pRefString ? arg->pRefString->text : nullptr;
+    case KIND_OBJECT: return nullptr;
+    default: KindError("String (TNGS)", args, index); return nullptr;
+    }
+}
+
+int64_t TNGetPtrOrInt(RValue* args, int index)
+{
+    RValue* arg = &args[index];
+    switch (RValue_Kind(arg)) {
+    case KIND_REAL: return SaturateToInt64(arg->val);
+    case KIND_PTR:
+    case KIND_INT64: return arg->v64;
+    case KIND_INT32: return (int64_t)arg->v32;
+    default: KindError("Number or Pointer", args, index); return -1;
+    }
+}

@@ -1,0 +1,49 @@
+// Built-in function registry and the typed argument getters. Every built-in
+// family registers its functions by name at start-up into one growing table;
+// entries are never removed or reordered, so an entry's index is its call id
+// for the whole run. Every built-in reads its arguments through the getters,
+// whose type errors name the running built-in. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+struct CInstance;
+
+typedef void (*BuiltinFunctionProc)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+struct BuiltinFunctionEntry {
+    char name[64];  // first field: the getters print the entry with "%s"
+    BuiltinFunctionProc function;
+    int argumentCount;  // -1 for any number
+    int flag;
+    int id;
+};
+
+// Call ids: below 100000 a built-in entry index, then scripts, the dynamic
+// script call and extension functions.
+const int CODE_ID_SCRIPT_BASE = 100000;
+const int CODE_ID_SCRIPT_EXECUTE = 499999;
+const int CODE_ID_EXTENSION_BASE = 500000;
+
+extern BuiltinFunctionEntry* g_BuiltinFunctions;
+extern int g_BuiltinFunctionCount;
+extern int g_BuiltinFunctionCapacity;
+
+// The entry being called; set and restored by the interpreter around each call.
+extern BuiltinFunctionEntry* RunningBuiltin;
+
+void Code_Function_Add(const char* name, BuiltinFunctionProc function, int argumentCount, int flag);
+void Code_Function_Replace(const char* name, BuiltinFunctionProc function);
+bool Code_Function_Find(const char* name, int* id);
+void Code_Function_GetInfo(int index, BuiltinFunctionEntry** entry, BuiltinFunctionProc* function, int* argumentCount,
+                           int* flag);
+
+double TNGetReal(RValue* args, int index);
+float TNGetFloat(RValue* args, int index);
+int32_t TNGetInt32(RValue* args, int index);
+uint32_t TNGetUint32(RValue* args, int index);
+int64_t TNGetInt64(RValue* args, int index);
+bool TNGetBool(RValue* args, int index);
+const char* TNGetString(RValue* args, int index);
+int64_t TNGetPtrOrInt(RValue* args, int index);
