@@ -1,0 +1,210 @@
+#include "vm/Code_Constant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ValueTestSupport.h"
+#include "resources/GameOptions.h"
+#include "resources/ResourceNames.h"
+#include "world/CObject.h"
+#include "world/Run.h"
+
+namespace {
+
+std::vector<std::string>& Logged()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+void Record(const char* text) { Logged().push_back(text); }
+
+struct ConstantTest : ::testing::Test {
+    PlatformLogSink previousSink;
+
+    void SetUp() override
+    {
+        Logged().clear();
+        previousSink = Platform_SetLogSink(Record);
+    }
+    void TearDown() override
+    {
+        Platform_SetLogSink(previousSink);
+        Code_Constant_Free();
+        ResourceNames_Clear();
+        Object_ClearTable();
+        NoExternalCallsFlag = 0;
+        GameOptions_ConstantCount = 0;
+        GameOptions_ConstantNames = nullptr;
+    }
+
+    // Resolves a name to a real, or returns the sentinel -999 when not found.
+    double Resolve(const char* name)
+    {
+        RValue out = Str("old content");
+        bool found = Code_Constant_Resolve(name, &out);
+        EXPECT_EQ(RValue_Kind(&out), KIND_REAL) << name;
+        if (!found) {
+            EXPECT_EQ(out.val, -1.0) << name;
+            return -999;
+        }
+        return out.val;
+    }
+};
+
+TEST_F(ConstantTest, BuiltinTableHas414NamesAndThePlatformConstants)
+{
+    Code_Constant_RegisterBuiltins();
+    EXPECT_EQ(g_ConstantCount, 414 + 6);
+    EXPECT_STREQ(g_ConstantNames[0], "self");
+    EXPECT_STREQ(g_ConstantNames[413], "timezone_utc");
+
+    struct Case {
+        const char* name;
+        double value;
+    } cases[] = {
+        {"self", -1},          {"local", -7},           {"pi", 3.1415927410125732},
+        {"c_silver", 12632256}, {"c_orange", 4235519},  {"bm_src_alpha_sat", 11},
+        {"vk_f10", 121},       {"vk_f11", 128},         {"vk_f12", 129},
+        {"vk_numpad9", 105},   {"gp_face1", 32769},     {"gp_axisrv", 32788},
+        {"ev_joystick1_button8", 28}, {"ev_joystick2_button1", 36}, {"ev_user15", 25},
+        {"ev_close_button", 30}, {"cr_size_nesw", -6},  {"pt_shape_snow", 13},
+        {"ef_snow", 11},        {"phy_joint_motor_speed", 7}, {"audio_3d", 2},
+        {"ugc_query_RankedByTextSearch", 11}, {"ugc_match_ControllerBindings", 11},
+        {"dll_stdcall", 1},    {"ds_type_priority", 6}, {"timezone_utc", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Resolve(c.name), c.value) << c.name;
+    for (const char* missing : {"bm_inv_dest_color", "cr_size_none", "vk_f13"}) {
+        EXPECT_EQ(Resolve(missing), -999) << missing;
+    }
+}
+
+TEST_F(ConstantTest, NoExternalCallsLeavesOutTheCallingConventions)
+{
+    NoExternalCallsFlag = 1;
+    Code_Constant_RegisterBuiltins();
+    EXPECT_EQ(g_ConstantCount, 412 + 6);
+    EXPECT_EQ(Resolve("dll_cdecl"), -999);
+    EXPECT_EQ(Resolve("dll_stdcall"), -999);
+    EXPECT_EQ(Resolve("ty_real"), 0);
+}
+
+TEST_F(ConstantTest, TheLatestAdditionWins)
+{
+    Code_Constant_RegisterBuiltins();
+    ASSERT_TRUE(Code_Constant_AddMacro("c_red"));
+    EXPECT_EQ(Resolve("c_red"), 0);
+    EXPECT_EQ(Code_Constant_FindNoCase("C_RED")->val, 0);
+    EXPECT_EQ(Code_Constant_FindNoCase("VK_LEFT")->val, 37);
+    EXPECT_EQ(Code_Constant_FindNoCase("vk_left_"), nullptr);
+    EXPECT_EQ(Code_Constant_FindNoCase(nullptr), nullptr);
+}
+
+TEST_F(ConstantTest, AddCopiesStringValuesByReference)
+{
+    RValue text = Str("shared");
+    Code_Constant_Add("greeting", &text);
+    EXPECT_EQ(text.pRefString->refCount, 2);
+    RValue out = Undefined();
+    ASSERT_TRUE(Code_Constant_Resolve("greeting", &out));
+    EXPECT_EQ(out.pRefString, text.pRefString);
+    EXPECT_EQ(text.pRefString->refCount, 3);
+    RValue_Release(&out);
+    RValue_Release(&text);
+}
+
+TEST_F(ConstantTest, MacroNamesAreTrimmedAndChecked)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* stored;
+    } cases[] = {
+        {"  MY_CONST\t", true, "MY_CONST"},
+        {"_x9", true, "_x9"},
+        {"\x80name\xff", true, "name"},  // bytes from 0x80 up are blanks
+        {"9lives", false, nullptr},
+        {"has-hyphen", false, nullptr},
+        {"   ", false, nullptr},
+        {"", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        int before = g_ConstantCount;
+        EXPECT_EQ(Code_Constant_AddMacro(c.text), c.valid) << c.text;
+        if (c.valid) {
+            ASSERT_EQ(g_ConstantCount, before + 1);
+            EXPECT_STREQ(g_ConstantNames[before], c.stored);
+            EXPECT_EQ(Resolve(c.stored), 0);
+        } else {
+            EXPECT_EQ(g_ConstantCount, before);
+        }
+    }
+    std::vector<std::string> shown;
+    for (const std::string& line : Logged()) {
+        if (line.find("is not valid") != std::string::npos) shown.push_back(line);
+    }
+    ASSERT_EQ(shown.size(), 8u);  // each message goes to the console and the dialog
+    EXPECT_NE(shown[0].find("Constant name 9lives  is not valid."), std::string::npos);
+    EXPECT_NE(shown[2].find("Constant name has-hyphen  is not valid."), std::string::npos);
+    EXPECT_NE(shown[6].find("Constant name   is not valid."), std::string::npos);
+}
+
+TEST_F(ConstantTest, PrepareAddsTheOptionsNamesAndStopsAtTheFirstBadOne)
+{
+    const char* good[] = {"alpha", " beta "};
+    GameOptions_ConstantNames = good;
+    GameOptions_ConstantCount = 2;
+    EXPECT_TRUE(Code_Constant_Prepare());
+    EXPECT_EQ(g_ConstantCount, 2);
+
+    const char* bad[] = {"gamma", "1bad", "delta"};
+    GameOptions_ConstantNames = bad;
+    GameOptions_ConstantCount = 3;
+    EXPECT_FALSE(Code_Constant_Prepare());
+    EXPECT_EQ(Resolve("gamma"), 0);
+    EXPECT_EQ(Resolve("delta"), -999);
+}
+
+TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
+{
+    Code_Constant_AddReal("spr_hero", 77);
+    ResourceNames_Add(RESOURCE_SPRITE, "spr_other");
+    ResourceNames_Add(RESOURCE_SPRITE, "spr_hero");
+    EXPECT_EQ(Resolve("spr_hero"), 1);
+
+    // The kinds in look-up order; kind k holds "asset" at index k + 1. With the
+    // kinds before k emptied, kind k answers.
+    const int OBJECT = -1;
+    const int order[] = {RESOURCE_SPRITE, RESOURCE_SOUND,      OBJECT,        RESOURCE_AUDIO,
+                         RESOURCE_BACKGROUND, RESOURCE_PATH,   RESOURCE_FONT, RESOURCE_TIMELINE,
+                         RESOURCE_SCRIPT, RESOURCE_ROOM,       RESOURCE_SHADER};
+    const int kindCount = sizeof order / sizeof order[0];
+    for (int first = 0; first < kindCount; first++) {
+        ResourceNames_Clear();
+        Object_ClearTable();
+        for (int k = first; k < kindCount; k++) {
+            if (order[k] == OBJECT) {
+                Object_Add(k + 1, "asset");
+                continue;
+            }
+            for (int i = 0; i < k + 1; i++) ResourceNames_Add((ResourceNameKind)order[k], "filler");
+            ResourceNames_Add((ResourceNameKind)order[k], "asset");
+        }
+        EXPECT_EQ(Resolve("asset"), first + 1) << "first kind " << first;
+    }
+    ResourceNames_Clear();
+    Object_ClearTable();
+    EXPECT_EQ(Resolve("asset"), -999);
+    EXPECT_EQ(Resolve(nullptr), -999);
+}
+
+TEST_F(ConstantTest, ScriptsShadowRoomsAndTheLastScriptOfANameWins)
+{
+    ResourceNames_Add(RESOURCE_ROOM, "both");
+    ResourceNames_Add(RESOURCE_SCRIPT, "both");
+    ResourceNames_Add(RESOURCE_SCRIPT, "both");
+    EXPECT_EQ(Resolve("both"), 1);
+}
+
+}  // namespace
