@@ -1,0 +1,154 @@
+// Support utilities. The CSV reader works on its own zero-terminated copy of
+// the file, and the field parser on one row at a time with a field buffer as
+// long as the row, so no access can leave either.
+#include "core/Support_Various.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/LoadSave.h"
+#include "core/MemoryManager.h"
+#include "core/RValue.h"
+#include "core/UTF8.h"
+
+static void CountColumn(void* user, int32_t column, int32_t, const char*) { *(int32_t*)user = column + 1; }
+
+bool Support_ReadCSVRows(const char* name, CSVRows* csv)
+{
+    memset(csv, 0, sizeof *csv);
+    int length = 0;
+    char* block = (char*)LoadSave_ReadSaveOrBundleFile(name, &length);
+    if (block == nullptr) return false;
+    // The text ends at its first zero byte.
+    size_t size = strnlen(block, (size_t)length);
+    char* text = (char*)MemoryManager_Alloc(size + 1, __FILE__, __LINE__, true);
+    if (text) memcpy(text, block, size);
+    MemoryManager_Free(block);
+    if (text == nullptr) return false;
+
+    int32_t lineEnds = 0;
+    for (size_t i = 0; i < size; i++)
+        if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) lineEnds++;
+    char** rows = lineEnds ? (char**)MemoryManager_Alloc(sizeof(char*) * (size_t)lineEnds, __FILE__, __LINE__, true)
+                           : nullptr;
+    if (rows == nullptr) {
+        MemoryManager_Free(text);
+        return false;
+    }
+
+    // Every line-end byte becomes a zero byte; a row starts after each line
+    // end (after the LF of a CR LF), so a last line without one is no row.
+    rows[0] = text;
+    int32_t seen = 0;
+    for (size_t i = 0; i < size; i++) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        text[i] = '\0';
+        if (c == '\r' && i + 1 < size && text[i + 1] == '\n') text[++i] = '\0';
+        seen++;
+        if (seen < lineEnds) rows[seen] = text + i + 1;
+    }
+
+    csv->text = text;
+    csv->rows = rows;
+    csv->rowCount = lineEnds;
+    Support_ParseCSVFields(rows, 1, INT32_MAX, 1, CountColumn, &csv->columns);
+    return true;
+}
+
+void Support_FreeCSVRows(CSVRows* csv)
+{
+    MemoryManager_Free(csv->rows);
+    MemoryManager_Free(csv->text);
+    memset(csv, 0, sizeof *csv);
+}
+
+void Support_ParseCSVFields(char** rows, int32_t rowCount, int32_t width, int32_t height, CSVFieldProc store,
+                            void* user)
+{
+    for (int32_t i = 0; i < rowCount; i++) {
+        const char* row = rows[i] ? rows[i] : "";
+        size_t rowLength = strlen(row);
+        char* field = (char*)MemoryManager_Alloc(rowLength + 1, __FILE__, __LINE__, true);
+        if (field == nullptr) return;
+        size_t used = 0;
+        int32_t column = 0;
+        bool inQuotes = false;
+        bool atFieldStart = true;
+        // A lone quote inside a field waits for its partner; the state runs on
+        // across the fields of the row.
+        bool pendingQuote = false;
+        auto storeField = [&]() {
+            field[used] = '\0';
+            if (column < width && i < height) store(user, column, i, field);
+            used = 0;
+        };
+        for (size_t p = 0; p < rowLength; p++) {
+            char c = row[p];
+            if (c == '"') {
+                char next = row[p + 1];
+                if (inQuotes && (next == '\0' || next == ',')) {
+                    inQuotes = false;
+                } else if (atFieldStart) {
+                    inQuotes = true;
+                } else if (pendingQuote) {
+                    field[used++] = '"';
+                    pendingQuote = false;
+                } else {
+                    pendingQuote = true;
+                }
+            } else if (c == ',' && !inQuotes) {
+                storeField();
+                column++;
+                atFieldStart = true;
+                continue;
+            } else {
+                field[used++] = c;
+            }
+            atFieldStart = false;
+        }
+        storeField();
+        MemoryManager_Free(field);
+    }
+}
+
+int32_t Text_HashToNewline(char* text)
+{
+    if (text == nullptr) return 0;
+    const char* read = text;
+    char* write = text;
+    int32_t count = 0;
+    uint32_t previous = 0;
+    while (*read) {
+        const char* start = read;
+        uint32_t c = UTF8_NextChar(&read);
+        if (c == '#' && previous == '\\') {
+            // The backslash already written becomes the '#' it escaped.
+            write[-1] = '#';
+            previous = '#';
+            continue;
+        }
+        if (c == '#') {
+            *write++ = '\r';
+        } else if (UTF8_CharSize(c) > read - start) {
+            // A sequence cut short by the terminator stays as it was, so the
+            // text never grows.
+            memmove(write, start, (size_t)(read - start));
+            write += read - start;
+        } else {
+            UTF8_EncodeChar(&write, c);
+        }
+        previous = c;
+        count++;
+    }
+    *write = '\0';
+    return count;
+}
+
+char* GetEnvironmentVariable(const char* name)
+{
+    const char* value = name ? getenv(name) : nullptr;
+    return value ? VM_StrDup(value) : nullptr;
+}
+
+bool Support_NeedsByteSwap() { return false; }
