@@ -211,6 +211,15 @@ TEST(CStream, BorrowedViewStaysInsideItsSource)
     EXPECT_NE(clipped.GetData(), source.GetData() + 12);
     EXPECT_EQ(clipped.GetData()[0], 12);
     EXPECT_EQ(source.GetSize(), 16);
+
+    // Refilling a view from hex also takes a buffer of its own.
+    source.SetPosition(0);
+    CStream hexView(0);
+    hexView.CopyFrom(&source, 4, true);
+    hexView.FromHex("AABBCCDDEEFF");
+    EXPECT_EQ(hexView.borrowed, 0);
+    EXPECT_EQ(hexView.GetSize(), 6);
+    EXPECT_EQ(source.GetData()[0], 0) << "the source's bytes are untouched";
 }
 
 TEST(CStream, CopyFromCopies)
