@@ -1,0 +1,65 @@
+// Data-structure hot paths: the value comparison that every search, sort and
+// key match runs, a stack's push and pop, and a priority queue's linear scan.
+#include <benchmark/benchmark.h>
+
+#include "core/CDS_Priority.h"
+#include "core/CDS_Stack.h"
+#include "core/DS_Core.h"
+
+static RValue MakeReal(double real)
+{
+    RValue value;
+    value.v64 = 0;
+    value.flags = 0;
+    value.kind = KIND_REAL;
+    value.val = real;
+    return value;
+}
+
+static void BM_DS_CompareValues_Reals(benchmark::State& state)
+{
+    RValue a = MakeReal(1.0);
+    RValue b = MakeReal(1.5);
+    for (auto _ : state) benchmark::DoNotOptimize(DS_CompareValues(&a, &b, g_DSPrecision));
+}
+BENCHMARK(BM_DS_CompareValues_Reals);
+
+static void BM_DS_CompareValues_Strings(benchmark::State& state)
+{
+    RValue a = MakeReal(0);
+    RValue b = MakeReal(0);
+    RValue_SetString(&a, "enemy_spawn_point");
+    RValue_SetString(&b, "enemy_spawn_radius");
+    for (auto _ : state) benchmark::DoNotOptimize(DS_CompareValues(&a, &b, g_DSPrecision));
+    RValue_Release(&a);
+    RValue_Release(&b);
+}
+BENCHMARK(BM_DS_CompareValues_Strings);
+
+static void BM_CDS_Stack_PushPop(benchmark::State& state)
+{
+    CDS_Stack stack;
+    RValue value = MakeReal(3.0);
+    RValue out = MakeReal(0);
+    for (auto _ : state) {
+        for (int i = 0; i < 64; i++) stack.Push(&value);
+        for (int i = 0; i < 64; i++) stack.Pop(&out);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 64);
+}
+BENCHMARK(BM_CDS_Stack_PushPop);
+
+static void BM_CDS_Priority_FindMin(benchmark::State& state)
+{
+    CDS_Priority queue;
+    for (int i = 0; i < state.range(0); i++) {
+        RValue value = MakeReal(i);
+        RValue priority = MakeReal((i * 7919) % 1000);
+        queue.Add(&value, &priority);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(queue.FindMin());
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_CDS_Priority_FindMin)->Arg(1000);
+
+BENCHMARK_MAIN();
