@@ -227,3 +227,19 @@ char* IBuffer::ReadString(IBuffer* buffer)
     RValue_Release(&buffer->scratch);
     return text;
 }
+
+bool IBuffer::WriteS32(IBuffer* buffer, int32_t number)
+{
+    SetReal(&buffer->scratch, number);
+    int result = buffer->Write(eBuffer_S32, &buffer->scratch);
+    RValue_Release(&buffer->scratch);
+    return result == 0;
+}
+
+bool IBuffer::ReadS32(IBuffer* buffer, int32_t* number)
+{
+    bool read = buffer->Read(eBuffer_S32, &buffer->scratch) == 0;
+    *number = read ? (int32_t)buffer->scratch.val : 0;
+    RValue_Release(&buffer->scratch);
+    return read;
+}

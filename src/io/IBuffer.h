@@ -56,4 +56,9 @@ public:
     static int WriteString(IBuffer* buffer, const char* text);
     // A new memory-manager copy of the string read, or null.
     static char* ReadString(IBuffer* buffer);
+
+    // An s32 field (saved-game counts) through the buffer's scratch value;
+    // false when the buffer refused the write or had no field left.
+    static bool WriteS32(IBuffer* buffer, int32_t number);
+    static bool ReadS32(IBuffer* buffer, int32_t* number);
 };
