@@ -190,9 +190,13 @@ TEST_F(VariableAccessTest, UnsetGlobalsFallBackToNamedPropertiesAndBuiltinFuncti
     EXPECT_TRUE(GlobalObject_GetVariableById(100000, ARRAY_NO_INDEX, &out));
     EXPECT_EQ(RValue_Kind(&out), KIND_UNSET);
 
-    // A global slot named like a built-in function reads as a function object.
+    // A global slot named like a built-in function reads as a function object
+    // (objects carry named lists in the script-object mode).
     Code_Variable_SetName("draw_text_helper", -5, 2);
+    bool previousMode = ScriptObjectModeFlag;
+    ScriptObjectModeFlag = true;
     EXPECT_TRUE(GlobalObject_GetVariableById(100002, ARRAY_NO_INDEX, &out));
+    ScriptObjectModeFlag = previousMode;
     ASSERT_EQ(RValue_Kind(&out), KIND_OBJECT);
     TNObjectBase* function = out.pObj;
     if (function->namedList) {
