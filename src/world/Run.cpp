@@ -1,7 +1,16 @@
-// Stand-in pending room change and error-stop hooks.
+// Stand-in pending room change, error-stop hooks and release-mode switch.
 #include "world/Run.h"
 
+#include "core/Function_Data_Structures.h"
+
 int32_t New_Room = -1;
+uint8_t g_ReleaseModeFlag = 1;
+
+void SetReleaseMode(int flag)
+{
+    g_ReleaseModeFlag = flag != 0 ? 1 : 0;
+    DS_SetReleaseMode(flag);
+}
 
 void Runner_AbortHook() {}
 

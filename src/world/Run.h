@@ -1,5 +1,5 @@
-// Stand-in until the frame loop lands: the pending room change and the hooks
-// an error stop calls.
+// Stand-in until the frame loop lands: the pending room change, the hooks an
+// error stop calls and the release-mode switch.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,12 @@
 // -1 none, -100 end the game, -200 restart, -300 load, -400 stop after an
 // error, 0 and above the next room.
 extern int32_t New_Room;
+
+// The release-mode byte: 1 (at start) checks are on, 0 release mode. The
+// grid extreme queries read it.
+extern uint8_t g_ReleaseModeFlag;
+// Stores flag in the byte and swaps the checked and unchecked accessors.
+void SetReleaseMode(int flag);
 
 void Runner_AbortHook();
 void IO_Clear();
