@@ -10,6 +10,7 @@
 #include "core/CDS_Queue.h"
 #include "core/CDS_Stack.h"
 #include "core/DS_Core.h"
+#include "core/Function_DS_Grid.h"
 #include "core/MemoryManager.h"
 #include "vm/Code_Function.h"
 
@@ -66,7 +67,7 @@ static void F_DsExists(RValue* result, CInstance* self, CInstance* other, int ar
     RValue_SetReal(result, DS_Exists(kind, handle) ? 1.0 : 0.0);
 }
 
-// Stand-in for the list, map and grid built-ins until their containers land;
+// Stand-in for the list and map built-ins until their containers land;
 // each family's issue replaces its entries in the table below.
 static void F_DsPending(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {}
 
@@ -408,54 +409,53 @@ static const DSFunctionEntry DS_FUNCTIONS[] = {
     {"ds_priority_find_max", F_DsPriorityFindMax, 1},
     {"ds_priority_write", F_DsPriorityWrite, 1},
     {"ds_priority_read", F_DsPriorityRead, 2},
-    {"ds_grid_create", F_DsPending, 2},
-    {"ds_grid_destroy", F_DsPending, 1},
-    {"ds_grid_copy", F_DsPending, 2},
-    {"ds_grid_resize", F_DsPending, 3},
-    {"ds_grid_width", F_DsPending, 1},
-    {"ds_grid_height", F_DsPending, 1},
-    {"ds_grid_clear", F_DsPending, 2},
-    {"ds_grid_set", F_DsPending, 4},
-    {"ds_grid_set_pre", F_DsPending, 4},
-    {"ds_grid_set_post", F_DsPending, 4},
-    {"ds_grid_add", F_DsPending, 4},
-    {"ds_grid_multiply", F_DsPending, 4},
-    {"ds_grid_set_region", F_DsPending, 6},
-    {"ds_grid_add_region", F_DsPending, 6},
-    {"ds_grid_multiply_region", F_DsPending, 6},
-    {"ds_grid_set_disk", F_DsPending, 5},
-    {"ds_grid_add_disk", F_DsPending, 5},
-    {"ds_grid_multiply_disk", F_DsPending, 5},
-    {"ds_grid_set_grid_region", F_DsPending, 8},
-    {"ds_grid_add_grid_region", F_DsPending, 8},
-    {"ds_grid_multiply_grid_region", F_DsPending, 8},
-    {"ds_grid_get", F_DsPending, 3},
-    {"ds_grid_get_sum", F_DsPending, 5},
-    {"ds_grid_get_max", F_DsPending, 5},
-    {"ds_grid_get_min", F_DsPending, 5},
-    {"ds_grid_get_mean", F_DsPending, 5},
-    {"ds_grid_get_disk_sum", F_DsPending, 4},
-    {"ds_grid_get_disk_max", F_DsPending, 4},
-    {"ds_grid_get_disk_min", F_DsPending, 4},
-    {"ds_grid_get_disk_mean", F_DsPending, 4},
-    {"ds_grid_value_exists", F_DsPending, 6},
-    {"ds_grid_value_x", F_DsPending, 6},
-    {"ds_grid_value_y", F_DsPending, 6},
-    {"ds_grid_value_disk_exists", F_DsPending, 5},
-    {"ds_grid_value_disk_x", F_DsPending, 5},
-    {"ds_grid_value_disk_y", F_DsPending, 5},
-    {"ds_grid_shuffle", F_DsPending, 1},
-    {"ds_grid_write", F_DsPending, 1},
-    {"ds_grid_read", F_DsPending, 2},
-    {"ds_grid_sort", F_DsPending, 3},
+    {"ds_grid_create", F_DsGridCreate, 2},
+    {"ds_grid_destroy", F_DsGridDestroy, 1},
+    {"ds_grid_copy", F_DsGridCopy, 2},
+    {"ds_grid_resize", F_DsGridResize, 3},
+    {"ds_grid_width", F_DsGridWidth, 1},
+    {"ds_grid_height", F_DsGridHeight, 1},
+    {"ds_grid_clear", F_DsGridClear, 2},
+    {"ds_grid_set", F_DsGridSet, 4},
+    {"ds_grid_set_pre", F_DsGridSetPre, 4},
+    {"ds_grid_set_post", F_DsGridSetPost, 4},
+    {"ds_grid_add", F_DsGridAdd, 4},
+    {"ds_grid_multiply", F_DsGridMultiply, 4},
+    {"ds_grid_set_region", F_DsGridSetRegion, 6},
+    {"ds_grid_add_region", F_DsGridAddRegion, 6},
+    {"ds_grid_multiply_region", F_DsGridMultiplyRegion, 6},
+    {"ds_grid_set_disk", F_DsGridSetDisk, 5},
+    {"ds_grid_add_disk", F_DsGridAddDisk, 5},
+    {"ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5},
+    {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8},
+    {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8},
+    {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8},
+    {"ds_grid_get", F_DsGridGet, 3},
+    {"ds_grid_get_sum", F_DsGridGetSum, 5},
+    {"ds_grid_get_max", F_DsGridGetMax, 5},
+    {"ds_grid_get_min", F_DsGridGetMin, 5},
+    {"ds_grid_get_mean", F_DsGridGetMean, 5},
+    {"ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4},
+    {"ds_grid_get_disk_max", F_DsGridGetDiskMax, 4},
+    {"ds_grid_get_disk_min", F_DsGridGetDiskMin, 4},
+    {"ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4},
+    {"ds_grid_value_exists", F_DsGridValueExists, 6},
+    {"ds_grid_value_x", F_DsGridValueX, 6},
+    {"ds_grid_value_y", F_DsGridValueY, 6},
+    {"ds_grid_value_disk_exists", F_DsGridValueDiskExists, 5},
+    {"ds_grid_value_disk_x", F_DsGridValueDiskX, 5},
+    {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5},
+    {"ds_grid_shuffle", F_DsGridShuffle, 1},
+    {"ds_grid_write", F_DsGridWrite, 1},
+    {"ds_grid_read", F_DsGridRead, 2},
+    {"ds_grid_sort", F_DsGridSort, 3},
 };
 
-// Checked (release mode off) and unchecked forms of the two grid accessors;
-// stand-ins until the grid built-ins land.
-static const BuiltinFunctionProc GRID_SET_CHECKED = F_DsPending;
-static const BuiltinFunctionProc GRID_SET_UNCHECKED = F_DsPending;
-static const BuiltinFunctionProc GRID_GET_CHECKED = F_DsPending;
-static const BuiltinFunctionProc GRID_GET_UNCHECKED = F_DsPending;
+// Checked (release mode off) and unchecked forms of the two grid accessors.
+static const BuiltinFunctionProc GRID_SET_CHECKED = F_DsGridSet;
+static const BuiltinFunctionProc GRID_SET_UNCHECKED = F_DsGridSetUnchecked;
+static const BuiltinFunctionProc GRID_GET_CHECKED = F_DsGridGet;
+static const BuiltinFunctionProc GRID_GET_UNCHECKED = F_DsGridGetUnchecked;
 
 void InitDSFunctions()
 {
