@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CDS_Grid.h"
+#include "core/DS_Core.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
@@ -110,6 +112,38 @@ void Support_ParseCSVFields(char** rows, int32_t rowCount, int32_t width, int32_
         storeField();
         MemoryManager_Free(field);
     }
+}
+
+static void StoreGridField(void* user, int32_t column, int32_t row, const char* field)
+{
+    RValue value;
+    value.v64 = 0;
+    value.flags = 0;
+    value.kind = KIND_UNDEFINED;
+    RValue_SetString(&value, field);
+    DS_Grid_SetValue((CDS_Grid*)user, column, row, &value);
+    RValue_Release(&value);
+}
+
+int32_t Support_ParseCSVRows(char** rows, int32_t rowCount, int32_t handle)
+{
+    CDS_Grid* grid = g_DSGridTable.Get(handle);
+    if (grid == nullptr) return 0;
+    Support_ParseCSVFields(rows, rowCount, grid->width, grid->height, StoreGridField, grid);
+    return 1;
+}
+
+int32_t Support_LoadCSV(const char* name)
+{
+    CSVRows csv;
+    if (!Support_ReadCSVRows(name, &csv)) return -1;
+    int32_t handle = DS_Grid_Create(csv.columns, csv.rowCount);
+    if (Support_ParseCSVRows(csv.rows, csv.rowCount, handle) == 0) {
+        delete g_DSGridTable.Remove(handle);
+        handle = -1;
+    }
+    Support_FreeCSVRows(&csv);
+    return handle;
 }
 
 int32_t Text_HashToNewline(char* text)

@@ -30,6 +30,14 @@ typedef void (*CSVFieldProc)(void* user, int32_t column, int32_t row, const char
 void Support_ParseCSVFields(char** rows, int32_t rowCount, int32_t width, int32_t height, CSVFieldProc store,
                             void* user);
 
+// Fills the grid behind handle from the rows: every field inside the grid
+// becomes a string cell; cells no field reaches keep what they held. 0 when
+// the handle is not a grid, else 1 (also for no rows).
+int32_t Support_ParseCSVRows(char** rows, int32_t rowCount, int32_t handle);
+// Reads the file into a new grid (columns of row 0 by rows) and returns its
+// handle; -1 when the file is missing or yields no row.
+int32_t Support_LoadCSV(const char* name);
+
 // Rewrites a zero-terminated UTF-8 text in place: '#' becomes a carriage
 // return, a backslash before '#' gives a plain '#'. Returns the number of
 // characters (code points) it now holds; 0 for null.

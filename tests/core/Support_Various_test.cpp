@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/CDS_Grid.h"
+#include "core/DS_Core.h"
 #include "core/MemoryManager.h"
 #include "TempRoots.h"
 
@@ -72,6 +74,48 @@ TEST(Support_Various, CSVGrids)
     roots.Put("bundle/level.csv", "from,bundle\n");
     ASSERT_TRUE(LoadCells("level.csv", cells));
     EXPECT_EQ(cells, (Cells{{"from", "bundle"}}));
+}
+
+TEST(Support_Various, LoadCSVMakesAGridOfStrings)
+{
+    TempRoots roots;
+    roots.Put("save/g.csv", "a,b,c\n1\n,x\n");
+    int handle = Support_LoadCSV("g.csv");
+    CDS_Grid* grid = g_DSGridTable.Get(handle);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->width, 3);
+    EXPECT_EQ(grid->height, 3);
+    struct Cell {
+        int x, y;
+        const char* text;  // null: still the real 0
+    } cells[] = {{0, 0, "a"}, {2, 0, "c"}, {0, 1, "1"}, {1, 1, nullptr}, {2, 1, nullptr},
+                 {0, 2, ""},  {1, 2, "x"}, {2, 2, nullptr}};
+    for (const Cell& c : cells) {
+        const RValue* cell = grid->Cell(c.x, c.y);
+        if (c.text == nullptr) {
+            EXPECT_EQ(cell->kind, KIND_REAL) << c.x << "," << c.y;
+            EXPECT_EQ(cell->val, 0.0) << c.x << "," << c.y;
+        } else {
+            ASSERT_EQ(cell->kind, KIND_STRING) << c.x << "," << c.y;
+            const char* text = cell->pRefString->text;
+            EXPECT_STREQ(text != nullptr ? text : "", c.text) << c.x << "," << c.y;
+        }
+    }
+    delete g_DSGridTable.Remove(handle);
+
+    roots.Put("save/none.csv", "a,b");
+    EXPECT_EQ(Support_LoadCSV("none.csv"), -1);
+    EXPECT_EQ(Support_LoadCSV("missing.csv"), -1);
+
+    char row[] = "p,q";
+    char* rows[] = {row};
+    EXPECT_EQ(Support_ParseCSVRows(rows, 1, -1), 0);
+    int small = DS_Grid_Create(1, 1);
+    EXPECT_EQ(Support_ParseCSVRows(rows, 0, small), 1);
+    EXPECT_EQ(g_DSGridTable.Get(small)->Cell(0, 0)->kind, KIND_REAL);
+    EXPECT_EQ(Support_ParseCSVRows(rows, 1, small), 1);
+    EXPECT_STREQ(g_DSGridTable.Get(small)->Cell(0, 0)->pRefString->text, "p");
+    delete g_DSGridTable.Remove(small);
 }
 
 TEST(Support_Various, CSVFieldsOutsideTheGridAreDropped)
