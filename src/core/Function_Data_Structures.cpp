@@ -11,6 +11,8 @@
 #include "core/CDS_Stack.h"
 #include "core/DS_Core.h"
 #include "core/Function_DS_Grid.h"
+#include "core/Function_DS_List.h"
+#include "core/Function_DS_Map.h"
 #include "core/MemoryManager.h"
 #include "vm/Code_Function.h"
 
@@ -66,10 +68,6 @@ static void F_DsExists(RValue* result, CInstance* self, CInstance* other, int ar
     int kind = TNGetInt32(args, 1);
     RValue_SetReal(result, DS_Exists(kind, handle) ? 1.0 : 0.0);
 }
-
-// Stand-in for the list and map built-ins until their containers land;
-// each family's issue replaces its entries in the table below.
-static void F_DsPending(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {}
 
 // ---------------------------------------------------------------------------
 // Stacks
@@ -146,7 +144,7 @@ static void F_DsStackRead(RValue* result, CInstance* self, CInstance* other, int
 // ---------------------------------------------------------------------------
 // Queues
 
-static void F_DsQueueCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+void F_DsQueueCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     RValue_SetReal(result, g_DSQueueTable.Add(new CDS_Queue));
 }
@@ -156,7 +154,7 @@ static void F_DsQueueDestroy(RValue* result, CInstance* self, CInstance* other, 
     DestroyArg(g_DSQueueTable, args);
 }
 
-static void F_DsQueueClear(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+void F_DsQueueClear(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     if (CDS_Queue* queue = HandleArg(g_DSQueueTable, args, 0)) queue->Clear();
 }
@@ -170,7 +168,7 @@ static void F_DsQueueCopy(RValue* result, CInstance* self, CInstance* other, int
     destination->Copy(source);
 }
 
-static void F_DsQueueSize(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+void F_DsQueueSize(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     if (CDS_Queue* queue = HandleArg(g_DSQueueTable, args, 0)) RValue_SetReal(result, queue->Size());
 }
@@ -180,14 +178,14 @@ static void F_DsQueueEmpty(RValue* result, CInstance* self, CInstance* other, in
     if (CDS_Queue* queue = HandleArg(g_DSQueueTable, args, 0)) RValue_SetReal(result, queue->Empty());
 }
 
-static void F_DsQueueEnqueue(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+void F_DsQueueEnqueue(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     CDS_Queue* queue = HandleArg(g_DSQueueTable, args, 0);
     if (queue == nullptr) return;
     for (int i = 1; i < argc; i++) queue->Enqueue(&args[i]);
 }
 
-static void F_DsQueueDequeue(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+void F_DsQueueDequeue(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     if (CDS_Queue* queue = HandleArg(g_DSQueueTable, args, 0)) SetCopyOrUndefined(result, queue->Dequeue());
 }
@@ -344,55 +342,55 @@ static const DSFunctionEntry DS_FUNCTIONS[] = {
     {"ds_queue_tail", F_DsQueueTail, 1},
     {"ds_queue_write", F_DsQueueWrite, 1},
     {"ds_queue_read", F_DsQueueRead, 2},
-    {"ds_list_create", F_DsPending, 0},
-    {"ds_list_destroy", F_DsPending, 1},
-    {"ds_list_clear", F_DsPending, 1},
-    {"ds_list_copy", F_DsPending, 2},
-    {"ds_list_size", F_DsPending, 1},
-    {"ds_list_empty", F_DsPending, 1},
-    {"ds_list_add", F_DsPending, -1},
-    {"ds_list_insert", F_DsPending, 3},
-    {"ds_list_replace", F_DsPending, 3},
-    {"ds_list_delete", F_DsPending, 2},
-    {"ds_list_find_index", F_DsPending, 2},
-    {"ds_list_find_value", F_DsPending, 2},
-    {"ds_list_mark_as_list", F_DsPending, 2},
-    {"ds_list_mark_as_map", F_DsPending, 2},
-    {"ds_list_sort", F_DsPending, 2},
-    {"ds_list_shuffle", F_DsPending, 1},
-    {"ds_list_write", F_DsPending, 1},
-    {"ds_list_read", F_DsPending, 2},
-    {"ds_list_set", F_DsPending, 3},
-    {"ds_list_set_post", F_DsPending, 3},
-    {"ds_list_set_pre", F_DsPending, 3},
-    {"ds_map_create", F_DsPending, 0},
-    {"ds_map_destroy", F_DsPending, 1},
-    {"ds_map_clear", F_DsPending, 1},
-    {"ds_map_copy", F_DsPending, 2},
-    {"ds_map_size", F_DsPending, 1},
-    {"ds_map_empty", F_DsPending, 1},
-    {"ds_map_add", F_DsPending, 3},
-    {"ds_map_set", F_DsPending, 3},
-    {"ds_map_set_pre", F_DsPending, 3},
-    {"ds_map_set_post", F_DsPending, 3},
-    {"ds_map_add_list", F_DsPending, 3},
-    {"ds_map_add_map", F_DsPending, 3},
-    {"ds_map_replace", F_DsPending, 3},
-    {"ds_map_replace_list", F_DsPending, 3},
-    {"ds_map_replace_map", F_DsPending, 3},
-    {"ds_map_delete", F_DsPending, 2},
-    {"ds_map_exists", F_DsPending, 2},
-    {"ds_map_find_value", F_DsPending, 2},
-    {"ds_map_find_previous", F_DsPending, 2},
-    {"ds_map_find_next", F_DsPending, 2},
-    {"ds_map_find_first", F_DsPending, 1},
-    {"ds_map_find_last", F_DsPending, 1},
-    {"ds_map_write", F_DsPending, 1},
-    {"ds_map_read", F_DsPending, 2},
-    {"ds_map_secure_save", F_DsPending, 2},
-    {"ds_map_secure_load", F_DsPending, 1},
-    {"ds_map_secure_load_buffer", F_DsPending, 1},
-    {"ds_map_secure_save_buffer", F_DsPending, 2},
+    {"ds_list_create", F_DsListCreate, 0},
+    {"ds_list_destroy", F_DsListDestroy, 1},
+    {"ds_list_clear", F_DsListClear, 1},
+    {"ds_list_copy", F_DsListCopy, 2},
+    {"ds_list_size", F_DsListSize, 1},
+    {"ds_list_empty", F_DsListEmpty, 1},
+    {"ds_list_add", F_DsListAdd, -1},
+    {"ds_list_insert", F_DsListInsert, 3},
+    {"ds_list_replace", F_DsListReplace, 3},
+    {"ds_list_delete", F_DsListDelete, 2},
+    {"ds_list_find_index", F_DsListFindIndex, 2},
+    {"ds_list_find_value", F_DsListFindValue, 2},
+    {"ds_list_mark_as_list", F_DsListMarkAsList, 2},
+    {"ds_list_mark_as_map", F_DsListMarkAsMap, 2},
+    {"ds_list_sort", F_DsListSort, 2},
+    {"ds_list_shuffle", F_DsListShuffle, 1},
+    {"ds_list_write", F_DsListWrite, 1},
+    {"ds_list_read", F_DsListRead, 2},
+    {"ds_list_set", F_DsListSet, 3},
+    {"ds_list_set_post", F_DsListSetPost, 3},
+    {"ds_list_set_pre", F_DsListSetPre, 3},
+    {"ds_map_create", F_DsMapCreate, 0},
+    {"ds_map_destroy", F_DsMapDestroy, 1},
+    {"ds_map_clear", F_DsMapClear, 1},
+    {"ds_map_copy", F_DsMapCopy, 2},
+    {"ds_map_size", F_DsMapSize, 1},
+    {"ds_map_empty", F_DsMapEmpty, 1},
+    {"ds_map_add", F_DsMapAdd, 3},
+    {"ds_map_set", F_DsMapSet, 3},
+    {"ds_map_set_pre", F_DsMapSetPre, 3},
+    {"ds_map_set_post", F_DsMapSetPost, 3},
+    {"ds_map_add_list", F_DsMapAddList, 3},
+    {"ds_map_add_map", F_DsMapAddMap, 3},
+    {"ds_map_replace", F_DsMapReplace, 3},
+    {"ds_map_replace_list", F_DsMapReplaceList, 3},
+    {"ds_map_replace_map", F_DsMapReplaceMap, 3},
+    {"ds_map_delete", F_DsMapDelete, 2},
+    {"ds_map_exists", F_DsMapExists, 2},
+    {"ds_map_find_value", F_DsMapFindValue, 2},
+    {"ds_map_find_previous", F_DsMapFindPrevious, 2},
+    {"ds_map_find_next", F_DsMapFindNext, 2},
+    {"ds_map_find_first", F_DsMapFindFirst, 1},
+    {"ds_map_find_last", F_DsMapFindLast, 1},
+    {"ds_map_write", F_DsMapWrite, 1},
+    {"ds_map_read", F_DsMapRead, 2},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
     {"ds_priority_create", F_DsPriorityCreate, 0},
     {"ds_priority_destroy", F_DsPriorityDestroy, 1},
     {"ds_priority_clear", F_DsPriorityClear, 1},

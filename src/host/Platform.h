@@ -5,6 +5,10 @@
 void Platform_Log(const char* text);
 void Dialog_ShowMessage(const char* text);
 int Platform_GetOSType();
+// A new memory-manager copy of this device's identifier (the caller frees it):
+// made once at random and kept in the save area, so it stays the same on
+// every run on this machine.
+void Platform_GetDeviceIdentifier(char** out);
 
 // Replaceable sink for platform log lines, so tests can read what was logged.
 typedef void (*PlatformLogSink)(const char* text);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue_Convert.h"
 
@@ -242,4 +243,56 @@ bool IBuffer::ReadS32(IBuffer* buffer, int32_t* number)
     *number = read ? (int32_t)buffer->scratch.val : 0;
     RValue_Release(&buffer->scratch);
     return read;
+}
+
+int IBuffer::ReadBytes(IBuffer* buffer, void* destination, int size, int count)
+{
+    int64_t wanted = (int64_t)size * count;
+    if (destination == nullptr || wanted <= 0) return 0;
+    int start = buffer->position > 0 ? buffer->position : 0;
+    if (start >= buffer->size) return 0;
+    int n = wanted < buffer->size - start ? (int)wanted : buffer->size - start;
+    memcpy(destination, buffer->data + start, (size_t)n);
+    buffer->position = start + n;
+    return n;
+}
+
+static IBuffer** g_buffers;
+static int g_bufferCapacity;
+
+IBuffer* Buffer_Get(int index)
+{
+    return index >= 0 && index < g_bufferCapacity ? g_buffers[index] : nullptr;
+}
+
+int Buffer_Create(int size, int type, int alignmentRequest)
+{
+    int index = 0;
+    while (index < g_bufferCapacity && g_buffers[index] != nullptr) index++;
+    if (index == g_bufferCapacity) {
+        int grown = g_bufferCapacity + 32;
+        g_buffers = (IBuffer**)MEMORY_REALLOC(g_buffers, sizeof(IBuffer*) * (size_t)grown);
+        memset(g_buffers + g_bufferCapacity, 0, sizeof(IBuffer*) * 32);
+        g_bufferCapacity = grown;
+    }
+    g_buffers[index] = new IBuffer(size, type, alignmentRequest);
+    return index;
+}
+
+void Buffer_Delete(int index)
+{
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) return;
+    g_buffers[index] = nullptr;
+    delete buffer;
+}
+
+int Buffer_WriteValue(int index, int dataType, RValue* value)
+{
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) {
+        Error_Report("Illegal Buffer Index", 0);
+        return -1;
+    }
+    return buffer->Write(dataType, value);
 }

@@ -1,6 +1,7 @@
 // Stand-in until the full byte buffers land: fixed and grow buffers with the
 // typed Write and Read (position aligned first, numbers little-endian) that the
-// value save format and its tests use; no wrap or fast buffers.
+// value save format and its tests use, raw byte reads and the script buffer
+// table with the services the secure map files use; no wrap or fast buffers.
 #pragma once
 
 #include <cstdint>
@@ -61,4 +62,14 @@ public:
     // false when the buffer refused the write or had no field left.
     static bool WriteS32(IBuffer* buffer, int32_t number);
     static bool ReadS32(IBuffer* buffer, int32_t* number);
+    // Reads size * count bytes from the position (cut at the end of the
+    // buffer) and moves past them; returns the bytes read.
+    static int ReadBytes(IBuffer* buffer, void* destination, int size, int count);
 };
+
+// The script buffer table. Indices of empty slots are reused lowest first.
+IBuffer* Buffer_Get(int index);
+int Buffer_Create(int size, int type, int alignmentRequest);
+void Buffer_Delete(int index);
+// IBuffer::Write's result; -1 with "Illegal Buffer Index" for an index that names no buffer.
+int Buffer_WriteValue(int index, int dataType, RValue* value);

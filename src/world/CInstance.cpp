@@ -1,15 +1,20 @@
 // Stand-in instance record: construction, object-list links and the id map.
 #include "world/CInstance.h"
 
-#include <unordered_map>
-
+#include "core/HashMap.h"
 #include "resources/GameData.h"
 #include "world/CObject.h"
 
-static std::unordered_map<int, CInstance*>& IdMap()
+// Keyed by the id itself; the instances belong to their rooms, not to the map.
+static HashMap<CInstance>& IdMap()
 {
-    static std::unordered_map<int, CInstance*> map(512);
+    static HashMap<CInstance> map(512);
     return map;
+}
+
+static HashNode<CInstance>* IdMapNode(int id)
+{
+    return IdMap().Find((uint32_t)id, [id](const CInstance* instance) { return instance->id == id; });
 }
 
 CInstance::CInstance(float x, float y, int id, int objectIndex, bool link)
@@ -47,10 +52,22 @@ CInstance::~CInstance()
 
 CInstance* InstanceIdMap_Find(int id)
 {
-    auto found = IdMap().find(id);
-    return found == IdMap().end() ? nullptr : found->second;
+    HashNode<CInstance>* node = IdMapNode(id);
+    return node != nullptr ? node->element : nullptr;
 }
 
-void InstanceIdMap_Add(CInstance* instance) { IdMap()[instance->id] = instance; }
+void InstanceIdMap_Add(CInstance* instance)
+{
+    HashNode<CInstance>* node = IdMapNode(instance->id);
+    if (node != nullptr) {
+        node->element = instance;
+    } else {
+        IdMap().Append((uint32_t)instance->id, instance);
+    }
+}
 
-void InstanceIdMap_Remove(int id) { IdMap().erase(id); }
+void InstanceIdMap_Remove(int id)
+{
+    HashNode<CInstance>* node = IdMapNode(id);
+    if (node != nullptr) IdMap().Remove(node);
+}
