@@ -1,12 +1,25 @@
-// Runtime error reports: the one path every runtime error takes. Error_Show
-// records, logs and shows a report and, when asked, stops the game; VM_Error
-// reports and then ends the run through the exit hook, which tests replace.
+// Runtime error reports: the one path every runtime error takes.
+// Error_Report builds the report (a header naming the event and object, or the
+// timeline moment, or the shader; the message; the running script's source
+// position and its call stack) and passes it to Error_Show, which records it
+// as the last error, logs it, shows the dialog and, when asked, stops the game
+// with the pending room change -400. VM_Error and VM_ErrorInFrame report and
+// then end the process through the exit hook, which tests replace; while the
+// debugger evaluates a watch they only mark the evaluation as failed.
+// Game thread only.
 #pragma once
+
+struct VMExecFrame;
 
 void Error_Report(const char* message, int fatal);
 void Error_Show(const char* text, int abort);
 void VM_Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void VM_ErrorInFrame(VMExecFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Message_Show(const char* text);
+bool ErrorDialog_Show(const char* text);
+// Frees the text target holds and stores a memory-manager copy of text
+// without leading and trailing blanks (bytes below 33 as signed chars).
+void String_TrimCopy(char** target, const char* text);
 
 // Error state.
 extern bool g_ErrorOccurred;
@@ -14,8 +27,18 @@ extern bool g_ErrorAborting;
 extern bool g_ShowErrorDialogs;  // off with -noerrors
 extern bool g_AbortOnError;      // game option
 extern bool g_Headless;          // -headless
+extern bool ErrorSuppressFlag;     // set while the debugger evaluates a watch
+extern bool EvaluationFailedFlag;  // an error ended a run under suppression
 const char* Error_GetLastText(); // null when no error was shown
 void Error_ResetState();
+
+// The error form: holds the text the error dialog last put up.
+struct CErrorForm {
+    char* text;
+};
+extern CErrorForm* ErrorForm;
+void ErrorForm_Init();
+int ErrorForm_Show(CErrorForm* form);
 
 // Ends the process after an interpreter error. Tests install a hook that
 // records the status (and may longjmp or throw inside the test only).
@@ -23,6 +46,6 @@ typedef void (*ErrorExitHook)(int status);
 ErrorExitHook Error_SetExitHook(ErrorExitHook hook);
 void Error_Exit(int status);
 
-// Stops the game: sets the pending room change to -400. Replaced by the game
-// loop once it exists.
+// Stops the game: the pending room change becomes -400 and the platform's
+// abort hook runs.
 void Error_StopGame();

@@ -76,6 +76,8 @@ struct ErrorCapture {
     {
         const char* text = Error_GetLastText();
         Errors().push_back(text != nullptr ? text : "");
+        // The process would have ended here: the next error starts afresh.
+        g_ErrorAborting = false;
     }
     static void OnLog(const char*) {}
 

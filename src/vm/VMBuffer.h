@@ -1,0 +1,159 @@
+// Byte code of one compiled unit and the handler table that runs it.
+//
+// An instruction is one little-endian 32-bit word, optionally followed by an
+// operand whose size its type 1 gives. VMBuffer_Prepare turns a buffer into a
+// ready-to-run form once: a handler pointer per instruction (with the fast
+// forms chosen), a map from code words to instruction numbers, and a bound on
+// the value-stack bytes one call level of the unit can use. It also refuses a
+// damaged unit (undefined codes, operands or branch targets outside the code,
+// local indices beyond the unit's locals) so that the loops need no checks.
+// The debug-line table of a unit uses the same record: 8-byte records of
+// (code offset, source position). Game thread only.
+#pragma once
+
+#include <cstdint>
+
+struct VMExecFrame;
+
+// (instruction word, stack pointer, address after the word, frame) -> new
+// stack pointer. The stack grows towards lower addresses.
+typedef uint8_t* (*VMHandler)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
+
+enum VMOpcode : int {
+    VMOP_PUSH = 0,
+    VMOP_PUSHLOC = 1,
+    VMOP_PUSHGLB = 2,
+    VMOP_PUSHBLTN = 3,
+    VMOP_PUSHI = 4,
+    VMOP_POP = 5,
+    VMOP_DUP = 6,
+    VMOP_CONV = 7,
+    VMOP_MUL = 8,
+    VMOP_DIV = 9,
+    VMOP_REM = 10,
+    VMOP_MOD = 11,
+    VMOP_ADD = 12,
+    VMOP_SUB = 13,
+    VMOP_AND = 14,
+    VMOP_OR = 15,
+    VMOP_XOR = 16,
+    VMOP_NEG = 17,
+    VMOP_NOT = 18,
+    VMOP_SHL = 19,
+    VMOP_SHR = 20,
+    VMOP_SET = 21,
+    VMOP_B = 22,
+    VMOP_BT = 23,
+    VMOP_BF = 24,
+    VMOP_CALL = 25,
+    VMOP_PUSHENV = 26,
+    VMOP_POPENV = 27,
+    VMOP_RET = 28,
+    VMOP_EXIT = 29,
+    VMOP_POPNULL = 30,
+    VMOP_BREAK = 31,
+};
+
+enum VMType : int {
+    VMT_DOUBLE = 0,
+    VMT_FLOAT = 1,
+    VMT_INT = 2,
+    VMT_LONG = 3,
+    VMT_BOOL = 4,
+    VMT_VAR = 5,
+    VMT_STRING = 6,
+    VMT_WATCHSTRING = 7,
+    VMT_DELETE = 8,
+    VMT_UNDEFINED = 9,
+    VMT_SHORT = 15,
+};
+
+// Scopes of a variable access (immediate or popped).
+enum VMScope : int {
+    VMSCOPE_SELF = -1,
+    VMSCOPE_OTHER = -2,
+    VMSCOPE_ALL = -3,
+    VMSCOPE_NOONE = -4,
+    VMSCOPE_GLOBAL = -5,
+    VMSCOPE_BUILTIN_OR_SELF = -6,
+    VMSCOPE_LOCAL = -7,
+    VMSCOPE_LOCAL_OR_SELF = -8,
+    VMSCOPE_STACKTOP = -9,
+    VMSCOPE_KEYED = -10,
+    VMSCOPE_GLOBAL_CHAIN = -11,
+    VMSCOPE_LOCAL_CHAIN = -12,
+    VMSCOPE_ARGUMENT = -13,
+    VMSCOPE_NONE = -14,
+};
+
+// Variable reference word bits.
+const uint32_t VMREF_ID_MASK = 0x0FFFFFFF;
+const uint32_t VMREF_CLEAR_FLAG = 0x10000000;
+const uint32_t VMREF_IMMEDIATE_SCOPE = 0x20000000;
+const uint32_t VMREF_INSTANCE_SCOPE = 0x40000000;
+const uint32_t VMREF_NO_INDEX = 0x80000000;
+
+const uint32_t VMI_OPERAND_FLAG = 0x40000000;
+const uint32_t VMI_BREAKPOINT_WORD = 0xFFFF0000;
+const uint32_t VMI_STEP_BREAK_WORD = 0xFF0F0000;
+const int VM_ID_SCRIPT_BASE = 100000;
+const int VM_ID_SCRIPT_INDIRECT = 499999;
+const int VM_ID_EXTENSION_BASE = 500000;
+
+extern const int VMOperandSizes[16];  // 8,4,4,8,4,4,4,4 then 0
+extern const int VMStackSizes[16];    // 8,4,4,8,4,16,8,8, 0 ..., 4 for type 15
+
+inline int VMI_Handler(uint32_t word) { return (int)((word >> 24) & 0x1F); }
+inline int VMI_Type1(uint32_t word) { return (int)((word >> 16) & 0xF); }
+inline int VMI_Type2(uint32_t word) { return (int)((word >> 20) & 0xF); }
+inline int VMI_Kind(uint32_t word) { return (int)((word >> 8) & 0xF); }
+inline int32_t VMI_Immediate(uint32_t word) { return (int16_t)(word & 0xFFFF); }
+inline int32_t VMI_BranchWords(uint32_t word) { return (int32_t)(word << 9) >> 9; }
+inline bool VMI_IsBreak(uint32_t word) { return (word >> 24) == 0xFF; }
+inline int VMI_Length(uint32_t word)
+{
+    return (word & VMI_OPERAND_FLAG) ? 4 + VMOperandSizes[VMI_Type1(word)] : 4;
+}
+
+struct VMBuffer {
+    int32_t length;      // bytes of code
+    int32_t locals;      // local variable slots the unit may address
+    int32_t arguments;
+    uint32_t* code;
+    VMHandler* handlers;  // one per instruction and a null; owned
+    int32_t* offsetMap;   // instruction number per code word; owned
+    bool ownsCode;        // code is a memory-manager block freed with the buffer
+    int32_t maxStack;     // value-stack bytes one call level can use
+    const char* refusal;  // why the prepare pass refused the unit, or null
+    int32_t refusalOffset;
+
+    VMBuffer();
+    virtual ~VMBuffer();
+};
+
+// The handler table (slots 0-31) and the four fast forms of the prepared
+// handler arrays; the interpreter defines them.
+extern VMHandler VM_Handlers[32];
+extern VMHandler VM_FastPopLocal;
+extern VMHandler VM_FastConvIntToVar;
+extern VMHandler VM_FastCallScript;
+extern VMHandler VM_FastCallBuiltin;
+
+// Prepares the buffer once; false when the unit is damaged and must not run
+// (refusal and refusalOffset say why and where). A refused buffer stays
+// refused.
+bool VMBuffer_Prepare(VMBuffer* buffer);
+
+int VM_OperandSize(int typeCode);
+
+struct VMDebugRecord {
+    int32_t codeOffset;
+    int32_t sourcePosition;
+};
+
+const VMDebugRecord* VMBuffer_FindDebugRecord(const VMBuffer* table, int codeOffset);
+// The source line of the record, in a static 256-byte buffer.
+const char* VM_GetSourceLine(const VMDebugRecord* record, const char* text);
+// The line number of the record, -1 without one. With name non-null, the name
+// of a deciding "#line" marker is stored there as a malloc block (else null).
+int VM_GetLineNumber(const VMDebugRecord* record, const char* text, char** name);

@@ -1,0 +1,639 @@
+// The interpreter: VM_Exec, the fast and the debug loop, call levels, the
+// break instruction, breakpoints, and the handlers of branches, returns,
+// constant pushes and discards. The operator, variable, call and with-block
+// handlers fill the remaining slots of VM_Handlers.
+#include "vm/VM_Exec.h"
+
+#include <cstring>
+
+#include "core/Console.h"
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+#include "resources/GameData.h"
+#include "vm/CCode.h"
+#include "vm/TNObjectBase.h"
+
+VMExecFrame* CurrentVMFrame;
+BuiltinFunctionEntry* RunningBuiltin;
+int VMArgCount;
+RValue* VMArgs;
+bool VMTraceFlag;
+VMPendingException PendingException;
+VMBreakpoint BreakpointTable[VM_BREAKPOINT_SLOTS];
+int StepMode = -1;
+int StepLine = -1;
+const char* StepText;
+int StepDepth;
+bool BreakRequested;
+bool VMDebugServerActive;
+VMBreakWaitProc VMBreakWaitHook;
+
+uint32_t* const VM_NO_ADDRESS = (uint32_t*)~(uintptr_t)0;
+
+static const int ARRAY_INDEX_LIMIT = 32000;
+
+// ---- stack entries ----
+
+static void Stack_PushRealZero(uint8_t* at)
+{
+    // Payload 0 and kind real; the slot's flags word stays as it was.
+    int64_t zero = 0;
+    uint32_t kind = KIND_REAL;
+    memcpy(at, &zero, 8);
+    memcpy(at + offsetof(RValue, kind), &kind, 4);
+}
+
+static void Stack_ReleaseValue(uint8_t* at)
+{
+    RValue value = VMStack_ReadValue(at);
+    RValue_Release(&value);
+    VMStack_WriteValue(at, &value);
+}
+
+// ---- handlers of this module ----
+
+static uint8_t* DoNotAvailable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    VM_ErrorInFrame(frame, "Instruction handler %d is not available", VMI_Handler(word));
+    return sp;
+}
+
+static void Frame_Jump(VMExecFrame* frame, int target)
+{
+    frame->pc = target;
+    frame->instructionNumber = frame->offsetMap[target / 4];
+}
+
+static uint8_t* DoB(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    Frame_Jump(frame, frame->currentOffset + 4 * VMI_BranchWords(word));
+    return sp;
+}
+
+static uint8_t* DoBT(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int32_t condition = VMStack_ReadInt(sp);
+    if (condition != 0) Frame_Jump(frame, frame->currentOffset + 4 * VMI_BranchWords(word));
+    return sp + 4;
+}
+
+static uint8_t* DoBF(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int32_t condition = VMStack_ReadInt(sp);
+    if (condition == 0) Frame_Jump(frame, frame->currentOffset + 4 * VMI_BranchWords(word));
+    return sp + 4;
+}
+
+static uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    sp -= 4;
+    VMStack_WriteInt(sp, VMI_Immediate(word));
+    return sp;
+}
+
+// Constants only; variables and strings come with the variable handlers.
+static uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int type = VMI_Type1(word);
+    switch (type) {
+    case VMT_DOUBLE:
+    case VMT_LONG:
+        sp -= 8;
+        memcpy(sp, operand, 8);
+        return sp;
+    case VMT_FLOAT:
+    case VMT_INT:
+    case VMT_BOOL:
+        sp -= 4;
+        memcpy(sp, operand, 4);
+        return sp;
+    case VMT_SHORT:
+        sp -= 4;
+        VMStack_WriteInt(sp, VMI_Immediate(word));
+        return sp;
+    case VMT_VAR:
+    case VMT_STRING:
+    case VMT_WATCHSTRING: return DoNotAvailable(word, sp, operand, frame);
+    default: return sp;
+    }
+}
+
+static uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    if (VMI_IsBreak(word)) return DoBreak(word, sp, frame, true);
+    switch (VMI_Type1(word)) {
+    case VMT_DOUBLE:
+    case VMT_LONG: return sp + 8;
+    case VMT_FLOAT:
+    case VMT_INT:
+    case VMT_BOOL: return sp + 4;
+    case VMT_VAR: Stack_ReleaseValue(sp); return sp + 16;
+    case VMT_STRING: {
+        RefCountedString* record;
+        memcpy(&record, sp, sizeof record);
+        if (record) RefCountedString::Release(record);
+        return sp + 8;
+    }
+    default: return sp;
+    }
+}
+
+static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    if (frame->depth == 0) {
+        Frame_Jump(frame, frame->length);
+        return sp;
+    }
+    int bytes;
+    switch ((word >> 16) & 0xFF) {
+    case 1:
+    case 2:
+    case 4: bytes = 4; break;
+    case 0:
+    case 3:
+    case 6: bytes = 8; break;
+    case 5: bytes = 16; break;
+    case 15: {
+        sp -= 16;
+        RValue undefined = {{0}, 0, KIND_UNDEFINED};
+        VMStack_WriteValue(sp, &undefined);
+        bytes = 16;
+        break;
+    }
+    default: bytes = 0; break;
+    }
+    uint8_t returned[16];
+    memcpy(returned, sp, (size_t)bytes);
+    uint8_t* top = VM_ReturnFromCall(frame);
+    uint8_t* slot = top - 16;
+    memcpy(slot, returned, (size_t)bytes);
+    return slot;
+}
+
+static uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    if (frame->depth == 0) {
+        Frame_Jump(frame, frame->length);
+        return sp;
+    }
+    sp = VM_ReturnFromCall(frame) - 16;
+    Stack_PushRealZero(sp);
+    return sp;
+}
+
+VMHandler VM_Handlers[32] = {
+    DoPush,         DoNotAvailable, DoNotAvailable, DoNotAvailable, DoPushI,        DoNotAvailable, DoNotAvailable,
+    DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable,
+    DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable,
+    DoNotAvailable, DoB,            DoBT,           DoBF,           DoNotAvailable, DoNotAvailable, DoNotAvailable,
+    DoRet,          DoExit,         DoPopNull,      DoPopNull,
+};
+VMHandler VM_FastPopLocal = DoNotAvailable;
+VMHandler VM_FastConvIntToVar = DoNotAvailable;
+VMHandler VM_FastCallScript = DoNotAvailable;
+VMHandler VM_FastCallBuiltin = DoNotAvailable;
+
+// ---- locals ----
+
+TNObjectBase* VM_NewLocals(int count) { return TNObjectBase_Alloc((uint32_t)count, (int32_t)KIND_UNSET, true); }
+
+int VM_LocalSlotCount(const VMBuffer* byteCode)
+{
+    int count = VARI_LocalCount;
+    if (byteCode && byteCode->locals > count) count = byteCode->locals;
+    return count;
+}
+
+static void Locals_SetArguments(TNObjectBase* locals, TNObjectBase* argumentsObject)
+{
+    if (!ScriptObjectModeFlag || locals == nullptr || locals->slots == nullptr || locals->slotCount == 0) return;
+    RValue_Release(&locals->slots[0]);
+    locals->slots[0].pObj = argumentsObject;
+    locals->slots[0].kind = KIND_OBJECT;
+    locals->slots[0].flags = 5;
+}
+
+// ---- frames ----
+
+// A start offset must be an instruction start or the end of the code.
+static bool IsStartOffset(const VMBuffer* buffer, int offset)
+{
+    if (offset == buffer->length) return true;
+    if (offset < 0 || offset > buffer->length || offset % 4 != 0) return false;
+    return offset == 0 || buffer->offsetMap[offset / 4] != 0;
+}
+
+// Prepares the unit a run or call switches to; reports a refused one.
+static bool Code_PrepareToRun(CCode* code, VMExecFrame* frame)
+{
+    VMBuffer* buffer = code->byteCode;
+    const char* name = code->name ? code->name : "<unknown>";
+    if (!VMBuffer_Prepare(buffer)) {
+        if (frame) VM_ErrorInFrame(frame, "Cannot run %s: %s at code offset %d", name, buffer->refusal,
+                                   buffer->refusalOffset);
+        else VM_Error("Cannot run %s: %s at code offset %d", name, buffer->refusal, buffer->refusalOffset);
+        return false;
+    }
+    if (!IsStartOffset(buffer, code->startOffset)) {
+        if (frame) VM_ErrorInFrame(frame, "Cannot run %s: start offset %d is not an instruction", name,
+                                   code->startOffset);
+        else VM_Error("Cannot run %s: start offset %d is not an instruction", name, code->startOffset);
+        return false;
+    }
+    return true;
+}
+
+// Bytes a call level of the buffer needs below its arguments.
+static int Level_Need(const VMBuffer* buffer)
+{
+    return (int)sizeof(VMCallRecord) + buffer->maxStack + VMStackCallReserve;
+}
+
+static int Block_SizeFor(int need)
+{
+    int size = VMStackBlockSize;
+    while (size < need && size <= VMStackMaxSize) size += VMStackBlockSize;
+    return size;
+}
+
+static void Frame_SwitchTo(VMExecFrame* frame, CCode* code)
+{
+    VMBuffer* buffer = code->byteCode;
+    frame->codeObject = code;
+    frame->byteCode = buffer;
+    frame->code = buffer->code;
+    frame->length = buffer->length;
+    frame->debugTable = code->lineTable;
+    frame->sourceText = code->sourceText;
+    frame->name = code->name;
+    frame->handlers = buffer->handlers;
+    frame->offsetMap = buffer->offsetMap;
+    frame->pc = code->startOffset;
+    frame->instructionNumber = frame->offsetMap[frame->pc / 4];
+}
+
+void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNObjectBase* locals, int argCount,
+             RValue* args, TNObjectBase* argumentsObject)
+{
+    if (code == nullptr || code->byteCode == nullptr) return;
+    if (VMTraceFlag) dbg_csol->Output("script = %s\n", code->name ? code->name : "");
+    if (!Code_PrepareToRun(code, nullptr)) return;
+    if (argCount < 0) argCount = 0;
+    int need = 16 + argCount * 16 + Level_Need(code->byteCode);
+    int size = Block_SizeFor(need);
+    if (size > VMStackMaxSize) {
+        VM_Error("Stack overflow running %s", code->name ? code->name : "<unknown>");
+        return;
+    }
+
+    VMExecFrame frame = {};
+    frame.stackBlock = (uint8_t*)MemoryManager_Alloc((size_t)size, __FILE__, __LINE__, true);
+    frame.stackSize = size;
+    uint8_t* copied = frame.stackBlock + size - 16 - argCount * 16;
+    if (argCount > 0 && args) memcpy(copied, args, (size_t)argCount * 16);
+    int savedArgCount = VMArgCount;
+    RValue* savedArgs = VMArgs;
+    VMArgCount = argCount;
+    VMArgs = (RValue*)copied;
+
+    auto* record = (VMCallRecord*)(copied - sizeof(VMCallRecord));
+    memset(record, 0, sizeof *record);
+    record->callerLink = -1;
+    frame.callRecord = record;
+    frame.self = self;
+    frame.other = other;
+    Frame_SwitchTo(&frame, code);
+
+    VMExecFrame* outer = CurrentVMFrame;
+    if (outer) outer->inner = &frame;
+    frame.outer = outer;
+    frame.inner = nullptr;
+    CurrentVMFrame = &frame;
+
+    if (locals) {
+        frame.locals = locals;
+        frame.localsGiven = 1;
+    } else {
+        frame.locals = VM_NewLocals(VM_LocalSlotCount(code->byteCode));
+        frame.localsGiven = 0;
+    }
+    Locals_SetArguments(frame.locals, argumentsObject);
+
+    if (VMDebugServerActive) VM_ExecLoopDebug(&frame, result, 0);
+    else VM_ExecLoop(&frame, result);
+
+    if (outer) outer->inner = nullptr;
+    CurrentVMFrame = outer;
+    VMArgCount = savedArgCount;
+    VMArgs = savedArgs;
+    if (!frame.localsGiven && frame.locals) TNObjectBase_Free(frame.locals);
+}
+
+static void Frame_TakeException(VMExecFrame* frame, uint8_t** sp)
+{
+    *sp = PendingException.stackPosition - 16;
+    VMStack_WriteValue(*sp, &PendingException.value);
+    PendingException.pending = false;
+}
+
+// The end of both loops: the result, the stack block, the locals.
+static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int savedArgCount, bool freeLocals)
+{
+    VMArgCount = savedArgCount;
+    if (result && !frame->abandoned && sp < (uint8_t*)frame->callRecord) {
+        RValue value = VMStack_ReadValue(sp);
+        RValue_Release(result);
+        *result = value;
+    }
+    MemoryManager_Free(frame->stackBlock);
+    frame->stackBlock = nullptr;
+    if (freeLocals && !frame->localsGiven && frame->locals) {
+        TNObjectBase_Free(frame->locals);
+        frame->locals = nullptr;
+    }
+}
+
+void VM_ExecLoop(VMExecFrame* frame, RValue* result)
+{
+    uint8_t* sp = (uint8_t*)frame->callRecord;
+    CurrentVMFrame = frame;
+    int savedArgCount = VMArgCount;
+    for (;;) {
+        int k = frame->offsetMap[frame->pc / 4];
+        frame->instructionNumber = k + 1;
+        if (frame->pc < frame->length) {
+            VMHandler handler = frame->handlers[k];
+            do {
+                int offset = frame->pc;
+                frame->currentOffset = offset;
+                uint32_t word = frame->code[offset / 4];
+                frame->pc = offset + VMI_Length(word);
+                sp = handler(word, sp, (const uint8_t*)(frame->code + offset / 4 + 1), frame);
+                k = frame->instructionNumber;
+                frame->instructionNumber = k + 1;
+                handler = frame->handlers[k];
+                if (PendingException.pending) {
+                    if (PendingException.frame != frame) break;
+                    Frame_TakeException(frame, &sp);
+                    k = frame->offsetMap[frame->pc / 4];
+                    frame->instructionNumber = k + 1;
+                    handler = frame->handlers[k];
+                }
+            } while (frame->pc < frame->length);
+        }
+        if (frame->depth < 1) break;
+        sp = VM_ReturnFromCall(frame) - 16;
+        Stack_PushRealZero(sp);
+    }
+    Loop_Finish(frame, sp, result, savedArgCount, true);
+}
+
+// Whether the stepping state asks for a break before the instruction whose
+// operand starts at pc.
+static bool Step_WantsBreak(VMExecFrame* frame)
+{
+    if (VMDebugServerActive && StepMode >= 0 && frame->sourceText) {
+        const VMDebugRecord* record = VMBuffer_FindDebugRecord(frame->debugTable, frame->pc);
+        int line = VM_GetLineNumber(record, frame->sourceText, nullptr);
+        bool sameLine = frame->sourceText == StepText && line == StepLine;
+        if (!sameLine) {
+            if (StepMode == 0) return true;
+            if (StepMode == 2) {
+                if (frame->sourceText != StepText && frame->depth <= StepDepth) return true;
+            } else if (frame->depth <= StepDepth) {
+                return true;
+            }
+        }
+    }
+    return BreakRequested;
+}
+
+void VM_ExecLoopDebug(VMExecFrame* frame, RValue* result, int freeLocals)
+{
+    uint8_t* sp = (uint8_t*)frame->callRecord;
+    CurrentVMFrame = frame;
+    int savedArgCount = VMArgCount;
+    for (;;) {
+        while (frame->pc < frame->length) {
+            int offset = frame->pc;
+            frame->currentOffset = offset;
+            uint32_t word = frame->code[offset / 4];
+            frame->pc = offset + 4;
+            if (Step_WantsBreak(frame)) {
+                BreakRequested = false;
+                StepMode = -1;
+                word = VMI_STEP_BREAK_WORD;
+            } else {
+                CurrentVMFrame = frame;
+                if (word & VMI_OPERAND_FLAG) frame->pc += VMOperandSizes[VMI_Type1(word)];
+            }
+            sp = VM_Handlers[VMI_Handler(word)](word, sp, (const uint8_t*)(frame->code + offset / 4 + 1), frame);
+            CurrentVMFrame = frame;
+            if (PendingException.pending) {
+                if (PendingException.frame != frame) break;
+                Frame_TakeException(frame, &sp);
+            }
+        }
+        if (PendingException.pending || frame->depth < 1) break;
+        sp = VM_ReturnFromCall(frame) - 16;
+        Stack_PushRealZero(sp);
+    }
+    Loop_Finish(frame, sp, result, savedArgCount, freeLocals != 0);
+}
+
+// ---- call levels ----
+
+// The call runs nothing: the arguments are released and real 0 takes their
+// place, as if the callee had returned it.
+static uint8_t* Call_ReturnZero(int argCount, RValue* args)
+{
+    auto* at = (uint8_t*)args;
+    for (int i = 0; i < argCount; i++) Stack_ReleaseValue(at + i * 16);
+    uint8_t* slot = at + argCount * 16 - 16;
+    Stack_PushRealZero(slot);
+    return slot;
+}
+
+static bool Frame_GrowStack(VMExecFrame* frame, RValue** args, int need)
+{
+    int free = (int)((uint8_t*)*args - frame->stackBlock);
+    if (free >= need) return true;
+    int size = Block_SizeFor(frame->stackSize + (need - free));
+    if (size > VMStackMaxSize) return false;
+    auto* block = (uint8_t*)MemoryManager_Alloc((size_t)size, __FILE__, __LINE__, true);
+    int delta = size - frame->stackSize;
+    memcpy(block + delta, frame->stackBlock, (size_t)frame->stackSize);
+    MemoryManager_Free(frame->stackBlock);
+    frame->stackBlock = block;
+    frame->stackSize = size;
+    frame->callRecord = (VMCallRecord*)((uint8_t*)frame->callRecord + delta);
+    *args = (RValue*)((uint8_t*)*args + delta);
+    return true;
+}
+
+uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* frame, TNObjectBase* locals,
+                          TNObjectBase* argumentsObject)
+{
+    if (code == nullptr) {
+        VM_ErrorInFrame(frame, "call to non-existent script\n");
+        return Call_ReturnZero(argCount, args);
+    }
+    if (code->byteCode == nullptr || !Code_PrepareToRun(code, frame)) return Call_ReturnZero(argCount, args);
+    if (VMTraceFlag) dbg_csol->Output("script call = %s\n", code->name ? code->name : "");
+
+    uint8_t* top = frame->stackBlock + frame->stackSize;
+    int savedArgPosition = VMArgs ? (int)(top - (uint8_t*)VMArgs) : -1;
+    int callerLink = frame->callRecord ? (int)(top - (uint8_t*)frame->callRecord) : -1;
+    if (!Frame_GrowStack(frame, &args, Level_Need(code->byteCode))) {
+        VM_ErrorInFrame(frame, "Stack overflow calling %s", code->name ? code->name : "<unknown>");
+        return Call_ReturnZero(argCount, args);
+    }
+    VMArgs = args;
+
+    // Entries above may leave the arguments on any 4-byte boundary.
+    auto* record = (VMCallRecord*)(((uintptr_t)args - sizeof(VMCallRecord)) & ~(uintptr_t)7);
+    record->savedPc = frame->pc;
+    record->savedArgCount = VMArgCount;
+    record->callerLink = callerLink;
+    record->savedSelf = frame->self;
+    record->savedOther = frame->other;
+    record->argumentsObject = argumentsObject;
+    record->savedByteCode = frame->byteCode;
+    record->savedDebugTable = frame->debugTable;
+    record->savedSourceText = frame->sourceText;
+    record->savedName = frame->name;
+    record->tryList = nullptr;
+    record->savedLocalsGiven = frame->localsGiven;
+    record->savedLocals = frame->locals;
+    record->savedArgPosition = savedArgPosition;
+    record->savedCode = frame->codeObject;
+
+    frame->callRecord = record;
+    Frame_SwitchTo(frame, code);
+    VMArgCount = argCount;
+    if (locals) {
+        frame->locals = locals;
+        frame->localsGiven = 1;
+    } else {
+        frame->locals = VM_NewLocals(VM_LocalSlotCount(code->byteCode));
+        frame->localsGiven = 0;
+    }
+    Locals_SetArguments(frame->locals, argumentsObject);
+    frame->depth++;
+    return (uint8_t*)record;
+}
+
+uint8_t* VM_ReturnFromCall(VMExecFrame* frame)
+{
+    frame->depth--;
+    VMCallRecord* record = frame->callRecord;
+    if (record->savedByteCode == nullptr) return (uint8_t*)(record + 1);
+    uint8_t* top = frame->stackBlock + frame->stackSize;
+    frame->self = record->savedSelf;
+    frame->other = record->savedOther;
+    frame->byteCode = record->savedByteCode;
+    frame->debugTable = record->savedDebugTable;
+    frame->sourceText = record->savedSourceText;
+    frame->name = record->savedName;
+    frame->codeObject = record->savedCode;
+    frame->callRecord = record->callerLink < 0 ? nullptr : (VMCallRecord*)(top - record->callerLink);
+    frame->code = frame->byteCode->code;
+    frame->length = frame->byteCode->length;
+    if (!frame->localsGiven && frame->locals) TNObjectBase_Free(frame->locals);
+    frame->locals = record->savedLocals;
+    frame->localsGiven = record->savedLocalsGiven;
+    frame->handlers = frame->byteCode->handlers;
+    frame->offsetMap = frame->byteCode->offsetMap;
+    frame->pc = record->savedPc;
+    frame->instructionNumber = frame->offsetMap[frame->pc / 4];
+
+    auto* args = (uint8_t*)VMArgs;
+    for (int i = 0; i < VMArgCount; i++) Stack_ReleaseValue(args + i * 16);
+    uint8_t* above = args + VMArgCount * 16;
+    VMArgs = record->savedArgPosition < 0 ? nullptr : (RValue*)(top - record->savedArgPosition);
+    VMArgCount = record->savedArgCount;
+    return above;
+}
+
+// ---- break instruction and breakpoints ----
+
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMExecFrame* frame, bool rewind)
+{
+    int code = (int)(word & 0xFFFF);
+    if (code == 0xFFFF) {
+        int32_t index = VMStack_ReadInt(sp);
+        if (index < 0) VM_ErrorInFrame(frame, "Array index must be +'ve");
+        else if (index >= ARRAY_INDEX_LIMIT) VM_ErrorInFrame(frame, "Array index must be < %d", ARRAY_INDEX_LIMIT);
+        return sp;
+    }
+    if (code != 0) return sp;
+    if (rewind) frame->pc -= 4;
+    VM_RemoveBreakpoints();
+    if (VMDebugServerActive && VMBreakWaitHook) VMBreakWaitHook(frame);
+    if (frame->pc < frame->length) {
+        int offset = frame->pc;
+        uint32_t instruction = frame->code[offset / 4];
+        frame->pc = offset + VMI_Length(instruction);
+        // A break word that is part of the code itself has nothing to run.
+        if (!(VMI_IsBreak(instruction) && (instruction & 0xFFFF) == 0)) {
+            frame->currentOffset = offset;
+            CurrentVMFrame = frame;
+            sp = VM_Handlers[VMI_Handler(instruction)](instruction, sp,
+                                                        (const uint8_t*)(frame->code + offset / 4 + 1), frame);
+            CurrentVMFrame = frame;
+        }
+    }
+    VM_ArmBreakpoints();
+    return sp;
+}
+
+void VM_ClearBreakpoints()
+{
+    for (VMBreakpoint& slot : BreakpointTable) {
+        slot.word = 0;
+        slot.address = VM_NO_ADDRESS;
+    }
+}
+
+static const bool g_breakpointsCleared = (VM_ClearBreakpoints(), true);
+
+void VM_Init() { VM_ClearBreakpoints(); }
+
+void VM_SetBreakpoint(uint32_t* address)
+{
+    for (int i = 0; i < VM_BREAKPOINT_SLOTS - 1; i++) {
+        if (BreakpointTable[i].address == address) return;
+    }
+    for (int i = 0; i < VM_BREAKPOINT_SLOTS - 1; i++) {
+        if (BreakpointTable[i].address == VM_NO_ADDRESS) {
+            BreakpointTable[i].address = address;
+            BreakpointTable[i].word = *address;
+            return;
+        }
+    }
+}
+
+void VM_ClearBreakpoint(uint32_t* address)
+{
+    for (int i = 0; i < VM_BREAKPOINT_SLOTS - 1; i++) {
+        if (BreakpointTable[i].address == address) {
+            BreakpointTable[i].address = VM_NO_ADDRESS;
+            BreakpointTable[i].word = 0;
+            return;
+        }
+    }
+}
+
+void VM_RemoveBreakpoints()
+{
+    for (int i = VM_BREAKPOINT_SLOTS - 1; i >= 0; i--) {
+        if (BreakpointTable[i].address != VM_NO_ADDRESS) *BreakpointTable[i].address = BreakpointTable[i].word;
+    }
+}
+
+void VM_ArmBreakpoints()
+{
+    for (VMBreakpoint& slot : BreakpointTable) {
+        if (slot.address != VM_NO_ADDRESS) *slot.address = VMI_BREAKPOINT_WORD;
+    }
+}

@@ -1,0 +1,146 @@
+// The interpreter: frames, the value stack, the fast and the debug loop,
+// script call levels, the break instruction and the breakpoint table.
+//
+// VM_Exec runs one code object in a VMExecFrame with a value stack of its own
+// (one block, growing towards its start; typed entries of 4, 8 or 16 bytes).
+// Script calls stay in the frame: each pushes a VMCallRecord below its
+// arguments and switches the frame to the callee. The block is sized at each
+// call boundary from the prepared stack bound of the unit that starts, so the
+// loops run without a stack test per instruction. CurrentVMFrame names the
+// innermost running frame. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+#include "vm/VMBuffer.h"
+
+struct CCode;
+struct CInstance;
+struct TNObjectBase;
+struct BuiltinFunctionEntry;
+
+const int VMStackBlockSize = 16384;
+// A script call finds at least this much room below its arguments.
+const int VMStackCallReserve = 1024;
+// The value stack of one run never grows past this; a deeper run is a
+// stack-overflow error.
+const int VMStackMaxSize = 8 * 1024 * 1024;
+
+struct VMCallRecord {
+    int32_t savedPc;
+    int32_t savedArgCount;
+    int32_t callerLink;  // distance from the block's top end; -1 at depth 0
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    TNObjectBase* argumentsObject;
+    VMBuffer* savedByteCode;
+    VMBuffer* savedDebugTable;
+    const char* savedSourceText;
+    const char* savedName;
+    void* tryList;
+    int32_t savedLocalsGiven;
+    TNObjectBase* savedLocals;
+    int32_t savedArgPosition;  // distance of the caller's VMArgs from the top end
+    CCode* savedCode;
+};
+
+struct VMExecFrame {
+    VMExecFrame* inner;
+    VMExecFrame* outer;
+    uint8_t* stackBlock;
+    int32_t localsGiven;
+    TNObjectBase* locals;
+    CInstance* self;
+    CInstance* other;
+    uint32_t* code;
+    VMCallRecord* callRecord;
+    VMBuffer* byteCode;
+    const char* name;
+    VMBuffer* debugTable;
+    const char* sourceText;
+    int32_t stackSize;
+    int32_t pc;
+    int32_t instructionNumber;
+    int32_t depth;
+    int32_t length;
+    int32_t currentOffset;
+    VMHandler* handlers;
+    int32_t* offsetMap;
+    CCode* codeObject;
+    int32_t abandoned;  // an error ended the run: no result is taken
+};
+
+struct VMPendingException {
+    bool pending;
+    RValue value;
+    uint8_t* stackPosition;  // where the catching level resumes
+    VMExecFrame* frame;      // the frame that catches
+};
+
+struct VMBreakpoint {
+    uint32_t word;
+    uint32_t* address;  // VM_NO_ADDRESS when free
+};
+
+extern uint32_t* const VM_NO_ADDRESS;
+const int VM_BREAKPOINT_SLOTS = 256;
+
+extern VMExecFrame* CurrentVMFrame;
+extern BuiltinFunctionEntry* RunningBuiltin;
+extern int VMArgCount;
+extern RValue* VMArgs;
+extern bool VMTraceFlag;
+extern VMPendingException PendingException;
+extern VMBreakpoint BreakpointTable[VM_BREAKPOINT_SLOTS];
+extern int StepMode;
+extern int StepLine;
+extern const char* StepText;
+extern int StepDepth;
+extern bool BreakRequested;
+
+// Set while a debug server exists: runs go through the debug loop and
+// breaks wait in VMBreakWaitHook (the debugger's wait while paused).
+extern bool VMDebugServerActive;
+typedef void (*VMBreakWaitProc)(VMExecFrame* frame);
+extern VMBreakWaitProc VMBreakWaitHook;
+
+void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNObjectBase* locals, int argCount,
+             RValue* args, TNObjectBase* argumentsObject);
+void VM_ExecLoop(VMExecFrame* frame, RValue* result);
+void VM_ExecLoopDebug(VMExecFrame* frame, RValue* result, int freeLocals);
+TNObjectBase* VM_NewLocals(int count);
+// Slots of the locals object a unit runs with: the game's local count, or
+// more when the unit itself declares more.
+int VM_LocalSlotCount(const VMBuffer* byteCode);
+
+// Pushes a call level for code with argCount arguments at args (on the
+// frame's stack) and switches the frame to it; returns the new stack pointer.
+// Code without byte code pushes real 0 below the arguments and runs nothing.
+uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* frame, TNObjectBase* locals,
+                          TNObjectBase* argumentsObject);
+uint8_t* VM_ReturnFromCall(VMExecFrame* frame);
+
+void VM_Init();
+void VM_ClearBreakpoints();
+void VM_SetBreakpoint(uint32_t* address);
+void VM_ClearBreakpoint(uint32_t* address);
+void VM_RemoveBreakpoints();
+void VM_ArmBreakpoints();
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMExecFrame* frame, bool rewind);
+
+// Typed stack entries may lie on any 4-byte boundary: access them by copy.
+inline void VMStack_WriteValue(uint8_t* at, const RValue* value) { __builtin_memcpy(at, value, sizeof(RValue)); }
+inline RValue VMStack_ReadValue(const uint8_t* at)
+{
+    RValue value;
+    __builtin_memcpy(&value, at, sizeof(RValue));
+    return value;
+}
+inline int32_t VMStack_ReadInt(const uint8_t* at)
+{
+    int32_t value;
+    __builtin_memcpy(&value, at, 4);
+    return value;
+}
+inline void VMStack_WriteInt(uint8_t* at, int32_t value) { __builtin_memcpy(at, &value, 4); }
