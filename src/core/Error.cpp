@@ -154,10 +154,38 @@ static bool ActionFromLineName(const char* name, int* action)
 
 static const char* TextOrEmpty(const char* text) { return text ? text : ""; }
 
-static void AppendCallStack(TErrStreamConsole* stack, VMExecFrame* frame, const char* name, int line, int* action)
+static std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+static std::string Format(const char* format, ...)
 {
-    stack->Output("%s\n", std::string(92, '-').c_str());
-    stack->Output("stack frame is\n%s (line %d)\n", name ? name : TextOrEmpty(frame->name), line);
+    va_list args;
+    va_start(args, format);
+    int bytes = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text((size_t)(bytes > 0 ? bytes : 0), '\0');
+    va_start(args, format);
+    vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    return text;
+}
+
+// Appends text to the stream literally, in pieces the stream's formatter
+// takes whole.
+static void Stream_Append(TErrStreamConsole* stream, const std::string& text)
+{
+    const size_t piece = 8192;
+    for (size_t at = 0; at < text.size(); at += piece) {
+        size_t bytes = text.size() - at < piece ? text.size() - at : piece;
+        stream->Output("%.*s", (int)bytes, text.c_str() + at);
+    }
+}
+
+// The call-stack lines of a report, from the most recent call outwards.
+static std::string CallStackText(VMExecFrame* frame, const char* name, int line, int* action)
+{
+    std::string stack(92, '-');
+    stack += "\n";
+    stack += Format("stack frame is\n%s (line %d)\n", name ? name : TextOrEmpty(frame->name), line);
     uint8_t* top = frame->stackBlock + frame->stackSize;
     VMCallRecord* record = frame->callRecord;
     for (int i = 0; i < frame->depth && record && record->savedByteCode; i++) {
@@ -166,15 +194,17 @@ static void AppendCallStack(TErrStreamConsole* stack, VMExecFrame* frame, const 
             char* lineName = nullptr;
             int callerLine = VM_GetLineNumber(debug, record->savedSourceText, &lineName);
             ActionFromLineName(lineName, action);
-            stack->Output("called from - %s (line %d) - %s\n", lineName ? lineName : TextOrEmpty(record->savedName),
-                          callerLine, VM_GetSourceLine(debug, record->savedSourceText));
+            stack += Format("called from - %s (line %d) - %s\n", lineName ? lineName : TextOrEmpty(record->savedName),
+                            callerLine, VM_GetSourceLine(debug, record->savedSourceText));
             free(lineName);
         } else {
-            stack->Output("%s\n", TextOrEmpty(record->savedName));
+            stack += TextOrEmpty(record->savedName);
+            stack += "\n";
         }
         if (record->callerLink < 0 || record->callerLink > frame->stackSize) break;
         record = (VMCallRecord*)(top - record->callerLink);
     }
+    return stack;
 }
 
 void Error_Report(const char* message, int fatal)
@@ -192,8 +222,8 @@ void Error_Report(const char* message, int fatal)
         line = VM_GetLineNumber(debug, frame->sourceText, &lineName);
         ActionFromLineName(lineName, &action);
     }
-    TErrStreamConsole stack;
-    if (frame && frame->depth >= 1) AppendCallStack(&stack, frame, lineName, line, &action);
+    std::string stack;
+    if (frame && frame->depth >= 1) stack = CallStackText(frame, lineName, line, &action);
 
     char* header = (char*)MemoryManager_Alloc(HEADER_BYTES, __FILE__, __LINE__, false);
     if (Current_Event_Type == 100000) {
@@ -208,7 +238,8 @@ void Error_Report(const char* message, int fatal)
     TErrStreamConsole report;
     std::string rule(92, '#');
     report.Output("%s\n", rule.c_str());
-    report.Output("%s\n", header);
+    Stream_Append(&report, header);
+    report.Output("\n");
     if (frame) {
         const char* name = lineName ? lineName : TextOrEmpty(frame->name);
         if (frame->debugTable) {
@@ -218,7 +249,7 @@ void Error_Report(const char* message, int fatal)
         }
     }
     report.Output("%s\n", rule.c_str());
-    report.Output("%s", stack.text);
+    Stream_Append(&report, stack);
     free(lineName);
     MemoryManager_Free(header);
     if (!g_ErrorAborting) Error_Show(report.text, fatal);

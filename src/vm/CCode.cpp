@@ -57,7 +57,7 @@ struct ImageReader {
     bool WordAligned(uint64_t offset) const { return ((uintptr_t)(base + offset) & 3) == 0; }
     const char* Text(uint32_t offset) const
     {
-        if (!Has(offset, 1)) return nullptr;
+        if (offset == 0 || !Has(offset, 1)) return nullptr;
         return memchr(base + offset, 0, size - offset) ? (const char*)base + offset : nullptr;
     }
 };

@@ -214,9 +214,10 @@ RValue* TNObjectBase::GetVarRef(int id)
 
 RValue* GetVarRef(TNObjectBase* object, int id) { return object->GetVarRef(id); }
 
+// Undefined is written too: a fresh zeroed slot would otherwise read as real 0.
 static void Slots_SetKind(TNObjectBase* object, uint32_t count)
 {
-    if (object->slots == nullptr || object->defaultKind == (int32_t)KIND_UNDEFINED) return;
+    if (object->slots == nullptr) return;
     for (uint32_t i = 0; i < count; i++) object->slots[i].kind = (uint32_t)object->defaultKind;
 }
 
@@ -257,11 +258,20 @@ TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool m
     if (object) {
         g_recordPool = object->nextFree;
         object->nextFree = nullptr;
+        // A kept slot array would make an object asked for without slots
+        // read every id from it.
+        if (!makeSlots && object->slots) {
+            MemoryManager_Free(object->slots);
+            object->slots = nullptr;
+            object->slotCapacity = 0;
+        }
         if (object->slotCapacity < slotCount) {
+            uint32_t old = object->slots ? object->slotCapacity : 0;
             object->slotCapacity = slotCount;
             if (object->slots || makeSlots) {
                 object->slots = (RValue*)MemoryManager_Realloc(object->slots, sizeof(RValue) * allocated,
                                                                "Platform/MemoryManager", 74);
+                memset(object->slots + old, 0, sizeof(RValue) * (allocated - old));
             }
         }
         object->slotCount = slotCount;

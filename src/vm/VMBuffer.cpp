@@ -43,6 +43,14 @@ VMBuffer::~VMBuffer()
 
 // ---- checks ----
 
+// The instruction word at offset as compiled: an armed breakpoint stands for
+// the word it replaced.
+static uint32_t CodeWord(const VMBuffer* buffer, int offset)
+{
+    uint32_t* address = buffer->code + offset / 4;
+    return *address == VMI_BREAKPOINT_WORD ? VM_BreakpointSavedWord(address) : *address;
+}
+
 static bool IsBranchFamily(int handler)
 {
     return handler == VMOP_B || handler == VMOP_BT || handler == VMOP_BF || handler == VMOP_PUSHENV ||
@@ -80,7 +88,7 @@ static int ImmediateScope(uint32_t word, uint32_t reference)
 
 static const char* CheckInstruction(const VMBuffer* buffer, int offset)
 {
-    uint32_t word = buffer->code[offset / 4];
+    uint32_t word = CodeWord(buffer, offset);
     if (VMI_IsBreak(word)) return nullptr;
     int handler = VMI_Handler(word);
     int type1 = VMI_Type1(word);
@@ -173,7 +181,7 @@ static int DupEntryBytes(int typeByte)
 
 static StackEffect Instruction_StackEffect(const VMBuffer* buffer, int offset)
 {
-    uint32_t word = buffer->code[offset / 4];
+    uint32_t word = CodeWord(buffer, offset);
     int handler = VMI_Handler(word);
     int type1 = VMI_Type1(word);
     int type2 = VMI_Type2(word);
@@ -281,7 +289,7 @@ static void StackWalk_Run(StackWalk* walk)
         walk->queued[k] = 0;
         int offset = walk->starts[k];
         int depth = walk->depth[k];
-        uint32_t word = buffer->code[offset / 4];
+        uint32_t word = CodeWord(buffer, offset);
         StackEffect effect = Instruction_StackEffect(buffer, offset);
         int after = depth - effect.pops;
         if (after < 0) after = 0;
@@ -354,7 +362,7 @@ static bool Buffer_BoundStack(VMBuffer* buffer, int count, const int32_t* starts
 
 static VMHandler ChooseHandler(const VMBuffer* buffer, int offset)
 {
-    uint32_t word = buffer->code[offset / 4];
+    uint32_t word = CodeWord(buffer, offset);
     int handler = VMI_Handler(word);
     if (handler == VMOP_POP && (word & VMI_OPERAND_FLAG) && (word & 0xFFFFFF) == 0x55FFF9) return VM_FastPopLocal;
     if (handler == VMOP_CONV && (word & 0xFF0F00) == 0x520000) return VM_FastConvIntToVar;
@@ -386,7 +394,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
 
     int count = 0;
     for (int offset = 0; offset < length;) {
-        uint32_t word = buffer->code[offset / 4];
+        uint32_t word = CodeWord(buffer, offset);
         int size = VMI_Length(word);
         if (size > length - offset) return Buffer_Refuse(buffer, "instruction runs past the end of the code", offset);
         offset += size;
@@ -403,14 +411,14 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
         offsetMap[offset / 4] = k;
         starts[k] = offset;
         isStart[offset / 4] = 1;
-        offset += VMI_Length(buffer->code[offset / 4]);
+        offset += VMI_Length(CodeWord(buffer, offset));
     }
 
     const char* why = nullptr;
     int where = 0;
     for (k = 0; k < count && !why; k++) {
         int offset = starts[k];
-        uint32_t word = buffer->code[offset / 4];
+        uint32_t word = CodeWord(buffer, offset);
         why = CheckInstruction(buffer, offset);
         where = offset;
         if (why || !HasTarget(word)) continue;

@@ -139,6 +139,10 @@ extern VMHandler VM_FastConvIntToVar;
 extern VMHandler VM_FastCallScript;
 extern VMHandler VM_FastCallBuiltin;
 
+// The word an armed breakpoint replaced at address (the address's own word
+// when no breakpoint is set there).
+uint32_t VM_BreakpointSavedWord(const uint32_t* address);
+
 // Prepares the buffer once; false when the unit is damaged and must not run
 // (refusal and refusalOffset say why and where). A refused buffer stays
 // refused.

@@ -458,16 +458,18 @@ static bool Frame_GrowStack(VMExecFrame* frame, RValue** args, int need)
 {
     int free = (int)((uint8_t*)*args - frame->stackBlock);
     if (free >= need) return true;
-    int size = Block_SizeFor(frame->stackSize + (need - free));
+    // Doubling keeps a deep recursion from copying the block at every step.
+    int size = Block_SizeFor(frame->stackSize + (need - free > frame->stackSize ? need - free : frame->stackSize));
     if (size > VMStackMaxSize) return false;
     auto* block = (uint8_t*)MemoryManager_Alloc((size_t)size, __FILE__, __LINE__, true);
-    int delta = size - frame->stackSize;
-    memcpy(block + delta, frame->stackBlock, (size_t)frame->stackSize);
+    // The old contents go to the top end, so distances from it stay valid.
+    uint8_t* moved = block + (size - frame->stackSize);
+    memcpy(moved, frame->stackBlock, (size_t)frame->stackSize);
+    frame->callRecord = (VMCallRecord*)(moved + ((uint8_t*)frame->callRecord - frame->stackBlock));
+    *args = (RValue*)(moved + ((uint8_t*)*args - frame->stackBlock));
     MemoryManager_Free(frame->stackBlock);
     frame->stackBlock = block;
     frame->stackSize = size;
-    frame->callRecord = (VMCallRecord*)((uint8_t*)frame->callRecord + delta);
-    *args = (RValue*)((uint8_t*)*args + delta);
     return true;
 }
 
@@ -622,6 +624,14 @@ void VM_ClearBreakpoint(uint32_t* address)
             return;
         }
     }
+}
+
+uint32_t VM_BreakpointSavedWord(const uint32_t* address)
+{
+    for (const VMBreakpoint& slot : BreakpointTable) {
+        if (slot.address == address) return slot.word;
+    }
+    return *address;
 }
 
 void VM_RemoveBreakpoints()

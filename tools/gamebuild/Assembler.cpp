@@ -78,6 +78,7 @@ private:
         return false;
     }
     bool Integer(const std::string& token, int64_t* value);
+    bool Immediate(const std::string& token, uint32_t* bits);
     bool Reference(const std::string& token, int defaultScope, uint32_t* reference, int* immediate);
     bool StringIndex(const std::string& token, uint32_t* index);
     void Emit(uint32_t word) { unit_->words.push_back(word); }
@@ -102,6 +103,15 @@ bool LineAssembler::Integer(const std::string& token, int64_t* value)
         parsed = (long long)big;
     }
     *value = parsed;
+    return true;
+}
+
+// A 16-bit immediate, signed or unsigned.
+bool LineAssembler::Immediate(const std::string& token, uint32_t* bits)
+{
+    int64_t value;
+    if (!Integer(token, &value) || value < -32768 || value > 0xFFFF) return Fail("bad 16-bit immediate: " + token);
+    *bits = (uint32_t)value & 0xFFFF;
     return true;
 }
 
@@ -257,11 +267,10 @@ bool LineAssembler::Instruction(const std::string& full, const std::vector<std::
         return true;
     }
     if (name == "brk") {
-        int64_t code = 0;
-        if (operands.size() > 1 || (operands.size() == 1 && !Integer(operands[0], &code))) {
-            return Fail("brk takes an optional number");
-        }
-        Emit(0xFFFF0000u | ((uint32_t)code & 0xFFFF));
+        uint32_t code = 0;
+        if (operands.size() > 1) return Fail("brk takes an optional number");
+        if (operands.size() == 1 && !Immediate(operands[0], &code)) return false;
+        Emit(0xFFFF0000u | code);
         return true;
     }
     int handler = -1;
@@ -296,8 +305,9 @@ bool LineAssembler::Instruction(const std::string& full, const std::vector<std::
     switch (handler) {
     case 0: {  // push
         if (type1 == 15) {
-            if (!needs(1) || !Integer(rest[0], &value)) return Fail("push.e takes an immediate");
-            Emit(word | ((uint32_t)value & 0xFFFF));
+            uint32_t bits;
+            if (!needs(1) || !Immediate(rest[0], &bits)) return false;
+            Emit(word | bits);
             return true;
         }
         if (type1 == 5) {
@@ -359,10 +369,12 @@ bool LineAssembler::Instruction(const std::string& full, const std::vector<std::
         Emit(reference);
         return true;
     }
-    case 4:  // pushi
-        if (!needs(1) || !Integer(rest[0], &value)) return Fail("pushi takes an immediate");
-        Emit(word | ((uint32_t)value & 0xFFFF));
+    case 4: {  // pushi
+        uint32_t bits;
+        if (!needs(1) || !Immediate(rest[0], &bits)) return false;
+        Emit(word | bits);
         return true;
+    }
     case 5: {  // pop
         if (type1 == 15) {
             int64_t low, high;
@@ -384,14 +396,16 @@ bool LineAssembler::Instruction(const std::string& full, const std::vector<std::
     case 6:   // dup
     case 25:  // call
         if (handler == 25 && type1 == 2) {
-            int64_t argc;
-            if (!needs(2) || !Integer(rest[0], &value) || !Integer(rest[1], &argc)) return Fail("call.i takes id, count");
-            Emit(word | 0x40000000u | ((uint32_t)argc & 0xFFFF));
+            uint32_t argc;
+            if (!needs(2) || !Integer(rest[0], &value)) return Fail("call.i takes id, count");
+            if (!Immediate(rest[1], &argc)) return false;
+            Emit(word | 0x40000000u | argc);
             Emit((uint32_t)value);
             return true;
         }
-        if (!needs(1) || !Integer(rest[0], &value)) return Fail(full + " takes a number");
-        Emit(word | ((uint32_t)value & 0xFFFF));
+        uint32_t bits;
+        if (!needs(1) || !Immediate(rest[0], &bits)) return false;
+        Emit(word | bits);
         return true;
     case 20:  // shr
         if (!rest.empty() && rest.back() == "u") {

@@ -1,0 +1,126 @@
+#include "vm/TNObjectBase.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "world/CInstance.h"
+
+namespace {
+
+TEST(TNObjectBase, PropertyMapGrowsAtTheEighthAndFourteenthId)
+{
+    TNObjectBase* object = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
+    struct Step {
+        int ids;
+        int capacity;
+        int limit;
+    } steps[] = {{1, 8, 6}, {7, 8, 6}, {8, 16, 12}, {13, 16, 12}, {14, 32, 25}};
+    int added = 0;
+    for (const Step& step : steps) {
+        while (added < step.ids) GetVarRef(object, 100000 + added++);
+        ASSERT_NE(object->propertyMap, nullptr);
+        EXPECT_EQ(object->propertyMap->capacity, step.capacity) << step.ids << " ids";
+        EXPECT_EQ(object->propertyMap->growLimit, step.limit) << step.ids << " ids";
+        EXPECT_EQ(object->propertyMap->count, step.ids);
+    }
+    TNObjectBase_Free(object);
+}
+
+TEST(TNObjectBase, SameIdSameCellAndNewCellsHaveTheDefaultKind)
+{
+    TNObjectBase* object = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
+    std::vector<RValue*> cells;
+    for (int id : {5, 100000, 3, 77, -1, -2}) {
+        RValue* cell = GetVarRef(object, id);
+        EXPECT_EQ(cell->kind, (uint32_t)KIND_UNSET) << id;
+        RValue_SetReal(cell, id);
+        cells.push_back(cell);
+    }
+    std::set<RValue*> distinct(cells.begin(), cells.end());
+    EXPECT_EQ(distinct.size(), cells.size());
+    int i = 0;
+    for (int id : {5, 100000, 3, 77, -1, -2}) {
+        EXPECT_EQ(GetVarRef(object, id), cells[(size_t)i++]) << id;
+        EXPECT_EQ(GetVarRef(object, id)->val, id);
+    }
+    EXPECT_EQ(object->propertyMap->count, 6);
+    TNObjectBase_Free(object);
+}
+
+TEST(TNObjectBase, FreeReleasesValuesAndReturnsCellsToThePool)
+{
+    int usedBefore = ValueCellPool_UsedCount();
+    TNObjectBase* object = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
+    RValue_SetString(GetVarRef(object, 1), "kept only here");
+    RValue_SetReal(GetVarRef(object, 2), 4);
+    EXPECT_EQ(ValueCellPool_UsedCount(), usedBefore + 2);
+    TNObjectBase_Free(object);
+    EXPECT_EQ(ValueCellPool_UsedCount(), usedBefore);
+    EXPECT_EQ(object->propertyMap, nullptr);
+}
+
+TEST(TNObjectBase, ReusedRecordGetsALargerSlotArrayBeforeItsKindsAreWritten)
+{
+    TNObjectBase* small = TNObjectBase_Alloc(2, (int32_t)KIND_UNSET, true);
+    RValue_SetString(&small->slots[1], "released on free");
+    TNObjectBase_Free(small);
+    TNObjectBase* reused = TNObjectBase_Alloc(40, (int32_t)KIND_UNSET, true);
+    EXPECT_EQ(reused, small);  // the pool hands the record back
+    EXPECT_EQ(reused->slotCount, 40u);
+    EXPECT_GE(reused->slotCapacity, 40u);
+    for (uint32_t i = 0; i < 40; i++) {
+        EXPECT_EQ(reused->slots[i].kind, (uint32_t)KIND_UNSET) << i;
+        EXPECT_EQ(reused->slots[i].v64, 0) << i;
+    }
+    EXPECT_NE(reused->tableIndex, -1);
+    TNObjectBase_Free(reused);
+}
+
+TEST(TNObjectBase, UndefinedDefaultKindMakesUndefinedSlots)
+{
+    TNObjectBase* object = TNObjectBase_Alloc(3, (int32_t)KIND_UNDEFINED, true);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(object->slots[i].kind, (uint32_t)KIND_UNDEFINED) << i;
+    TNObjectBase_Free(object);
+}
+
+TEST(ScriptObjectTable, GrowsByHalfAndReusesTheFreedEntry)
+{
+    std::vector<TNObjectBase*> objects;
+    int start = ScriptObjectTable.count;
+    objects.push_back(TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false));
+    int capacity = ScriptObjectTable.capacity;  // 128 in a fresh process
+    EXPECT_GE(capacity, 128);
+    for (int growth = 0; growth < 2; growth++) {
+        while (ScriptObjectTable.count < capacity) objects.push_back(TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false));
+        EXPECT_EQ(ScriptObjectTable.capacity, capacity);
+        objects.push_back(TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false));
+        capacity = capacity * 3 / 2;
+        EXPECT_EQ(ScriptObjectTable.capacity, capacity);
+    }
+
+    TNObjectBase* middle = objects[objects.size() / 2];
+    int freedIndex = middle->tableIndex;
+    TNObjectBase_Free(middle);
+    EXPECT_EQ(ScriptObjectTable.entries[freedIndex], nullptr);
+    EXPECT_EQ(middle->tableIndex, -1);
+    TNObjectBase* next = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
+    EXPECT_EQ(next->tableIndex, freedIndex);
+    objects[objects.size() / 2] = next;
+    for (TNObjectBase* object : objects) TNObjectBase_Free(object);
+    EXPECT_EQ(ScriptObjectTable.count, start);
+}
+
+TEST(TNObjectBase, InstancesAreNotRegisteredAndAreDeletedOnFree)
+{
+    int count = ScriptObjectTable.count;
+    auto* instance = new CInstance(1, 2, 100001, 0, false);
+    EXPECT_EQ(instance->objectKind, OBJKIND_INSTANCE);
+    EXPECT_EQ(instance->tableIndex, -1);
+    RValue_SetString(GetVarRef(instance, 100003), "instance variable");
+    TNObjectBase_Free(instance);  // deleted through its own destructor
+    EXPECT_EQ(ScriptObjectTable.count, count);
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+#include "vm/VMBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gamebuild/Assembler.h"
+#include "vm/VM_Exec.h"
+
+namespace {
+
+// A buffer over assembled words (or raw ones) that the test owns.
+struct TestBuffer {
+    std::vector<uint32_t> words;
+    VMBuffer buffer;
+
+    TestBuffer(const std::string& text, int locals = 4)
+    {
+        gamebuild::AsmUnit unit = gamebuild::Assemble(text);
+        EXPECT_EQ(unit.error, "") << "line " << unit.errorLine;
+        Init(unit.words, locals);
+    }
+    TestBuffer(const std::vector<uint32_t>& raw, int locals = 4) { Init(raw, locals); }
+
+    void Init(const std::vector<uint32_t>& raw, int locals)
+    {
+        words = raw;
+        buffer.code = words.data();
+        buffer.length = (int32_t)(words.size() * 4);
+        buffer.locals = locals;
+    }
+};
+
+// Distinct stand-ins for the table slots and fast forms, so that the test
+// can tell which one the prepare pass chose.
+uint8_t* GeneralPop(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame*) { return sp; }
+uint8_t* GeneralConv(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame*) { return sp; }
+uint8_t* GeneralCall(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame*) { return sp; }
+uint8_t* FastPopLocal(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame*) { return sp; }
+uint8_t* FastConv(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame*) { return sp; }
+uint8_t* FastScript(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame*) { return sp; }
+uint8_t* FastBuiltin(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame*) { return sp; }
+
+class HandlerChoice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memcpy(saved_, VM_Handlers, sizeof saved_);
+        savedFast_[0] = VM_FastPopLocal;
+        savedFast_[1] = VM_FastConvIntToVar;
+        savedFast_[2] = VM_FastCallScript;
+        savedFast_[3] = VM_FastCallBuiltin;
+        VM_Handlers[VMOP_POP] = GeneralPop;
+        VM_Handlers[VMOP_CONV] = GeneralConv;
+        VM_Handlers[VMOP_CALL] = GeneralCall;
+        VM_FastPopLocal = FastPopLocal;
+        VM_FastConvIntToVar = FastConv;
+        VM_FastCallScript = FastScript;
+        VM_FastCallBuiltin = FastBuiltin;
+    }
+    void TearDown() override
+    {
+        memcpy(VM_Handlers, saved_, sizeof saved_);
+        VM_FastPopLocal = savedFast_[0];
+        VM_FastConvIntToVar = savedFast_[1];
+        VM_FastCallScript = savedFast_[2];
+        VM_FastCallBuiltin = savedFast_[3];
+    }
+
+private:
+    VMHandler saved_[32];
+    VMHandler savedFast_[4];
+};
+
+TEST_F(HandlerChoice, FastFormsReplaceTheirGeneralHandlerOnlyWhenTheirConditionHolds)
+{
+    struct Case {
+        const char* text;
+        std::vector<uint32_t> raw;  // used when text is null
+        VMHandler expected;
+    } cases[] = {
+        {"pop.v.v local.1", {}, FastPopLocal},
+        {nullptr, {0x0555FFF9}, GeneralPop},  // the same pop without its operand
+        {"pop.v.v self.1", {}, GeneralPop},
+        {"conv.i.v", {}, FastConv},
+        {"conv.i.v k=1", {}, GeneralConv},
+        {"conv.d.v", {}, GeneralConv},
+        {"call.i 100000 0", {}, FastScript},
+        {"call.i 500000 0", {}, FastScript},
+        {"call.i 499999 1", {}, GeneralCall},
+        {"call.i 500001 0", {}, GeneralCall},
+        {"call.i 99999 0", {}, FastBuiltin},
+        {"call.i 0 0", {}, FastBuiltin},
+        {"call.i -1 0", {}, FastBuiltin},
+        {"call.v 0", {}, GeneralCall},
+    };
+    for (const Case& c : cases) {
+        TestBuffer test = c.text ? TestBuffer(c.text) : TestBuffer(c.raw);
+        ASSERT_TRUE(VMBuffer_Prepare(&test.buffer)) << (c.text ? c.text : "raw") << ": " << test.buffer.refusal;
+        EXPECT_EQ(test.buffer.handlers[0], c.expected) << (c.text ? c.text : "raw");
+        EXPECT_EQ(test.buffer.handlers[1], nullptr);
+    }
+}
+
+TEST(VMBufferPrepare, EmptyUnitHasOneNullHandlerAndOneMapEntry)
+{
+    VMBuffer buffer;
+    ASSERT_TRUE(VMBuffer_Prepare(&buffer));
+    ASSERT_NE(buffer.handlers, nullptr);
+    EXPECT_EQ(buffer.handlers[0], nullptr);
+    EXPECT_EQ(buffer.offsetMap[0], 0);
+    EXPECT_EQ(buffer.maxStack, 0);
+}
+
+TEST(VMBufferPrepare, OffsetMapNumbersInstructionStartsOnly)
+{
+    TestBuffer test("push.d 1\npushi 2\npush.i 3\npopz.i\npopz.i\npopz.d");
+    ASSERT_TRUE(VMBuffer_Prepare(&test.buffer));
+    // Words: push.d (0, 4, 8), pushi (12), push.i (16, 20), three pops (24, 28, 32).
+    std::vector<int32_t> expected = {0, 0, 0, 1, 2, 0, 3, 4, 5, 0};
+    std::vector<int32_t> map(test.buffer.offsetMap, test.buffer.offsetMap + expected.size());
+    EXPECT_EQ(map, expected);
+    EXPECT_EQ(test.buffer.handlers[1], VM_Handlers[VMOP_PUSHI]);
+    EXPECT_EQ(test.buffer.handlers[6], nullptr);
+}
+
+TEST(VMBufferPrepare, PreparesOnce)
+{
+    TestBuffer test("pushi 1\npopz.i");
+    ASSERT_TRUE(VMBuffer_Prepare(&test.buffer));
+    VMHandler* handlers = test.buffer.handlers;
+    ASSERT_TRUE(VMBuffer_Prepare(&test.buffer));
+    EXPECT_EQ(test.buffer.handlers, handlers);
+}
+
+TEST(VMBufferPrepare, DamagedUnitsAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* text;            // assembled, or null for raw
+        std::vector<uint32_t> raw;
+        int locals;
+        const char* refusal;
+        int offset;
+    } cases[] = {
+        {"operand cut off", nullptr, {0x04000001, 0x40000000, 0}, 4, "instruction runs past the end of the code", 4},
+        {"undefined type 1", nullptr, {0x000A0000}, 4, "undefined type code", 0},
+        {"undefined type 2", nullptr, {0x0CD20000}, 4, "undefined type code", 0},
+        {"push.d without operand", nullptr, {0x00000000, 0x04000001}, 4, "operand missing", 0},
+        {"pushloc without operand", nullptr, {0x01050000}, 4, "operand missing", 0},
+        {"call.i without operand", nullptr, {0x19020000}, 4, "operand missing", 0},
+        {"branch past the end", nullptr, {0x04000001, 0x17000010}, 4, "branch target outside the code", 4},
+        {"branch before the start", nullptr, {0x16000000 | 0x7FFFFE}, 4, "branch target outside the code", 0},
+        {"branch into an operand", "b into\npush.d 1\ninto:", {}, 4, "branch target inside an instruction", 0},
+        {"with-block target outside", nullptr, {0x04000001, 0x1A000040}, 4, "branch target outside the code", 4},
+        {"with-block end outside", nullptr, {0x1B7FFFF0}, 4, "branch target outside the code", 0},
+        {"pushloc beyond the locals", "pushloc.v 2\npopz.v", {}, 2, "local variable index out of range", 0},
+        {"local pop beyond the locals", "pushi 1\nconv.i.v\npop.v.v local.2", {}, 2,
+         "local variable index out of range", 8},
+        {"local push below slot 0", "push.v local.@99999\npopz.v", {}, 2, "local variable index out of range", 0},
+        {"stack grows in a loop", "top:\npushi 1\nb top", {}, 4, "value stack grows without bound", 4},
+    };
+    for (const Case& c : cases) {
+        TestBuffer test = c.text ? TestBuffer(c.text, c.locals) : TestBuffer(c.raw, c.locals);
+        if (std::string(c.name) == "branch into an operand") test.words[0] = 0x16000002;  // to the second word
+        EXPECT_FALSE(VMBuffer_Prepare(&test.buffer)) << c.name;
+        ASSERT_NE(test.buffer.refusal, nullptr) << c.name;
+        EXPECT_STREQ(test.buffer.refusal, c.refusal) << c.name;
+        EXPECT_EQ(test.buffer.refusalOffset, c.offset) << c.name;
+        EXPECT_EQ(test.buffer.handlers, nullptr) << c.name;
+        EXPECT_FALSE(VMBuffer_Prepare(&test.buffer)) << c.name << " stays refused";
+    }
+}
+
+TEST(VMBufferPrepare, UnusualButSoundUnitsAreAccepted)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"branch to the end", "pushi 0\nbf end\npushi 1\npopz.i\nend:"},
+        {"branch to its own start", "top:\nb top"},
+        {"with-block exit form", "pushi -1\npushenv end\nbody:\npopenv exit\nb out\nend:\npopenv body\nout:"},
+        {"break words", "brk\npushi 3\nbrk 0xFFFF\npopz.i"},
+        {"local index at the limit", "pushloc.v 3\npopz.v"},
+        {"scope popped from the stack", "pushi 5\npushi -7\npush.v stack.99[]\npopz.v"},
+        {"pop of the stack swap form", "pushi 1\npushi 2\npop.e.i 1 2"},
+    };
+    for (const Case& c : cases) {
+        TestBuffer test(c.text, 4);
+        EXPECT_TRUE(VMBuffer_Prepare(&test.buffer)) << c.name << ": " << (test.buffer.refusal ? test.buffer.refusal : "");
+    }
+}
+
+TEST(VMBufferPrepare, StackBoundFollowsEveryPath)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int bound;
+    } cases[] = {
+        {"straight line", "pushi 1\npushi 2\npopz.i\npopz.i", 8},
+        {"operator", "push.d 1\npush.d 2\nadd.d.d\npopz.d", 16},
+        {"variable result", "push.d 1\npushi 2\nadd.i.v\npopz.v", 16},
+        {"the deeper branch wins", "pushi 0\nbt skip\npush.d 1\npush.d 2\nskip:\npush.l 5", 24},
+        {"with-block record", "pushi -1\npushenv end\nbody:\npushi 3\npopz.i\nend:\npopenv body", 44},
+        {"call pops its arguments", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.i 5 2\npush.d 3", 32},
+        {"duplicate", "push.v self.1\ndup.v 1", 48},
+        {"unreached code starts one value deeper", "pushi 1\nexit.i\npushi 2\npushi 3", 28},
+        {"loop that balances", "top:\npushi 1\nbt top", 4},
+    };
+    for (const Case& c : cases) {
+        TestBuffer test(c.text);
+        ASSERT_TRUE(VMBuffer_Prepare(&test.buffer)) << c.name << ": " << test.buffer.refusal;
+        EXPECT_EQ(test.buffer.maxStack, c.bound) << c.name;
+    }
+}
+
+TEST(VMBufferPrepare, ArmedBreakpointsDoNotChangeThePreparedForm)
+{
+    TestBuffer test("pushi 1\npush.d 2\npopz.d\npopz.i");
+    VM_ClearBreakpoints();
+    VM_SetBreakpoint(&test.words[1]);
+    VM_ArmBreakpoints();
+    ASSERT_TRUE(VMBuffer_Prepare(&test.buffer));
+    EXPECT_EQ(test.buffer.offsetMap[4], 2);  // popz.d after the three words of push.d
+    EXPECT_EQ(test.buffer.maxStack, 12);
+    VM_RemoveBreakpoints();
+    VM_ClearBreakpoints();
+}
+
+TEST(VMBufferBranch, AllOnesOffsetGoesBackOneWord)
+{
+    TestBuffer test("pushi 1\npopz.i\nword 0x167FFFFF");
+    ASSERT_TRUE(VMBuffer_Prepare(&test.buffer));
+    VMExecFrame frame = {};
+    frame.offsetMap = test.buffer.offsetMap;
+    frame.currentOffset = 8;
+    frame.pc = 12;
+    uint8_t stack[16];
+    VM_Handlers[VMOP_B](0x167FFFFF, stack, nullptr, &frame);
+    EXPECT_EQ(frame.pc, 4);
+    EXPECT_EQ(frame.instructionNumber, 1);
+}
+
+TEST(VMOperandSize, LoaderTableStopsAtStrings)
+{
+    int expected[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int code = 0; code < 16; code++) EXPECT_EQ(VM_OperandSize(code), expected[code]) << code;
+    EXPECT_EQ(VM_OperandSize(0x16), 4);  // only the low four bits count
+    EXPECT_EQ(VMOperandSizes[7], 4);      // the interpreter's own table has the watch string
+}
+
+// ---- debug lines ----
+
+struct DebugTable {
+    std::vector<int32_t> words;
+    VMBuffer buffer;
+    explicit DebugTable(std::vector<int32_t> records) : words(std::move(records))
+    {
+        buffer.code = (uint32_t*)words.data();
+        buffer.length = (int32_t)(words.size() * 4);
+    }
+};
+
+TEST(VMDebugLines, FindRecordCoveringAnOffset)
+{
+    DebugTable table({8, 100, 16, 200, 32, 300});
+    struct Case {
+        int offset;
+        int position;  // -1: no record
+    } cases[] = {{0, -1}, {7, -1}, {8, 100}, {15, 100}, {16, 200}, {31, 200}, {32, 300}, {1000, 300}};
+    for (const Case& c : cases) {
+        const VMDebugRecord* record = VMBuffer_FindDebugRecord(&table.buffer, c.offset);
+        if (c.position < 0) {
+            EXPECT_EQ(record, nullptr) << c.offset;
+        } else {
+            ASSERT_NE(record, nullptr) << c.offset;
+            EXPECT_EQ(record->sourcePosition, c.position) << c.offset;
+        }
+    }
+    DebugTable shortTable({8});
+    EXPECT_EQ(VMBuffer_FindDebugRecord(&shortTable.buffer, 8), nullptr);
+    EXPECT_EQ(VMBuffer_FindDebugRecord(nullptr, 8), nullptr);
+}
+
+TEST(VMDebugLines, LineNumbers)
+{
+    const std::string marked = "a\nb\n#line Main 20\nc\nd";
+    const std::string plain = "a\nb\nc\nd";
+    struct Case {
+        const std::string* text;
+        int position;
+        int line;
+        const char* name;  // null: none
+    } cases[] = {
+        {&marked, (int)marked.find('d'), 21, "Main"},
+        {&marked, (int)marked.find('c'), 20, "Main"},
+        {&marked, (int)marked.find('b'), 2, nullptr},
+        {&plain, (int)plain.find('d'), 4, nullptr},
+        {&plain, 0, 1, nullptr},
+        {&plain, 1000, 4, nullptr},  // past the end: the last character
+        {&plain, -5, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        VMDebugRecord record = {0, c.position};
+        char* name = nullptr;
+        EXPECT_EQ(VM_GetLineNumber(&record, c.text->c_str(), &name), c.line) << *c.text << " @" << c.position;
+        if (c.name) {
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(name, c.name);
+        } else {
+            EXPECT_EQ(name, nullptr);
+        }
+        free(name);
+    }
+    EXPECT_EQ(VM_GetLineNumber(nullptr, "text", nullptr), -1);
+}
+
+TEST(VMDebugLines, MarkerWithTabsAndAMarkerOnTheFirstLine)
+{
+    std::string text = "#line Lost 50\nx\n#line\tNot a marker\n#line Main\t\t7\ny";
+    VMDebugRecord record = {0, (int)text.size() - 1};
+    char* name = nullptr;
+    EXPECT_EQ(VM_GetLineNumber(&record, text.c_str(), &name), 7);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Main");
+    free(name);
+    VMDebugRecord onFirst = {0, (int)text.find('x')};
+    EXPECT_EQ(VM_GetLineNumber(&onFirst, text.c_str(), nullptr), 2);  // the first byte is never examined
+}
+
+TEST(VMDebugLines, SourceLines)
+{
+    std::string longLine(300, 'x');
+    struct Case {
+        std::string text;
+        int position;
+        std::string line;
+    } cases[] = {
+        {"first\r\nsecond\r\nthird", 9, "second"},
+        {"first\r\nsecond\r\nthird", 0, "first"},
+        {"one\ntwo\nthree", 5, "two"},     // bare line feeds end a line too
+        {"h\xC3\xA9llo\nw\xC3\xB6rld", 7, "w\xC3\xB6rld"},  // positions count characters
+        {"a\nb", 100, "b"},
+        {longLine, 3, std::string(255, 'x')},
+    };
+    for (const Case& c : cases) {
+        VMDebugRecord record = {0, c.position};
+        EXPECT_EQ(VM_GetSourceLine(&record, c.text.c_str()), c.line) << c.text;
+    }
+    EXPECT_STREQ(VM_GetSourceLine(nullptr, "abc"), "<unknown source line>");
+}
+
+}  // namespace

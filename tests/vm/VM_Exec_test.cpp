@@ -1,0 +1,449 @@
+#include "vm/VM_Exec.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "VMTestSupport.h"
+#include "resources/GameData.h"
+
+using ::testing::HasSubstr;
+using vmtest::Errors;
+using vmtest::VMTest;
+
+namespace {
+
+struct LoopCase {
+    const char* name;
+    bool debugLoop;
+};
+
+class VMExecLoops : public VMTest, public ::testing::WithParamInterface<LoopCase> {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        VMDebugServerActive = GetParam().debugLoop;
+    }
+};
+
+TEST_P(VMExecLoops, ReturnsTheValueLeftByRet)
+{
+    int unit = Unit("main", "push.d 2.5\nconv.d.v\nret.v");
+    Install();
+    RValue result = Run(unit);
+    EXPECT_EQ(RValue_Kind(&result), KIND_REAL);
+    EXPECT_EQ(result.val, 2.5);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_P(VMExecLoops, AnEmptyStackLeavesTheResultAlone)
+{
+    int unit = Unit("main", "pushi 7\npopz.i");
+    Install();
+    RValue result = {};
+    RValue_SetReal(&result, 42);
+    Code_Execute(nullptr, nullptr, Code(unit), &result, 0);
+    EXPECT_EQ(result.val, 42);
+}
+
+TEST_P(VMExecLoops, BranchesPickTheirPath)
+{
+    struct Case {
+        const char* condition;
+        double expected;
+    } cases[] = {{"pushi 0", 1}, {"pushi 1", 2}, {"pushi -5", 2}};
+    for (const Case& c : cases) {
+        Unit(c.condition, std::string(c.condition) +
+                              "\nbt other\npush.d 1\nconv.d.v\nb done\nother:\npush.d 2\nconv.d.v\ndone:\nret.v");
+    }
+    Install();
+    for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(Run((int)i).val, cases[i].expected) << cases[i].condition;
+}
+
+TEST_P(VMExecLoops, BranchOnFalseAndExitAtDepthZero)
+{
+    int unit = Unit("main", "pushi 0\nbf skip\npush.d 9\nconv.d.v\nexit.i\nskip:\npush.d 4\nconv.d.v\nexit.i");
+    Install();
+    EXPECT_EQ(Run(unit).val, 4);
+}
+
+TEST_P(VMExecLoops, ScriptCallsGiveTheCalleesResult)
+{
+    struct Case {
+        const char* name;
+        const char* callee;
+        double expected;
+    } cases[] = {
+        {"return", "push.d 2.5\nconv.d.v\nret.v", 2.5},
+        {"running past the end", "pushi 5\npopz.i", 0},
+        {"exit", "push.d 3\nconv.d.v\nexit.i", 0},
+    };
+    for (size_t i = 0; i < std::size(cases); i++) {
+        Unit("main", "push.d 1\nconv.d.v\ncall.i " + std::to_string(100000 + 2 * i + 1) + " 1\nret.v");
+        Unit(cases[i].name, cases[i].callee);
+    }
+    Install();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        RValue result = Run((int)(2 * i));
+        EXPECT_EQ(RValue_Kind(&result), KIND_REAL) << cases[i].name;
+        EXPECT_EQ(result.val, cases[i].expected) << cases[i].name;
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLoops, VMExecLoops, ::testing::Values(LoopCase{"fast", false}, LoopCase{"debug", true}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
+
+// Arguments of a call are where the caller pushed them, and the previous
+// VMArgs come back after the call.
+std::vector<double> g_seenArguments;
+
+uint8_t* RecordArguments(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame*)
+{
+    for (int i = 0; i < VMArgCount; i++) g_seenArguments.push_back(VMStack_ReadValue((uint8_t*)(VMArgs + i)).val);
+    return sp;
+}
+
+TEST_F(VMTest, CalleeSeesItsArgumentsAndCallerGetsThemBack)
+{
+    VM_Handlers[VMOP_MUL] = RecordArguments;
+    g_seenArguments.clear();
+    int main = Unit("main", "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i 100001 2\npopz.v\nmul.i.i\nexit.i");
+    Unit("callee", "mul.i.i\nexit.i");
+    Install();
+    RValue args[1] = {};
+    RValue_SetReal(&args[0], 9);
+    RValue result = {};
+    VM_Exec(Code(main), nullptr, nullptr, &result, nullptr, 1, args, nullptr);
+    ASSERT_EQ(g_seenArguments.size(), 3u);
+    EXPECT_EQ(g_seenArguments[0], 1);  // the top value is the first argument
+    EXPECT_EQ(g_seenArguments[1], 2);
+    EXPECT_EQ(g_seenArguments[2], 9);  // the run's own argument again
+    EXPECT_EQ(VMArgCount, 0);
+    EXPECT_EQ(CurrentVMFrame, nullptr);
+}
+
+int g_deepest;
+int g_largestStack;
+
+uint8_t* BoundedRecursion(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    if (frame->depth > g_deepest) g_deepest = frame->depth;
+    if (frame->stackSize > g_largestStack) g_largestStack = frame->stackSize;
+    if (frame->depth >= 200) {
+        sp -= 16;
+        RValue value = {};
+        value.kind = KIND_REAL;
+        value.val = frame->depth;
+        VMStack_WriteValue(sp, &value);
+        return sp;
+    }
+    return vmtest::TestCall(word, sp, operand, frame);
+}
+
+TEST_F(VMTest, DeepRecursionGrowsTheStackAndUnwindsEveryLevel)
+{
+    VM_Handlers[VMOP_CALL] = BoundedRecursion;
+    VM_FastCallScript = BoundedRecursion;
+    g_deepest = 0;
+    g_largestStack = 0;
+    int main = Unit("main", "push.d 7\nconv.d.v\ncall.i 100001 1\nret.v");
+    Unit("recurse", "push.d 1\nconv.d.v\ncall.i 100001 1\nret.v");
+    Install();
+    RValue result = Run(main);
+    EXPECT_EQ(g_deepest, 200);
+    EXPECT_GT(g_largestStack, VMStackBlockSize);
+    EXPECT_EQ(result.val, 200);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(VMTest, EndlessRecursionIsAStackOverflowError)
+{
+    int main = Unit("main", "call.i 100001 0\nret.v");
+    Unit("forever", "call.i 100001 0\nret.v");
+    Install();
+    RValue result = Run(main);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0].text, HasSubstr("Stack overflow calling forever"));
+    EXPECT_EQ(Errors()[0].status, -1);
+    EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
+}
+
+TEST_F(VMTest, CallToAMissingScriptIsReportedAndRunsNothing)
+{
+    int main = Unit("main", "call.i 100009 0\nret.v");
+    Install();
+    Run(main);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0].text, HasSubstr("call to non-existent script"));
+}
+
+TEST_F(VMTest, DamagedUnitIsRefusedWithItsName)
+{
+    gamebuild::ImageCode damaged;
+    damaged.name = "obj_broken_Step";
+    damaged.words = {0x40000000};  // push.d without its operand
+    int unit = image_.AddCode(damaged);
+    Install();
+    RValue result = Run(unit);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0].text,
+                HasSubstr("Cannot run obj_broken_Step: instruction runs past the end of the code at code offset 0"));
+    EXPECT_EQ(Errors()[0].status, 1);
+    EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
+}
+
+TEST_F(VMTest, CallIntoADamagedScriptEndsTheRun)
+{
+    int main = Unit("main", "call.i 100001 0\npush.d 5\nconv.d.v\nret.v");
+    Unit("broken", "b nowhere\nnowhere:", 0);
+    image_.codes[1].words[0] = 0x16000010;  // branch 16 words ahead
+    Install();
+    RValue result = Run(main);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0].text, HasSubstr("Cannot run broken: branch target outside the code at code offset 0"));
+    EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
+}
+
+TEST_F(VMTest, StartOffsetInsideAnInstructionIsRefused)
+{
+    gamebuild::ImageCode code;
+    code.name = "offset";
+    code.words = {0x40000000, 0, 0};  // push.d 0 takes all three words
+    code.startOffset = 4;
+    int unit = image_.AddCode(code);
+    Install();
+    Run(unit);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0].text, HasSubstr("Cannot run offset: start offset 4 is not an instruction"));
+}
+
+TEST_F(VMTest, ArrayIndexCheck)
+{
+    struct Case {
+        int index;
+        const char* error;  // null: none
+    } cases[] = {{-1, "Array index must be +'ve"}, {0, nullptr}, {31999, nullptr}, {32000, "Array index must be < 32000"}};
+    for (const Case& c : cases) Unit("check", "pushi " + std::to_string(c.index) + "\nbrk 0xFFFF\npopz.i");
+    Install();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        Errors().clear();
+        Run((int)i);
+        if (cases[i].error) {
+            ASSERT_EQ(Errors().size(), 1u) << cases[i].index;
+            EXPECT_THAT(Errors()[0].text, HasSubstr(cases[i].error));
+        } else {
+            EXPECT_TRUE(Errors().empty()) << cases[i].index;
+        }
+    }
+}
+
+TEST_F(VMTest, WatchEvaluationErrorEndsTheRunQuietly)
+{
+    int unit = Unit("watch", "pushi -1\nbrk 0xFFFF\npopz.i\npush.d 5\nconv.d.v\nret.v");
+    Install();
+    ErrorSuppressFlag = true;
+    RValue result = Run(unit);
+    EXPECT_TRUE(EvaluationFailedFlag);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Error_GetLastText(), nullptr);
+    EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
+}
+
+TEST_F(VMTest, TraceLogsEachRunAndCall)
+{
+    int main = Unit("main", "call.i 100001 0\nret.v");
+    Unit("helper", "exit.i");
+    Install();
+    VMTraceFlag = true;
+    Run(main);
+    EXPECT_THAT(vmtest::Logged(), ::testing::ElementsAre("script = main", "script call = helper"));
+}
+
+// ---- nested frames ----
+
+std::string g_seenOuterName;
+CCode* g_nested;
+
+uint8_t* RunNested(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
+{
+    if (g_nested) {
+        CCode* nested = g_nested;
+        g_nested = nullptr;
+        RValue ignored = {};
+        VM_Exec(nested, nullptr, nullptr, &ignored, nullptr, 0, nullptr, nullptr);
+        RValue_Release(&ignored);
+    } else {
+        if (CurrentVMFrame->outer == nullptr) return sp;
+        g_seenOuterName = CurrentVMFrame->outer->name;
+        EXPECT_EQ(CurrentVMFrame->outer->inner, CurrentVMFrame);
+    }
+    return sp;
+}
+
+TEST_F(VMTest, NativeCodeRunningCodeNestsAFrame)
+{
+    VM_Handlers[VMOP_MUL] = RunNested;
+    int outer = Unit("outer", "mul.i.i\nexit.i");
+    int inner = Unit("inner", "mul.i.i\nexit.i");
+    Install();
+    g_nested = Code(inner);
+    g_seenOuterName.clear();
+    Run(outer);
+    EXPECT_EQ(g_seenOuterName, "outer");
+    EXPECT_EQ(CurrentVMFrame, nullptr);
+}
+
+// ---- breakpoints and stepping ----
+
+TEST_F(VMTest, BreakpointTableKeepsOneSlotPerAddressAndAtMost255)
+{
+    std::vector<uint32_t> words(300, 0x04000000);
+    VM_SetBreakpoint(&words[0]);
+    VM_SetBreakpoint(&words[0]);
+    int used = 0;
+    for (const VMBreakpoint& slot : BreakpointTable) used += slot.address != VM_NO_ADDRESS;
+    EXPECT_EQ(used, 1);
+    for (int i = 1; i < 256; i++) VM_SetBreakpoint(&words[(size_t)i]);
+    used = 0;
+    for (const VMBreakpoint& slot : BreakpointTable) used += slot.address != VM_NO_ADDRESS;
+    EXPECT_EQ(used, 255);
+    EXPECT_EQ(BreakpointTable[255].address, VM_NO_ADDRESS);
+
+    VM_ArmBreakpoints();
+    EXPECT_EQ(words[0], VMI_BREAKPOINT_WORD);
+    EXPECT_EQ(words[254], VMI_BREAKPOINT_WORD);
+    EXPECT_EQ(words[255], 0x04000000u);
+    VM_RemoveBreakpoints();
+    EXPECT_EQ(words[0], 0x04000000u);
+    VM_ClearBreakpoint(&words[0]);
+    EXPECT_EQ(BreakpointTable[0].address, VM_NO_ADDRESS);
+    VM_ClearBreakpoints();
+}
+
+std::vector<int> g_breakOffsets;
+std::vector<int> g_breakDepths;
+
+void RecordBreak(VMExecFrame* frame)
+{
+    g_breakOffsets.push_back(frame->pc);
+    g_breakDepths.push_back(frame->depth);
+}
+
+TEST_F(VMTest, BreakpointStopsRunsTheInstructionAndRearms)
+{
+    int unit = Unit("main", "push.d 1\nconv.d.v\npopz.v\npush.d 3\nconv.d.v\nret.v");
+    Install();
+    VMDebugServerActive = true;
+    VMBreakWaitHook = RecordBreak;
+    g_breakOffsets.clear();
+    uint32_t* code = Code(unit)->byteCode->code;
+    uint32_t original = code[5];  // push.d 3 at offset 20
+    VM_SetBreakpoint(&code[5]);
+    VM_ArmBreakpoints();
+    RValue result = Run(unit);
+    EXPECT_EQ(result.val, 3);
+    ASSERT_EQ(g_breakOffsets.size(), 1u);
+    EXPECT_EQ(g_breakOffsets[0], 20);
+    EXPECT_EQ(code[5], VMI_BREAKPOINT_WORD);
+    VM_RemoveBreakpoints();
+    EXPECT_EQ(code[5], original);
+}
+
+TEST_F(VMTest, BreakWordInCodeDoesNotLoopInTheFastLoop)
+{
+    int unit = Unit("main", "brk\npush.d 6\nconv.d.v\nret.v");
+    Install();
+    EXPECT_EQ(Run(unit).val, 6);
+}
+
+TEST_F(VMTest, StepOverDoesNotBreakInsideTheCallee)
+{
+    int main = Unit("main", "call.i 100001 0\npopz.v\npushi 1\npopz.i");
+    int callee = Unit("callee", "pushi 2\npopz.i\nexit.i");
+    image_.SetDebug(main, {{0, 0}, {12, 6}}, "line1\nline2\n");
+    image_.SetDebug(callee, {{0, 0}, {4, 2}, {8, 4}}, "a\nb\nc\n");
+    Install();
+    VMDebugServerActive = true;
+    VMBreakWaitHook = RecordBreak;
+    g_breakOffsets.clear();
+    g_breakDepths.clear();
+    StepMode = 1;
+    StepLine = 1;
+    StepText = Code(main)->sourceText;
+    StepDepth = 0;
+    Run(main);
+    ASSERT_EQ(g_breakOffsets.size(), 1u);
+    EXPECT_EQ(g_breakOffsets[0], 8);  // popz.v: the first word whose next offset lies on line 2
+    EXPECT_EQ(g_breakDepths[0], 0);
+    EXPECT_EQ(StepMode, -1);
+}
+
+TEST_F(VMTest, StepIntoBreaksAtTheCalleesFirstLine)
+{
+    int main = Unit("main", "call.i 100001 0\npopz.v\npushi 1\npopz.i");
+    int callee = Unit("callee", "pushi 2\npopz.i\nexit.i");
+    image_.SetDebug(main, {{0, 0}, {12, 6}}, "line1\nline2\n");
+    image_.SetDebug(callee, {{0, 0}}, "a\n");
+    Install();
+    VMDebugServerActive = true;
+    VMBreakWaitHook = RecordBreak;
+    g_breakOffsets.clear();
+    g_breakDepths.clear();
+    StepMode = 0;
+    StepLine = 1;
+    StepText = Code(main)->sourceText;
+    Run(main);
+    ASSERT_EQ(g_breakOffsets.size(), 1u);
+    EXPECT_EQ(g_breakOffsets[0], 0);
+    EXPECT_EQ(g_breakDepths[0], 1);
+}
+
+TEST_F(VMTest, BreakRequestStopsAtTheNextInstruction)
+{
+    int unit = Unit("main", "pushi 1\npopz.i");
+    Install();
+    VMDebugServerActive = true;
+    VMBreakWaitHook = RecordBreak;
+    g_breakOffsets.clear();
+    BreakRequested = true;
+    Run(unit);
+    ASSERT_EQ(g_breakOffsets.size(), 1u);
+    EXPECT_EQ(g_breakOffsets[0], 0);
+    EXPECT_FALSE(BreakRequested);
+}
+
+// ---- locals ----
+
+TNObjectBase* g_locals;
+
+uint8_t* RecordLocals(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
+{
+    g_locals = frame->locals;
+    return sp;
+}
+
+TEST_F(VMTest, RunsGetLocalsSizedForTheGameAndTheirArgumentsObject)
+{
+    VM_Handlers[VMOP_MUL] = RecordLocals;
+    int unit = Unit("main", "mul.i.i\nexit.i", 3);
+    Install();
+    VARI_LocalCount = 5;
+    ScriptObjectModeFlag = true;
+    TNObjectBase* arguments = TNObjectBase_Alloc(1, (int32_t)KIND_UNSET, false);
+    TNObjectBase* given = VM_NewLocals(VM_LocalSlotCount(Code(unit)->byteCode));
+    VM_Exec(Code(unit), nullptr, nullptr, nullptr, given, 0, nullptr, arguments);
+    ScriptObjectModeFlag = false;
+    EXPECT_EQ(g_locals, given);
+    EXPECT_EQ(given->slotCount, 5u);
+    EXPECT_EQ(given->slots[0].pObj, arguments);
+    EXPECT_EQ(given->slots[0].flags, 5u);
+    EXPECT_EQ(RValue_Kind(&given->slots[0]), KIND_OBJECT);
+    given->slots[0].kind = KIND_UNDEFINED;
+    TNObjectBase_Free(given);
+    TNObjectBase_Free(arguments);
+}
+
+}  // namespace
