@@ -31,6 +31,9 @@ bool EvaluationFailedFlag;
 CErrorForm* ErrorForm;
 
 static RValue g_lastError = {{0}, 0, KIND_UNDEFINED};
+static std::string g_lastMessage;
+static std::string g_reportMessage;  // message of the report being shown
+static bool g_reporting;
 static ErrorExitHook g_exitHook;
 
 static const int HEADER_BYTES = 32768;
@@ -41,6 +44,8 @@ const char* Error_GetLastText()
     if (RValue_Kind(&g_lastError) != KIND_STRING || g_lastError.pRefString == nullptr) return nullptr;
     return g_lastError.pRefString->text ? g_lastError.pRefString->text : "";
 }
+
+const char* Error_GetLastMessage() { return Error_GetLastText() ? g_lastMessage.c_str() : nullptr; }
 
 void Error_ResetState()
 {
@@ -131,6 +136,7 @@ void Error_Show(const char* text, int abort)
     }
     IO_Clear();
     RValue_SetString(&g_lastError, text);
+    g_lastMessage = g_reporting ? g_reportMessage : text;
     if (!ErrorSuppressFlag) err_csol->Output("ERROR!!! :: %s\n", text);
     g_ErrorOccurred = true;
     if (stop) {
@@ -252,7 +258,12 @@ void Error_Report(const char* message, int fatal)
     Stream_Append(&report, stack);
     free(lineName);
     MemoryManager_Free(header);
-    if (!g_ErrorAborting) Error_Show(report.text, fatal);
+    if (!g_ErrorAborting) {
+        g_reportMessage = message;
+        g_reporting = true;
+        Error_Show(report.text, fatal);
+        g_reporting = false;
+    }
 }
 
 static void FormatMessage(char* message, const char* format, va_list args)

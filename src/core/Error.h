@@ -30,6 +30,9 @@ extern bool g_Headless;          // -headless
 extern bool ErrorSuppressFlag;     // set while the debugger evaluates a watch
 extern bool EvaluationFailedFlag;  // an error ended a run under suppression
 const char* Error_GetLastText(); // null when no error was shown
+// The last error shown without the report around it: the message of a
+// report, the text itself for errors shown directly; null when none.
+const char* Error_GetLastMessage();
 void Error_ResetState();
 
 // The error form: holds the text the error dialog last put up.

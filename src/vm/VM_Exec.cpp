@@ -14,7 +14,6 @@
 #include "vm/TNObjectBase.h"
 
 VMExecFrame* CurrentVMFrame;
-BuiltinFunctionEntry* RunningBuiltin;
 int VMArgCount;
 RValue* VMArgs;
 bool VMTraceFlag;

@@ -95,7 +95,7 @@ struct DSCapture {
     // The text of the last runtime error shown, or "" when none was.
     std::string LastError() const
     {
-        const char* text = Error_GetLastText();
+        const char* text = Error_GetLastMessage();
         return text != nullptr ? text : "";
     }
 };

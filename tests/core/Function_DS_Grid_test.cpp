@@ -277,7 +277,8 @@ TEST(DSGridBuiltins, ResizeRejectsSizesBelowOne)
     for (const Case& c : cases) {
         DSCapture capture;
         CallDS("ds_grid_resize", {g.H(), Real(c.width), Real(c.height)});
-        EXPECT_EQ(capture.LastError(), "FATAL Error: Can not resize a grid with a dimension of <=0\n");
+        EXPECT_EQ(capture.LastError(), "Error: Can not resize a grid with a dimension of <=0\n");
+        EXPECT_TRUE(g_ErrorAborting);  // a fatal report
         EXPECT_EQ(g.grid()->width, 2);
         EXPECT_EQ(g.At(1, 1), 5.0);
     }

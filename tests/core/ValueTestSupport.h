@@ -74,7 +74,7 @@ struct ErrorCapture {
     }
     static void OnExit(int)
     {
-        const char* text = Error_GetLastText();
+        const char* text = Error_GetLastMessage();
         Errors().push_back(text != nullptr ? text : "");
         // The process would have ended here: the next error starts afresh.
         g_ErrorAborting = false;
