@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
+#include "vm/CVariableList.h"
+#include "resources/GameData.h"
+#include "vm/Code_Variable.h"
 
 bool ScriptObjectModeFlag;
 TNObjectBase* GlobalObject;
@@ -195,6 +198,8 @@ TNObjectBase::~TNObjectBase()
         MemoryManager_Free(slots);
         slots = nullptr;
     }
+    delete namedList;
+    namedList = nullptr;
     slotCount = 0;
 }
 
@@ -277,8 +282,10 @@ TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool m
         object->slotCount = slotCount;
         object->defaultKind = defaultKind;
         Slots_SetKind(object, slotCount);
+        if (ScriptObjectModeFlag && object->namedList == nullptr) object->namedList = new CVariableList();
     } else {
         object = new TNObjectBase();
+        if (ScriptObjectModeFlag) object->namedList = new CVariableList();
         object->slotCount = slotCount;
         object->slotCapacity = slotCount;
         object->defaultKind = defaultKind;
@@ -313,7 +320,124 @@ void TNObjectBase_Free(TNObjectBase* object)
         PropertyMap_Destroy(object->propertyMap);
         object->propertyMap = nullptr;
     }
+    if (object->namedList && object->namedList->count > 0) object->namedList->Clear();
     object->nextFree = g_recordPool;
     g_recordPool = object;
     object->scopeParent = nullptr;
+}
+
+// ---- named properties ----
+
+static const int PROTOTYPE_CHAIN_LIMIT = 10000;
+
+RValue* FindOrAddProperty(TNObjectBase* object, const char* name)
+{
+    int slot = object == GlobalObject ? Code_Variable_FindGlobalSlot(name) : Code_Variable_FindInstanceSlot(name);
+    if (slot >= 0 && (uint32_t)slot < object->slotCount) return GetVarRef(object, slot);
+    // Outside script-object mode objects have no named list until one is
+    // needed here.
+    if (object->namedList == nullptr) object->namedList = new CVariableList();
+    CVariableListNode* node = object->namedList->FindByName(name);
+    if (node == nullptr) {
+        node = CVariableList::NewNodeByName(name);
+        object->namedList->Insert(node);
+    }
+    return &node->value;
+}
+
+// "[[Extensible]]" of the object or the nearest prototype that has one.
+bool JS_IsExtensible(TNObjectBase* object)
+{
+    for (int depth = 0; object && depth < PROTOTYPE_CHAIN_LIMIT; depth++) {
+        if (object->namedList == nullptr) return true;
+        CVariableListNode* node = object->namedList->FindByName("[[Extensible]]");
+        if (node) return node->value.val != 0.0;
+        CVariableListNode* prototype = object->namedList->FindByName("[[Prototype]]");
+        if (prototype == nullptr || RValue_Kind(&prototype->value) != KIND_OBJECT) return true;
+        object = prototype->value.pObj;
+    }
+    return true;
+}
+
+// The slot an adder stores into, its old value released (strings, arrays,
+// pointers and vec3 values), or null when the object takes no new property.
+static RValue* Adder_Slot(TNObjectBase* object, const char* name)
+{
+    if (!JS_IsExtensible(object)) return nullptr;
+    RValue* slot = FindOrAddProperty(object, name);
+    RValue_Release(slot);
+    return slot;
+}
+
+// Stores a value that holds no reference.
+static void Adder_Put(TNObjectBase* object, const char* name, RValue stored)
+{
+    RValue* slot = Adder_Slot(object, name);
+    if (slot) *slot = stored;
+}
+
+static RValue Plain(uint32_t kind, uint32_t flags)
+{
+    RValue value = {};
+    value.kind = kind;
+    value.flags = flags;
+    return value;
+}
+
+void TNObjectBase_AddObject(TNObjectBase* object, const char* name, TNObjectBase* value, uint32_t flags)
+{
+    RValue stored = Plain(KIND_OBJECT, flags);
+    stored.pObj = value;
+    Adder_Put(object, name, stored);
+}
+
+void TNObjectBase_AddBool(TNObjectBase* object, const char* name, uint32_t value, uint32_t flags)
+{
+    TNObjectBase_AddReal(object, name, (double)value, flags);
+}
+
+void TNObjectBase_AddInt(TNObjectBase* object, const char* name, int32_t value, uint32_t flags)
+{
+    TNObjectBase_AddReal(object, name, (double)value, flags);
+}
+
+void TNObjectBase_AddReal(TNObjectBase* object, const char* name, double value, uint32_t flags)
+{
+    RValue stored = Plain(KIND_REAL, flags);
+    stored.val = value;
+    Adder_Put(object, name, stored);
+}
+
+void TNObjectBase_AddPointer(TNObjectBase* object, const char* name, void* value, uint32_t flags)
+{
+    RValue stored = Plain(KIND_PTR, flags);
+    stored.ptr = value;
+    Adder_Put(object, name, stored);
+}
+
+void TNObjectBase_AddNull(TNObjectBase* object, const char* name, uint32_t flags)
+{
+    Adder_Put(object, name, Plain(KIND_NULL, flags));
+}
+
+void TNObjectBase_AddString(TNObjectBase* object, const char* name, const char* value, uint32_t flags)
+{
+    RValue* slot = Adder_Slot(object, name);
+    if (slot == nullptr) return;
+    RValue_InitString(slot, value);
+    slot->flags = flags;
+}
+
+void TNObjectBase_AddValue(TNObjectBase* object, const char* name, const RValue* value, uint32_t flags)
+{
+    RValue* slot = Adder_Slot(object, name);
+    if (slot == nullptr) return;
+    RValue_Copy(slot, value);
+    slot->flags = flags;
+}
+
+void RValue_NewObject(RValue* value)
+{
+    value->pObj = TNObjectBase_Alloc((uint32_t)VARI_InstanceCount, (int32_t)KIND_UNSET, false);
+    value->kind = KIND_OBJECT;
 }

@@ -62,6 +62,22 @@ TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool m
 void TNObjectBase_Free(TNObjectBase* object);
 RValue* GetVarRef(TNObjectBase* object, int id);
 
+// Reference to the value of a named property, created when absent; a name
+// that is a declared variable below the slot count is held by id.
+RValue* FindOrAddProperty(TNObjectBase* object, const char* name);
+bool JS_IsExtensible(TNObjectBase* object);
+
+// Adders: each stores under name with the flags word given, releasing the old
+// value, and does nothing on an object that is not extensible.
+void TNObjectBase_AddObject(TNObjectBase* object, const char* name, TNObjectBase* value, uint32_t flags);
+void TNObjectBase_AddBool(TNObjectBase* object, const char* name, uint32_t value, uint32_t flags);
+void TNObjectBase_AddInt(TNObjectBase* object, const char* name, int32_t value, uint32_t flags);
+void TNObjectBase_AddReal(TNObjectBase* object, const char* name, double value, uint32_t flags);
+void TNObjectBase_AddString(TNObjectBase* object, const char* name, const char* value, uint32_t flags);
+void TNObjectBase_AddPointer(TNObjectBase* object, const char* name, void* value, uint32_t flags);
+void TNObjectBase_AddValue(TNObjectBase* object, const char* name, const RValue* value, uint32_t flags);
+void TNObjectBase_AddNull(TNObjectBase* object, const char* name, uint32_t flags);
+
 void PropertyMap_Insert(PropertyMap* map, int id, RValue* cell);
 void PropertyMap_Grow(PropertyMap* map);
 

@@ -3,6 +3,7 @@
 
 #include "core/HashMap.h"
 #include "resources/GameData.h"
+#include "vm/CVariableList.h"
 #include "world/CObject.h"
 
 // Keyed by the id itself; the instances belong to their rooms, not to the map.
@@ -25,6 +26,7 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool link)
     slotCount = (uint32_t)VARI_InstanceCount;
     slotCapacity = slotCount;
     objectKind = OBJKIND_INSTANCE;
+    if (ScriptObjectModeFlag) namedList = new CVariableList();
     iterationLink.next = &iterationLink;
     iterationLink.previous = &iterationLink;
     iterationLink.list = nullptr;

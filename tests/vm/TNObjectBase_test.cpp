@@ -5,6 +5,9 @@
 #include <set>
 #include <vector>
 
+#include "resources/GameData.h"
+#include "vm/CVariableList.h"
+#include "vm/Code_Variable.h"
 #include "world/CInstance.h"
 
 namespace {
@@ -121,6 +124,113 @@ TEST(TNObjectBase, InstancesAreNotRegisteredAndAreDeletedOnFree)
     RValue_SetString(GetVarRef(instance, 100003), "instance variable");
     TNObjectBase_Free(instance);  // deleted through its own destructor
     EXPECT_EQ(ScriptObjectTable.count, count);
+}
+
+// Named properties need the object-model flag and the variable-name tables.
+class NamedProperties : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ScriptObjectModeFlag = true;
+        Code_Variable_InitTables(2, 3);
+        Code_Variable_SetName("score", -5, 1);
+        Code_Variable_SetName("speed", -1, 2);
+    }
+    void TearDown() override
+    {
+        Code_Variable_Free();
+        ScriptObjectModeFlag = false;
+    }
+};
+
+TEST_F(NamedProperties, DeclaredVariablesBelowTheSlotCountAreHeldById)
+{
+    TNObjectBase* object = TNObjectBase_Alloc(3, (int32_t)KIND_UNSET, false);
+    ASSERT_NE(object->namedList, nullptr);
+    EXPECT_EQ(FindOrAddProperty(object, "speed"), GetVarRef(object, 2));
+    EXPECT_EQ(object->namedList->count, 0);
+    RValue* named = FindOrAddProperty(object, "score");  // a global name: named here
+    EXPECT_EQ(object->namedList->count, 1);
+    EXPECT_EQ(FindOrAddProperty(object, "score"), named);
+
+    TNObjectBase* global = TNObjectBase_Alloc(3, (int32_t)KIND_UNSET, false);
+    TNObjectBase* previous = GlobalObject;
+    GlobalObject = global;
+    EXPECT_EQ(FindOrAddProperty(global, "score"), GetVarRef(global, 1));
+    EXPECT_EQ(global->namedList->count, 0);
+    GlobalObject = previous;
+
+    TNObjectBase* narrow = TNObjectBase_Alloc(1, (int32_t)KIND_UNSET, false);
+    FindOrAddProperty(narrow, "speed");  // slot 2 is beyond its slot count
+    EXPECT_EQ(narrow->namedList->count, 1);
+    for (TNObjectBase* each : {object, global, narrow}) TNObjectBase_Free(each);
+}
+
+TEST_F(NamedProperties, AddersStoreWithTheirFlagsUnlessNotExtensible)
+{
+    TNObjectBase* object = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
+    TNObjectBase* other = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
+    TNObjectBase_AddReal(object, "real", 2.5, 7);
+    TNObjectBase_AddInt(object, "int", -3, 6);
+    TNObjectBase_AddBool(object, "bool", 1, 0);
+    TNObjectBase_AddString(object, "text", "hello", 4);
+    TNObjectBase_AddObject(object, "child", other, 6);
+    TNObjectBase_AddNull(object, "none", 1);
+    TNObjectBase_AddString(object, "text", "replaced", 2);  // the old string is released
+    RValue value = {};
+    RValue_SetString(&value, "copied");
+    TNObjectBase_AddValue(object, "value", &value, 5);
+    RValue_Release(&value);
+
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        uint32_t flags;
+    } cases[] = {{"real", KIND_REAL, 7}, {"int", KIND_REAL, 6},      {"bool", KIND_REAL, 0},   {"text", KIND_STRING, 2},
+                 {"child", KIND_OBJECT, 6}, {"none", KIND_NULL, 1}, {"value", KIND_STRING, 5}};
+    for (const Case& c : cases) {
+        RValue* stored = FindOrAddProperty(object, c.name);
+        EXPECT_EQ(RValue_Kind(stored), c.kind) << c.name;
+        EXPECT_EQ(stored->flags, c.flags) << c.name;
+    }
+    EXPECT_EQ(FindOrAddProperty(object, "int")->val, -3);
+    EXPECT_STREQ(FindOrAddProperty(object, "text")->pRefString->text, "replaced");
+    EXPECT_STREQ(FindOrAddProperty(object, "value")->pRefString->text, "copied");
+    EXPECT_EQ(FindOrAddProperty(object, "child")->pObj, other);
+
+    EXPECT_TRUE(JS_IsExtensible(object));
+    TNObjectBase_AddReal(object, "[[Extensible]]", 0, 0);
+    EXPECT_FALSE(JS_IsExtensible(object));
+    int count = object->namedList->count;
+    TNObjectBase_AddReal(object, "late", 1, 7);
+    EXPECT_EQ(object->namedList->count, count);
+
+    // An object without its own flag takes its prototype's.
+    TNObjectBase_AddObject(other, "[[Prototype]]", object, 0);
+    EXPECT_FALSE(JS_IsExtensible(other));
+    TNObjectBase_Free(object);
+    TNObjectBase_Free(other);
+}
+
+TEST_F(NamedProperties, FreedRecordsKeepAnEmptiedNamedList)
+{
+    TNObjectBase* object = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
+    TNObjectBase_AddString(object, "name", "value", 7);
+    CVariableList* list = object->namedList;
+    TNObjectBase_Free(object);
+    EXPECT_EQ(object->namedList, list);
+    EXPECT_EQ(list->count, 0);
+}
+
+TEST(RValueNewObject, MakesAnObjectOfTheInstanceVariableCount)
+{
+    RValue value = {};
+    RValue_NewObject(&value);
+    ASSERT_EQ(RValue_Kind(&value), KIND_OBJECT);
+    EXPECT_EQ(value.pObj->slotCount, (uint32_t)VARI_InstanceCount);
+    EXPECT_EQ(value.pObj->slots, nullptr);
+    EXPECT_EQ(value.pObj->defaultKind, (int32_t)KIND_UNSET);
+    TNObjectBase_Free(value.pObj);
 }
 
 }  // namespace
