@@ -6,3 +6,5 @@
 CRoom* Current_Room;
 
 int Room_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_ROOM, name); }
+
+int Room_First() { return 0; }

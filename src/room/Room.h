@@ -13,3 +13,6 @@ extern CRoom* Current_Room;  // null between rooms
 
 // Room index by exact name, -1 when none.
 int Room_Find(const char* name);
+
+// The first room of the room order (0 in the stand-in).
+int Room_First();

@@ -230,6 +230,25 @@ const char* Code_Variable_GetNameInScope(const char* codeName, int scope, int id
     }
 }
 
+int Code_Variable_LocalTableCount() { return g_localNameCount; }
+
+const char* Code_Variable_LocalTable(int table, int* localCount)
+{
+    if (table < 0 || table >= g_localNameCount) {
+        *localCount = 0;
+        return nullptr;
+    }
+    *localCount = g_localNames[table].localCount;
+    return g_localNames[table].codeName;
+}
+
+const char* Code_Variable_LocalName(int table, int slot)
+{
+    if (table < 0 || table >= g_localNameCount) return nullptr;
+    const LocalNames* entry = &g_localNames[table];
+    return slot >= 0 && slot < entry->localCount && entry->names != nullptr ? entry->names[slot] : nullptr;
+}
+
 const char* Code_Variable_GetName(const char* codeName, int scope, int id)
 {
     if (id < CODE_ID_SCRIPT_BASE) return BuiltinVariable_GetName(id);

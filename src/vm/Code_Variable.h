@@ -34,5 +34,11 @@ int Code_Variable_FindSlotByObject(TNObjectBase* object, const char* name);
 const char* Code_Variable_GetNameInScope(const char* codeName, int scope, int id);
 const char* Code_Variable_GetName(const char* codeName, int scope, int id);
 
+// The local-name tables of the code units that declare locals (the
+// debugger lists them): the count, table t's code name and local count, and
+// the name of its local j (null when unnamed or outside the table).
+int Code_Variable_LocalTableCount();
+const char* Code_Variable_LocalTable(int table, int* localCount);
+const char* Code_Variable_LocalName(int table, int slot);
 // Frees every table (exit, tests).
 void Code_Variable_Free();

@@ -9,6 +9,7 @@
 
 struct CObject;
 struct CInstance;
+struct CPhysicsObject;
 
 // Membership of a temporary list (the selection of a with-block); an
 // unlinked link points at itself and has no owning list.
@@ -33,6 +34,21 @@ struct CInstance : TNObjectBase {
     CInstance* next;      // room active or inactive list
     CInstance* previous;
     InstanceLink iterationLink;
+    // Motion, drawing, path, timeline and physics state; the debugger's
+    // instance record reads them.
+    float direction = 0, friction = 0, gravity = 0, gravityDirection = 270;
+    float hspeed = 0, vspeed = 0, speed = 0, xprevious = 0, yprevious = 0, xstart = 0, ystart = 0;
+    int32_t spriteIndex = -1, maskIndex = -1;
+    float imageAlpha = 1, imageAngle = 0, imageIndex = 0, imageSpeed = 1, imageXscale = 1, imageYscale = 1;
+    uint32_t imageBlend = 0xFFFFFF;
+    int32_t alarm[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t pathIndex = -1, pathEndAction = 0;
+    float pathPosition = 0, pathPositionPrevious = 0, pathScale = 1, pathSpeed = 0, pathOrientation = 0;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t timelineIndex = -1;
+    uint8_t timelineRunning = 0, timelineLoop = 0;
+    float timelineSpeed = 1, timelinePosition = 0;
+    CPhysicsObject* physicsObject = nullptr;  // null without a body
 
     // (x, y, id, object index, link flag): the instance-variable count of
     // slots, default kind unset; linked into the object's lists when asked.

@@ -17,3 +17,11 @@ void Runner_AbortHook() {}
 void IO_Clear() {}
 
 uint8_t NoExternalCallsFlag;
+
+int32_t Run_LastStartedRoom = -1;
+
+void StartRoom(int room, int flag) { Run_LastStartedRoom = room; }
+
+void ProcessMessages() {}
+
+void Run_RequestRestart() { New_Room = -200; }

@@ -20,3 +20,12 @@ void IO_Clear();
 // Set by "-steam" or by the game header; the built-in constants then leave out
 // dll_cdecl and dll_stdcall.
 extern uint8_t NoExternalCallsFlag;
+
+// Starts a room at once (flag: the game's first start). The stand-in only
+// records the room, until the frame loop lands.
+void StartRoom(int room, int flag);
+extern int32_t Run_LastStartedRoom;  // -1 before any start
+// The platform message pump: nothing to pump on this platform.
+void ProcessMessages();
+// The pending room change becomes -200 (restart).
+void Run_RequestRestart();

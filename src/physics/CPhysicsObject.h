@@ -1,0 +1,33 @@
+// Stand-in until the physics module lands: the body of an instance with the
+// values the debugger's instance record reads (angles in radians).
+// Replaced by the physics world's body adapter.
+#pragma once
+
+#include <cstdint>
+
+enum PhysicsBodyType : int {
+    PHYSICS_BODY_STATIC = 0,
+    PHYSICS_BODY_KINEMATIC = 1,
+    PHYSICS_BODY_DYNAMIC = 2,
+};
+
+enum PhysicsBodyFlag : uint32_t {
+    PHYSICS_FLAG_AWAKE = 2,
+    PHYSICS_FLAG_BULLET = 8,
+    PHYSICS_FLAG_FIXED_ROTATION = 16,
+    PHYSICS_FLAG_ACTIVE = 32,
+};
+
+struct CPhysicsObject {
+    int bodyType = PHYSICS_BODY_STATIC;
+    uint32_t flags = 0;
+    float angle = 0, angularVelocity = 0;
+    float mass = 0;
+    float inertia = 0;  // about the centre of mass
+    float localCentreX = 0, localCentreY = 0;
+    // What the phy_* getters give, in room units.
+    float linearVelocityX = 0, linearVelocityY = 0;
+    float speedX = 0, speedY = 0;
+    float positionX = 0, positionY = 0;
+    float comX = 0, comY = 0;
+};
