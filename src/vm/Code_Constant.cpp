@@ -507,25 +507,10 @@ static bool IsValidName(const char* name)
     return true;
 }
 
-// A blank is any byte below 33 read as a signed 8-bit number, so bytes from
-// 0x80 up count as blanks too.
-static char* TrimmedCopy(const char* text)
-{
-    if (text == nullptr) text = "";
-    const char* start = text;
-    while (*start && (signed char)*start < 33) start++;
-    const char* end = start + strlen(start);
-    while (end > start && (signed char)end[-1] < 33) end--;
-    size_t length = (size_t)(end - start);
-    char* copy = (char*)MEMORY_ALLOC(length + 1);
-    memcpy(copy, start, length);
-    copy[length] = '\0';
-    return copy;
-}
-
 bool Code_Constant_AddMacro(const char* text)
 {
-    char* name = TrimmedCopy(text);
+    char* name = nullptr;
+    String_TrimCopy(&name, text);
     bool valid = IsValidName(name);
     if (valid) {
         Code_Constant_AddReal(name, 0.0);
