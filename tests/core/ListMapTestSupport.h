@@ -9,6 +9,7 @@
 #include "core/CDS_Map.h"
 #include "core/DS_Core.h"
 #include "core/DS_TestSupport.h"
+#include "io/JSON.h"
 
 // 1, 'a', undef, L3 / M3 for a marked real, i7 for an int32, other kinds as #kind.
 inline std::string Show(const RValue* value)
@@ -93,4 +94,14 @@ inline int MapPut(CDS_Map* map, RValue key, RValue value)
     RValue_Release(&key);
     RValue_Release(&value);
     return added;
+}
+
+// The JSON text of a map, "(none)" when the handle names no map.
+inline std::string EncodeMap(int map)
+{
+    char* text = nullptr;
+    JSON_EncodeMap(map, &text);
+    std::string copy = text != nullptr ? text : "(none)";
+    MEMORY_FREE(text);
+    return copy;
 }
