@@ -9,6 +9,7 @@
 #include "vm/CVariableList.h"
 #include "resources/GameData.h"
 #include "vm/Code_Variable.h"
+#include "vm/JS_StandardObjects.h"
 
 bool ScriptObjectModeFlag;
 TNObjectBase* GlobalObject;
@@ -291,8 +292,11 @@ TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool m
         object->defaultKind = defaultKind;
     }
     if (makeSlots && object->slots == nullptr) {
-        object->slots = (RValue*)MemoryManager_Alloc(sizeof(RValue) * allocated, "Platform/MemoryManager", 74, true);
+        // A reused record may remember a larger capacity from a life without
+        // slots: the array is made that long, so the capacity stays true.
         if (object->slotCapacity < allocated) object->slotCapacity = allocated;
+        object->slots = (RValue*)MemoryManager_Alloc(sizeof(RValue) * object->slotCapacity, "Platform/MemoryManager",
+                                                     74, true);
         Slots_SetKind(object, slotCount);
     }
     Table_Register(object);
@@ -440,4 +444,55 @@ void RValue_NewObject(RValue* value)
 {
     value->pObj = TNObjectBase_Alloc((uint32_t)VARI_InstanceCount, (int32_t)KIND_UNSET, false);
     value->kind = KIND_OBJECT;
+}
+
+RValue* TNObjectBase_FindOwnValue(TNObjectBase* object, const char* name)
+{
+    if (object == nullptr || object->namedList == nullptr) return nullptr;
+    CVariableListNode* node = object->namedList->FindByName(name);
+    return node ? &node->value : nullptr;
+}
+
+static RValue* HeldValueAt(TNObjectBase* object, int index)
+{
+    if (index < 0 || (object->slots && (uint32_t)index >= object->slotCount)) return nullptr;
+    return GetVarRef(object, index);
+}
+
+RValue* TNObjectBase_FindHeldValue(TNObjectBase* object, const char* name)
+{
+    if (object == nullptr) return nullptr;
+    return HeldValueAt(object, Code_Variable_FindInstanceSlot(name));
+}
+
+void TNObjectBase_SetIdObject(TNObjectBase* owner, int id, TNObjectBase* value, uint32_t flags)
+{
+    RValue* slot = GetVarRef(owner, id);
+    RValue_Release(slot);
+    slot->kind = KIND_OBJECT;
+    slot->flags = flags;
+    slot->pObj = value;
+}
+
+TNObjectBase* JS_AllocObject()
+{
+    return TNObjectBase_Alloc((uint32_t)VARI_InstanceCount, (int32_t)KIND_UNSET, false);
+}
+
+void JS_SetupPlainObject(TNObjectBase* object)
+{
+    TNObjectBase_AddObject(object, "[[Prototype]]", ObjectPrototype, 0);
+    TNObjectBase_AddString(object, "[[Class]]", "Object", 0);
+    TNObjectBase_AddReal(object, "[[Extensible]]", 1.0, 0);
+    TNObjectBase_AddPointer(object, "[[GetOwnProperty]]", (void*)&JS_DefaultGetOwnProperty, 0);
+    TNObjectBase_AddPointer(object, "[[Delete]]", (void*)&JS_DefaultDelete, 0);
+    TNObjectBase_AddPointer(object, "[[DefineOwnProperty]]", (void*)&JS_DefaultDefineOwnProperty, 0);
+}
+
+TNObjectBase* JS_NewPlainObject(RValue* value)
+{
+    RValue_Release(value);
+    RValue_NewObject(value);
+    JS_SetupPlainObject(value->pObj);
+    return value->pObj;
 }

@@ -90,6 +90,28 @@ struct ScriptObjectTableState {
 };
 extern ScriptObjectTableState ScriptObjectTable;
 
+// ---- script-object mode: named and internal properties ----
+// Values read here are the stored values themselves (no reference added).
+
+// The value stored under a name in the object's own named list, or null.
+RValue* TNObjectBase_FindOwnValue(TNObjectBase* object, const char* name);
+// The value held by id for a name that is an instance variable name, or null
+// when the name is none or its slot lies outside the object's slot array.
+RValue* TNObjectBase_FindHeldValue(TNObjectBase* object, const char* name);
+
+// The value held for id := an object value with the flags (the old value
+// released): prototype slots, element stores.
+void TNObjectBase_SetIdObject(TNObjectBase* owner, int id, TNObjectBase* value, uint32_t flags);
+
+// The plain-object setup: "[[Prototype]]" the Object prototype, "[[Class]]"
+// "Object", "[[Extensible]]" 1 and the three standard hooks, all flags 0.
+void JS_SetupPlainObject(TNObjectBase* object);
+// value := a new object with the plain-object setup (the old value released).
+TNObjectBase* JS_NewPlainObject(RValue* value);
+// A new registered object sized like every plain object (the instance
+// variable count), unset default kind, no slot array, no properties.
+TNObjectBase* JS_AllocObject();
+
 // Cell pool figures, for tests and the debugger.
 int ValueCellPool_UsedCount();
 int ValueCellPool_FreeCount();

@@ -331,7 +331,8 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNO
 static void Frame_TakeException(VMExecFrame* frame, uint8_t** sp)
 {
     *sp = PendingException.stackPosition - 16;
-    VMStack_WriteValue(*sp, &PendingException.value);
+    RValue caught = RValue_TakeReference(&PendingException.value);
+    VMStack_WriteValue(*sp, &caught);
     PendingException.pending = false;
 }
 

@@ -72,10 +72,11 @@ struct VMExecFrame {
 };
 
 struct VMPendingException {
-    bool pending;
-    RValue value;
+    bool pending;  // unwinding: a handler is chosen and not yet entered
+    RValue value;  // the thrown value, a counted copy owned here
     uint8_t* stackPosition;  // where the catching level resumes
     VMExecFrame* frame;      // the frame that catches
+    bool inFlight;           // thrown and not yet finished by a catch block
 };
 
 struct VMBreakpoint {

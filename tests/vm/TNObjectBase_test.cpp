@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "JSTestSupport.h"
 #include "resources/GameData.h"
 #include "vm/CVariableList.h"
 #include "vm/Code_Variable.h"
@@ -231,6 +232,35 @@ TEST(RValueNewObject, MakesAnObjectOfTheInstanceVariableCount)
     EXPECT_EQ(value.pObj->slots, nullptr);
     EXPECT_EQ(value.pObj->defaultKind, (int32_t)KIND_UNSET);
     TNObjectBase_Free(value.pObj);
+}
+
+class PlainObjects : public jstest::JSTest {};
+
+TEST_F(PlainObjects, SetupGivesPrototypeClassAndHooks)
+{
+    RValue value = jstest::UnsetValue();
+    TNObjectBase* object = JS_NewPlainObject(&value);
+    EXPECT_EQ(JS_GetPrototypeObject(object), ObjectPrototype);
+    EXPECT_TRUE(JS_HasClass(object, "Object"));
+    EXPECT_EQ(TNObjectBase_FindOwnValue(object, "[[Extensible]]")->val, 1.0);
+    EXPECT_EQ(TNObjectBase_FindOwnValue(object, "[[GetOwnProperty]]")->ptr, (void*)&JS_DefaultGetOwnProperty);
+    EXPECT_EQ(TNObjectBase_FindOwnValue(object, "[[Delete]]")->ptr, (void*)&JS_DefaultDelete);
+    EXPECT_EQ(TNObjectBase_FindOwnValue(object, "[[DefineOwnProperty]]")->ptr, (void*)&JS_DefaultDefineOwnProperty);
+    EXPECT_EQ(object->namedList->count, 6);
+}
+
+// A record that lived without slots keeps its capacity in the pool: when it
+// comes back with a slot array, the array is as long as that capacity.
+TEST(TNObjectBase, ReusedRecordsSlotArrayCoversItsCapacity)
+{
+    TNObjectBase* wide = TNObjectBase_Alloc(40, (int32_t)KIND_UNSET, false);
+    TNObjectBase_Free(wide);
+    TNObjectBase* narrow = TNObjectBase_Alloc(2, (int32_t)KIND_UNSET, true);
+    ASSERT_EQ(narrow, wide);
+    ASSERT_GE(narrow->slotCapacity, 40u);
+    for (uint32_t i = 0; i < narrow->slotCapacity; i++) narrow->slots[i].v64 = i;  // ASan checks the length
+    narrow->slotCount = 0;
+    TNObjectBase_Free(narrow);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// Script exceptions: error objects, throws, try records and the unwinder.
+// The thrown value is a counted copy held by PendingException; the catching
+// frame receives a counted copy of its own.
+#include "vm/JS_Exception.h"
+
+#include <cstdio>
+
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+#include "vm/Code_Function.h"
+#include "vm/JS_Conversion.h"
+#include "vm/JS_Function.h"
+#include "vm/JS_Property.h"
+#include "vm/JS_StandardObjects.h"
+#include "vm/TNObjectBase.h"
+#include "vm/VM_Exec.h"
+
+bool JS_ExceptionUnwinding() { return PendingException.pending; }
+
+bool JS_ExceptionInFlight() { return PendingException.inFlight; }
+
+void JS_ExceptionReset()
+{
+    RValue_Release(&PendingException.value);
+    PendingException.pending = false;
+    PendingException.inFlight = false;
+    PendingException.stackPosition = nullptr;
+    PendingException.frame = nullptr;
+}
+
+void JS_Throw(const RValue* value)
+{
+    RValue_Copy(&PendingException.value, value);
+    PendingException.value.flags = value->flags;
+    PendingException.inFlight = true;
+    JS_FindExceptionHandler();
+}
+
+static void ThrowError(JSErrorType type, const char* message)
+{
+    RValue text;
+    JS_SetUnset(&text);
+    RValue_InitString(&text, message);
+    RValue error;
+    JS_SetUnset(&error);
+    JS_NewError(ErrorTypeNames[type], ErrorPrototypes[type], &error, 1, &text);
+    JS_Throw(&error);
+    RValue_Release(&error);
+    RValue_Release(&text);
+}
+
+void JS_ThrowTypeError(const char* message) { ThrowError(JS_TYPE_ERROR, message); }
+
+void JS_ThrowReferenceError(const char* message) { ThrowError(JS_REFERENCE_ERROR, message); }
+
+void JS_NewError(const char* typeName, TNObjectBase* typePrototype, RValue* out, int argc, RValue* args)
+{
+    TNObjectBase* error = JS_NewPlainObject(out);
+    TNObjectBase_AddObject(error, "[[Prototype]]", typePrototype, 0);
+    TNObjectBase_AddString(error, "[[Class]]", "Error", 0);
+    TNObjectBase_AddReal(error, "[[Extensible]]", 1.0, 0);
+    TNObjectBase_AddString(error, "message", argc > 0 ? TNGetString(args, 0) : "", 0);
+    TNObjectBase_AddString(error, "name", typeName, 0);
+    JS_SetPrototypeSlot(error, PROP_CONFIGURABLE | PROP_WRITABLE);
+}
+
+TNObjectBase* JS_NewErrorType(const char* typeName, void (*nativeConstructor)(RValue*, CInstance*, CInstance*, int,
+                                                                              RValue*),
+                              TNObjectBase** prototypeOut, TNObjectBase* parentPrototype)
+{
+    RValue value;
+    JS_SetUnset(&value);
+    TNObjectBase* prototype = JS_NewPlainObject(&value);
+    TNObjectBase_AddString(prototype, "[[Class]]", "Error", 0);
+    TNObjectBase_AddObject(prototype, "[[Prototype]]", parentPrototype, 0);
+    TNObjectBase_AddReal(prototype, "[[Extensible]]", 1.0, 0);
+    TNObjectBase_AddString(prototype, "name", typeName, 0);
+    TNObjectBase_AddString(prototype, "message", "", 0);
+    if (prototypeOut) *prototypeOut = prototype;
+
+    TNObjectBase_AddObject(prototype, "toString", JS_NewFlagFunctionObject(true, 0), 0);
+
+    bool constructible = nativeConstructor != nullptr;
+    TNObjectBase* constructor = JS_NewFlagFunctionObject(constructible, 0);
+    TNObjectBase_AddReal(constructor, "[[Construct]]", constructible ? 1.0 : 0.0, 0);
+    TNObjectBase_AddObject(prototype, "constructor", constructor, 0);
+    TNObjectBase_SetIdObject(constructor, 0, prototype, PROP_CONFIGURABLE | PROP_WRITABLE);
+    return constructor;
+}
+
+static TryRecord* TryList(VMCallRecord* record) { return static_cast<TryRecord*>(record->tryList); }
+
+void JS_FindExceptionHandler()
+{
+    for (VMExecFrame* frame = CurrentVMFrame; frame; frame = frame->outer) {
+        uint8_t* position = reinterpret_cast<uint8_t*>(frame->callRecord);
+        while (frame->callRecord && frame->depth >= 1 && TryList(frame->callRecord) == nullptr)
+            position = VM_ReturnFromCall(frame);
+        PendingException.stackPosition = position;
+        PendingException.pending = true;
+        if (frame->callRecord == nullptr || TryList(frame->callRecord) == nullptr) continue;
+        TryRecord* head = TryList(frame->callRecord);
+        if (head->catchOffset != -1) {
+            frame->pc = head->catchOffset;
+        } else if (head->finallyOffset != -1) {
+            frame->pc = head->finallyOffset;
+        } else {
+            continue;
+        }
+        PendingException.frame = frame;
+        return;
+    }
+    PendingException.pending = false;
+    RValue text;
+    JS_SetUnset(&text);
+    JS_ToString(&text, &PendingException.value);
+    const char* message = RValue_Kind(&text) == KIND_STRING && text.pRefString && text.pRefString->text
+                              ? text.pRefString->text
+                              : "";
+    size_t size = snprintf(nullptr, 0, "Unable to find a handler for exception %s", message) + 1;
+    char* report = (char*)MEMORY_ALLOC(size);
+    snprintf(report, size, "Unable to find a handler for exception %s", message);
+    RValue_Release(&text);
+    Error_Report(report, 0);
+    MEMORY_FREE(report);
+}
+
+void F_JS_TryHook(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    VMExecFrame* frame = CurrentVMFrame;
+    if (frame == nullptr || frame->callRecord == nullptr) return;
+    auto* record = new TryRecord;
+    record->previous = TryList(frame->callRecord);
+    record->catchOffset = TNGetInt32(args, 0);
+    record->finallyOffset = TNGetInt32(args, 1);
+    frame->callRecord->tryList = record;
+}
+
+void F_JS_TryUnhook(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    VMExecFrame* frame = CurrentVMFrame;
+    if (frame == nullptr || frame->callRecord == nullptr) return;
+    TryRecord* head = TryList(frame->callRecord);
+    if (head == nullptr) return;
+    frame->callRecord->tryList = head->previous;
+    delete head;
+}
+
+void F_JS_Throw(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue undefined;
+    undefined.v64 = 0;
+    undefined.flags = 0;
+    undefined.kind = KIND_UNDEFINED;
+    JS_Throw(argc > 0 ? &args[0] : &undefined);
+}
+
+void F_JS_FinishCatch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PendingException.inFlight = false;
+    PendingException.frame = nullptr;
+}
+
+void F_JS_FinishFinally(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    if (!PendingException.inFlight) return;
+    JS_FindExceptionHandler();
+    RValue_Copy(result, &PendingException.value);
+}
