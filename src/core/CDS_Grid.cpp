@@ -15,6 +15,7 @@
 #include "core/MemoryManager.h"
 #include "core/Random.h"
 #include "vm/Code_Function.h"
+#include "vm/VM_GarbageCollect.h"
 #include "world/Run.h"
 
 static const uint32_t GRID_FORM = 602;
@@ -577,4 +578,11 @@ CDS_Grid** DS_GetGridTable(int* count)
 {
     *count = g_DSGridTable.count;
     return g_DSGridTable.slots;
+}
+
+void CDS_Grid::Mark(uint8_t* marks, uint32_t markCount) const
+{
+    if (cells == nullptr) return;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) TNObjectBase_MarkValue(&cells[x + y * width], marks, markCount);
 }

@@ -56,6 +56,9 @@ public:
     // -1 descending. A column outside the grid does nothing.
     void SortByColumn(int column, int direction);
 
+    // Passes every held value to the collector's value mark.
+    void Mark(uint8_t* marks, uint32_t markCount) const;
+
     // Text form 602: width, height, then the cells column by column. The
     // caller frees the text.
     char* WriteToString() const;

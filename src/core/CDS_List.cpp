@@ -11,6 +11,7 @@
 #include "core/DS_Nested.h"
 #include "core/MemoryManager.h"
 #include "core/Random.h"
+#include "vm/VM_GarbageCollect.h"
 
 CDS_List::~CDS_List()
 {
@@ -184,3 +185,8 @@ int CDS_List::ReadFromString(const char* text, bool legacy)
 int DS_CreateList() { return g_DSListTable.Add(new CDS_List); }
 
 void DS_FreeList(int handle) { delete g_DSListTable.Remove(handle); }
+
+void CDS_List::Mark(uint8_t* marks, uint32_t markCount) const
+{
+    for (int i = 0; i < count; i++) TNObjectBase_MarkValue(&items[i], marks, markCount);
+}

@@ -42,6 +42,9 @@ public:
     int Size() const { return count; }
     int Empty() const { return count == 0 ? 1 : 0; }
 
+    // Passes every held value to the collector's value mark.
+    void Mark(uint8_t* marks, uint32_t markCount) const;
+
     // Text form 302. The caller frees the text (MEMORY_FREE).
     char* WriteToString() const;
     // 1 when read (forms 301 and 302); 0 when the text is not a list form or

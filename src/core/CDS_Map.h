@@ -64,6 +64,9 @@ public:
     // are copied deeply into new handles. The old marked values are released.
     void Copy(const CDS_Map* source);
 
+    // Passes every held value to the collector's value mark.
+    void Mark(uint8_t* marks, uint32_t markCount) const;
+
     // Text form 402. The caller frees the text (MEMORY_FREE).
     char* WriteToString() const;
     // Reads form 401/402 or the old "d:key:value" form. 1 when read, the old

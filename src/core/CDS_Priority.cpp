@@ -5,6 +5,7 @@
 
 #include "core/CStream.h"
 #include "core/DS_Core.h"
+#include "vm/VM_GarbageCollect.h"
 
 static const uint32_t PRIORITY_FORM = 502;
 static const int PRIORITY_KIND_BASE = 5;
@@ -169,4 +170,12 @@ int CDS_Priority::ReadFromString(const char* text, bool legacy)
     priorityCapacity = pairs;
     valueCapacity = pairs;
     return 1;
+}
+
+void CDS_Priority::Mark(uint8_t* marks, uint32_t markCount) const
+{
+    for (int i = 0; i < count; i++) {
+        TNObjectBase_MarkValue(&values[i], marks, markCount);
+        TNObjectBase_MarkValue(&priorities[i], marks, markCount);
+    }
 }

@@ -4,6 +4,8 @@
 // the last pair into the hole. Slots at or past count hold nothing to release.
 #pragma once
 
+#include <cstdint>
+
 #include "core/RValue.h"
 
 class CDS_Priority {
@@ -33,6 +35,9 @@ public:
     bool Empty() const { return count == 0; }
     // A copy of source; a null source clears.
     void Assign(const CDS_Priority* source);
+
+    // Passes every held value to the collector's value mark.
+    void Mark(uint8_t* marks, uint32_t markCount) const;
 
     // Text form 502: count, the priorities, then the values. The caller frees the text.
     char* WriteToString() const;

@@ -5,6 +5,8 @@
 // form writes every slot, so these leftovers are part of the stored format.
 #pragma once
 
+#include <cstdint>
+
 #include "core/RValue.h"
 
 class CDS_Queue {
@@ -28,6 +30,9 @@ public:
     int Size() const { return tail - head; }
     void Clear();
     void Copy(const CDS_Queue* source);
+
+    // Passes every held value to the collector's value mark.
+    void Mark(uint8_t* marks, uint32_t markCount) const;
 
     // Text form 202: tail, head, capacity, then every slot. The caller frees the text.
     char* WriteToString() const;

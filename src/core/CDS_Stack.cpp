@@ -5,6 +5,7 @@
 
 #include "core/CStream.h"
 #include "core/DS_Core.h"
+#include "vm/VM_GarbageCollect.h"
 
 static const uint32_t STACK_FORM = 102;
 static const int STACK_KIND_BASE = 1;
@@ -75,4 +76,9 @@ int CDS_Stack::ReadFromString(const char* text, bool legacy)
     count = readCount;
     capacity = readCount;
     return 1;
+}
+
+void CDS_Stack::Mark(uint8_t* marks, uint32_t markCount) const
+{
+    for (int i = 0; i < count; i++) TNObjectBase_MarkValue(&items[i], marks, markCount);
 }

@@ -3,6 +3,8 @@
 // popped value passes to the caller. Storage grows by 16 slots.
 #pragma once
 
+#include <cstdint>
+
 #include "core/RValue.h"
 
 class CDS_Stack {
@@ -24,6 +26,9 @@ public:
     int Size() const { return count; }
     void Clear();
     void Copy(const CDS_Stack* source);
+
+    // Passes every held value to the collector's value mark.
+    void Mark(uint8_t* marks, uint32_t markCount) const;
 
     // Text form 102: count, then the values bottom first. The caller frees the text.
     char* WriteToString() const;

@@ -1,5 +1,6 @@
 // Stand-in until the room module lands: the running room and its instance
-// lists, singly linked through CInstance::next in room order.
+// lists, singly linked through CInstance::next in room order, and the room
+// slots whose persistent rooms keep their instances while another room runs.
 #pragma once
 
 struct CInstance;
@@ -7,9 +8,16 @@ struct CInstance;
 struct CRoom {
     CInstance* activeHead;
     CInstance* inactiveHead;
+    bool persistent;  // keeps its instances when left
 };
 
 extern CRoom* Current_Room;  // null between rooms
+
+// Room slots: Room_Data(index) is the room of a slot or null.
+extern CRoom** Room_Slots;
+extern int Room_SlotCount;
+int Room_Number();
+CRoom* Room_Data(int index);
 
 // Room index by exact name, -1 when none.
 int Room_Find(const char* name);
