@@ -3,7 +3,7 @@
 //
 // The stack bound follows each instruction's declared stack effect (the type
 // fields and counts of its word) through the branches, taking the larger
-// depth where paths meet. A with-block record counts as its largest form (40
+// depth where paths meet; a path that pops below its level's base is refused. A with-block record counts as its largest form (40
 // bytes). Code that no branch reaches (function bodies and catch blocks)
 // starts at the largest reached depth plus one value. Handlers must keep to
 // the declared effect or report an error; this is what lets the loops run
@@ -245,7 +245,7 @@ static StackEffect Instruction_StackEffect(const VMBuffer* buffer, int offset)
     case VMOP_PUSHENV: return {(word & 0x800000) ? 16 : 4, WITH_RECORD_BYTES};
     case VMOP_POPENV: return IsPopEnvExit(word) ? StackEffect{WITH_RECORD_BYTES, 0} : StackEffect{0, 0};
     case VMOP_POPNULL:
-    case VMOP_BREAK: return {size[type1], 0};
+    case VMOP_BREAK: return {type1 <= VMT_STRING ? size[type1] : 0, 0};
     default: return {0, 0};
     }
 }
@@ -291,9 +291,12 @@ static void StackWalk_Run(StackWalk* walk)
         int depth = walk->depth[k];
         uint32_t word = CodeWord(buffer, offset);
         StackEffect effect = Instruction_StackEffect(buffer, offset);
-        int after = depth - effect.pops;
-        if (after < 0) after = 0;
-        after += effect.pushes;
+        if (depth < effect.pops) {
+            walk->refusal = "value stack underflow";
+            walk->refusalOffset = offset;
+            return;
+        }
+        int after = depth - effect.pops + effect.pushes;
         if (after > walk->maxDepth) walk->maxDepth = after;
         if (depth > walk->maxDepth) walk->maxDepth = depth;
         int next = offset + VMI_Length(word);
@@ -314,10 +317,12 @@ static void StackWalk_Run(StackWalk* walk)
         case VMOP_POPENV:
             if (IsPopEnvExit(word)) {
                 StackWalk_Reach(walk, next, after, offset);
+            } else if (depth < WITH_RECORD_BYTES) {
+                walk->refusal = "value stack underflow";
+                walk->refusalOffset = offset;
             } else {
                 StackWalk_Reach(walk, target, depth, offset);
-                int left = depth - WITH_RECORD_BYTES;
-                StackWalk_Reach(walk, next, left < 0 ? 0 : left, offset);
+                StackWalk_Reach(walk, next, depth - WITH_RECORD_BYTES, offset);
             }
             break;
         case VMOP_RET:

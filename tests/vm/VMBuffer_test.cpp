@@ -97,11 +97,17 @@ TEST_F(HandlerChoice, FastFormsReplaceTheirGeneralHandlerOnlyWhenTheirConditionH
         {"call.i -1 0", {}, FastBuiltin},
         {"call.v 0", {}, GeneralCall},
     };
+    // Three values first, so that every instruction finds what it pops.
+    const std::string values = "push.v self.0\npush.v self.0\npush.v self.0\n";
     for (const Case& c : cases) {
-        TestBuffer test = c.text ? TestBuffer(c.text) : TestBuffer(c.raw);
+        TestBuffer test(values + (c.text ? c.text : ""));
+        if (!c.text) {
+            test.words.insert(test.words.end(), c.raw.begin(), c.raw.end());
+            test.Init(test.words, 4);
+        }
         ASSERT_TRUE(VMBuffer_Prepare(&test.buffer)) << (c.text ? c.text : "raw") << ": " << test.buffer.refusal;
-        EXPECT_EQ(test.buffer.handlers[0], c.expected) << (c.text ? c.text : "raw");
-        EXPECT_EQ(test.buffer.handlers[1], nullptr);
+        EXPECT_EQ(test.buffer.handlers[3], c.expected) << (c.text ? c.text : "raw");
+        EXPECT_EQ(test.buffer.handlers[4], nullptr);
     }
 }
 
@@ -162,6 +168,9 @@ TEST(VMBufferPrepare, DamagedUnitsAreRefused)
          "local variable index out of range", 8},
         {"local push below slot 0", "push.v local.@99999\npopz.v", {}, 2, "local variable index out of range", 0},
         {"stack grows in a loop", "top:\npushi 1\nb top", {}, 4, "value stack grows without bound", 4},
+        {"pop from an empty stack", "popz.v", {}, 4, "value stack underflow", 0},
+        {"pop of more than was pushed", "pushi 1\npushi 2\nadd.d.i", {}, 4, "value stack underflow", 8},
+        {"with-block end without its record", "body:\npushi 1\npopz.i\npopenv body", {}, 4, "value stack underflow", 8},
     };
     for (const Case& c : cases) {
         TestBuffer test = c.text ? TestBuffer(c.text, c.locals) : TestBuffer(c.raw, c.locals);
@@ -204,7 +213,7 @@ TEST(VMBufferPrepare, StackBoundFollowsEveryPath)
     } cases[] = {
         {"straight line", "pushi 1\npushi 2\npopz.i\npopz.i", 8},
         {"operator", "push.d 1\npush.d 2\nadd.d.d\npopz.d", 16},
-        {"variable result", "push.d 1\npushi 2\nadd.i.v\npopz.v", 16},
+        {"variable result", "push.d 1\nconv.d.v\npushi 2\nadd.i.v\npopz.v", 20},
         {"the deeper branch wins", "pushi 0\nbt skip\npush.d 1\npush.d 2\nskip:\npush.l 5", 24},
         {"with-block record", "pushi -1\npushenv end\nbody:\npushi 3\npopz.i\nend:\npopenv body", 44},
         {"call pops its arguments", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.i 5 2\npush.d 3", 32},

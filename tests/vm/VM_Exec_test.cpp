@@ -108,10 +108,10 @@ uint8_t* RecordArguments(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame
 
 TEST_F(VMTest, CalleeSeesItsArgumentsAndCallerGetsThemBack)
 {
-    VM_Handlers[VMOP_MUL] = RecordArguments;
+    VM_Handlers[VMOP_NEG] = RecordArguments;
     g_seenArguments.clear();
-    int main = Unit("main", "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i 100001 2\npopz.v\nmul.i.i\nexit.i");
-    Unit("callee", "mul.i.i\nexit.i");
+    int main = Unit("main", "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i 100001 2\npopz.v\nneg.i\nexit.i");
+    Unit("callee", "neg.i\nexit.i");
     Install();
     RValue args[1] = {};
     RValue_SetReal(&args[0], 9);
@@ -285,9 +285,9 @@ uint8_t* RunNested(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* fram
 
 TEST_F(VMTest, NativeCodeRunningCodeNestsAFrame)
 {
-    VM_Handlers[VMOP_MUL] = RunNested;
-    int outer = Unit("outer", "mul.i.i\nexit.i");
-    int inner = Unit("inner", "mul.i.i\nexit.i");
+    VM_Handlers[VMOP_NEG] = RunNested;
+    int outer = Unit("outer", "neg.i\nexit.i");
+    int inner = Unit("inner", "neg.i\nexit.i");
     Install();
     g_nested = Code(inner);
     g_seenOuterName.clear();
@@ -427,8 +427,8 @@ uint8_t* RecordLocals(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
 
 TEST_F(VMTest, RunsGetLocalsSizedForTheGameAndTheirArgumentsObject)
 {
-    VM_Handlers[VMOP_MUL] = RecordLocals;
-    int unit = Unit("main", "mul.i.i\nexit.i", 3);
+    VM_Handlers[VMOP_NEG] = RecordLocals;
+    int unit = Unit("main", "neg.i\nexit.i", 3);
     Install();
     VARI_LocalCount = 5;
     ScriptObjectModeFlag = true;
