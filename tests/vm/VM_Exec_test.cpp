@@ -93,6 +93,53 @@ TEST_P(VMExecLoops, ScriptCallsGiveTheCalleesResult)
     EXPECT_TRUE(Errors().empty());
 }
 
+// A handler that throws: the value 9 is caught by the frame named in
+// g_catcher (resolved when the handler runs) at offset 24.
+VMExecFrame* (*g_catcher)(VMExecFrame*);
+CCode* g_throwingInner;
+
+uint8_t* Throw(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
+{
+    if (g_throwingInner) {
+        CCode* inner = g_throwingInner;
+        g_throwingInner = nullptr;
+        VM_Exec(inner, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+        return sp;
+    }
+    VMExecFrame* catcher = g_catcher(frame);
+    PendingException.pending = true;
+    PendingException.value = {};
+    PendingException.value.kind = KIND_REAL;
+    PendingException.value.val = 9;
+    PendingException.stackPosition = (uint8_t*)catcher->callRecord;
+    PendingException.frame = catcher;
+    catcher->pc = 24;
+    return sp;
+}
+
+TEST_P(VMExecLoops, ThrownValueResumesTheCatchingFrame)
+{
+    VM_Handlers[VMOP_NEG] = Throw;
+    // neg.i at 0, push.d at 4, conv.d.v at 16, ret.v at 20, the catch at 24.
+    const char* text = "neg.i\npush.d 1\nconv.d.v\nret.v\nret.v";
+    int own = Unit("own", text);
+    int outer = Unit("outer", text);
+    int inner = Unit("inner", "neg.i\nexit.i");
+    Install();
+
+    g_catcher = [](VMExecFrame* frame) { return frame; };
+    g_throwingInner = nullptr;
+    EXPECT_EQ(Run(own).val, 9);
+    EXPECT_FALSE(PendingException.pending);
+
+    // Thrown in a nested frame, caught by the frame that called out.
+    g_catcher = [](VMExecFrame* frame) { return frame->outer; };
+    g_throwingInner = Code(inner);
+    EXPECT_EQ(Run(outer).val, 9);
+    EXPECT_FALSE(PendingException.pending);
+    EXPECT_EQ(CurrentVMFrame, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLoops, VMExecLoops, ::testing::Values(LoopCase{"fast", false}, LoopCase{"debug", true}),
                          [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 
