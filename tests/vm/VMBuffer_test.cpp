@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,44 @@ TEST(VMBufferPrepare, ArmedBreakpointsDoNotChangeThePreparedForm)
     EXPECT_EQ(test.buffer.maxStack, 12);
     VM_RemoveBreakpoints();
     VM_ClearBreakpoints();
+}
+
+// Damaged copies of a sound unit (single bits flipped, words replaced, the
+// length cut) are either refused or prepared into a consistent form.
+TEST(VMBufferPrepare, DamagedCopiesAreRefusedOrConsistent)
+{
+    gamebuild::AsmUnit sound = gamebuild::Assemble(
+        "pushi 3\npush.d 2\nconv.d.v\npop.v.v local.1\ntop:\npushloc.v 1\npopz.v\npushi 0\nbt top\n"
+        "pushi -1\npushenv end\nbody:\npush.v self.2[]\npopz.v\nend:\npopenv body\ncall.i 100001 0\nret.v");
+    ASSERT_EQ(sound.error, "");
+    std::mt19937 random(1234);
+    int refused = 0;
+    for (int trial = 0; trial < 3000; trial++) {
+        std::vector<uint32_t> words = sound.words;
+        switch (trial % 3) {
+        case 0: words[random() % words.size()] ^= 1u << (random() % 32); break;
+        case 1: words[random() % words.size()] = (uint32_t)random(); break;
+        default: words.resize(1 + random() % words.size()); break;
+        }
+        TestBuffer test(words, 2);
+        if (!VMBuffer_Prepare(&test.buffer)) {
+            refused++;
+            EXPECT_EQ(test.buffer.handlers, nullptr);
+            continue;
+        }
+        // Every instruction start maps to its number and has a handler.
+        int number = 0;
+        for (int offset = 0; offset < test.buffer.length; number++) {
+            ASSERT_EQ(test.buffer.offsetMap[offset / 4], number) << trial;
+            ASSERT_NE(test.buffer.handlers[number], nullptr) << trial;
+            offset += VMI_Length(test.words[(size_t)offset / 4]);
+            ASSERT_LE(offset, test.buffer.length) << trial;
+        }
+        EXPECT_EQ(test.buffer.handlers[number], nullptr) << trial;
+        EXPECT_GE(test.buffer.maxStack, 0) << trial;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 3000);
 }
 
 TEST(VMBufferBranch, AllOnesOffsetGoesBackOneWord)
