@@ -63,3 +63,4 @@ static void BM_Grid_SortByColumn(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Grid_SortByColumn);
+BENCHMARK_MAIN();
