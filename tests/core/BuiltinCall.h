@@ -1,0 +1,51 @@
+// Calls a built-in directly, the way the interpreter does: the result starts
+// as real 0 and the call owns its arguments, releasing them (and the result)
+// when it goes out of scope.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/RValue.h"
+#include "vm/Code_Function.h"
+
+struct BuiltinCall {
+    RValue result;
+    std::vector<RValue> args;
+
+    BuiltinCall(BuiltinFunctionProc function, std::initializer_list<RValue> list) : args(list)
+    {
+        result.v64 = 0;
+        result.flags = 0;
+        result.kind = KIND_REAL;
+        result.val = 0.0;
+        function(&result, nullptr, nullptr, (int)args.size(), args.data());
+    }
+    // Passes argc separately, for calls that give fewer or more than the array.
+    BuiltinCall(BuiltinFunctionProc function, int argc, std::initializer_list<RValue> list) : args(list)
+    {
+        result.v64 = 0;
+        result.flags = 0;
+        result.kind = KIND_REAL;
+        result.val = 0.0;
+        function(&result, nullptr, nullptr, argc, args.data());
+    }
+    BuiltinCall(const BuiltinCall&) = delete;
+    BuiltinCall& operator=(const BuiltinCall&) = delete;
+    ~BuiltinCall()
+    {
+        RValue_Release(&result);
+        for (RValue& arg : args) RValue_Release(&arg);
+    }
+
+    uint32_t Kind() const { return result.kind; }
+    double Real() const { return result.val; }
+    // The result's text; "<not a string>" when the result is no string.
+    std::string Text() const
+    {
+        if (RValue_Kind(&result) != KIND_STRING) return "<not a string>";
+        if (result.pRefString == nullptr || result.pRefString->text == nullptr) return "";
+        return result.pRefString->text;
+    }
+};
