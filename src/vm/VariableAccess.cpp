@@ -116,17 +116,10 @@ static bool NewBuiltinFunctionObject(const char* name, RValue* out)
 {
     int id;
     if (!Code_Function_Find(name, &id) || id < 0 || id >= g_BuiltinFunctionCount) return false;
-    TNObjectBase* object = TNObjectBase_Alloc((uint32_t)VARI_InstanceCount, (int32_t)KIND_UNSET, false);
-    if (object->namedList) {
-        CVariableListNode* node = CVariableList::NewNodeByName("[[Call_Cpp]]");
-        node->value.kind = KIND_PTR;
-        node->value.flags = 0;
-        node->value.ptr = reinterpret_cast<void*>(g_BuiltinFunctions[id].function);
-        object->namedList->Insert(node);
-    }
     RValue_Release(out);
-    out->kind = KIND_OBJECT;
-    out->pObj = object;
+    out->flags = 0;
+    RValue_NewObject(out);
+    TNObjectBase_AddPointer(out->pObj, "[[Call_Cpp]]", reinterpret_cast<void*>(g_BuiltinFunctions[id].function), 0);
     return true;
 }
 

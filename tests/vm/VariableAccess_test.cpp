@@ -199,12 +199,12 @@ TEST_F(VariableAccessTest, UnsetGlobalsFallBackToNamedPropertiesAndBuiltinFuncti
     ScriptObjectModeFlag = previousMode;
     ASSERT_EQ(RValue_Kind(&out), KIND_OBJECT);
     TNObjectBase* function = out.pObj;
-    if (function->namedList) {
-        CVariableListNode* call = function->namedList->FindByName("[[Call_Cpp]]");
-        ASSERT_NE(call, nullptr);
-        EXPECT_EQ(call->value.ptr, reinterpret_cast<void*>(SomeBuiltin));
-        EXPECT_EQ(call->value.flags, 0u);
-    }
+    ASSERT_NE(function->namedList, nullptr);
+    CVariableListNode* call = function->namedList->FindByName("[[Call_Cpp]]");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(RValue_Kind(&call->value), KIND_PTR);
+    EXPECT_EQ(call->value.ptr, reinterpret_cast<void*>(SomeBuiltin));
+    EXPECT_EQ(call->value.flags, 0u);
     TNObjectBase_Free(function);
     DropNamedList(&global);
 }
@@ -250,6 +250,32 @@ TEST_F(VariableAccessTest, GlobalScopeReadsTheFirstSetValueOnTheChain)
     // Without any object that has slots, nothing found is false.
     chain.head.scopeParent = &chain.root;
     EXPECT_FALSE(GlobalScope_GetVariable(100001, ARRAY_NO_INDEX, &out));
+}
+
+TEST_F(VariableAccessTest, GlobalScopeNamesOfBuiltinFunctions)
+{
+    Code_Function_Add("draw_text_helper", SomeBuiltin, 3, 0);
+    bool previousMode = ScriptObjectModeFlag;
+    ScriptObjectModeFlag = true;
+    ScopeChain chain;
+    chain.head.scopeParent = &chain.root;  // no slots on the chain
+    RValue out = Undefined();
+
+    // Not held anywhere: a new function object.
+    EXPECT_TRUE(GlobalScope_GetVariable(100002, ARRAY_NO_INDEX, &out));
+    ASSERT_EQ(RValue_Kind(&out), KIND_OBJECT);
+    ASSERT_NE(out.pObj->namedList->FindByName("[[Call_Cpp]]"), nullptr);
+    TNObjectBase_Free(out.pObj);
+
+    // Held by an object of the chain (the built-ins object): that value.
+    TNObjectBase builtins;
+    RValue held = Undefined();
+    held.kind = KIND_OBJECT;
+    held.pObj = &builtins;
+    SetNamed(&chain.root, "draw_text_helper", held, 6);
+    EXPECT_TRUE(GlobalScope_GetVariable(100002, ARRAY_NO_INDEX, &out));
+    EXPECT_EQ(out.pObj, &builtins);
+    ScriptObjectModeFlag = previousMode;
 }
 
 TEST_F(VariableAccessTest, GlobalScopeWritesTheFoundTargetOrTheHeadsMap)
