@@ -18,6 +18,7 @@
 #include "core/MemoryManager.h"
 #include "room/Room.h"
 #include "vm/CVariableList.h"
+#include "vm/JS_StandardObjects.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
 #include "world/CInstance.h"
@@ -164,6 +165,19 @@ static void Mark_Containers(uint8_t* marks, uint32_t markCount)
     Mark_Table(priorities, count, marks, markCount);
 }
 
+// The prototypes that object makers read by pointer stay alive even where no
+// binding reaches them any more (the RegExp prototype never had one, and a
+// script may rebind "Number" or "Array").
+static void Mark_StandardObjects(uint8_t* marks, uint32_t markCount)
+{
+    TNObjectBase* const prototypes[] = {ObjectPrototype, FunctionPrototype, ArrayPrototype, StringPrototype,
+                                        BooleanPrototype, NumberPrototype, DatePrototype, RegExpPrototype,
+                                        BuiltinsObject};
+    for (TNObjectBase* prototype : prototypes) TNObjectBase_Mark(prototype, marks, markCount);
+    for (TNObjectBase* prototype : ErrorPrototypes) TNObjectBase_Mark(prototype, marks, markCount);
+    TNObjectBase_MarkValue(&ObjectConstructorValue, marks, markCount);
+}
+
 // Frames that are still running (a collection asked for from a native called
 // by script code) keep their locals, self, other and pending exception.
 static void Mark_Frames(uint8_t* marks, uint32_t markCount)
@@ -184,6 +198,7 @@ void VM_GarbageCollect()
     auto* marks = (uint8_t*)MemoryManager_Alloc(markCount ? markCount : 1, "Files/Code/VM_Exec", 413, true);
 
     TNObjectBase_Mark(GlobalObject, marks, markCount);
+    Mark_StandardObjects(marks, markCount);
     if (Current_Room != nullptr) Mark_Room(Current_Room, marks, markCount);
     for (int i = 0; i < Room_Number(); i++) {
         CRoom* room = Room_Data(i);

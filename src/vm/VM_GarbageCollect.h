@@ -1,12 +1,13 @@
 // Mark-and-sweep collection of script objects (script-object mode only).
 // Plain script objects have no owner: each collection frees every object of
 // the script-object table that no root reaches. Roots: the global object (and
-// through its scope parent the built-in objects), the running frames, every
-// value held in a ds container, and the instances of the current room and of
-// the rooms that keep their instances. Marking follows object values,
-// accessor pairs, script array elements and scope parents, with an explicit
-// work list so that long chains need no deep native stack. Game thread only;
-// never while script code runs in the middle of a step.
+// through its scope parent the built-in objects), the standard prototypes,
+// the running frames, every value held in a ds container, and the instances
+// of the current room and of the rooms that keep their instances. Marking
+// follows object values, accessor pairs, script array elements and scope
+// parents, with an explicit work list so that long chains need no deep native
+// stack. Game thread only; never while script code runs in the middle of a
+// step.
 #pragma once
 
 #include <cstdint>
