@@ -327,6 +327,43 @@ TEST_F(CommandTest, UpdateRecordsDifferWhilePaused)
     EXPECT_EQ(again.Str(), "");  // the message went once
 }
 
+TEST_F(CommandTest, AStepWithNoRunningCodeBreaksAtTheNextLineAndServesTheIDEThere)
+{
+    int unit = Unit("stepped", "push.d 1\nconv.d.v\npopz.v\nexit.i", 2);
+    image_.SetDebug(unit, {{0, 0}, {12, 5}}, "a=1;\nb=2;\n");
+    Install();
+    Serve();
+    Tell(DebugRequest(DEBUG_CMD_STEP).U32(0));
+    EXPECT_EQ(StepMode, 0);
+    EXPECT_EQ(StepLine, -1);
+    EXPECT_FALSE(DebugPaused);
+
+    // Handled inside the break: the update sees the running code, then the
+    // game is let go.
+    client.Send(DebugRequest(DEBUG_CMD_UPDATE).S32(DEBUG_UPDATE_LOCALS | DEBUG_UPDATE_SELF | DEBUG_UPDATE_CALL_STACK));
+    client.Send(DebugRequest(DEBUG_CMD_RUN));
+    RValue result = Run(unit);
+    RValue_Release(&result);
+    EXPECT_FALSE(DebugPaused);
+    EXPECT_EQ(StepMode, -1);
+
+    AnswerReader answer;
+    ASSERT_TRUE(client.Receive(&answer));
+    answer.at = 12;
+    EXPECT_EQ(answer.U32(), 1u);  // paused at the break
+    answer.U32();
+    EXPECT_EQ(answer.U64(), 0u);
+    EXPECT_EQ(answer.U64(), (uint64_t)(uintptr_t)Code(unit)->byteCode->code);
+    EXPECT_EQ(answer.U32(), 0u);  // the first instruction
+    EXPECT_EQ(answer.U32(), 0u);  // no self
+    EXPECT_EQ(answer.U32(), 0u);  // no other
+    EXPECT_EQ(answer.U32(), 0u);  // no local is set yet
+    EXPECT_EQ(answer.U32(), 0u);  // no self record
+    EXPECT_EQ(answer.U32(), 0u);  // no arguments
+    EXPECT_EQ(answer.U32(), 0u);  // no callers
+    EXPECT_EQ(answer.U32(), 0u);  // globals not asked
+}
+
 TEST_F(CommandTest, GameStructureSendsTheSevenSectionsInOrder)
 {
     Unit("first", "exit.i");
