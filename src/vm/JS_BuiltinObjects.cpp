@@ -25,7 +25,7 @@ RValue InfinityValue = {{0}, 0, KIND_REAL};
 static const uint32_t FLAGS_METHOD = PROP_CONFIGURABLE | PROP_WRITABLE;  // 6
 static const uint32_t FLAGS_NONE = 0;
 
-struct MethodSpec {
+struct MethodEntry {
     const char* name;
     double length;
 };
@@ -60,14 +60,14 @@ TNObjectBase* JS_NewBuiltinFunction(double length) { return NewFunctionObject("[
 
 void JS_ConstructPlainObject(RValue* result, CInstance*, CInstance*, int, RValue*) { JS_NewPlainObject(result); }
 
-static void AddMethods(TNObjectBase* holder, const MethodSpec* methods, size_t count, uint32_t flags)
+static void AddMethods(TNObjectBase* holder, const MethodEntry* methods, size_t count, uint32_t flags)
 {
     for (size_t i = 0; i < count; i++)
         TNObjectBase_AddObject(holder, methods[i].name, JS_NewBuiltinFunction(methods[i].length), flags);
 }
 
 template <size_t N>
-static void AddMethods(TNObjectBase* holder, const MethodSpec (&methods)[N], uint32_t flags)
+static void AddMethods(TNObjectBase* holder, const MethodEntry (&methods)[N], uint32_t flags)
 {
     AddMethods(holder, methods, N, flags);
 }
@@ -102,7 +102,7 @@ void JS_InitFunctionPrototype()
     FunctionPrototype = JS_NewPlainObject(&value);
     TNObjectBase_AddString(FunctionPrototype, "[[Class]]", "[[Function]]", 0);
     TNObjectBase_AddReal(FunctionPrototype, "[[Extensible]]", 1.0, 0);
-    static const MethodSpec methods[] = {{"toString", 0}, {"apply", 1}, {"call", 1}, {"bind", 0}};
+    static const MethodEntry methods[] = {{"toString", 0}, {"apply", 1}, {"call", 1}, {"bind", 0}};
     AddMethods(FunctionPrototype, methods, FLAGS_METHOD);
     TNObjectBase_AddReal(FunctionPrototype, "[[Call_Cpp]]", 1.0, 0);
     TNObjectBase_AddReal(FunctionPrototype, "length", 0.0, 0);
@@ -126,7 +126,7 @@ void JS_InitObjectConstructor()
     TNObjectBase_AddString(ObjectPrototype, "[[Class]]", "Object", 0);
     TNObjectBase_AddReal(ObjectPrototype, "[[Extensible]]", 1.0, 0);
     TNObjectBase_AddObject(ObjectPrototype, "constructor", constructor, FLAGS_METHOD);
-    static const MethodSpec methods[] = {{"toString", 0},      {"toLocaleString", 0}, {"valueOf", 0},
+    static const MethodEntry methods[] = {{"toString", 0},      {"toLocaleString", 0}, {"valueOf", 0},
                                          {"hasOwnProperty", 0}, {"isPrototypeOf", 0},  {"propertyIsEnumerable", 0}};
     AddMethods(ObjectPrototype, methods, FLAGS_METHOD);
     TNObjectBase_AddPointer(ObjectPrototype, "[[GetOwnProperty]]", (void*)&JS_DefaultGetOwnProperty, 0);
@@ -136,7 +136,7 @@ void JS_InitObjectConstructor()
     TNObjectBase_AddObject(FunctionPrototype, "[[Prototype]]", ObjectPrototype, 0);
 
     TNObjectBase_AddReal(constructor, "length", 1.0, 0);
-    static const MethodSpec statics[] = {
+    static const MethodEntry statics[] = {
         {"getPrototypeOf", 1}, {"getOwnPropertyDescriptor", 2}, {"getOwnPropertyNames", 1}, {"create", 2},
         {"defineProperty", 3}, {"defineProperties", 2},         {"seal", 1},                {"freeze", 1},
         {"preventExtensions", 1}, {"isSealed", 1},              {"isFrozen", 1},            {"isExtensible", 1},
@@ -226,7 +226,7 @@ void JS_InitGlobalObject()
     TNObjectBase_AddValue(GlobalObject, "undefined", &UndefinedValue, 0);
     TNObjectBase_AddValue(GlobalObject, "NaN", &NaNValue, 0);
     TNObjectBase_AddValue(GlobalObject, "Infinity", &InfinityValue, 0);
-    static const MethodSpec functions[] = {
+    static const MethodEntry functions[] = {
         {"isNaN", 0},     {"isFinite", 0},           {"parseInt", 0},  {"parseFloat", 0},
         {"decodeURI", 0}, {"decodeURIComponent", 0}, {"encodeURI", 0}, {"encodeURIComponent", 0},
     };
@@ -259,7 +259,7 @@ static void BindConstructor(const char* name, TNObjectBase* constructor, TNObjec
 void JS_InitArrayConstructor()
 {
     ArrayPrototype = NewPrototype("[[Array]]");
-    static const MethodSpec methods[] = {
+    static const MethodEntry methods[] = {
         {"toString", 0}, {"toLocaleString", 0}, {"concat", 1},  {"join", 0},        {"pop", 0},    {"push", 1},
         {"reverse", 0},  {"shift", 0},          {"slice", 2},   {"sort", 1},        {"splice", 2}, {"unshift", 1},
         {"indexOf", 1},  {"lastIndexOf", 1},    {"every", 1},   {"some", 1},        {"forEach", 1}, {"map", 1},
@@ -281,7 +281,7 @@ static void StringConstruct(RValue* result, CInstance* self, CInstance* other, i
 void JS_InitStringConstructor()
 {
     StringPrototype = NewPrototype("[[String]]");
-    static const MethodSpec methods[] = {
+    static const MethodEntry methods[] = {
         {"toString", 0},    {"valueOf", 0},     {"charAt", 1},           {"charCodeAt", 1},  {"concat", 1},
         {"indexOf", 1},     {"lastIndexOf", 1}, {"localeCompare", 1},    {"match", 1},       {"replace", 1},
         {"search", 1},      {"slice", 2},       {"split", 2},            {"substring", 2},   {"toLowerCase", 0},
@@ -308,7 +308,7 @@ void JS_InitMathObject()
         {"LOG10E", M_LOG10E}, {"PI", M_PI},       {"SQRT1_2", M_SQRT1_2}, {"SQRT2", M_SQRT2},
     };
     for (const Constant& constant : constants) TNObjectBase_AddReal(math, constant.name, constant.value, 0);
-    static const MethodSpec methods[] = {
+    static const MethodEntry methods[] = {
         {"abs", 0}, {"acos", 0}, {"asin", 0}, {"atan", 0},  {"atan2", 0},  {"ceil", 0},  {"cos", 0},
         {"exp", 0}, {"floor", 0}, {"log", 0}, {"max", 0},   {"min", 0},    {"pow", 0},   {"random", 0},
         {"round", 0}, {"sin", 0}, {"sqrt", 0}, {"tan", 0},
@@ -321,7 +321,7 @@ void JS_InitBooleanConstructor()
 {
     BooleanPrototype = NewPrototype("Boolean");
     TNObjectBase_AddReal(BooleanPrototype, "[[PrimitiveValue]]", 0.0, 0);
-    static const MethodSpec methods[] = {{"toString", 0}, {"valueOf", 0}};
+    static const MethodEntry methods[] = {{"toString", 0}, {"valueOf", 0}};
     AddMethods(BooleanPrototype, methods, FLAGS_NONE);
     BindConstructor("Boolean", NewFlagConstructor(0), BooleanPrototype, FLAGS_METHOD);
 }
@@ -353,7 +353,7 @@ void JS_InitErrorConstructors()
 void JS_InitNumberConstructor()
 {
     NumberPrototype = NewPrototype("Number");
-    static const MethodSpec methods[] = {{"toString", 0}, {"toLocaleString", 0}, {"valueOf", 0},
+    static const MethodEntry methods[] = {{"toString", 0}, {"toLocaleString", 0}, {"valueOf", 0},
                                          {"toFixed", 1},  {"toExponential", 1},  {"toPrecision", 1}};
     AddMethods(NumberPrototype, methods, FLAGS_METHOD);
     TNObjectBase_AddReal(NumberPrototype, "[[PrimitiveValue]]", 0.0, 0);
@@ -393,7 +393,7 @@ void JS_InitDateConstructor()
     };
     for (const char* name : methods) TNObjectBase_AddObject(DatePrototype, name, JS_NewBuiltinFunction(0), FLAGS_METHOD);
     TNObjectBase* constructor = NewFlagConstructor(7);
-    static const MethodSpec statics[] = {{"now", 0}, {"UTC", 7}, {"parse", 0}};
+    static const MethodEntry statics[] = {{"now", 0}, {"UTC", 7}, {"parse", 0}};
     AddMethods(constructor, statics, FLAGS_NONE);
     BindConstructor("Date", constructor, DatePrototype, FLAGS_METHOD);
 }
@@ -401,7 +401,7 @@ void JS_InitDateConstructor()
 void JS_InitRegExpConstructor()
 {
     RegExpPrototype = NewPrototype("RegExp");
-    static const MethodSpec methods[] = {{"toString", 0}, {"exec", 0}, {"test", 0}};
+    static const MethodEntry methods[] = {{"toString", 0}, {"exec", 0}, {"test", 0}};
     AddMethods(RegExpPrototype, methods, FLAGS_METHOD);
     TNObjectBase* constructor = NewFlagConstructor(0);
     TNObjectBase_AddObject(RegExpPrototype, "constructor", constructor, 0);
@@ -413,7 +413,7 @@ void JS_InitJSONObject()
     RValue value = {};
     value.kind = KIND_UNDEFINED;
     TNObjectBase* json = JS_NewPlainObject(&value);
-    static const MethodSpec methods[] = {{"parse", 0}, {"stringify", 0}};
+    static const MethodEntry methods[] = {{"parse", 0}, {"stringify", 0}};
     AddMethods(json, methods, FLAGS_METHOD);
     TNObjectBase_AddObject(GlobalObject, "JSON", json, 0);
 }
