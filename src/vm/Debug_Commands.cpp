@@ -147,15 +147,21 @@ static void AnswerInstances(IBuffer* answer, DebugReader* request)
     }
 }
 
-// Property lists need the object model's own-key enumeration, which this
-// build does not have yet: every reference answers that it names nothing.
+// A reference is answered only when it names a live object of the runner's.
 static void AnswerObjects(IBuffer* answer, DebugReader* request)
 {
     uint32_t count = DebugReader_Count(request, 8);
     Debug_WriteU32(answer, count);
     for (uint32_t i = 0; i < count; i++) {
-        Debug_WriteU64(answer, DebugReader_U64(request));
-        Debug_WriteU32(answer, 0);
+        uint64_t reference = DebugReader_U64(request);
+        Debug_WriteU64(answer, reference);
+        TNObjectBase* object = Debug_FindObject(reference);
+        if (object == nullptr) {
+            Debug_WriteU32(answer, 0);
+            continue;
+        }
+        Debug_WriteU32(answer, 1);
+        Debug_WriteObjectProperties(answer, object);
     }
 }
 

@@ -24,6 +24,8 @@
 #include "vm/Code_Variable.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/Debug_Wire.h"
+#include "vm/JS_Functions.h"
+#include "vm/JS_Property.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
 #include "world/CInstance.h"
@@ -316,6 +318,34 @@ void Debug_WriteInstanceVariables(IBuffer* buffer, TNObjectBase* object)
             count++;
         }
     }
+    Debug_PatchCount(buffer, at, count);
+}
+
+void Debug_WriteObjectProperties(IBuffer* buffer, TNObjectBase* object)
+{
+    int at = Debug_WriteCountPlaceholder(buffer);
+    uint32_t count = 0;
+    // Own keys only, internal names included, whatever their attributes (the
+    // walk lists a value that has any of the mask's bits).
+    JSForInIterator* iterator = new JSForInIterator();
+    JS_ForInInit(iterator, object, -1);
+    iterator->includeInternal = 1;
+    iterator->walkPrototypes = 0;
+    RValue key{};
+    key.kind = KIND_UNDEFINED;
+    while (JS_ForInNext(iterator, &key)) {
+        const char* name = RValue_Kind(&key) == KIND_STRING && key.pRefString != nullptr ? key.pRefString->text : nullptr;
+        RValue value{};
+        value.kind = KIND_UNDEFINED;
+        if (name != nullptr) JS_GetOwnProperty(object, &value, name);
+        else value.kind = KIND_UNSET;
+        Debug_WriteString(buffer, name);
+        Debug_WriteValue(buffer, &value);  // a bitwise copy: nothing to release
+        RValue_Release(&key);
+        count++;
+    }
+    RValue_Release(&key);
+    JS_ForInFree(iterator);
     Debug_PatchCount(buffer, at, count);
 }
 

@@ -48,6 +48,8 @@ void Debug_WriteTimelines(IBuffer* buffer);
 
 void Debug_WriteInstance(IBuffer* buffer, CInstance* instance);
 void Debug_WriteInstanceVariables(IBuffer* buffer, TNObjectBase* object);
+// Own properties (command 8): key and value per name the for-in walk lists.
+void Debug_WriteObjectProperties(IBuffer* buffer, TNObjectBase* object);
 void Debug_WriteLocals(IBuffer* buffer, bool asked);
 void Debug_WriteGlobals(IBuffer* buffer, bool asked);
 void Debug_WriteCallStack(IBuffer* buffer, bool asked);

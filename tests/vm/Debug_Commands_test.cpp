@@ -279,10 +279,19 @@ TEST_F(CommandTest, ContainersArraysObjectsBuffersAndPixelsThroughTheWire)
     EXPECT_EQ(arrays.U32(), 0u);
     EXPECT_TRUE(arrays.AtEnd());
 
-    AnswerReader objects = Ask(DebugRequest(DEBUG_CMD_OBJECTS).U32(1).U64(0));
-    EXPECT_EQ(objects.U32(), 1u);
+    TNObjectBase* live = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
+    uint64_t liveReference = (uint64_t)(uintptr_t)live;
+    AnswerReader objects = Ask(DebugRequest(DEBUG_CMD_OBJECTS).U32(3).U64(0).U64(0xBAD0).U64(liveReference));
+    EXPECT_EQ(objects.U32(), 3u);
     EXPECT_EQ(objects.U64(), 0u);
     EXPECT_EQ(objects.U32(), 0u);
+    EXPECT_EQ(objects.U64(), 0xBAD0u);  // names nothing live: never followed
+    EXPECT_EQ(objects.U32(), 0u);
+    EXPECT_EQ(objects.U64(), liveReference);
+    EXPECT_EQ(objects.U32(), 1u);
+    EXPECT_EQ(objects.U32(), 0u);  // no properties
+    EXPECT_TRUE(objects.AtEnd());
+    TNObjectBase_Free(live);
 
     AnswerReader buffers = Ask(DebugRequest(DEBUG_CMD_BUFFERS).S32(1).S32(4000).U32(0));
     EXPECT_EQ(buffers.U32(), 1u);

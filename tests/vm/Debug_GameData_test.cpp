@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/CDS_Grid.h"
@@ -334,7 +336,9 @@ TEST_F(RecordTest, BufferPagesAreKilobyteWindows)
         EXPECT_EQ(in.U32(), c.offset) << c.page;
         EXPECT_EQ(in.U32(), c.length) << c.page;
         ASSERT_TRUE(in.Has(c.length));
-        if (c.length > 0) EXPECT_EQ(0, memcmp(in.bytes.data() + in.at, b->data + c.offset, c.length));
+        if (c.length > 0) {
+            EXPECT_EQ(0, memcmp(in.bytes.data() + in.at, b->data + c.offset, c.length));
+        }
         in.at += c.length;
         EXPECT_TRUE(in.AtEnd());
     }
@@ -421,6 +425,29 @@ TEST_F(ArrayTest, ObjectReferencesMustNameALiveObject)
     TNObjectBase* plain = TNObjectBase_Alloc(2, (int32_t)KIND_UNSET, true);
     EXPECT_EQ(Debug_FindObject((uint64_t)(uintptr_t)plain), plain);
     TNObjectBase_Free(plain);
+}
+
+TEST_F(RecordTest, ObjectPropertiesListOwnNamesWithInternalOnes)
+{
+    TNObjectBase* object = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
+    RValue one = Real(1);
+    TNObjectBase_AddValue(object, "alpha", &one, PROP_ENUMERABLE);
+    TNObjectBase_AddValue(object, "[[Class]]", &one, PROP_CONFIGURABLE);
+    Debug_WriteObjectProperties(&buffer, object);
+    AnswerReader in = Written();
+    ASSERT_EQ(in.U32(), 2u);
+    std::vector<std::string> names;
+    for (int i = 0; i < 2; i++) {
+        names.push_back(in.Str());
+        uint32_t kind = in.U32();
+        if (kind == KIND_REAL || kind == KIND_BOOL) {
+            in.F64();
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"[[Class]]", "alpha"}));
+    EXPECT_TRUE(in.AtEnd());
+    TNObjectBase_Free(object);
 }
 
 TEST_F(RecordTest, InstanceRecordHoldsEightyFieldsAndTheSetVariables)
