@@ -1,7 +1,7 @@
 // The interpreter: VM_Exec, the fast and the debug loop, call levels, the
-// break instruction, breakpoints, and the handlers of branches, returns,
-// constant pushes and discards. The operator, variable, call and with-block
-// handlers fill the remaining slots of VM_Handlers.
+// break instruction, breakpoints, and the handlers of branches, returns and
+// discards. The operator, variable, call and with-block handlers
+// (VM_Handlers.h) fill the remaining slots of VM_Handlers.
 #include "vm/VM_Exec.h"
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "resources/GameData.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
+#include "vm/VM_Handlers.h"
 
 VMExecFrame* CurrentVMFrame;
 int VMArgCount;
@@ -51,12 +52,6 @@ static void Stack_ReleaseValue(uint8_t* at)
 
 // ---- handlers of this module ----
 
-static uint8_t* DoNotAvailable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
-{
-    VM_ErrorInFrame(frame, "Instruction handler %d is not available", VMI_Handler(word));
-    return sp;
-}
-
 static void Frame_Jump(VMExecFrame* frame, int target)
 {
     frame->pc = target;
@@ -88,33 +83,6 @@ static uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
     sp -= 4;
     VMStack_WriteInt(sp, VMI_Immediate(word));
     return sp;
-}
-
-// Constants only; variables and strings come with the variable handlers.
-static uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
-{
-    int type = VMI_Type1(word);
-    switch (type) {
-    case VMT_DOUBLE:
-    case VMT_LONG:
-        sp -= 8;
-        memcpy(sp, operand, 8);
-        return sp;
-    case VMT_FLOAT:
-    case VMT_INT:
-    case VMT_BOOL:
-        sp -= 4;
-        memcpy(sp, operand, 4);
-        return sp;
-    case VMT_SHORT:
-        sp -= 4;
-        VMStack_WriteInt(sp, VMI_Immediate(word));
-        return sp;
-    case VMT_VAR:
-    case VMT_STRING:
-    case VMT_WATCHSTRING: return DoNotAvailable(word, sp, operand, frame);
-    default: return sp;
-    }
 }
 
 static uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
@@ -181,16 +149,15 @@ static uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
 }
 
 VMHandler VM_Handlers[32] = {
-    DoPush,         DoNotAvailable, DoNotAvailable, DoNotAvailable, DoPushI,        DoNotAvailable, DoNotAvailable,
-    DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable,
-    DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable, DoNotAvailable,
-    DoNotAvailable, DoB,            DoBT,           DoBF,           DoNotAvailable, DoNotAvailable, DoNotAvailable,
-    DoRet,          DoExit,         DoPopNull,      DoPopNull,
+    DoPush, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI, DoPop,     DoDup,    DoConv,
+    DoMul,  DoDiv,       DoRem,        DoMod,         DoAdd,   DoSub,     DoAnd,    DoOr,
+    DoXor,  DoNeg,       DoNot,        DoShl,         DoShr,   DoSet,     DoB,      DoBT,
+    DoBF,   DoCall,      DoPushEnv,    DoPopEnv,      DoRet,   DoExit,    DoPopNull, DoPopNull,
 };
-VMHandler VM_FastPopLocal = DoNotAvailable;
-VMHandler VM_FastConvIntToVar = DoNotAvailable;
-VMHandler VM_FastCallScript = DoNotAvailable;
-VMHandler VM_FastCallBuiltin = DoNotAvailable;
+VMHandler VM_FastPopLocal = DoPopLocal;
+VMHandler VM_FastConvIntToVar = DoConvIntToVar;
+VMHandler VM_FastCallScript = DoCallScript;
+VMHandler VM_FastCallBuiltin = DoCallBuiltin;
 
 // ---- locals ----
 

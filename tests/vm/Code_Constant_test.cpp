@@ -7,6 +7,7 @@
 
 #include "core/ValueTestSupport.h"
 #include "resources/GameOptions.h"
+#include "ScriptTestSupport.h"
 #include "resources/ResourceNames.h"
 #include "world/CObject.h"
 #include "world/Run.h"
@@ -180,12 +181,20 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
                          RESOURCE_BACKGROUND, RESOURCE_PATH,   RESOURCE_FONT, RESOURCE_TIMELINE,
                          RESOURCE_SCRIPT, RESOURCE_ROOM,       RESOURCE_SHADER};
     const int kindCount = sizeof order / sizeof order[0];
+    scripttest::ScriptNames scripts;
     for (int first = 0; first < kindCount; first++) {
         ResourceNames_Clear();
         Object_ClearTable();
+        scripts.Set({});
         for (int k = first; k < kindCount; k++) {
             if (order[k] == OBJECT) {
                 Object_Add(k + 1, "asset");
+                continue;
+            }
+            if (order[k] == RESOURCE_SCRIPT) {
+                std::vector<std::string> names((size_t)k + 1, "filler");
+                names.push_back("asset");
+                scripts.Set(names);
                 continue;
             }
             for (int i = 0; i < k + 1; i++) ResourceNames_Add((ResourceNameKind)order[k], "filler");
@@ -195,6 +204,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
     }
     ResourceNames_Clear();
     Object_ClearTable();
+    scripts.Set({});
     EXPECT_EQ(Resolve("asset"), -999);
     EXPECT_EQ(Resolve(nullptr), -999);
 }
@@ -202,8 +212,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
 TEST_F(ConstantTest, ScriptsShadowRoomsAndTheLastScriptOfANameWins)
 {
     ResourceNames_Add(RESOURCE_ROOM, "both");
-    ResourceNames_Add(RESOURCE_SCRIPT, "both");
-    ResourceNames_Add(RESOURCE_SCRIPT, "both");
+    scripttest::ScriptNames scripts({"both", "both"});
     EXPECT_EQ(Resolve("both"), 1);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ValueTestSupport.h"
+#include "ScriptTestSupport.h"
 #include "resources/ResourceNames.h"
 
 namespace {
@@ -63,8 +64,7 @@ TEST_F(RegistryTest, FindOrderScriptsExtensionsScriptExecuteThenBuiltins)
     Code_Function_Add("reg_test_shadowed", BuiltinA, 0, 0);
     Code_Function_Add("reg_test_plain", BuiltinA, 0, 0);
     int plain = g_BuiltinFunctionCount - 1;
-    ResourceNames_Add(RESOURCE_SCRIPT, "other_script");
-    ResourceNames_Add(RESOURCE_SCRIPT, "reg_test_shadowed");
+    scripttest::ScriptNames scripts({"other_script", "reg_test_shadowed"});
     ResourceNames_Add(RESOURCE_EXTENSION_FUNCTION, "ext_zero");
     ResourceNames_Add(RESOURCE_EXTENSION_FUNCTION, "reg_test_ext");
 

@@ -69,6 +69,12 @@ void GameImage::SetDebug(int codeIndex, const std::vector<std::pair<int32_t, int
     codes[(size_t)codeIndex].source = source;
 }
 
+int GameImage::AddScript(const std::string& name, int codeIndex)
+{
+    scripts.emplace_back(name, codeIndex);
+    return (int)scripts.size() - 1;
+}
+
 void GameImage::Install(int bytecodeVersion)
 {
     bool newLayout = bytecodeVersion > 14;
@@ -95,6 +101,20 @@ void GameImage::Install(int bytecodeVersion)
         codeOffsets_.push_back(entry);
         if (code.locals > maxLocals) maxLocals = code.locals;
     }
+
+    scriptChunk_.assign(1, (uint32_t)scripts.size());
+    for (const auto& script : scripts) {
+        if (script.second < 0) {
+            scriptChunk_.push_back(0);
+            continue;
+        }
+        uint32_t name = AppendText(data_, script.first);
+        uint32_t entry = AppendWord(data_, name);
+        AppendWord(data_, (uint32_t)script.second);
+        scriptChunk_.push_back(entry);
+    }
+    globalChunk_.assign(1, (uint32_t)globalInit.size());
+    for (int index : globalInit) globalChunk_.push_back((uint32_t)index);
 
     debug_.assign(1, 0);
     lineOffsets_.assign(codes.size(), 0);

@@ -31,6 +31,9 @@ public:
     int AddAsm(const std::string& name, const std::string& text, int locals = 0, int arguments = 0,
                std::string* error = nullptr);
     void SetDebug(int codeIndex, const std::vector<std::pair<int32_t, int32_t>>& lines, const std::string& source);
+    // A script entry naming a code index (-1 leaves the slot empty); returns
+    // the script index.
+    int AddScript(const std::string& name, int codeIndex);
 
     // Lays the image out and makes it the runner's game image (byte-code
     // version above 14 gives the newer entry layout). The image must outlive
@@ -40,6 +43,13 @@ public:
 
     std::vector<std::string> strings;
     std::vector<ImageCode> codes;
+    std::vector<std::pair<std::string, int>> scripts;
+    std::vector<int> globalInit;  // code indices of the global initialisation
+
+    // The script chunk (u32 count, then entry offsets into the image) and the
+    // global chunk (u32 count, then code indices), made by Install.
+    const std::vector<uint32_t>& ScriptChunk() const { return scriptChunk_; }
+    const std::vector<uint32_t>& GlobalChunk() const { return globalChunk_; }
 
 private:
     std::vector<uint32_t> data_;  // word storage keeps the code aligned
@@ -48,6 +58,8 @@ private:
     std::vector<uint32_t> stringOffsets_;
     std::vector<uint32_t> lineOffsets_;
     std::vector<uint32_t> sourceOffsets_;
+    std::vector<uint32_t> scriptChunk_;
+    std::vector<uint32_t> globalChunk_;
 };
 
 }  // namespace gamebuild

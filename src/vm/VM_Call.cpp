@@ -1,0 +1,430 @@
+// Call and with-block handlers. DoCall reaches built-ins (native code called
+// with the arguments where the caller pushed them), scripts (a call level on
+// the same frame, VM_PushCallFrame), the indirect script call, extension
+// functions and function values. A with-block keeps a record on the value
+// stack (single, pending or list form) that DoPopEnv walks and removes.
+#include <cstdint>
+
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+#include "resources/Extension.h"
+#include "room/Room.h"
+#include "vm/CCode.h"
+#include "vm/CVariableList.h"
+#include "vm/Code_Function.h"
+#include "vm/Script.h"
+#include "vm/TNObjectBase.h"
+#include "vm/VM_Handlers.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
+
+// ---- calls ----
+
+static CCode* Script_CodeOf(int index)
+{
+    CScript* script = Script_Get(index);
+    return script ? script->GetCode() : nullptr;
+}
+
+// The n arguments of a native call, where the caller pushed them. Entries
+// pushed after 4-byte ones may leave them unaligned for a value: the native
+// then gets an aligned copy.
+struct NativeArguments {
+    RValue local[8];
+    RValue* values;
+    uint8_t* stack;
+    int count;
+};
+
+static RValue* Arguments_Take(NativeArguments* arguments, uint8_t* sp, int n)
+{
+    arguments->stack = sp;
+    arguments->count = n;
+    arguments->values = (RValue*)sp;
+    if (((uintptr_t)sp & 7) != 0 && n > 0) {
+        arguments->values = n <= 8 ? arguments->local
+                                   : (RValue*)MemoryManager_Alloc(sizeof(RValue) * (size_t)n, __FILE__, __LINE__,
+                                                                  false);
+        memcpy((void*)arguments->values, sp, sizeof(RValue) * (size_t)n);
+    }
+    return arguments->values;
+}
+
+// Ends the call: the arguments are released (or, with keep, left on the
+// stack as the native left them).
+static void Arguments_Finish(NativeArguments* arguments, bool keep)
+{
+    bool copied = arguments->values != (RValue*)arguments->stack;
+    size_t bytes = sizeof(RValue) * (size_t)arguments->count;
+    if (keep && copied) memcpy(arguments->stack, (const void*)arguments->values, bytes);
+    if (!keep) {
+        for (int i = 0; i < arguments->count; i++) RValue_Release(&arguments->values[i]);
+    }
+    if (copied && arguments->values != arguments->local) MemoryManager_Free(arguments->values);
+}
+
+// Releases n arguments on the stack and puts the result in their place.
+static uint8_t* Call_Result(uint8_t* sp, int n, const RValue* result, bool release)
+{
+    for (int i = 0; release && i < n; i++) {
+        RValue value = VMStack_ReadValue(sp + 16 * i);
+        RValue_Release(&value);
+    }
+    uint8_t* at = sp + 16 * n - 16;
+    VMStack_WriteValue(at, result);
+    return at;
+}
+
+// Runs a native function with the n arguments at sp, releases them and puts
+// the result in their place; null when it left a script exception pending.
+static uint8_t* Call_Native(BuiltinFunctionProc function, CInstance* self, CInstance* other, RValue* result, int n,
+                            uint8_t* sp, VMExecFrame* frame)
+{
+    NativeArguments arguments;
+    function(result, self, other, n, Arguments_Take(&arguments, sp, n));
+    CurrentVMFrame = frame;
+    bool pending = PendingException.pending;
+    Arguments_Finish(&arguments, pending);
+    return pending ? nullptr : Call_Result(sp, n, result, false);
+}
+
+static uint8_t* Call_Builtin(int id, int n, uint8_t* sp, VMExecFrame* frame)
+{
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = KIND_REAL;
+    if (id < 0 || id >= g_BuiltinFunctionCount) {
+        // Ids come from the game file: one outside the table calls nothing.
+        VM_ErrorInFrame(frame, "DoCall :: built-in function %d does not exist", id);
+        return Call_Result(sp, n, &result, true);
+    }
+    BuiltinFunctionEntry* saved = RunningBuiltin;
+    RunningBuiltin = &g_BuiltinFunctions[id];
+    uint8_t* top = Call_Native(RunningBuiltin->function, frame->self, frame->other, &result, n, sp, frame);
+    RunningBuiltin = saved;
+    return top ? top : sp;
+}
+
+static uint8_t* Call_Script(int id, int n, uint8_t* sp, VMExecFrame* frame)
+{
+    if (id == VM_ID_SCRIPT_INDIRECT) {
+        int index = -1;
+        if (n > 0) {
+            RValue first = VMStack_ReadValue(sp);
+            index = TNGetInt32(&first, 0);
+        }
+        // The first argument selects the script and is not passed on.
+        if (n > 0) {
+            sp += 16;
+            n--;
+        }
+        return VM_PushCallFrame(Script_CodeOf(index), n, (RValue*)sp, frame, nullptr, nullptr);
+    }
+    return VM_PushCallFrame(Script_CodeOf(id - VM_ID_SCRIPT_BASE), n, (RValue*)sp, frame, nullptr, nullptr);
+}
+
+static uint8_t* Call_Extension(int id, int n, uint8_t* sp, VMExecFrame* frame)
+{
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = KIND_REAL;
+    NativeArguments arguments;
+    Extension_CallFunction(id - VM_ID_EXTENSION_BASE, n, Arguments_Take(&arguments, sp, n), &result);
+    CurrentVMFrame = frame;
+    Arguments_Finish(&arguments, false);
+    return Call_Result(sp, n, &result, false);
+}
+
+// The pointer held by a named property of an object, or null.
+static void* Object_NamedPointer(TNObjectBase* object, const char* name)
+{
+    if (object == nullptr || object->namedList == nullptr) return nullptr;
+    CVariableListNode* node = object->namedList->FindByName(name);
+    if (node == nullptr || (node->value.kind & KIND_MASK) != KIND_PTR) return nullptr;
+    return node->value.ptr;
+}
+
+static TNObjectBase* Object_NamedObject(TNObjectBase* object, const char* name)
+{
+    if (object == nullptr || object->namedList == nullptr) return nullptr;
+    CVariableListNode* node = object->namedList->FindByName(name);
+    if (node == nullptr || (node->value.kind & KIND_MASK) != KIND_OBJECT) return nullptr;
+    return node->value.pObj;
+}
+
+// A call of a function value: the function on top, the this value below it,
+// the n arguments below that.
+static uint8_t* Call_Value(int n, uint8_t* sp, VMExecFrame* frame)
+{
+    RValue function = VMStack_ReadValue(sp);
+    RValue self = VMStack_ReadValue(sp + 16);
+    uint8_t* args = sp + 32;
+    uint32_t functionKind = function.kind & KIND_MASK;
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = KIND_UNDEFINED;
+
+    const char* failure = nullptr;
+    if (functionKind == KIND_UNSET) failure = "Invalid callv target";
+    else if (functionKind != KIND_OBJECT || function.pObj == nullptr) failure = "Invalid callv target #2";
+    uint32_t selfKind = self.kind & KIND_MASK;
+    TNObjectBase* thisObject = nullptr;
+    if (failure == nullptr) {
+        if (selfKind == KIND_OBJECT || selfKind == KIND_PTR) {
+            thisObject = (TNObjectBase*)self.ptr;
+        } else {
+            // Converting other values to objects is the object model's.
+            VM_ErrorInFrame(frame, "could not convert rvalue of kind=%d to object", (int)selfKind);
+        }
+        auto* script = (CScript*)Object_NamedPointer(function.pObj, "[[Call_Script]]");
+        if (script) {
+            TNObjectBase* locals = VM_NewLocals(VM_LocalSlotCount(script->GetCode() ? script->GetCode()->byteCode
+                                                                                  : nullptr));
+            locals->scopeParent = Object_NamedObject(function.pObj, "[[Scope]]");
+            uint8_t* top = VM_PushCallFrame(script->GetCode(), n, (RValue*)args, frame, locals, nullptr);
+            // Given locals outlive the call (closures keep them); the object
+            // model's collector frees them.
+            if (frame->locals == locals) frame->self = reinterpret_cast<CInstance*>(thisObject);
+            else TNObjectBase_Free(locals);
+            return top;
+        }
+        auto proc = (BuiltinFunctionProc)Object_NamedPointer(function.pObj, "[[Call_Cpp]]");
+        if (proc) {
+            uint8_t* top = Call_Native(proc, reinterpret_cast<CInstance*>(thisObject), frame->other, &result, n, args, frame);
+            return top ? top : args;
+        }
+        failure = "Invalid callv target #1";
+    }
+    // Throwing is the object model's: report, and leave the call's place.
+    VM_ErrorInFrame(frame, "%s", failure);
+    return Call_Result(args, n, &result, true);
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int n = (int)(word & 0xFFFF);
+    switch (VMI_Type1(word)) {
+    case VMT_INT: {
+        int32_t id;
+        memcpy(&id, operand, 4);
+        if (id < VM_ID_SCRIPT_BASE) return Call_Builtin(id, n, sp, frame);
+        if (id <= VM_ID_EXTENSION_BASE) return Call_Script(id, n, sp, frame);
+        return Call_Extension(id, n, sp, frame);
+    }
+    case VMT_VAR: return Call_Value(n, sp, frame);
+    default: VM_ErrorInFrame(frame, "DoCall :: Execution Engine type error"); return sp;
+    }
+}
+
+uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int32_t id;
+    memcpy(&id, operand, 4);
+    return Call_Builtin(id, (int)(word & 0xFFFF), sp, frame);
+}
+
+uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int32_t id;
+    memcpy(&id, operand, 4);
+    return VM_PushCallFrame(Script_CodeOf(id - VM_ID_SCRIPT_BASE), (int)(word & 0xFFFF), (RValue*)sp, frame, nullptr,
+                            nullptr);
+}
+
+// ---- with-blocks ----
+//
+// Record forms, from the stack pointer up (8 bytes each):
+//   single:  null, saved other, saved self
+//   pending: instance still to run, null, saved other, saved self
+//   list:    -1, end of the instance array, the array, saved other, saved self
+
+static const uintptr_t WITH_LIST_MARKER = ~(uintptr_t)0;
+
+static inline void* Record_Read(const uint8_t* at)
+{
+    void* pointer;
+    memcpy(&pointer, at, sizeof pointer);
+    return pointer;
+}
+
+static inline void Record_Write(uint8_t* at, const void* pointer) { memcpy(at, &pointer, sizeof pointer); }
+
+static uint8_t* Record_PushSingle(uint8_t* sp, CInstance* savedSelf, CInstance* savedOther)
+{
+    sp -= 24;
+    Record_Write(sp, nullptr);
+    Record_Write(sp + 8, savedOther);
+    Record_Write(sp + 16, savedSelf);
+    return sp;
+}
+
+static void Frame_Branch(VMExecFrame* frame, uint32_t word)
+{
+    frame->pc = frame->currentOffset + 4 * VMI_BranchWords(word);
+    frame->instructionNumber = frame->offsetMap[frame->pc / 4];
+}
+
+static inline bool IsUsable(const CInstance* instance) { return instance && !instance->marked && !instance->deactivated; }
+
+// The instances a with-block visits, in selection order; an instance met
+// twice is taken once (its iteration link marks it while selecting).
+struct WithSelection {
+    CInstance** items;  // items[0] is left null for the list form
+    int count;          // selected instances, from items[1]
+    int capacity;
+};
+
+static int g_selectionMark;
+
+static void Selection_Add(WithSelection* selection, CInstance* instance)
+{
+    if (!IsUsable(instance) || instance->iterationLink.list == &g_selectionMark) return;
+    if (selection->count + 2 > selection->capacity) {
+        int capacity = selection->capacity ? selection->capacity * 2 : 16;
+        size_t bytes = sizeof(CInstance*) * (size_t)capacity;
+        selection->items = selection->items
+                               ? (CInstance**)MemoryManager_Realloc(selection->items, bytes, __FILE__, __LINE__)
+                               : (CInstance**)MemoryManager_Alloc(bytes, __FILE__, __LINE__, false);
+        selection->capacity = capacity;
+    }
+    instance->iterationLink.list = &g_selectionMark;
+    selection->items[++selection->count] = instance;
+}
+
+static void Selection_AddChanged(WithSelection* selection, const InstanceChangeList* list, int objectIndex)
+{
+    for (int i = 0; i < list->count; i++) {
+        CInstance* instance = list->items[i];
+        if (instance && instance->objectIndex == objectIndex) Selection_Add(selection, instance);
+    }
+}
+
+static void Selection_Collect(WithSelection* selection, int scope)
+{
+    if (scope == VMSCOPE_ALL) {
+        for (CInstance* instance = Current_Room ? Current_Room->activeHead : nullptr; instance;
+             instance = instance->next) {
+            Selection_Add(selection, instance);
+        }
+    } else if (scope >= 0 && scope < VM_ID_SCRIPT_BASE) {
+        CObject* object = Object_Get(scope);
+        if (object) {
+            for (SLinkedListNode* node = object->allInstances.head; node; node = node->next) {
+                Selection_Add(selection, (CInstance*)node->data);
+            }
+        }
+        Selection_AddChanged(selection, &ObjectChangeList, scope);
+        Selection_AddChanged(selection, &ActivationChangeList, scope);
+    } else if (scope >= VM_ID_SCRIPT_BASE) {
+        Selection_Add(selection, InstanceIdMap_Find(scope));
+    }
+    for (int i = 1; i <= selection->count; i++) selection->items[i]->iterationLink.list = nullptr;
+}
+
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    CInstance* self = frame->self;
+    CInstance* other = frame->other;
+    if (word & 0x800000) {
+        RValue target = VMStack_ReadValue(sp);
+        if ((target.kind & KIND_MASK) != KIND_OBJECT) {
+            VM_ErrorInFrame(frame, "FOo");
+            RValue_Release(&target);
+            return sp + 16;
+        }
+        sp = Record_PushSingle(sp + 16, self, other);
+        frame->other = self;
+        frame->self = reinterpret_cast<CInstance*>(target.pObj);
+        return sp;
+    }
+    int scope = VMStack_ReadInt(sp);
+    sp += 4;
+    switch (scope) {
+    case VMSCOPE_LOCAL: VM_ErrorInFrame(frame, "Cannot use local in with statement"); return sp;
+    case VMSCOPE_GLOBAL: VM_ErrorInFrame(frame, "Cannot use global in with statement"); return sp;
+    case VMSCOPE_SELF:
+    case VMSCOPE_BUILTIN_OR_SELF:
+        sp = Record_PushSingle(sp, self, other);
+        frame->other = self;
+        return sp;
+    case VMSCOPE_OTHER:
+        sp = Record_PushSingle(sp, self, other);
+        frame->self = other;
+        frame->other = self;
+        return sp;
+    case VMSCOPE_NOONE:
+        sp = Record_PushSingle(sp, self, other);
+        Frame_Branch(frame, word);
+        return sp;
+    default: break;
+    }
+
+    WithSelection selection = {nullptr, 0, 0};
+    Selection_Collect(&selection, scope);
+    frame->other = self;
+    int k = selection.count;
+    if (k <= 1) {
+        sp = Record_PushSingle(sp, self, other);
+        if (k == 1) frame->self = selection.items[1];
+        else Frame_Branch(frame, word);
+        MemoryManager_Free(selection.items);
+        return sp;
+    }
+    if (k == 2) {
+        sp = Record_PushSingle(sp, self, other);
+        sp -= 8;
+        Record_Write(sp, selection.items[2]);
+        frame->self = selection.items[1];
+        MemoryManager_Free(selection.items);
+        return sp;
+    }
+    // Three or more run in reverse order: the last first, then the array
+    // (null, then the first k - 1) from its end.
+    CInstance** array = selection.items;
+    array[0] = nullptr;
+    frame->self = array[k];
+    sp -= 40;
+    Record_Write(sp, (void*)WITH_LIST_MARKER);
+    Record_Write(sp + 8, array + k);
+    Record_Write(sp + 16, array);
+    Record_Write(sp + 24, other);
+    Record_Write(sp + 32, self);
+    return sp;
+}
+
+// Restores self and other from the record whose saved other is at savedAt.
+static uint8_t* Record_Pop(uint8_t* savedAt, VMExecFrame* frame)
+{
+    frame->other = (CInstance*)Record_Read(savedAt);
+    frame->self = (CInstance*)Record_Read(savedAt + 8);
+    return savedAt + 16;
+}
+
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    void* first = Record_Read(sp);
+    bool exit = ((word >> 16) & 0xFF) == 0xF0;
+    if (first == (void*)WITH_LIST_MARKER) {
+        auto** end = (CInstance**)Record_Read(sp + 8);
+        auto** array = (CInstance**)Record_Read(sp + 16);
+        if (!exit) {
+            CInstance* next = *--end;
+            if (next) {
+                Record_Write(sp + 8, end);
+                frame->self = next;
+                Frame_Branch(frame, word);
+                return sp;
+            }
+        }
+        MemoryManager_Free(array);
+        return Record_Pop(sp + 24, frame);
+    }
+    if (first == nullptr) return Record_Pop(sp + 8, frame);
+    if (exit) return Record_Pop(sp + 16, frame);
+    frame->self = (CInstance*)first;
+    Frame_Branch(frame, word);
+    return sp + 8;
+}

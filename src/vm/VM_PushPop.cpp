@@ -1,0 +1,818 @@
+// Push, pop, duplicate and conversion handlers: constants from the
+// instruction stream and the string tables, variables of every scope through
+// the variable access by id and by scope, discards and reorders, and typed
+// conversions. A pushed value is a counted copy; a popped value is released
+// after it was stored. Scopes that address script objects on the stack
+// (-9, -10) and the arguments of enclosing functions (-13) belong to the
+// object model and report an error until it exists.
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+#include "core/RValue_Convert.h"
+#include "resources/GameData.h"
+#include "vm/BuiltinVariable.h"
+#include "vm/CVariableList.h"
+#include "vm/Code_Function.h"
+#include "vm/Code_Variable.h"
+#include "vm/Scope.h"
+#include "vm/TNObjectBase.h"
+#include "vm/VM_Handlers.h"
+#include "vm/VM_ObjectMode.h"
+#include "vm/VariableAccess.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
+
+const char* const* VMWatchStrings;
+int VMWatchStringCount;
+
+RefCountedString* VMString_New(const char* text, int length)
+{
+    if (length < 0) length = 0;
+    auto* record = (RefCountedString*)MemoryManager_Alloc(sizeof(RefCountedString), __FILE__, __LINE__, false);
+    record->text = (char*)MemoryManager_Alloc((size_t)length + 1, __FILE__, __LINE__, false);
+    if (length > 0) memcpy(record->text, text, (size_t)length);
+    record->text[length] = 0;
+    record->refCount = 1;
+    record->length = length;
+    return record;
+}
+
+namespace {
+
+const int NO_INDEX = ARRAY_NO_INDEX;
+
+inline RValue Value_Unset()
+{
+    RValue value;
+    value.v64 = 0;
+    value.flags = 0;
+    value.kind = KIND_UNSET;
+    return value;
+}
+
+// A decoded variable reference: the parts popped from the stack, the scope,
+// the id and the packed array index.
+struct VarRef {
+    uint32_t reference;
+    int id;
+    int scope;
+    int index;
+};
+
+// Pops the reference parts (the index first, then the scope) and decodes the
+// reference word of the operand.
+inline uint8_t* VarRef_Decode(uint32_t word, uint8_t* sp, const uint8_t* operand, VarRef* ref)
+{
+    if (!(word & VMI_OPERAND_FLAG)) {
+        ref->reference = 0;
+        ref->id = -1;
+        ref->index = NO_INDEX;
+        ref->scope = VMI_Immediate(word);
+        return sp;
+    }
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    ref->reference = reference;
+    ref->id = (int)(reference & VMREF_ID_MASK);
+    ref->index = NO_INDEX;
+    if (!(reference & VMREF_NO_INDEX)) {
+        ref->index = VMStack_ReadInt(sp);
+        sp += 4;
+    }
+    if (reference & VMREF_IMMEDIATE_SCOPE) {
+        ref->scope = VMI_Immediate(word);
+    } else {
+        ref->scope = VMStack_ReadInt(sp);
+        sp += 4;
+    }
+    if (reference & VMREF_INSTANCE_SCOPE) ref->scope += VM_ID_SCRIPT_BASE;
+    return sp;
+}
+
+const char* VariableName(VMExecFrame* frame, int scope, int id) { return Code_Variable_GetName(frame->name, scope, id); }
+
+// A CInstance only when the record is one: self may also be the global
+// object or a plain script object.
+CInstance* AsInstance(CInstance* self)
+{
+    return self && reinterpret_cast<TNObjectBase*>(self)->objectKind == OBJKIND_INSTANCE ? self : nullptr;
+}
+
+int SelfObjectIndex(VMExecFrame* frame)
+{
+    CInstance* self = AsInstance(frame->self);
+    return self ? self->objectIndex : -1;
+}
+
+const char* ScopeObjectName(VMExecFrame* frame, int scope)
+{
+    if (scope == VMSCOPE_SELF) {
+        CInstance* self = AsInstance(frame->self);
+        return self ? Object_GetName(self->objectIndex) : "<unknown_object>";
+    }
+    return Scope_GetObjectName(scope);
+}
+
+// Local slot of an id, or -1 when the locals object has no such slot.
+int LocalSlot(const TNObjectBase* locals, int id)
+{
+    int slot = id - VM_ID_SCRIPT_BASE;
+    if (locals == nullptr || slot < 0) return -1;
+    if (locals->slots && (uint32_t)slot >= locals->slotCount) return -1;
+    return slot;
+}
+
+bool Locals_Read(TNObjectBase* locals, int id, int index, RValue* out)
+{
+    if (locals == nullptr) return false;
+    if (locals->slots) {
+        int slot = LocalSlot(locals, id);
+        if (slot < 0) return false;
+        return Array_GetElement(out, &locals->slots[slot], index);
+    }
+    if (locals->namedList) return locals->namedList->GetById(id, index, out);
+    int slot = id - VM_ID_SCRIPT_BASE;
+    if (slot < 0) return false;
+    return Array_GetElement(out, GetVarRef(locals, slot), index);
+}
+
+// The chain of enclosing locals: the first set value wins.
+bool LocalChain_Read(TNObjectBase* locals, int id, int index, RValue* out)
+{
+    int slot = id - VM_ID_SCRIPT_BASE;
+    for (TNObjectBase* scope = locals; scope; scope = scope->scopeParent) {
+        if (scope->slots && slot >= 0 && (uint32_t)slot < scope->slotCount) {
+            RValue_Release(out);
+            Array_GetElement(out, &scope->slots[slot], index);
+        }
+        if ((out->kind & KIND_MASK) == KIND_UNSET && scope->namedList && scope->namedList->HasId(id)) {
+            scope->namedList->GetById(id, index, out);
+        }
+        if ((out->kind & KIND_MASK) != KIND_UNSET) return true;
+    }
+    return false;
+}
+
+bool Self_Read(VMExecFrame* frame, int id, int index, RValue* out)
+{
+    return frame->self && Instance_GetVariableById(frame->self, id, index, out);
+}
+
+bool Self_Write(VMExecFrame* frame, int id, int index, RValue* value)
+{
+    return frame->self && Instance_SetVariableById(frame->self, id, index, value);
+}
+
+bool Global_Write(int id, int index, RValue* value)
+{
+    if (GlobalObject == nullptr) return false;
+    GlobalObject_SetVariableById(id, index, value);
+    return true;
+}
+
+void ObjectScopeUnavailable(VMExecFrame* frame, const char* what, int scope)
+{
+    VM_ErrorInFrame(frame, "%s :: scope %d needs the script object model, which is not available", what, scope);
+}
+
+// Reads a variable through its scope; false when nothing was found.
+bool Variable_Read(VMExecFrame* frame, const VarRef& ref, RValue* out)
+{
+    switch (ref.scope) {
+    case VMSCOPE_SELF: return Self_Read(frame, ref.id, ref.index, out);
+    case VMSCOPE_OTHER: return frame->other && Instance_GetVariableById(frame->other, ref.id, ref.index, out);
+    case VMSCOPE_NOONE: ScopeNotFoundFlag = 1; return false;
+    case VMSCOPE_GLOBAL: return GlobalObject && GlobalObject_GetVariableById(ref.id, ref.index, out);
+    case VMSCOPE_BUILTIN_OR_SELF:
+        if (GlobalDeclaredFlags_IsSet(ref.id)) return GlobalObject && GlobalObject_GetVariableById(ref.id, ref.index, out);
+        return Self_Read(frame, ref.id, ref.index, out);
+    case VMSCOPE_LOCAL: return Locals_Read(frame->locals, ref.id, ref.index, out);
+    case VMSCOPE_LOCAL_OR_SELF:
+        if (LocalSlot(frame->locals, ref.id) >= 0 && Locals_Read(frame->locals, ref.id, ref.index, out)) return true;
+        return Self_Read(frame, ref.id, ref.index, out);
+    case VMSCOPE_GLOBAL_CHAIN: return GlobalScope_GetVariable(ref.id, ref.index, out);
+    case VMSCOPE_LOCAL_CHAIN: return LocalChain_Read(frame->locals, ref.id, ref.index, out);
+    case VMSCOPE_NONE: return true;
+    case VMSCOPE_STACKTOP:
+    case VMSCOPE_KEYED:
+    case VMSCOPE_ARGUMENT: ObjectScopeUnavailable(frame, "Push", ref.scope); return true;
+    default:
+        if (ref.scope >= 0 || ref.scope == VMSCOPE_ALL) return Scope_GetVariableById(ref.scope, ref.id, ref.index, out);
+        return false;
+    }
+}
+
+void Read_Report(VMExecFrame* frame, const VarRef& ref, bool found, const RValue& value)
+{
+    int scope = ref.scope;
+    if (found) {
+        if ((value.kind & KIND_MASK) == KIND_UNSET && !ScriptObjectModeFlag) {
+            VM_ErrorInFrame(frame, "Variable %s.%s(%d, %d) not set before reading it.", ScopeObjectName(frame, scope),
+                            VariableName(frame, scope, ref.id), ref.id, ref.index);
+        }
+        return;
+    }
+    if (ArrayIndexError.set) {
+        VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                        ArrayIndexError.first, ArrayIndexError.second, ArrayIndexError.rowCount,
+                        ArrayIndexError.rowLength, scope, VariableName(frame, scope, ref.id), ref.id, ref.index);
+    } else if (ScopeNotFoundFlag) {
+        VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", scope,
+                        Scope_GetObjectName(scope));
+    } else {
+        VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
+                        scope == VMSCOPE_SELF ? SelfObjectIndex(frame) : scope, VariableName(frame, scope, ref.id),
+                        ref.id, ref.index);
+    }
+}
+
+uint8_t* Push_Variable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    VarRef ref;
+    sp = VarRef_Decode(word, sp, operand, &ref);
+    RValue value = Value_Unset();
+    ArrayIndexError.set = 0;
+    ScopeNotFoundFlag = 0;
+    if (ref.scope == VMSCOPE_STACKTOP || ref.scope == VMSCOPE_KEYED) {
+        // The container (and key) the scope would consume stay where they are
+        // counted: the result takes their place.
+        sp += ref.scope == VMSCOPE_KEYED ? 32 : 16;
+    }
+    bool found = Variable_Read(frame, ref, &value);
+    Read_Report(frame, ref, found, value);
+    sp -= 16;
+    VMStack_WriteValue(sp, &value);
+    return sp;
+}
+
+// Stores into the locals object; false when it has no such slot.
+bool Locals_Write(TNObjectBase* locals, int id, int index, const RValue* value)
+{
+    if (locals == nullptr) return true;
+    if (locals->slots || locals->namedList == nullptr) {
+        int slot = LocalSlot(locals, id);
+        if (slot < 0) return false;
+        RValue_AssignIndexed(GetVarRef(locals, slot), value, index);
+        return true;
+    }
+    locals->namedList->SetById(id, index, value);
+    return true;
+}
+
+bool LocalChain_Write(TNObjectBase* locals, int id, int index, const RValue* value)
+{
+    int slot = id - VM_ID_SCRIPT_BASE;
+    for (TNObjectBase* scope = locals; scope; scope = scope->scopeParent) {
+        if (scope->slots && slot >= 0 && (uint32_t)slot < scope->slotCount &&
+            (scope->slots[slot].kind & KIND_MASK) != KIND_UNSET) {
+            RValue_AssignIndexed(&scope->slots[slot], value, index);
+            return true;
+        }
+        if (scope->namedList && scope->namedList->HasId(id)) {
+            scope->namedList->SetById(id, index, value);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes a variable through its scope; false when the store failed (the
+// caller reports it), true also when a message was already given.
+bool Variable_Write(VMExecFrame* frame, const VarRef& ref, RValue* value)
+{
+    switch (ref.scope) {
+    case VMSCOPE_SELF: return Self_Write(frame, ref.id, ref.index, value);
+    case VMSCOPE_OTHER: return frame->other && Instance_SetVariableById(frame->other, ref.id, ref.index, value);
+    case VMSCOPE_GLOBAL: return Global_Write(ref.id, ref.index, value);
+    case VMSCOPE_BUILTIN_OR_SELF:
+    case VMSCOPE_LOCAL_OR_SELF:
+        if (GlobalDeclaredFlags_IsSet(ref.id)) return Global_Write(ref.id, ref.index, value);
+        return Self_Write(frame, ref.id, ref.index, value);
+    case VMSCOPE_LOCAL: return Locals_Write(frame->locals, ref.id, ref.index, value);
+    case VMSCOPE_GLOBAL_CHAIN: return GlobalScope_SetVariable(ref.id, ref.index, value);
+    case VMSCOPE_LOCAL_CHAIN: return LocalChain_Write(frame->locals, ref.id, ref.index, value);
+    case VMSCOPE_STACKTOP:
+    case VMSCOPE_KEYED:
+    case VMSCOPE_ARGUMENT: ObjectScopeUnavailable(frame, "Pop", ref.scope); return true;
+    default:
+        if (ref.scope >= 0) return Scope_SetVariableById(ref.scope, ref.id, ref.index, value);
+        VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
+                        VariableName(frame, ref.scope, ref.id));
+        return true;
+    }
+}
+
+// The value a pop stores, read from a typed entry; false for a type that has
+// none. int64 entries become reals when the value lies above the reference.
+bool Pop_ReadValue(int type, const uint8_t* at, bool int64AsReal, RValue* value, int* bytes)
+{
+    value->flags = 0;
+    value->v64 = 0;
+    *bytes = VMStackSizes[type];
+    switch (type) {
+    case VMT_DOUBLE: value->val = VMStack_ReadDouble(at); value->kind = KIND_REAL; return true;
+    case VMT_INT: value->val = VMStack_ReadInt(at); value->kind = KIND_REAL; return true;
+    case VMT_LONG:
+        if (int64AsReal) {
+            value->val = (double)VMStack_ReadInt64(at);
+            value->kind = KIND_REAL;
+        } else {
+            value->v64 = VMStack_ReadInt64(at);
+            value->kind = KIND_INT64;
+        }
+        return true;
+    case VMT_BOOL: value->val = VMStack_ReadInt(at) != 0 ? 1.0 : 0.0; value->kind = KIND_BOOL; return true;
+    case VMT_STRING: value->pRefString = VMStack_ReadString(at); value->kind = KIND_STRING; return true;
+    case VMT_VAR: *value = VMStack_ReadValue(at); return true;
+    default: value->kind = KIND_UNDEFINED; return false;
+    }
+}
+
+uint8_t* Pop_Delete(const VarRef& ref, uint8_t* sp, VMExecFrame* frame)
+{
+    RValue result;
+    result.flags = 0;
+    result.v64 = 0;
+    result.kind = KIND_BOOL;
+    switch (ref.scope) {
+    case VMSCOPE_LOCAL: {
+        RValue local = Value_Unset();
+        Locals_Read(frame->locals, ref.id, NO_INDEX, &local);
+        result.val = (local.kind & KIND_MASK) == KIND_UNDEFINED ? 1.0 : 0.0;
+        RValue_Release(&local);
+        break;
+    }
+    case VMSCOPE_LOCAL_CHAIN: {
+        int slot = LocalSlot(frame->locals, ref.id);
+        if (slot >= 0 && frame->locals->slots && (frame->locals->slots[slot].flags & 2)) {
+            RValue_Release(&frame->locals->slots[slot]);
+            result.val = 1.0;
+        }
+        break;
+    }
+    case VMSCOPE_GLOBAL_CHAIN: result.val = GlobalScope_DeleteVariable(ref.id, ref.index) ? 1.0 : 0.0; break;
+    case VMSCOPE_STACKTOP:
+    case VMSCOPE_KEYED: ObjectScopeUnavailable(frame, "Pop", ref.scope); break;
+    default: break;
+    }
+    sp -= 16;
+    VMStack_WriteValue(sp, &result);
+    return sp;
+}
+
+void Pop_Report(VMExecFrame* frame, const VarRef& ref)
+{
+    const char* name = VariableName(frame, ref.scope, ref.id);
+    if (ArrayIndexError.set) {
+        VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                        ArrayIndexError.first, ArrayIndexError.second, ArrayIndexError.rowCount,
+                        ArrayIndexError.rowLength, ref.scope, name, ref.id, ref.index);
+    } else {
+        VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?", name);
+    }
+}
+
+uint8_t* Pop_Swap(uint32_t word, uint8_t* sp)
+{
+    int length = VMStackSizes[VMI_Type2(word)];
+    if (VMI_Type2(word) > VMT_STRING) length = 0;
+    int below = 4 * (int8_t)(word & 0xFF);
+    if (below > 0 && length > 0) {
+        uint8_t top[16];
+        memcpy(top, sp, (size_t)length);
+        memmove(sp, sp + length, (size_t)below);
+        memcpy(sp + below, top, (size_t)length);
+    }
+    return sp + 4 * (int8_t)((word >> 8) & 0xFF);
+}
+
+}  // namespace
+
+// ---- pushes ----
+
+uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    switch (VMI_Type1(word)) {
+    case VMT_DOUBLE:
+    case VMT_LONG:
+        sp -= 8;
+        memcpy(sp, operand, 8);
+        return sp;
+    case VMT_FLOAT:
+    case VMT_INT:
+    case VMT_BOOL:
+        sp -= 4;
+        memcpy(sp, operand, 4);
+        return sp;
+    case VMT_SHORT:
+        sp -= 4;
+        VMStack_WriteInt(sp, VMI_Immediate(word));
+        return sp;
+    case VMT_STRING: {
+        int32_t index;
+        memcpy(&index, operand, 4);
+        int length = 0;
+        const char* text = GameStrings_Get(index, &length);
+        sp -= 8;
+        VMStack_WriteString(sp, VMString_New(text, text ? length : 0));
+        return sp;
+    }
+    case VMT_WATCHSTRING: {
+        int32_t index;
+        memcpy(&index, operand, 4);
+        const char* text = index >= 0 && index < VMWatchStringCount ? VMWatchStrings[index] : nullptr;
+        sp -= 8;
+        VMStack_WriteString(sp, text && text[0] ? VMString_New(text, (int)strlen(text)) : nullptr);
+        return sp;
+    }
+    case VMT_VAR: return Push_Variable(word, sp, operand, frame);
+    default: return sp;
+    }
+}
+
+uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    int id = (int)(reference & VMREF_ID_MASK);
+    int slot = LocalSlot(frame->locals, id);
+    RValue value = slot >= 0 ? RValue_TakeReference(GetVarRef(frame->locals, slot)) : Value_Unset();
+    sp -= 16;
+    VMStack_WriteValue(sp, &value);
+    if ((value.kind & KIND_MASK) == KIND_UNSET) {
+        VM_ErrorInFrame(frame, "local variable %s(%d, %d) not set before reading it.",
+                        VariableName(frame, VMSCOPE_LOCAL, id), id, NO_INDEX);
+    }
+    return sp;
+}
+
+uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    int id = (int)(reference & VMREF_ID_MASK);
+    int slot = LocalSlot(GlobalObject, id);
+    RValue value = slot >= 0 ? RValue_TakeReference(GetVarRef(GlobalObject, slot)) : Value_Unset();
+    sp -= 16;
+    VMStack_WriteValue(sp, &value);
+    if ((value.kind & KIND_MASK) == KIND_UNSET) {
+        VM_ErrorInFrame(frame, "global variable %s(%d, %d) not set before reading it.",
+                        VariableName(frame, VMSCOPE_GLOBAL, id), (int)reference, NO_INDEX);
+    }
+    return sp;
+}
+
+uint8_t* DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    int index = (int)(reference & VMREF_ID_MASK);
+    RValue value;
+    value.v64 = 0;
+    value.flags = 0;
+    value.kind = KIND_REAL;
+    if (index < g_BuiltinVariableCount) {
+        g_BuiltinVariables[index].getter(nullptr, NO_INDEX, &value);
+    } else {
+        VM_ErrorInFrame(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", index,
+                        g_BuiltinVariableCount);
+    }
+    sp -= 16;
+    VMStack_WriteValue(sp, &value);
+    return sp;
+}
+
+// ---- pops ----
+
+uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int type1 = VMI_Type1(word);
+    int type2 = VMI_Type2(word);
+    if (type1 == VMT_SHORT) return Pop_Swap(word, sp);
+    if (type1 != VMT_INT && type1 != VMT_VAR) {
+        VM_ErrorInFrame(frame, "Pop :: Execution Error - Instruction malformed");
+        return sp;
+    }
+    RValue value;
+    int bytes = 0;
+    bool readable = true;
+    if (type1 == VMT_INT) {
+        readable = Pop_ReadValue(type2, sp, true, &value, &bytes);
+        sp += bytes;
+    }
+    VarRef ref;
+    sp = VarRef_Decode(word, sp, operand, &ref);
+    if (ref.scope == VMSCOPE_STACKTOP || ref.scope == VMSCOPE_KEYED) sp += ref.scope == VMSCOPE_KEYED ? 32 : 16;
+    if (type1 == VMT_VAR) {
+        if (type2 == VMT_DELETE) return Pop_Delete(ref, sp, frame);
+        if (type2 == VMT_UNDEFINED) {
+            if (ref.scope == VMSCOPE_LOCAL_CHAIN && ref.id != VM_ID_SCRIPT_BASE) {
+                RValue undefined;
+                undefined.v64 = 0;
+                undefined.flags = 0;
+                undefined.kind = KIND_UNDEFINED;
+                LocalChain_Write(frame->locals, ref.id, NO_INDEX, &undefined);
+            }
+            return sp;
+        }
+        readable = Pop_ReadValue(type2, sp, false, &value, &bytes);
+        sp += bytes;
+    }
+    if (!readable) {
+        VM_ErrorInFrame(frame, "Pop :: Execution Engine");
+        return sp;
+    }
+    if (ref.reference & VMREF_CLEAR_FLAG) value.flags &= ~2u;
+    ArrayIndexError.set = 0;
+    if (!Variable_Write(frame, ref, &value)) Pop_Report(frame, ref);
+    RValue_Release(&value);
+    return sp;
+}
+
+uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    int index = NO_INDEX;
+    if (!(reference & VMREF_NO_INDEX)) {
+        index = VMStack_ReadInt(sp);
+        sp += 4;
+    }
+    if (!(reference & VMREF_IMMEDIATE_SCOPE)) sp += 4;
+    RValue value = VMStack_ReadValue(sp);
+    int id = (int)(reference & VMREF_ID_MASK);
+    TNObjectBase* locals = frame->locals;
+    int slot = LocalSlot(locals, id);
+    if (index == NO_INDEX && slot >= 0 && locals->slots) {
+        // The common case: the slot takes the popped value's reference.
+        RValue* target = &locals->slots[slot];
+        RValue_Release(target);
+        *target = value;
+        if ((value.kind & KIND_MASK) == KIND_ARRAY && value.pRefArray && value.pRefArray->owner == nullptr) {
+            value.pRefArray->owner = target;
+        }
+        return sp + 16;
+    }
+    ArrayIndexError.set = 0;
+    VarRef ref = {reference, id, VMSCOPE_LOCAL, index};
+    if (!Locals_Write(locals, id, index, &value)) Pop_Report(frame, ref);
+    RValue_Release(&value);
+    return sp + 16;
+}
+
+// ---- duplicates ----
+
+static int DupEntryBytes(int typeByte)
+{
+    switch (typeByte) {
+    case VMT_FLOAT:
+    case VMT_INT:
+    case VMT_BOOL: return 4;
+    case VMT_DOUBLE:
+    case VMT_LONG:
+    case VMT_STRING: return 8;
+    case VMT_VAR: return 16;
+    default: return 0;
+    }
+}
+
+uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int typeByte = (int)((word >> 16) & 0xFF);
+    if (word & 0xFF00) {
+        if (typeByte == VMT_VAR) {
+            int k = (int)((word >> 4) & 0xF);
+            int m = (int)(word & 0xF);
+            if (k > 0 && m > 0) {
+                uint8_t moved[15 * 16];
+                memcpy(moved, sp, (size_t)k * 16);
+                memmove(sp, sp + k * 16, (size_t)m * 16);
+                memcpy(sp + m * 16, moved, (size_t)k * 16);
+            }
+        } else if (typeByte < 7) {
+            VM_Error("Argument type %d currently unhandled by DoDup swap mode", typeByte);
+        }
+        return sp;
+    }
+    int size = DupEntryBytes(typeByte);
+    if (size == 0) return sp;
+    int count = (int)(word & 0x7FFF) + 1;
+    uint8_t* from = sp;
+    sp -= count * size;
+    memcpy(sp, from, (size_t)(count * size));
+    for (int i = 0; i < count; i++) {
+        uint8_t* at = sp + i * size;
+        if (typeByte == VMT_VAR) {
+            RValue value = VMStack_ReadValue(at);
+            value = RValue_TakeReference(&value);
+            VMStack_WriteValue(at, &value);
+        } else if (typeByte == VMT_STRING) {
+            RefCountedString* record = VMStack_ReadString(at);
+            if (record) VMStack_WriteString(at, VMString_New(record->text, record->text ? record->length : 0));
+        }
+    }
+    return sp;
+}
+
+// ---- conversions ----
+
+namespace {
+
+enum ConvSource : uint8_t { CS_DOUBLE, CS_FLOAT, CS_INT32, CS_INT64, CS_BOOL, CS_VARIABLE, CS_STRING, CS_NONE };
+
+RefCountedString* String_Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+RefCountedString* String_Format(const char* format, ...)
+{
+    char text[64];
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (length < 0) length = 0;
+    if (length >= (int)sizeof text) length = (int)sizeof text - 1;
+    return VMString_New(text, length);
+}
+
+bool IsTrueText(const char* text) { return text && strcmp(text, "true") == 0; }
+
+}  // namespace
+
+uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int type1 = VMI_Type1(word);
+    int type2 = VMI_Type2(word);
+    int kind = VMI_Kind(word);
+    if (kind & 3) return VMObject_Conv(word, sp, frame);
+
+    // The source, with a variable first resolved by its kind.
+    int source = type1 <= VMT_STRING ? type1 : CS_NONE;
+    double d = 0;
+    float f = 0;
+    int32_t i = 0;
+    int64_t l = 0;
+    RefCountedString* s = nullptr;
+    RValue value = {};
+    value.kind = KIND_UNDEFINED;
+    bool reported = false;
+    switch (type1) {
+    case VMT_DOUBLE: d = VMStack_ReadDouble(sp); break;
+    case VMT_FLOAT: memcpy(&f, sp, 4); break;
+    case VMT_INT:
+    case VMT_BOOL: i = VMStack_ReadInt(sp); break;
+    case VMT_LONG: l = VMStack_ReadInt64(sp); break;
+    case VMT_STRING: s = VMStack_ReadString(sp); break;
+    case VMT_VAR:
+        value = VMStack_ReadValue(sp);
+        switch (value.kind & KIND_MASK) {
+        case KIND_REAL:
+        case KIND_BOOL: source = CS_DOUBLE; d = value.val; break;
+        case KIND_STRING: source = CS_STRING; s = value.pRefString; break;
+        case KIND_UNDEFINED:
+        case KIND_NULL: source = CS_BOOL; i = 0; break;
+        case KIND_INT32: source = CS_INT32; i = value.v32; break;
+        case KIND_INT64: source = CS_INT64; l = value.v64; break;
+        case KIND_ARRAY:
+        case KIND_PTR: break;
+        case KIND_UNSET:
+            VM_ErrorInFrame(frame, "DoConv :1: Could not find variable");
+            source = CS_NONE;
+            reported = true;
+            break;
+        default:
+            VM_ErrorInFrame(frame, "DoConv :1: Malformed variable");
+            source = CS_NONE;
+            reported = true;
+            break;
+        }
+        break;
+    case VMT_WATCHSTRING: s = VMStack_ReadString(sp); break;
+    default: break;
+    }
+
+    const char* text = s && s->text ? s->text : "";
+    double rd = 0;
+    int64_t rl = 0;
+    RefCountedString* rs = nullptr;
+    RValue rv;
+    rv.v64 = 0;
+    rv.flags = 0;
+    rv.kind = KIND_REAL;
+    bool converted = true;
+    bool takeString = false;  // the source's string reference moves to the result
+    if (type2 > VMT_STRING) {
+        converted = false;
+    } else {
+        switch (source) {
+        case CS_DOUBLE:
+        case CS_FLOAT: {
+            double x = source == CS_DOUBLE ? d : (double)f;
+            rd = x;
+            rl = type2 == VMT_INT ? VM_TruncToInt32(x) : VM_TruncToInt64(x);
+            if (type2 == VMT_BOOL) rl = x > 0.5;
+            if (type2 == VMT_STRING) rs = String_Format("%g", x);
+            if (type2 == VMT_VAR) rv.val = x;
+            break;
+        }
+        case CS_INT32:
+            rd = i;
+            rl = type2 == VMT_BOOL ? (i > 0) : i;
+            if (type2 == VMT_STRING) rs = String_Format("%d", i);
+            if (type2 == VMT_VAR) rv.val = i;
+            break;
+        case CS_INT64:
+            rd = (double)l;
+            rl = type2 == VMT_BOOL ? (l > 0) : type2 == VMT_INT ? (int32_t)(uint32_t)l : l;
+            if (type2 == VMT_STRING) rs = String_Format("%" PRId64, l);
+            if (type2 == VMT_VAR) {
+                rv.v64 = l;
+                rv.kind = KIND_INT64;
+            }
+            break;
+        case CS_BOOL:
+            rd = i ? 1.0 : 0.0;
+            rl = i ? 1 : 0;
+            if (type2 == VMT_STRING) rs = String_Format("%s", i ? "true" : "false");
+            if (type2 == VMT_VAR) {
+                rv.val = rd;
+                rv.kind = KIND_BOOL;
+            }
+            break;
+        case CS_VARIABLE: {
+            RValue* args = &value;
+            switch (type2) {
+            case VMT_DOUBLE: rd = TNGetReal(args, 0); break;
+            case VMT_FLOAT: rd = TNGetFloat(args, 0); break;
+            case VMT_INT: rl = TNGetInt32(args, 0); break;
+            case VMT_LONG: rl = TNGetInt64(args, 0); break;
+            case VMT_BOOL:
+                rl = TNGetBool(args, 0);
+                break;
+            case VMT_STRING: {
+                int capacity = 64;
+                char* buffer = (char*)MemoryManager_Alloc((size_t)capacity, __FILE__, __LINE__, true);
+                char* cursor = buffer;
+                RValue_AppendText(&cursor, &buffer, &capacity, &value);
+                rs = VMString_New(buffer, (int)(cursor - buffer));
+                MemoryManager_Free(buffer);
+                break;
+            }
+            default: converted = false; break;
+            }
+            break;
+        }
+        case CS_STRING:
+            rd = strtod(text, nullptr);
+            rl = type2 == VMT_INT ? (int64_t)(int32_t)strtol(text, nullptr, 10) : strtoll(text, nullptr, 10);
+            if (type2 == VMT_BOOL) rl = IsTrueText(text);
+            if (type2 == VMT_STRING || type2 == VMT_VAR) {
+                takeString = true;
+                if (type2 == VMT_VAR) {
+                    rv.pRefString = s;
+                    rv.kind = KIND_STRING;
+                } else {
+                    rs = s;
+                }
+            }
+            break;
+        default: converted = false; break;
+        }
+    }
+    if (!converted && !reported) VM_ErrorInFrame(frame, "DoConv :: Execution Error");
+
+    // Release the source, then write the target entry in its place.
+    if (type1 == VMT_VAR && !takeString) RValue_Release(&value);
+    if ((type1 == VMT_STRING || type1 == VMT_WATCHSTRING) && !takeString && s) RefCountedString::Release(s);
+    uint8_t* at = sp + VMStackSizes[type1] - VMStackSizes[type2];
+    if (!converted) {
+        if (type2 == VMT_VAR) VMStack_WriteUndefined(at);
+        else memset(at, 0, (size_t)VMStackSizes[type2]);
+        return at;
+    }
+    switch (type2) {
+    case VMT_DOUBLE: VMStack_WriteDouble(at, rd); break;
+    case VMT_FLOAT: {
+        float value32 = (float)rd;
+        memcpy(at, &value32, 4);
+        break;
+    }
+    case VMT_INT:
+    case VMT_BOOL: VMStack_WriteInt(at, (int32_t)rl); break;
+    case VMT_LONG: VMStack_WriteInt64(at, rl); break;
+    case VMT_VAR: VMStack_WriteValue(at, &rv); break;
+    case VMT_STRING: VMStack_WriteString(at, rs); break;
+    default: break;
+    }
+    return at;
+}
+
+uint8_t* DoConvIntToVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int32_t value = VMStack_ReadInt(sp);
+    sp -= 12;
+    VMStack_WriteReal(sp, value);
+    return sp;
+}
