@@ -13,6 +13,7 @@
 
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/RValue_Convert.h"
 #include "core/UTF8.h"
 #include "vm/CVariableList.h"
 #include "vm/JS_Exception.h"
@@ -547,3 +548,22 @@ void JS_ObjectConstructor(RValue* result, CInstance* self, CInstance* other, int
         JS_NewPlainObject(result);
     }
 }
+
+// The object part of the value text form: the result of the object's
+// callable "toString", once per outermost conversion.
+static void AppendObjectText(char** cursor, char** buffer, int* capacity, TNObjectBase* object, uint32_t mark)
+{
+    if (object->textVisitMark >= TextVisitCounter.base) return;
+    object->textVisitMark = mark;
+    RValue method = Empty();
+    JS_GetProperty(object, &method, "toString");
+    if (JS_IsCallable(&method)) {
+        RValue result = Empty();
+        JS_CallValue(object, &result, &method, 0, nullptr);
+        if (RValue_Kind(&result) == KIND_STRING) RValue_AppendText(cursor, buffer, capacity, &result);
+        RValue_Release(&result);
+    }
+    RValue_Release(&method);
+}
+
+ObjectTextProc JS_InstallObjectText() { return RValue_SetObjectTextProc(AppendObjectText); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/RValue.h"
+#include "core/RValue_Convert.h"
 
 struct CInstance;
 struct TNObjectBase;
@@ -53,3 +54,7 @@ int JS_NewNumberObject(RValue* result, CInstance* self, CInstance* other, int ar
 int JS_NewBooleanObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 // The built-in behind the Object function.
 void JS_ObjectConstructor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Makes the value text form append an object's callable "toString" result;
+// the object model's set-up calls it. Returns the procedure it replaced.
+ObjectTextProc JS_InstallObjectText();

@@ -184,7 +184,7 @@ static void PropertyMap_Destroy(PropertyMap* map)
 TNObjectBase::TNObjectBase()
     : slots(nullptr), nextFree(nullptr), scopeParent(nullptr), slotCount(0), slotCapacity(0),
       namedList(nullptr), markEpoch(0), tableIndex(-1), objectKind(OBJKIND_PLAIN),
-      defaultKind((int32_t)KIND_UNSET), propertyMap(nullptr)
+      defaultKind((int32_t)KIND_UNSET), propertyMap(nullptr), textVisitMark(0)
 {
 }
 

@@ -46,6 +46,7 @@ struct TNObjectBase : CInstanceBase {
     int32_t objectKind;
     int32_t defaultKind;        // kind word of every new slot and cell
     PropertyMap* propertyMap;   // owned; made on first use
+    uint32_t textVisitMark;     // the value text form expands the object once per conversion
 
     TNObjectBase();
     virtual ~TNObjectBase();

@@ -9,6 +9,7 @@
 
 #include "VMTestSupport.h"
 #include "vm/CVariableList.h"
+#include "vm/JS_Conversion.h"
 #include "vm/JS_Exception.h"
 #include "vm/JS_Function.h"
 #include "vm/JS_Property.h"
@@ -63,6 +64,7 @@ protected:
         VMTest::SetUp();
         previousMode_ = ScriptObjectModeFlag;
         ScriptObjectModeFlag = true;
+        previousTextProc_ = JS_InstallObjectText();
         RValue holder = UnsetValue();
         ObjectPrototype = JS_NewPlainObject(&holder);
         TNObjectBase_AddNull(ObjectPrototype, "[[Prototype]]", PROP_CONFIGURABLE | PROP_WRITABLE);
@@ -91,6 +93,7 @@ protected:
         BooleanPrototype = NumberPrototype = nullptr;
         for (TNObjectBase*& prototype : ErrorPrototypes) prototype = nullptr;
         ScriptObjectModeFlag = previousMode_;
+        RValue_SetObjectTextProc(previousTextProc_);
         VMTest::TearDown();
     }
 
@@ -119,6 +122,7 @@ protected:
 
 private:
     bool previousMode_ = false;
+    ObjectTextProc previousTextProc_ = nullptr;
 };
 
 }  // namespace jstest

@@ -8,6 +8,7 @@
 #include "JSTestSupport.h"
 #include "core/ValueTestSupport.h"
 #include "vm/JS_String.h"
+#include "core/RValue_Convert.h"
 
 namespace {
 
@@ -417,6 +418,28 @@ TEST_F(JS_ConversionObjects, ObjectFunction)
     JS_ObjectConstructor(&same, nullptr, nullptr, 1, &null);
     EXPECT_NE(same.pObj, result.pObj);
     EXPECT_TRUE(JS_HasClass(same.pObj, "Object"));
+}
+
+TEST_F(JS_ConversionObjects, TextFormAppendsCallableToStringOncePerConversion)
+{
+    TNObjectBase* object = NewObject();
+    TNObjectBase_AddObject(object, "toString", NativeFunction(AnswerText), 6);
+    RValue array = ArrayOf({{0, 0, 0}});
+    array.pRefArray->rows[0].elements[0] = ObjectValue(object);
+    array.pRefArray->rows[0].elements[1] = ObjectValue(object);
+    array.pRefArray->rows[0].elements[2] = ObjectValue(NewObject());  // toString holds no routine: nothing
+    int capacity = 8;
+    char* buffer = (char*)MEMORY_ALLOC(capacity);
+    buffer[0] = 0;
+    char* cursor = buffer;
+    RValue_AppendText(&cursor, &buffer, &capacity, &array);
+    EXPECT_STREQ(buffer, "{ { text,, },  }");
+    cursor = buffer;
+    buffer[0] = 0;
+    RValue_AppendText(&cursor, &buffer, &capacity, &array);  // a new conversion expands it again
+    EXPECT_STREQ(buffer, "{ { text,, },  }");
+    MEMORY_FREE(buffer);
+    RValue_Release(&array);
 }
 
 }  // namespace
