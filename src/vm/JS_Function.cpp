@@ -10,6 +10,8 @@
 #include "vm/JS_Property.h"
 #include "vm/JS_StandardObjects.h"
 #include "vm/CCode.h"
+#include "vm/JS_Functions.h"
+#include "vm/Script.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
 
@@ -176,4 +178,32 @@ void JS_SetPrototypeSlot(TNObjectBase* owner, uint32_t slotFlags)
     TNObjectBase_AddObject(prototype, "constructor", owner, PROP_CONFIGURABLE | PROP_WRITABLE);
     TNObjectBase_AddObject(prototype, "[[Prototype]]", ObjectPrototype, 0);
     TNObjectBase_SetIdObject(owner, 0, prototype, slotFlags);
+}
+
+void F_JS_ScriptRef(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    CScript* script = argc > 0 ? Script_Get(TNGetInt32(args, 0) - CODE_ID_SCRIPT_BASE) : nullptr;
+    if (script == nullptr) return;
+    CCode* code = script->GetCode();
+    TNObjectBase* function = JS_NewPlainObject(result);
+    TNObjectBase_AddObject(function, "[[Prototype]]", FunctionPrototype, 0);
+    TNObjectBase_AddString(function, "[[Class]]", "Function", 0);
+    TNObjectBase_AddReal(function, "[[Extensible]]", 1.0, 0);
+    TNObjectBase_AddPointer(function, "[[Call_Cpp]]", nullptr, 0);
+    TNObjectBase_AddPointer(function, "[[HasInstance]]", (void*)&JS_HasInstance, 0);
+    // The function keeps the locals of the frame that made it: the frame must
+    // not free them when it ends.
+    VMExecFrame* frame = CurrentVMFrame;
+    if (frame && frame->locals) {
+        frame->localsGiven++;
+        TNObjectBase_AddObject(function, "[[Scope]]", frame->locals, 0);
+    } else {
+        TNObjectBase_AddNull(function, "[[Scope]]", 0);
+    }
+    TNObjectBase_AddPointer(function, "[[FormalParameters]]", nullptr, 0);
+    TNObjectBase_AddPointer(function, "[[Code]]", code, 0);
+    TNObjectBase_AddPointer(function, "[[Call_Script]]", script, 0);
+    TNObjectBase_AddReal(function, "length", code ? (double)code->argumentCount : 0.0, 0);
+    TNObjectBase_AddReal(function, "[[Construct]]", 1.0, 0);
+    JS_SetPrototypeSlot(function, PROP_CONFIGURABLE | PROP_WRITABLE);
 }

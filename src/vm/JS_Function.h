@@ -46,3 +46,4 @@ void JS_SetPrototypeSlot(TNObjectBase* owner, uint32_t slotFlags);
 // Function prototype and class, "[[Call_Cpp]]" real 1 when callable is set
 // (0 when not), the standard instance test and "length".
 TNObjectBase* JS_NewFlagFunctionObject(bool callable, double length);
+

@@ -105,10 +105,6 @@ void F_JS_Delete(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
     SetUndefined(result);
 }
 
-// Scripts have no table yet: every id names no script, which leaves the
-// result untouched. Replaced when the script table lands.
-void F_JS_ScriptRef(RValue*, CInstance*, CInstance*, int, RValue*) {}
-
 // Self, other or the global scope as an object value; the flags word stays.
 static void SetObjectKeepingFlags(RValue* result, TNObjectBase* object)
 {

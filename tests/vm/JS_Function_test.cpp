@@ -4,6 +4,7 @@
 
 #include "JSTestSupport.h"
 #include "resources/GameData.h"
+#include "vm/JS_Functions.h"
 
 namespace {
 
@@ -121,6 +122,15 @@ TEST_F(JS_FunctionTest, ScriptFunctionsRunInNewLocalsUnderTheirScope)
     JS_CallGetter(self, &result, &pair);
     EXPECT_EQ(g_locals, scope);
     RValue_Release(&result);
+}
+
+TEST_F(JS_FunctionTest, ScriptRefOfNoScriptLeavesTheResult)
+{
+    RValue id = RealValue(100000 + 12345);
+    RValue result = RealValue(3);
+    F_JS_ScriptRef(&result, nullptr, nullptr, 1, &id);
+    EXPECT_EQ(RValue_Kind(&result), KIND_REAL);
+    EXPECT_EQ(result.val, 3.0);
 }
 
 }  // namespace
