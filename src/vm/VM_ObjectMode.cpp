@@ -61,12 +61,12 @@ RValue Empty()
     return value;
 }
 
-// Converts in place to a number; false (a TypeError thrown, or an exception
-// already unwinding) when it fails.
-bool ToNumberInPlace(RValue* value, const char* message)
+// Converts in place through `convert`; false (a TypeError thrown, or an
+// exception already unwinding) when it fails.
+bool ConvertInPlace(RValue* value, const char* message, int (*convert)(RValue*, const RValue*))
 {
     RValue number = Empty();
-    int status = JS_ToNumber(&number, value);
+    int status = convert(&number, value);
     if (status == 0 && RValue_Kind(&number) != KIND_REAL) status = 1;
     if (status != 0) {
         RValue_Release(&number);
@@ -78,19 +78,14 @@ bool ToNumberInPlace(RValue* value, const char* message)
     return true;
 }
 
+bool ToNumberInPlace(RValue* value, const char* message)
+{
+    return ConvertInPlace(value, message, JS_ToNumber);
+}
+
 bool ToInt32InPlace(RValue* value, const char* message)
 {
-    RValue number = Empty();
-    int status = JS_ToInt32(&number, value);
-    if (status == 0 && RValue_Kind(&number) != KIND_REAL) status = 1;
-    if (status != 0) {
-        RValue_Release(&number);
-        if (status == 1) JS_ThrowTypeError(message);
-        return false;
-    }
-    RValue_Release(value);
-    *value = number;
-    return true;
+    return ConvertInPlace(value, message, JS_ToInt32);
 }
 
 struct BinaryTexts {
