@@ -1,7 +1,8 @@
 // Script arrays: packed indexes, element reads and writes, copy on write.
-// Storage grows to exactly the size a write needs; the memory manager's
-// reallocation keeps the content and the new rows and elements are cleared
-// here (empty rows, real 0 elements).
+// Storage is asked for in powers of two, so filling an array one element at a
+// time is linear: the memory manager's reallocation keeps a block that is
+// already large enough. New rows and elements are cleared here (empty rows,
+// real 0 elements).
 #include <cstring>
 
 #include "core/Error.h"
@@ -27,16 +28,25 @@ static void RecordIndexError(const RefCountedArray* array, int i, int j)
     ArrayIndexError.rowLength = (i >= 0 && i < rowCount) ? array->rows[i].length : -1;
 }
 
+// Block size for count items: the next power of two, so repeated growth by one
+// reuses the block until it is full.
+static size_t StorageSize(size_t itemSize, int count)
+{
+    size_t capacity = 1;
+    while (capacity < (size_t)count) capacity <<= 1;
+    return itemSize * capacity;
+}
+
 static void GrowRows(RefCountedArray* array, int rowCount)
 {
-    array->rows = static_cast<ArrayRow*>(MEMORY_REALLOC(array->rows, sizeof(ArrayRow) * rowCount));
+    array->rows = static_cast<ArrayRow*>(MEMORY_REALLOC(array->rows, StorageSize(sizeof(ArrayRow), rowCount)));
     memset(array->rows + array->rowCount, 0, sizeof(ArrayRow) * (rowCount - array->rowCount));
     array->rowCount = rowCount;
 }
 
 static void GrowRow(ArrayRow* row, int length)
 {
-    row->elements = static_cast<RValue*>(MEMORY_REALLOC(row->elements, sizeof(RValue) * length));
+    row->elements = static_cast<RValue*>(MEMORY_REALLOC(row->elements, StorageSize(sizeof(RValue), length)));
     memset(row->elements + row->length, 0, sizeof(RValue) * (length - row->length));
     row->length = length;
 }
