@@ -33,7 +33,7 @@ bool GetArgument0(CInstance*, int, RValue* out)
 const char* kCountingLoop =
     "push.i 0\nconv.i.v\npop.v.v local.0\n"
     "push.d 0\nconv.d.v\npop.v.v local.1\n"
-    "loop:\npushloc 0\npush.i 1000000\nset.i.v lt\nbf done\n"
+    "loop:\npushloc 0\npush.i 10000000\nset.i.v lt\nbf done\n"
     "pushloc 1\npushloc 0\npush.d 0.5\nmul.d.v\nadd.v.v\npop.v.v local.1\n"
     "pushloc 0\npush.i 1\nadd.i.v\npop.v.v local.0\n"
     "b loop\ndone:\npushloc 1\nret.v";

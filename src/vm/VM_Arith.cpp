@@ -650,19 +650,7 @@ bool Comparand_Resolve(Comparand* out, const Operand& op, VMExecFrame* frame, bo
 
 bool Compare(int kind, const Comparand& left, const Comparand& right)
 {
-    if (left.cls == CC_NUMBER && right.cls == CC_NUMBER) {
-        double d = left.number - right.number;
-        double e = g_MathEpsilon;
-        switch (kind) {
-        case 1: return d < -e;
-        case 2: return d <= e;
-        case 3: return d >= -e && d <= e;
-        case 4: return d > e || d < -e;
-        case 5: return d >= -e;
-        case 6: return d > e;
-        default: return false;
-        }
-    }
+    if (left.cls == CC_NUMBER && right.cls == CC_NUMBER) return VM_CompareNumbers(kind, left.number - right.number);
     if (left.cls == CC_STRING && right.cls == CC_STRING) {
         int c = strcmp(left.text ? left.text : "", right.text ? right.text : "");
         switch (kind) {

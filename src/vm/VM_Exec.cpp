@@ -320,33 +320,232 @@ static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int sav
     }
 }
 
+// The loop below runs the most frequent instructions in place when their
+// operands are the common kinds (numbers, set locals) and hands everything
+// else, unchanged, to the instruction's handler. Each in-place form does what
+// its handler would do for those operands; pc and the instruction number live
+// in registers and are written back before a handler runs.
+
+// Top bytes of the words the loop runs in place.
+enum : uint32_t {
+    FAST_PUSH = VMOP_PUSH,
+    FAST_PUSH_OPERAND = VMOP_PUSH | 0x40,
+    FAST_PUSHLOC = VMOP_PUSHLOC | 0x40,
+    FAST_PUSHI = VMOP_PUSHI,
+    FAST_POP = VMOP_POP | 0x40,
+    FAST_CONV = VMOP_CONV,
+    FAST_MUL = VMOP_MUL,
+    FAST_ADD = VMOP_ADD,
+    FAST_SUB = VMOP_SUB,
+    FAST_SET = VMOP_SET,
+    FAST_B = VMOP_B,
+    FAST_BT = VMOP_BT,
+    FAST_BF = VMOP_BF,
+};
+
+// A typed operand read as a number: a double or int32 entry, or a variable
+// holding a real or an int32. False for anything else (the handler decides).
+static inline bool Fast_ReadNumber(int type, const uint8_t* at, double* number, int* bytes)
+{
+    switch (type) {
+    case VMT_DOUBLE: *number = VMStack_ReadDouble(at); *bytes = 8; return true;
+    case VMT_INT: *number = VMStack_ReadInt(at); *bytes = 4; return true;
+    case VMT_VAR: {
+        uint32_t kind = VMStack_ReadKind(at);
+        *bytes = 16;
+        if (kind == KIND_REAL) { *number = VMStack_ReadDouble(at); return true; }
+        if (kind == KIND_INT32) { *number = VMStack_ReadInt(at); return true; }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+// Arithmetic of the typed mode when the result is a 16-byte real: a variable
+// operand holding a real, the other a real or an int32 (entry or variable).
+static inline bool Fast_Arith(uint32_t word, uint8_t** sp)
+{
+    if (VMI_Kind(word) != 0) return false;
+    int type1 = VMI_Type1(word), type2 = VMI_Type2(word);
+    if (type1 != VMT_VAR && type2 != VMT_VAR) return false;
+    double right, left;
+    int rightBytes, leftBytes;
+    if (!Fast_ReadNumber(type1, *sp, &right, &rightBytes)) return false;
+    if (!Fast_ReadNumber(type2, *sp + rightBytes, &left, &leftBytes)) return false;
+    // Two int32 operands make an int32 result: the handler's.
+    bool anyReal = (type1 == VMT_DOUBLE || (type1 == VMT_VAR && VMStack_ReadKind(*sp) == KIND_REAL)) ||
+                   (type2 == VMT_DOUBLE || (type2 == VMT_VAR && VMStack_ReadKind(*sp + rightBytes) == KIND_REAL));
+    if (!anyReal) return false;
+    double value;
+    switch (VMI_Handler(word)) {
+    case VMOP_ADD: value = left + right; break;
+    case VMOP_SUB: value = left - right; break;
+    default: value = left * right; break;
+    }
+    uint8_t* at = *sp + rightBytes + leftBytes - 16;
+    VMStack_WriteReal(at, value);
+    *sp = at;
+    return true;
+}
+
+// Typed-mode comparison of two numbers, pushed as a 4-byte bool entry.
+static inline bool Fast_Compare(uint32_t word, uint8_t** sp)
+{
+    int kind = VMI_Kind(word);
+    if (kind < 1 || kind > 6) return false;
+    double right, left;
+    int rightBytes, leftBytes;
+    if (!Fast_ReadNumber(VMI_Type1(word), *sp, &right, &rightBytes)) return false;
+    if (!Fast_ReadNumber(VMI_Type2(word), *sp + rightBytes, &left, &leftBytes)) return false;
+    uint8_t* at = *sp + rightBytes + leftBytes - 4;
+    VMStack_WriteInt(at, VM_CompareNumbers(kind, left - right) ? 1 : 0);
+    *sp = at;
+    return true;
+}
+
+// A set local slot pushed with its references.
+static inline bool Fast_PushLocal(const uint8_t* operand, uint8_t** sp, VMExecFrame* frame)
+{
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    uint32_t slot = (reference & VMREF_ID_MASK) - (uint32_t)VM_ID_SCRIPT_BASE;
+    TNObjectBase* locals = frame->locals;
+    if (locals == nullptr || locals->slots == nullptr || slot >= locals->slotCount) return false;
+    const RValue* value = &locals->slots[slot];
+    if ((value->kind & KIND_MASK) == KIND_UNSET) return false;
+    RValue copy = RValue_TakeReference(value);
+    *sp -= 16;
+    VMStack_WriteValue(*sp, &copy);
+    return true;
+}
+
+// The local pop form: the value on top goes into a local slot, without an
+// index; the slot takes the value's reference.
+static inline bool Fast_PopLocal(uint32_t word, const uint8_t* operand, uint8_t** sp, VMExecFrame* frame)
+{
+    if ((word & 0xFFFFFF) != 0x55FFF9) return false;
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    if ((reference & (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) != (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) return false;
+    uint32_t slot = (reference & VMREF_ID_MASK) - (uint32_t)VM_ID_SCRIPT_BASE;
+    TNObjectBase* locals = frame->locals;
+    if (locals == nullptr || locals->slots == nullptr || slot >= locals->slotCount) return false;
+    VMLocal_TakeValue(&locals->slots[slot], VMStack_ReadValue(*sp));
+    *sp += 16;
+    return true;
+}
+
+// Runs the frame's code from its pc until the code ends or a thrown value
+// leaves for another frame.
+static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
+{
+    const uint32_t* code = frame->code;
+    const uint32_t* end = code + frame->length / 4;
+    const uint32_t* ip = code + frame->pc / 4;
+    while (ip < end) {
+        uint32_t word = *ip;
+        const uint8_t* operand = (const uint8_t*)(ip + 1);
+        switch (word >> 24) {
+        case FAST_PUSHI:
+            sp -= 4;
+            VMStack_WriteInt(sp, VMI_Immediate(word));
+            ip++;
+            continue;
+        case FAST_PUSH:
+        case FAST_PUSH_OPERAND:
+            switch (VMI_Type1(word)) {
+            case VMT_SHORT:
+                sp -= 4;
+                VMStack_WriteInt(sp, VMI_Immediate(word));
+                ip += VMI_Length(word) / 4;
+                continue;
+            case VMT_DOUBLE:
+            case VMT_LONG:
+                if (!(word & VMI_OPERAND_FLAG)) break;
+                sp -= 8;
+                memcpy(sp, operand, 8);
+                ip += 3;
+                continue;
+            case VMT_FLOAT:
+            case VMT_INT:
+            case VMT_BOOL:
+                if (!(word & VMI_OPERAND_FLAG)) break;
+                sp -= 4;
+                memcpy(sp, operand, 4);
+                ip += 2;
+                continue;
+            default: break;
+            }
+            break;
+        case FAST_PUSHLOC:
+            if (!Fast_PushLocal(operand, &sp, frame)) break;
+            ip += 2;
+            continue;
+        case FAST_POP:
+            if (!Fast_PopLocal(word, operand, &sp, frame)) break;
+            ip += 2;
+            continue;
+        case FAST_CONV:
+            if ((word & 0xFFFF00) != 0x520000) break;
+            sp -= 12;
+            VMStack_WriteReal(sp, VMStack_ReadInt(sp + 12));
+            ip++;
+            continue;
+        case FAST_ADD:
+        case FAST_SUB:
+        case FAST_MUL:
+            if (!Fast_Arith(word, &sp)) break;
+            ip++;
+            continue;
+        case FAST_SET:
+            if (!Fast_Compare(word, &sp)) break;
+            ip++;
+            continue;
+        case FAST_B:
+            ip += VMI_BranchWords(word);
+            continue;
+        case FAST_BT:
+        case FAST_BF: {
+            bool condition = VMStack_ReadInt(sp) != 0;
+            sp += 4;
+            ip += condition == ((word >> 24) == FAST_BT) ? VMI_BranchWords(word) : 1;
+            continue;
+        }
+        default: break;
+        }
+        int pc = (int)(ip - code) * 4;
+        frame->currentOffset = pc;
+        frame->pc = pc + VMI_Length(word);
+        int k = frame->offsetMap[pc / 4];
+        frame->instructionNumber = k + 1;
+        sp = frame->handlers[k](word, sp, operand, frame);
+        if (PendingException.pending) {
+            if (PendingException.frame != frame) {
+                frame->instructionNumber++;
+                return sp;
+            }
+            Frame_TakeException(frame, &sp);
+        }
+        // A call or return may have switched the code.
+        code = frame->code;
+        end = code + frame->length / 4;
+        ip = code + frame->pc / 4;
+    }
+    frame->pc = (int)(ip - code) * 4;
+    frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;
+    return sp;
+}
+
 void VM_ExecLoop(VMExecFrame* frame, RValue* result)
 {
     uint8_t* sp = (uint8_t*)frame->callRecord;
     CurrentVMFrame = frame;
     int savedArgCount = VMArgCount;
     for (;;) {
-        int k = frame->offsetMap[frame->pc / 4];
-        frame->instructionNumber = k + 1;
         if (frame->pc < frame->length) {
-            VMHandler handler = frame->handlers[k];
-            do {
-                int offset = frame->pc;
-                frame->currentOffset = offset;
-                uint32_t word = frame->code[offset / 4];
-                frame->pc = offset + VMI_Length(word);
-                sp = handler(word, sp, (const uint8_t*)(frame->code + offset / 4 + 1), frame);
-                k = frame->instructionNumber;
-                frame->instructionNumber = k + 1;
-                handler = frame->handlers[k];
-                if (PendingException.pending) {
-                    if (PendingException.frame != frame) break;
-                    Frame_TakeException(frame, &sp);
-                    k = frame->offsetMap[frame->pc / 4];
-                    frame->instructionNumber = k + 1;
-                    handler = frame->handlers[k];
-                }
-            } while (frame->pc < frame->length);
+            sp = Loop_RunLevel(frame, sp);
+        } else {
+            frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;
         }
         if (frame->depth < 1) break;
         sp = VM_ReturnFromCall(frame) - 16;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/Function_Math.h"
 #include "core/RValue.h"
 #include "vm/VM_Exec.h"
 
@@ -77,6 +78,33 @@ inline uint32_t VMStack_ReadKind(const uint8_t* at)
     memcpy(&kind, at + offsetof(RValue, kind), 4);
     return kind;
 }
+// A typed-mode comparison (kinds 1-6: <, <=, ==, !=, >=, >) of two numbers
+// by their difference left - right, within the comparison epsilon.
+inline bool VM_CompareNumbers(int kind, double difference)
+{
+    double e = g_MathEpsilon;
+    switch (kind) {
+    case 1: return difference < -e;
+    case 2: return difference <= e;
+    case 3: return difference >= -e && difference <= e;
+    case 4: return difference > e || difference < -e;
+    case 5: return difference >= -e;
+    case 6: return difference > e;
+    default: return false;
+    }
+}
+
+// A local slot takes a popped value and its reference; the slot becomes the
+// owner of an unowned array.
+inline void VMLocal_TakeValue(RValue* target, const RValue& value)
+{
+    RValue_Release(target);
+    *target = value;
+    if ((value.kind & KIND_MASK) == KIND_ARRAY && value.pRefArray && value.pRefArray->owner == nullptr) {
+        value.pRefArray->owner = target;
+    }
+}
+
 // A 16-byte value with flags 0.
 inline void VMStack_WriteReal(uint8_t* at, double value)
 {

@@ -549,12 +549,7 @@ uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFr
     int slot = LocalSlot(locals, id);
     if (index == NO_INDEX && slot >= 0 && locals->slots) {
         // The common case: the slot takes the popped value's reference.
-        RValue* target = &locals->slots[slot];
-        RValue_Release(target);
-        *target = value;
-        if ((value.kind & KIND_MASK) == KIND_ARRAY && value.pRefArray && value.pRefArray->owner == nullptr) {
-            value.pRefArray->owner = target;
-        }
+        VMLocal_TakeValue(&locals->slots[slot], value);
         return sp + 16;
     }
     ArrayIndexError.set = 0;

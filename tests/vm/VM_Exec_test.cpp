@@ -62,6 +62,70 @@ TEST_P(VMExecLoops, BranchesPickTheirPath)
     for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(Run((int)i).val, cases[i].expected) << cases[i].condition;
 }
 
+// The fast loop runs the common number and local forms in place; the debug
+// loop always calls the handlers. Both must give the same values and errors.
+TEST_P(VMExecLoops, InPlaceFormsAgreeWithTheHandlers)
+{
+    const std::string truth = "\nbf no\npush.d 1\nconv.d.v\nret.v\nno:\npush.d 0\nconv.d.v\nret.v";
+    struct Case {
+        std::string text;
+        double expected;
+    } cases[] = {
+        {"push.d 0.1\nconv.d.v\npush.i 3\nmul.i.v\nret.v", 0.1 * 3},
+        {"push.i 7\nconv.i.v\npush.d 0.5\nsub.d.v\nret.v", 6.5},
+        {"push.d 2\nconv.d.v\npush.d 3.25\nconv.d.v\nadd.v.v\nret.v", 5.25},
+        {"push.i 3\npush.d 2\nconv.d.v\nsub.v.i\nret.v", 1},
+        // Int32 entries on both sides keep the typed int32 result.
+        {"push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v\nret.v", -2147483648.0},
+        // Comparisons within the epsilon: 1.000001 equals 1.
+        {"push.d 1.000001\nconv.d.v\npush.i 1\nset.i.v eq" + truth, 1},
+        {"push.d 1.000001\nconv.d.v\npush.i 1\nset.i.v gt" + truth, 0},
+        {"push.d 1.1\nconv.d.v\npush.i 1\nset.i.v gt" + truth, 1},
+        {"push.i 1\npush.d 1.1\nconv.d.v\nset.v.i lt" + truth, 1},
+        {"push.d 2\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v le" + truth, 1},
+        {"push.d 2\nconv.d.v\npush.d 3\nset.d.v ge" + truth, 0},
+        {"push.d 2\nconv.d.v\npush.d 3\nset.d.v ne" + truth, 1},
+        // An int64 operand goes to the handler.
+        {"push.l 5\nconv.l.v\npush.d 0.5\nadd.d.v\nret.v", 5.5},
+        // Locals written and read back in place.
+        {"pushi -3\nconv.i.v\npop.v.v local.1\npushloc 1\npushloc 1\nmul.v.v\nret.v", 9},
+    };
+    for (const Case& c : cases) Unit("case", c.text, 2);
+    Install();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        RValue result = Run((int)i);
+        EXPECT_EQ(RValue_Kind(&result), KIND_REAL) << cases[i].text;
+        EXPECT_EQ(result.val, cases[i].expected) << cases[i].text;
+        RValue_Release(&result);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_P(VMExecLoops, OperandsTheLoopDoesNotTakeReachTheHandlers)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"pushloc 0\nret.v", "local variable"},
+        // A comparison kind outside 1-6 is false, without a message.
+        {"push.d 1\nconv.d.v\npush.i 1\nset.i.v k=0\npopz.i\npush.d 0\nconv.d.v\nret.v", nullptr},
+    };
+    for (const Case& c : cases) Unit("case", c.text, 1);
+    Install();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        Errors().clear();
+        RValue result = Run((int)i);
+        RValue_Release(&result);
+        if (cases[i].error == nullptr) {
+            EXPECT_TRUE(Errors().empty()) << cases[i].text;
+        } else {
+            ASSERT_FALSE(Errors().empty()) << cases[i].text;
+            EXPECT_NE(Errors()[0].text.find(cases[i].error), std::string::npos) << Errors()[0].text;
+        }
+    }
+}
+
 TEST_P(VMExecLoops, BranchOnFalseAndExitAtDepthZero)
 {
     int unit = Unit("main", "pushi 0\nbf skip\npush.d 9\nconv.d.v\nexit.i\nskip:\npush.d 4\nconv.d.v\nexit.i");
