@@ -404,10 +404,14 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
         if (Block_Capacity(block, &capacity)) {
             // Blocks never shrink; a tracked block keeps its header size.
             if (capacity >= size) return block;
-            void* grown = MemoryManager_AllocInternal(size, file, line, true);
+            void* grown = MemoryManager_AllocInternal(size, file, line, false);
             // The old block stays valid when no new one can be had.
             if (grown == nullptr) return nullptr;
+            // Only the part the old content does not cover is cleared.
+            size_t grownCapacity = size;
+            Block_Capacity(grown, &grownCapacity);
             memcpy(grown, block, capacity);
+            memset((char*)grown + capacity, 0, grownCapacity - capacity);
             MemoryManager_Free(block);
             return grown;
         }

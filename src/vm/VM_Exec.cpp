@@ -347,18 +347,26 @@ enum : uint32_t {
 // holding a real or an int32. False for anything else (the handler decides).
 static inline bool Fast_ReadNumber(int type, const uint8_t* at, double* number, int* bytes)
 {
-    switch (type) {
-    case VMT_DOUBLE: *number = VMStack_ReadDouble(at); *bytes = 8; return true;
-    case VMT_INT: *number = VMStack_ReadInt(at); *bytes = 4; return true;
-    case VMT_VAR: {
+    if (type == VMT_VAR) {
         uint32_t kind = VMStack_ReadKind(at);
         *bytes = 16;
-        if (kind == KIND_REAL) { *number = VMStack_ReadDouble(at); return true; }
-        if (kind == KIND_INT32) { *number = VMStack_ReadInt(at); return true; }
-        return false;
+        if (kind == KIND_REAL) {
+            *number = VMStack_ReadDouble(at);
+            return true;
+        }
+        if (kind != KIND_INT32) return false;
+        *number = VMStack_ReadInt(at);
+        return true;
     }
-    default: return false;
+    if (type == VMT_INT) {
+        *number = VMStack_ReadInt(at);
+        *bytes = 4;
+        return true;
     }
+    if (type != VMT_DOUBLE) return false;
+    *number = VMStack_ReadDouble(at);
+    *bytes = 8;
+    return true;
 }
 
 // Arithmetic of the typed mode when the result is a 16-byte real: a variable
@@ -413,9 +421,13 @@ static inline bool Fast_PushLocal(const uint8_t* operand, uint8_t** sp, VMExecFr
     if (locals == nullptr || locals->slots == nullptr || slot >= locals->slotCount) return false;
     const RValue* value = &locals->slots[slot];
     if ((value->kind & KIND_MASK) == KIND_UNSET) return false;
-    RValue copy = RValue_TakeReference(value);
     *sp -= 16;
-    VMStack_WriteValue(*sp, &copy);
+    if (value->kind == KIND_REAL) {
+        VMStack_WriteValue(*sp, value);
+    } else {
+        RValue copy = RValue_TakeReference(value);
+        VMStack_WriteValue(*sp, &copy);
+    }
     return true;
 }
 
@@ -436,101 +448,157 @@ static inline bool Fast_PopLocal(uint32_t word, const uint8_t* operand, uint8_t*
 }
 
 // Runs the frame's code from its pc until the code ends or a thrown value
-// leaves for another frame.
+// leaves for another frame. Each in-place form ends with its own dispatch
+// jump (labels as values), which the processor predicts far better than one
+// shared jump.
 static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
 {
+    static const void* forms[256];
+    if (forms[0] == nullptr) {
+        for (const void*& form : forms) form = &&generic;
+        forms[FAST_PUSHI] = &&pushI;
+        forms[FAST_PUSH] = &&push;
+        forms[FAST_PUSH_OPERAND] = &&push;
+        forms[FAST_PUSHLOC] = &&pushLocal;
+        forms[FAST_POP] = &&popLocal;
+        forms[FAST_CONV] = &&conv;
+        forms[FAST_ADD] = &&arith;
+        forms[FAST_SUB] = &&arith;
+        forms[FAST_MUL] = &&arith;
+        forms[FAST_SET] = &&compare;
+        forms[FAST_B] = &&branch;
+        forms[FAST_BT] = &&branchTrue;
+        forms[FAST_BF] = &&branchFalse;
+    }
+
     const uint32_t* code = frame->code;
     const uint32_t* end = code + frame->length / 4;
     const uint32_t* ip = code + frame->pc / 4;
-    while (ip < end) {
-        uint32_t word = *ip;
-        const uint8_t* operand = (const uint8_t*)(ip + 1);
-        switch (word >> 24) {
-        case FAST_PUSHI:
-            sp -= 4;
-            VMStack_WriteInt(sp, VMI_Immediate(word));
-            ip++;
-            continue;
-        case FAST_PUSH:
-        case FAST_PUSH_OPERAND:
-            switch (VMI_Type1(word)) {
-            case VMT_SHORT:
-                sp -= 4;
-                VMStack_WriteInt(sp, VMI_Immediate(word));
-                ip += VMI_Length(word) / 4;
-                continue;
-            case VMT_DOUBLE:
-            case VMT_LONG:
-                if (!(word & VMI_OPERAND_FLAG)) break;
-                sp -= 8;
-                memcpy(sp, operand, 8);
-                ip += 3;
-                continue;
-            case VMT_FLOAT:
-            case VMT_INT:
-            case VMT_BOOL:
-                if (!(word & VMI_OPERAND_FLAG)) break;
-                sp -= 4;
-                memcpy(sp, operand, 4);
-                ip += 2;
-                continue;
-            default: break;
-            }
-            break;
-        case FAST_PUSHLOC:
-            if (!Fast_PushLocal(operand, &sp, frame)) break;
-            ip += 2;
-            continue;
-        case FAST_POP:
-            if (!Fast_PopLocal(word, operand, &sp, frame)) break;
-            ip += 2;
-            continue;
-        case FAST_CONV:
-            if ((word & 0xFFFF00) != 0x520000) break;
-            sp -= 12;
-            VMStack_WriteReal(sp, VMStack_ReadInt(sp + 12));
-            ip++;
-            continue;
-        case FAST_ADD:
-        case FAST_SUB:
-        case FAST_MUL:
-            if (!Fast_Arith(word, &sp)) break;
-            ip++;
-            continue;
-        case FAST_SET:
-            if (!Fast_Compare(word, &sp)) break;
-            ip++;
-            continue;
-        case FAST_B:
-            ip += VMI_BranchWords(word);
-            continue;
-        case FAST_BT:
-        case FAST_BF: {
-            bool condition = VMStack_ReadInt(sp) != 0;
-            sp += 4;
-            ip += condition == ((word >> 24) == FAST_BT) ? VMI_BranchWords(word) : 1;
-            continue;
-        }
-        default: break;
-        }
-        int pc = (int)(ip - code) * 4;
-        frame->currentOffset = pc;
-        frame->pc = pc + VMI_Length(word);
-        int k = frame->offsetMap[pc / 4];
-        frame->instructionNumber = k + 1;
-        sp = frame->handlers[k](word, sp, operand, frame);
-        if (PendingException.pending) {
-            if (PendingException.frame != frame) {
-                frame->instructionNumber++;
-                return sp;
-            }
-            Frame_TakeException(frame, &sp);
-        }
-        // A call or return may have switched the code.
-        code = frame->code;
-        end = code + frame->length / 4;
-        ip = code + frame->pc / 4;
+    uint32_t word;
+
+#define LOOP_NEXT()                 \
+    do {                            \
+        if (ip >= end) goto done;   \
+        word = *ip;                 \
+        goto* forms[word >> 24];    \
+    } while (0)
+
+    LOOP_NEXT();
+
+pushI:
+    sp -= 4;
+    VMStack_WriteInt(sp, VMI_Immediate(word));
+    ip++;
+    LOOP_NEXT();
+
+push:
+    switch (VMI_Type1(word)) {
+    case VMT_SHORT:
+        sp -= 4;
+        VMStack_WriteInt(sp, VMI_Immediate(word));
+        ip += VMI_Length(word) / 4;
+        LOOP_NEXT();
+    case VMT_DOUBLE:
+    case VMT_LONG:
+        if (!(word & VMI_OPERAND_FLAG)) goto generic;
+        sp -= 8;
+        memcpy(sp, ip + 1, 8);
+        ip += 3;
+        LOOP_NEXT();
+    case VMT_FLOAT:
+    case VMT_INT:
+    case VMT_BOOL:
+        if (!(word & VMI_OPERAND_FLAG)) goto generic;
+        sp -= 4;
+        memcpy(sp, ip + 1, 4);
+        ip += 2;
+        LOOP_NEXT();
+    default: goto generic;
     }
+
+pushLocal:
+    if (!Fast_PushLocal((const uint8_t*)(ip + 1), &sp, frame)) goto generic;
+    ip += 2;
+    LOOP_NEXT();
+
+popLocal:
+    if (!Fast_PopLocal(word, (const uint8_t*)(ip + 1), &sp, frame)) goto generic;
+    ip += 2;
+    LOOP_NEXT();
+
+conv:
+    // Typed conversions between int32 or double entries and real variables.
+    switch (word & 0xFFFF00) {
+    case 0x520000:
+        sp -= 12;
+        VMStack_WriteReal(sp, VMStack_ReadInt(sp + 12));
+        break;
+    case 0x500000:
+        sp -= 8;
+        VMStack_WriteReal(sp, VMStack_ReadDouble(sp + 8));
+        break;
+    case 0x250000:
+        if (VMStack_ReadKind(sp) != KIND_REAL) goto generic;
+        sp += 12;
+        VMStack_WriteInt(sp, VM_TruncToInt32(VMStack_ReadDouble(sp - 12)));
+        break;
+    case 0x050000:
+        if (VMStack_ReadKind(sp) != KIND_REAL) goto generic;
+        sp += 8;
+        VMStack_WriteDouble(sp, VMStack_ReadDouble(sp - 8));
+        break;
+    default: goto generic;
+    }
+    ip++;
+    LOOP_NEXT();
+
+arith:
+    if (!Fast_Arith(word, &sp)) goto generic;
+    ip++;
+    LOOP_NEXT();
+
+compare:
+    if (!Fast_Compare(word, &sp)) goto generic;
+    ip++;
+    LOOP_NEXT();
+
+branch:
+    ip += VMI_BranchWords(word);
+    LOOP_NEXT();
+
+branchTrue:
+    sp += 4;
+    ip += VMStack_ReadInt(sp - 4) != 0 ? VMI_BranchWords(word) : 1;
+    LOOP_NEXT();
+
+branchFalse:
+    sp += 4;
+    ip += VMStack_ReadInt(sp - 4) == 0 ? VMI_BranchWords(word) : 1;
+    LOOP_NEXT();
+
+generic: {
+    int pc = (int)(ip - code) * 4;
+    frame->currentOffset = pc;
+    frame->pc = pc + VMI_Length(word);
+    int k = frame->offsetMap[pc / 4];
+    frame->instructionNumber = k + 1;
+    sp = frame->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
+    if (PendingException.pending) {
+        if (PendingException.frame != frame) {
+            frame->instructionNumber++;
+            return sp;
+        }
+        Frame_TakeException(frame, &sp);
+    }
+    // A call or return may have switched the code.
+    code = frame->code;
+    end = code + frame->length / 4;
+    ip = code + frame->pc / 4;
+    LOOP_NEXT();
+}
+
+done:
+#undef LOOP_NEXT
     frame->pc = (int)(ip - code) * 4;
     frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;
     return sp;

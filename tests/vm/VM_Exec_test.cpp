@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "HandlerTestSupport.h"
 #include "VMTestSupport.h"
 #include "resources/GameData.h"
 
@@ -60,70 +61,6 @@ TEST_P(VMExecLoops, BranchesPickTheirPath)
     }
     Install();
     for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(Run((int)i).val, cases[i].expected) << cases[i].condition;
-}
-
-// The fast loop runs the common number and local forms in place; the debug
-// loop always calls the handlers. Both must give the same values and errors.
-TEST_P(VMExecLoops, InPlaceFormsAgreeWithTheHandlers)
-{
-    const std::string truth = "\nbf no\npush.d 1\nconv.d.v\nret.v\nno:\npush.d 0\nconv.d.v\nret.v";
-    struct Case {
-        std::string text;
-        double expected;
-    } cases[] = {
-        {"push.d 0.1\nconv.d.v\npush.i 3\nmul.i.v\nret.v", 0.1 * 3},
-        {"push.i 7\nconv.i.v\npush.d 0.5\nsub.d.v\nret.v", 6.5},
-        {"push.d 2\nconv.d.v\npush.d 3.25\nconv.d.v\nadd.v.v\nret.v", 5.25},
-        {"push.i 3\npush.d 2\nconv.d.v\nsub.v.i\nret.v", 1},
-        // Int32 entries on both sides keep the typed int32 result.
-        {"push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v\nret.v", -2147483648.0},
-        // Comparisons within the epsilon: 1.000001 equals 1.
-        {"push.d 1.000001\nconv.d.v\npush.i 1\nset.i.v eq" + truth, 1},
-        {"push.d 1.000001\nconv.d.v\npush.i 1\nset.i.v gt" + truth, 0},
-        {"push.d 1.1\nconv.d.v\npush.i 1\nset.i.v gt" + truth, 1},
-        {"push.i 1\npush.d 1.1\nconv.d.v\nset.v.i lt" + truth, 1},
-        {"push.d 2\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v le" + truth, 1},
-        {"push.d 2\nconv.d.v\npush.d 3\nset.d.v ge" + truth, 0},
-        {"push.d 2\nconv.d.v\npush.d 3\nset.d.v ne" + truth, 1},
-        // An int64 operand goes to the handler.
-        {"push.l 5\nconv.l.v\npush.d 0.5\nadd.d.v\nret.v", 5.5},
-        // Locals written and read back in place.
-        {"pushi -3\nconv.i.v\npop.v.v local.1\npushloc 1\npushloc 1\nmul.v.v\nret.v", 9},
-    };
-    for (const Case& c : cases) Unit("case", c.text, 2);
-    Install();
-    for (size_t i = 0; i < std::size(cases); i++) {
-        RValue result = Run((int)i);
-        EXPECT_EQ(RValue_Kind(&result), KIND_REAL) << cases[i].text;
-        EXPECT_EQ(result.val, cases[i].expected) << cases[i].text;
-        RValue_Release(&result);
-    }
-    EXPECT_TRUE(Errors().empty());
-}
-
-TEST_P(VMExecLoops, OperandsTheLoopDoesNotTakeReachTheHandlers)
-{
-    struct Case {
-        const char* text;
-        const char* error;
-    } cases[] = {
-        {"pushloc 0\nret.v", "local variable"},
-        // A comparison kind outside 1-6 is false, without a message.
-        {"push.d 1\nconv.d.v\npush.i 1\nset.i.v k=0\npopz.i\npush.d 0\nconv.d.v\nret.v", nullptr},
-    };
-    for (const Case& c : cases) Unit("case", c.text, 1);
-    Install();
-    for (size_t i = 0; i < std::size(cases); i++) {
-        Errors().clear();
-        RValue result = Run((int)i);
-        RValue_Release(&result);
-        if (cases[i].error == nullptr) {
-            EXPECT_TRUE(Errors().empty()) << cases[i].text;
-        } else {
-            ASSERT_FALSE(Errors().empty()) << cases[i].text;
-            EXPECT_NE(Errors()[0].text.find(cases[i].error), std::string::npos) << Errors()[0].text;
-        }
-    }
 }
 
 TEST_P(VMExecLoops, BranchOnFalseAndExitAtDepthZero)
@@ -556,5 +493,75 @@ TEST_F(VMTest, RunsGetLocalsSizedForTheGameAndTheirArgumentsObject)
     TNObjectBase_Free(given);
     TNObjectBase_Free(arguments);
 }
+
+}  // namespace
+
+namespace {
+
+// The fast loop runs the common number, local and branch forms in place; the
+// debug loop always calls the handlers. Both must give the same values and
+// reports.
+class InPlaceForms : public handlertest::HandlerTest, public ::testing::WithParamInterface<LoopCase> {
+protected:
+    void SetUp() override
+    {
+        HandlerTest::SetUp();
+        VMDebugServerActive = GetParam().debugLoop;
+    }
+    void TearDown() override
+    {
+        VMDebugServerActive = false;
+        HandlerTest::TearDown();
+    }
+};
+
+#define TRUTH "\nbf no\npush.d 1\nconv.d.v\nb out\nno:\npush.d 0\nconv.d.v\nout:"
+
+TEST_P(InPlaceForms, AgreeWithTheHandlers)
+{
+    const handlertest::ValueCase cases[] = {
+        {"push.d 0.1\nconv.d.v\npush.i 3\nmul.i.v", KIND_REAL, 0.1 * 3, nullptr},
+        {"push.i 7\nconv.i.v\npush.d 0.5\nsub.d.v", KIND_REAL, 6.5, nullptr},
+        {"push.d 2\nconv.d.v\npush.d 3.25\nconv.d.v\nadd.v.v", KIND_REAL, 5.25, nullptr},
+        {"push.i 3\npush.d 2\nconv.d.v\nsub.v.i", KIND_REAL, 1, nullptr},
+        // Integer operands keep the typed integer result.
+        {"push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v", KIND_REAL, -2147483648.0, nullptr},
+        {"push.l 5\nconv.l.v\npush.d 0.5\nadd.d.v", KIND_REAL, 5.5, nullptr},
+        {"push.l 5\nconv.l.v\npush.i 2\nmul.i.v", KIND_INT64, 10, nullptr},
+        // Comparisons within the epsilon: 1.000001 equals 1.
+        {"push.d 1.000001\nconv.d.v\npush.i 1\nset.i.v eq" TRUTH, KIND_REAL, 1, nullptr},
+        {"push.d 1.000001\nconv.d.v\npush.i 1\nset.i.v gt" TRUTH, KIND_REAL, 0, nullptr},
+        {"push.d 1.1\nconv.d.v\npush.i 1\nset.i.v gt" TRUTH, KIND_REAL, 1, nullptr},
+        {"push.i 1\npush.d 1.1\nconv.d.v\nset.v.i lt" TRUTH, KIND_REAL, 1, nullptr},
+        {"push.d 2\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v le" TRUTH, KIND_REAL, 1, nullptr},
+        {"push.d 2\nconv.d.v\npush.d 3\nset.d.v ge" TRUTH, KIND_REAL, 0, nullptr},
+        {"push.d 2\nconv.d.v\npush.d 3\nset.d.v ne" TRUTH, KIND_REAL, 1, nullptr},
+        {"push.s \"b\"\nconv.s.v\npush.s \"a\"\nset.s.v gt" TRUTH, KIND_REAL, 1, nullptr},
+        // Conversions between entries and real variables, truncating as the handler does.
+        {"push.d -2.75\nconv.d.v\nconv.v.i\nconv.i.v", KIND_REAL, -2, nullptr},
+        {"push.d 3e9\nconv.d.v\nconv.v.i\nconv.i.v", KIND_REAL, -2147483648.0, nullptr},
+        {"push.d -2.75\nconv.d.v\nconv.v.d\nconv.d.v", KIND_REAL, -2.75, nullptr},
+        {"push.l 5\nconv.l.v\nconv.v.i\nconv.i.v", KIND_REAL, 5, nullptr},
+        {"push.b 1\nconv.b.v\nconv.v.d\nconv.d.v", KIND_REAL, 1, nullptr},
+        // Locals: a string goes through pop and push with its references.
+        {"push.s \"ab\"\nconv.s.v\npop.v.v local.0\npushloc 0\npushloc 0\nadd.v.v\npop.v.v local.0\npushloc 0",
+         KIND_STRING, 0, "abab"},
+        {"pushi -3\nconv.i.v\npop.v.v local.1\npushloc 1\npushloc 1\nmul.v.v", KIND_REAL, 9, nullptr},
+    };
+    ExpectValues(cases);
+}
+
+TEST_P(InPlaceForms, OperandsTheLoopDoesNotTakeReachTheHandlers)
+{
+    const handlertest::ErrorCase cases[] = {
+        {"pushloc 0\nret.v", "local variable"},
+        {"push.s \"a\"\nconv.s.v\npush.i 1\nadd.i.v\nret.v", "DoAdd :: Execution Error"},
+        {"push.d 1\nconv.d.v\npush.i 0\nconv.i.v\nsub.v.v\npush.v local.3\nadd.v.v\nret.v", "not set before reading"},
+    };
+    ExpectErrors(cases);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLoops, InPlaceForms, ::testing::Values(LoopCase{"fast", false}, LoopCase{"debug", true}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 
 }  // namespace
