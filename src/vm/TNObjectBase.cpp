@@ -453,16 +453,16 @@ RValue* TNObjectBase_FindOwnValue(TNObjectBase* object, const char* name)
     return node ? &node->value : nullptr;
 }
 
-static RValue* HeldValueAt(TNObjectBase* object, int index)
+RValue* TNObjectBase_FindHeldValueAt(TNObjectBase* object, int id)
 {
-    if (index < 0 || (object->slots && (uint32_t)index >= object->slotCount)) return nullptr;
-    return GetVarRef(object, index);
+    if (object == nullptr || id < 0 || (object->slots && (uint32_t)id >= object->slotCount)) return nullptr;
+    return GetVarRef(object, id);
 }
 
 RValue* TNObjectBase_FindHeldValue(TNObjectBase* object, const char* name)
 {
     if (object == nullptr) return nullptr;
-    return HeldValueAt(object, Code_Variable_FindInstanceSlot(name));
+    return TNObjectBase_FindHeldValueAt(object, Code_Variable_FindInstanceSlot(name));
 }
 
 void TNObjectBase_SetIdObject(TNObjectBase* owner, int id, TNObjectBase* value, uint32_t flags)

@@ -99,6 +99,9 @@ RValue* TNObjectBase_FindOwnValue(TNObjectBase* object, const char* name);
 // The value held by id for a name that is an instance variable name, or null
 // when the name is none or its slot lies outside the object's slot array.
 RValue* TNObjectBase_FindHeldValue(TNObjectBase* object, const char* name);
+// The value held for id, or null when id is negative or lies outside the
+// object's slot array.
+RValue* TNObjectBase_FindHeldValueAt(TNObjectBase* object, int id);
 
 // The value held for id := an object value with the flags (the old value
 // released): prototype slots, element stores.

@@ -12,6 +12,9 @@
 #include "vm/CCode.h"
 #include "vm/CVariableList.h"
 #include "vm/Code_Function.h"
+#include "vm/JS_Conversion.h"
+#include "vm/JS_Exception.h"
+#include "vm/JS_Function.h"
 #include "vm/Script.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Handlers.h"
@@ -154,53 +157,94 @@ static TNObjectBase* Object_NamedObject(TNObjectBase* object, const char* name)
     return node->value.pObj;
 }
 
+// A function-value call that cannot be made: the fault is thrown and, as
+// after any call, the function, this value and arguments are released and
+// undefined takes their place, so a run whose exception finds no handler
+// goes on with the stack the call declares.
+static uint8_t* CallValue_Fail(void (*thrower)(const char*), const char* message, int n, uint8_t* sp)
+{
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = KIND_UNDEFINED;
+    for (int i = 0; i < 2; i++) {
+        RValue value = VMStack_ReadValue(sp + 16 * i);
+        RValue_Release(&value);
+    }
+    uint8_t* top = Call_Result(sp + 32, n, &result, true);
+    thrower(message);
+    return top;
+}
+
+// The this object of a function-value call: objects and pointers as they
+// are, other values through their wrapper object (collected like any script
+// object); null when there is none.
+static TNObjectBase* CallValue_This(const RValue* self, VMExecFrame* frame)
+{
+    uint32_t kind = RValue_Kind(self);
+    if (kind == KIND_OBJECT || kind == KIND_PTR) return static_cast<TNObjectBase*>(self->ptr);
+    RValue wrapper;
+    wrapper.v64 = 0;
+    wrapper.flags = 0;
+    wrapper.kind = KIND_UNSET;
+    if (F_JS_ToObject(&wrapper, self) == 0 && RValue_Kind(&wrapper) == KIND_OBJECT) return wrapper.pObj;
+    RValue_Release(&wrapper);
+    VM_ErrorInFrame(frame, "could not convert rvalue of kind=%d to object", (int)kind);
+    return nullptr;
+}
+
+// The Arguments object of a script function's call, made from the n
+// arguments at args.
+static TNObjectBase* CallValue_Arguments(TNObjectBase* function, int n, uint8_t* args)
+{
+    RValue holder;
+    holder.v64 = 0;
+    holder.flags = 0;
+    holder.kind = KIND_UNSET;
+    NativeArguments arguments;
+    TNObjectBase* object = JS_NewArguments(&holder, function, n, Arguments_Take(&arguments, args, n), false);
+    Arguments_Finish(&arguments, true);
+    return object;
+}
+
 // A call of a function value: the function on top, the this value below it,
-// the n arguments below that.
+// the n arguments below that. The this value is popped with the function
+// and released once the call has started (a script) or returned (a native).
 static uint8_t* Call_Value(int n, uint8_t* sp, VMExecFrame* frame)
 {
     RValue function = VMStack_ReadValue(sp);
     RValue self = VMStack_ReadValue(sp + 16);
     uint8_t* args = sp + 32;
-    uint32_t functionKind = function.kind & KIND_MASK;
+    uint32_t functionKind = RValue_Kind(&function);
+    if (functionKind == KIND_UNSET) return CallValue_Fail(JS_ThrowReferenceError, "Invalid callv target", n, sp);
+    if (functionKind != KIND_OBJECT || function.pObj == nullptr)
+        return CallValue_Fail(JS_ThrowTypeError, "Invalid callv target #2", n, sp);
+
+    auto* script = (CScript*)Object_NamedPointer(function.pObj, "[[Call_Script]]");
+    if (script) {
+        CCode* code = script->GetCode();
+        TNObjectBase* locals = VM_NewLocals(VM_LocalSlotCount(code ? code->byteCode : nullptr));
+        locals->scopeParent = Object_NamedObject(function.pObj, "[[Scope]]");
+        TNObjectBase* thisObject = CallValue_This(&self, frame);
+        TNObjectBase* arguments = CallValue_Arguments(function.pObj, n, args);
+        RValue_Release(&self);
+        uint8_t* top = VM_PushCallFrame(code, n, (RValue*)args, frame, locals, arguments);
+        // Given locals outlive the call (closures keep them); the object
+        // model's collector frees them.
+        if (frame->locals == locals) frame->self = reinterpret_cast<CInstance*>(thisObject);
+        else TNObjectBase_Free(locals);
+        return top;
+    }
+    auto proc = (BuiltinFunctionProc)Object_NamedPointer(function.pObj, "[[Call_Cpp]]");
+    if (proc == nullptr) return CallValue_Fail(JS_ThrowTypeError, "Invalid callv target #1", n, sp);
     RValue result;
     result.v64 = 0;
     result.flags = 0;
     result.kind = KIND_UNDEFINED;
-
-    const char* failure = nullptr;
-    if (functionKind == KIND_UNSET) failure = "Invalid callv target";
-    else if (functionKind != KIND_OBJECT || function.pObj == nullptr) failure = "Invalid callv target #2";
-    uint32_t selfKind = self.kind & KIND_MASK;
-    TNObjectBase* thisObject = nullptr;
-    if (failure == nullptr) {
-        if (selfKind == KIND_OBJECT || selfKind == KIND_PTR) {
-            thisObject = (TNObjectBase*)self.ptr;
-        } else {
-            // Converting other values to objects is the object model's.
-            VM_ErrorInFrame(frame, "could not convert rvalue of kind=%d to object", (int)selfKind);
-        }
-        auto* script = (CScript*)Object_NamedPointer(function.pObj, "[[Call_Script]]");
-        if (script) {
-            TNObjectBase* locals = VM_NewLocals(VM_LocalSlotCount(script->GetCode() ? script->GetCode()->byteCode
-                                                                                  : nullptr));
-            locals->scopeParent = Object_NamedObject(function.pObj, "[[Scope]]");
-            uint8_t* top = VM_PushCallFrame(script->GetCode(), n, (RValue*)args, frame, locals, nullptr);
-            // Given locals outlive the call (closures keep them); the object
-            // model's collector frees them.
-            if (frame->locals == locals) frame->self = reinterpret_cast<CInstance*>(thisObject);
-            else TNObjectBase_Free(locals);
-            return top;
-        }
-        auto proc = (BuiltinFunctionProc)Object_NamedPointer(function.pObj, "[[Call_Cpp]]");
-        if (proc) {
-            uint8_t* top = Call_Native(proc, reinterpret_cast<CInstance*>(thisObject), frame->other, &result, n, args, frame);
-            return top ? top : args;
-        }
-        failure = "Invalid callv target #1";
-    }
-    // Throwing is the object model's: report, and leave the call's place.
-    VM_ErrorInFrame(frame, "%s", failure);
-    return Call_Result(args, n, &result, true);
+    TNObjectBase* thisObject = CallValue_This(&self, frame);
+    uint8_t* top = Call_Native(proc, reinterpret_cast<CInstance*>(thisObject), frame->other, &result, n, args, frame);
+    RValue_Release(&self);
+    return top ? top : args;
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)

@@ -3,8 +3,9 @@
 // the variable access by id and by scope, discards and reorders, and typed
 // conversions. A pushed value is a counted copy; a popped value is released
 // after it was stored. Scopes that address script objects on the stack
-// (-9, -10) and the arguments of enclosing functions (-13) belong to the
-// object model and report an error until it exists.
+// (-9 by variable name, -10 by key value) and the arguments of enclosing
+// functions (-13) go through the object model; its faults are thrown as
+// script exceptions, and the handler still keeps its declared stack effect.
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +19,10 @@
 #include "vm/CVariableList.h"
 #include "vm/Code_Function.h"
 #include "vm/Code_Variable.h"
+#include "vm/JS_Conversion.h"
+#include "vm/JS_Exception.h"
+#include "vm/JS_Property.h"
+#include "vm/JS_StandardObjects.h"
 #include "vm/Scope.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Handlers.h"
@@ -94,6 +99,45 @@ inline uint8_t* VarRef_Decode(uint32_t word, uint8_t* sp, const uint8_t* operand
 }
 
 const char* VariableName(VMExecFrame* frame, int scope, int id) { return Code_Variable_GetName(frame->name, scope, id); }
+
+inline bool IsContainerScope(int scope) { return scope == VMSCOPE_STACKTOP || scope == VMSCOPE_KEYED; }
+
+// The container value of scopes -9 and -10 and, for -10, the key value below
+// it: popped with the reference parts, released once the access is done.
+struct Container {
+    RValue object;
+    RValue key;
+};
+
+inline uint8_t* Container_Pop(const VarRef& ref, uint8_t* sp, Container* container)
+{
+    container->object = Value_Unset();
+    container->key = Value_Unset();
+    if (!IsContainerScope(ref.scope)) return sp;
+    container->object = VMStack_ReadValue(sp);
+    if (ref.scope == VMSCOPE_STACKTOP) return sp + 16;
+    container->key = VMStack_ReadValue(sp + 16);
+    return sp + 32;
+}
+
+inline void Container_Release(Container* container)
+{
+    RValue_Release(&container->object);
+    RValue_Release(&container->key);
+}
+
+// The object of an object or pointer container, or null.
+inline TNObjectBase* Container_Object(const RValue* value)
+{
+    uint32_t kind = RValue_Kind(value);
+    return kind == KIND_OBJECT || kind == KIND_PTR ? static_cast<TNObjectBase*>(value->ptr) : nullptr;
+}
+
+// The object an object value holds, or null (also for no value).
+inline TNObjectBase* ObjectIn(const RValue* value)
+{
+    return value && RValue_Kind(value) == KIND_OBJECT ? value->pObj : nullptr;
+}
 
 // A CInstance only when the record is one: self may also be the global
 // object or a plain script object.
@@ -174,13 +218,196 @@ bool Global_Write(int id, int index, RValue* value)
     return true;
 }
 
-void ObjectScopeUnavailable(VMExecFrame* frame, const char* what, int scope)
+// ---- script objects on the stack and arguments of enclosing functions ----
+
+void Throw_Formatted(void (*thrower)(const char*), const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Throw_Formatted(void (*thrower)(const char*), const char* format, ...)
 {
-    VM_ErrorInFrame(frame, "%s :: scope %d needs the script object model, which is not available", what, scope);
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    thrower(message);
+}
+
+void Throw_Unresolved(VMExecFrame* frame, const VarRef& ref, void (*thrower)(const char*))
+{
+    Throw_Formatted(thrower, "Variable %s.%s(%d, %d) cannot be resolved.", ScopeObjectName(frame, ref.scope),
+                    VariableName(frame, ref.scope, ref.id), ref.id, ref.index);
+}
+
+// The object a push through -9 or -10 reads: objects and pointers as they
+// are, other values through their wrapper object. Null when the read fails
+// (the fault is thrown, or an exception is already unwinding).
+TNObjectBase* Container_Resolve(VMExecFrame* frame, const VarRef& ref, const RValue* container)
+{
+    TNObjectBase* object = Container_Object(container);
+    if (object) return object;
+    switch (RValue_Kind(container)) {
+    case KIND_OBJECT:
+    case KIND_PTR:  // a null object resolves to nothing, as undefined does
+    case KIND_UNDEFINED: Throw_Unresolved(frame, ref, JS_ThrowTypeError); return nullptr;
+    case KIND_UNSET: Throw_Unresolved(frame, ref, JS_ThrowReferenceError); return nullptr;
+    default: {
+        RValue wrapper = Value_Unset();
+        int status = F_JS_ToObject(&wrapper, container);
+        if (status == 0 && RValue_Kind(&wrapper) == KIND_OBJECT && wrapper.pObj) return wrapper.pObj;
+        RValue_Release(&wrapper);
+        if (status != 2) JS_ThrowTypeError("unable to convert to object");
+        return nullptr;
+    }
+    }
+}
+
+const char* TextOf(const RValue& value)
+{
+    return value.pRefString && value.pRefString->text ? value.pRefString->text : "";
+}
+
+// The key of a -10 access as text: false when it has none (the fault is
+// thrown, or an exception is already unwinding). text is released by the
+// caller.
+bool Key_ToText(const RValue* key, RValue* text)
+{
+    *text = Value_Unset();
+    int status = JS_ToString(text, key);
+    if (status == 0 && RValue_Kind(text) == KIND_STRING) return true;
+    if (status != 2) JS_ThrowTypeError("could not convert array-style access key to a string");
+    return false;
+}
+
+// A -9 read: the variable's name in the object's named list, else the value
+// the object holds for the id; while unset, the same in its prototype. An
+// accessor found gives what its getter returns.
+void Stacktop_Read(TNObjectBase* object, const char* name, int id, int index, RValue* out)
+{
+    for (TNObjectBase* scope = object; scope && JS_IsUnset(out); scope = JS_GetPrototypeObject(scope)) {
+        RValue* held = TNObjectBase_FindOwnValue(scope, name);
+        if (held == nullptr || JS_IsUnset(held)) held = TNObjectBase_FindHeldValueAt(scope, id - VM_ID_SCRIPT_BASE);
+        if (held == nullptr || JS_IsUnset(held)) continue;
+        RValue_Release(out);
+        Array_GetElement(out, held, index);
+    }
+    if (JS_IsAccessorPair(out)) {
+        RValue accessor = *out;  // an object value holds no reference
+        JS_SetUnset(out);
+        JS_CallGetter(object, out, &accessor);
+    }
+}
+
+// A -10 read: an element of an array object, else the property named by the
+// key's text.
+void Keyed_Read(TNObjectBase* object, const RValue* key, RValue* out)
+{
+    RValue objectValue = JS_ObjectValue(object);
+    if (JS_HasClass(object, "Array")) {
+        JS_GetByValue(&objectValue, key, out);
+        return;
+    }
+    RValue text;
+    if (Key_ToText(key, &text)) JS_Get(object, out, TextOf(text));
+    RValue_Release(&text);
+}
+
+// Pushes through -9 and -10 always find something: a failure has been
+// thrown and the result is undefined.
+void Container_Read(VMExecFrame* frame, const VarRef& ref, const Container& container, RValue* out)
+{
+    TNObjectBase* object = Container_Resolve(frame, ref, &container.object);
+    if (object && !PendingException.pending) {
+        if (ref.scope == VMSCOPE_KEYED) Keyed_Read(object, &container.key, out);
+        else Stacktop_Read(object, VariableName(frame, ref.scope, ref.id), ref.id, ref.index, out);
+    }
+    if (JS_IsUnset(out)) {
+        RValue_Release(out);
+        out->v64 = 0;
+        out->kind = KIND_UNDEFINED;
+    }
+}
+
+// A -9 write: into the value held for the id when it is set, else into the
+// named property; an accessor's setter takes the value instead. A new
+// property gets the flags 7 and is refused by an object that is not
+// extensible; an existing one keeps its flags and refuses the value when it
+// is not writable.
+void Stacktop_Write(TNObjectBase* object, const char* name, int id, int index, RValue* value)
+{
+    RValue* slot = TNObjectBase_FindHeldValueAt(object, id - VM_ID_SCRIPT_BASE);
+    RValue* target = slot;
+    if (target == nullptr || JS_IsUnset(target)) {
+        RValue* named = TNObjectBase_FindOwnValue(object, name);
+        if (named) target = named;
+    }
+    if (target && JS_IsAccessorPair(target)) {
+        JS_CallSetter(object, value, target);
+        return;
+    }
+    if (target && !JS_IsUnset(target)) {
+        if (!(target->flags & PROP_WRITABLE)) return;
+        uint32_t flags = target->flags;
+        RValue_AssignIndexed(target, value, index);
+        target->flags = flags;
+        return;
+    }
+    if (!JS_IsExtensible(object)) {
+        // Nothing is added; a slot the object already holds reads undefined.
+        if (target) {
+            target->v64 = 0;
+            target->kind = KIND_UNDEFINED;
+        }
+        return;
+    }
+    if (target == nullptr) target = FindOrAddProperty(object, name);
+    RValue_AssignIndexed(target, value, index);
+    target->flags = PROP_ENUMERABLE | PROP_CONFIGURABLE | PROP_WRITABLE;
+}
+
+void Container_Write(VMExecFrame* frame, const VarRef& ref, const Container& container, RValue* value)
+{
+    // Containers that are not objects take nothing, without a message.
+    TNObjectBase* object = Container_Object(&container.object);
+    if (object == nullptr) return;
+    if (ref.scope == VMSCOPE_STACKTOP) {
+        Stacktop_Write(object, VariableName(frame, ref.scope, ref.id), ref.id, ref.index, value);
+        return;
+    }
+    RValue text;
+    if (Key_ToText(&container.key, &text)) {
+        if (JS_HasClass(object, "Array")) {
+            // An array answers no own-property reads, so the put's can-put
+            // would refuse every element: the array's define step stores it.
+            RValue descriptor = *value;
+            descriptor.flags = PROP_ENUMERABLE | PROP_CONFIGURABLE | PROP_WRITABLE;
+            JS_ArrayDefineByName(object, TextOf(text), &descriptor, 0);
+        } else {
+            JS_Put(object, value, TextOf(text), 0);
+        }
+    }
+    RValue_Release(&text);
+}
+
+// The argument of an enclosing function that a -13 reference names: (id >> 8)
+// & 0xFF scope parents up from the locals, the Arguments object in that
+// locals' slot 0, its element store (held for 1), entry id & 0xFF. Null when
+// a step is missing.
+RValue* Argument_Find(TNObjectBase* locals, int id)
+{
+    TNObjectBase* scope = locals;
+    for (int level = (id >> 8) & 0xFF; scope && level > 0; level--) scope = scope->scopeParent;
+    TNObjectBase* arguments = scope ? ObjectIn(TNObjectBase_FindHeldValueAt(scope, 0)) : nullptr;
+    TNObjectBase* store = arguments ? ObjectIn(TNObjectBase_FindHeldValueAt(arguments, 1)) : nullptr;
+    return store ? TNObjectBase_FindHeldValueAt(store, id & 0xFF) : nullptr;
+}
+
+bool Argument_Read(VMExecFrame* frame, const VarRef& ref, RValue* out)
+{
+    RValue* argument = Argument_Find(frame->locals, ref.id);
+    return argument && Array_GetElement(out, argument, ref.index);
 }
 
 // Reads a variable through its scope; false when nothing was found.
-bool Variable_Read(VMExecFrame* frame, const VarRef& ref, RValue* out)
+bool Variable_Read(VMExecFrame* frame, const VarRef& ref, const Container& container, RValue* out)
 {
     switch (ref.scope) {
     case VMSCOPE_SELF: return Self_Read(frame, ref.id, ref.index, out);
@@ -198,8 +425,8 @@ bool Variable_Read(VMExecFrame* frame, const VarRef& ref, RValue* out)
     case VMSCOPE_LOCAL_CHAIN: return LocalChain_Read(frame->locals, ref.id, ref.index, out);
     case VMSCOPE_NONE: return true;
     case VMSCOPE_STACKTOP:
-    case VMSCOPE_KEYED:
-    case VMSCOPE_ARGUMENT: ObjectScopeUnavailable(frame, "Push", ref.scope); return true;
+    case VMSCOPE_KEYED: Container_Read(frame, ref, container, out); return true;
+    case VMSCOPE_ARGUMENT: return Argument_Read(frame, ref, out);
     default:
         if (ref.scope >= 0 || ref.scope == VMSCOPE_ALL) return Scope_GetVariableById(ref.scope, ref.id, ref.index, out);
         return false;
@@ -234,15 +461,13 @@ uint8_t* Push_Variable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
 {
     VarRef ref;
     sp = VarRef_Decode(word, sp, operand, &ref);
+    Container container;
+    sp = Container_Pop(ref, sp, &container);
     RValue value = Value_Unset();
     ArrayIndexError.set = 0;
     ScopeNotFoundFlag = 0;
-    if (ref.scope == VMSCOPE_STACKTOP || ref.scope == VMSCOPE_KEYED) {
-        // The container (and key) the scope would consume stay where they are
-        // counted: the result takes their place.
-        sp += ref.scope == VMSCOPE_KEYED ? 32 : 16;
-    }
-    bool found = Variable_Read(frame, ref, &value);
+    bool found = Variable_Read(frame, ref, container, &value);
+    Container_Release(&container);
     Read_Report(frame, ref, found, value);
     sp -= 16;
     VMStack_WriteValue(sp, &value);
@@ -280,9 +505,21 @@ bool LocalChain_Write(TNObjectBase* locals, int id, int index, const RValue* val
     return false;
 }
 
+bool Argument_Write(VMExecFrame* frame, const VarRef& ref, const RValue* value)
+{
+    RValue* argument = Argument_Find(frame->locals, ref.id);
+    if (argument == nullptr) {
+        VM_ErrorInFrame(frame, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF,
+                        (ref.id >> 8) & 0xFF);
+        return true;
+    }
+    RValue_AssignIndexed(argument, value, ref.index);
+    return true;
+}
+
 // Writes a variable through its scope; false when the store failed (the
 // caller reports it), true also when a message was already given.
-bool Variable_Write(VMExecFrame* frame, const VarRef& ref, RValue* value)
+bool Variable_Write(VMExecFrame* frame, const VarRef& ref, const Container& container, RValue* value)
 {
     switch (ref.scope) {
     case VMSCOPE_SELF: return Self_Write(frame, ref.id, ref.index, value);
@@ -296,8 +533,8 @@ bool Variable_Write(VMExecFrame* frame, const VarRef& ref, RValue* value)
     case VMSCOPE_GLOBAL_CHAIN: return GlobalScope_SetVariable(ref.id, ref.index, value);
     case VMSCOPE_LOCAL_CHAIN: return LocalChain_Write(frame->locals, ref.id, ref.index, value);
     case VMSCOPE_STACKTOP:
-    case VMSCOPE_KEYED:
-    case VMSCOPE_ARGUMENT: ObjectScopeUnavailable(frame, "Pop", ref.scope); return true;
+    case VMSCOPE_KEYED: Container_Write(frame, ref, container, value); return true;
+    case VMSCOPE_ARGUMENT: return Argument_Write(frame, ref, value);
     default:
         if (ref.scope >= 0) return Scope_SetVariableById(ref.scope, ref.id, ref.index, value);
         VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
@@ -332,7 +569,33 @@ bool Pop_ReadValue(int type, const uint8_t* at, bool int64AsReal, RValue* value,
     }
 }
 
-uint8_t* Pop_Delete(const VarRef& ref, uint8_t* sp, VMExecFrame* frame)
+// A delete through -9 or -10: the object's "[[Delete]]" hook with the
+// variable's name or the key's text; real 0 for a container that is no
+// object.
+void Container_Delete(VMExecFrame* frame, const VarRef& ref, const Container& container, RValue* result)
+{
+    if (JS_IsUnset(&container.object)) {
+        JS_ThrowReferenceError("Cannot find variable to delete");
+        return;
+    }
+    TNObjectBase* object = Container_Object(&container.object);
+    result->kind = KIND_REAL;
+    if (object == nullptr) return;
+    RValue text = Value_Unset();
+    const char* name = VariableName(frame, ref.scope, ref.id);
+    if (ref.scope == VMSCOPE_KEYED) {
+        if (!Key_ToText(&container.key, &text)) return;
+        name = TextOf(text);
+    }
+    RValue* hook = JS_FindHookEntry(object, "[[Delete]]");
+    if (JS_IsCallablePointer(hook)) {
+        result->kind = KIND_BOOL;
+        ((JS_DeleteHook)hook->ptr)(object, result, name, 0);
+    }
+    RValue_Release(&text);
+}
+
+uint8_t* Pop_Delete(const VarRef& ref, const Container& container, uint8_t* sp, VMExecFrame* frame)
 {
     RValue result;
     result.flags = 0;
@@ -356,7 +619,7 @@ uint8_t* Pop_Delete(const VarRef& ref, uint8_t* sp, VMExecFrame* frame)
     }
     case VMSCOPE_GLOBAL_CHAIN: result.val = GlobalScope_DeleteVariable(ref.id, ref.index) ? 1.0 : 0.0; break;
     case VMSCOPE_STACKTOP:
-    case VMSCOPE_KEYED: ObjectScopeUnavailable(frame, "Pop", ref.scope); break;
+    case VMSCOPE_KEYED: Container_Delete(frame, ref, container, &result); break;
     default: break;
     }
     sp -= 16;
@@ -506,9 +769,14 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* 
     }
     VarRef ref;
     sp = VarRef_Decode(word, sp, operand, &ref);
-    if (ref.scope == VMSCOPE_STACKTOP || ref.scope == VMSCOPE_KEYED) sp += ref.scope == VMSCOPE_KEYED ? 32 : 16;
+    Container container;
+    sp = Container_Pop(ref, sp, &container);
     if (type1 == VMT_VAR) {
-        if (type2 == VMT_DELETE) return Pop_Delete(ref, sp, frame);
+        if (type2 == VMT_DELETE) {
+            sp = Pop_Delete(ref, container, sp, frame);
+            Container_Release(&container);
+            return sp;
+        }
         if (type2 == VMT_UNDEFINED) {
             if (ref.scope == VMSCOPE_LOCAL_CHAIN && ref.id != VM_ID_SCRIPT_BASE) {
                 RValue undefined;
@@ -517,6 +785,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* 
                 undefined.kind = KIND_UNDEFINED;
                 LocalChain_Write(frame->locals, ref.id, NO_INDEX, &undefined);
             }
+            Container_Release(&container);
             return sp;
         }
         readable = Pop_ReadValue(type2, sp, false, &value, &bytes);
@@ -524,12 +793,19 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* 
     }
     if (!readable) {
         VM_ErrorInFrame(frame, "Pop :: Execution Engine");
+        Container_Release(&container);
         return sp;
     }
     if (ref.reference & VMREF_CLEAR_FLAG) value.flags &= ~2u;
     ArrayIndexError.set = 0;
-    if (!Variable_Write(frame, ref, &value)) Pop_Report(frame, ref);
+    if (ScriptObjectModeFlag && JS_IsUnset(&value)) {
+        Throw_Formatted(JS_ThrowReferenceError, "Attempting to set variable %s to an invalid value",
+                        VariableName(frame, ref.scope, ref.id));
+    } else if (!Variable_Write(frame, ref, container, &value)) {
+        Pop_Report(frame, ref);
+    }
     RValue_Release(&value);
+    Container_Release(&container);
     return sp;
 }
 

@@ -107,6 +107,16 @@ protected:
         return image_.AddScript(name, Unit(name, text, locals));
     }
 
+    // A script whose code starts after a first word, as the bodies of
+    // functions do: the start-up run of scripts in script-object mode passes
+    // it by.
+    int FunctionScript(const std::string& name, const std::string& body, int locals = 4)
+    {
+        int unit = Unit(name, "exit.i\n" + body, locals);
+        image_.codes[(size_t)unit].startOffset = 4;
+        return image_.AddScript(name, unit);
+    }
+
     void Install()
     {
         image_.Install();

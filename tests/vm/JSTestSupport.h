@@ -57,11 +57,28 @@ inline std::string TextOf(const RValue& value)
     return value.pRefString && value.pRefString->text ? value.pRefString->text : "";
 }
 
-class JSTest : public vmtest::VMTest {
-protected:
-    void SetUp() override
+// A new object with the plain-object setup.
+inline TNObjectBase* NewObject()
+{
+    RValue holder = UnsetValue();
+    return JS_NewPlainObject(&holder);
+}
+
+// A function object whose "[[Call_Cpp]]" holds the native.
+inline TNObjectBase* NativeFunction(BuiltinFunctionProc native)
+{
+    TNObjectBase* function = JS_NewFlagFunctionObject(true, 0);
+    TNObjectBase_AddPointer(function, "[[Call_Cpp]]", (void*)native, 0);
+    return function;
+}
+
+// Script-object mode with the small set of standard objects; Stop frees
+// every registered object and drops the thrown value. Fixtures built on other
+// bases use it directly.
+class ObjectModel {
+public:
+    void Start()
     {
-        VMTest::SetUp();
         previousMode_ = ScriptObjectModeFlag;
         ScriptObjectModeFlag = true;
         previousTextProc_ = JS_InstallObjectText();
@@ -83,7 +100,7 @@ protected:
         }
     }
 
-    void TearDown() override
+    void Stop()
     {
         JS_ExceptionReset();
         for (int i = 0; i < ScriptObjectTable.capacity; i++) {
@@ -94,35 +111,50 @@ protected:
         for (TNObjectBase*& prototype : ErrorPrototypes) prototype = nullptr;
         ScriptObjectModeFlag = previousMode_;
         RValue_SetObjectTextProc(previousTextProc_);
-        VMTest::TearDown();
-    }
-
-    static TNObjectBase* NewObject()
-    {
-        RValue holder = UnsetValue();
-        return JS_NewPlainObject(&holder);
-    }
-
-    // A function object whose "[[Call_Cpp]]" holds the native.
-    static TNObjectBase* NativeFunction(BuiltinFunctionProc native)
-    {
-        TNObjectBase* function = JS_NewFlagFunctionObject(true, 0);
-        TNObjectBase_AddPointer(function, "[[Call_Cpp]]", (void*)native, 0);
-        return function;
-    }
-
-    // The message of the pending thrown error object.
-    static std::string ThrownMessage()
-    {
-        const RValue& thrown = PendingException.value;
-        if (RValue_Kind(&thrown) != KIND_OBJECT) return "<not an object>";
-        RValue* message = TNObjectBase_FindOwnValue(thrown.pObj, "message");
-        return message ? TextOf(*message) : "<no message>";
     }
 
 private:
     bool previousMode_ = false;
     ObjectTextProc previousTextProc_ = nullptr;
+};
+
+// The message and the "name" of the pending thrown error object.
+inline std::string ThrownMessage()
+{
+    const RValue& thrown = PendingException.value;
+    if (RValue_Kind(&thrown) != KIND_OBJECT) return "<not an object>";
+    RValue* message = TNObjectBase_FindOwnValue(thrown.pObj, "message");
+    return message ? TextOf(*message) : "<no message>";
+}
+
+inline std::string ThrownName()
+{
+    const RValue& thrown = PendingException.value;
+    if (RValue_Kind(&thrown) != KIND_OBJECT) return "<not an object>";
+    RValue* name = TNObjectBase_FindOwnValue(thrown.pObj, "name");
+    return name ? TextOf(*name) : "<no name>";
+}
+
+class JSTest : public vmtest::VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        model_.Start();
+    }
+
+    void TearDown() override
+    {
+        model_.Stop();
+        VMTest::TearDown();
+    }
+
+    static TNObjectBase* NewObject() { return jstest::NewObject(); }
+    static TNObjectBase* NativeFunction(BuiltinFunctionProc native) { return jstest::NativeFunction(native); }
+    static std::string ThrownMessage() { return jstest::ThrownMessage(); }
+
+private:
+    ObjectModel model_;
 };
 
 }  // namespace jstest

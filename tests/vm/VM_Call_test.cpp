@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HandlerTestSupport.h"
+#include "JSTestSupport.h"
 #include "resources/Extension.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
@@ -14,6 +15,8 @@
 using ::testing::ElementsAre;
 using handlertest::HandlerTest;
 using handlertest::Text;
+using jstest::NativeFunction;
+using jstest::NewObject;
 
 namespace {
 
@@ -180,7 +183,6 @@ TEST_F(CallTest, CallErrorsAreReported)
         {"call.i 100007 0", "call to non-existent script"},
         {"call.d 0", "DoCall :: Execution Engine type error"},
         {"call.i 99998 0", "built-in function 99998 does not exist"},
-        {"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.v 0", "Invalid callv target #2"},
         {"pushi -7\npushenv end\nend:\npopenv end", "Cannot use local in with statement"},
         {"pushi -5\npushenv end\nend:\npopenv end", "Cannot use global in with statement"},
     };
@@ -288,6 +290,160 @@ TEST_F(CallTest, WithOverAScriptObjectValueSwitchesSelf)
     EXPECT_THAT(g_selves, ElementsAre(-1, 100100));
     EXPECT_THAT(g_others, ElementsAre(100100, -1));
     TNObjectBase_Free(object);
+}
+
+// ---- calls of function values ----
+
+TNObjectBase* g_callSelf;
+TNObjectBase* g_callScopeParent;
+int g_callArgCount;
+std::string g_callArgText;
+
+void RecordCall(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    g_callSelf = reinterpret_cast<TNObjectBase*>(self);
+    g_callScopeParent = CurrentVMFrame && CurrentVMFrame->locals ? CurrentVMFrame->locals->scopeParent : nullptr;
+    g_callArgCount = argc;
+    g_callArgText = argc > 0 && RValue_Kind(&args[0]) == KIND_STRING ? TNGetString(args, 0) : "";
+    RValue_SetReal(result, argc);
+}
+
+class CallValueTest : public CallTest {
+protected:
+    void SetUp() override
+    {
+        CallTest::SetUp();
+        model_.Start();
+        g_callSelf = g_callScopeParent = nullptr;
+        g_callArgCount = -1;
+        g_callArgText.clear();
+        recordCallId_ = FunctionId("handlers_test_record_call", RecordCall);
+    }
+
+    void TearDown() override
+    {
+        CallTest::TearDown();
+        model_.Stop();
+    }
+
+    static std::string ClassOf(TNObjectBase* object)
+    {
+        RValue* entry = object ? TNObjectBase_FindOwnValue(object, "[[Class]]") : nullptr;
+        return entry ? jstest::TextOf(*entry) : "<none>";
+    }
+
+    int recordCallId_ = 0;
+    jstest::ObjectModel model_;
+};
+
+TEST_F(CallValueTest, NativeFunctionsGetTheThisObject)
+{
+    TNObjectBase* object = NewObject();
+    SetGlobal(0, jstest::ObjectValue(NativeFunction(RecordCall)));
+    SetGlobal(1, jstest::ObjectValue(object));
+    SetGlobal(3, Str("arg"));
+    SetGlobal(4, Str("s"));
+    const struct {
+        const char* self;  // pushes the this value
+        const char* className;
+    } cases[] = {
+        {"pushglb 1", "Object"},
+        {"push.d 5\nconv.d.v", "Number"},
+        {"pushglb 4", "String"},
+        {"push.b 1\nconv.b.v", "Boolean"},
+    };
+    // The call's one argument and its this value are released, the result
+    // takes their place above the pushed 7.
+    for (const auto& c : cases) {
+        Unit(c.self, std::string("pushi 7\npushglb 3\n") + c.self + "\npushglb 0\ncall.v 1\npop.v.v global.2\n"
+                                                                     "conv.i.v\nret.v");
+    }
+    Install();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        g_callSelf = nullptr;
+        RValue result = Run((int)i);
+        EXPECT_EQ(result.val, 7) << cases[i].self;
+        EXPECT_EQ(GlobalObject->slots[2].val, 1) << cases[i].self;
+        EXPECT_EQ(g_callArgText, "arg") << cases[i].self;
+        ASSERT_NE(g_callSelf, nullptr) << cases[i].self;
+        EXPECT_EQ(ClassOf(g_callSelf), cases[i].className) << cases[i].self;
+        if (i == 0) EXPECT_EQ(g_callSelf, object);
+        // Without the wrapper only the slots hold the texts.
+        if (g_callSelf != object) TNObjectBase_Free(g_callSelf);
+        EXPECT_EQ(GlobalObject->slots[3].pRefString->refCount, 1) << cases[i].self;
+        EXPECT_EQ(GlobalObject->slots[4].pRefString->refCount, 1) << cases[i].self;
+    }
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(CallValueTest, ScriptFunctionsRunWithTheirScopeAndArguments)
+{
+    // The body records its self and scope, then returns its Arguments object
+    // (local slot 0) after checking argument0 through the arguments.
+    int body = FunctionScript("body", "call.i " + std::to_string(recordCallId_) + " 0\npopz.v\npushloc 0\nret.v");
+    int main = Unit("main", "push.d 20\nconv.d.v\npush.d 10\nconv.d.v\npush.d 3\nconv.d.v\npushglb 0\n"
+                            "call.v 2\nret.v");
+    Install();
+    TNObjectBase* scope = NewObject();
+    TNObjectBase* function = JS_NewFlagFunctionObject(false, 0);
+    TNObjectBase_AddPointer(function, "[[Call_Script]]", Script_Get(body), 0);
+    TNObjectBase_AddObject(function, "[[Scope]]", scope, 0);
+    SetGlobal(0, jstest::ObjectValue(function));
+
+    CInstance* self = AddInstance(100100, 0);
+    RValue result = Run(main, self);
+    EXPECT_EQ(ClassOf(g_callSelf), "Number");  // the this value 3, converted
+    EXPECT_EQ(g_callScopeParent, scope);
+    ASSERT_EQ(RValue_Kind(&result), (uint32_t)KIND_OBJECT);
+    TNObjectBase* arguments = result.pObj;
+    EXPECT_EQ(ClassOf(arguments), "Arguments");
+    EXPECT_EQ(TNObjectBase_FindOwnValue(arguments, "length")->val, 2);
+    EXPECT_EQ(TNObjectBase_FindOwnValue(arguments, "callee")->pObj, function);
+    TNObjectBase* store = GetVarRef(arguments, 1)->pObj;
+    EXPECT_EQ(GetVarRef(store, 0)->val, 10);
+    EXPECT_EQ(GetVarRef(store, 1)->val, 20);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(CallValueTest, BadTargetsAreThrownAndKeepTheStack)
+{
+    SetGlobal(0, jstest::ObjectValue(NewObject()));
+    SetGlobal(1, Str("arg"));
+    SetGlobal(2, Str("this"));
+    SetGlobal(3, Str("f"));
+    const struct {
+        const char* function;  // pushes the function value
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"push.v none.0", "ReferenceError", "Invalid callv target"},
+        {"push.d 2\nconv.d.v", "TypeError", "Invalid callv target #2"},
+        {"pushglb 3", "TypeError", "Invalid callv target #2"},
+        {"pushglb 0", "TypeError", "Invalid callv target #1"},
+    };
+    // The call's values are released and undefined takes their place above
+    // the pushed 7.
+    for (const auto& c : cases)
+        Unit(c.function, std::string("pushi 7\npushglb 1\npushglb 2\n") + c.function + "\ncall.v 1\npopz.v\nconv.i.v\nret.v");
+    Install();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        RValue result = Run((int)i);
+        EXPECT_EQ(result.val, 7) << cases[i].function;
+        EXPECT_EQ(jstest::ThrownName(), cases[i].name) << cases[i].function;
+        EXPECT_EQ(jstest::ThrownMessage(), cases[i].message) << cases[i].function;
+        for (int slot = 1; slot <= 3; slot++) EXPECT_EQ(GlobalObject->slots[slot].pRefString->refCount, 1) << slot;
+        JS_ExceptionReset();
+    }
+}
+
+TEST_F(CallValueTest, AThisValueWithoutAnObjectIsReported)
+{
+    SetGlobal(0, jstest::ObjectValue(NativeFunction(RecordCall)));
+    SetGlobal(1, Undefined());
+    const handlertest::ErrorCase cases[] = {
+        {"pushglb 1\npushglb 0\ncall.v 0", "could not convert rvalue of kind=5 to object"},
+    };
+    ExpectErrors(cases);
 }
 
 }  // namespace
