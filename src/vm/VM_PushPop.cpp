@@ -734,18 +734,21 @@ uint8_t* DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
     uint32_t reference;
     memcpy(&reference, operand, 4);
     int index = (int)(reference & VMREF_ID_MASK);
-    RValue value;
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = KIND_REAL;
+    sp -= 16;
+    // The getter writes straight into an aligned stack entry: a copy through
+    // a local would read back, in one wide load, what it stored in parts.
+    RValue local;
+    RValue* value = ((uintptr_t)sp % alignof(RValue)) == 0 ? (RValue*)sp : &local;
+    value->v64 = 0;
+    value->flags = 0;
+    value->kind = KIND_REAL;
     if (index < g_BuiltinVariableCount) {
-        g_BuiltinVariables[index].getter(nullptr, NO_INDEX, &value);
+        g_BuiltinVariables[index].getter(nullptr, NO_INDEX, value);
     } else {
         VM_ErrorInFrame(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", index,
                         g_BuiltinVariableCount);
     }
-    sp -= 16;
-    VMStack_WriteValue(sp, &value);
+    if (value == &local) VMStack_WriteValue(sp, &local);
     return sp;
 }
 
