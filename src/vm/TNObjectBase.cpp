@@ -241,16 +241,17 @@ static void Table_Register(TNObjectBase* object)
         for (int i = table.capacity; i < capacity; i++) table.entries[i] = nullptr;
         table.capacity = capacity;
     }
-    int index = table.hint < table.capacity ? table.hint : 0;
+    int index = table.hint >= 0 && table.hint < table.capacity ? table.hint : 0;
     object->tableIndex = -1;
     for (int tried = 0; tried < table.capacity; tried++) {
         if (table.entries[index] == nullptr) {
             table.entries[index] = object;
-            table.hint = index;
+            // The next search starts past the entry just taken.
+            table.hint = index + 1 < table.capacity ? index + 1 : 0;
             object->tableIndex = index;
             break;
         }
-        index = (index + 1) % table.capacity;
+        if (++index == table.capacity) index = 0;
     }
     table.count++;
 }
