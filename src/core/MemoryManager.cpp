@@ -375,6 +375,31 @@ static bool Block_Capacity(void* block, size_t* capacity)
     return true;
 }
 
+// Grows a tracked block of the system alignment with the system allocator's
+// own reallocation, which can extend or remap a large block instead of
+// copying it; the new part is cleared. Null (nothing changed) for any other
+// block or when the system has no memory.
+static void* Tracked_Grow(void* block, size_t size)
+{
+    const size_t offset = std::max(kSystemAlign, kTrackedOffset);
+    if (size > SIZE_MAX - offset) return nullptr;
+    BlockEntry* entry = Registry_Find((uintptr_t)block);
+    if (entry == nullptr || entry->kind != kKindTracked || (char*)entry->raw + offset != (char*)block) return nullptr;
+    BlockEntry old = *entry;
+    char* raw = (char*)realloc(old.raw, size + offset);
+    if (raw == nullptr) return nullptr;
+    // The old entry's place is free again, so the new one always fits.
+    Registry_Remove(entry);
+    char* grown = raw + offset;
+    TrackedBlockHeader* header = (TrackedBlockHeader*)(grown - sizeof(TrackedBlockHeader));
+    header->size = (uint32_t)size;
+    memset(grown + old.size, 0, size - old.size);
+    Registry_Place(BlockEntry{(uintptr_t)grown, raw, size, kKindTracked});
+    g_registryCount++;
+    g_total += (int64_t)(size - old.size);
+    return grown;
+}
+
 // ---- Interface ----
 
 void* MemoryManager_AllocInternal(size_t size, const char*, int, bool clear)
@@ -404,14 +429,12 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
         if (Block_Capacity(block, &capacity)) {
             // Blocks never shrink; a tracked block keeps its header size.
             if (capacity >= size) return block;
-            void* grown = MemoryManager_AllocInternal(size, file, line, false);
+            void* grown = Tracked_Grow(block, size);
+            if (grown != nullptr) return grown;
+            grown = MemoryManager_AllocInternal(size, file, line, true);
             // The old block stays valid when no new one can be had.
             if (grown == nullptr) return nullptr;
-            // Only the part the old content does not cover is cleared.
-            size_t grownCapacity = size;
-            Block_Capacity(grown, &grownCapacity);
             memcpy(grown, block, capacity);
-            memset((char*)grown + capacity, 0, grownCapacity - capacity);
             MemoryManager_Free(block);
             return grown;
         }

@@ -12,6 +12,7 @@
 #include "resources/GameData.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
+#include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
 
 VMExecFrame* CurrentVMFrame;
@@ -320,133 +321,6 @@ static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int sav
     }
 }
 
-// The loop below runs the most frequent instructions in place when their
-// operands are the common kinds (numbers, set locals) and hands everything
-// else, unchanged, to the instruction's handler. Each in-place form does what
-// its handler would do for those operands; pc and the instruction number live
-// in registers and are written back before a handler runs.
-
-// Top bytes of the words the loop runs in place.
-enum : uint32_t {
-    FAST_PUSH = VMOP_PUSH,
-    FAST_PUSH_OPERAND = VMOP_PUSH | 0x40,
-    FAST_PUSHLOC = VMOP_PUSHLOC | 0x40,
-    FAST_PUSHI = VMOP_PUSHI,
-    FAST_POP = VMOP_POP | 0x40,
-    FAST_CONV = VMOP_CONV,
-    FAST_MUL = VMOP_MUL,
-    FAST_ADD = VMOP_ADD,
-    FAST_SUB = VMOP_SUB,
-    FAST_SET = VMOP_SET,
-    FAST_B = VMOP_B,
-    FAST_BT = VMOP_BT,
-    FAST_BF = VMOP_BF,
-};
-
-// A typed operand read as a number: a double or int32 entry, or a variable
-// holding a real or an int32. False for anything else (the handler decides).
-static inline bool Fast_ReadNumber(int type, const uint8_t* at, double* number, int* bytes)
-{
-    if (type == VMT_VAR) {
-        uint32_t kind = VMStack_ReadKind(at);
-        *bytes = 16;
-        if (kind == KIND_REAL) {
-            *number = VMStack_ReadDouble(at);
-            return true;
-        }
-        if (kind != KIND_INT32) return false;
-        *number = VMStack_ReadInt(at);
-        return true;
-    }
-    if (type == VMT_INT) {
-        *number = VMStack_ReadInt(at);
-        *bytes = 4;
-        return true;
-    }
-    if (type != VMT_DOUBLE) return false;
-    *number = VMStack_ReadDouble(at);
-    *bytes = 8;
-    return true;
-}
-
-// Arithmetic of the typed mode when the result is a 16-byte real: a variable
-// operand holding a real, the other a real or an int32 (entry or variable).
-static inline bool Fast_Arith(uint32_t word, uint8_t** sp)
-{
-    if (VMI_Kind(word) != 0) return false;
-    int type1 = VMI_Type1(word), type2 = VMI_Type2(word);
-    if (type1 != VMT_VAR && type2 != VMT_VAR) return false;
-    double right, left;
-    int rightBytes, leftBytes;
-    if (!Fast_ReadNumber(type1, *sp, &right, &rightBytes)) return false;
-    if (!Fast_ReadNumber(type2, *sp + rightBytes, &left, &leftBytes)) return false;
-    // Two int32 operands make an int32 result: the handler's.
-    bool anyReal = (type1 == VMT_DOUBLE || (type1 == VMT_VAR && VMStack_ReadKind(*sp) == KIND_REAL)) ||
-                   (type2 == VMT_DOUBLE || (type2 == VMT_VAR && VMStack_ReadKind(*sp + rightBytes) == KIND_REAL));
-    if (!anyReal) return false;
-    double value;
-    switch (VMI_Handler(word)) {
-    case VMOP_ADD: value = left + right; break;
-    case VMOP_SUB: value = left - right; break;
-    default: value = left * right; break;
-    }
-    uint8_t* at = *sp + rightBytes + leftBytes - 16;
-    VMStack_WriteReal(at, value);
-    *sp = at;
-    return true;
-}
-
-// Typed-mode comparison of two numbers, pushed as a 4-byte bool entry.
-static inline bool Fast_Compare(uint32_t word, uint8_t** sp)
-{
-    int kind = VMI_Kind(word);
-    if (kind < 1 || kind > 6) return false;
-    double right, left;
-    int rightBytes, leftBytes;
-    if (!Fast_ReadNumber(VMI_Type1(word), *sp, &right, &rightBytes)) return false;
-    if (!Fast_ReadNumber(VMI_Type2(word), *sp + rightBytes, &left, &leftBytes)) return false;
-    uint8_t* at = *sp + rightBytes + leftBytes - 4;
-    VMStack_WriteInt(at, VM_CompareNumbers(kind, left - right) ? 1 : 0);
-    *sp = at;
-    return true;
-}
-
-// A set local slot pushed with its references.
-static inline bool Fast_PushLocal(const uint8_t* operand, uint8_t** sp, VMExecFrame* frame)
-{
-    uint32_t reference;
-    memcpy(&reference, operand, 4);
-    uint32_t slot = (reference & VMREF_ID_MASK) - (uint32_t)VM_ID_SCRIPT_BASE;
-    TNObjectBase* locals = frame->locals;
-    if (locals == nullptr || locals->slots == nullptr || slot >= locals->slotCount) return false;
-    const RValue* value = &locals->slots[slot];
-    if ((value->kind & KIND_MASK) == KIND_UNSET) return false;
-    *sp -= 16;
-    if (value->kind == KIND_REAL) {
-        VMStack_WriteValue(*sp, value);
-    } else {
-        RValue copy = RValue_TakeReference(value);
-        VMStack_WriteValue(*sp, &copy);
-    }
-    return true;
-}
-
-// The local pop form: the value on top goes into a local slot, without an
-// index; the slot takes the value's reference.
-static inline bool Fast_PopLocal(uint32_t word, const uint8_t* operand, uint8_t** sp, VMExecFrame* frame)
-{
-    if ((word & 0xFFFFFF) != 0x55FFF9) return false;
-    uint32_t reference;
-    memcpy(&reference, operand, 4);
-    if ((reference & (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) != (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) return false;
-    uint32_t slot = (reference & VMREF_ID_MASK) - (uint32_t)VM_ID_SCRIPT_BASE;
-    TNObjectBase* locals = frame->locals;
-    if (locals == nullptr || locals->slots == nullptr || slot >= locals->slotCount) return false;
-    VMLocal_TakeValue(&locals->slots[slot], VMStack_ReadValue(*sp));
-    *sp += 16;
-    return true;
-}
-
 // Runs the frame's code from its pc until the code ends or a thrown value
 // leaves for another frame. Each in-place form ends with its own dispatch
 // jump (labels as values), which the processor predicts far better than one
@@ -474,6 +348,8 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
     const uint32_t* code = frame->code;
     const uint32_t* end = code + frame->length / 4;
     const uint32_t* ip = code + frame->pc / 4;
+    // Only handlers change the locals object or its slot array.
+    FastLocals locals = Fast_Locals(frame);
     uint32_t word;
 
 #define LOOP_NEXT()                 \
@@ -513,16 +389,23 @@ push:
         memcpy(sp, ip + 1, 4);
         ip += 2;
         LOOP_NEXT();
+    case VMT_VAR:
+        if (!Fast_PushVariable(word, (const uint8_t*)(ip + 1), &sp, frame, locals)) goto generic;
+        ip += 2;
+        LOOP_NEXT();
     default: goto generic;
     }
 
 pushLocal:
-    if (!Fast_PushLocal((const uint8_t*)(ip + 1), &sp, frame)) goto generic;
+    if (!Fast_PushLocal((const uint8_t*)(ip + 1), &sp, locals)) goto generic;
     ip += 2;
     LOOP_NEXT();
 
 popLocal:
-    if (!Fast_PopLocal(word, (const uint8_t*)(ip + 1), &sp, frame)) goto generic;
+    if (!Fast_PopLocal(word, (const uint8_t*)(ip + 1), &sp, locals) &&
+        !Fast_PopVariable(word, (const uint8_t*)(ip + 1), &sp, frame, locals)) {
+        goto generic;
+    }
     ip += 2;
     LOOP_NEXT();
 
@@ -590,10 +473,11 @@ generic: {
         }
         Frame_TakeException(frame, &sp);
     }
-    // A call or return may have switched the code.
+    // A call or return may have switched the code and the locals.
     code = frame->code;
     end = code + frame->length / 4;
     ip = code + frame->pc / 4;
+    locals = Fast_Locals(frame);
     LOOP_NEXT();
 }
 

@@ -94,17 +94,6 @@ inline bool VM_CompareNumbers(int kind, double difference)
     }
 }
 
-// A local slot takes a popped value and its reference; the slot becomes the
-// owner of an unowned array.
-inline void VMLocal_TakeValue(RValue* target, const RValue& value)
-{
-    RValue_Release(target);
-    *target = value;
-    if ((value.kind & KIND_MASK) == KIND_ARRAY && value.pRefArray && value.pRefArray->owner == nullptr) {
-        value.pRefArray->owner = target;
-    }
-}
-
 // A 16-byte value with flags 0.
 inline void VMStack_WriteReal(uint8_t* at, double value)
 {

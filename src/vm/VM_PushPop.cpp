@@ -828,7 +828,7 @@ uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFr
     int slot = LocalSlot(locals, id);
     if (index == NO_INDEX && slot >= 0 && locals->slots) {
         // The common case: the slot takes the popped value's reference.
-        VMLocal_TakeValue(&locals->slots[slot], value);
+        RValue_Place(&locals->slots[slot], value);
         return sp + 16;
     }
     ArrayIndexError.set = 0;

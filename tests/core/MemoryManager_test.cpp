@@ -272,7 +272,8 @@ TEST_P(MemoryManagerPools, ReallocNeverShrinksAndGrowsWithZeroes)
 
         unsigned char* grown = (unsigned char*)MEMORY_REALLOC(block, c.to);
         ASSERT_NE(grown, nullptr);
-        EXPECT_EQ(grown == block, c.same) << c.from << " -> " << c.to;
+        // A grown block may stay where it was (the system extended it).
+        if (c.same) EXPECT_EQ(grown, block) << c.from << " -> " << c.to;
         if (c.same) {
             // Unchanged, and a tracked block keeps its header size.
             for (size_t i = 0; i < c.capacity; i++) ASSERT_EQ(grown[i], (unsigned char)(i * 7 + 1)) << i;
@@ -289,6 +290,31 @@ TEST_P(MemoryManagerPools, ReallocNeverShrinksAndGrowsWithZeroes)
         }
         MemoryManager_Free(grown);
     }
+}
+
+TEST(MemoryManager, LargeTrackedBlocksGrowKeepingContentHeaderAndTotals)
+{
+    size_t size = 1 << 16;
+    unsigned char* block = (unsigned char*)MEMORY_ALLOC(size);
+    for (size_t i = 0; i < size; i++) block[i] = (unsigned char)(i * 13 + 5);
+    for (size_t to = size * 2; to <= ((size_t)1 << 23); to *= 2) {
+        int64_t total = MemoryManager_GetTotal();
+        int count = MemoryManager_GetTrackedCount();
+        unsigned char* grown = (unsigned char*)MEMORY_REALLOC(block, to);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_TRUE(MemoryManager_IsValid(grown));
+        if (grown != block) EXPECT_FALSE(MemoryManager_IsValid(block));
+        for (size_t i = 0; i < 65536; i++) ASSERT_EQ(grown[i], (unsigned char)(i * 13 + 5)) << i;
+        EXPECT_TRUE(AllBytesAre(grown, 65536, to, 0)) << size << " -> " << to;
+        uint32_t header;
+        memcpy(&header, grown - 24, 4);
+        EXPECT_EQ(header, (uint32_t)to);
+        EXPECT_EQ(MemoryManager_GetTotal(), total + (int64_t)(to - size));
+        EXPECT_EQ(MemoryManager_GetTrackedCount(), count);
+        block = grown;
+        size = to;
+    }
+    MemoryManager_Free(block);
 }
 
 TEST_P(MemoryManagerPools, ReallocPtrStoresTheGrownBlock)

@@ -547,6 +547,22 @@ TEST_P(InPlaceForms, AgreeWithTheHandlers)
         {"push.s \"ab\"\nconv.s.v\npop.v.v local.0\npushloc 0\npushloc 0\nadd.v.v\npop.v.v local.0\npushloc 0",
          KIND_STRING, 0, "abab"},
         {"pushi -3\nconv.i.v\npop.v.v local.1\npushloc 1\npushloc 1\nmul.v.v", KIND_REAL, 9, nullptr},
+        // Array elements of locals: the first write makes the array, later ones write in place.
+        {"pushi 5\nconv.i.v\npushi 3\npop.v.v local.0[]\npushi 7\nconv.i.v\npushi 3\npop.v.v local.0[]\n"
+         "pushi 3\npush.v local.0[]\npushi 0\npush.v local.0[]\nadd.v.v",
+         KIND_REAL, 7, nullptr},
+        {"push.s \"x\"\nconv.s.v\npushi 1\npop.v.v local.0[]\npush.s \"yz\"\nconv.s.v\npushi 1\npop.v.v local.0[]\n"
+         "pushi 1\npush.v local.0[]\npushi 1\npush.v local.0[]\nadd.v.v",
+         KIND_STRING, 0, "yzyz"},
+        // A copy of the array is written apart from the array it was made from.
+        {"pushi 1\nconv.i.v\npushi 0\npop.v.v local.0[]\npushloc 0\npop.v.v local.1\n"
+         "pushi 9\nconv.i.v\npushi 0\npop.v.v local.1[]\n"
+         "pushi 0\npush.v local.0[]\npushi 0\npush.v local.1[]\npush.i 10\nmul.i.v\nadd.v.v",
+         KIND_REAL, 91, nullptr},
+        // A whole array read and an array stored into an element take the handler's owner rules.
+        {"pushi 2\nconv.i.v\npushi 0\npop.v.v local.0[]\npush.v local.0\npushi 1\npop.v.v local.1[]\n"
+         "pushi 1\npush.v local.1[]\npop.v.v local.2\npushi 0\npush.v local.2[]",
+         KIND_REAL, 2, nullptr},
     };
     ExpectValues(cases);
 }
@@ -556,9 +572,31 @@ TEST_P(InPlaceForms, OperandsTheLoopDoesNotTakeReachTheHandlers)
     const handlertest::ErrorCase cases[] = {
         {"pushloc 0\nret.v", "local variable"},
         {"push.s \"a\"\nconv.s.v\npush.i 1\nadd.i.v\nret.v", "DoAdd :: Execution Error"},
+        {"pushi 1\nconv.i.v\npushi 0\npop.v.v local.0[]\npushi 4\npush.v local.0[]\nret.v", "out of range"},
         {"push.d 1\nconv.d.v\npush.i 0\nconv.i.v\nsub.v.v\npush.v local.3\nadd.v.v\nret.v", "not set before reading"},
     };
     ExpectErrors(cases);
+}
+
+TEST_P(InPlaceForms, SelfVariablesAgreeWithTheHandlers)
+{
+    CInstance* self = AddInstance(100001, 0);
+    int number = Unit("number", "pushi 4\nconv.i.v\npop.v.v self.0\npush.v self.0\npush.v self.0\nadd.v.v\nret.v");
+    int text = Unit("text", "push.s \"ab\"\nconv.s.v\npop.v.v self.1\npush.s \"c\"\nconv.s.v\npop.v.v self.1\n"
+                            "push.v self.1\npush.v self.1\nadd.v.v\nret.v");
+    int unset = Unit("unset", "push.v self.5\nret.v");
+    Install();
+    RValue result = Run(number, self);
+    EXPECT_EQ(result.val, 8);
+    RValue_Release(&result);
+    result = Run(text, self);
+    EXPECT_EQ(handlertest::Text(result), "cc");
+    RValue_Release(&result);
+    EXPECT_TRUE(Errors().empty());
+    result = Run(unset, self);
+    RValue_Release(&result);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0], HasSubstr("not set before reading it"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLoops, InPlaceForms, ::testing::Values(LoopCase{"fast", false}, LoopCase{"debug", true}),

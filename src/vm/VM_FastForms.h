@@ -1,0 +1,247 @@
+// The instruction forms the fast loop runs in place, without calling the
+// instruction's handler, when the operands are the common kinds (numbers, set
+// locals, array elements that exist, self's variables). Each does exactly what
+// its handler would do for those operands; anything else returns false with
+// the stack untouched, and the loop calls the handler. Game thread only.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/RValue.h"
+#include "vm/TNObjectBase.h"
+#include "vm/VMBuffer.h"
+#include "vm/VM_Exec.h"
+#include "vm/VM_Handlers.h"
+#include "world/CInstance.h"
+
+// Top bytes of the words the loop runs in place.
+enum : uint32_t {
+    FAST_PUSH = VMOP_PUSH,
+    FAST_PUSH_OPERAND = VMOP_PUSH | 0x40,
+    FAST_PUSHLOC = VMOP_PUSHLOC | 0x40,
+    FAST_PUSHI = VMOP_PUSHI,
+    FAST_POP = VMOP_POP | 0x40,
+    FAST_CONV = VMOP_CONV,
+    FAST_MUL = VMOP_MUL,
+    FAST_ADD = VMOP_ADD,
+    FAST_SUB = VMOP_SUB,
+    FAST_SET = VMOP_SET,
+    FAST_B = VMOP_B,
+    FAST_BT = VMOP_BT,
+    FAST_BF = VMOP_BF,
+};
+
+// A typed operand read as a number: a double or int32 entry, or a variable
+// holding a real or an int32. False for anything else (the handler decides).
+inline bool Fast_ReadNumber(int type, const uint8_t* at, double* number, int* bytes)
+{
+    if (type == VMT_VAR) {
+        uint32_t kind = VMStack_ReadKind(at);
+        *bytes = 16;
+        if (kind == KIND_REAL) {
+            *number = VMStack_ReadDouble(at);
+            return true;
+        }
+        if (kind != KIND_INT32) return false;
+        *number = VMStack_ReadInt(at);
+        return true;
+    }
+    if (type == VMT_INT) {
+        *number = VMStack_ReadInt(at);
+        *bytes = 4;
+        return true;
+    }
+    if (type != VMT_DOUBLE) return false;
+    *number = VMStack_ReadDouble(at);
+    *bytes = 8;
+    return true;
+}
+
+// Arithmetic of the typed mode when the result is a 16-byte real: a variable
+// operand holding a real, the other a real or an int32 (entry or variable).
+inline bool Fast_Arith(uint32_t word, uint8_t** sp)
+{
+    if (VMI_Kind(word) != 0) return false;
+    int type1 = VMI_Type1(word), type2 = VMI_Type2(word);
+    if (type1 != VMT_VAR && type2 != VMT_VAR) return false;
+    double right, left;
+    int rightBytes, leftBytes;
+    if (!Fast_ReadNumber(type1, *sp, &right, &rightBytes)) return false;
+    if (!Fast_ReadNumber(type2, *sp + rightBytes, &left, &leftBytes)) return false;
+    // Two int32 operands make an int32 result: the handler's.
+    bool anyReal = (type1 == VMT_DOUBLE || (type1 == VMT_VAR && VMStack_ReadKind(*sp) == KIND_REAL)) ||
+                   (type2 == VMT_DOUBLE || (type2 == VMT_VAR && VMStack_ReadKind(*sp + rightBytes) == KIND_REAL));
+    if (!anyReal) return false;
+    double value;
+    switch (VMI_Handler(word)) {
+    case VMOP_ADD: value = left + right; break;
+    case VMOP_SUB: value = left - right; break;
+    default: value = left * right; break;
+    }
+    uint8_t* at = *sp + rightBytes + leftBytes - 16;
+    VMStack_WriteReal(at, value);
+    *sp = at;
+    return true;
+}
+
+// Typed-mode comparison of two numbers, pushed as a 4-byte bool entry.
+inline bool Fast_Compare(uint32_t word, uint8_t** sp)
+{
+    int kind = VMI_Kind(word);
+    if (kind < 1 || kind > 6) return false;
+    double right, left;
+    int rightBytes, leftBytes;
+    if (!Fast_ReadNumber(VMI_Type1(word), *sp, &right, &rightBytes)) return false;
+    if (!Fast_ReadNumber(VMI_Type2(word), *sp + rightBytes, &left, &leftBytes)) return false;
+    uint8_t* at = *sp + rightBytes + leftBytes - 4;
+    VMStack_WriteInt(at, VM_CompareNumbers(kind, left - right) ? 1 : 0);
+    *sp = at;
+    return true;
+}
+
+// The frame's local slots as the loop keeps them in registers: none when
+// the locals object has no slot array (the handlers then decide).
+struct FastLocals {
+    RValue* slots;
+    uint32_t count;
+};
+
+inline FastLocals Fast_Locals(const VMExecFrame* frame)
+{
+    const TNObjectBase* locals = frame->locals;
+    if (locals == nullptr || locals->slots == nullptr) return {nullptr, 0};
+    return {locals->slots, locals->slotCount};
+}
+
+// A set local slot pushed with its references.
+inline bool Fast_PushLocal(const uint8_t* operand, uint8_t** sp, FastLocals locals)
+{
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    uint32_t slot = (reference & VMREF_ID_MASK) - (uint32_t)VM_ID_SCRIPT_BASE;
+    if (slot >= locals.count) return false;
+    const RValue* value = &locals.slots[slot];
+    if ((value->kind & KIND_MASK) == KIND_UNSET) return false;
+    *sp -= 16;
+    if (value->kind == KIND_REAL) {
+        VMStack_WriteValue(*sp, value);
+    } else {
+        RValue copy = RValue_TakeReference(value);
+        VMStack_WriteValue(*sp, &copy);
+    }
+    return true;
+}
+
+// The local pop form: the value on top goes into a local slot, without an
+// index; the slot takes the value's reference.
+inline bool Fast_PopLocal(uint32_t word, const uint8_t* operand, uint8_t** sp, FastLocals locals)
+{
+    if ((word & 0xFFFFFF) != 0x55FFF9) return false;
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    if ((reference & (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) != (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) return false;
+    uint32_t slot = (reference & VMREF_ID_MASK) - (uint32_t)VM_ID_SCRIPT_BASE;
+    if (slot >= locals.count) return false;
+    RValue_Place(&locals.slots[slot], VMStack_ReadValue(*sp));
+    *sp += 16;
+    return true;
+}
+
+// The element an index names when the array holds it; the array becomes the
+// owner value's, as a handler read makes it.
+inline RValue* Fast_ExistingElement(RValue* holder, int32_t index)
+{
+    if ((holder->kind & KIND_MASK) != KIND_ARRAY || index < 0) return nullptr;
+    RefCountedArray* array = holder->pRefArray;
+    if (array == nullptr) return nullptr;
+    int i = index / ARRAY_ROW_STRIDE, j = index - i * ARRAY_ROW_STRIDE;
+    if (i >= array->rowCount || j >= array->rows[i].length) return nullptr;
+    if (array->owner == nullptr) array->owner = holder;
+    return &array->rows[i].elements[j];
+}
+
+// Self's user variable held by id (the handlers' instance access for ids of
+// user variables on an object without a named-variable list).
+inline RValue* Fast_SelfVariable(VMExecFrame* frame, int id)
+{
+    TNObjectBase* self = frame->self;
+    uint32_t slot = (uint32_t)id - (uint32_t)VM_ID_SCRIPT_BASE;
+    if (self == nullptr || id < VM_ID_SCRIPT_BASE) return nullptr;
+    if (self->slots == nullptr ? self->namedList != nullptr : slot >= self->slotCount) return nullptr;
+    return GetVarRef(self, (int)slot);
+}
+
+// push.v of a local (optionally an array element of it) or of self's
+// variable, with an immediate scope.
+inline bool Fast_PushVariable(uint32_t word, const uint8_t* operand, uint8_t** sp, VMExecFrame* frame,
+                              FastLocals locals)
+{
+    if (!(word & VMI_OPERAND_FLAG)) return false;
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    if ((reference & (VMREF_IMMEDIATE_SCOPE | VMREF_INSTANCE_SCOPE)) != VMREF_IMMEDIATE_SCOPE) return false;
+    int id = (int)(reference & VMREF_ID_MASK);
+    bool indexed = !(reference & VMREF_NO_INDEX);
+    RValue* value;
+    switch (VMI_Immediate(word)) {
+    case VMSCOPE_LOCAL: {
+        uint32_t slot = (uint32_t)id - (uint32_t)VM_ID_SCRIPT_BASE;
+        if (slot >= locals.count) return false;
+        value = indexed ? Fast_ExistingElement(&locals.slots[slot], VMStack_ReadInt(*sp)) : &locals.slots[slot];
+        break;
+    }
+    case VMSCOPE_SELF: value = indexed ? nullptr : Fast_SelfVariable(frame, id); break;
+    default: return false;
+    }
+    if (value == nullptr || (value->kind & KIND_MASK) == KIND_UNSET) return false;
+    // A whole array read becomes its holder's when it has no owner.
+    if (!indexed && (value->kind & KIND_MASK) == KIND_ARRAY && value->pRefArray && value->pRefArray->owner == nullptr) {
+        value->pRefArray->owner = value;
+    }
+    RValue copy = RValue_TakeReference(value);
+    *sp += (indexed ? 4 : 0) - 16;
+    VMStack_WriteValue(*sp, &copy);
+    return true;
+}
+
+// pop.v.v into an existing element of a local array (the array is
+// duplicated first when shared), or into self's variable; the value is not
+// an array (array stores keep their own owner rules in the handler).
+inline bool Fast_PopVariable(uint32_t word, const uint8_t* operand, uint8_t** sp, VMExecFrame* frame,
+                             FastLocals locals)
+{
+    if (((word >> 16) & 0xFF) != 0x55) return false;
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    if ((reference & (VMREF_IMMEDIATE_SCOPE | VMREF_INSTANCE_SCOPE | VMREF_CLEAR_FLAG)) != VMREF_IMMEDIATE_SCOPE) {
+        return false;
+    }
+    int id = (int)(reference & VMREF_ID_MASK);
+    bool indexed = !(reference & VMREF_NO_INDEX);
+    uint8_t* at = *sp + (indexed ? 4 : 0);
+    uint32_t kind = VMStack_ReadKind(at) & KIND_MASK;
+    if (kind == KIND_ARRAY || kind == KIND_UNSET) return false;
+    RValue* target;
+    switch (VMI_Immediate(word)) {
+    case VMSCOPE_LOCAL: {
+        uint32_t slot = (uint32_t)id - (uint32_t)VM_ID_SCRIPT_BASE;
+        if (slot >= locals.count) return false;
+        target = &locals.slots[slot];
+        if (indexed) {
+            int32_t index = VMStack_ReadInt(*sp);
+            if ((target->kind & KIND_MASK) != KIND_ARRAY || target->pRefArray == nullptr || index < 0) return false;
+            target = Array_GetElementRef(target, index);
+            RefCountedArray* array = locals.slots[slot].pRefArray;
+            if (array->owner == nullptr) array->owner = &locals.slots[slot];
+        }
+        break;
+    }
+    case VMSCOPE_SELF: target = indexed ? nullptr : Fast_SelfVariable(frame, id); break;
+    default: return false;
+    }
+    if (target == nullptr) return false;
+    RValue_Place(target, VMStack_ReadValue(at));
+    *sp = at + 16;
+    return true;
+}
