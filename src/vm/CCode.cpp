@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "resources/GameData.h"
+#include "vm/Profiler.h"
 #include "vm/VM_Exec.h"
 
 CCode* Code_ListHead;
@@ -191,7 +192,9 @@ int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result,
 {
     EvaluationFailedFlag = false;
     if (code && code->kind == 1 && code->byteCode && code->byteCode->length >= 1) {
+        if (g_ProfilingActive) g_Profiler.Push(PROFILE_CODE, code->codeIndex);
         VM_Exec(code, self, other, result, nullptr, 0, nullptr, nullptr);
+        if (g_ProfilingActive) g_Profiler.Pop();
     }
     return 1;
 }

@@ -17,6 +17,7 @@
 #include "vm/JS_Function.h"
 #include "vm/Script.h"
 #include "vm/TNObjectBase.h"
+#include "vm/Profiler.h"
 #include "vm/VM_Handlers.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
@@ -102,10 +103,12 @@ static uint8_t* Call_Builtin(int id, int n, uint8_t* sp, VMExecFrame* frame)
         VM_ErrorInFrame(frame, "DoCall :: built-in function %d does not exist", id);
         return Call_Result(sp, n, &result, true);
     }
+    if (g_ProfilingActive) g_Profiler.Push(PROFILE_BUILTIN, id);
     BuiltinFunctionEntry* saved = RunningBuiltin;
     RunningBuiltin = &g_BuiltinFunctions[id];
     uint8_t* top = Call_Native(RunningBuiltin->function, frame->self, frame->other, &result, n, sp, frame);
     RunningBuiltin = saved;
+    if (g_ProfilingActive) g_Profiler.Pop();
     return top ? top : sp;
 }
 

@@ -12,6 +12,7 @@
 #include "resources/GameData.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
+#include "vm/Profiler.h"
 #include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
 
@@ -640,11 +641,13 @@ uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* 
     }
     Locals_SetArguments(frame->locals, argumentsObject);
     frame->depth++;
+    if (g_ProfilingActive) g_Profiler.Push(PROFILE_CODE, code->codeIndex);
     return (uint8_t*)record;
 }
 
 uint8_t* VM_ReturnFromCall(VMExecFrame* frame)
 {
+    if (g_ProfilingActive) g_Profiler.Pop();
     frame->depth--;
     VMCallRecord* record = frame->callRecord;
     if (record->savedByteCode == nullptr) return (uint8_t*)(record + 1);
@@ -687,6 +690,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMExecFrame* frame, bool rewind)
         return sp;
     }
     if (code != 0) return sp;
+    g_Profiler.SetPaused(1);
     if (rewind) frame->pc -= 4;
     VM_RemoveBreakpoints();
     if (VMDebugServerActive && VMBreakWaitHook) VMBreakWaitHook(frame);

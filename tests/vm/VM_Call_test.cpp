@@ -9,6 +9,7 @@
 #include "resources/Extension.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
+#include "vm/Profiler.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 
@@ -115,6 +116,40 @@ TEST_F(CallTest, BuiltinCallReleasesItsArgumentsAndPushesOneValue)
     EXPECT_EQ(g_builtinArgCount, 3);
     EXPECT_EQ(Text(GlobalObject->slots[0]), "cba");
     EXPECT_TRUE(Errors().empty());
+}
+
+// The calls a measured frame runs become the profiler's call tree: the code
+// run, the script it calls, the built-in that calls; every scope is closed.
+TEST_F(CallTest, ProfilingRecordsCodeScriptAndBuiltinScopes)
+{
+    int script = Script("inner", "push.s \"a\"\nconv.s.v\ncall.i " + std::to_string(joinId_) + " 1\nret.v");
+    int main = Unit("main", "call.i " + std::to_string(100000 + script) + " 0\npopz.v\n"
+                            "call.i " + std::to_string(100000 + script) + " 0\nret.v");
+    Install();
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(1);
+    g_Profiler.StartFrame();
+    ASSERT_TRUE(g_ProfilingActive);
+    RValue result = Run(main);
+    EXPECT_EQ(Text(result), "a");
+    RValue_Release(&result);
+    EXPECT_EQ(g_Profiler.scopeCount, 0);
+
+    // root -> main's code -> the script's code -> the built-in, called twice.
+    auto child = [](int node) { return g_Profiler.nodes[node].firstChild; };
+    int code = child(0);
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(g_Profiler.nodes[code].key, ((uint32_t)PROFILE_CODE << 28) | (uint32_t)main);
+    int inner = child(code);
+    ASSERT_GE(inner, 0);
+    EXPECT_EQ(g_Profiler.nodes[inner].key >> 28, (uint32_t)PROFILE_CODE);
+    EXPECT_EQ(g_Profiler.nodes[inner].calls, 2u);
+    int builtin = child(inner);
+    ASSERT_GE(builtin, 0);
+    EXPECT_EQ(g_Profiler.nodes[builtin].key, ((uint32_t)PROFILE_BUILTIN << 28) | (uint32_t)joinId_);
+    EXPECT_EQ(g_Profiler.nodes[builtin].calls, 2u);
+    g_Profiler.Free();
+    EXPECT_FALSE(g_ProfilingActive);
 }
 
 TEST_F(CallTest, ScriptCallsRecurseAndReturn)
