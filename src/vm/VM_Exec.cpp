@@ -12,6 +12,7 @@
 #include "resources/GameData.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
+#include "vm/JS_Exception.h"
 #include "vm/Profiler.h"
 #include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
@@ -96,7 +97,12 @@ static uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
     case VMT_FLOAT:
     case VMT_INT:
     case VMT_BOOL: return sp + 4;
-    case VMT_VAR: Stack_ReleaseValue(sp); return sp + 16;
+    case VMT_VAR:
+        if ((VMStack_ReadKind(sp) & KIND_MASK) == KIND_UNSET) {
+            JS_ThrowReferenceError("DoPopNull : Could not find variable");
+        }
+        Stack_ReleaseValue(sp);
+        return sp + 16;
     case VMT_STRING: {
         RefCountedString* record;
         memcpy(&record, sp, sizeof record);

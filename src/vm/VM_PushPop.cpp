@@ -952,7 +952,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
         case KIND_ARRAY:
         case KIND_PTR: break;
         case KIND_UNSET:
-            VM_ErrorInFrame(frame, "DoConv :1: Could not find variable");
+            JS_ThrowReferenceError("DoConv :1: Could not find variable");
             source = CS_NONE;
             reported = true;
             break;

@@ -288,6 +288,8 @@ TEST_F(ObjectScopeTest, FaultsAreThrownAndKeepTheStack)
         {"push.v none.0\npop.v.v global.0", "ReferenceError",
          "Attempting to set variable <unknown variable> to an invalid value"},
         {"push.v none.0\npop.v.x stacktop.0\npopz.v", "ReferenceError", "Cannot find variable to delete"},
+        {"push.v none.0\npopz.v", "ReferenceError", "DoPopNull : Could not find variable"},
+        {"push.v none.0\nconv.v.d\npopz.d", "ReferenceError", "DoConv :1: Could not find variable"},
     };
     for (const auto& c : cases) Unit(c.operation, std::string("pushi 7\n") + c.operation + "\nconv.i.v\nret.v");
     Install();
