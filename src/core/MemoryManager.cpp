@@ -12,6 +12,7 @@
 // piece of state is zero-initialised for the same reason and never destroyed.
 #include "core/MemoryManager.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -107,8 +108,16 @@ static bool g_poolsEnabled = false;
 static bool g_poolsEnabled = true;
 #endif
 
+// Games free and make large blocks (arrays, buffers, surfaces) over and over:
+// the system allocator keeps freed memory instead of handing it back to the
+// operating system and faulting it in again on the next request.
+static const int kKeepFreedBytes = 128 << 20;
+static const int kMappedBlockBytes = 32 << 20;
+
 static void MemoryManager_CreateMutex()
 {
+    mallopt(M_TRIM_THRESHOLD, kKeepFreedBytes);
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
     void* place = malloc(sizeof(Mutex));
     if (place == nullptr) abort();
     g_mutex.store(new (place) Mutex("MemoryManagerMutex"), std::memory_order_release);
