@@ -205,9 +205,9 @@ inline bool Fast_PushVariable(uint32_t word, const uint8_t* operand, uint8_t** s
     return true;
 }
 
-// pop.v.v into an existing element of a local array (the array is
-// duplicated first when shared), or into self's variable; the value is not
-// an array (array stores keep their own owner rules in the handler).
+// pop.v.v into an element of a local array (the array is duplicated first
+// when shared), or into self's variable, of a value that is neither an array
+// nor a pointer.
 inline bool Fast_PopVariable(uint32_t word, const uint8_t* operand, uint8_t** sp, VMExecFrame* frame,
                              FastLocals locals)
 {
@@ -221,7 +221,8 @@ inline bool Fast_PopVariable(uint32_t word, const uint8_t* operand, uint8_t** sp
     bool indexed = !(reference & VMREF_NO_INDEX);
     uint8_t* at = *sp + (indexed ? 4 : 0);
     uint32_t kind = VMStack_ReadKind(at) & KIND_MASK;
-    if (kind == KIND_ARRAY || kind == KIND_UNSET) return false;
+    // Arrays keep their owner rules and pointers their ownership in the handler.
+    if (kind == KIND_ARRAY || kind == KIND_UNSET || kind == KIND_PTR) return false;
     RValue* target;
     switch (VMI_Immediate(word)) {
     case VMSCOPE_LOCAL: {
