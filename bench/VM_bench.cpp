@@ -1,5 +1,5 @@
 // Interpreter benchmarks: hand-assembled programs run end to end through
-// Code_Execute. Each case has a Lua 5.4 twin in bench/lua/ that ./bench
+// Code_Execute. Each case has a Lua 5.4 twin in bench/lua/ that ./benchmark
 // times in the same run; keep the two doing the same work.
 #include <benchmark/benchmark.h>
 
