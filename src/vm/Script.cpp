@@ -183,6 +183,12 @@ CScript* Script_Get(int index)
     return g_scripts[index];
 }
 
+CCode* Script_GetCode(int index)
+{
+    CScript* script = Script_Get(index);
+    return script ? script->GetCode() : nullptr;
+}
+
 bool Script_Exists(int index) { return Script_Get(index) != nullptr; }
 
 const char* Script_GetName(int index)

@@ -44,6 +44,8 @@ bool Script_LoadGlobalInit(const uint8_t* chunk, size_t size);
 bool Script_Prepare();
 int Script_Count();
 CScript* Script_Get(int index);
+// The script's code object; null when there is no such script.
+CCode* Script_GetCode(int index);
 bool Script_Exists(int index);
 const char* Script_GetName(int index);
 // The last script with exactly that name, -1 when none.

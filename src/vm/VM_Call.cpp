@@ -24,12 +24,6 @@
 
 // ---- calls ----
 
-static CCode* Script_CodeOf(int index)
-{
-    CScript* script = Script_Get(index);
-    return script ? script->GetCode() : nullptr;
-}
-
 // The n arguments of a native call, where the caller pushed them. Entries
 // pushed after 4-byte ones may leave them unaligned for a value: the native
 // then gets an aligned copy.
@@ -125,9 +119,9 @@ static uint8_t* Call_Script(int id, int n, uint8_t* sp, VMExecFrame* frame)
             sp += 16;
             n--;
         }
-        return VM_PushCallFrame(Script_CodeOf(index), n, (RValue*)sp, frame, nullptr, nullptr);
+        return VM_PushCallFrame(Script_GetCode(index), n, (RValue*)sp, frame, nullptr, nullptr);
     }
-    return VM_PushCallFrame(Script_CodeOf(id - VM_ID_SCRIPT_BASE), n, (RValue*)sp, frame, nullptr, nullptr);
+    return VM_PushCallFrame(Script_GetCode(id - VM_ID_SCRIPT_BASE), n, (RValue*)sp, frame, nullptr, nullptr);
 }
 
 static uint8_t* Call_Extension(int id, int n, uint8_t* sp, VMExecFrame* frame)
@@ -271,14 +265,6 @@ uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
     int32_t id;
     memcpy(&id, operand, 4);
     return Call_Builtin(id, (int)(word & 0xFFFF), sp, frame);
-}
-
-uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
-{
-    int32_t id;
-    memcpy(&id, operand, 4);
-    return VM_PushCallFrame(Script_CodeOf(id - VM_ID_SCRIPT_BASE), (int)(word & 0xFFFF), (RValue*)sp, frame, nullptr,
-                            nullptr);
 }
 
 // ---- with-blocks ----

@@ -14,6 +14,7 @@
 #include "vm/TNObjectBase.h"
 #include "vm/JS_Exception.h"
 #include "vm/Profiler.h"
+#include "vm/Script.h"
 #include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
 
@@ -113,6 +114,8 @@ static uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
     }
 }
 
+static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* frame);
+
 static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
 {
     if (frame->depth == 0) {
@@ -139,7 +142,7 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     }
     uint8_t returned[16];
     memcpy(returned, sp, (size_t)bytes);
-    uint8_t* top = VM_ReturnFromCall(frame);
+    uint8_t* top = Level_Return(frame);
     uint8_t* slot = top - 16;
     memcpy(slot, returned, (size_t)bytes);
     return slot;
@@ -151,7 +154,7 @@ static uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
         Frame_Jump(frame, frame->length);
         return sp;
     }
-    sp = VM_ReturnFromCall(frame) - 16;
+    sp = Level_Return(frame) - 16;
     Stack_PushRealZero(sp);
     return sp;
 }
@@ -201,6 +204,8 @@ static bool IsStartOffset(const VMBuffer* buffer, int offset)
 static bool Code_PrepareToRun(CCode* code, VMExecFrame* frame)
 {
     VMBuffer* buffer = code->byteCode;
+    // Prepared already, and offset 0 always starts an instruction.
+    if (buffer->handlers && code->startOffset == 0) return true;
     const char* name = code->name ? code->name : "<unknown>";
     if (!VMBuffer_Prepare(buffer)) {
         if (frame) VM_ErrorInFrame(frame, "Cannot run %s: %s at code offset %d", name, buffer->refusal,
@@ -350,6 +355,12 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
         forms[FAST_B] = &&branch;
         forms[FAST_BT] = &&branchTrue;
         forms[FAST_BF] = &&branchFalse;
+        forms[FAST_PUSHBLTN] = &&pushBuiltin;
+        forms[FAST_CALL] = &&callScript;
+        forms[FAST_RET] = &&ret;
+        forms[FAST_RET_OPERAND] = &&ret;
+        forms[FAST_EXIT] = &&exitLevel;
+        forms[FAST_EXIT_OPERAND] = &&exitLevel;
     }
 
     const uint32_t* code = frame->code;
@@ -466,29 +477,56 @@ branchFalse:
     ip += VMStack_ReadInt(sp - 4) == 0 ? VMI_BranchWords(word) : 1;
     LOOP_NEXT();
 
-generic: {
-    int pc = (int)(ip - code) * 4;
-    frame->currentOffset = pc;
-    frame->pc = pc + VMI_Length(word);
-    int k = frame->offsetMap[pc / 4];
-    frame->instructionNumber = k + 1;
-    sp = frame->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
-    if (PendingException.pending) {
-        if (PendingException.frame != frame) {
-            frame->instructionNumber++;
-            return sp;
-        }
-        Frame_TakeException(frame, &sp);
-    }
-    // A call or return may have switched the code and the locals.
-    code = frame->code;
-    end = code + frame->length / 4;
-    ip = code + frame->pc / 4;
-    locals = Fast_Locals(frame);
-    LOOP_NEXT();
-}
+// Words run by a handler: the frame learns where it is first (errors and
+// the debugger read it), and a call or return may switch the code and the
+// locals. Calls, returns and built-in variable reads call their usual handler
+// directly from a place of their own, which the processor predicts far better
+// than the shared call through the array; any other prepared handler is
+// called as it is.
+#define LOOP_RUN(invoke)                                                                      \
+    do {                                                                                      \
+        int pc = (int)(ip - code) * 4;                                                        \
+        frame->currentOffset = pc;                                                            \
+        frame->pc = pc + VMI_Length(word);                                                    \
+        int k = frame->offsetMap[pc / 4];                                                     \
+        frame->instructionNumber = k + 1;                                                     \
+        VMHandler handler = frame->handlers[k];                                               \
+        auto* operand = (const uint8_t*)(ip + 1);                                             \
+        sp = invoke;                                                                          \
+        if (PendingException.pending) {                                                       \
+            if (PendingException.frame != frame) {                                            \
+                frame->instructionNumber++;                                                   \
+                return sp;                                                                    \
+            }                                                                                 \
+            Frame_TakeException(frame, &sp);                                                  \
+        }                                                                                     \
+        code = frame->code;                                                                   \
+        end = code + frame->length / 4;                                                       \
+        ip = code + frame->pc / 4;                                                            \
+        locals = Fast_Locals(frame);                                                          \
+        LOOP_NEXT();                                                                          \
+    } while (0)
+#define LOOP_CALL(usual) \
+    LOOP_RUN(handler == (usual) ? (usual)(word, sp, operand, frame) : handler(word, sp, operand, frame))
+
+pushBuiltin:
+    LOOP_CALL(DoPushBuiltin);
+
+callScript:
+    LOOP_CALL(DoCallScript);
+
+ret:
+    LOOP_CALL(DoRet);
+
+exitLevel:
+    LOOP_CALL(DoExit);
+
+generic:
+    LOOP_RUN(handler(word, sp, operand, frame));
 
 done:
+#undef LOOP_CALL
+#undef LOOP_RUN
 #undef LOOP_NEXT
     frame->pc = (int)(ip - code) * 4;
     frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;
@@ -598,8 +636,10 @@ static bool Frame_GrowStack(VMExecFrame* frame, RValue** args, int need)
     return true;
 }
 
-uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* frame, TNObjectBase* locals,
-                          TNObjectBase* argumentsObject)
+// The body of VM_PushCallFrame, inlined into the script-call handler.
+static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, int argCount, RValue* args,
+                                                                 VMExecFrame* frame, TNObjectBase* locals,
+                                                                 TNObjectBase* argumentsObject)
 {
     if (code == nullptr) {
         VM_ErrorInFrame(frame, "call to non-existent script\n");
@@ -651,7 +691,22 @@ uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* 
     return (uint8_t*)record;
 }
 
-uint8_t* VM_ReturnFromCall(VMExecFrame* frame)
+uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* frame, TNObjectBase* locals,
+                          TNObjectBase* argumentsObject)
+{
+    return Level_Push(code, argCount, args, frame, locals, argumentsObject);
+}
+
+uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    int32_t id;
+    memcpy(&id, operand, 4);
+    return Level_Push(Script_GetCode(id - VM_ID_SCRIPT_BASE), (int)(word & 0xFFFF), (RValue*)sp, frame, nullptr,
+                      nullptr);
+}
+
+// The body of VM_ReturnFromCall, inlined into the return handlers.
+static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* frame)
 {
     if (g_ProfilingActive) g_Profiler.Pop();
     frame->depth--;
@@ -683,6 +738,8 @@ uint8_t* VM_ReturnFromCall(VMExecFrame* frame)
     VMArgCount = record->savedArgCount;
     return above;
 }
+
+uint8_t* VM_ReturnFromCall(VMExecFrame* frame) { return Level_Return(frame); }
 
 // ---- break instruction and breakpoints ----
 

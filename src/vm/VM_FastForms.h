@@ -30,7 +30,15 @@ enum : uint32_t {
     FAST_B = VMOP_B,
     FAST_BT = VMOP_BT,
     FAST_BF = VMOP_BF,
+    // These call their usual handler from a dispatch place of their own.
+    FAST_PUSHBLTN = VMOP_PUSHBLTN | 0x40,
+    FAST_CALL = VMOP_CALL | 0x40,
+    FAST_RET = VMOP_RET,
+    FAST_RET_OPERAND = VMOP_RET | 0x40,
+    FAST_EXIT = VMOP_EXIT,
+    FAST_EXIT_OPERAND = VMOP_EXIT | 0x40,
 };
+
 
 // A typed operand read as a number: a double or int32 entry, or a variable
 // holding a real or an int32. False for anything else (the handler decides).

@@ -162,11 +162,13 @@ protected:
     template <size_t N>
     void ExpectValues(const ValueCase (&cases)[N], void (*afterEach)() = nullptr)
     {
-        for (const ValueCase& c : cases) Unit(c.program, std::string(c.program) + "\nret.v");
+        // Units added before (scripts the programs call) keep their indices.
+        int units[N];
+        for (size_t i = 0; i < N; i++) units[i] = Unit(cases[i].program, std::string(cases[i].program) + "\nret.v");
         Install();
         for (size_t i = 0; i < N; i++) {
             const ValueCase& c = cases[i];
-            RValue result = Run((int)i);
+            RValue result = Run(units[i]);
             EXPECT_EQ(result.kind, c.kind) << c.program;
             if (c.text) {
                 EXPECT_EQ(Text(result), c.text) << c.program;

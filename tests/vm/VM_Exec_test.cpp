@@ -599,6 +599,29 @@ TEST_P(InPlaceForms, SelfVariablesAgreeWithTheHandlers)
     EXPECT_THAT(Errors()[0], HasSubstr("not set before reading it"));
 }
 
+TEST_P(InPlaceForms, ScriptCallsAndReturnsAgreeWithTheHandlers)
+{
+    Script("twice", "pushbltn @0\npushbltn @0\nadd.v.v\nret.v");
+    Script("count", "pushbltn @3\nret.v");
+    // Entries left below an exit are dropped with the level.
+    Script("leaves", "push.d 5\nconv.d.v\npush.d 6\nconv.d.v\nexit.i");
+    Script("nested", "pushbltn @0\ncall.i 100000 1\npushbltn @1\nadd.v.v\nret.v");
+    Script("falls", "push.d 9\nconv.d.v\npopz.v");
+    const handlertest::ValueCase cases[] = {
+        {"push.d 3\nconv.d.v\ncall.i 100000 1", KIND_REAL, 6, nullptr},
+        {"push.s \"ab\"\nconv.s.v\ncall.i 100000 1", KIND_STRING, 0, "abab"},
+        {"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.i 100001 2", KIND_REAL, 2, nullptr},
+        {"pushbltn @3", KIND_REAL, 0, nullptr},
+        {"push.d 1\nconv.d.v\ncall.i 100002 0\nadd.v.v", KIND_REAL, 1, nullptr},
+        // The first argument lies nearest the record: it is the last pushed.
+        {"push.d 10\nconv.d.v\npush.d 4\nconv.d.v\ncall.i 100003 2", KIND_REAL, 18, nullptr},
+        {"push.s \"x\"\nconv.s.v\ncall.i 100004 0\npopz.v", KIND_STRING, 0, "x"},
+        // An int entry below leaves the arguments off the 8-byte boundary.
+        {"pushi 7\npush.d 2\nconv.d.v\ncall.i 100000 1\nadd.v.i", KIND_REAL, 11, nullptr},
+    };
+    ExpectValues(cases);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLoops, InPlaceForms, ::testing::Values(LoopCase{"fast", false}, LoopCase{"debug", true}),
                          [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 
