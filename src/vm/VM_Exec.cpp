@@ -116,6 +116,17 @@ static uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
 
 static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* frame);
 
+// Copies of the returned entry, by its size (each a fixed-size copy).
+static inline void Ret_CopyEntry(uint8_t* to, const uint8_t* from, int bytes)
+{
+    switch (bytes) {
+    case 4: memcpy(to, from, 4); break;
+    case 8: memcpy(to, from, 8); break;
+    case 16: memcpy(to, from, 16); break;
+    default: break;
+    }
+}
+
 static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
 {
     if (frame->depth == 0) {
@@ -141,10 +152,10 @@ static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     default: bytes = 0; break;
     }
     uint8_t returned[16];
-    memcpy(returned, sp, (size_t)bytes);
+    Ret_CopyEntry(returned, sp, bytes);
     uint8_t* top = Level_Return(frame);
     uint8_t* slot = top - 16;
-    memcpy(slot, returned, (size_t)bytes);
+    Ret_CopyEntry(slot, returned, bytes);
     return slot;
 }
 
@@ -201,11 +212,9 @@ static bool IsStartOffset(const VMBuffer* buffer, int offset)
 }
 
 // Prepares the unit a run or call switches to; reports a refused one.
-static bool Code_PrepareToRun(CCode* code, VMExecFrame* frame)
+static bool Code_CheckPrepared(CCode* code, VMExecFrame* frame)
 {
     VMBuffer* buffer = code->byteCode;
-    // Prepared already, and offset 0 always starts an instruction.
-    if (buffer->handlers && code->startOffset == 0) return true;
     const char* name = code->name ? code->name : "<unknown>";
     if (!VMBuffer_Prepare(buffer)) {
         if (frame) VM_ErrorInFrame(frame, "Cannot run %s: %s at code offset %d", name, buffer->refusal,
@@ -220,6 +229,13 @@ static bool Code_PrepareToRun(CCode* code, VMExecFrame* frame)
         return false;
     }
     return true;
+}
+
+static inline bool Code_PrepareToRun(CCode* code, VMExecFrame* frame)
+{
+    // Prepared already, and offset 0 always starts an instruction.
+    if (code->byteCode->handlers && code->startOffset == 0) return true;
+    return Code_CheckPrepared(code, frame);
 }
 
 // Bytes a call level of the buffer needs below its arguments.
@@ -248,7 +264,7 @@ static void Frame_SwitchTo(VMExecFrame* frame, CCode* code)
     frame->handlers = buffer->handlers;
     frame->offsetMap = buffer->offsetMap;
     frame->pc = code->startOffset;
-    frame->instructionNumber = frame->offsetMap[frame->pc / 4];
+    frame->instructionNumber = frame->offsetMap[(uint32_t)frame->pc / 4];
 }
 
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNObjectBase* locals, int argCount,
@@ -479,54 +495,75 @@ branchFalse:
 
 // Words run by a handler: the frame learns where it is first (errors and
 // the debugger read it), and a call or return may switch the code and the
-// locals. Calls, returns and built-in variable reads call their usual handler
+// locals. Calls, returns and built-in variable reads call their handler
 // directly from a place of their own, which the processor predicts far better
-// than the shared call through the array; any other prepared handler is
-// called as it is.
-#define LOOP_RUN(invoke)                                                                      \
-    do {                                                                                      \
-        int pc = (int)(ip - code) * 4;                                                        \
-        frame->currentOffset = pc;                                                            \
-        frame->pc = pc + VMI_Length(word);                                                    \
-        int k = frame->offsetMap[pc / 4];                                                     \
-        frame->instructionNumber = k + 1;                                                     \
-        VMHandler handler = frame->handlers[k];                                               \
-        auto* operand = (const uint8_t*)(ip + 1);                                             \
-        sp = invoke;                                                                          \
-        if (PendingException.pending) {                                                       \
-            if (PendingException.frame != frame) {                                            \
-                frame->instructionNumber++;                                                   \
-                return sp;                                                                    \
-            }                                                                                 \
-            Frame_TakeException(frame, &sp);                                                  \
-        }                                                                                     \
-        code = frame->code;                                                                   \
-        end = code + frame->length / 4;                                                       \
-        ip = code + frame->pc / 4;                                                            \
-        locals = Fast_Locals(frame);                                                          \
-        LOOP_NEXT();                                                                          \
+// than the shared call through the array. A script call still goes through
+// the prepared array when that holds another handler.
+#define LOOP_SYNC()                                                   \
+    int pc = (int)(ip - code) * 4;                                    \
+    int k = frame->offsetMap[(uint32_t)pc / 4];                       \
+    frame->currentOffset = pc;                                        \
+    frame->pc = pc + VMI_Length(word);                                \
+    frame->instructionNumber = k + 1;                                 \
+    auto* operand = (const uint8_t*)(ip + 1)
+
+#define LOOP_RESUME()                                                 \
+    do {                                                              \
+        if (PendingException.pending) {                               \
+            if (PendingException.frame != frame) {                    \
+                frame->instructionNumber++;                           \
+                return sp;                                            \
+            }                                                         \
+            Frame_TakeException(frame, &sp);                          \
+        }                                                             \
+        code = frame->code;                                           \
+        end = code + (uint32_t)frame->length / 4;                     \
+        ip = code + (uint32_t)frame->pc / 4;                          \
+        locals = Fast_Locals(frame);                                  \
+        LOOP_NEXT();                                                  \
     } while (0)
-#define LOOP_CALL(usual) \
-    LOOP_RUN(handler == (usual) ? (usual)(word, sp, operand, frame) : handler(word, sp, operand, frame))
 
-pushBuiltin:
-    LOOP_CALL(DoPushBuiltin);
+pushBuiltin: {
+    LOOP_SYNC();
+    int next = frame->pc;
+    sp = DoPushBuiltin(word, sp, operand, frame);
+    // A getter leaves the code and the locals alone; only an error or a
+    // thrown value moves on elsewhere.
+    if (!PendingException.pending && frame->pc == next) {
+        ip = code + (uint32_t)next / 4;
+        LOOP_NEXT();
+    }
+    LOOP_RESUME();
+}
 
-callScript:
-    LOOP_CALL(DoCallScript);
+callScript: {
+    LOOP_SYNC();
+    VMHandler handler = frame->handlers[k];
+    sp = handler == DoCallScript ? DoCallScript(word, sp, operand, frame) : handler(word, sp, operand, frame);
+    LOOP_RESUME();
+}
 
-ret:
-    LOOP_CALL(DoRet);
+ret: {
+    LOOP_SYNC();
+    sp = DoRet(word, sp, operand, frame);
+    LOOP_RESUME();
+}
 
-exitLevel:
-    LOOP_CALL(DoExit);
+exitLevel: {
+    LOOP_SYNC();
+    sp = DoExit(word, sp, operand, frame);
+    LOOP_RESUME();
+}
 
-generic:
-    LOOP_RUN(handler(word, sp, operand, frame));
+generic: {
+    LOOP_SYNC();
+    sp = frame->handlers[k](word, sp, operand, frame);
+    LOOP_RESUME();
+}
 
 done:
-#undef LOOP_CALL
-#undef LOOP_RUN
+#undef LOOP_RESUME
+#undef LOOP_SYNC
 #undef LOOP_NEXT
     frame->pc = (int)(ip - code) * 4;
     frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;
@@ -617,10 +654,9 @@ static uint8_t* Call_ReturnZero(int argCount, RValue* args)
     return slot;
 }
 
-static bool Frame_GrowStack(VMExecFrame* frame, RValue** args, int need)
+static bool Frame_MoveToLargerBlock(VMExecFrame* frame, RValue** args, int need)
 {
     int free = (int)((uint8_t*)*args - frame->stackBlock);
-    if (free >= need) return true;
     // Doubling keeps a deep recursion from copying the block at every step.
     int size = Block_SizeFor(frame->stackSize + (need - free > frame->stackSize ? need - free : frame->stackSize));
     if (size > VMStackMaxSize) return false;
@@ -634,6 +670,12 @@ static bool Frame_GrowStack(VMExecFrame* frame, RValue** args, int need)
     frame->stackBlock = block;
     frame->stackSize = size;
     return true;
+}
+
+static inline bool Frame_GrowStack(VMExecFrame* frame, RValue** args, int need)
+{
+    if ((uint8_t*)*args - frame->stackBlock >= need) return true;
+    return Frame_MoveToLargerBlock(frame, args, need);
 }
 
 // The body of VM_PushCallFrame, inlined into the script-call handler.
@@ -729,7 +771,7 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     frame->handlers = frame->byteCode->handlers;
     frame->offsetMap = frame->byteCode->offsetMap;
     frame->pc = record->savedPc;
-    frame->instructionNumber = frame->offsetMap[frame->pc / 4];
+    frame->instructionNumber = frame->offsetMap[(uint32_t)frame->pc / 4];
 
     auto* args = (uint8_t*)VMArgs;
     for (int i = 0; i < VMArgCount; i++) Stack_ReleaseValue(args + i * 16);
