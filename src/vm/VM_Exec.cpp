@@ -495,17 +495,16 @@ branchFalse:
 
 // Words run by a handler: the frame learns where it is first (errors and
 // the debugger read it), and a call or return may switch the code and the
-// locals. Calls, returns and built-in variable reads call their handler
-// directly from a place of their own, which the processor predicts far better
-// than the shared call through the array. A script call still goes through
-// the prepared array when that holds another handler.
+// locals. Calls and returns call their handler directly from a place of their
+// own, which the processor predicts far better than the shared call through
+// the array (a script call still goes through the prepared array when that
+// holds another handler); built-in variable reads run the handler's body.
 #define LOOP_SYNC()                                                   \
     int pc = (int)(ip - code) * 4;                                    \
     int k = frame->offsetMap[(uint32_t)pc / 4];                       \
     frame->currentOffset = pc;                                        \
     frame->pc = pc + VMI_Length(word);                                \
-    frame->instructionNumber = k + 1;                                 \
-    auto* operand = (const uint8_t*)(ip + 1)
+    frame->instructionNumber = k + 1
 
 #define LOOP_RESUME()                                                 \
     do {                                                              \
@@ -524,9 +523,11 @@ branchFalse:
     } while (0)
 
 pushBuiltin: {
+    int index = Fast_BuiltinIndex((const uint8_t*)(ip + 1));
+    if (index >= g_BuiltinVariableCount) goto generic;
     LOOP_SYNC();
     int next = frame->pc;
-    sp = DoPushBuiltin(word, sp, operand, frame);
+    sp = Stack_PushBuiltin(index, sp);
     // A getter leaves the code and the locals alone; only an error or a
     // thrown value moves on elsewhere.
     if (!PendingException.pending && frame->pc == next) {
@@ -539,25 +540,26 @@ pushBuiltin: {
 callScript: {
     LOOP_SYNC();
     VMHandler handler = frame->handlers[k];
+    auto* operand = (const uint8_t*)(ip + 1);
     sp = handler == DoCallScript ? DoCallScript(word, sp, operand, frame) : handler(word, sp, operand, frame);
     LOOP_RESUME();
 }
 
 ret: {
     LOOP_SYNC();
-    sp = DoRet(word, sp, operand, frame);
+    sp = DoRet(word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
 }
 
 exitLevel: {
     LOOP_SYNC();
-    sp = DoExit(word, sp, operand, frame);
+    sp = DoExit(word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
 }
 
 generic: {
     LOOP_SYNC();
-    sp = frame->handlers[k](word, sp, operand, frame);
+    sp = frame->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
 }
 

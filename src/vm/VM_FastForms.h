@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/RValue.h"
+#include "vm/BuiltinVariable.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VMBuffer.h"
 #include "vm/VM_Exec.h"
@@ -253,4 +254,29 @@ inline bool Fast_PopVariable(uint32_t word, const uint8_t* operand, uint8_t** sp
     RValue_Place(target, VMStack_ReadValue(at));
     *sp = at + 16;
     return true;
+}
+
+// Pushes what the getter of built-in variable index reads (real 0 when the
+// index names none). The getter writes straight into an aligned stack entry:
+// a copy through a local would read back, in one wide load, what it stored in
+// parts.
+inline uint8_t* Stack_PushBuiltin(int index, uint8_t* sp)
+{
+    sp -= 16;
+    RValue local;
+    RValue* value = ((uintptr_t)sp % alignof(RValue)) == 0 ? (RValue*)sp : &local;
+    value->v64 = 0;
+    value->flags = 0;
+    value->kind = KIND_REAL;
+    if (index < g_BuiltinVariableCount) g_BuiltinVariables[index].getter(nullptr, ARRAY_NO_INDEX, value);
+    if (value == &local) VMStack_WriteValue(sp, &local);
+    return sp;
+}
+
+// The index a built-in variable read names.
+inline int Fast_BuiltinIndex(const uint8_t* operand)
+{
+    uint32_t reference;
+    memcpy(&reference, operand, 4);
+    return (int)(reference & VMREF_ID_MASK);
 }

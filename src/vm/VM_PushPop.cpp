@@ -25,6 +25,7 @@
 #include "vm/JS_StandardObjects.h"
 #include "vm/Scope.h"
 #include "vm/TNObjectBase.h"
+#include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
 #include "vm/VM_ObjectMode.h"
 #include "vm/VariableAccess.h"
@@ -731,25 +732,12 @@ uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 
 uint8_t* DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
 {
-    uint32_t reference;
-    memcpy(&reference, operand, 4);
-    int index = (int)(reference & VMREF_ID_MASK);
-    sp -= 16;
-    // The getter writes straight into an aligned stack entry: a copy through
-    // a local would read back, in one wide load, what it stored in parts.
-    RValue local;
-    RValue* value = ((uintptr_t)sp % alignof(RValue)) == 0 ? (RValue*)sp : &local;
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = KIND_REAL;
-    if (index < g_BuiltinVariableCount) {
-        g_BuiltinVariables[index].getter(nullptr, NO_INDEX, value);
-    } else {
+    int index = Fast_BuiltinIndex(operand);
+    if (index >= g_BuiltinVariableCount) {
         VM_ErrorInFrame(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", index,
                         g_BuiltinVariableCount);
     }
-    if (value == &local) VMStack_WriteValue(sp, &local);
-    return sp;
+    return Stack_PushBuiltin(index, sp);
 }
 
 // ---- pops ----

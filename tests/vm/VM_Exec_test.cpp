@@ -574,6 +574,7 @@ TEST_P(InPlaceForms, OperandsTheLoopDoesNotTakeReachTheHandlers)
         {"push.s \"a\"\nconv.s.v\npush.i 1\nadd.i.v\nret.v", "DoAdd :: Execution Error"},
         {"pushi 1\nconv.i.v\npushi 0\npop.v.v local.0[]\npushi 4\npush.v local.0[]\nret.v", "out of range"},
         {"push.d 1\nconv.d.v\npush.i 0\nconv.i.v\nsub.v.v\npush.v local.3\nadd.v.v\nret.v", "not set before reading"},
+        {"pushbltn @77\nret.v", "variable index is out of range 77 max is 4"},
     };
     ExpectErrors(cases);
 }
