@@ -115,6 +115,8 @@ static uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
 }
 
 static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* frame);
+static inline __attribute__((always_inline)) uint8_t* Call_Script(uint32_t word, uint8_t* sp, const uint8_t* operand,
+                                                                  VMExecFrame* frame);
 
 // Copies of the returned entry, by its size (each a fixed-size copy).
 static inline void Ret_CopyEntry(uint8_t* to, const uint8_t* from, int bytes)
@@ -127,7 +129,9 @@ static inline void Ret_CopyEntry(uint8_t* to, const uint8_t* from, int bytes)
     }
 }
 
-static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+// Inlined into the fast loop as well as called through the handler table.
+static inline __attribute__((always_inline)) uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand,
+                                                            VMExecFrame* frame)
 {
     if (frame->depth == 0) {
         Frame_Jump(frame, frame->length);
@@ -541,7 +545,7 @@ callScript: {
     LOOP_SYNC();
     VMHandler handler = frame->handlers[k];
     auto* operand = (const uint8_t*)(ip + 1);
-    sp = handler == DoCallScript ? DoCallScript(word, sp, operand, frame) : handler(word, sp, operand, frame);
+    sp = handler == DoCallScript ? Call_Script(word, sp, operand, frame) : handler(word, sp, operand, frame);
     LOOP_RESUME();
 }
 
@@ -741,12 +745,19 @@ uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* 
     return Level_Push(code, argCount, args, frame, locals, argumentsObject);
 }
 
-uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+// The script-call handler's body, inlined into the fast loop.
+static inline __attribute__((always_inline)) uint8_t* Call_Script(uint32_t word, uint8_t* sp, const uint8_t* operand,
+                                                                  VMExecFrame* frame)
 {
     int32_t id;
     memcpy(&id, operand, 4);
     return Level_Push(Script_GetCode(id - VM_ID_SCRIPT_BASE), (int)(word & 0xFFFF), (RValue*)sp, frame, nullptr,
                       nullptr);
+}
+
+uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    return Call_Script(word, sp, operand, frame);
 }
 
 // The body of VM_ReturnFromCall, inlined into the return handlers.
