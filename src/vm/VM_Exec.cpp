@@ -237,8 +237,10 @@ static bool Code_CheckPrepared(CCode* code, VMExecFrame* frame)
 
 static inline bool Code_PrepareToRun(CCode* code, VMExecFrame* frame)
 {
-    // Prepared already, and offset 0 always starts an instruction.
-    if (code->byteCode->handlers && code->startOffset == 0) return true;
+    // Prepared already: only the start offset is left to check.
+    if (code->byteCode->handlers && (code->startOffset == 0 || IsStartOffset(code->byteCode, code->startOffset))) {
+        return true;
+    }
     return Code_CheckPrepared(code, frame);
 }
 
@@ -549,17 +551,20 @@ callScript: {
     LOOP_RESUME();
 }
 
-ret: {
-    LOOP_SYNC();
+// A return sets the instruction number itself, at every depth.
+#define LOOP_SYNC_PC()                                                \
+    frame->currentOffset = (int)(ip - code) * 4;                      \
+    frame->pc = frame->currentOffset + VMI_Length(word)
+
+ret:
+    LOOP_SYNC_PC();
     sp = DoRet(word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
-}
 
-exitLevel: {
-    LOOP_SYNC();
+exitLevel:
+    LOOP_SYNC_PC();
     sp = DoExit(word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
-}
 
 generic: {
     LOOP_SYNC();
@@ -568,6 +573,7 @@ generic: {
 }
 
 done:
+#undef LOOP_SYNC_PC
 #undef LOOP_RESUME
 #undef LOOP_SYNC
 #undef LOOP_NEXT
