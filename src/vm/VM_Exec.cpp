@@ -361,28 +361,42 @@ static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int sav
 // shared jump.
 static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
 {
-    static const void* forms[256];
+    // Indexed by the top half of the word: the handler byte and both type
+    // fields, so the commonest typed operand pairs get places of their own.
+    static const void* forms[65536];
     if (forms[0] == nullptr) {
         for (const void*& form : forms) form = &&generic;
-        forms[FAST_PUSHI] = &&pushI;
-        forms[FAST_PUSH] = &&push;
-        forms[FAST_PUSH_OPERAND] = &&push;
-        forms[FAST_PUSHLOC] = &&pushLocal;
-        forms[FAST_POP] = &&popLocal;
-        forms[FAST_CONV] = &&conv;
-        forms[FAST_ADD] = &&arith;
-        forms[FAST_SUB] = &&arith;
-        forms[FAST_MUL] = &&arith;
-        forms[FAST_SET] = &&compare;
-        forms[FAST_B] = &&branch;
-        forms[FAST_BT] = &&branchTrue;
-        forms[FAST_BF] = &&branchFalse;
-        forms[FAST_PUSHBLTN] = &&pushBuiltin;
-        forms[FAST_CALL] = &&callScript;
-        forms[FAST_RET] = &&ret;
-        forms[FAST_RET_OPERAND] = &&ret;
-        forms[FAST_EXIT] = &&exitLevel;
-        forms[FAST_EXIT_OPERAND] = &&exitLevel;
+        auto every = [](uint32_t handlerByte, const void* form) {
+            for (uint32_t types = 0; types < 256; types++) forms[(handlerByte << 8) | types] = form;
+        };
+        every(FAST_PUSHI, &&pushI);
+        every(FAST_PUSH, &&push);
+        every(FAST_PUSH_OPERAND, &&push);
+        every(FAST_PUSHLOC, &&pushLocal);
+        every(FAST_POP, &&popLocal);
+        every(FAST_CONV, &&conv);
+        every(FAST_ADD, &&arith);
+        every(FAST_SUB, &&arith);
+        every(FAST_MUL, &&arith);
+        every(FAST_SET, &&compare);
+        every(FAST_B, &&branch);
+        every(FAST_BT, &&branchTrue);
+        every(FAST_BF, &&branchFalse);
+        every(FAST_PUSHBLTN, &&pushBuiltin);
+        every(FAST_CALL, &&callScript);
+        every(FAST_RET, &&ret);
+        every(FAST_RET_OPERAND, &&ret);
+        every(FAST_EXIT, &&exitLevel);
+        every(FAST_EXIT_OPERAND, &&exitLevel);
+        // add, sub, mul and the comparisons of a real variable with an int32
+        // entry or another real variable.
+        const uint32_t arithmetic[] = {FAST_ADD, FAST_SUB, FAST_MUL};
+        for (uint32_t op : arithmetic) {
+            forms[(op << 8) | 0x52] = &&arithIntVar;
+            forms[(op << 8) | 0x55] = &&arithVarVar;
+        }
+        forms[(FAST_SET << 8) | 0x52] = &&compareIntVar;
+        forms[(FAST_SET << 8) | 0x55] = &&compareVarVar;
     }
 
     const uint32_t* code = frame->code;
@@ -396,7 +410,7 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
     do {                            \
         if (ip >= end) goto done;   \
         word = *ip;                 \
-        goto* forms[word >> 24];    \
+        goto* forms[word >> 16];    \
     } while (0)
 
     LOOP_NEXT();
@@ -482,6 +496,38 @@ arith:
 
 compare:
     if (!Fast_Compare(word, &sp)) goto generic;
+    ip++;
+    LOOP_NEXT();
+
+// The typed pairs of the commonest loops and expressions: an int32 entry on
+// a real variable, and two real variables (other kinds take the general form).
+arithIntVar:
+    if (VMI_Kind(word) != 0 || VMStack_ReadKind(sp + 4) != KIND_REAL) goto arith;
+    sp += 4;
+    VMStack_WriteReal(sp, Fast_Compute(word, VMStack_ReadDouble(sp), VMStack_ReadInt(sp - 4)));
+    ip++;
+    LOOP_NEXT();
+
+arithVarVar:
+    if (VMI_Kind(word) != 0 || VMStack_ReadKind(sp) != KIND_REAL || VMStack_ReadKind(sp + 16) != KIND_REAL) goto arith;
+    sp += 16;
+    VMStack_WriteReal(sp, Fast_Compute(word, VMStack_ReadDouble(sp), VMStack_ReadDouble(sp - 16)));
+    ip++;
+    LOOP_NEXT();
+
+compareIntVar:
+    if (VMI_Kind(word) - 1u > 5u || VMStack_ReadKind(sp + 4) != KIND_REAL) goto compare;
+    sp += 16;
+    VMStack_WriteInt(sp, VM_CompareNumbers(VMI_Kind(word), VMStack_ReadDouble(sp - 12) - VMStack_ReadInt(sp - 16)));
+    ip++;
+    LOOP_NEXT();
+
+compareVarVar:
+    if (VMI_Kind(word) - 1u > 5u || VMStack_ReadKind(sp) != KIND_REAL || VMStack_ReadKind(sp + 16) != KIND_REAL) {
+        goto compare;
+    }
+    sp += 28;
+    VMStack_WriteInt(sp, VM_CompareNumbers(VMI_Kind(word), VMStack_ReadDouble(sp - 12) - VMStack_ReadDouble(sp - 28)));
     ip++;
     LOOP_NEXT();
 

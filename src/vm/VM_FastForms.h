@@ -67,6 +67,16 @@ inline bool Fast_ReadNumber(int type, const uint8_t* at, double* number, int* by
     return true;
 }
 
+// add, sub or mul (by the word's handler) of two doubles.
+inline double Fast_Compute(uint32_t word, double left, double right)
+{
+    switch (VMI_Handler(word)) {
+    case VMOP_ADD: return left + right;
+    case VMOP_SUB: return left - right;
+    default: return left * right;
+    }
+}
+
 // Arithmetic of the typed mode when the result is a 16-byte real: a variable
 // operand holding a real, the other a real or an int32 (entry or variable).
 inline bool Fast_Arith(uint32_t word, uint8_t** sp)
@@ -82,12 +92,7 @@ inline bool Fast_Arith(uint32_t word, uint8_t** sp)
     bool anyReal = (type1 == VMT_DOUBLE || (type1 == VMT_VAR && VMStack_ReadKind(*sp) == KIND_REAL)) ||
                    (type2 == VMT_DOUBLE || (type2 == VMT_VAR && VMStack_ReadKind(*sp + rightBytes) == KIND_REAL));
     if (!anyReal) return false;
-    double value;
-    switch (VMI_Handler(word)) {
-    case VMOP_ADD: value = left + right; break;
-    case VMOP_SUB: value = left - right; break;
-    default: value = left * right; break;
-    }
+    double value = Fast_Compute(word, left, right);
     uint8_t* at = *sp + rightBytes + leftBytes - 16;
     VMStack_WriteReal(at, value);
     *sp = at;

@@ -524,6 +524,13 @@ TEST_P(InPlaceForms, AgreeWithTheHandlers)
         {"push.i 7\nconv.i.v\npush.d 0.5\nsub.d.v", KIND_REAL, 6.5, nullptr},
         {"push.d 2\nconv.d.v\npush.d 3.25\nconv.d.v\nadd.v.v", KIND_REAL, 5.25, nullptr},
         {"push.i 3\npush.d 2\nconv.d.v\nsub.v.i", KIND_REAL, 1, nullptr},
+        // Operand order of the commonest pairs: left is the deeper entry.
+        {"push.d 10\nconv.d.v\npush.i 3\nsub.i.v", KIND_REAL, 7, nullptr},
+        {"push.d 10\nconv.d.v\npush.d 4\nconv.d.v\nsub.v.v", KIND_REAL, 6, nullptr},
+        {"push.d 2\nconv.d.v\npush.i 3\nset.i.v lt" TRUTH, KIND_REAL, 1, nullptr},
+        {"push.d 4\nconv.d.v\npush.i 3\nset.i.v lt" TRUTH, KIND_REAL, 0, nullptr},
+        {"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v lt" TRUTH, KIND_REAL, 1, nullptr},
+        {"push.d 3\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v ge" TRUTH, KIND_REAL, 1, nullptr},
         // Integer operands keep the typed integer result.
         {"push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v", KIND_REAL, -2147483648.0, nullptr},
         {"push.l 5\nconv.l.v\npush.d 0.5\nadd.d.v", KIND_REAL, 5.5, nullptr},
