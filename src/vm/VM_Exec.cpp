@@ -395,6 +395,14 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
             forms[(op << 8) | 0x52] = &&arithIntVar;
             forms[(op << 8) | 0x55] = &&arithVarVar;
         }
+        for (uint32_t op : arithmetic) forms[(op << 8) | 0x50] = &&arithDoubleVar;
+        // Pushes of constants and variables by their type.
+        forms[(FAST_PUSH_OPERAND << 8) | VMT_DOUBLE] = &&pushEight;
+        forms[(FAST_PUSH_OPERAND << 8) | VMT_LONG] = &&pushEight;
+        forms[(FAST_PUSH_OPERAND << 8) | VMT_FLOAT] = &&pushFour;
+        forms[(FAST_PUSH_OPERAND << 8) | VMT_INT] = &&pushFour;
+        forms[(FAST_PUSH_OPERAND << 8) | VMT_BOOL] = &&pushFour;
+        forms[(FAST_PUSH_OPERAND << 8) | VMT_VAR] = &&pushVariable;
         forms[(FAST_SET << 8) | 0x52] = &&compareIntVar;
         forms[(FAST_SET << 8) | 0x55] = &&compareVarVar;
     }
@@ -431,24 +439,34 @@ push:
     case VMT_DOUBLE:
     case VMT_LONG:
         if (!(word & VMI_OPERAND_FLAG)) goto generic;
-        sp -= 8;
-        memcpy(sp, ip + 1, 8);
-        ip += 3;
-        LOOP_NEXT();
+        goto pushEight;
     case VMT_FLOAT:
     case VMT_INT:
     case VMT_BOOL:
         if (!(word & VMI_OPERAND_FLAG)) goto generic;
-        sp -= 4;
-        memcpy(sp, ip + 1, 4);
-        ip += 2;
-        LOOP_NEXT();
+        goto pushFour;
     case VMT_VAR:
-        if (!Fast_PushVariable(word, (const uint8_t*)(ip + 1), &sp, frame, locals)) goto generic;
-        ip += 2;
-        LOOP_NEXT();
+        if (!(word & VMI_OPERAND_FLAG)) goto generic;
+        goto pushVariable;
     default: goto generic;
     }
+
+pushEight:
+    sp -= 8;
+    memcpy(sp, ip + 1, 8);
+    ip += 3;
+    LOOP_NEXT();
+
+pushFour:
+    sp -= 4;
+    memcpy(sp, ip + 1, 4);
+    ip += 2;
+    LOOP_NEXT();
+
+pushVariable:
+    if (!Fast_PushVariable(word, (const uint8_t*)(ip + 1), &sp, frame, locals)) goto generic;
+    ip += 2;
+    LOOP_NEXT();
 
 pushLocal:
     if (!Fast_PushLocal((const uint8_t*)(ip + 1), &sp, locals)) goto generic;
@@ -505,6 +523,13 @@ arithIntVar:
     if (VMI_Kind(word) != 0 || VMStack_ReadKind(sp + 4) != KIND_REAL) goto arith;
     sp += 4;
     VMStack_WriteReal(sp, Fast_Compute(word, VMStack_ReadDouble(sp), VMStack_ReadInt(sp - 4)));
+    ip++;
+    LOOP_NEXT();
+
+arithDoubleVar:
+    if (VMI_Kind(word) != 0 || VMStack_ReadKind(sp + 8) != KIND_REAL) goto arith;
+    sp += 8;
+    VMStack_WriteReal(sp, Fast_Compute(word, VMStack_ReadDouble(sp), VMStack_ReadDouble(sp - 8)));
     ip++;
     LOOP_NEXT();
 

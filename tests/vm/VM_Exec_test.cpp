@@ -527,6 +527,8 @@ TEST_P(InPlaceForms, AgreeWithTheHandlers)
         // Operand order of the commonest pairs: left is the deeper entry.
         {"push.d 10\nconv.d.v\npush.i 3\nsub.i.v", KIND_REAL, 7, nullptr},
         {"push.d 10\nconv.d.v\npush.d 4\nconv.d.v\nsub.v.v", KIND_REAL, 6, nullptr},
+        {"push.d 10\nconv.d.v\npush.d 2.5\nsub.d.v", KIND_REAL, 7.5, nullptr},
+        {"push.l 4\nconv.l.v\npush.d 2.5\nsub.d.v", KIND_REAL, 1.5, nullptr},
         {"push.d 2\nconv.d.v\npush.i 3\nset.i.v lt" TRUTH, KIND_REAL, 1, nullptr},
         {"push.d 4\nconv.d.v\npush.i 3\nset.i.v lt" TRUTH, KIND_REAL, 0, nullptr},
         {"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v lt" TRUTH, KIND_REAL, 1, nullptr},
