@@ -128,22 +128,33 @@ inline FastLocals Fast_Locals(const VMExecFrame* frame)
     return {locals->slots, locals->slotCount};
 }
 
+// The local slot of a variable id (100000 + slot), or null beyond the slots.
+inline RValue* Fast_LocalSlot(FastLocals locals, uint32_t id)
+{
+    uint32_t slot = id - (uint32_t)VM_ID_SCRIPT_BASE;
+    return slot < locals.count ? &locals.slots[slot] : nullptr;
+}
+
+// Writes a counted copy of value into the entry at sp.
+inline void Fast_WriteCopy(uint8_t* sp, const RValue* value)
+{
+    if (value->kind == KIND_REAL) {
+        VMStack_WriteValue(sp, value);
+        return;
+    }
+    RValue copy = RValue_TakeReference(value);
+    VMStack_WriteValue(sp, &copy);
+}
+
 // A set local slot pushed with its references.
 inline bool Fast_PushLocal(const uint8_t* operand, uint8_t** sp, FastLocals locals)
 {
     uint32_t reference;
     memcpy(&reference, operand, 4);
-    uint32_t slot = (reference & VMREF_ID_MASK) - (uint32_t)VM_ID_SCRIPT_BASE;
-    if (slot >= locals.count) return false;
-    const RValue* value = &locals.slots[slot];
-    if ((value->kind & KIND_MASK) == KIND_UNSET) return false;
+    const RValue* value = Fast_LocalSlot(locals, reference & VMREF_ID_MASK);
+    if (value == nullptr || (value->kind & KIND_MASK) == KIND_UNSET) return false;
     *sp -= 16;
-    if (value->kind == KIND_REAL) {
-        VMStack_WriteValue(*sp, value);
-    } else {
-        RValue copy = RValue_TakeReference(value);
-        VMStack_WriteValue(*sp, &copy);
-    }
+    Fast_WriteCopy(*sp, value);
     return true;
 }
 
@@ -155,9 +166,9 @@ inline bool Fast_PopLocal(uint32_t word, const uint8_t* operand, uint8_t** sp, F
     uint32_t reference;
     memcpy(&reference, operand, 4);
     if ((reference & (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) != (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) return false;
-    uint32_t slot = (reference & VMREF_ID_MASK) - (uint32_t)VM_ID_SCRIPT_BASE;
-    if (slot >= locals.count) return false;
-    RValue_Place(&locals.slots[slot], VMStack_ReadValue(*sp));
+    RValue* slot = Fast_LocalSlot(locals, reference & VMREF_ID_MASK);
+    if (slot == nullptr) return false;
+    RValue_Place(slot, VMStack_ReadValue(*sp));
     *sp += 16;
     return true;
 }
@@ -199,12 +210,10 @@ inline bool Fast_PushVariable(uint32_t word, const uint8_t* operand, uint8_t** s
     bool indexed = !(reference & VMREF_NO_INDEX);
     RValue* value;
     switch (VMI_Immediate(word)) {
-    case VMSCOPE_LOCAL: {
-        uint32_t slot = (uint32_t)id - (uint32_t)VM_ID_SCRIPT_BASE;
-        if (slot >= locals.count) return false;
-        value = indexed ? Fast_ExistingElement(&locals.slots[slot], VMStack_ReadInt(*sp)) : &locals.slots[slot];
+    case VMSCOPE_LOCAL:
+        value = Fast_LocalSlot(locals, (uint32_t)id);
+        if (value != nullptr && indexed) value = Fast_ExistingElement(value, VMStack_ReadInt(*sp));
         break;
-    }
     case VMSCOPE_SELF: value = indexed ? nullptr : Fast_SelfVariable(frame, id); break;
     default: return false;
     }
@@ -213,9 +222,8 @@ inline bool Fast_PushVariable(uint32_t word, const uint8_t* operand, uint8_t** s
     if (!indexed && (value->kind & KIND_MASK) == KIND_ARRAY && value->pRefArray && value->pRefArray->owner == nullptr) {
         value->pRefArray->owner = value;
     }
-    RValue copy = RValue_TakeReference(value);
     *sp += (indexed ? 4 : 0) - 16;
-    VMStack_WriteValue(*sp, &copy);
+    Fast_WriteCopy(*sp, value);
     return true;
 }
 
@@ -240,16 +248,13 @@ inline bool Fast_PopVariable(uint32_t word, const uint8_t* operand, uint8_t** sp
     RValue* target;
     switch (VMI_Immediate(word)) {
     case VMSCOPE_LOCAL: {
-        uint32_t slot = (uint32_t)id - (uint32_t)VM_ID_SCRIPT_BASE;
-        if (slot >= locals.count) return false;
-        target = &locals.slots[slot];
-        if (indexed) {
-            int32_t index = VMStack_ReadInt(*sp);
-            if ((target->kind & KIND_MASK) != KIND_ARRAY || target->pRefArray == nullptr || index < 0) return false;
-            target = Array_GetElementRef(target, index);
-            RefCountedArray* array = locals.slots[slot].pRefArray;
-            if (array->owner == nullptr) array->owner = &locals.slots[slot];
-        }
+        RValue* holder = Fast_LocalSlot(locals, (uint32_t)id);
+        target = holder;
+        if (holder == nullptr || !indexed) break;
+        int32_t index = VMStack_ReadInt(*sp);
+        if ((holder->kind & KIND_MASK) != KIND_ARRAY || holder->pRefArray == nullptr || index < 0) return false;
+        target = Array_GetElementRef(holder, index);
+        if (holder->pRefArray->owner == nullptr) holder->pRefArray->owner = holder;
         break;
     }
     case VMSCOPE_SELF: target = indexed ? nullptr : Fast_SelfVariable(frame, id); break;
