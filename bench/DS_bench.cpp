@@ -2,19 +2,11 @@
 // key match runs, a stack's push and pop, and a priority queue's linear scan.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "core/CDS_Priority.h"
 #include "core/CDS_Stack.h"
 #include "core/DS_Core.h"
-
-static RValue MakeReal(double real)
-{
-    RValue value;
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = KIND_REAL;
-    value.val = real;
-    return value;
-}
 
 static void BM_DS_CompareValues_Reals(benchmark::State& state)
 {

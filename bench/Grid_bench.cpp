@@ -3,19 +3,11 @@
 // rows by a column.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "core/CDS_Grid.h"
 #include "core/DS_Core.h"
 #include "core/Random.h"
-
-static RValue MakeReal(double real)
-{
-    RValue value;
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = KIND_REAL;
-    value.val = real;
-    return value;
-}
 
 static void FillNumbers(CDS_Grid* grid)
 {

@@ -3,19 +3,11 @@
 // once its free list holds nodes (no allocation expected in the loop).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "core/RValue.h"
 #include "vm/CVariableList.h"
 #include "vm/Code_Function.h"
-
-static RValue MakeReal(double real)
-{
-    RValue value;
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = KIND_REAL;
-    value.val = real;
-    return value;
-}
 
 static void BM_TNGetInt32_Real(benchmark::State& state)
 {

@@ -18,21 +18,9 @@
 
 namespace jstest {
 
-inline RValue ObjectValue(TNObjectBase* object)
-{
-    RValue value = {};
-    value.kind = KIND_OBJECT;
-    value.pObj = object;
-    return value;
-}
+inline RValue ObjectValue(TNObjectBase* object) { return JS_ObjectValue(object); }
 
-inline RValue RealValue(double real)
-{
-    RValue value = {};
-    value.kind = KIND_REAL;
-    value.val = real;
-    return value;
-}
+inline RValue RealValue(double real) { return JS_RealValue(real); }
 
 inline RValue KindValue(uint32_t kind, int64_t payload = 0)
 {
