@@ -10,7 +10,7 @@
 #include "host/Platform.h"
 #include "io/IBuffer.h"
 #include "io/JSON.h"
-#include "world/Base64.h"
+#include "core/Base64.h"
 
 // Two SHA-1 digests in hex: of the identifier, then of that digest and the identifier.
 char* DS_SecureHeader()

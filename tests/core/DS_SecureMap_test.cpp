@@ -9,7 +9,7 @@
 #include "host/Platform.h"
 #include "io/IBuffer.h"
 #include "io/JSON.h"
-#include "world/Base64.h"
+#include "core/Base64.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Base64 encoding and decoding (RFC 4648, standard alphabet).
-#include "world/Base64.h"
+#include "core/Base64.h"
 
 static const char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
