@@ -8,7 +8,7 @@
 #include "core/DS_Core.h"
 #include "core/MemoryManager.h"
 #include "core/RValue_Convert.h"
-#include "core/RValue_Save.h"
+#include "io/RValue_Save.h"
 #include "io/IBuffer.h"
 #include "resources/GameOptions.h"
 #include "vm/Code_Function.h"

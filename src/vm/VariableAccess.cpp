@@ -4,7 +4,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "core/RValue_Save.h"
+#include "io/RValue_Save.h"
 #include "io/IBuffer.h"
 #include "resources/GameData.h"
 #include "vm/BuiltinVariable.h"

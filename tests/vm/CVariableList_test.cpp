@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/CRC.h"
-#include "core/RValue_Save.h"
+#include "io/RValue_Save.h"
 #include "core/ValueTestSupport.h"
 #include "io/IBuffer.h"
 #include "resources/GameData.h"

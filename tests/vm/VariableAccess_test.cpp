@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/ValueTestSupport.h"
-#include "core/RValue_Save.h"
+#include "io/RValue_Save.h"
 #include "io/IBuffer.h"
 #include "resources/GameData.h"
 #include "vm/BuiltinVariable.h"

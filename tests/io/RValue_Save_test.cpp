@@ -1,4 +1,4 @@
-#include "core/RValue_Save.h"
+#include "io/RValue_Save.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the bytes already promised to declared items and refuses a count that the
 // rest of the buffer cannot hold. What it allocates is thus bounded by a small
 // multiple of the buffer's size.
-#include "core/RValue_Save.h"
+#include "io/RValue_Save.h"
 
 #include <cstdint>
 
