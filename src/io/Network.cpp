@@ -11,13 +11,9 @@
 
 #include "core/MemoryManager.h"
 #include "io/IBuffer.h"
-#include "vm/Debug_NetworkInterface.h"
 
 NetworkSocketSlot g_NetworkSockets[NETWORK_SOCKET_SLOTS];
 
-static const uint32_t kDebugMagic = 0xBE11C0DE;
-static const uint32_t kDebugSecondWord = 44;
-static const int kDebugHeaderSize = 16;
 static const int kAnswerBufferSize = 1024;
 
 static tnSocket* Socket_New(int fd, int type)
@@ -94,7 +90,8 @@ int tnSocket::SendTo(const char* address, int port, const void* data, int size, 
 
 tnServer::tnServer()
     : listenFd(-1), type(eSocketType_TCP), port(0), maxClients(0), debugMode(false), raw(false), clients(nullptr),
-      clientCount(0), acceptPeer(nullptr)
+      clientCount(0), acceptPeer(nullptr),
+      onPacket(nullptr), onConnect(nullptr), onDisconnect(nullptr)
 {
 }
 
@@ -186,10 +183,7 @@ static void AcceptClients(tnServer* server)
         tnSocket* client = Socket_New(fd, eSocketType_TCP);
         client->answerBuffer = new IBuffer(kAnswerBufferSize, eBuffer_Grow, 1);
         server->clients[server->clientCount++] = client;
-        if (server->debugMode) {
-            DebuggerDestroyIPSocket();
-            Debug_SetConnected(1);
-        }
+        if (server->debugMode && server->onConnect) server->onConnect();
     }
 }
 
@@ -198,11 +192,7 @@ static void DropClient(tnServer* server, int index)
     Socket_Delete(server->clients[index]);
     for (int i = index + 1; i < server->clientCount; i++) server->clients[i - 1] = server->clients[i];
     server->clientCount--;
-    if (server->debugMode) {
-        Debug_ClearBreakpoints();
-        Debug_SetPaused(0);
-        Debug_SetConnected(0);
-    }
+    if (server->debugMode && server->onDisconnect) server->onDisconnect();
 }
 
 static uint32_t WordAt(const uint8_t* bytes, int index)
@@ -220,19 +210,19 @@ static bool HandlePackets(tnServer* server, tnSocket* client)
     bool healthy = true;
     while (client->receivedCount - offset >= 12) {
         const uint8_t* packet = client->received + offset;
-        if (WordAt(packet, 0) != kDebugMagic || WordAt(packet, 1) != kDebugSecondWord) {
+        if (WordAt(packet, 0) != DEBUG_PACKET_MAGIC || WordAt(packet, 1) != DEBUG_REQUEST_WORD) {
             // Not debugger data: the stand-in has no other use for it.
             offset = client->receivedCount;
             break;
         }
         uint32_t size = WordAt(packet, 2);
-        if (size < (uint32_t)kDebugHeaderSize || size > (uint32_t)NETWORK_MAX_PACKET_SIZE) {
+        if (size < (uint32_t)DEBUG_REQUEST_HEADER_SIZE || size > (uint32_t)NETWORK_MAX_PACKET_SIZE) {
             healthy = false;
             break;
         }
         if ((uint32_t)(client->receivedCount - offset) < size) break;
         client->answerBuffer->Seek(0, 0);
-        ProcessDebugPacket(client, client->answerBuffer, packet, (int)size);
+        if (server->onPacket) server->onPacket(client, client->answerBuffer, packet, (int)size);
         offset += (int)size;
     }
     if (offset > 0) {

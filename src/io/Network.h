@@ -1,7 +1,7 @@
 // Stand-in until the networking module lands: the TCP server and sockets the
 // remote debugger runs on, and the script socket table's UDP sockets for its
 // announcement. A debug-mode server frames its clients' bytes into debugger
-// request packets and hands each complete one to ProcessDebugPacket; the
+// request packets and hands each complete one to its packet callback; the
 // connection handshake is complete once a client is accepted. Sockets are
 // polled with a zero time-out; only one thread polls a server at a time.
 #pragma once
@@ -16,6 +16,10 @@ enum tnSocketType : int {
 };
 
 const uint32_t NETWORK_HEADER_MAGIC = 0xDEADC0DE;
+// Debugger request framing: magic, the fixed second word, the packet size.
+const uint32_t DEBUG_PACKET_MAGIC = 0xBE11C0DE;
+const uint32_t DEBUG_REQUEST_WORD = 44;
+const int DEBUG_REQUEST_HEADER_SIZE = 16;
 const int NETWORK_HEADER_SIZE = 12;
 // A debugger request larger than this ends the connection: it is never
 // buffered whole.
@@ -48,6 +52,11 @@ struct tnServer {
     // Decides from the peer's numeric address whether a client is taken;
     // null takes every client.
     bool (*acceptPeer)(const char* address);
+    // Debug mode: each complete request packet (answer is the client's answer
+    // buffer, rewound), a client taken and a client gone. Null ones are skipped.
+    void (*onPacket)(tnSocket* client, IBuffer* answer, const uint8_t* packet, int size);
+    void (*onConnect)();
+    void (*onDisconnect)();
 
     tnServer();
     ~tnServer();

@@ -55,15 +55,30 @@ DebugServer::DebugServer() : server(new tnServer()), active(1) {}
 
 DebugServer::~DebugServer() { delete server; }
 
+static void OnConnect()
+{
+    DebuggerDestroyIPSocket();
+    Debug_SetConnected(1);
+}
+
+// The IDE left: its breakpoints go and the game runs on.
+static void OnDisconnect()
+{
+    Debug_ClearBreakpoints();
+    Debug_SetPaused(0);
+    Debug_SetConnected(0);
+}
+
 bool DebugServer::Listen()
 {
     dbg_csol->Output("Creating Debugger server port:%d\n", g_DebugPort);
     if (tnServer_Init(server, eSocketType_TCP, g_DebugPort, 1, true) != 0) return false;
     server->acceptPeer = Debug_AcceptPeer;
+    server->onPacket = ProcessDebugPacket;
+    server->onConnect = OnConnect;
+    server->onDisconnect = OnDisconnect;
     return true;
 }
-
-void Debug_InitRemoteInterface() {}
 
 // "address:port": the address up to the last ":" and the number after it.
 static bool ParseDebugIP(const char* entry)

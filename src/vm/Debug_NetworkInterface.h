@@ -10,13 +10,9 @@
 
 #include <cstdint>
 
-class IBuffer;
-struct tnServer;
-struct tnSocket;
+#include "io/Network.h"
 
-const uint32_t DEBUG_PACKET_MAGIC = 0xBE11C0DE;
-const uint32_t DEBUG_REQUEST_WORD = 44;
-const int DEBUG_REQUEST_HEADER_SIZE = 16;
+class IBuffer;
 const int DEBUG_ANSWER_HEADER_SIZE = 12;
 const int DEBUG_DEFAULT_PORT = 6502;
 const int DEBUG_CONSOLE_SIZE = 32768;
@@ -48,7 +44,6 @@ extern int32_t g_DebugFpsCount;
 // The real frame rate (fps_real) the frame loop measured last.
 extern float g_DebugCurrentFps;
 
-void Debug_InitRemoteInterface();
 // The start-up step after "VM Init": starts the server when the game header's
 // first byte is 0 and the options ask for it (newDebugger non-zero, or a
 // "debugIP" entry "address:port" with a port). port is 6502 unless the game
