@@ -15,8 +15,6 @@
 #include "core/MemoryManager.h"
 #include "core/Random.h"
 #include "vm/Code_Function.h"
-#include "vm/VM_GarbageCollect.h"
-#include "world/Run.h"
 
 static const uint32_t GRID_FORM = 602;
 static const int GRID_KIND_BASE = 6;
@@ -580,9 +578,9 @@ CDS_Grid** DS_GetGridTable(int* count)
     return g_DSGridTable.slots;
 }
 
-void CDS_Grid::Mark(uint8_t* marks, uint32_t markCount) const
+void CDS_Grid::VisitValues(const ValueVisitor* visitor) const
 {
     if (cells == nullptr) return;
     for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) TNObjectBase_MarkValue(&cells[x + y * width], marks, markCount);
+        for (int x = 0; x < width; x++) visitor->visit(&cells[x + y * width], visitor->context);
 }

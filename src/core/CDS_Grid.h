@@ -56,8 +56,8 @@ public:
     // -1 descending. A column outside the grid does nothing.
     void SortByColumn(int column, int direction);
 
-    // Passes every held value to the collector's value mark.
-    void Mark(uint8_t* marks, uint32_t markCount) const;
+    // Passes every held value to the visitor (the collector marks through it).
+    void VisitValues(const ValueVisitor* visitor) const;
 
     // Text form 602: width, height, then the cells column by column. The
     // caller frees the text.

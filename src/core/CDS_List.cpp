@@ -11,7 +11,6 @@
 #include "core/DS_Nested.h"
 #include "core/MemoryManager.h"
 #include "core/Random.h"
-#include "vm/VM_GarbageCollect.h"
 
 CDS_List::~CDS_List()
 {
@@ -186,7 +185,7 @@ int DS_CreateList() { return g_DSListTable.Add(new CDS_List); }
 
 void DS_FreeList(int handle) { delete g_DSListTable.Remove(handle); }
 
-void CDS_List::Mark(uint8_t* marks, uint32_t markCount) const
+void CDS_List::VisitValues(const ValueVisitor* visitor) const
 {
-    for (int i = 0; i < count; i++) TNObjectBase_MarkValue(&items[i], marks, markCount);
+    for (int i = 0; i < count; i++) visitor->visit(&items[i], visitor->context);
 }

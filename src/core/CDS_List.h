@@ -42,8 +42,8 @@ public:
     int Size() const { return count; }
     int Empty() const { return count == 0 ? 1 : 0; }
 
-    // Passes every held value to the collector's value mark.
-    void Mark(uint8_t* marks, uint32_t markCount) const;
+    // Passes every held value to the visitor (the collector marks through it).
+    void VisitValues(const ValueVisitor* visitor) const;
 
     // Text form 302. The caller frees the text (MEMORY_FREE).
     char* WriteToString() const;

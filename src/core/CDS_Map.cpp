@@ -7,7 +7,6 @@
 #include "core/DS_Core.h"
 #include "core/DS_Nested.h"
 #include "core/MemoryManager.h"
-#include "vm/VM_GarbageCollect.h"
 
 MapEntry::MapEntry()
 {
@@ -308,12 +307,12 @@ int DS_CreateMap(int bucketCount) { return g_DSMapTable.Add(new CDS_Map(bucketCo
 
 void DS_FreeMap(int handle) { delete g_DSMapTable.Remove(handle); }
 
-void CDS_Map::Mark(uint8_t* marks, uint32_t markCount) const
+void CDS_Map::VisitValues(const ValueVisitor* visitor) const
 {
     for (int b = 0; b <= map->mask; b++) {
         for (HashNode<MapEntry>* node = map->buckets[b].head; node != nullptr; node = node->next) {
-            TNObjectBase_MarkValue(&node->element->key, marks, markCount);
-            TNObjectBase_MarkValue(&node->element->value, marks, markCount);
+            visitor->visit(&node->element->key, visitor->context);
+            visitor->visit(&node->element->value, visitor->context);
         }
     }
 }

@@ -64,8 +64,8 @@ public:
     // are copied deeply into new handles. The old marked values are released.
     void Copy(const CDS_Map* source);
 
-    // Passes every held value to the collector's value mark.
-    void Mark(uint8_t* marks, uint32_t markCount) const;
+    // Passes every held value to the visitor (the collector marks through it).
+    void VisitValues(const ValueVisitor* visitor) const;
 
     // Text form 402. The caller frees the text (MEMORY_FREE).
     char* WriteToString() const;

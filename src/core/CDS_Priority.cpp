@@ -5,7 +5,6 @@
 
 #include "core/CStream.h"
 #include "core/DS_Core.h"
-#include "vm/VM_GarbageCollect.h"
 
 static const uint32_t PRIORITY_FORM = 502;
 static const int PRIORITY_KIND_BASE = 5;
@@ -172,10 +171,10 @@ int CDS_Priority::ReadFromString(const char* text, bool legacy)
     return 1;
 }
 
-void CDS_Priority::Mark(uint8_t* marks, uint32_t markCount) const
+void CDS_Priority::VisitValues(const ValueVisitor* visitor) const
 {
     for (int i = 0; i < count; i++) {
-        TNObjectBase_MarkValue(&values[i], marks, markCount);
-        TNObjectBase_MarkValue(&priorities[i], marks, markCount);
+        visitor->visit(&values[i], visitor->context);
+        visitor->visit(&priorities[i], visitor->context);
     }
 }

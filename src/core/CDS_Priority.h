@@ -36,8 +36,8 @@ public:
     // A copy of source; a null source clears.
     void Assign(const CDS_Priority* source);
 
-    // Passes every held value to the collector's value mark.
-    void Mark(uint8_t* marks, uint32_t markCount) const;
+    // Passes every held value to the visitor (the collector marks through it).
+    void VisitValues(const ValueVisitor* visitor) const;
 
     // Text form 502: count, the priorities, then the values. The caller frees the text.
     char* WriteToString() const;

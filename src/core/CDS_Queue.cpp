@@ -3,7 +3,6 @@
 
 #include "core/CStream.h"
 #include "core/DS_Core.h"
-#include "vm/VM_GarbageCollect.h"
 
 static const uint32_t QUEUE_FORM = 202;
 static const int QUEUE_KIND_BASE = 2;
@@ -103,8 +102,8 @@ int CDS_Queue::ReadFromString(const char* text, bool legacy)
 
 // Every slot of the block: slots past the capacity keep their last values
 // and come back into use when the queue grows over them.
-void CDS_Queue::Mark(uint8_t* marks, uint32_t markCount) const
+void CDS_Queue::VisitValues(const ValueVisitor* visitor) const
 {
     int slots = allocated > capacity ? allocated : capacity;
-    for (int i = 0; i < slots; i++) TNObjectBase_MarkValue(&items[i], marks, markCount);
+    for (int i = 0; i < slots; i++) visitor->visit(&items[i], visitor->context);
 }

@@ -31,8 +31,8 @@ public:
     void Clear();
     void Copy(const CDS_Queue* source);
 
-    // Passes every held value to the collector's value mark.
-    void Mark(uint8_t* marks, uint32_t markCount) const;
+    // Passes every held value to the visitor (the collector marks through it).
+    void VisitValues(const ValueVisitor* visitor) const;
 
     // Text form 202: tail, head, capacity, then every slot. The caller frees the text.
     char* WriteToString() const;

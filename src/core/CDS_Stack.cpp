@@ -5,7 +5,6 @@
 
 #include "core/CStream.h"
 #include "core/DS_Core.h"
-#include "vm/VM_GarbageCollect.h"
 
 static const uint32_t STACK_FORM = 102;
 static const int STACK_KIND_BASE = 1;
@@ -78,7 +77,7 @@ int CDS_Stack::ReadFromString(const char* text, bool legacy)
     return 1;
 }
 
-void CDS_Stack::Mark(uint8_t* marks, uint32_t markCount) const
+void CDS_Stack::VisitValues(const ValueVisitor* visitor) const
 {
-    for (int i = 0; i < count; i++) TNObjectBase_MarkValue(&items[i], marks, markCount);
+    for (int i = 0; i < count; i++) visitor->visit(&items[i], visitor->context);
 }

@@ -27,8 +27,8 @@ public:
     void Clear();
     void Copy(const CDS_Stack* source);
 
-    // Passes every held value to the collector's value mark.
-    void Mark(uint8_t* marks, uint32_t markCount) const;
+    // Passes every held value to the visitor (the collector marks through it).
+    void VisitValues(const ValueVisitor* visitor) const;
 
     // Text form 102: count, then the values bottom first. The caller frees the text.
     char* WriteToString() const;

@@ -58,6 +58,12 @@ static_assert(sizeof(RValue) == 16, "RValue is 16 bytes");
 
 inline uint32_t RValue_Kind(const RValue* value) { return value->kind & KIND_MASK; }
 
+// A visitor over the values a container holds; the collector marks through it.
+struct ValueVisitor {
+    void (*visit)(const RValue* value, void* context);
+    void* context;
+};
+
 struct RefCountedString {
     char* text;      // NUL-terminated UTF-8 in a memory-manager block, or null
     int refCount;

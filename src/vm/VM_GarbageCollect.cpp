@@ -140,11 +140,24 @@ static void Mark_Room(const CRoom* room, uint8_t* marks, uint32_t markCount)
     Mark_InstanceList(room->inactiveHead, marks, markCount);
 }
 
+struct MarkTarget {
+    uint8_t* marks;
+    uint32_t markCount;
+};
+
+static void Mark_Visited(const RValue* value, void* context)
+{
+    const MarkTarget* target = static_cast<const MarkTarget*>(context);
+    TNObjectBase_MarkValue(value, target->marks, target->markCount);
+}
+
 template <class T>
 static void Mark_Table(T** slots, int count, uint8_t* marks, uint32_t markCount)
 {
+    MarkTarget target{marks, markCount};
+    ValueVisitor visitor{Mark_Visited, &target};
     for (int i = 0; i < count; i++) {
-        if (slots[i] != nullptr) slots[i]->Mark(marks, markCount);
+        if (slots[i] != nullptr) slots[i]->VisitValues(&visitor);
     }
 }
 
