@@ -26,6 +26,7 @@ DSTable<CDS_Priority> g_DSPriorityTable;
 DSTable<CDS_Grid> g_DSGridTable;
 
 double g_DSPrecision = DS_DEFAULT_PRECISION;
+uint8_t g_ReleaseModeFlag = 1;
 
 const char* const DS_BAD_HANDLE_MESSAGE = "Data structure with index does not exist.";
 

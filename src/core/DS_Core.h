@@ -94,6 +94,9 @@ void DS_ReportBadHandle();
 
 // Comparison precision: set only by ds_set_precision, which stores an absolute value.
 extern double g_DSPrecision;
+// The release-mode byte: 1 (at start) checks are on, 0 release mode (set by
+// the run's SetReleaseMode). The grid extreme queries read it.
+extern uint8_t g_ReleaseModeFlag;
 const double DS_DEFAULT_PRECISION = 1e-8;
 
 // Three-way comparison under a precision: -1, 0 (equal) or 1.

@@ -1,10 +1,10 @@
 // Stand-in pending room change, error-stop hooks and release-mode switch.
 #include "world/Run.h"
 
+#include "core/DS_Core.h"
 #include "core/Function_Data_Structures.h"
 
 int32_t New_Room = -1;
-uint8_t g_ReleaseModeFlag = 1;
 
 void SetReleaseMode(int flag)
 {

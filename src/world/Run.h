@@ -8,10 +8,8 @@
 // error, 0 and above the next room.
 extern int32_t New_Room;
 
-// The release-mode byte: 1 (at start) checks are on, 0 release mode. The
-// grid extreme queries read it.
-extern uint8_t g_ReleaseModeFlag;
-// Stores flag in the byte and swaps the checked and unchecked accessors.
+// Stores flag in the release-mode byte (g_ReleaseModeFlag, DS_Core.h) and
+// swaps the checked and unchecked accessors.
 void SetReleaseMode(int flag);
 
 void Runner_AbortHook();
