@@ -15,14 +15,12 @@
 #include <sys/stat.h>
 
 #include "core/MemoryManager.h"
-#include "host/PlatformPaths.h"
-#include "io/LoadSaveFOpen.h"
-#include "world/Runner_GameDirectory.h"
 
 static char g_bundlePath[LOADSAVE_PATH_SIZE];
 static char g_saveDirectory[LOADSAVE_PATH_SIZE];
 static char g_executablePath[LOADSAVE_PATH_SIZE];
 static bool g_rootsComputed;
+static LoadSavePlatform g_platform;
 
 static const size_t kReadBufferSize = 32 * 1024;
 
@@ -39,13 +37,34 @@ static void StoreRoot(char* root, bool found)
     if (root[length - 1] != '/') strcat(root, "/");
 }
 
+void LoadSave_SetPlatform(const LoadSavePlatform* platform)
+{
+    g_platform = platform ? *platform : LoadSavePlatform{};
+    LoadSave_ResetRoots();
+}
+
+static bool Platform_StandardisePath(const char* path, char* buffer, int size)
+{
+    if (g_platform.standardisePath) return g_platform.standardisePath(path, buffer, size);
+    buffer[0] = '\0';
+    return false;
+}
+
+static bool Platform_DirectoryExists(const char* path)
+{
+    return g_platform.directoryExists && g_platform.directoryExists(path);
+}
+
 const char* GetBundlePath()
 {
     if (!g_rootsComputed) {
         g_rootsComputed = true;
-        StoreRoot(g_bundlePath, Platform_GetBundleDirectory(g_bundlePath, LOADSAVE_PATH_SIZE - 1));
-        StoreRoot(g_saveDirectory,
-                  Platform_GetSaveDirectory(g_bundlePath, g_saveDirectory, LOADSAVE_PATH_SIZE - 1));
+        bool bundle = g_platform.getBundleDirectory &&
+                      g_platform.getBundleDirectory(g_bundlePath, LOADSAVE_PATH_SIZE - 1);
+        StoreRoot(g_bundlePath, bundle);
+        bool save = g_platform.getSaveDirectory &&
+                    g_platform.getSaveDirectory(g_bundlePath, g_saveDirectory, LOADSAVE_PATH_SIZE - 1);
+        StoreRoot(g_saveDirectory, save);
     }
     return g_bundlePath;
 }
@@ -58,7 +77,8 @@ const char* GetSaveDirectory()
 
 const char* GetExecutablePath()
 {
-    if (g_executablePath[0] == '\0') Platform_GetExecutablePath(g_executablePath, LOADSAVE_PATH_SIZE);
+    if (g_executablePath[0] == '\0' && g_platform.getExecutablePath)
+        g_platform.getExecutablePath(g_executablePath, LOADSAVE_PATH_SIZE);
     return g_executablePath;
 }
 
@@ -74,7 +94,7 @@ void LoadSave_ResetRoots()
 // The working directory (absolute, with its trailing "/"), or null while unset.
 static const char* WorkingDirectory()
 {
-    const char* folder = Runner_GetGameDirectory();
+    const char* folder = g_platform.getWorkingDirectory ? g_platform.getWorkingDirectory() : nullptr;
     return folder && folder[0] == '/' ? folder : nullptr;
 }
 
@@ -260,6 +280,18 @@ void* LoadSave_ReadSaveOrBundleFile(const char* name, int* length)
     if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, length);
     if (LoadSave_BundleFileExists(name)) return LoadSave_ReadBundleFile(name, length);
     return nullptr;
+}
+
+// Creates the folder that holds the file path (cut at its last "\\", else its
+// last "/"); nothing when the path has no separator.
+static void File_MakeParentDirectory(const char* path)
+{
+    std::string folder = path;
+    size_t cut = folder.rfind('\\');
+    if (cut == std::string::npos) cut = folder.rfind('/');
+    if (cut == std::string::npos) return;
+    folder.erase(cut);
+    Directory_CreateAll(folder.c_str());
 }
 
 int LoadSave_WriteFile(const char* name, const void* data, int length)

@@ -14,6 +14,20 @@ struct IniFile;
 
 const int LOADSAVE_PATH_SIZE = 2048;
 
+// What the file roots come from: the platform's folders and path rules and
+// the game's working directory. The start-up installs them
+// (Platform_InstallFileRoots); until then every root is empty.
+struct LoadSavePlatform {
+    bool (*getBundleDirectory)(char* out, int size);
+    bool (*getSaveDirectory)(const char* bundleFolder, char* out, int size);
+    bool (*getExecutablePath)(char* out, int size);
+    const char* (*getWorkingDirectory)();  // null while unset
+    bool (*standardisePath)(const char* path, char* buffer, int size);
+    bool (*directoryExists)(const char* path);
+};
+// Copies the table (null: none) and makes the roots be computed again.
+void LoadSave_SetPlatform(const LoadSavePlatform* platform);
+
 // Roots, with a trailing "/". The first call computes both.
 const char* GetBundlePath();
 const char* GetSaveDirectory();

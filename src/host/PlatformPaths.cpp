@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "core/LoadSave.h"
-#include "world/Runner_GameDirectory.h"
+#include "host/Runner_GameDirectory.h"
 
 static std::string g_bundleOverride;
 static bool g_hasBundleOverride;
@@ -139,4 +139,13 @@ bool Platform_DirectoryExists(const char* path)
 {
     struct stat info;
     return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void Platform_InstallFileRoots()
+{
+    static const LoadSavePlatform platform = {
+        Platform_GetBundleDirectory, Platform_GetSaveDirectory, Platform_GetExecutablePath,
+        Runner_GetGameDirectory,     Platform_StandardisePath,  Platform_DirectoryExists,
+    };
+    LoadSave_SetPlatform(&platform);
 }

@@ -24,3 +24,7 @@ bool Platform_GetExecutablePath(char* out, int size);
 // an empty buffer, when the result does not fit in size - 1 bytes.
 bool Platform_StandardisePath(const char* path, char* buffer, int size);
 bool Platform_DirectoryExists(const char* path);
+
+// Hands these, with the game's working directory, to the file roots
+// (LoadSave_SetPlatform). The start-up calls it first.
+void Platform_InstallFileRoots();

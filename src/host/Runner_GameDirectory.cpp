@@ -1,5 +1,5 @@
 // Working directory of the game file. Stand-in until the start-up module lands.
-#include "world/Runner_GameDirectory.h"
+#include "host/Runner_GameDirectory.h"
 
 #include <climits>
 #include <cstring>
