@@ -1,5 +1,5 @@
 // What the runner's start-up wires before any module runs, done once for
 // every test program.
-#include "host/PlatformPaths.h"
+#include "host/StartUp.h"
 
-static const bool g_fileRootsInstalled = (Platform_InstallFileRoots(), true);
+static const bool g_hooksInstalled = (StartUp_InstallHooks(), true);

@@ -1,20 +1,35 @@
 // Runtime error reports: the one path every runtime error takes.
-// Error_Report builds the report (a header naming the event and object, or the
-// timeline moment, or the shader; the message; the running script's source
-// position and its call stack) and passes it to Error_Show, which records it
-// as the last error, logs it, shows the dialog and, when asked, stops the game
-// with the pending room change -400. VM_Error and VM_ErrorInFrame report and
-// then end the process through the exit hook, which tests replace; while the
-// debugger evaluates a watch they only mark the evaluation as failed.
-// Game thread only.
+// Error_Report has the installed context write the report around the message
+// (the interpreter's: a header naming the event and object, or the timeline
+// moment; the message; the running script's source position and its call
+// stack) and passes it to Error_Show, which records it as the last error,
+// logs it, shows the dialog and, when asked, stops the game. VM_Error (and
+// the interpreter's VM_ErrorInFrame) report and then end the process through
+// the exit hook, which tests replace; while the debugger evaluates a watch
+// they only mark the evaluation as failed. Game thread only.
 #pragma once
 
-struct VMExecFrame;
+#include <cstdarg>
+
+struct TErrStreamConsole;
+
+// What the layers above add to errors; the start-up installs it. A member
+// left null is skipped (without writeReport the report is the message).
+struct ErrorContext {
+    void (*writeReport)(TErrStreamConsole* report, const char* message, int fatal);
+    void (*beforeDialog)();  // the graphics hook before a dialog shows
+    void (*clearInput)();
+    void (*stopGame)();      // the pending room change -400 and the abort hook
+};
+// Copies the table; null installs none.
+void Error_SetContext(const ErrorContext* context);
 
 void Error_Report(const char* message, int fatal);
 void Error_Show(const char* text, int abort);
 void VM_Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void VM_ErrorInFrame(VMExecFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Formats the message (at most 1023 bytes), reports it as fatal and ends the
+// process with status through the exit hook.
+void Error_ReportAndExit(int status, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 void Message_Show(const char* text);
 bool ErrorDialog_Show(const char* text);
 // Frees the text target holds and stores a memory-manager copy of text
@@ -49,6 +64,6 @@ typedef void (*ErrorExitHook)(int status);
 ErrorExitHook Error_SetExitHook(ErrorExitHook hook);
 void Error_Exit(int status);
 
-// Stops the game: the pending room change becomes -400 and the platform's
-// abort hook runs.
+// Stops the game through the context: the pending room change becomes -400
+// and the platform's abort hook runs.
 void Error_StopGame();

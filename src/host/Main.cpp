@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "host/PlatformPaths.h"
+#include "host/StartUp.h"
 
 int main(int argc, char** argv)
 {
     MemoryManager_Init();
-    Platform_InstallFileRoots();
+    StartUp_InstallHooks();
     if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
         printf("usage: loomcraft [game file] [switches]\n");
         return 0;

@@ -10,14 +10,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "audio/Audio.h"
-#include "gfx/Graphics.h"
-#include "host/OSConstants.h"
 #include "resources/GameOptions.h"
-#include "resources/ResourceNames.h"
-#include "room/Room.h"
-#include "vm/Script.h"
-#include "world/CObject.h"
 #include "world/Run.h"
 
 char** g_ConstantNames;
@@ -531,20 +524,27 @@ bool Code_Constant_Prepare()
     return true;
 }
 
-typedef int (*ResourceFinder)(const char* name);
+static const ResourceFinder* g_finders;
+static int g_finderCount;
+static void (*g_registerPlatformConstants)();
 
-// The order in which asset names shadow one another.
-static const ResourceFinder RESOURCE_FINDERS[] = {
-    Sprite_Find, Sound_Find, Object_Find, Audio_FindSound, Background_Find, Path_Find,
-    Font_Find,   TimeLine_Find, Script_Find, Room_Find, Shader_Find,
-};
+void Code_Constant_SetFinders(const ResourceFinder* finders, int count)
+{
+    g_finders = finders;
+    g_finderCount = finders ? count : 0;
+}
+
+void Code_Constant_SetPlatformConstants(void (*registerConstants)())
+{
+    g_registerPlatformConstants = registerConstants;
+}
 
 bool Code_Constant_Resolve(const char* name, RValue* out)
 {
     RValue_SetReal(out, -1.0);
     if (name == nullptr) return false;
-    for (ResourceFinder find : RESOURCE_FINDERS) {
-        int index = find(name);
+    for (int i = 0; i < g_finderCount; i++) {
+        int index = g_finders[i](name);
         if (index >= 0) {
             out->val = (double)index;
             return true;
@@ -587,7 +587,7 @@ void Code_Constant_RegisterBuiltins()
         }
         Code_Constant_AddReal(constant.name, constant.value);
     }
-    RegisterOSConstants();
+    if (g_registerPlatformConstants) g_registerPlatformConstants();
 }
 
 void Code_Constant_Free()

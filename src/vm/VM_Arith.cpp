@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "core/Function_Math.h"
 #include "core/MemoryManager.h"
+#include "vm/VM_Error.h"
 #include "vm/VM_Handlers.h"
 #include "vm/VM_ObjectMode.h"
 

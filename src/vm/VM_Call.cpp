@@ -18,6 +18,7 @@
 #include "vm/Script.h"
 #include "vm/TNObjectBase.h"
 #include "vm/Profiler.h"
+#include "vm/VM_Error.h"
 #include "vm/VM_Handlers.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"

@@ -15,6 +15,7 @@
 #include "vm/JS_Exception.h"
 #include "vm/Profiler.h"
 #include "vm/Script.h"
+#include "vm/VM_Error.h"
 #include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
 

@@ -25,6 +25,7 @@
 #include "vm/JS_StandardObjects.h"
 #include "vm/Scope.h"
 #include "vm/TNObjectBase.h"
+#include "vm/VM_Error.h"
 #include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
 #include "vm/VM_ObjectMode.h"

@@ -14,6 +14,12 @@ void SetReleaseMode(int flag)
 
 void Runner_AbortHook() {}
 
+void Run_StopAfterError()
+{
+    New_Room = -400;
+    Runner_AbortHook();
+}
+
 void IO_Clear() {}
 
 uint8_t NoExternalCallsFlag;

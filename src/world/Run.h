@@ -13,6 +13,9 @@ extern int32_t New_Room;
 void SetReleaseMode(int flag);
 
 void Runner_AbortHook();
+// The stop after an error: the pending room change becomes -400 and the
+// abort hook runs.
+void Run_StopAfterError();
 void IO_Clear();
 
 // Set by "-steam" or by the game header; the built-in constants then leave out

@@ -1,0 +1,30 @@
+// Start-up wiring of the layers: see the header.
+#include "host/StartUp.h"
+
+#include "audio/Audio.h"
+#include "core/Error.h"
+#include "gfx/Graphics.h"
+#include "host/OSConstants.h"
+#include "host/PlatformPaths.h"
+#include "resources/ResourceNames.h"
+#include "room/Room.h"
+#include "vm/Code_Constant.h"
+#include "vm/Script.h"
+#include "vm/VM_Error.h"
+#include "world/CObject.h"
+#include "world/Run.h"
+
+// The order in which asset names shadow one another.
+static const ResourceFinder RESOURCE_FINDERS[] = {
+    Sprite_Find, Sound_Find, Object_Find, Audio_FindSound, Background_Find, Path_Find,
+    Font_Find,   TimeLine_Find, Script_Find, Room_Find, Shader_Find,
+};
+
+void StartUp_InstallHooks()
+{
+    Platform_InstallFileRoots();
+    const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, Run_StopAfterError};
+    Error_SetContext(&errors);
+    Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
+    Code_Constant_SetPlatformConstants(RegisterOSConstants);
+}
