@@ -8,11 +8,11 @@
 #include "core/CDS_Map.h"
 #include "core/DS_Core.h"
 #include "core/DS_Native.h"
-#include "core/DS_SecureMap.h"
 #include "core/Error.h"
 #include "core/Function_DS_List.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "io/DS_SecureMap.h"
 #include "vm/Code_Function.h"
 
 // The map behind argument index, or null after reporting a bad handle.

@@ -1,15 +1,15 @@
-#include "core/DS_SecureMap.h"
+#include "io/DS_SecureMap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/Base64.h"
 #include "core/ListMapTestSupport.h"
 #include "core/TempRoots.h"
 #include "host/Platform.h"
 #include "io/IBuffer.h"
 #include "io/JSON.h"
-#include "core/Base64.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Secure map files: the device header and the save and load of the content.
-#include "core/DS_SecureMap.h"
+#include "io/DS_SecureMap.h"
 
 #include <cstdint>
 #include <cstring>
 
+#include "core/Base64.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/SHA1.h"
 #include "host/Platform.h"
 #include "io/IBuffer.h"
 #include "io/JSON.h"
-#include "core/Base64.h"
 
 // Two SHA-1 digests in hex: of the identifier, then of that digest and the identifier.
 char* DS_SecureHeader()
