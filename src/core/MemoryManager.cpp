@@ -526,12 +526,7 @@ const char* MemoryManager_RestoreLabel(const char* previous) { return previous; 
 void MemoryManager_LogEvent(const char*, ...) {}
 void MemoryManager_DumpStats(int, const char*) {}
 
-static int g_frameCounter;
-int MemoryManager_NextFrame(int frame)
-{
-    g_frameCounter++;
-    return frame;
-}
+int MemoryManager_NextFrame(int frame) { return frame; }
 
 // ---- The runner's global operator new and delete ----
 // New memory is always zero-filled and a request of 0 bytes gives null. The

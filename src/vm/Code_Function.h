@@ -21,7 +21,8 @@ struct BuiltinFunctionEntry {
 };
 
 // Call ids: below 100000 a built-in entry index, then scripts, the dynamic
-// script call and extension functions.
+// script call and extension functions. Variable ids share the base: built-in
+// variables below it, user variables from it on.
 const int CODE_ID_SCRIPT_BASE = 100000;
 const int CODE_ID_SCRIPT_EXECUTE = 499999;
 const int CODE_ID_EXTENSION_BASE = 500000;

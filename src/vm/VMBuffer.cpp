@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
+#include "vm/Code_Function.h"
 
 const int VMOperandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 const int VMStackSizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
@@ -75,7 +76,7 @@ static uint32_t ReadOperand32(const VMBuffer* buffer, int offset)
 
 static bool IsLocalSlotValid(const VMBuffer* buffer, uint32_t reference)
 {
-    int slot = (int)(reference & VMREF_ID_MASK) - VM_ID_SCRIPT_BASE;
+    int slot = (int)(reference & VMREF_ID_MASK) - CODE_ID_SCRIPT_BASE;
     return slot >= 0 && slot < buffer->locals;
 }
 
@@ -83,7 +84,7 @@ static bool IsLocalSlotValid(const VMBuffer* buffer, uint32_t reference)
 static int ImmediateScope(uint32_t word, uint32_t reference)
 {
     if (!(reference & VMREF_IMMEDIATE_SCOPE)) return 0;
-    return VMI_Immediate(word) + ((reference & VMREF_INSTANCE_SCOPE) ? VM_ID_SCRIPT_BASE : 0);
+    return VMI_Immediate(word) + ((reference & VMREF_INSTANCE_SCOPE) ? CODE_ID_SCRIPT_BASE : 0);
 }
 
 static const char* CheckInstruction(const VMBuffer* buffer, int offset)
@@ -373,10 +374,10 @@ static VMHandler ChooseHandler(const VMBuffer* buffer, int offset)
     if (handler == VMOP_CONV && (word & 0xFF0F00) == 0x520000) return VM_FastConvIntToVar;
     if (handler == VMOP_CALL && VMI_Type1(word) == VMT_INT && (word & VMI_OPERAND_FLAG)) {
         int32_t id = (int32_t)ReadOperand32(buffer, offset);
-        if (id >= VM_ID_SCRIPT_BASE && id <= VM_ID_EXTENSION_BASE && id != VM_ID_SCRIPT_INDIRECT) {
+        if (id >= CODE_ID_SCRIPT_BASE && id <= CODE_ID_EXTENSION_BASE && id != CODE_ID_SCRIPT_EXECUTE) {
             return VM_FastCallScript;
         }
-        if (id < VM_ID_SCRIPT_BASE) return VM_FastCallBuiltin;
+        if (id < CODE_ID_SCRIPT_BASE) return VM_FastCallBuiltin;
     }
     return VM_Handlers[handler];
 }

@@ -96,9 +96,6 @@ const uint32_t VMREF_NO_INDEX = 0x80000000;
 const uint32_t VMI_OPERAND_FLAG = 0x40000000;
 const uint32_t VMI_BREAKPOINT_WORD = 0xFFFF0000;
 const uint32_t VMI_STEP_BREAK_WORD = 0xFF0F0000;
-const int VM_ID_SCRIPT_BASE = 100000;
-const int VM_ID_SCRIPT_INDIRECT = 499999;
-const int VM_ID_EXTENSION_BASE = 500000;
 
 extern const int VMOperandSizes[16];  // 8,4,4,8,4,4,4,4 then 0
 extern const int VMStackSizes[16];    // 8,4,4,8,4,16,8,8, 0 ..., 4 for type 15

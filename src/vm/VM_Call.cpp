@@ -109,7 +109,7 @@ static uint8_t* Call_Builtin(int id, int n, uint8_t* sp, VMExecFrame* frame)
 
 static uint8_t* Call_Script(int id, int n, uint8_t* sp, VMExecFrame* frame)
 {
-    if (id == VM_ID_SCRIPT_INDIRECT) {
+    if (id == CODE_ID_SCRIPT_EXECUTE) {
         int index = -1;
         if (n > 0) {
             RValue first = VMStack_ReadValue(sp);
@@ -122,7 +122,7 @@ static uint8_t* Call_Script(int id, int n, uint8_t* sp, VMExecFrame* frame)
         }
         return VM_PushCallFrame(Script_GetCode(index), n, (RValue*)sp, frame, nullptr, nullptr);
     }
-    return VM_PushCallFrame(Script_GetCode(id - VM_ID_SCRIPT_BASE), n, (RValue*)sp, frame, nullptr, nullptr);
+    return VM_PushCallFrame(Script_GetCode(id - CODE_ID_SCRIPT_BASE), n, (RValue*)sp, frame, nullptr, nullptr);
 }
 
 static uint8_t* Call_Extension(int id, int n, uint8_t* sp, VMExecFrame* frame)
@@ -132,7 +132,7 @@ static uint8_t* Call_Extension(int id, int n, uint8_t* sp, VMExecFrame* frame)
     result.flags = 0;
     result.kind = KIND_REAL;
     NativeArguments arguments;
-    Extension_CallFunction(id - VM_ID_EXTENSION_BASE, n, Arguments_Take(&arguments, sp, n), &result);
+    Extension_CallFunction(id - CODE_ID_EXTENSION_BASE, n, Arguments_Take(&arguments, sp, n), &result);
     CurrentVMFrame = frame;
     Arguments_Finish(&arguments, false);
     return Call_Result(sp, n, &result, false);
@@ -252,8 +252,8 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame*
     case VMT_INT: {
         int32_t id;
         memcpy(&id, operand, 4);
-        if (id < VM_ID_SCRIPT_BASE) return Call_Builtin(id, n, sp, frame);
-        if (id <= VM_ID_EXTENSION_BASE) return Call_Script(id, n, sp, frame);
+        if (id < CODE_ID_SCRIPT_BASE) return Call_Builtin(id, n, sp, frame);
+        if (id <= CODE_ID_EXTENSION_BASE) return Call_Script(id, n, sp, frame);
         return Call_Extension(id, n, sp, frame);
     }
     case VMT_VAR: return Call_Value(n, sp, frame);
@@ -343,7 +343,7 @@ static void Selection_Collect(WithSelection* selection, int scope)
              instance = instance->next) {
             Selection_Add(selection, instance);
         }
-    } else if (scope >= 0 && scope < VM_ID_SCRIPT_BASE) {
+    } else if (scope >= 0 && scope < CODE_ID_SCRIPT_BASE) {
         CObject* object = Object_Get(scope);
         if (object) {
             for (SLinkedListNode* node = object->allInstances.head; node; node = node->next) {
@@ -352,7 +352,7 @@ static void Selection_Collect(WithSelection* selection, int scope)
         }
         Selection_AddChanged(selection, &ObjectChangeList, scope);
         Selection_AddChanged(selection, &ActivationChangeList, scope);
-    } else if (scope >= VM_ID_SCRIPT_BASE) {
+    } else if (scope >= CODE_ID_SCRIPT_BASE) {
         Selection_Add(selection, InstanceIdMap_Find(scope));
     }
     for (int i = 1; i <= selection->count; i++) selection->items[i]->iterationLink.list = nullptr;

@@ -11,6 +11,7 @@
 #include "core/MemoryManager.h"
 #include "resources/GameData.h"
 #include "vm/CCode.h"
+#include "vm/Code_Function.h"
 #include "vm/TNObjectBase.h"
 #include "vm/JS_Exception.h"
 #include "vm/Profiler.h"
@@ -829,7 +830,7 @@ static inline __attribute__((always_inline)) uint8_t* Call_Script(uint32_t word,
 {
     int32_t id;
     memcpy(&id, operand, 4);
-    return Level_Push(Script_GetCode(id - VM_ID_SCRIPT_BASE), (int)(word & 0xFFFF), (RValue*)sp, frame, nullptr,
+    return Level_Push(Script_GetCode(id - CODE_ID_SCRIPT_BASE), (int)(word & 0xFFFF), (RValue*)sp, frame, nullptr,
                       nullptr);
 }
 

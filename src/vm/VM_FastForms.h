@@ -10,6 +10,7 @@
 
 #include "core/RValue.h"
 #include "vm/BuiltinVariable.h"
+#include "vm/Code_Function.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VMBuffer.h"
 #include "vm/VM_Exec.h"
@@ -131,7 +132,7 @@ inline FastLocals Fast_Locals(const VMExecFrame* frame)
 // The local slot of a variable id (100000 + slot), or null beyond the slots.
 inline RValue* Fast_LocalSlot(FastLocals locals, uint32_t id)
 {
-    uint32_t slot = id - (uint32_t)VM_ID_SCRIPT_BASE;
+    uint32_t slot = id - (uint32_t)CODE_ID_SCRIPT_BASE;
     return slot < locals.count ? &locals.slots[slot] : nullptr;
 }
 
@@ -191,8 +192,8 @@ inline RValue* Fast_ExistingElement(RValue* holder, int32_t index)
 inline RValue* Fast_SelfVariable(VMExecFrame* frame, int id)
 {
     TNObjectBase* self = frame->self;
-    uint32_t slot = (uint32_t)id - (uint32_t)VM_ID_SCRIPT_BASE;
-    if (self == nullptr || id < VM_ID_SCRIPT_BASE) return nullptr;
+    uint32_t slot = (uint32_t)id - (uint32_t)CODE_ID_SCRIPT_BASE;
+    if (self == nullptr || id < CODE_ID_SCRIPT_BASE) return nullptr;
     if (self->slots == nullptr ? self->namedList != nullptr : slot >= self->slotCount) return nullptr;
     return GetVarRef(self, (int)slot);
 }

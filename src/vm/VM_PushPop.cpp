@@ -96,7 +96,7 @@ inline uint8_t* VarRef_Decode(uint32_t word, uint8_t* sp, const uint8_t* operand
         ref->scope = VMStack_ReadInt(sp);
         sp += 4;
     }
-    if (reference & VMREF_INSTANCE_SCOPE) ref->scope += VM_ID_SCRIPT_BASE;
+    if (reference & VMREF_INSTANCE_SCOPE) ref->scope += CODE_ID_SCRIPT_BASE;
     return sp;
 }
 
@@ -166,7 +166,7 @@ const char* ScopeObjectName(VMExecFrame* frame, int scope)
 // Local slot of an id, or -1 when the locals object has no such slot.
 int LocalSlot(const TNObjectBase* locals, int id)
 {
-    int slot = id - VM_ID_SCRIPT_BASE;
+    int slot = id - CODE_ID_SCRIPT_BASE;
     if (locals == nullptr || slot < 0) return -1;
     if (locals->slots && (uint32_t)slot >= locals->slotCount) return -1;
     return slot;
@@ -181,7 +181,7 @@ bool Locals_Read(TNObjectBase* locals, int id, int index, RValue* out)
         return Array_GetElement(out, &locals->slots[slot], index);
     }
     if (locals->namedList) return locals->namedList->GetById(id, index, out);
-    int slot = id - VM_ID_SCRIPT_BASE;
+    int slot = id - CODE_ID_SCRIPT_BASE;
     if (slot < 0) return false;
     return Array_GetElement(out, GetVarRef(locals, slot), index);
 }
@@ -189,7 +189,7 @@ bool Locals_Read(TNObjectBase* locals, int id, int index, RValue* out)
 // The chain of enclosing locals: the first set value wins.
 bool LocalChain_Read(TNObjectBase* locals, int id, int index, RValue* out)
 {
-    int slot = id - VM_ID_SCRIPT_BASE;
+    int slot = id - CODE_ID_SCRIPT_BASE;
     for (TNObjectBase* scope = locals; scope; scope = scope->scopeParent) {
         if (scope->slots && slot >= 0 && (uint32_t)slot < scope->slotCount) {
             RValue_Release(out);
@@ -286,7 +286,7 @@ void Stacktop_Read(TNObjectBase* object, const char* name, int id, int index, RV
 {
     for (TNObjectBase* scope = object; scope && JS_IsUnset(out); scope = JS_GetPrototypeObject(scope)) {
         RValue* held = TNObjectBase_FindOwnValue(scope, name);
-        if (held == nullptr || JS_IsUnset(held)) held = TNObjectBase_FindHeldValueAt(scope, id - VM_ID_SCRIPT_BASE);
+        if (held == nullptr || JS_IsUnset(held)) held = TNObjectBase_FindHeldValueAt(scope, id - CODE_ID_SCRIPT_BASE);
         if (held == nullptr || JS_IsUnset(held)) continue;
         RValue_Release(out);
         Array_GetElement(out, held, index);
@@ -335,7 +335,7 @@ void Container_Read(VMExecFrame* frame, const VarRef& ref, const Container& cont
 // is not writable.
 void Stacktop_Write(TNObjectBase* object, const char* name, int id, int index, RValue* value)
 {
-    RValue* slot = TNObjectBase_FindHeldValueAt(object, id - VM_ID_SCRIPT_BASE);
+    RValue* slot = TNObjectBase_FindHeldValueAt(object, id - CODE_ID_SCRIPT_BASE);
     RValue* target = slot;
     if (target == nullptr || JS_IsUnset(target)) {
         RValue* named = TNObjectBase_FindOwnValue(object, name);
@@ -492,7 +492,7 @@ bool Locals_Write(TNObjectBase* locals, int id, int index, const RValue* value)
 
 bool LocalChain_Write(TNObjectBase* locals, int id, int index, const RValue* value)
 {
-    int slot = id - VM_ID_SCRIPT_BASE;
+    int slot = id - CODE_ID_SCRIPT_BASE;
     for (TNObjectBase* scope = locals; scope; scope = scope->scopeParent) {
         if (scope->slots && slot >= 0 && (uint32_t)slot < scope->slotCount &&
             (scope->slots[slot].kind & KIND_MASK) != KIND_UNSET) {
@@ -770,7 +770,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* 
             return sp;
         }
         if (type2 == VMT_UNDEFINED) {
-            if (ref.scope == VMSCOPE_LOCAL_CHAIN && ref.id != VM_ID_SCRIPT_BASE) {
+            if (ref.scope == VMSCOPE_LOCAL_CHAIN && ref.id != CODE_ID_SCRIPT_BASE) {
                 RValue undefined;
                 undefined.v64 = 0;
                 undefined.flags = 0;
