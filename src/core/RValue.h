@@ -164,8 +164,6 @@ int VM_StrNLen(const char* text, int max);
 void RValue_SetString(RValue* value, const char* text);
 void RValue_InitString(RValue* value, const char* text);
 void RValue_SetStringRecord(RValue* value, RefCountedString* record);
-// Made by the script object core, which owns TNObjectBase_Alloc.
-void RValue_NewObject(RValue* value);
 
 inline void RValue_SetReal(RValue* value, double real)
 {

@@ -62,6 +62,8 @@ extern TNObjectBase* GlobalScopeObject;
 TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool makeSlots);
 void TNObjectBase_Free(TNObjectBase* object);
 RValue* GetVarRef(TNObjectBase* object, int id);
+// Overwrites value (without releasing it) with a new empty object.
+void RValue_NewObject(RValue* value);
 
 // Reference to the value of a named property, created when absent; a name
 // that is a declared variable below the slot count is held by id.
