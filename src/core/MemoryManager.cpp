@@ -529,14 +529,14 @@ void MemoryManager_DumpStats(int, const char*) {}
 int MemoryManager_NextFrame(int frame) { return frame; }
 
 // ---- The runner's global operator new and delete ----
-// New memory is always zero-filled and a request of 0 bytes gives null. The
-// nothrow forms give null when memory runs out; the plain forms stop the
-// program instead, because the standard library builds on them and never
-// checks for null.
+// New memory is always zero-filled. A request of 0 bytes still gets a block of
+// its own (the language wants a unique non-null pointer). The nothrow forms
+// give null when memory runs out; the plain forms stop the program instead,
+// because the standard library builds on them and never checks for null.
 
 static void* New_Block(size_t size, size_t align)
 {
-    if (size == 0) return nullptr;
+    if (size == 0) size = 1;
     if (align <= kSystemAlign) {
         // Pool blocks are aligned to their block size, tracked blocks to 16.
         return MemoryManager_AllocInternal(std::max(size, align), __FILE__, __LINE__, true);
@@ -554,7 +554,7 @@ static void* New_Block(size_t size, size_t align)
 static void* New_BlockOrStop(size_t size, size_t align)
 {
     void* block = New_Block(size, align);
-    if (block == nullptr && size != 0) New_OutOfMemory(size);
+    if (block == nullptr) New_OutOfMemory(size);
     return block;
 }
 

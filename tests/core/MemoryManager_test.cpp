@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,13 +97,24 @@ TEST(MemoryManager, ZeroSizesAndNullBlocks)
     EXPECT_EQ(MEMORY_REALLOC(nullptr, 0), nullptr);
     MemoryManager_Free(nullptr);
     EXPECT_FALSE(MemoryManager_IsValid(nullptr));
-    EXPECT_EQ(::operator new(0), nullptr);
-    EXPECT_EQ(::operator new[](0), nullptr);
-    EXPECT_EQ(::operator new(0, std::nothrow), nullptr);
-    EXPECT_EQ(::operator new(0, std::align_val_t(64)), nullptr);
     ::operator delete(nullptr);
     ::operator delete[](nullptr);
     EXPECT_EQ(MemoryManager_GetTotal(), total);
+
+    // operator new owes every request, 0 bytes too, a unique non-null block.
+    void* blocks[] = {::operator new(0), ::operator new[](0), ::operator new(0, std::nothrow),
+                      ::operator new[](0, std::nothrow), ::operator new(0, std::align_val_t(64)),
+                      ::operator new(0, std::align_val_t(64), std::nothrow)};
+    for (void* block : blocks) ASSERT_NE(block, nullptr);
+    std::set<void*> distinct(std::begin(blocks), std::end(blocks));
+    EXPECT_EQ(distinct.size(), std::size(blocks));
+    EXPECT_EQ((uintptr_t)blocks[4] % 64, 0u);
+    ::operator delete(blocks[0]);
+    ::operator delete[](blocks[1]);
+    ::operator delete(blocks[2]);
+    ::operator delete[](blocks[3]);
+    ::operator delete(blocks[4], std::align_val_t(64));
+    ::operator delete(blocks[5], std::align_val_t(64));
 
     void* ptr = nullptr;
     MemoryManager_ReallocPtr(&ptr, 0, __FILE__, __LINE__);
