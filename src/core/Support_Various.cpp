@@ -21,12 +21,20 @@ bool Support_ReadCSVRows(const char* name, CSVRows* csv)
     int length = 0;
     char* block = (char*)LoadSave_ReadSaveOrBundleFile(name, &length);
     if (block == nullptr) return false;
+    bool cut = Support_CutCSVRows(block, length, csv);
+    MemoryManager_Free(block);
+    return cut;
+}
+
+bool Support_CutCSVRows(const char* block, int length, CSVRows* csv)
+{
+    memset(csv, 0, sizeof *csv);
+    if (block == nullptr || length <= 0) return false;
     // The text ends at its first zero byte.
     size_t size = strnlen(block, (size_t)length);
     char* text = (char*)MemoryManager_Alloc(size + 1, __FILE__, __LINE__, true);
-    if (text) memcpy(text, block, size);
-    MemoryManager_Free(block);
     if (text == nullptr) return false;
+    memcpy(text, block, size);
 
     int32_t lineEnds = 0;
     for (size_t i = 0; i < size; i++)
@@ -133,15 +141,21 @@ int32_t Support_ParseCSVRows(char** rows, int32_t rowCount, int32_t handle)
     return 1;
 }
 
+int32_t Support_MakeCSVGrid(const CSVRows* csv)
+{
+    int32_t handle = DS_Grid_Create(csv->columns, csv->rowCount);
+    if (Support_ParseCSVRows(csv->rows, csv->rowCount, handle) == 0) {
+        delete g_DSGridTable.Remove(handle);
+        handle = -1;
+    }
+    return handle;
+}
+
 int32_t Support_LoadCSV(const char* name)
 {
     CSVRows csv;
     if (!Support_ReadCSVRows(name, &csv)) return -1;
-    int32_t handle = DS_Grid_Create(csv.columns, csv.rowCount);
-    if (Support_ParseCSVRows(csv.rows, csv.rowCount, handle) == 0) {
-        delete g_DSGridTable.Remove(handle);
-        handle = -1;
-    }
+    int32_t handle = Support_MakeCSVGrid(&csv);
     Support_FreeCSVRows(&csv);
     return handle;
 }

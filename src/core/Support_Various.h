@@ -19,6 +19,8 @@ struct CSVRows {
 // each LF or CR (CR LF is one line end) and text after the last line end is
 // not a row. False when the file is missing, empty or has no line end.
 bool Support_ReadCSVRows(const char* name, CSVRows* csv);
+// The same cut of a text already in memory (length bytes, or up to a zero byte).
+bool Support_CutCSVRows(const char* block, int length, CSVRows* csv);
 void Support_FreeCSVRows(CSVRows* csv);
 
 // Receives the text of field column of row row (valid during the call).
@@ -34,6 +36,9 @@ void Support_ParseCSVFields(char** rows, int32_t rowCount, int32_t width, int32_
 // becomes a string cell; cells no field reaches keep what they held. 0 when
 // the handle is not a grid, else 1 (also for no rows).
 int32_t Support_ParseCSVRows(char** rows, int32_t rowCount, int32_t handle);
+// A new grid (columns of row 0 by rows) filled from the rows; its handle, or
+// -1 when no grid could be made.
+int32_t Support_MakeCSVGrid(const CSVRows* csv);
 // Reads the file into a new grid (columns of row 0 by rows) and returns its
 // handle; -1 when the file is missing or yields no row.
 int32_t Support_LoadCSV(const char* name);
