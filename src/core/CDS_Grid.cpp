@@ -151,27 +151,34 @@ void CDS_Grid::ReleaseCells()
     DS_ReleaseValues(cells, width * height);
 }
 
+bool DS_Grid_SizeFits(int64_t width, int64_t height)
+{
+    return width >= 0 && height >= 0 && width <= INT_MAX && height <= INT_MAX && width * height <= INT_MAX;
+}
+
+// A block of count fresh cells (real 0); null for no cells or no memory.
+static RValue* NewCells(int64_t count)
+{
+    if (count <= 0) return nullptr;
+    RValue* block = (RValue*)MEMORY_ALLOC(sizeof(RValue) * (size_t)count);
+    if (block == nullptr) return nullptr;
+    for (int64_t i = 0; i < count; i++) SetRealCell(&block[i], 0.0);
+    return block;
+}
+
 void CDS_Grid::SetSize(int newWidth, int newHeight)
 {
     ReleaseCells();
     MEMORY_FREE(cells);
     cells = nullptr;
+    width = 0;
+    height = 0;
+    if (!DS_Grid_SizeFits(newWidth, newHeight)) return;
     int64_t count = (int64_t)newWidth * newHeight;
-    if (newWidth < 0 || newHeight < 0 || count > INT_MAX) {
-        width = 0;
-        height = 0;
-        return;
-    }
+    cells = NewCells(count);
+    if (count != 0 && cells == nullptr) return;
     width = newWidth;
     height = newHeight;
-    if (count == 0) return;
-    cells = (RValue*)MEMORY_ALLOC(sizeof(RValue) * (size_t)count);
-    if (cells == nullptr) {
-        width = 0;
-        height = 0;
-        return;
-    }
-    for (int64_t i = 0; i < count; i++) SetRealCell(&cells[i], 0.0);
 }
 
 void CDS_Grid::Destroy()
@@ -191,20 +198,29 @@ void CDS_Grid::Assign(const CDS_Grid* source)
     for (int i = 0; i < width * height; i++) RValue_Copy(&cells[i], &source->cells[i]);
 }
 
-void CDS_Grid::Resize(int newWidth, int newHeight)
+bool CDS_Grid::Resize(int newWidth, int newHeight)
 {
+    if (!DS_Grid_SizeFits(newWidth, newHeight)) return false;
+    int64_t count = (int64_t)newWidth * newHeight;
+    RValue* newCells = NewCells(count);
+    if (count != 0 && newCells == nullptr) return false;
     RValue* oldCells = cells;
     int oldWidth = width;
     int oldHeight = height;
-    cells = nullptr;
-    SetSize(newWidth, newHeight);
+    cells = newCells;
+    width = newWidth;
+    height = newHeight;
+    if (oldCells == nullptr) return true;
     int keepWidth = oldWidth < width ? oldWidth : width;
     int keepHeight = oldHeight < height ? oldHeight : height;
-    for (int y = 0; y < keepHeight; y++) {
-        for (int x = 0; x < keepWidth; x++) DS_Grid_SetValue(this, x, y, &oldCells[x + y * oldWidth]);
+    if (cells != nullptr) {
+        for (int y = 0; y < keepHeight; y++) {
+            for (int x = 0; x < keepWidth; x++) DS_Grid_SetValue(this, x, y, &oldCells[x + y * oldWidth]);
+        }
     }
-    if (oldCells != nullptr) DS_ReleaseValues(oldCells, oldWidth * oldHeight);
+    DS_ReleaseValues(oldCells, oldWidth * oldHeight);
     MEMORY_FREE(oldCells);
+    return true;
 }
 
 void CDS_Grid::Clear(const RValue* value)
@@ -348,8 +364,11 @@ char* CDS_Grid::WriteToString() const
     DS_BeginTextForm(&stream, GRID_FORM);
     stream.WriteU32((uint32_t)width);
     stream.WriteU32((uint32_t)height);
-    for (int x = 0; x < width; x++) {
-        for (int y = 0; y < height; y++) WriteValue(&stream, Cell(x, y));
+    // A grid with a side of 0 has no cells, however long its other side.
+    if (cells != nullptr) {
+        for (int x = 0; x < width; x++) {
+            for (int y = 0; y < height; y++) WriteValue(&stream, Cell(x, y));
+        }
     }
     return DS_EndTextForm(&stream);
 }
@@ -363,14 +382,21 @@ int CDS_Grid::ReadFromString(const char* text, bool legacy)
     uint32_t newHeight = stream.ReadU32();
     // Each cell takes at least its kind word, so the text bounds the count.
     uint64_t count = (uint64_t)newWidth * newHeight;
-    if (newWidth > INT_MAX || newHeight > INT_MAX || count > (uint64_t)(DS_BytesLeft(&stream) / MIN_VALUE_BYTES))
+    if (!DS_Grid_SizeFits(newWidth, newHeight) || count > (uint64_t)(DS_BytesLeft(&stream) / MIN_VALUE_BYTES))
         return 0;
     bool ok = false;
     RValue* read = DS_ReadValues(&stream, (int)count, mode, &ok);
     if (!ok) return 0;
     SetSize((int)newWidth, (int)newHeight);
-    for (int x = 0; x < width; x++) {
-        for (int y = 0; y < height; y++) MoveValue(Cell(x, y), &read[x * height + y]);
+    if (count != 0 && cells == nullptr) {
+        DS_ReleaseValues(read, (int)count);
+        MEMORY_FREE(read);
+        return 0;
+    }
+    if (cells != nullptr) {
+        for (int x = 0; x < width; x++) {
+            for (int y = 0; y < height; y++) MoveValue(Cell(x, y), &read[x * height + y]);
+        }
     }
     MEMORY_FREE(read);
     return 1;

@@ -37,7 +37,8 @@ public:
     // onto itself is unchanged.
     void Assign(const CDS_Grid* source);
     // Keeps the cells of the overlap at their coordinates; the others go.
-    void Resize(int width, int height);
+    // False (the grid unchanged) for a size beyond the limits or no memory.
+    bool Resize(int width, int height);
     void Clear(const RValue* value);
 
     // The set/add/multiply step of DS_CombineValue on one cell, a rectangle, a
@@ -91,6 +92,8 @@ private:
 
 // Creates a grid in the first free slot of the grid table; returns its handle.
 int DS_Grid_Create(int width, int height);
+// True when the sides are not negative and the cell count fits an int32.
+bool DS_Grid_SizeFits(int64_t width, int64_t height);
 // The cell := a copy of value. Callers pass coordinates inside the grid;
 // anything else is ignored rather than written.
 void DS_Grid_SetValue(CDS_Grid* grid, int x, int y, const RValue* value);

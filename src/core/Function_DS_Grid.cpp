@@ -6,6 +6,8 @@
 // raises no error. Unless a built-in says otherwise the result is untouched.
 #include "core/Function_DS_Grid.h"
 
+#include <cstdio>
+
 #include "core/CDS_Grid.h"
 #include "core/DS_Core.h"
 #include "core/Error.h"
@@ -60,7 +62,12 @@ void F_DsGridResize(RValue* result, CInstance* self, CInstance* other, int argc,
         Error_Report("Error: Can not resize a grid with a dimension of <=0\n", 1);
         return;
     }
-    grid->Resize(width, height);
+    // A size beyond the grid's limits is refused whole: the grid keeps its cells.
+    if (!grid->Resize(width, height)) {
+        char message[96];
+        snprintf(message, sizeof message, "Error: Can not resize a grid to %d x %d cells\n", width, height);
+        Error_Report(message, 1);
+    }
 }
 
 void F_DsGridWidth(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)

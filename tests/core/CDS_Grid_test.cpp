@@ -276,6 +276,15 @@ TEST(CDSGrid, ResizeKeepsTheOverlapAtItsCoordinates)
     grid.Resize(2, 2);
     EXPECT_EQ(Rows(grid), "1 0/0 0");
     RValue_Release(&kept);
+    // Sizes beyond the limits leave the grid as it was; a side of 0 empties it.
+    SetCell(&grid, 1, 1, Str("stays"));
+    for (int side : {-1, 0x10000}) {
+        EXPECT_FALSE(grid.Resize(side, 0x10000));
+        EXPECT_EQ(Rows(grid), "1 0/0 'stays'");
+    }
+    EXPECT_TRUE(grid.Resize(INT32_MAX, 0));
+    EXPECT_EQ(grid.width, INT32_MAX);
+    EXPECT_EQ(grid.cells, nullptr);
     RValue_Release(&dropped);
 }
 
@@ -418,6 +427,18 @@ TEST(CDSGrid, ReadTakesTheSizeOfTheText)
     EXPECT_EQ(ElementReal(*array, 1, 0), 3.0);
     EXPECT_EQ(array->pRefArray->owner, array);
     RValue_Release(&held);
+}
+
+TEST(CDSGrid, ALongSideWithoutCellsReadsAndWritesWithoutWalkingIt)
+{
+    // Width 2^31 - 1 and height 0: no cell, so nothing to read or write.
+    std::string text = HexU32(602) + HexU32(INT32_MAX) + HexU32(0);
+    CDS_Grid grid(2, 1);
+    ASSERT_EQ(grid.ReadFromString(text.c_str(), false), 1);
+    EXPECT_EQ(grid.width, INT32_MAX);
+    EXPECT_EQ(grid.height, 0);
+    EXPECT_EQ(grid.cells, nullptr);
+    EXPECT_EQ(TakeText(grid.WriteToString()), text);
 }
 
 TEST(CDSGrid, ReadRefusesOtherAndDamagedTexts)

@@ -267,7 +267,7 @@ TEST(DSGridBuiltins, ReleaseModeAccessorsCheckNothingButStayInside)
     EXPECT_EQ(capture.lines(), std::vector<std::string>{BoundsLine(g.handle, 2, 0, 2, 2)});
 }
 
-TEST(DSGridBuiltins, ResizeRejectsSizesBelowOne)
+TEST(DSGridBuiltins, ResizeRejectsSizesBelowOneAndBeyondTheLimit)
 {
     ScriptGrid g(2, 2);
     RValue_SetReal(g.grid()->Cell(1, 1), 5);
@@ -280,6 +280,17 @@ TEST(DSGridBuiltins, ResizeRejectsSizesBelowOne)
         EXPECT_EQ(capture.LastError(), "Error: Can not resize a grid with a dimension of <=0\n");
         EXPECT_TRUE(g_ErrorAborting);  // a fatal report
         EXPECT_EQ(g.grid()->width, 2);
+        EXPECT_EQ(g.At(1, 1), 5.0);
+    }
+    // More cells than the limit: refused with an error, every cell kept.
+    for (const Case& c : {Case{0x10000, 0x8000}, Case{INT32_MAX, 2}}) {
+        DSCapture capture;
+        CallDS("ds_grid_resize", {g.H(), Real(c.width), Real(c.height)});
+        EXPECT_EQ(capture.LastError(), "Error: Can not resize a grid to " + std::to_string(c.width) + " x " +
+                                           std::to_string(c.height) + " cells\n");
+        EXPECT_TRUE(g_ErrorAborting);
+        EXPECT_EQ(g.grid()->width, 2);
+        EXPECT_EQ(g.grid()->height, 2);
         EXPECT_EQ(g.At(1, 1), 5.0);
     }
     DSCapture capture;
