@@ -2,7 +2,7 @@
 // blocks carved from pages; pages and every larger request are tracked blocks:
 // a system allocation with the 24-byte guarded header right in front of the
 // block. The header is written for its readers, but the manager recognises its
-// tracked blocks through a registry (an open-addressing set in system memory),
+// tracked blocks through a registry (an open-addressing set in mapped memory),
 // so it never reads in front of a foreign pointer. Pool blocks are found
 // through a sorted index of page ranges; pages never go away, so the index
 // only grows and a pointer lies in at most one page.
@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -158,10 +159,18 @@ static void Registry_Place(const BlockEntry& entry)
     g_registry[slot] = entry;
 }
 
+// The table lives in mapped memory, which the leak checker does not scan: a
+// block that only the registry still knows is then reported as the leak it is.
+static BlockEntry* Registry_NewTable(size_t capacity)
+{
+    void* table = mmap(nullptr, capacity * sizeof(BlockEntry), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return table == MAP_FAILED ? nullptr : (BlockEntry*)table;
+}
+
 static bool Registry_Grow()
 {
     size_t capacity = g_registryCapacity ? g_registryCapacity * 2 : kRegistryFirstCapacity;
-    BlockEntry* table = (BlockEntry*)calloc(capacity, sizeof(BlockEntry));
+    BlockEntry* table = Registry_NewTable(capacity);
     if (table == nullptr) return false;
     BlockEntry* old = g_registry;
     size_t oldCapacity = g_registryCapacity;
@@ -171,7 +180,7 @@ static bool Registry_Grow()
     for (size_t i = 0; i < oldCapacity; i++) {
         if (old[i].block != 0) Registry_Place(old[i]);
     }
-    free(old);
+    if (old != nullptr) munmap(old, oldCapacity * sizeof(BlockEntry));
     return true;
 }
 
