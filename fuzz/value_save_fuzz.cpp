@@ -1,4 +1,6 @@
-// The saved-game value encoding: read one value from the bytes, write it back.
+// The saved-game value encoding: read one value from the bytes; when read,
+// it writes an encoding that reads back and writes the same bytes again.
+#include <cstdlib>
 #include <cstring>
 
 #include "core/RValue.h"
@@ -14,8 +16,20 @@ LC_FUZZ_TARGET(value_save)
     memset(&value, 0, sizeof value);
     value.kind = KIND_UNDEFINED;
     if (RValue_ReadFromBuffer(&value, &input)) {
+        // What was read writes and reads back to the same encoding.
         IBuffer output(1, eBuffer_Grow, 1);
-        RValue_WriteToBuffer(&value, &output);
+        if (!RValue_WriteToBuffer(&value, &output)) abort();
+        int length = output.position;
+        output.Seek(0, 0);
+        RValue again;
+        memset(&again, 0, sizeof again);
+        again.kind = KIND_UNDEFINED;
+        if (!RValue_ReadFromBuffer(&again, &output) || output.position != length) abort();
+        IBuffer rewritten(1, eBuffer_Grow, 1);
+        if (!RValue_WriteToBuffer(&again, &rewritten) || rewritten.position != length ||
+            memcmp(rewritten.data, output.data, (size_t)length) != 0)
+            abort();
+        RValue_Release(&again);
     }
     RValue_Release(&value);
     return 0;
