@@ -1,7 +1,8 @@
 // The shared shape of the data-structure text-form targets: byte 0 picks the
 // form (bit 0 set: legacy), the rest is the text. The text is read into a new
 // structure; when it was read, what the structure writes must read again
-// (current form) and write the same text once more.
+// (current form) and, with sameText, write a text as long once more (kinds
+// the writer does not know may come back as undefined, of the same length).
 #pragma once
 
 #include <cstdlib>
@@ -12,7 +13,7 @@
 #include "fuzz/FuzzTarget.h"
 
 template <class Structure, class Read>
-int Fuzz_DSTextForm(const uint8_t* data, size_t size, Read read)
+int Fuzz_DSTextForm(const uint8_t* data, size_t size, Read read, bool sameText = true)
 {
     if (size == 0) return 0;
     bool legacy = (data[0] & 1) != 0;
@@ -23,7 +24,7 @@ int Fuzz_DSTextForm(const uint8_t* data, size_t size, Read read)
         Structure* again = new Structure();
         if (!read(again, written, false)) abort();
         char* rewritten = again->WriteToString();
-        if (strlen(written) != strlen(rewritten)) abort();
+        if (sameText && strlen(written) != strlen(rewritten)) abort();
         MEMORY_FREE(rewritten);
         MEMORY_FREE(written);
         delete again;
