@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz/FuzzTarget.h"
-#include "world/Base64.h"
+#include "core/Base64.h"
 
 LC_FUZZ_TARGET(base64)
 {

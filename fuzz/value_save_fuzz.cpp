@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/RValue.h"
-#include "core/RValue_Save.h"
 #include "fuzz/FuzzTarget.h"
 #include "io/IBuffer.h"
+#include "io/RValue_Save.h"
 
 LC_FUZZ_TARGET(value_save)
 {
