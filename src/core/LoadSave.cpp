@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/MemoryManager.h"
 
@@ -294,14 +295,19 @@ static void File_MakeParentDirectory(const char* path)
     Directory_CreateAll(folder.c_str());
 }
 
-int LoadSave_WriteFile(const char* name, const void* data, int length)
+// Resolves a name for writing and makes its folder; false when refused.
+static bool PrepareWrite(char* path, const char* name, const void* data, int length)
 {
-    char path[LOADSAVE_PATH_SIZE];
     ResolveSaveName(path, name, true);
-    if (path[0] == '\0' || length < 0 || (data == nullptr && length > 0)) return 0;
+    if (path[0] == '\0' || length < 0 || (data == nullptr && length > 0)) return false;
     File_MakeParentDirectory(path);
-    FILE* file = fopen(path, "wb");
-    if (file == nullptr) return 0;
+    return true;
+}
+
+// Writes every byte and closes the file; a short write or a failed final
+// flush (disk full) is a failed write.
+static bool WriteAndClose(FILE* file, const void* data, int length, bool sync)
+{
     const uint8_t* bytes = (const uint8_t*)data;
     size_t done = 0;
     while (done < (size_t)length) {
@@ -309,9 +315,38 @@ int LoadSave_WriteFile(const char* name, const void* data, int length)
         if (wrote == 0) break;
         done += wrote;
     }
-    // A short write or a failed final flush (disk full) is a failed write.
+    bool written = done == (size_t)length;
+    if (sync) written = written && fflush(file) == 0 && fsync(fileno(file)) == 0;
     bool closed = fclose(file) == 0;
-    return closed && done == (size_t)length ? 1 : 0;
+    return closed && written;
+}
+
+int LoadSave_WriteFile(const char* name, const void* data, int length)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    if (!PrepareWrite(path, name, data, length)) return 0;
+    FILE* file = fopen(path, "wb");
+    if (file == nullptr) return 0;
+    return WriteAndClose(file, data, length, false) ? 1 : 0;
+}
+
+int LoadSave_ReplaceFile(const char* name, const void* data, int length)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    if (!PrepareWrite(path, name, data, length)) return 0;
+    std::string temporary = std::string(path) + ".XXXXXX";
+    int handle = mkstemp(temporary.data());
+    if (handle < 0) return 0;
+    fchmod(handle, 0644);
+    FILE* file = fdopen(handle, "wb");
+    if (file == nullptr) {
+        close(handle);
+        remove(temporary.c_str());
+        return 0;
+    }
+    if (WriteAndClose(file, data, length, true) && rename(temporary.c_str(), path) == 0) return 1;
+    remove(temporary.c_str());
+    return 0;
 }
 
 static int OpensForReading(const char* path)

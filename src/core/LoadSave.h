@@ -52,6 +52,10 @@ void* LoadSave_ReadBundleFile(const char* name, int* length);
 void* LoadSave_ReadSaveOrBundleFile(const char* name, int* length);
 // 1 only when every byte was written and the file closed cleanly.
 int LoadSave_WriteFile(const char* name, const void* data, int length);
+// As LoadSave_WriteFile, but the bytes go to a new file beside the target
+// that replaces it only once it is complete: on failure the target keeps
+// what it held and no temporary file is left.
+int LoadSave_ReplaceFile(const char* name, const void* data, int length);
 int LoadSave_SaveFileExists(const char* name);
 int LoadSave_BundleFileExists(const char* name);
 int File_Exists(const char* name);

@@ -170,6 +170,23 @@ TEST(LoadSave, ShortWriteReportsFailure)
     EXPECT_EQ(LoadSave_WriteFile("null", large.data(), (int)large.size()), 1) << "the same write that fits";
 }
 
+TEST(LoadSave, ReplaceFileSwapsInOnlyACompleteFile)
+{
+    TempRoots roots;
+    EXPECT_EQ(LoadSave_ReplaceFile("shots/one.png", "first", 5), 1);
+    EXPECT_EQ(LoadSave_ReplaceFile("shots/one.png", "second", 6), 1);
+    EXPECT_EQ(roots.Get("save/shots/one.png"), "second");
+    // Refused names and a folder in the way leave everything as it was.
+    EXPECT_EQ(LoadSave_ReplaceFile("../out.png", "x", 1), 0);
+    EXPECT_EQ(LoadSave_ReplaceFile("shots", "x", 1), 0);
+    EXPECT_EQ(LoadSave_ReplaceFile("shots/one.png", nullptr, 4), 0);
+    EXPECT_EQ(roots.Get("save/shots/one.png"), "second");
+    EXPECT_FALSE(roots.Has("out.png"));
+    int entries = 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(roots.save)) entries += entry.is_regular_file();
+    EXPECT_EQ(entries, 1) << "no temporary file is left";
+}
+
 TEST(LoadSave, ExistenceSaveBeforeBundleAndDelete)
 {
     TempRoots roots;
