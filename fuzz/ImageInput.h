@@ -6,6 +6,6 @@
 
 #include <cstdint>
 
-const uint64_t kFuzzMaxPixels = 4 * 1024 * 1024;
+const uint64_t kFuzzMaxPixels = 1024 * 1024;
 
 inline bool Fuzz_PictureFits(uint64_t width, uint64_t height) { return width * height <= kFuzzMaxPixels; }

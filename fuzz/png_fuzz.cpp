@@ -1,13 +1,17 @@
 // A PNG decoded with and without halving, after its header was read alone.
+// The decoder's console lines (one for nearly every input) are dropped.
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageInput.h"
 #include "gfx/PNG.h"
+#include "host/Platform.h"
 
-LC_FUZZ_TARGET(png)
+static void DropLine(const char*) {}
+
+static void Decode(const uint8_t* data, size_t size)
 {
     int width = 0, height = 0;
     if (!PNG_GetSize(data, (int)size, &width, &height) || !Fuzz_PictureFits((uint32_t)width, (uint32_t)height))
-        return 0;
+        return;
     int scale = g_TextureScale;
     g_TextureScale = 2;
     for (bool allow : {false, true}) {
@@ -17,5 +21,12 @@ LC_FUZZ_TARGET(png)
     }
     PNG_FreeDecoded();
     g_TextureScale = scale;
+}
+
+LC_FUZZ_TARGET(png)
+{
+    PlatformLogSink previous = Platform_SetLogSink(DropLine);
+    Decode(data, size);
+    Platform_SetLogSink(previous);
     return 0;
 }

@@ -127,7 +127,7 @@ int ReadPNG(PNGImage* image)
         png_error(png, "unsupported image size or layout");
     image->width = (int32_t)width;
     image->height = (int32_t)height;
-    image->pixels = (uint8_t*)MemoryManager_Alloc(rowBytes * height, __FILE__, __LINE__, false);
+    image->pixels = (uint8_t*)MemoryManager_Alloc(rowBytes * height, __FILE__, __LINE__, true);
     image->rows = (uint8_t**)MemoryManager_Alloc(sizeof(uint8_t*) * height, __FILE__, __LINE__, false);
     if (image->pixels == nullptr || image->rows == nullptr) png_error(png, "out of memory");
     for (png_uint_32 row = 0; row < height; row++) image->rows[row] = image->pixels + row * rowBytes;

@@ -92,7 +92,7 @@ inline Bytes Fixture_RGBAPNG(int width, int height, const Bytes& pixels)
     return fixture.Encode();
 }
 
-// A baseline JPEG of 1 (grey) or 3 (RGB) components at the given quality.
+// A baseline JPEG of 1 (grey), 3 (RGB) or 4 (CMYK) components at the given quality.
 inline Bytes Fixture_JPEG(int width, int height, int components, const Bytes& samples, int quality = 100)
 {
     jpeg_compress_struct cinfo;
@@ -105,7 +105,7 @@ inline Bytes Fixture_JPEG(int width, int height, int components, const Bytes& sa
     cinfo.image_width = width;
     cinfo.image_height = height;
     cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);

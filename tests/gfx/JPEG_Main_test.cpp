@@ -41,6 +41,16 @@ TEST(JPEG_Main, DecodesGreyAndColour)
     }
 }
 
+TEST(JPEG_Main, FourComponentsAreCopiedAsTheyAre)
+{
+    Bytes samples;
+    for (int i = 0; i < 8 * 8; i++) samples.insert(samples.end(), {10, 100, 200, 50});
+    Decoded image(Fixture_JPEG(8, 8, 4, samples));
+    ASSERT_NE(image.pixels, nullptr);
+    const uint8_t expected[4] = {10, 100, 200, 50};
+    for (int c = 0; c < 4; c++) EXPECT_NEAR(image.pixels[c], expected[c], 2) << c;
+}
+
 TEST(JPEG_Main, OddSizesKeepRowOrder)
 {
     // A 3 x 5 grey image with one bright row at the bottom.
