@@ -4,6 +4,7 @@
 #include "fuzz/ImageInput.h"
 #include "gfx/PNG.h"
 #include "host/Platform.h"
+#include "resources/GameOptions.h"
 
 static void DropLine(const char*) {}
 
@@ -12,15 +13,15 @@ static void Decode(const uint8_t* data, size_t size)
     int width = 0, height = 0;
     if (!PNG_GetSize(data, (int)size, &width, &height) || !Fuzz_PictureFits((uint32_t)width, (uint32_t)height))
         return;
-    int scale = g_TextureScale;
-    g_TextureScale = 2;
+    int scale = TextureScaleOption;
+    TextureScaleOption = 2;
     for (bool allow : {false, true}) {
         uint8_t* pixels = PNG_Decode(data, (int)size, &width, &height, allow);
         // Every row is width x 4 bytes: touch the last byte.
         if (pixels && pixels[(size_t)width * height * 4 - 1] == 0x5A) width++;
     }
     PNG_FreeDecoded();
-    g_TextureScale = scale;
+    TextureScaleOption = scale;
 }
 
 LC_FUZZ_TARGET(png)

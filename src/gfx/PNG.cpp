@@ -14,8 +14,7 @@
 
 #include "core/Console.h"
 #include "core/MemoryManager.h"
-
-int g_TextureScale = 1;
+#include "resources/GameOptions.h"
 
 namespace {
 
@@ -163,7 +162,7 @@ uint8_t* PNG_Decode(const void* data, int length, int* width, int* height, bool 
 {
     // A kept image is never handed out for other data.
     PNG_FreeDecoded();
-    int factor = allow ? g_TextureScale : 1;
+    int factor = allow ? TextureScaleOption : 1;
     PNGImage* image = (PNGImage*)MemoryManager_Alloc(sizeof(PNGImage), __FILE__, __LINE__, true);
     if (image != nullptr) {
         image->data = (const uint8_t*)data;

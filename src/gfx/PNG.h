@@ -7,19 +7,14 @@
 
 #include <cstdint>
 
-// Texture scale factor of the game's options (1, or 2 for half-size
-// textures); the options code sets it. Read by PNG_Decode when halving is
-// allowed.
-extern int g_TextureScale;
-
 // Width and height from the PNG header without decoding; false (sizes
 // untouched) when the data is not a readable PNG header.
 bool PNG_GetSize(const void* data, int length, int* width, int* height);
 
 // Decodes into the kept image and returns its pixels, or null with both
-// sizes -1. With allow set and a texture scale of 2 or more the pixels are
-// halved floor(log2(scale)) times while both sides are at least 2; the sizes
-// are those of the pixels returned.
+// sizes -1. With allow set and a texture scale option of 2 or more the
+// pixels are halved floor(log2(scale)) times while both sides are at least
+// 2; the sizes are those of the pixels returned.
 uint8_t* PNG_Decode(const void* data, int length, int* width, int* height, bool allow);
 void PNG_FreeDecoded();
 

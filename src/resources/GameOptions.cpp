@@ -4,3 +4,4 @@
 bool MissingVariableMarkerOption;
 int GameOptions_ConstantCount;
 const char* const* GameOptions_ConstantNames;
+int TextureScaleOption = 1;

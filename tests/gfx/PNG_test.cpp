@@ -1,4 +1,5 @@
 #include "gfx/PNG.h"
+#include "resources/GameOptions.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,8 +10,8 @@ namespace {
 
 struct ScaleSetting {
     int previous;
-    explicit ScaleSetting(int scale) : previous(g_TextureScale) { g_TextureScale = scale; }
-    ~ScaleSetting() { g_TextureScale = previous; }
+    explicit ScaleSetting(int scale) : previous(TextureScaleOption) { TextureScaleOption = scale; }
+    ~ScaleSetting() { TextureScaleOption = previous; }
 };
 
 // Every colour type and depth comes out as 8-bit RGBA rows of width x 4 bytes.
