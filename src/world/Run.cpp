@@ -1,4 +1,5 @@
-// Stand-in pending room change, error-stop hooks and release-mode switch.
+// Stand-in pending room change, error-stop hooks, release-mode switch, game
+// clock and debug option word.
 #include "world/Run.h"
 
 #include "core/DS_Core.h"
@@ -23,6 +24,9 @@ void Run_StopAfterError()
 void IO_Clear() {}
 
 uint8_t NoExternalCallsFlag;
+
+FrameTimer GameTimer;
+uint32_t DebugOptions;
 
 int32_t Run_LastStartedRoom = -1;
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/FrameTimer.h"
+
 // -1 none, -100 end the game, -200 restart, -300 load, -400 stop after an
 // error, 0 and above the next room.
 extern int32_t New_Room;
@@ -21,6 +23,14 @@ void IO_Clear();
 // Set by "-steam" or by the game header; the built-in constants then leave out
 // dll_cdecl and dll_stdcall.
 extern uint8_t NoExternalCallsFlag;
+
+// The game clock: its rate is the game speed.
+extern FrameTimer GameTimer;
+
+// The debug option word (start-up sets it from the command line): 2 shows the
+// debug overlay, 0x10 the audio debug drawing.
+extern uint32_t DebugOptions;
+const uint32_t DEBUG_OPTION_OVERLAY = 2;
 
 // Starts a room at once (flag: the game's first start). The stand-in only
 // records the room, until the frame loop lands.
