@@ -13,7 +13,7 @@
 #include "core/Function_Value.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "resources/External.h"
+#include "world/External.h"
 #include "vm/Code_Function.h"
 #include "vm/Code_Variable.h"
 #include "vm/TNObjectBase.h"

@@ -1,5 +1,5 @@
 // The Misc family of built-ins: event calls, the external-call bridge
-// (resources/External.h), dates (Function_Date.h), variable access by name,
+// (External.h), dates (Function_Date.h), variable access by name,
 // debug output, alarms, the game speed, and the window and clipboard
 // built-ins that do nothing on this platform. InitMiscFunctions registers the
 // whole family in the order the game file's call ids expect. Game thread only.

@@ -3,7 +3,9 @@
 // (external_call). This platform loads no native library, so External_Define
 // always answers -1, the table stays empty and every call yields real 0; the
 // table, the argument marshalling and the call by signature stand ready for a
-// platform that has a loader. Game thread only.
+// platform that has a loader. The Misc family registers the built-ins and the
+// extension packages call their native-library functions through it. Game
+// thread only.
 #pragma once
 
 #include <cstdint>

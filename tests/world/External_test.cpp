@@ -1,4 +1,4 @@
-#include "resources/External.h"
+#include "world/External.h"
 
 #include <gtest/gtest.h>
 

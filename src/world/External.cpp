@@ -1,7 +1,7 @@
 // External-call bridge: the table of defined functions, the marshalling of
 // script values into reals and texts, and the call by signature class. Up to
 // four arguments may mix reals and texts; five to sixteen are all real.
-#include "resources/External.h"
+#include "world/External.h"
 
 #include <cstdint>
 
