@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ValueTestSupport.h"
+#include "vm/HandlerTestSupport.h"
 #include "host/Platform.h"
 #include "resources/GameData.h"
 #include "vm/Code_Function.h"
@@ -251,6 +252,37 @@ TEST_F(MiscTest, BuiltinsOfMissingFeaturesAnswerZero)
     SelfCall clipboard(F_MiscNothing, nullptr, {});
     EXPECT_EQ(clipboard.result.kind, (uint32_t)KIND_REAL);
     EXPECT_EQ(clipboard.result.val, 0);
+}
+
+// The family as byte code reaches it: by name through the registry.
+class MiscByteCodeTest : public handlertest::HandlerTest {};
+
+std::string FunctionId(const char* name)
+{
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    return std::to_string(id);
+}
+
+TEST_F(MiscByteCodeTest, GamesPrintAndSetAlarmsThroughTheRegisteredFamily)
+{
+    InitMiscFunctions();
+    int main = Unit("main", "push.s \"hello from a game\"\nconv.s.v\ncall.i " + FunctionId("show_debug_message") +
+                                " 1\npopz.v\n"
+                                "push.d 40\nconv.d.v\npush.d 2\nconv.d.v\ncall.i " + FunctionId("alarm_set") +
+                                " 2\npopz.v\n"
+                                "push.d 2\nconv.d.v\ncall.i " + FunctionId("alarm_get") + " 1\nret.v");
+    Install();
+    CInstance* instance = AddInstance(100001, 0);
+    g_logged.clear();
+    PlatformLogSink previous = Platform_SetLogSink(CaptureLog);
+    RValue result = Run(main, instance, instance);
+    Platform_SetLogSink(previous);
+    EXPECT_EQ(RValue_Kind(&result), (uint32_t)KIND_REAL);
+    EXPECT_EQ(result.val, 40);
+    EXPECT_EQ(instance->alarm[2], 40);
+    RValue_Release(&result);
+    EXPECT_EQ(g_logged, std::vector<std::string>{"hello from a game"});
 }
 
 }  // namespace
