@@ -66,6 +66,27 @@ TEST(Base64, DecodingNeverPassesTheBufferSize)
     EXPECT_EQ(out[0], 'f');
 }
 
+TEST(Base64, MalformedTextIsNeverReadPastItsEnd)
+{
+    // Each text sits in a heap block of exactly its size, so a read past the
+    // terminator is an AddressSanitizer error.
+    struct Case {
+        const char* text;
+        std::string bytes;
+    } cases[] = {
+        {"Z", ""}, {"Zm", "f"}, {"Zm9", "fo"}, {"=", ""}, {"Zm=v", "f"}, {"Zm9v=", "foo"}, {"Zm9vY=", "foo"},
+        {"Zm\n9v", "f"},
+    };
+    for (const Case& c : cases) {
+        size_t length = strlen(c.text);
+        std::vector<char> text(c.text, c.text + length + 1);
+        std::vector<uint8_t> out(8, 0xAA);
+        int written = Base64Decode(text.data(), (int)out.size(), out.data(), true);
+        EXPECT_EQ(std::string((const char*)out.data(), written), c.bytes) << c.text;
+        EXPECT_EQ(out[written], 0) << c.text;
+    }
+}
+
 TEST(Base64, RoundTripOfEveryByte)
 {
     uint8_t data[256];
