@@ -1,5 +1,6 @@
 // Stand-in until the frame loop lands: the pending room change, the hooks an
-// error stop calls and the release-mode switch.
+// error stop calls, the release-mode switch, the game clock and the debug
+// option word.
 #pragma once
 
 #include <cstdint>
