@@ -109,6 +109,7 @@ static void Code_ReadEntry(CCode* code, int index)
         code->localsCount = (int)(counts & 0xFFFF);
         code->argumentCount = (int)(counts >> 16);
         code->startOffset = (int)image.U32(entry + 16);
+        buffer->entryOffset = code->startOffset;
         buffer->locals = code->localsCount;
         buffer->arguments = code->argumentCount;
     } else {

@@ -91,9 +91,9 @@ void Code_Function_GetInfo(int index, BuiltinFunctionEntry** entry, BuiltinFunct
 
 static const char* RunningName() { return RunningBuiltin ? RunningBuiltin->name : ""; }
 
-static void KindError(const char* expecting, RValue* args, int index)
+static void KindError(const char* expecting, const RValue* arg, int index)
 {
-    VM_Error("%s argument %d incorrect type (%d) expecting a %s", RunningName(), index + 1, (int)RValue_Kind(&args[index]),
+    VM_Error("%s argument %d incorrect type (%d) expecting a %s", RunningName(), index + 1, (int)RValue_Kind(arg),
              expecting);
 }
 
@@ -135,9 +135,24 @@ static uint32_t SaturateToUint32(double value)
     return (uint32_t)value;
 }
 
+BuiltinArguments g_BuiltinArguments;
+
+// The argument at index; at or past the count of the block being called, a
+// fresh undefined value.
+static RValue* Argument_At(RValue* args, int index)
+{
+    static RValue missing;
+    bool outside = args == g_BuiltinArguments.values && (uint32_t)index >= (uint32_t)g_BuiltinArguments.count;
+    if (args != nullptr && !outside) return &args[index];
+    missing.v64 = 0;
+    missing.flags = 0;
+    missing.kind = KIND_UNDEFINED;
+    return &missing;
+}
+
 double TNGetReal(RValue* args, int index)
 {
-    RValue* arg = &args[index];
+    RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL:
     case KIND_BOOL: return arg->val;
@@ -145,25 +160,25 @@ double TNGetReal(RValue* args, int index)
     case KIND_INT64: return (double)arg->v64;
     case KIND_STRING:
     case KIND_OBJECT: return ConvertedReal(arg);
-    default: KindError("Number (TNGR)", args, index); return 0.0;
+    default: KindError("Number (TNGR)", arg, index); return 0.0;
     }
 }
 
 float TNGetFloat(RValue* args, int index)
 {
-    RValue* arg = &args[index];
+    RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL:
     case KIND_BOOL: return NotFinite(arg->val) ? 0.0f : (float)arg->val;
     case KIND_INT32: return (float)arg->v32;
     case KIND_INT64: return (float)arg->v64;
-    default: KindError("Number (TNGF)", args, index); return 0.0f;
+    default: KindError("Number (TNGF)", arg, index); return 0.0f;
     }
 }
 
 int32_t TNGetInt32(RValue* args, int index)
 {
-    RValue* arg = &args[index];
+    RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL:
     case KIND_BOOL: return SaturateToInt32(arg->val);
@@ -171,13 +186,13 @@ int32_t TNGetInt32(RValue* args, int index)
     case KIND_INT64: return (int32_t)(uint32_t)(uint64_t)arg->v64;
     case KIND_STRING:
     case KIND_OBJECT: return SaturateToInt32(ConvertedReal(arg));
-    default: KindError("Number (TNGI32)", args, index); return 0;
+    default: KindError("Number (TNGI32)", arg, index); return 0;
     }
 }
 
 uint32_t TNGetUint32(RValue* args, int index)
 {
-    RValue* arg = &args[index];
+    RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL:
     case KIND_BOOL: return SaturateToUint32(arg->val);
@@ -185,13 +200,13 @@ uint32_t TNGetUint32(RValue* args, int index)
     case KIND_INT64: return (uint32_t)(uint64_t)arg->v64;
     case KIND_STRING:
     case KIND_OBJECT: return SaturateToUint32(ConvertedReal(arg));
-    default: KindError("Number (TNGU32)", args, index); return 0;
+    default: KindError("Number (TNGU32)", arg, index); return 0;
     }
 }
 
 int64_t TNGetInt64(RValue* args, int index)
 {
-    RValue* arg = &args[index];
+    RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL:
     case KIND_BOOL: return SaturateToInt64(arg->val);
@@ -207,34 +222,34 @@ int64_t TNGetInt64(RValue* args, int index)
 
 bool TNGetBool(RValue* args, int index)
 {
-    RValue* arg = &args[index];
+    RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL: return arg->val > 0.5;
     case KIND_INT32: return arg->v32 > 0;
     case KIND_INT64: return arg->v64 > 0;
     case KIND_BOOL: return arg->val != 0.0;
-    default: KindError("Number (TNGB)", args, index); return false;
+    default: KindError("Number (TNGB)", arg, index); return false;
     }
 }
 
 const char* TNGetString(RValue* args, int index)
 {
-    RValue* arg = &args[index];
+    RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_STRING: return arg->pRefString ? arg->pRefString->text : nullptr;
     case KIND_OBJECT: return nullptr;
-    default: KindError("String (TNGS)", args, index); return nullptr;
+    default: KindError("String (TNGS)", arg, index); return nullptr;
     }
 }
 
 int64_t TNGetPtrOrInt(RValue* args, int index)
 {
-    RValue* arg = &args[index];
+    RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL: return SaturateToInt64(arg->val);
     case KIND_PTR:
     case KIND_INT64: return arg->v64;
     case KIND_INT32: return (int64_t)arg->v32;
-    default: KindError("Number or Pointer", args, index); return -1;
+    default: KindError("Number or Pointer", arg, index); return -1;
     }
 }

@@ -34,6 +34,17 @@ extern int g_BuiltinFunctionCapacity;
 // The entry being called; set and restored by the interpreter around each call.
 extern BuiltinFunctionEntry* RunningBuiltin;
 
+// The argument block of the native being called from byte code, set and
+// restored by the interpreter around each call: the getters read an index at
+// or past its count as undefined. stackEnd is the caller's stack top above
+// the arguments (where the stack stands once they are popped).
+struct BuiltinArguments {
+    RValue* values;
+    int count;
+    uint8_t* stackEnd;
+};
+extern BuiltinArguments g_BuiltinArguments;
+
 void Code_Function_Add(const char* name, BuiltinFunctionProc function, int argumentCount, int flag);
 void Code_Function_Replace(const char* name, BuiltinFunctionProc function);
 bool Code_Function_Find(const char* name, int* id);

@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "vm/Code_Function.h"
+#include "vm/VMBuffer.h"
 #include "vm/JS_Conversion.h"
 #include "vm/JS_Function.h"
 #include "vm/JS_Property.h"
@@ -90,39 +91,71 @@ TNObjectBase* JS_NewErrorType(const char* typeName, void (*nativeConstructor)(RV
 
 static TryRecord* TryList(VMCallRecord* record) { return static_cast<TryRecord*>(record->tryList); }
 
+// The level of the frame that the unwinder stops at: the innermost level
+// with a try record, else the frame's depth-0 level (null without records).
+static VMCallRecord* CatchingLevel(VMExecFrame* frame)
+{
+    uint8_t* top = frame->stackBlock + frame->stackSize;
+    VMCallRecord* record = frame->callRecord;
+    for (int depth = frame->depth; record && depth >= 1 && TryList(record) == nullptr; depth--) {
+        if (record->callerLink < 0) return nullptr;
+        record = (VMCallRecord*)(top - record->callerLink);
+    }
+    return record;
+}
+
+static bool CatchesHere(VMCallRecord* record)
+{
+    TryRecord* head = record ? TryList(record) : nullptr;
+    return head && (head->catchOffset != -1 || head->finallyOffset != -1);
+}
+
 void JS_FindExceptionHandler()
 {
+    // Nothing is unwound unless some level catches: after an uncaught
+    // exception every frame stays as the throwing handler knows it, so the
+    // stack pointer it returns still belongs to the level that runs on.
+    VMExecFrame* catcher = CurrentVMFrame;
+    while (catcher && !CatchesHere(CatchingLevel(catcher))) catcher = catcher->outer;
+    if (catcher == nullptr) {
+        PendingException.pending = false;
+        RValue text;
+        JS_SetUnset(&text);
+        JS_ToString(&text, &PendingException.value);
+        const char* message = RValue_Kind(&text) == KIND_STRING && text.pRefString && text.pRefString->text
+                                  ? text.pRefString->text
+                                  : "";
+        size_t size = snprintf(nullptr, 0, "Unable to find a handler for exception %s", message) + 1;
+        char* report = (char*)MEMORY_ALLOC(size);
+        snprintf(report, size, "Unable to find a handler for exception %s", message);
+        RValue_Release(&text);
+        Error_Report(report, 0);
+        MEMORY_FREE(report);
+        return;
+    }
     for (VMExecFrame* frame = CurrentVMFrame; frame; frame = frame->outer) {
         uint8_t* position = reinterpret_cast<uint8_t*>(frame->callRecord);
         while (frame->callRecord && frame->depth >= 1 && TryList(frame->callRecord) == nullptr)
             position = VM_ReturnFromCall(frame);
         PendingException.stackPosition = position;
         PendingException.pending = true;
-        if (frame->callRecord == nullptr || TryList(frame->callRecord) == nullptr) continue;
+        if (frame != catcher) continue;
         TryRecord* head = TryList(frame->callRecord);
-        if (head->catchOffset != -1) {
-            frame->pc = head->catchOffset;
-        } else if (head->finallyOffset != -1) {
-            frame->pc = head->finallyOffset;
-        } else {
-            continue;
-        }
+        frame->pc = head->catchOffset != -1 ? head->catchOffset : head->finallyOffset;
+        // The handler resumes with the stack as it was at the try.
+        PendingException.stackPosition = frame->stackBlock + frame->stackSize - head->resumeDistance;
         PendingException.frame = frame;
         return;
     }
-    PendingException.pending = false;
-    RValue text;
-    JS_SetUnset(&text);
-    JS_ToString(&text, &PendingException.value);
-    const char* message = RValue_Kind(&text) == KIND_STRING && text.pRefString && text.pRefString->text
-                              ? text.pRefString->text
-                              : "";
-    size_t size = snprintf(nullptr, 0, "Unable to find a handler for exception %s", message) + 1;
-    char* report = (char*)MEMORY_ALLOC(size);
-    snprintf(report, size, "Unable to find a handler for exception %s", message);
-    RValue_Release(&text);
-    Error_Report(report, 0);
-    MEMORY_FREE(report);
+}
+
+void JS_FreeTryList(void* list)
+{
+    for (auto* record = static_cast<TryRecord*>(list); record;) {
+        TryRecord* previous = record->previous;
+        delete record;
+        record = previous;
+    }
 }
 
 void F_JS_TryHook(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -131,9 +164,25 @@ void F_JS_TryHook(RValue* result, CInstance* self, CInstance* other, int argc, R
     if (frame == nullptr || frame->callRecord == nullptr) return;
     auto* record = new TryRecord;
     record->previous = TryList(frame->callRecord);
-    record->catchOffset = TNGetInt32(args, 0);
-    record->finallyOffset = TNGetInt32(args, 1);
+    record->catchOffset = -1;
+    record->finallyOffset = -1;
+    record->resumeDistance = 0;
     frame->callRecord->tryList = record;
+    // Only the try statements the prepare pass verified may resume a level:
+    // the hook's own call, with the offsets it was verified with.
+    int catchOffset = TNGetInt32(args, 0);
+    int finallyOffset = TNGetInt32(args, 1);
+    const VMTrySite* site = VMBuffer_FindTrySite(frame->byteCode, frame->currentOffset);
+    uint8_t* position = g_BuiltinArguments.stackEnd;
+    uint8_t* top = frame->stackBlock + frame->stackSize;
+    if (site == nullptr || site->catchOffset != catchOffset || site->finallyOffset != finallyOffset ||
+        position == nullptr || position > top || position < frame->stackBlock) {
+        VM_ErrorInFrame(frame, "try hook called outside a try statement");
+        return;
+    }
+    record->catchOffset = catchOffset;
+    record->finallyOffset = finallyOffset;
+    record->resumeDistance = (int32_t)(top - position);
 }
 
 void F_JS_TryUnhook(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)

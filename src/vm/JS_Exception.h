@@ -15,8 +15,9 @@ struct CInstance;
 
 struct TryRecord {
     TryRecord* previous;
-    int32_t catchOffset;    // -1 none
-    int32_t finallyOffset;  // -1 none
+    int32_t catchOffset;     // -1 none
+    int32_t finallyOffset;   // -1 none
+    int32_t resumeDistance;  // the level's stack position at the try, from the stack block's top end
 };
 
 // Whether a thrown value is on its way to a handler (the unwinding flag).
@@ -41,6 +42,8 @@ TNObjectBase* JS_NewErrorType(const char* typeName, void (*nativeConstructor)(RV
                               TNObjectBase** prototypeOut, TNObjectBase* parentPrototype);
 
 void JS_FindExceptionHandler();
+// Frees a call level's try records (a level that ends inside try blocks).
+void JS_FreeTryList(void* list);
 
 // The try built-ins, with the built-in signature.
 void F_JS_TryHook(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -182,7 +182,9 @@ void JS_SetPrototypeSlot(TNObjectBase* owner, uint32_t slotFlags)
 
 void F_JS_ScriptRef(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    CScript* script = argc > 0 ? Script_Get(TNGetInt32(args, 0) - CODE_ID_SCRIPT_BASE) : nullptr;
+    // Below the script base the id names no script (and the difference stays in range).
+    int32_t id = argc > 0 ? TNGetInt32(args, 0) : -1;
+    CScript* script = id >= CODE_ID_SCRIPT_BASE ? Script_Get(id - CODE_ID_SCRIPT_BASE) : nullptr;
     if (script == nullptr) return;
     CCode* code = script->GetCode();
     TNObjectBase* function = JS_NewPlainObject(result);

@@ -1,13 +1,6 @@
-// Byte-code buffers: the prepare pass with its checks and stack bound, and
-// the debug-line lookups.
-//
-// The stack bound follows each instruction's declared stack effect (the type
-// fields and counts of its word) through the branches, taking the larger
-// depth where paths meet; a path that pops below its level's base is refused. A with-block record counts as its largest form (40
-// bytes). Code that no branch reaches (function bodies and catch blocks)
-// starts at the largest reached depth plus one value. Handlers must keep to
-// the declared effect or report an error; this is what lets the loops run
-// without a stack test per instruction.
+// Byte-code buffers: the prepare pass with its checks of each instruction on
+// its own (the data-flow walk over the unit is VMVerify's), and the
+// debug-line lookups.
 #include "vm/VMBuffer.h"
 
 #include <cstdlib>
@@ -15,13 +8,10 @@
 
 #include "core/MemoryManager.h"
 #include "vm/Code_Function.h"
+#include "vm/VMVerify.h"
 
 const int VMOperandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 const int VMStackSizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
-
-static const int WITH_RECORD_BYTES = 40;
-static const int STACK_LEVEL_LIMIT = 2 * 1024 * 1024;
-static const int STACK_RAISE_LIMIT = 64;
 
 int VM_OperandSize(int typeCode)
 {
@@ -31,7 +21,8 @@ int VM_OperandSize(int typeCode)
 
 VMBuffer::VMBuffer()
     : length(0), locals(0), arguments(0), code(nullptr), handlers(nullptr), offsetMap(nullptr), ownsCode(false),
-      maxStack(0), refusal(nullptr), refusalOffset(0)
+      maxStack(0), refusal(nullptr), refusalOffset(0), entryOffset(0), resultOnTop(true), trySites(nullptr),
+      trySiteCount(0)
 {
 }
 
@@ -39,18 +30,13 @@ VMBuffer::~VMBuffer()
 {
     MemoryManager_Free(handlers);
     MemoryManager_Free(offsetMap);
+    MemoryManager_Free(trySites);
     if (ownsCode) MemoryManager_Free(code);
 }
 
 // ---- checks ----
 
-// The instruction word at offset as compiled: an armed breakpoint stands for
-// the word it replaced.
-static uint32_t CodeWord(const VMBuffer* buffer, int offset)
-{
-    uint32_t* address = buffer->code + offset / 4;
-    return *address == VMI_BREAKPOINT_WORD ? VM_BreakpointSavedWord(address) : *address;
-}
+static uint32_t CodeWord(const VMBuffer* buffer, int offset) { return VMVerify_CodeWord(buffer, offset); }
 
 static bool IsBranchFamily(int handler)
 {
@@ -90,7 +76,8 @@ static int ImmediateScope(uint32_t word, uint32_t reference)
 static const char* CheckInstruction(const VMBuffer* buffer, int offset)
 {
     uint32_t word = CodeWord(buffer, offset);
-    if (VMI_IsBreak(word)) return nullptr;
+    // The loops step over a break word alone: it may carry no operand.
+    if (VMI_IsBreak(word)) return VMI_Length(word) == 4 ? nullptr : "break word with an operand";
     int handler = VMI_Handler(word);
     int type1 = VMI_Type1(word);
     int type2 = VMI_Type2(word);
@@ -124,244 +111,6 @@ static const char* CheckInstruction(const VMBuffer* buffer, int offset)
         }
     }
     return nullptr;
-}
-
-// ---- stack bound ----
-
-struct StackEffect {
-    int pops;
-    int pushes;
-};
-
-static int ReferenceParts(uint32_t word, const VMBuffer* buffer, int offset)
-{
-    if (!(word & VMI_OPERAND_FLAG)) return 0;
-    uint32_t reference = ReadOperand32(buffer, offset);
-    int bytes = (reference & VMREF_NO_INDEX) ? 0 : 4;
-    if (!(reference & VMREF_IMMEDIATE_SCOPE)) return bytes + 4;
-    int scope = ImmediateScope(word, reference);
-    if (scope == VMSCOPE_STACKTOP) bytes += 16;
-    if (scope == VMSCOPE_KEYED) bytes += 32;
-    return bytes;
-}
-
-static bool IsScriptObjectOperator(int handler, int kind)
-{
-    switch (handler) {
-    case VMOP_ADD: return kind == 1 || kind == 2;
-    case VMOP_SUB:
-    case VMOP_MUL:
-    case VMOP_DIV:
-    case VMOP_MOD: return kind == 1;
-    case VMOP_REM: return false;
-    default: return kind != 0;
-    }
-}
-
-static int TypedResultBytes(int type1, int type2)
-{
-    if (type1 == VMT_VAR || type2 == VMT_VAR) return 16;
-    if (type1 == VMT_DOUBLE || type2 == VMT_DOUBLE || type1 == VMT_LONG || type2 == VMT_LONG) return 8;
-    if (type1 == VMT_STRING || type2 == VMT_STRING) return 8;
-    return 4;
-}
-
-static int DupEntryBytes(int typeByte)
-{
-    switch (typeByte) {
-    case 1:
-    case 2:
-    case 4: return 4;
-    case 0:
-    case 3:
-    case 6: return 8;
-    case 5: return 16;
-    default: return 0;
-    }
-}
-
-static StackEffect Instruction_StackEffect(const VMBuffer* buffer, int offset)
-{
-    uint32_t word = CodeWord(buffer, offset);
-    int handler = VMI_Handler(word);
-    int type1 = VMI_Type1(word);
-    int type2 = VMI_Type2(word);
-    int kind = VMI_Kind(word);
-    const int* size = VMStackSizes;
-    if (VMI_IsBreak(word)) return {0, 0};
-    switch (handler) {
-    case VMOP_PUSH:
-        if (type1 == VMT_VAR) return {ReferenceParts(word, buffer, offset), 16};
-        return {0, size[type1]};
-    case VMOP_PUSHLOC:
-    case VMOP_PUSHGLB:
-    case VMOP_PUSHBLTN: return {0, 16};
-    case VMOP_PUSHI: return {0, 4};
-    case VMOP_POP:
-        if (type1 == VMT_INT) return {size[type2] + ReferenceParts(word, buffer, offset), 0};
-        if (type1 == VMT_VAR) {
-            int parts = ReferenceParts(word, buffer, offset);
-            if (type2 == VMT_DELETE) return {parts, 16};
-            return {parts + size[type2], 0};
-        }
-        if (type1 == VMT_SHORT) {
-            int moved = 4 * (int8_t)((word >> 8) & 0xFF);
-            return moved >= 0 ? StackEffect{moved, 0} : StackEffect{0, -moved};
-        }
-        return {0, 0};
-    case VMOP_DUP:
-        if ((word & 0xFF00) != 0) return {0, 0};
-        return {0, (int)((word & 0x7FFF) + 1) * DupEntryBytes((int)((word >> 16) & 0xFF))};
-    case VMOP_CONV:
-        if (kind & 1) return {size[type1], 4};
-        if (kind & 2) return {size[type1], 16};
-        return {size[type1], size[type2]};
-    case VMOP_MUL:
-    case VMOP_DIV:
-    case VMOP_REM:
-    case VMOP_MOD:
-    case VMOP_ADD:
-    case VMOP_SUB:
-    case VMOP_AND:
-    case VMOP_OR:
-    case VMOP_XOR:
-    case VMOP_SHL:
-    case VMOP_SHR:
-        return {size[type1] + size[type2],
-                IsScriptObjectOperator(handler, kind) ? 16 : TypedResultBytes(type1, type2)};
-    case VMOP_NEG: return (kind == 1 || kind == 2) ? StackEffect{size[type1], 16} : StackEffect{0, 0};
-    case VMOP_NOT:
-        if (kind == 2) return {size[type1], 16};
-        if (kind == 1) return {size[type1], 4};
-        return {0, 0};
-    case VMOP_SET: return {size[type1] + size[type2], 4};
-    case VMOP_BT:
-    case VMOP_BF: return {4, 0};
-    case VMOP_CALL: {
-        int arguments = (int)(word & 0xFFFF) * 16;
-        if (type1 == VMT_INT) return {arguments, 16};
-        if (type1 == VMT_VAR) return {arguments + 32, 16};
-        return {0, 0};
-    }
-    case VMOP_PUSHENV: return {(word & 0x800000) ? 16 : 4, WITH_RECORD_BYTES};
-    case VMOP_POPENV: return IsPopEnvExit(word) ? StackEffect{WITH_RECORD_BYTES, 0} : StackEffect{0, 0};
-    case VMOP_POPNULL:
-    case VMOP_BREAK: return {type1 <= VMT_STRING ? size[type1] : 0, 0};
-    default: return {0, 0};
-    }
-}
-
-struct StackWalk {
-    VMBuffer* buffer;
-    int count;             // instructions
-    const int32_t* starts;  // offset of each instruction
-    int32_t* depth;        // -1 unvisited
-    uint8_t* raises;
-    uint8_t* queued;
-    int32_t* work;  // each instruction at most once
-    int workCount;
-    int maxDepth;
-    const char* refusal;
-    int refusalOffset;
-};
-
-static void StackWalk_Reach(StackWalk* walk, int targetOffset, int depth, int fromOffset)
-{
-    if (walk->refusal || targetOffset >= walk->buffer->length) return;
-    int k = walk->buffer->offsetMap[targetOffset / 4];
-    if (walk->depth[k] >= depth) return;
-    if (depth > STACK_LEVEL_LIMIT || (walk->depth[k] >= 0 && ++walk->raises[k] > STACK_RAISE_LIMIT)) {
-        walk->refusal = "value stack grows without bound";
-        walk->refusalOffset = fromOffset;
-        return;
-    }
-    walk->depth[k] = depth;
-    if (!walk->queued[k]) {
-        walk->queued[k] = 1;
-        walk->work[walk->workCount++] = k;
-    }
-}
-
-static void StackWalk_Run(StackWalk* walk)
-{
-    VMBuffer* buffer = walk->buffer;
-    while (walk->workCount > 0 && !walk->refusal) {
-        int k = walk->work[--walk->workCount];
-        walk->queued[k] = 0;
-        int offset = walk->starts[k];
-        int depth = walk->depth[k];
-        uint32_t word = CodeWord(buffer, offset);
-        StackEffect effect = Instruction_StackEffect(buffer, offset);
-        if (depth < effect.pops) {
-            walk->refusal = "value stack underflow";
-            walk->refusalOffset = offset;
-            return;
-        }
-        int after = depth - effect.pops + effect.pushes;
-        if (after > walk->maxDepth) walk->maxDepth = after;
-        if (depth > walk->maxDepth) walk->maxDepth = depth;
-        int next = offset + VMI_Length(word);
-        int handler = VMI_Handler(word);
-        int target = offset + 4 * VMI_BranchWords(word);
-        if (VMI_IsBreak(word)) {
-            StackWalk_Reach(walk, next, after, offset);
-            continue;
-        }
-        switch (handler) {
-        case VMOP_B: StackWalk_Reach(walk, target, after, offset); break;
-        case VMOP_BT:
-        case VMOP_BF:
-        case VMOP_PUSHENV:
-            StackWalk_Reach(walk, target, after, offset);
-            StackWalk_Reach(walk, next, after, offset);
-            break;
-        case VMOP_POPENV:
-            if (IsPopEnvExit(word)) {
-                StackWalk_Reach(walk, next, after, offset);
-            } else if (depth < WITH_RECORD_BYTES) {
-                walk->refusal = "value stack underflow";
-                walk->refusalOffset = offset;
-            } else {
-                StackWalk_Reach(walk, target, depth, offset);
-                StackWalk_Reach(walk, next, depth - WITH_RECORD_BYTES, offset);
-            }
-            break;
-        case VMOP_RET:
-        case VMOP_EXIT: break;
-        default: StackWalk_Reach(walk, next, after, offset); break;
-        }
-    }
-}
-
-static bool Buffer_BoundStack(VMBuffer* buffer, int count, const int32_t* starts)
-{
-    StackWalk walk = {};
-    walk.buffer = buffer;
-    walk.count = count;
-    walk.starts = starts;
-    walk.depth = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * (size_t)count);
-    walk.raises = (uint8_t*)MEMORY_ALLOC((size_t)count);
-    walk.queued = (uint8_t*)MEMORY_ALLOC((size_t)count);
-    walk.work = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * (size_t)count);
-    for (int k = 0; k < count; k++) walk.depth[k] = -1;
-    StackWalk_Reach(&walk, 0, 0, 0);
-    StackWalk_Run(&walk);
-    int unreachedDepth = walk.maxDepth + 16;
-    for (int k = 0; k < count && !walk.refusal; k++) {
-        if (walk.depth[k] >= 0) continue;
-        StackWalk_Reach(&walk, starts[k], unreachedDepth, starts[k]);
-        StackWalk_Run(&walk);
-    }
-    buffer->maxStack = walk.maxDepth;
-    if (walk.refusal) {
-        buffer->refusal = walk.refusal;
-        buffer->refusalOffset = walk.refusalOffset;
-    }
-    MemoryManager_Free(walk.depth);
-    MemoryManager_Free(walk.raises);
-    MemoryManager_Free(walk.queued);
-    MemoryManager_Free(walk.work);
-    return walk.refusal == nullptr;
 }
 
 // ---- prepare ----
@@ -432,25 +181,45 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
         if (target < 0 || target > length) why = "branch target outside the code";
         else if (target < length && !isStart[target / 4]) why = "branch target inside an instruction";
     }
+    // Runs start at the entry offset; one that is no instruction start runs
+    // nothing (the code object's start offset is then refused).
+    int entry = buffer->entryOffset;
+    if (entry != length && (entry < 0 || entry > length || entry % 4 != 0 || !isStart[entry / 4])) {
+        buffer->entryOffset = -1;
+    }
+    VMVerifyOutcome outcome = {};
+    outcome.resultOnTop = true;
+    if (!why && buffer->entryOffset >= 0) {
+        VMVerify_Unit(buffer, count, starts, offsetMap, &outcome);
+        why = outcome.refusal;
+        where = outcome.refusalOffset;
+    }
     if (!why) {
         for (k = 0; k < count; k++) handlers[k] = ChooseHandler(buffer, starts[k]);
-        buffer->offsetMap = offsetMap;
-        if (!Buffer_BoundStack(buffer, count, starts)) {
-            why = buffer->refusal;
-            where = buffer->refusalOffset;
-        }
-        buffer->offsetMap = nullptr;
     }
     MemoryManager_Free(starts);
     MemoryManager_Free(isStart);
     if (why) {
         MemoryManager_Free(handlers);
         MemoryManager_Free(offsetMap);
+        MemoryManager_Free(outcome.trySites);
         return Buffer_Refuse(buffer, why, where);
     }
+    buffer->maxStack = outcome.maxStack;
+    buffer->resultOnTop = outcome.resultOnTop;
+    buffer->trySites = outcome.trySites;
+    buffer->trySiteCount = outcome.trySiteCount;
     buffer->handlers = handlers;
     buffer->offsetMap = offsetMap;
     return true;
+}
+
+const VMTrySite* VMBuffer_FindTrySite(const VMBuffer* buffer, int callOffset)
+{
+    for (int i = 0; buffer && i < buffer->trySiteCount; i++) {
+        if (buffer->trySites[i].callOffset == callOffset) return &buffer->trySites[i];
+    }
+    return nullptr;
 }
 
 // ---- debug lines ----

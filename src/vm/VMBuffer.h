@@ -4,9 +4,11 @@
 // operand whose size its type 1 gives. VMBuffer_Prepare turns a buffer into a
 // ready-to-run form once: a handler pointer per instruction (with the fast
 // forms chosen), a map from code words to instruction numbers, and a bound on
-// the value-stack bytes one call level of the unit can use. It also refuses a
-// damaged unit (undefined codes, operands or branch targets outside the code,
-// local indices beyond the unit's locals) so that the loops need no checks.
+// the value-stack bytes one call level of the unit can use. It verifies the
+// unit completely and refuses a damaged one (undefined codes, operands or
+// branch targets outside the code, local indices beyond the unit's locals,
+// entries read as another kind than they hold, VMVerify.h) so that the loops
+// need no checks.
 // The debug-line table of a unit uses the same record: 8-byte records of
 // (code offset, source position). Game thread only.
 #pragma once
@@ -112,6 +114,14 @@ inline int VMI_Length(uint32_t word)
     return (word & VMI_OPERAND_FLAG) ? 4 + VMOperandSizes[VMI_Type1(word)] : 4;
 }
 
+// A try statement of a unit: the call of the try hook at callOffset and the
+// handler offsets it passes (-1 for none).
+struct VMTrySite {
+    int32_t callOffset;
+    int32_t catchOffset;
+    int32_t finallyOffset;
+};
+
 struct VMBuffer {
     int32_t length;      // bytes of code
     int32_t locals;      // local variable slots the unit may address
@@ -123,6 +133,10 @@ struct VMBuffer {
     int32_t maxStack;     // value-stack bytes one call level can use
     const char* refusal;  // why the prepare pass refused the unit, or null
     int32_t refusalOffset;
+    int32_t entryOffset;  // where runs of the unit start; -1 when that is no instruction
+    bool resultOnTop;     // every end of the unit leaves nothing or a value on top
+    VMTrySite* trySites;  // owned
+    int32_t trySiteCount;
 
     VMBuffer();
     virtual ~VMBuffer();
@@ -144,6 +158,9 @@ uint32_t VM_BreakpointSavedWord(const uint32_t* address);
 // (refusal and refusalOffset say why and where). A refused buffer stays
 // refused.
 bool VMBuffer_Prepare(VMBuffer* buffer);
+
+// The try statement whose hook call is at callOffset, or null.
+const VMTrySite* VMBuffer_FindTrySite(const VMBuffer* buffer, int callOffset);
 
 int VM_OperandSize(int typeCode);
 

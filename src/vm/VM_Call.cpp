@@ -27,12 +27,14 @@
 
 // The n arguments of a native call, where the caller pushed them. Entries
 // pushed after 4-byte ones may leave them unaligned for a value: the native
-// then gets an aligned copy.
+// then gets an aligned copy (and without arguments an aligned empty block).
+// The block is the one the argument getters check indices against.
 struct NativeArguments {
     RValue local[8];
     RValue* values;
     uint8_t* stack;
     int count;
+    BuiltinArguments saved;
 };
 
 static RValue* Arguments_Take(NativeArguments* arguments, uint8_t* sp, int n)
@@ -40,12 +42,14 @@ static RValue* Arguments_Take(NativeArguments* arguments, uint8_t* sp, int n)
     arguments->stack = sp;
     arguments->count = n;
     arguments->values = (RValue*)sp;
-    if (((uintptr_t)sp & 7) != 0 && n > 0) {
+    if (((uintptr_t)sp & 7) != 0 || n == 0) {
         arguments->values = n <= 8 ? arguments->local
                                    : (RValue*)MemoryManager_Alloc(sizeof(RValue) * (size_t)n, __FILE__, __LINE__,
                                                                   false);
         memcpy((void*)arguments->values, sp, sizeof(RValue) * (size_t)n);
     }
+    arguments->saved = g_BuiltinArguments;
+    g_BuiltinArguments = {arguments->values, n, sp + 16 * n};
     return arguments->values;
 }
 
@@ -53,6 +57,7 @@ static RValue* Arguments_Take(NativeArguments* arguments, uint8_t* sp, int n)
 // stack as the native left them).
 static void Arguments_Finish(NativeArguments* arguments, bool keep)
 {
+    g_BuiltinArguments = arguments->saved;
     bool copied = arguments->values != (RValue*)arguments->stack;
     size_t bytes = sizeof(RValue) * (size_t)arguments->count;
     if (keep && copied) memcpy(arguments->stack, (const void*)arguments->values, bytes);

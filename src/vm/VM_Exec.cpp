@@ -137,6 +137,10 @@ static inline __attribute__((always_inline)) uint8_t* DoRet(uint32_t word, uint8
 {
     if (frame->depth == 0) {
         Frame_Jump(frame, frame->length);
+        if (((word >> 16) & 0xFF) == VMT_SHORT) {
+            sp -= 16;
+            VMStack_WriteUndefined(sp);
+        }
         return sp;
     }
     int bytes;
@@ -209,12 +213,11 @@ static void Locals_SetArguments(TNObjectBase* locals, TNObjectBase* argumentsObj
 
 // ---- frames ----
 
-// A start offset must be an instruction start or the end of the code.
+// A run starts at the entry the prepare pass verified, or at the end of the
+// code (it then runs nothing).
 static bool IsStartOffset(const VMBuffer* buffer, int offset)
 {
-    if (offset == buffer->length) return true;
-    if (offset < 0 || offset > buffer->length || offset % 4 != 0) return false;
-    return offset == 0 || buffer->offsetMap[offset / 4] != 0;
+    return offset == buffer->length || (offset == buffer->entryOffset && offset >= 0);
 }
 
 // Prepares the unit a run or call switches to; reports a refused one.
@@ -240,7 +243,7 @@ static bool Code_CheckPrepared(CCode* code, VMExecFrame* frame)
 static inline bool Code_PrepareToRun(CCode* code, VMExecFrame* frame)
 {
     // Prepared already: only the start offset is left to check.
-    if (code->byteCode->handlers && (code->startOffset == 0 || IsStartOffset(code->byteCode, code->startOffset))) {
+    if (code->byteCode->handlers && code->startOffset == code->byteCode->entryOffset) {
         return true;
     }
     return Code_CheckPrepared(code, frame);
@@ -344,10 +347,15 @@ static void Frame_TakeException(VMExecFrame* frame, uint8_t** sp)
 static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int savedArgCount, bool freeLocals)
 {
     VMArgCount = savedArgCount;
-    if (result && !frame->abandoned && sp < (uint8_t*)frame->callRecord) {
+    // The entry on top is a value only where the prepare pass says so.
+    if (result && !frame->abandoned && sp < (uint8_t*)frame->callRecord && frame->byteCode->resultOnTop) {
         RValue value = VMStack_ReadValue(sp);
         RValue_Release(result);
         *result = value;
+    }
+    if (!frame->abandoned && frame->callRecord && frame->callRecord->tryList) {
+        JS_FreeTryList(frame->callRecord->tryList);
+        frame->callRecord->tryList = nullptr;
     }
     MemoryManager_Free(frame->stackBlock);
     frame->stackBlock = nullptr;
@@ -864,6 +872,10 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     frame->offsetMap = frame->byteCode->offsetMap;
     frame->pc = record->savedPc;
     frame->instructionNumber = frame->offsetMap[(uint32_t)frame->pc / 4];
+    if (record->tryList) {
+        JS_FreeTryList(record->tryList);
+        record->tryList = nullptr;
+    }
 
     auto* args = (uint8_t*)VMArgs;
     for (int i = 0; i < VMArgCount; i++) Stack_ReleaseValue(args + i * 16);

@@ -68,6 +68,7 @@ struct VarRef {
     int id;
     int scope;
     int index;
+    bool scopeFromStack;  // such a scope pops no container values
 };
 
 // Pops the reference parts (the index first, then the scope) and decodes the
@@ -79,6 +80,7 @@ inline uint8_t* VarRef_Decode(uint32_t word, uint8_t* sp, const uint8_t* operand
         ref->id = -1;
         ref->index = NO_INDEX;
         ref->scope = VMI_Immediate(word);
+        ref->scopeFromStack = false;
         return sp;
     }
     uint32_t reference;
@@ -90,13 +92,17 @@ inline uint8_t* VarRef_Decode(uint32_t word, uint8_t* sp, const uint8_t* operand
         ref->index = VMStack_ReadInt(sp);
         sp += 4;
     }
-    if (reference & VMREF_IMMEDIATE_SCOPE) {
-        ref->scope = VMI_Immediate(word);
-    } else {
+    ref->scopeFromStack = !(reference & VMREF_IMMEDIATE_SCOPE);
+    if (ref->scopeFromStack) {
         ref->scope = VMStack_ReadInt(sp);
         sp += 4;
+    } else {
+        ref->scope = VMI_Immediate(word);
     }
-    if (reference & VMREF_INSTANCE_SCOPE) ref->scope += CODE_ID_SCRIPT_BASE;
+    // A scope from the stack near the top of the int range names no instance.
+    if ((reference & VMREF_INSTANCE_SCOPE) && __builtin_add_overflow(ref->scope, CODE_ID_SCRIPT_BASE, &ref->scope)) {
+        ref->scope = INT32_MIN;
+    }
     return sp;
 }
 
@@ -115,7 +121,8 @@ inline uint8_t* Container_Pop(const VarRef& ref, uint8_t* sp, Container* contain
 {
     container->object = Value_Unset();
     container->key = Value_Unset();
-    if (!IsContainerScope(ref.scope)) return sp;
+    // The prepare pass counts container values only for an immediate scope.
+    if (!IsContainerScope(ref.scope) || ref.scopeFromStack) return sp;
     container->object = VMStack_ReadValue(sp);
     if (ref.scope == VMSCOPE_STACKTOP) return sp + 16;
     container->key = VMStack_ReadValue(sp + 16);
@@ -821,7 +828,7 @@ uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFr
         return sp + 16;
     }
     ArrayIndexError.set = 0;
-    VarRef ref = {reference, id, VMSCOPE_LOCAL, index};
+    VarRef ref = {reference, id, VMSCOPE_LOCAL, index, false};
     if (!Locals_Write(locals, id, index, &value)) Pop_Report(frame, ref);
     RValue_Release(&value);
     return sp + 16;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "JSTestSupport.h"
+#include "vm/Code_Function.h"
 
 namespace {
 
@@ -23,6 +25,9 @@ protected:
         frame_ = {};
         record_ = {};
         frame_.callRecord = &record_;
+        frame_.stackBlock = stack_;
+        frame_.stackSize = sizeof stack_;
+        frame_.byteCode = &buffer_;
         savedFrame_ = CurrentVMFrame;
         CurrentVMFrame = &frame_;
     }
@@ -30,16 +35,31 @@ protected:
     {
         RValue none = UnsetValue();
         while (record_.tryList) F_JS_TryUnhook(&none, nullptr, nullptr, 0, nullptr);
+        buffer_.trySites = nullptr;
         CurrentVMFrame = savedFrame_;
         JSTest::TearDown();
     }
-    void Hook(int catchOffset, int finallyOffset)
+    // A try statement as the prepare pass records it, hooked from its call
+    // (passing the offsets it was verified with unless others are given).
+    void Hook(int catchOffset, int finallyOffset, int passedCatch = -2)
     {
-        RValue args[2] = {RealValue(catchOffset), RealValue(finallyOffset)};
+        sites_.push_back({(int)sites_.size() * 8, catchOffset, finallyOffset});
+        buffer_.trySites = sites_.data();
+        buffer_.trySiteCount = (int)sites_.size();
+        frame_.currentOffset = sites_.back().callOffset;
+        RValue args[2] = {RealValue(passedCatch == -2 ? catchOffset : passedCatch), RealValue(finallyOffset)};
         RValue none = UnsetValue();
+        BuiltinArguments saved = g_BuiltinArguments;
+        g_BuiltinArguments = {args, 2, Resume()};
         F_JS_TryHook(&none, nullptr, nullptr, 2, args);
+        g_BuiltinArguments = saved;
     }
+    // Where the level's stack stood at the try.
+    uint8_t* Resume() { return stack_ + sizeof stack_ - 48; }
 
+    uint8_t stack_[256] = {};
+    VMBuffer buffer_;
+    std::vector<VMTrySite> sites_;
     VMExecFrame frame_;
     VMCallRecord record_;
     VMExecFrame* savedFrame_ = nullptr;
@@ -56,7 +76,7 @@ TEST_F(JS_ExceptionTest, ThrowGoesToTheCatchOfTheInnermostTryRecord)
     EXPECT_TRUE(JS_ExceptionInFlight());
     EXPECT_EQ(frame_.pc, 80);
     EXPECT_EQ(PendingException.frame, &frame_);
-    EXPECT_EQ(PendingException.stackPosition, (uint8_t*)&record_);
+    EXPECT_EQ(PendingException.stackPosition, Resume());  // the stack as it was at the try
     EXPECT_EQ(TextOf(PendingException.value), "boom");
     EXPECT_EQ(thrown.pRefString->refCount, 2);  // the pending value holds its own reference
 
@@ -123,6 +143,20 @@ TEST_F(JS_ExceptionTest, ErrorObjectsAndTypes)
     TNObjectBase* errorConstructor = JS_NewErrorType("Error", nullptr, &prototype, ObjectPrototype);
     TNObjectBase_SetIdObject(errorConstructor, 0, ErrorPrototypes[JS_ERROR], 6);
     EXPECT_EQ(JS_HasInstance(errorConstructor, &value), 1);
+}
+
+TEST_F(JS_ExceptionTest, OnlyVerifiedTryStatementsResumeALevel)
+{
+    // Offsets other than the statement's own are refused: the record the
+    // unhook removes is kept, but it catches nothing.
+    Hook(40, -1, 44);
+    ASSERT_FALSE(vmtest::Errors().empty());
+    EXPECT_NE(vmtest::Errors()[0].text.find("try hook called outside a try statement"), std::string::npos);
+    RValue thrown = RealValue(3);
+    RValue none = UnsetValue();
+    F_JS_Throw(&none, nullptr, nullptr, 1, &thrown);
+    EXPECT_FALSE(JS_ExceptionUnwinding());
+    EXPECT_NE(frame_.pc, 44);
 }
 
 TEST_F(JS_ExceptionTest, TryHooksNeedARunningFrame)

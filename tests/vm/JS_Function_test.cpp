@@ -93,7 +93,7 @@ uint8_t* RecordFrame(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
 TEST_F(JS_FunctionTest, ScriptFunctionsRunInNewLocalsUnderTheirScope)
 {
     VM_Handlers[VMOP_NEG] = RecordFrame;
-    int unit = Unit("fn", "neg.i\nexit.i", 2);
+    int unit = Unit("fn", "neg.u\nexit.i", 2);
     Install();
     VARI_LocalCount = 2;
     TNObjectBase* scope = NewObject();

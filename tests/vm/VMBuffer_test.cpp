@@ -82,13 +82,14 @@ TEST_F(HandlerChoice, FastFormsReplaceTheirGeneralHandlerOnlyWhenTheirConditionH
         const char* text;
         std::vector<uint32_t> raw;  // used when text is null
         VMHandler expected;
+        const char* top = "push.v self.0";  // the third entry, which the instruction reads
     } cases[] = {
         {"pop.v.v local.1", {}, FastPopLocal},
         {nullptr, {0x0555FFF9}, GeneralPop},  // the same pop without its operand
         {"pop.v.v self.1", {}, GeneralPop},
-        {"conv.i.v", {}, FastConv},
-        {"conv.i.v k=1", {}, GeneralConv},
-        {"conv.d.v", {}, GeneralConv},
+        {"conv.i.v", {}, FastConv, "pushi 0"},
+        {"conv.i.v k=1", {}, GeneralConv, "pushi 0"},
+        {"conv.d.v", {}, GeneralConv, "push.d 0"},
         {"call.i 100000 0", {}, FastScript},
         {"call.i 500000 0", {}, FastScript},
         {"call.i 499999 1", {}, GeneralCall},
@@ -98,10 +99,9 @@ TEST_F(HandlerChoice, FastFormsReplaceTheirGeneralHandlerOnlyWhenTheirConditionH
         {"call.i -1 0", {}, FastBuiltin},
         {"call.v 0", {}, GeneralCall},
     };
-    // Three values first, so that every instruction finds what it pops.
-    const std::string values = "push.v self.0\npush.v self.0\npush.v self.0\n";
     for (const Case& c : cases) {
-        TestBuffer test(values + (c.text ? c.text : ""));
+        // Three entries first, so that every instruction finds what it pops.
+        TestBuffer test(std::string("push.v self.0\npush.v self.0\n") + c.top + "\n" + (c.text ? c.text : ""));
         if (!c.text) {
             test.words.insert(test.words.end(), c.raw.begin(), c.raw.end());
             test.Init(test.words, 4);
@@ -168,10 +168,30 @@ TEST(VMBufferPrepare, DamagedUnitsAreRefused)
         {"local pop beyond the locals", "pushi 1\nconv.i.v\npop.v.v local.2", {}, 2,
          "local variable index out of range", 8},
         {"local push below slot 0", "push.v local.@99999\npopz.v", {}, 2, "local variable index out of range", 0},
-        {"stack grows in a loop", "top:\npushi 1\nb top", {}, 4, "value stack grows without bound", 4},
+        {"stack grows in a loop", "top:\npushi 1\nb top", {}, 4, "stack entries differ where paths meet", 4},
         {"pop from an empty stack", "popz.v", {}, 4, "value stack underflow", 0},
-        {"pop of more than was pushed", "pushi 1\npushi 2\nadd.d.i", {}, 4, "value stack underflow", 8},
-        {"with-block end without its record", "body:\npushi 1\npopz.i\npopenv body", {}, 4, "value stack underflow", 8},
+        {"pop of more than was pushed", "pushi 1\nadd.i.i", {}, 4, "value stack underflow", 4},
+        {"with-block end without its record", "body:\npushi 1\npopz.i\npopenv body", {}, 4,
+         "with-block end without its record", 8},
+        // Entries are read as the kind they hold.
+        {"int32 read as a double", "pushi 1\npushi 2\nadd.d.i", {}, 4, "stack entry of another kind than the instruction names", 8},
+        {"double discarded as a string", "push.d 1\npopz.s", {}, 4, "stack entry of another kind than the instruction names", 12},
+        {"int64 converted as a value", "push.l 1\nconv.v.d", {}, 4, "stack entry of another kind than the instruction names", 12},
+        {"value stored from a typed slot", "pushi 1\npop.v.d self.1", {}, 4, "stack entry of another kind than the instruction names", 4},
+        {"branches bring other kinds", "pushi 0\nbt other\npushi 1\nb done\nother:\npush.d 1\ndone:\npopz.i", {}, 4,
+         "stack entries differ where paths meet", 16},
+        {"with-block record read as an index", "pushi -1\npushenv end\nbody:\npush.v self.2[]\npopz.v\nend:\npopenv body", {},
+         4, "with-block record read as an entry", 8},
+        {"call with a typed argument", "pushi 1\ncall.i 100000 1", {}, 4, "stack entry of another kind than the instruction names", 4},
+        {"call value without its this", "push.v self.0\ncall.v 0", {}, 4, "value stack underflow", 8},
+        // What an instruction reads counts as well as what it leaves.
+        {"duplicate of two with one pushed", "push.v self.1\ndup.v 1", {}, 4, "value stack underflow", 8},
+        {"duplicate swap of unpushed values", "push.v self.1\ndup.v 0x111", {}, 4, "value stack underflow", 8},
+        {"swap form moving past the bottom", "pushi 1\npop.e.i 2 0", {}, 4, "value stack underflow", 4},
+        {"swap form moving the stack up", "pushi 1\npop.e.i 0 -1", {}, 4, "swap form leaves unwritten entries", 4},
+        {"swap form splitting a value", "push.v self.1\npushi 1\npop.e.i 2 0", {}, 4, "entries moved in part", 12},
+        {"return of a typed entry", "pushi 1\nret.i", {}, 4, "return of an entry that is not a value", 4},
+        {"break word with an operand", nullptr, {0xFF000000, 0, 0}, 4, "break word with an operand", 0},
     };
     for (const Case& c : cases) {
         TestBuffer test = c.text ? TestBuffer(c.text, c.locals) : TestBuffer(c.raw, c.locals);
@@ -215,11 +235,11 @@ TEST(VMBufferPrepare, StackBoundFollowsEveryPath)
         {"straight line", "pushi 1\npushi 2\npopz.i\npopz.i", 8},
         {"operator", "push.d 1\npush.d 2\nadd.d.d\npopz.d", 16},
         {"variable result", "push.d 1\nconv.d.v\npushi 2\nadd.i.v\npopz.v", 20},
-        {"the deeper branch wins", "pushi 0\nbt skip\npush.d 1\npush.d 2\nskip:\npush.l 5", 24},
+        {"the deeper branch counts", "pushi 0\nbt skip\npush.d 1\npush.d 2\npopz.d\npopz.d\nskip:\npush.l 5", 16},
         {"with-block record", "pushi -1\npushenv end\nbody:\npushi 3\npopz.i\nend:\npopenv body", 44},
         {"call pops its arguments", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.i 5 2\npush.d 3", 32},
-        {"duplicate", "push.v self.1\ndup.v 1", 48},
-        {"unreached code starts one value deeper", "pushi 1\nexit.i\npushi 2\npushi 3", 28},
+        {"duplicate", "push.v self.1\npush.v self.1\ndup.v 1", 64},
+        {"unreached code counts nothing", "pushi 1\nexit.i\npushi 2\npushi 3", 4},
         {"loop that balances", "top:\npushi 1\nbt top", 4},
     };
     for (const Case& c : cases) {
@@ -248,7 +268,7 @@ TEST(VMBufferPrepare, DamagedCopiesAreRefusedOrConsistent)
 {
     gamebuild::AsmUnit sound = gamebuild::Assemble(
         "pushi 3\npush.d 2\nconv.d.v\npop.v.v local.1\ntop:\npushloc.v 1\npopz.v\npushi 0\nbt top\n"
-        "pushi -1\npushenv end\nbody:\npush.v self.2[]\npopz.v\nend:\npopenv body\ncall.i 100001 0\nret.v");
+        "pushi -1\npushenv end\nbody:\npushi 0\npush.v self.2[]\npopz.v\nend:\npopenv body\ncall.i 100001 0\nret.v");
     ASSERT_EQ(sound.error, "");
     std::mt19937 random(1234);
     int refused = 0;
@@ -282,7 +302,7 @@ TEST(VMBufferPrepare, DamagedCopiesAreRefusedOrConsistent)
 
 TEST(VMBufferBranch, AllOnesOffsetGoesBackOneWord)
 {
-    TestBuffer test("pushi 1\npopz.i\nword 0x167FFFFF");
+    TestBuffer test("brk 1\nbrk 1\nword 0x167FFFFF");
     ASSERT_TRUE(VMBuffer_Prepare(&test.buffer));
     VMExecFrame frame = {};
     frame.offsetMap = test.buffer.offsetMap;

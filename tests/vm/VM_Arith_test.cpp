@@ -55,7 +55,7 @@ const handlertest::ValueCase kValueCases[] = {
     {"push.i 65536\npush.i 65536\nmul.i.i\nconv.i.v", KIND_REAL, 0, nullptr},
     {"pushglb 2\npushglb 3\nadd.v.v", KIND_STRING, 0, "abcd"},
     {"pushglb 0\npushglb 2\nmul.v.v", KIND_STRING, 0, "ababab"},
-    {"push.i 0\npushglb 2\nmul.v.i\nconv.s.v", KIND_STRING, 0, ""},
+    {"push.i 0\npushglb 2\nmul.v.i", KIND_STRING, 0, ""},
     {"push.s \"x\"\npush.s \"y\"\nadd.s.s\nconv.s.v", KIND_STRING, 0, "xy"},
     // division, integer division and remainder
     {"push.d 7\npush.d 2\ndiv.d.d\nconv.d.v", KIND_REAL, 3.5, nullptr},

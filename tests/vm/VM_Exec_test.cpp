@@ -121,11 +121,11 @@ uint8_t* Throw(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
 TEST_P(VMExecLoops, ThrownValueResumesTheCatchingFrame)
 {
     VM_Handlers[VMOP_NEG] = Throw;
-    // neg.i at 0, push.d at 4, conv.d.v at 16, ret.v at 20, the catch at 24.
-    const char* text = "neg.i\npush.d 1\nconv.d.v\nret.v\nret.v";
+    // neg.u at 0, push.d at 4, conv.d.v at 16, ret.v at 20, the catch at 24.
+    const char* text = "neg.u\npush.d 1\nconv.d.v\nret.v\nret.v";
     int own = Unit("own", text);
     int outer = Unit("outer", text);
-    int inner = Unit("inner", "neg.i\nexit.i");
+    int inner = Unit("inner", "neg.u\nexit.i");
     Install();
 
     g_catcher = [](VMExecFrame* frame) { return frame; };
@@ -158,8 +158,8 @@ TEST_F(VMTest, CalleeSeesItsArgumentsAndCallerGetsThemBack)
 {
     VM_Handlers[VMOP_NEG] = RecordArguments;
     g_seenArguments.clear();
-    int main = Unit("main", "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i 100001 2\npopz.v\nneg.i\nexit.i");
-    Unit("callee", "neg.i\nexit.i");
+    int main = Unit("main", "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i 100001 2\npopz.v\nneg.u\nexit.i");
+    Unit("callee", "neg.u\nexit.i");
     Install();
     RValue args[1] = {};
     RValue_SetReal(&args[0], 9);
@@ -334,8 +334,8 @@ uint8_t* RunNested(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* fram
 TEST_F(VMTest, NativeCodeRunningCodeNestsAFrame)
 {
     VM_Handlers[VMOP_NEG] = RunNested;
-    int outer = Unit("outer", "neg.i\nexit.i");
-    int inner = Unit("inner", "neg.i\nexit.i");
+    int outer = Unit("outer", "neg.u\nexit.i");
+    int inner = Unit("inner", "neg.u\nexit.i");
     Install();
     g_nested = Code(inner);
     g_seenOuterName.clear();
@@ -476,7 +476,7 @@ uint8_t* RecordLocals(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
 TEST_F(VMTest, RunsGetLocalsSizedForTheGameAndTheirArgumentsObject)
 {
     VM_Handlers[VMOP_NEG] = RecordLocals;
-    int unit = Unit("main", "neg.i\nexit.i", 3);
+    int unit = Unit("main", "neg.u\nexit.i", 3);
     Install();
     VARI_LocalCount = 5;
     ScriptObjectModeFlag = true;
