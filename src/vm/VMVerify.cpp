@@ -171,6 +171,7 @@ bool Walk_PopBytes(Walk* walk, int bytes, Node* taken, int capacity, int* takenC
 
 void Walk_PushBack(Walk* walk, const Node* entries, int count)
 {
+    if (walk->refusal) return;
     for (int i = count - 1; i >= 0; i--) Walk_Push(walk, entries[i].kind, entries[i].known, entries[i].number);
 }
 
@@ -303,6 +304,7 @@ void Walk_Dup(Walk* walk, uint32_t word)
         Node upper[15], lower[15];
         for (int i = 0; i < k; i++) Walk_Pop(walk, EK_VAR, &upper[i]);
         for (int i = 0; i < m; i++) Walk_Pop(walk, EK_VAR, &lower[i]);
+        if (walk->refusal) return;
         Walk_PushBack(walk, upper, k);
         Walk_PushBack(walk, lower, m);
         return;
