@@ -9,6 +9,7 @@
 #include "resources/Extension.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
+#include "vm/JS_Exception.h"
 #include "vm/Profiler.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
@@ -210,6 +211,89 @@ TEST_F(CallTest, ScriptsEndingWithoutReturnGiveRealZero)
     RValue result = Run(main);
     EXPECT_EQ(RValue_Kind(&result), KIND_REAL);
     EXPECT_EQ(result.val, 2);
+}
+
+// What a built-in saw of its arguments: whether the block was aligned for a
+// value, and the argument past the last one read through a getter.
+bool g_argumentsAligned;
+void ReadPastTheArguments(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    g_argumentsAligned = (uintptr_t)args % alignof(RValue) == 0;
+    TNGetString(args, argc);
+}
+
+TEST_F(CallTest, BuiltinsGetAnAlignedBlockAndReadMissingArgumentsAsUndefined)
+{
+    int id = FunctionId("handlers_test_read_past", ReadPastTheArguments);
+    const struct {
+        const char* entries;  // pushed before the call
+        int count;
+    } cases[] = {
+        {"pushi 1", 0},                               // no arguments, the stack on a 4-byte boundary
+        {"pushi 1\npush.d 2\nconv.d.v", 1},          // one argument on a 4-byte boundary
+        {"push.d 2\nconv.d.v\npush.d 3\nconv.d.v", 2},  // aligned where they lie
+    };
+    for (const auto& c : cases) {
+        Unit(c.entries, std::string(c.entries) + "\ncall.i " + std::to_string(id) + " " + std::to_string(c.count) +
+                            "\nret.v");
+    }
+    Install();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        size_t before = Errors().size();
+        g_argumentsAligned = false;
+        RValue result = Run((int)i);
+        RValue_Release(&result);
+        EXPECT_TRUE(g_argumentsAligned) << cases[i].entries;
+        ASSERT_EQ(Errors().size(), before + 1) << cases[i].entries;
+        EXPECT_THAT(Errors().back(), ::testing::HasSubstr("argument " + std::to_string(cases[i].count + 1) +
+                                                      " incorrect type (" + std::to_string(KIND_UNDEFINED) +
+                                                      ") expecting a String"));
+    }
+}
+
+// A try statement resumes its level with the stack as it was at the try,
+// whatever the throwing call had pushed; the catch block finds the entry it
+// left below.
+TEST_F(CallTest, CaughtExceptionsResumeWithTheStackOfTheTry)
+{
+    int hook = FunctionId("@@try_hook@@", F_JS_TryHook);
+    int unhook = FunctionId("@@try_unhook@@", F_JS_TryUnhook);
+    int thrower = FunctionId("@@throw@@", F_JS_Throw);
+    int finish = FunctionId("@@finish_catch@@", F_JS_FinishCatch);
+    auto call = [](int id, int count) { return "call.i " + std::to_string(id) + " " + std::to_string(count) + "\n"; };
+    std::string text = "pushi 7\n"                                        // 0: an entry at the try
+                       "push.i -1\nconv.i.v\npush.i 96\nconv.i.v\n" +   // 4: no finally, the catch at 96
+                       call(hook, 2) + "popz.v\n"                        // 28
+                       "pushi 3\npush.s \"boom\"\nconv.s.v\n" +         // 40: more entries at the throw
+                       call(thrower, 1) + "popz.v\n"                     // 56
+                       "popz.i\npopz.i\npush.d 0\nconv.d.v\nret.v\n"    // 68
+                       "pop.v.v local.0\n" +                              // 96: the catch
+                       call(unhook, 0) + "popz.v\n" + call(finish, 0) + "popz.v\n"
+                       "popz.i\npushloc.v 0\nret.v";
+    int unit = Unit("try", text, 1);
+    Install();
+    RValue result = Run(unit);
+    EXPECT_EQ(Text(result), "boom");
+    RValue_Release(&result);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    EXPECT_FALSE(JS_ExceptionUnwinding());
+}
+
+// An exception nothing catches unwinds nothing: the throwing script goes on
+// in its own level after the report, and its caller gets its result.
+TEST_F(CallTest, UncaughtExceptionsLeaveTheLevelsInPlace)
+{
+    int thrower = FunctionId("@@throw@@", F_JS_Throw);
+    Script("throws", "push.s \"lost\"\nconv.s.v\ncall.i " + std::to_string(thrower) +
+                         " 1\npopz.v\npush.d 5\nconv.d.v\nret.v");
+    int main = Unit("main", "pushi 2\ncall.i 100000 0\npop.v.v global.0\nconv.i.v\nret.v");
+    Install();
+    RValue result = Run(main);
+    EXPECT_EQ(result.val, 2);
+    EXPECT_EQ(GlobalObject->slots[0].val, 5);
+    ASSERT_NE(Error_GetLastText(), nullptr);
+    EXPECT_THAT(Error_GetLastText(), ::testing::HasSubstr("Unable to find a handler for exception lost"));
+    JS_ExceptionReset();
 }
 
 TEST_F(CallTest, CallErrorsAreReported)
