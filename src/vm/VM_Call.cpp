@@ -28,7 +28,10 @@
 // The n arguments of a native call, where the caller pushed them. Entries
 // pushed after 4-byte ones may leave them unaligned for a value: the native
 // then gets an aligned copy (and without arguments an aligned empty block).
-// The block is the one the argument getters check indices against.
+// A native registered with more arguments than the call passes gets a copy
+// that holds undefined for the missing ones, since natives may index their
+// registered arguments directly. The block is the one the argument getters
+// check indices against.
 struct NativeArguments {
     RValue local[8];
     RValue* values;
@@ -37,16 +40,22 @@ struct NativeArguments {
     BuiltinArguments saved;
 };
 
-static RValue* Arguments_Take(NativeArguments* arguments, uint8_t* sp, int n)
+static RValue* Arguments_Take(NativeArguments* arguments, uint8_t* sp, int n, int registered = 0)
 {
     arguments->stack = sp;
     arguments->count = n;
     arguments->values = (RValue*)sp;
-    if (((uintptr_t)sp & 7) != 0 || n == 0) {
-        arguments->values = n <= 8 ? arguments->local
-                                   : (RValue*)MemoryManager_Alloc(sizeof(RValue) * (size_t)n, __FILE__, __LINE__,
-                                                                  false);
+    int slots = registered > n ? registered : n;
+    if (((uintptr_t)sp & 7) != 0 || slots > n || n == 0) {
+        arguments->values = slots <= 8 ? arguments->local
+                                       : (RValue*)MemoryManager_Alloc(sizeof(RValue) * (size_t)slots, __FILE__,
+                                                                      __LINE__, false);
         memcpy((void*)arguments->values, sp, sizeof(RValue) * (size_t)n);
+        for (int i = n; i < slots; i++) {
+            arguments->values[i].v64 = 0;
+            arguments->values[i].flags = 0;
+            arguments->values[i].kind = KIND_UNDEFINED;
+        }
     }
     arguments->saved = g_BuiltinArguments;
     g_BuiltinArguments = {arguments->values, n, sp + 16 * n};
@@ -82,10 +91,10 @@ static uint8_t* Call_Result(uint8_t* sp, int n, const RValue* result, bool relea
 // Runs a native function with the n arguments at sp, releases them and puts
 // the result in their place; null when it left a script exception pending.
 static uint8_t* Call_Native(BuiltinFunctionProc function, CInstance* self, CInstance* other, RValue* result, int n,
-                            uint8_t* sp, VMExecFrame* frame)
+                            uint8_t* sp, VMExecFrame* frame, int registered = 0)
 {
     NativeArguments arguments;
-    function(result, self, other, n, Arguments_Take(&arguments, sp, n));
+    function(result, self, other, n, Arguments_Take(&arguments, sp, n, registered));
     CurrentVMFrame = frame;
     bool pending = PendingException.pending;
     Arguments_Finish(&arguments, pending);
@@ -106,7 +115,8 @@ static uint8_t* Call_Builtin(int id, int n, uint8_t* sp, VMExecFrame* frame)
     if (g_ProfilingActive) g_Profiler.Push(PROFILE_BUILTIN, id);
     BuiltinFunctionEntry* saved = RunningBuiltin;
     RunningBuiltin = &g_BuiltinFunctions[id];
-    uint8_t* top = Call_Native(RunningBuiltin->function, frame->self, frame->other, &result, n, sp, frame);
+    uint8_t* top = Call_Native(RunningBuiltin->function, frame->self, frame->other, &result, n, sp, frame,
+                               RunningBuiltin->argumentCount);
     RunningBuiltin = saved;
     if (g_ProfilingActive) g_Profiler.Pop();
     return top ? top : sp;

@@ -251,6 +251,26 @@ TEST_F(CallTest, BuiltinsGetAnAlignedBlockAndReadMissingArgumentsAsUndefined)
     }
 }
 
+// A native may index its registered arguments directly: those the call does
+// not pass are undefined.
+uint32_t g_thirdKind;
+void ReadTheThirdDirectly(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    g_thirdKind = RValue_Kind(&args[2]);
+}
+
+TEST_F(CallTest, RegisteredArgumentsTheCallLeavesOutAreUndefined)
+{
+    Code_Function_Add("handlers_test_third", ReadTheThirdDirectly, 3, 0);
+    int id = g_BuiltinFunctionCount - 1;
+    int unit = Unit("main", "pushi 1\npush.d 2\nconv.d.v\ncall.i " + std::to_string(id) + " 1\nret.v");
+    Install();
+    g_thirdKind = KIND_REAL;
+    RValue result = Run(unit);
+    EXPECT_EQ(g_thirdKind, (uint32_t)KIND_UNDEFINED);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
 // A try statement resumes its level with the stack as it was at the try,
 // whatever the throwing call had pushed; the catch block finds the entry it
 // left below.
