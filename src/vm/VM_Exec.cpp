@@ -348,7 +348,8 @@ static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int sav
 {
     VMArgCount = savedArgCount;
     // The entry on top is a value only where the prepare pass says so.
-    if (result && !frame->abandoned && sp < (uint8_t*)frame->callRecord && frame->byteCode->resultOnTop) {
+    if (result && !frame->abandoned && sp < (uint8_t*)frame->callRecord && frame->byteCode &&
+        frame->byteCode->resultOnTop) {
         RValue value = VMStack_ReadValue(sp);
         RValue_Release(result);
         *result = value;
