@@ -255,6 +255,33 @@ TEST_F(VMTest, CallIntoADamagedScriptEndsTheRun)
     EXPECT_EQ(RValue_Kind(&result), KIND_UNDEFINED);
 }
 
+// A run's result is the value on top where it ends; an end that may leave a
+// typed entry or a with-block record there gives none.
+TEST_F(VMTest, RunsGiveAResultOnlyFromAValueOnTop)
+{
+    const struct {
+        const char* text;
+        uint32_t kind;  // of the result, which starts undefined
+        double value;
+    } cases[] = {
+        {"push.d 4\nconv.d.v\nret.v", KIND_REAL, 4},
+        {"push.d 4\nconv.d.v\nexit.i", KIND_REAL, 4},
+        {"push.d 4\nconv.d.v\npush.d 1\nret.e", KIND_UNDEFINED, 0},
+        {"pushi 1\nexit.i", KIND_UNDEFINED, 0},
+        {"push.d 4\nconv.d.v\npushi 0\nbt done\nret.v\ndone:\npushi 7", KIND_UNDEFINED, 0},
+        {"pushi -1\npushenv end\nbody:\nexit.i\nend:\npopenv body", KIND_UNDEFINED, 0},
+    };
+    for (const auto& c : cases) Unit(c.text, c.text);
+    Install();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        RValue result = Run((int)i);
+        EXPECT_EQ(RValue_Kind(&result), cases[i].kind) << cases[i].text;
+        if (cases[i].kind == KIND_REAL) EXPECT_EQ(result.val, cases[i].value) << cases[i].text;
+        RValue_Release(&result);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(VMTest, StartOffsetInsideAnInstructionIsRefused)
 {
     gamebuild::ImageCode code;
