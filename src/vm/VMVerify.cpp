@@ -62,7 +62,7 @@ struct Node {
     int32_t below;
     int32_t bytes;  // of the whole state up to this entry
     uint8_t kind;
-    bool known;  // an int32 (or a value made from one) whose number is known
+    bool known;  // an int32 or whole double (or a value made from one) whose number is known
     int32_t number;
 };
 
@@ -331,7 +331,7 @@ void Walk_Conv(Walk* walk, uint32_t word)
     } else if (kind & 2) {
         Walk_Push(walk, EK_VAR);
     } else {
-        bool known = source.known && type1 == VMT_INT && type2 == VMT_VAR;
+        bool known = source.known && (type1 == VMT_INT || type1 == VMT_DOUBLE) && type2 == VMT_VAR;
         Walk_Push(walk, KindOfType(type2), known, source.number);
     }
 }
@@ -426,12 +426,20 @@ void Walk_Step(Walk* walk, uint32_t word)
     switch (handler) {
     case VMOP_PUSH: {
         int32_t number = VMI_Immediate(word);
+        bool known = type1 == VMT_INT || type1 == VMT_SHORT;
         if (type1 == VMT_INT) memcpy(&number, operand, 4);
+        if (type1 == VMT_DOUBLE) {
+            // A whole double in the int32 range counts as a known number too.
+            double value;
+            memcpy(&value, operand, 8);
+            known = value >= -2147483648.0 && value <= 2147483647.0 && value == (double)(int32_t)value;
+            if (known) number = (int32_t)value;
+        }
         if (type1 == VMT_VAR) {
             Walk_ReferenceParts(walk, word, operand);
             Walk_Push(walk, EK_VAR);
         } else {
-            Walk_Push(walk, KindOfType(type1), type1 == VMT_INT || type1 == VMT_SHORT, number);
+            Walk_Push(walk, KindOfType(type1), known, number);
         }
         break;
     }

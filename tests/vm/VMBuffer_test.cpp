@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "gamebuild/Assembler.h"
+#include "vm/Code_Function.h"
+#include "vm/JS_Exception.h"
 #include "vm/VM_Exec.h"
 
 namespace {
@@ -222,6 +224,49 @@ TEST(VMBufferPrepare, UnusualButSoundUnitsAreAccepted)
     for (const Case& c : cases) {
         TestBuffer test(c.text, 4);
         EXPECT_TRUE(VMBuffer_Prepare(&test.buffer)) << c.name << ": " << (test.buffer.refusal ? test.buffer.refusal : "");
+    }
+}
+
+// A try statement's handlers are entries of the unit: their offsets must be
+// constants naming instructions, and each handler starts with the stack of
+// the try and the thrown value on it.
+TEST(VMBufferPrepare, TryStatementsNeedConstantHandlersThatFitTheirStack)
+{
+    int hook = -1;
+    if (!Code_Function_Find("@@try_hook@@", &hook)) {
+        Code_Function_Add("@@try_hook@@", F_JS_TryHook, 2, 0);
+        hook = g_BuiltinFunctionCount - 1;
+    }
+    std::string call = "call.i " + std::to_string(hook) + " 2\npopz.v\n";
+    // push.i -1 and conv.i.v (12 bytes), the catch offset the same, the call at 24, the catch at 40.
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* refusal;  // null: accepted
+    } cases[] = {
+        {"catch block", "push.i -1\nconv.i.v\npush.i 40\nconv.i.v\n" + call + "exit.i\npopz.v\nexit.i", nullptr},
+        {"offsets as whole doubles", "push.d -1\nconv.d.v\npush.d 48\nconv.d.v\n" + call + "exit.i\npopz.v\nexit.i",
+         nullptr},
+        {"computed offset", "push.i -1\nconv.i.v\npush.v self.0\n" + call + "exit.i",
+         "try statement whose handler offsets are not constants"},
+        {"offset inside an instruction", "push.i -1\nconv.i.v\npush.i 4\nconv.i.v\n" + call + "exit.i",
+         "try handler offset is not an instruction"},
+        {"handler that reads below the try", "push.i -1\nconv.i.v\npush.i 40\nconv.i.v\n" + call +
+                                                 "exit.i\npopz.v\npopz.i\nexit.i",
+         "value stack underflow"},
+    };
+    for (const Case& c : cases) {
+        TestBuffer test(c.text);
+        bool prepared = VMBuffer_Prepare(&test.buffer);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(prepared) << c.name << ": " << test.buffer.refusal;
+            ASSERT_EQ(test.buffer.trySiteCount, 1) << c.name;
+            EXPECT_EQ(test.buffer.trySites[0].finallyOffset, -1) << c.name;
+            EXPECT_NE(VMBuffer_FindTrySite(&test.buffer, test.buffer.trySites[0].callOffset), nullptr) << c.name;
+        } else {
+            EXPECT_FALSE(prepared) << c.name;
+            EXPECT_STREQ(test.buffer.refusal, c.refusal) << c.name;
+        }
     }
 }
 
