@@ -23,6 +23,7 @@ enum EntryKind : uint8_t {
     EK_VAR = VMT_VAR,
     EK_STRING = VMT_STRING,
     EK_WITH = 7,  // a with-block record: 24 to 40 bytes, counted as 40
+    EK_TRY = 8,   // an open try statement: no bytes; nothing below it is popped until its end
     EK_NONE = 0xFF,
     EK_ANY4 = 0xFE,  // an untyped 4-byte read: int32, bool or float
 };
@@ -135,8 +136,9 @@ bool Walk_Pop(Walk* walk, int kind, Node* popped = nullptr)
     bool fits = kind == EK_ANY4 ? (node.kind == EK_INT || node.kind == EK_BOOL || node.kind == EK_FLOAT)
                                 : node.kind == kind;
     if (!fits) {
-        Walk_Refuse(walk, node.kind == EK_WITH ? "with-block record read as an entry"
-                                               : "stack entry of another kind than the instruction names");
+        Walk_Refuse(walk, node.kind == EK_WITH  ? "with-block record read as an entry"
+                          : node.kind == EK_TRY ? "entry below an open try statement popped"
+                                                : "stack entry of another kind than the instruction names");
         return false;
     }
     if (popped) *popped = node;
@@ -158,7 +160,7 @@ bool Walk_PopBytes(Walk* walk, int bytes, Node* taken, int capacity, int* takenC
         }
         const Node& node = walk->nodes[walk->top];
         int size = EntryBytes(node.kind);
-        if (node.kind == EK_WITH || size > bytes || *takenCount == capacity) {
+        if (node.kind == EK_WITH || node.kind == EK_TRY || size > bytes || *takenCount == capacity) {
             Walk_Refuse(walk, "entries moved in part");
             return false;
         }
@@ -336,6 +338,43 @@ void Walk_Conv(Walk* walk, uint32_t word)
     }
 }
 
+// A try statement opens: it is marked on the stack (entries below the mark
+// stay until its end), and its handler resumes with the stack of the try,
+// the mark and the thrown value. The finally block is a handler only without
+// a catch block.
+void Walk_TryHook(Walk* walk, int count, const Node* arguments)
+{
+    if (count != 2 || !arguments[0].known || !arguments[1].known) {
+        Walk_Refuse(walk, "try statement whose handler offsets are not constants");
+        return;
+    }
+    if (walk->siteCount == walk->siteCapacity) {
+        walk->siteCapacity = walk->siteCapacity ? walk->siteCapacity * 2 : 4;
+        walk->sites = (VMTrySite*)MEMORY_REALLOC(walk->sites, sizeof(VMTrySite) * (size_t)walk->siteCapacity);
+    }
+    VMTrySite* site = &walk->sites[walk->siteCount++];
+    site->callOffset = walk->offset;
+    site->catchOffset = arguments[0].number;
+    site->finallyOffset = arguments[1].number;
+    Walk_Push(walk, EK_TRY);
+    int marked = walk->top;
+    int handler = site->catchOffset != -1 ? site->catchOffset : site->finallyOffset;
+    const VMBuffer* buffer = walk->buffer;
+    const int32_t offsets[2] = {site->catchOffset, site->finallyOffset};
+    for (int32_t offset : offsets) {
+        if (offset == -1) continue;
+        if (offset < 0 || offset >= buffer->length || offset % 4 != 0 ||
+            walk->starts[walk->offsetMap[offset / 4]] != offset) {
+            Walk_Refuse(walk, "try handler offset is not an instruction");
+            return;
+        }
+    }
+    if (handler == -1) return;
+    Walk_Push(walk, EK_VAR);
+    Walk_Reach(walk, handler, walk->top);
+    walk->top = marked;
+}
+
 void Walk_Call(Walk* walk, uint32_t word, const uint8_t* operand)
 {
     int type1 = VMI_Type1(word);
@@ -351,38 +390,18 @@ void Walk_Call(Walk* walk, uint32_t word, const uint8_t* operand)
     if (walk->refusal) return;
     int32_t id = 0;
     if (type1 == VMT_INT) memcpy(&id, operand, 4);
-    bool tryHook = type1 == VMT_INT && id >= 0 && id < g_BuiltinFunctionCount &&
-                   g_BuiltinFunctions[id].function == F_JS_TryHook;
-    if (tryHook) {
-        if (count != 2 || !arguments[0].known || !arguments[1].known) {
-            Walk_Refuse(walk, "try statement whose handler offsets are not constants");
+    BuiltinFunctionProc function = type1 == VMT_INT && id >= 0 && id < g_BuiltinFunctionCount
+                                       ? g_BuiltinFunctions[id].function
+                                       : nullptr;
+    if (function == F_JS_TryUnhook) {
+        // The end of a try statement: its mark must be on top.
+        if (TopKind(walk) != EK_TRY) {
+            Walk_Refuse(walk, "try statement ended where none is open");
             return;
         }
-        if (walk->siteCount == walk->siteCapacity) {
-            walk->siteCapacity = walk->siteCapacity ? walk->siteCapacity * 2 : 4;
-            walk->sites = (VMTrySite*)MEMORY_REALLOC(walk->sites, sizeof(VMTrySite) * (size_t)walk->siteCapacity);
-        }
-        VMTrySite* site = &walk->sites[walk->siteCount++];
-        site->callOffset = walk->offset;
-        site->catchOffset = arguments[0].number;
-        site->finallyOffset = arguments[1].number;
-        // A handler resumes with the stack as it was before the call's
-        // arguments, and the thrown value on top.
-        int saved = walk->top;
-        const int32_t handlers[2] = {site->catchOffset, site->finallyOffset};
-        for (int32_t handler : handlers) {
-            if (handler == -1) continue;
-            const VMBuffer* buffer = walk->buffer;
-            if (handler < 0 || handler >= buffer->length || handler % 4 != 0 ||
-                walk->starts[walk->offsetMap[handler / 4]] != handler) {
-                Walk_Refuse(walk, "try handler offset is not an instruction");
-                return;
-            }
-            Walk_Push(walk, EK_VAR);
-            Walk_Reach(walk, handler, walk->top);
-            walk->top = saved;
-        }
+        Walk_Pop(walk, EK_TRY);
     }
+    if (function == F_JS_TryHook) Walk_TryHook(walk, count, arguments);
     Walk_Push(walk, EK_VAR);
 }
 

@@ -229,7 +229,8 @@ TEST(VMBufferPrepare, UnusualButSoundUnitsAreAccepted)
 
 // A try statement's handlers are entries of the unit: their offsets must be
 // constants naming instructions, and each handler starts with the stack of
-// the try and the thrown value on it.
+// the try and the thrown value on it. Until the try ends, nothing pushed
+// before it is popped (its handler would find it again).
 TEST(VMBufferPrepare, TryStatementsNeedConstantHandlersThatFitTheirStack)
 {
     int hook = -1;
@@ -253,7 +254,9 @@ TEST(VMBufferPrepare, TryStatementsNeedConstantHandlersThatFitTheirStack)
          "try handler offset is not an instruction"},
         {"handler that reads below the try", "push.i -1\nconv.i.v\npush.i 40\nconv.i.v\n" + call +
                                                  "exit.i\npopz.v\npopz.i\nexit.i",
-         "value stack underflow"},
+         "entry below an open try statement popped"},
+        {"try body that pops below its try", "pushi 1\npush.i -1\nconv.i.v\npush.i -1\nconv.i.v\n" + call + "popz.i\nexit.i",
+         "entry below an open try statement popped"},
     };
     for (const Case& c : cases) {
         TestBuffer test(c.text);

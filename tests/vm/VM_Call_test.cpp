@@ -281,13 +281,14 @@ TEST_F(CallTest, CaughtExceptionsResumeWithTheStackOfTheTry)
     int thrower = FunctionId("@@throw@@", F_JS_Throw);
     int finish = FunctionId("@@finish_catch@@", F_JS_FinishCatch);
     auto call = [](int id, int count) { return "call.i " + std::to_string(id) + " " + std::to_string(count) + "\n"; };
-    std::string text = "pushi 7\n"                                        // 0: an entry at the try
-                       "push.i -1\nconv.i.v\npush.i 96\nconv.i.v\n" +   // 4: no finally, the catch at 96
-                       call(hook, 2) + "popz.v\n"                        // 28
-                       "pushi 3\npush.s \"boom\"\nconv.s.v\n" +         // 40: more entries at the throw
-                       call(thrower, 1) + "popz.v\n"                     // 56
-                       "popz.i\npopz.i\npush.d 0\nconv.d.v\nret.v\n"    // 68
-                       "pop.v.v local.0\n" +                              // 96: the catch
+    std::string text = "pushi 7\n"                                         // 0: an entry at the try
+                       "push.i -1\nconv.i.v\npush.i 108\nconv.i.v\n" +   // 4: no finally, the catch at 108
+                       call(hook, 2) + "popz.v\n"                         // 28
+                       "pushi 3\npush.s \"boom\"\nconv.s.v\n" +          // 40: more entries at the throw
+                       call(thrower, 1) + "popz.v\npopz.i\n" +            // 56
+                       call(unhook, 0) + "popz.v\n"                       // 72: the end of the try
+                       "popz.i\npush.d 0\nconv.d.v\nret.v\n"             // 84
+                       "pop.v.v local.0\n" +                               // 108: the catch
                        call(unhook, 0) + "popz.v\n" + call(finish, 0) + "popz.v\n"
                        "popz.i\npushloc.v 0\nret.v";
     int unit = Unit("try", text, 1);
