@@ -18,7 +18,9 @@
 #include "vm/JS_Exception.h"
 #include "vm/JS_Functions.h"
 #include "vm/VMBuffer.h"
+#include "vm/VM_Error.h"
 #include "vm/VM_Exec.h"
+#include "vm/VM_GarbageCollect.h"
 
 inline int& VMHarness_Budget()
 {
@@ -62,6 +64,10 @@ inline void VMHarness_End()
     VM_RemoveBreakpoints();
     VM_ClearBreakpoints();
     JS_ExceptionReset();
+    // Script objects the runs made (thrown errors among them) are collected
+    // now and then.
+    static int runs = 0;
+    if (++runs % 256 == 0) VM_GarbageCollect();
 }
 
 // A unit from the bytes: byte 0 the local count (bits 0-4), then the code as

@@ -8,12 +8,13 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "vm/Code_Function.h"
-#include "vm/VMBuffer.h"
 #include "vm/JS_Conversion.h"
 #include "vm/JS_Function.h"
 #include "vm/JS_Property.h"
 #include "vm/JS_StandardObjects.h"
 #include "vm/TNObjectBase.h"
+#include "vm/VMBuffer.h"
+#include "vm/VM_Error.h"
 #include "vm/VM_Exec.h"
 
 bool JS_ExceptionUnwinding() { return PendingException.pending; }
