@@ -245,7 +245,9 @@ void* LoadSave_ReadFile(const char* path, int* length)
         return nullptr;
     }
     rewind(file);
-    uint8_t* block = (uint8_t*)MemoryManager_Alloc(size > 0 ? (size_t)size : 1, __FILE__, __LINE__, true);
+    // Only the part that is not read is cleared: game files run to tens of
+    // megabytes.
+    uint8_t* block = (uint8_t*)MemoryManager_Alloc(size > 0 ? (size_t)size : 1, __FILE__, __LINE__, false);
     if (block == nullptr) {
         fclose(file);
         return nullptr;
@@ -258,6 +260,7 @@ void* LoadSave_ReadFile(const char* path, int* length)
         done += got;
     }
     fclose(file);
+    memset(block + done, 0, (size > 0 ? (size_t)size : 1) - done);
     if (length) *length = (int)size;
     return block;
 }

@@ -19,3 +19,5 @@ ExtensionCallProc Extension_SetCallProc(ExtensionCallProc proc)
     g_callProc = proc;
     return previous;
 }
+
+bool Extension_Prepare() { return true; }

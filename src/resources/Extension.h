@@ -13,3 +13,6 @@ int Extension_FindFunction(const char* name);
 typedef void (*ExtensionCallProc)(int index, int argc, RValue* args, RValue* result);
 void Extension_CallFunction(int index, int argc, RValue* args, RValue* result);
 ExtensionCallProc Extension_SetCallProc(ExtensionCallProc proc);
+
+// Prepares the extension packages; true (the stand-in has none).
+bool Extension_Prepare();

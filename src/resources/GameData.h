@@ -1,14 +1,18 @@
-// Stand-in until the game-file loader lands: the loaded game image and the
-// tables the interpreter reads from it (code entries, strings, debug
-// information, variable counts). Offsets are absolute in the image unless
-// noted; every reader checks them against the image size.
+// The loaded game data file and the tables the passes keep from it (code
+// entries, strings, texture-page entries, debug information, variable
+// counts), and the one bounded reader that every chunk handler reads through.
+// The image is owned by the loader for the whole run; handlers keep pointers
+// into it and read records in place. Offsets are from the image's first byte
+// (the file base) unless noted, 0 meaning none; every read is checked against
+// the chunk or the image first. Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern const uint8_t* GameData_Base;
 extern uint32_t GameData_Size;
-extern int GameData_BytecodeVersion;      // above 14: the newer code-entry layout
+extern int GameData_BytecodeVersion;      // above 14: the newer layouts
 extern bool GameData_HasCodeChunk;
 extern int GameData_CodeCount;
 extern const uint32_t* GameData_CodeOffsets;  // one entry offset per code index
@@ -16,13 +20,20 @@ extern const uint32_t* GameData_CodeOffsets;  // one entry offset per code index
 extern int GameStrings_Count;
 extern const uint32_t* GameStrings_Offsets;   // each: u32 length, then the text
 
+// Texture-page entries (TPAG): one offset of a 22-byte entry per page entry.
+extern int GameData_TPageCount;
+extern const uint32_t* GameData_TPageOffsets;
+
 // Debug information: per code index a line-table offset and a source-text
-// offset, both relative to DebugInfo_Base; 0 means none.
+// offset, both relative to DebugInfo_Base; 0 means none. The instance list
+// holds one name offset per instance creation code, in room order.
 extern const uint8_t* DebugInfo_Base;
 extern uint32_t DebugInfo_Size;
 extern int DebugInfo_Count;
 extern const uint32_t* DebugInfo_LineOffsets;
 extern const uint32_t* DebugInfo_SourceOffsets;
+extern int DebugInfo_InstanceCount;
+extern const uint32_t* DebugInfo_InstanceNames;
 
 // Counts recorded by the variable chunk.
 extern int VARI_GlobalCount;
@@ -37,7 +48,55 @@ const char* GameStrings_Get(int index, int* length);
 // the text does not end inside the image.
 const char* GameData_Text(uint32_t offset);
 
+// Stand-in until the timelines land: no timeline exists.
 const char* TimeLine_GetName(int index);  // "<undefined>" for every index
+bool TimeLine_Prepare();                  // true
 
 // Clears every table above (tests install their own image).
 void GameData_Reset();
+
+// Four ASCII letters compared as one little-endian word.
+constexpr uint32_t FormTag(const char (&text)[5])
+{
+    return (uint32_t)(uint8_t)text[0] | (uint32_t)(uint8_t)text[1] << 8 | (uint32_t)(uint8_t)text[2] << 16 |
+           (uint32_t)(uint8_t)text[3] << 24;
+}
+
+// One chunk as the passes see it: its tag, and its data inside an image.
+struct FormChunk {
+    uint32_t tag;
+    const uint8_t* data;
+    uint32_t size;
+    const uint8_t* base;  // the image the chunk lies in (offsets count from it)
+    uint32_t baseSize;
+};
+
+// Set by the first damage found in the game file; the passes stop there.
+extern bool Form_Damaged;
+
+// Logs one line naming the chunk and what is wrong ("Damaged game file:
+// CHNK chunk: ..."), sets Form_Damaged and returns false.
+bool Form_Fail(const FormChunk* chunk, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Bounded reads of one chunk. Positions (at) count from the chunk's data;
+// offsets count from the image. Each read that fails reports through
+// Form_Fail with what names and returns false.
+struct ChunkReader {
+    const FormChunk* chunk;
+
+    bool U32(uint32_t at, uint32_t* out, const char* what) const;
+    bool I32(uint32_t at, int32_t* out, const char* what) const;
+    // A u32 count at at followed by that many u32 entries, all in the chunk.
+    // The entries must be word aligned in memory (they are kept as a table).
+    bool Table(uint32_t at, uint32_t* count, const uint32_t** entries, const char* what) const;
+    // bytes at an image offset, all inside the image.
+    bool Record(uint64_t offset, uint64_t bytes, const char* what) const;
+    // Text at an image offset: null for 0, else it must end inside the image.
+    bool Text(uint32_t offset, const char** out, const char* what) const;
+    // Tag as four printable characters, for messages.
+    const char* Name() const;
+};
+
+// The u32 or i32 at p (any alignment).
+uint32_t Form_ReadU32(const uint8_t* p);
+int32_t Form_ReadI32(const uint8_t* p);

@@ -3,6 +3,8 @@
 // slots whose persistent rooms keep their instances while another room runs.
 #pragma once
 
+#include <cstdint>
+
 struct CInstance;
 
 struct CRoom {
@@ -24,3 +26,13 @@ int Room_Find(const char* name);
 
 // The first room of the room order (0 in the stand-in).
 int Room_First();
+
+// The counters new instance and tile ids count up from, and the room order
+// (count u32 room indices read in place, any alignment) from the game header.
+extern uint32_t Room_LastInstanceId;
+extern uint32_t Room_LastTileId;
+extern uint32_t Room_OrderCount;
+extern const uint8_t* Room_Order;
+void Room_SetLastInstanceId(uint32_t id);
+void Room_SetLastTileId(uint32_t id);
+void Room_LoadOrder(uint32_t count, const uint8_t* order);

@@ -146,8 +146,9 @@ bool LineAssembler::StringIndex(const std::string& token, uint32_t* index)
     return Fail("expected a string \"...\" or #index: " + token);
 }
 
-// [scope.]target[flags]: target N names id 100000 + N, @N the raw id N;
-// "[]" pops an array index, "!" sets bit 28; scope "stack" pops the scope.
+// [scope.]target[flags]: target N names id 100000 + N, @N the raw id N, $name
+// a variable by name (id 0 until the game-file writer links it); "[]" pops an
+// array index, "!" sets bit 28; scope "stack" pops the scope.
 bool LineAssembler::Reference(const std::string& token, int defaultScope, uint32_t* reference, int* immediate)
 {
     std::string text = token;
@@ -182,7 +183,12 @@ bool LineAssembler::Reference(const std::string& token, int defaultScope, uint32
         }
     }
     int64_t id;
-    if (!text.empty() && text[0] == '@') {
+    if (!text.empty() && text[0] == '$') {
+        if (text.size() < 2) return Fail("variable name missing: " + token);
+        // The operand is the word after the instruction word.
+        unit_->references.push_back({unit_->words.size() + 1, text.substr(1), false, popped ? -9 : scope});
+        id = 0;
+    } else if (!text.empty() && text[0] == '@') {
         if (!Integer(text.substr(1), &id)) return Fail("bad variable id: " + text);
     } else {
         if (!Integer(text, &id)) return Fail("bad variable: " + text);
@@ -397,7 +403,12 @@ bool LineAssembler::Instruction(const std::string& full, const std::vector<std::
     case 25:  // call
         if (handler == 25 && type1 == 2) {
             uint32_t argc;
-            if (!needs(2) || !Integer(rest[0], &value)) return Fail("call.i takes id, count");
+            if (!needs(2)) return Fail("call.i takes id, count");
+            if (!Integer(rest[0], &value)) {
+                // A function by name, linked by the game-file writer.
+                unit_->references.push_back({unit_->words.size() + 1, rest[0], true, 0});
+                value = 0;
+            }
             if (!Immediate(rest[1], &argc)) return false;
             Emit(word | 0x40000000u | argc);
             Emit((uint32_t)value);

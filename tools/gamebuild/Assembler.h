@@ -9,8 +9,19 @@
 
 namespace gamebuild {
 
+// A reference by name that the game-file writer links into the chains of
+// the variable and function chunks: the operand word it fills, the name, and
+// for a variable the scope it was written with.
+struct AsmReference {
+    size_t word;
+    std::string name;
+    bool function;
+    int scope;
+};
+
 struct AsmUnit {
     std::vector<uint32_t> words;
+    std::vector<AsmReference> references;
     std::string error;  // empty on success
     int errorLine = 0;  // 1-based line of the error
 };

@@ -58,6 +58,7 @@ int GameImage::AddAsm(const std::string& name, const std::string& text, int loca
     code.words = unit.words;
     code.locals = locals;
     code.arguments = arguments;
+    code.references = unit.references;
     return AddCode(code);
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "gamebuild/Assembler.h"
+
 namespace gamebuild {
 
 struct ImageCode {
@@ -19,6 +21,8 @@ struct ImageCode {
     bool hasDebug = false;
     std::vector<std::pair<int32_t, int32_t>> lines;  // (code offset, source position)
     std::string source;
+    std::vector<AsmReference> references;  // linked by GameFile
+    std::vector<std::string> localNames;   // the code-locals block (GameFile)
 };
 
 class GameImage {

@@ -1,0 +1,75 @@
+// The game data file loader. RunnerLoadGame reads the game file with its two
+// side files ("options.ini" and the ".tndebug" debug information); the
+// pre-scan (PreScanGameData) keeps the strings and the code list, patches the
+// variable references, reads the header and registers the built-ins; the
+// chunk loop (ProcessChunks) resets the tables and calls each chunk's handler
+// in file order; PrepareGame prepares what the chunks loaded. The image is
+// read once, kept for the run and parsed in place.
+//
+// Damage anywhere in the file (a chunk or table that runs past its bytes, an
+// offset outside the file, a reference chain that leaves the code or loops)
+// is reported once on the debug console naming the chunk and stops the
+// passes: LoadGameData then fails. Handlers and start-up steps that belong to
+// the layers above the loader are reached through FormHooks and
+// Form_SetChunkHandler, which the start-up module fills. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+struct FormChunk;
+struct IniFile;
+
+typedef bool (*FormChunkHandler)(const FormChunk* chunk);
+
+struct FormHookTable {
+    void (*registerBuiltins)();  // every built-in family (the pre-scan, after the header)
+    void (*resetTables)();       // the tables above the loader, before the chunk loop
+    void (*setGameDirectory)(const char* gameFilePath);
+    void (*readIni)(IniFile* options);  // the ini readers above the loader (virtual buttons)
+    void (*setupExtensions)();
+    int (*createTexture)(const uint8_t* data, uint32_t bound, int flags);  // texture id
+    bool (*graphicsInit)(int width, int height, uint32_t infoFlags);
+    void (*displaySetAll)();
+    bool (*prepareObjects)();
+    bool (*prepareRooms)();
+    bool (*prepareSounds)();
+};
+
+extern FormHookTable FormHooks;
+
+// Installs the handler of a chunk tag that the loader knows but that a layer
+// above it loads; false for a tag the loader does not know.
+bool Form_SetChunkHandler(uint32_t tag, FormChunkHandler handler);
+
+// The game path (set by the command line) and the values read from the
+// options ini's section "iOS".
+extern char* Runner_GamePath;
+void Runner_SetGameFile(const char* path);
+
+struct RunnerIniValues {
+    IniFile* ini;               // held for later lookups; null without one
+    int64_t splashTime;         // microseconds
+    char* facebookAppId;
+    bool orientations[4];       // landscape, portrait, landscape flipped, portrait flipped
+    int debugOverlayFlags;      // 2 with "Debug"
+    bool physicsAsserts;
+    bool debuggerEnable;
+    int textureDownscale;       // 1, or 2 with "halfipad1Textures" on the listed device
+};
+extern RunnerIniValues RunnerIni;
+
+// 0; ends the process with status 1 (through Error_Exit) when there is no
+// game path or the game file cannot be read, and then answers 1.
+int RunnerLoadGame();
+void PreScanGameData(const uint8_t* data, uint32_t length);
+bool ProcessChunks(const uint8_t* data, uint32_t length);
+bool LoadGameData();
+bool PrepareGame();
+void Runner_ReadIniOptions(IniFile* ini);
+void Runner_ReadIniDisplayOptions(IniFile* ini);
+
+// The loaded image (null before RunnerLoadGame) and its length.
+const uint8_t* Runner_GameImage(uint32_t* length);
+// Frees the loaded image, the debug information, the side files and every
+// table the passes filled (tests, the fuzzing target).
+void Runner_FreeGame();

@@ -1,0 +1,418 @@
+// Game-file writer: chunks are written in the given order; texts are
+// interned into the string chunk and every reference to one is patched once
+// the string chunk's place is known.
+#include "gamebuild/GameFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace gamebuild {
+
+namespace {
+
+// Older layout of the options: the i32 offset of each flag bit (-1: none).
+const int OLD_OPTION_OFFSETS[24] = {0,  4,  8,  12, 16, 24,  28,  36,  52,  60,  64,  68,
+                                    72, 76, 80, 88, 92, 108, 116, -1, 124, 128, 132, 136};
+
+class Bytes {
+public:
+    std::vector<uint8_t> data;
+
+    uint32_t Size() const { return (uint32_t)data.size(); }
+    void U8(uint8_t value) { data.push_back(value); }
+    void U16(uint16_t value) { Raw(&value, 2); }
+    void U32(uint32_t value) { Raw(&value, 4); }
+    void Raw(const void* bytes, size_t size)
+    {
+        const uint8_t* p = (const uint8_t*)bytes;
+        data.insert(data.end(), p, p + size);
+    }
+    void Pad(size_t alignment)
+    {
+        while (data.size() % alignment) data.push_back(0);
+    }
+    void Put32(uint32_t at, uint32_t value) { memcpy(&data[at], &value, 4); }
+    uint32_t Get32(uint32_t at) const
+    {
+        uint32_t value;
+        memcpy(&value, &data[at], 4);
+        return value;
+    }
+    // A text offset to patch later; 0 stays for an absent text.
+    void Text(const std::string& text, std::vector<std::pair<uint32_t, std::string>>* patches)
+    {
+        patches->push_back({Size(), text});
+        U32(0);
+    }
+};
+
+struct Chain {
+    std::string name;
+    int scope;      // variables: -5 global, -6 built-in, -7 local, -1 instance
+    int index;      // the slot of the newer layout
+    std::vector<uint32_t> references;  // file offsets of the instruction words
+};
+
+int ScopeClass(int scope)
+{
+    if (scope == -5 || scope == -6 || scope == -7) return scope;
+    return -1;
+}
+
+// The older instruction numbering of a newer word; -1 when it has none.
+int OldOpcode(int number, uint32_t word)
+{
+    if (number == 0 || number == 31) return number;
+    if (number >= 5 && number <= 20) return number - 4;
+    if (number == 21) return 16 + (int)((word >> 8) & 0xFF);
+    if (number >= 22 && number <= 29) return number + 1;
+    return -1;
+}
+
+bool ToOlderCode(std::vector<uint32_t>& words, std::string* error)
+{
+    static const int operandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < words.size();) {
+        uint32_t word = words[i];
+        int old = OldOpcode((int)((word >> 24) & 0x1F), word);
+        if (old < 0 || old > 31) {
+            if (error) *error = "instruction " + std::to_string(i) + " has no older form";
+            return false;
+        }
+        words[i] = (word & 0xE0FFFFFF) | ((uint32_t)old << 24);
+        i += 1;
+        if (word & 0x40000000) i += (size_t)operandSizes[(word >> 16) & 0xF] / 4;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back((uint8_t)(value >> shift));
+    }
+    const uint8_t rest[] = {8, 6, 0, 0, 0, 0, 0, 0, 0};  // depth, colour type, methods, CRC (unchecked)
+    png.insert(png.end(), rest, rest + sizeof rest);
+    return png;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && ok;
+}
+
+std::vector<uint8_t> GameFile::Build(std::string* error)
+{
+    bool newer = bytecodeVersion > 14;
+    Bytes out;
+    std::vector<std::pair<uint32_t, std::string>> texts;  // (position, text) to patch
+    std::vector<Chain> variables;
+    std::vector<Chain> functions;
+    std::vector<uint32_t> codeStarts(codes.size(), 0);
+    std::vector<uint32_t> stringTable;  // positions of the STRG table entries
+    chunkOffsets.clear();
+
+    out.Raw("FORM", 4);
+    out.U32(0);
+    auto findChain = [](std::vector<Chain>& chains, const std::string& name, int scope) -> Chain& {
+        for (Chain& chain : chains) {
+            if (chain.name == name && chain.scope == scope) return chain;
+        }
+        chains.push_back({name, scope, 0, {}});
+        return chains.back();
+    };
+
+    for (const std::string& tag : order) {
+        chunkOffsets[tag] = out.Size();
+        std::string written = tag == "GEN8" ? header.tag : tag;
+        out.Raw(written.c_str(), 4);
+        uint32_t sizeAt = out.Size();
+        out.U32(0);
+        uint32_t start = out.Size();
+        if (tag == "GEN8") {
+            int b = bytecodeVersion;
+            out.U8(header.flags);
+            out.U8((uint8_t)b);
+            out.U16(0);
+            out.Text(header.name, &texts);
+            out.Text(header.config, &texts);
+            out.U32(header.lastInstanceId);
+            out.U32(header.lastTileId);
+            out.U32(header.gameId);
+            for (int i = 0; i < 4; i++) out.U32(0);
+            out.Text(header.project, &texts);
+            if (b <= 7) {
+                out.U32((uint32_t)header.roomOrder.size());
+                for (uint32_t room : header.roomOrder) out.U32(room);
+            } else {
+                out.U32(header.versionWord);
+                for (int i = 0; i < 3; i++) out.U32(0);
+                out.U32((uint32_t)header.windowWidth);
+                out.U32((uint32_t)header.windowHeight);
+                out.U32(header.infoFlags);
+                for (int i = 0; i < 7; i++) out.U32(0);
+                if (b >= 10) {
+                    if (header.displayName.empty()) out.U32(0);
+                    else out.Text(header.displayName, &texts);
+                }
+                if (b >= 11) out.Raw("\0\0\0\0\0\0\0\0", 8);
+                if (b >= 12) out.Raw("\0\0\0\0\0\0\0\0", 8);
+                if (b >= 13) out.U32(0);
+                if (b >= 14) out.U32((uint32_t)header.debuggerPort);
+                out.U32((uint32_t)header.roomOrder.size());
+                for (uint32_t room : header.roomOrder) out.U32(room);
+                if (b >= 14) {
+                    for (int i = 0; i < 10; i++) out.U32(0);
+                    uint32_t bits;
+                    memcpy(&bits, &header.gameSpeed, 4);
+                    out.U32(bits);
+                }
+            }
+        } else if (tag == "OPTN") {
+            if (options.newLayout) {
+                out.U32(0x80000000u);
+                out.U32((uint32_t)options.layoutVersion);
+                out.U32(options.flags);
+                out.U32(0);
+                out.U32(100);                  // int A
+                out.U32(options.windowColour);
+                for (int i = 0; i < 5; i++) out.U32(0);  // ints B to F
+                out.U32(0);
+                out.U32(0);
+                out.U32(0);                    // text G
+                out.U32(1);                    // int H
+            } else {
+                uint32_t values[35] = {};
+                for (int bit = 0; bit < 24; bit++) {
+                    int at = OLD_OPTION_OFFSETS[bit];
+                    if (at >= 0) values[at / 4] = (options.flags >> bit) & 1;
+                }
+                values[20 / 4] = 100;
+                values[32 / 4] = options.windowColour;
+                values[112 / 4] = 1;
+                for (uint32_t value : values) out.U32(value);
+            }
+            out.U32((uint32_t)options.constants.size());
+            for (const auto& constant : options.constants) {
+                out.Text(constant.first, &texts);
+                out.Text(constant.second, &texts);
+            }
+        } else if (tag == "LANG") {
+            out.U32(0);
+            out.U32((uint32_t)languageEntries.size());
+            out.U32((uint32_t)languages.size());
+            for (const std::string& language : languages) out.Text(language, &texts);
+            for (const FileLanguageEntry& entry : languageEntries) {
+                out.Text(entry.name, &texts);
+                out.Text(entry.second, &texts);
+                for (const std::string& text : entry.texts) out.Text(text, &texts);
+            }
+        } else if (tag == "SCPT") {
+            out.U32((uint32_t)scripts.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < scripts.size(); i++) out.U32(0);
+            for (size_t i = 0; i < scripts.size(); i++) {
+                if (scripts[i].second < 0) continue;
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(scripts[i].first, &texts);
+                out.U32((uint32_t)scripts[i].second);
+            }
+        } else if (tag == "GLOB") {
+            out.U32((uint32_t)globalInit.size());
+            for (int index : globalInit) out.U32((uint32_t)index);
+        } else if (tag == "TPAG") {
+            out.U32((uint32_t)pageEntries.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < pageEntries.size(); i++) out.U32(0);
+            for (size_t i = 0; i < pageEntries.size(); i++) {
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                const FilePageEntry& e = pageEntries[i];
+                for (int16_t field : {e.x, e.y, e.w, e.h, e.xOffset, e.yOffset, e.cropWidth, e.cropHeight, e.fullWidth,
+                                      e.fullHeight, e.texture}) {
+                    out.U16((uint16_t)field);
+                }
+            }
+        } else if (tag == "CODE") {
+            out.U32((uint32_t)codes.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < codes.size(); i++) out.U32(0);
+            for (size_t i = 0; i < codes.size(); i++) {
+                ImageCode code = codes[i];
+                if (!newer && !ToOlderCode(code.words, error)) return {};
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(code.name, &texts);
+                out.U32((uint32_t)(code.words.size() * 4));
+                if (newer) {
+                    out.U32(((uint32_t)code.locals & 0xFFFF) | ((uint32_t)code.arguments << 16));
+                    out.U32(8);
+                    out.U32((uint32_t)code.startOffset);
+                }
+                codeStarts[i] = out.Size();
+                for (uint32_t word : code.words) out.U32(word);
+                for (const AsmReference& ref : code.references) {
+                    uint32_t at = codeStarts[i] + 4 * (uint32_t)(ref.word - 1);
+                    if (ref.function) findChain(functions, ref.name, 0).references.push_back(at);
+                    else findChain(variables, ref.name, ScopeClass(ref.scope)).references.push_back(at);
+                }
+            }
+        } else if (tag == "VARI" || tag == "FUNC") {
+            bool isVari = tag == "VARI";
+            std::vector<Chain>& chains = isVari ? variables : functions;
+            int globals = 0, instances = 0, locals = 0;
+            for (Chain& chain : chains) {
+                if (!isVari) continue;
+                if (chain.scope == -5) chain.index = globals++;
+                else if (chain.scope == -6) chain.index = -6;
+                else if (chain.scope == -7) chain.index = locals++;
+                else chain.index = instances++;
+            }
+            if (isVari && newer) {
+                int maxLocals = 0;
+                for (const ImageCode& code : codes) maxLocals = code.locals > maxLocals ? code.locals : maxLocals;
+                out.U32((uint32_t)globals);
+                out.U32((uint32_t)instances);
+                out.U32((uint32_t)maxLocals);
+            }
+            if (!isVari && newer) out.U32((uint32_t)chains.size());
+            for (const Chain& chain : chains) {
+                out.Text(chain.name, &texts);
+                if (isVari && newer) {
+                    out.U32((uint32_t)chain.scope);
+                    out.U32((uint32_t)chain.index);
+                }
+                out.U32((uint32_t)chain.references.size());
+                out.U32(chain.references.empty() ? 0 : chain.references[0]);
+                // Each operand holds the distance to the next reference.
+                for (size_t r = 0; r < chain.references.size(); r++) {
+                    uint32_t operand = chain.references[r] + 4;
+                    int32_t distance = r + 1 < chain.references.size()
+                                           ? (int32_t)(chain.references[r + 1] - chain.references[r])
+                                           : 0;
+                    uint32_t old = out.Get32(operand);
+                    uint32_t value;
+                    if (!isVari) value = (uint32_t)distance;
+                    else if (newer) value = (old & 0xF0000000) | ((uint32_t)distance & 0x0FFFFFFF);
+                    else if (distance != 0) value = (old & 0xE0000000) | ((uint32_t)distance & 0x1FFFFFFF);
+                    else value = old & 0xF0000000;
+                    out.Put32(operand, value);
+                }
+            }
+            if (!isVari && newer) {
+                uint32_t count = 0;
+                for (const ImageCode& code : codes) count += code.localNames.empty() ? 0 : 1;
+                out.U32(count);
+                for (const ImageCode& code : codes) {
+                    if (code.localNames.empty()) continue;
+                    out.U32((uint32_t)code.localNames.size());
+                    out.Text(code.name, &texts);
+                    for (size_t slot = 0; slot < code.localNames.size(); slot++) {
+                        out.U32((uint32_t)slot);
+                        out.Text(code.localNames[slot], &texts);
+                    }
+                }
+            }
+        } else if (tag == "STRG") {
+            out.U32((uint32_t)strings.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < strings.size(); i++) out.U32(0);
+            std::map<std::string, uint32_t> pool;
+            auto intern = [&](const std::string& text) {
+                auto found = pool.find(text);
+                if (found != pool.end()) return found->second;
+                uint32_t at = out.Size();
+                out.U32((uint32_t)text.size());
+                out.Raw(text.c_str(), text.size() + 1);
+                out.Pad(4);
+                pool[text] = at;
+                return at;
+            };
+            for (size_t i = 0; i < strings.size(); i++) out.Put32(table + 4 * (uint32_t)i, intern(strings[i]));
+            // Every text of every chunk lives here; later chunks (TXTR) have none.
+            for (auto& patch : texts) {
+                if (patch.first != 0) out.Put32(patch.first, intern(patch.second) + 4);
+            }
+            texts.clear();
+        } else if (tag == "TXTR") {
+            out.U32((uint32_t)textures.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < textures.size(); i++) out.U32(0);
+            std::vector<uint32_t> records;
+            for (size_t i = 0; i < textures.size(); i++) {
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                records.push_back(out.Size());
+                out.U32(textures[i].flags);
+                out.U32(0);
+            }
+            for (size_t i = 0; i < textures.size(); i++) {
+                if (textures[i].image.empty()) continue;
+                out.Pad(16);
+                out.Put32(records[i] + 4, out.Size());
+                out.Raw(textures[i].image.data(), textures[i].image.size());
+            }
+        } else {
+            auto raw = rawChunks.find(tag);
+            if (raw != rawChunks.end()) out.Raw(raw->second.data(), raw->second.size());
+        }
+        out.Pad(4);
+        out.Put32(sizeAt, out.Size() - start);
+    }
+    if (!texts.empty()) {
+        if (error) *error = "texts were written after the STRG chunk (or without one)";
+        return {};
+    }
+    out.Put32(4, out.Size() - 8);
+    return out.data;
+}
+
+std::vector<uint8_t> GameFile::BuildDebug(const std::vector<std::string>& instanceNames) const
+{
+    Bytes out;
+    out.Raw("FORM", 4);
+    out.U32(0);
+    // Texts and line tables first, then the three tables pointing at them.
+    std::vector<uint32_t> lines(codes.size(), 0), sources(codes.size(), 0), names;
+    Bytes body;
+    uint32_t bodyStart = 8 + 8;  // inside a DATA chunk that no reader looks at
+    for (size_t i = 0; i < codes.size(); i++) {
+        if (!codes[i].hasDebug) continue;
+        lines[i] = bodyStart + body.Size();
+        body.U32((uint32_t)(codes[i].lines.size() * 2));
+        for (const auto& line : codes[i].lines) {
+            body.U32((uint32_t)line.first);
+            body.U32((uint32_t)line.second);
+        }
+        uint32_t text = bodyStart + body.Size();
+        body.Raw(codes[i].source.c_str(), codes[i].source.size() + 1);
+        body.Pad(4);
+        sources[i] = bodyStart + body.Size();
+        body.U32(text);
+    }
+    for (const std::string& name : instanceNames) {
+        names.push_back(bodyStart + body.Size());
+        body.Raw(name.c_str(), name.size() + 1);
+        body.Pad(4);
+    }
+    out.Raw("DATA", 4);
+    out.U32(body.Size());
+    out.Raw(body.data.data(), body.data.size());
+    auto table = [&](const char* tag, const std::vector<uint32_t>& entries) {
+        out.Raw(tag, 4);
+        out.U32(4 + 4 * (uint32_t)entries.size());
+        out.U32((uint32_t)entries.size());
+        for (uint32_t entry : entries) out.U32(entry);
+    };
+    table("DBGI", lines);
+    table("SCPT", sources);
+    table("INST", names);
+    out.Put32(4, out.Size() - 8);
+    return out.data;
+}
+
+}  // namespace gamebuild

@@ -1,0 +1,92 @@
+// The game-file writer: a whole FORM file (and its debug information file)
+// from code units, strings, scripts, header, options, language, texture pages
+// and textures, with the variable and function reference chains linked from
+// the names the assembler left ($name variables, call.i by name). Test
+// tooling; the layout is described in tools/gamebuild/README.md.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gamebuild/GameImage.h"
+
+namespace gamebuild {
+
+struct FileHeader {
+    std::string tag = "GEN8";  // GEN7 and GENL are older forms of the same chunk
+    uint8_t flags = 0;
+    std::string name = "Game";
+    std::string config = "Default";
+    std::string project = "Project";
+    std::string displayName;      // none when empty
+    uint32_t lastInstanceId = 100000;
+    uint32_t lastTileId = 10000000;
+    uint32_t gameId = 1;
+    uint32_t versionWord = 2;     // above 1: the layer model; the room count before version 8
+    int32_t windowWidth = 800;
+    int32_t windowHeight = 480;
+    uint32_t infoFlags = 2;
+    int32_t debuggerPort = 6502;
+    std::vector<uint32_t> roomOrder;
+    float gameSpeed = 60.0f;
+};
+
+struct FileOptions {
+    bool newLayout = true;
+    int32_t layoutVersion = 2;
+    uint32_t flags = (1u << 4) | (0x3Fu << 9) | (1u << 16) | (1u << 18);  // the defaults
+    uint32_t windowColour = 0xFFFFFF;
+    std::vector<std::pair<std::string, std::string>> constants;
+};
+
+struct FileLanguageEntry {
+    std::string name;
+    std::string second;
+    std::vector<std::string> texts;  // one per language
+};
+
+struct FilePageEntry {
+    int16_t x = 0, y = 0, w = 1, h = 1, xOffset = 0, yOffset = 0, cropWidth = 1, cropHeight = 1;
+    int16_t fullWidth = 1, fullHeight = 1, texture = 0;
+};
+
+struct FileTexture {
+    uint32_t flags = 0;
+    std::vector<uint8_t> image;  // empty: image offset 0
+};
+
+class GameFile : public GameImage {
+public:
+    int bytecodeVersion = 16;
+    FileHeader header;
+    FileOptions options;
+    std::vector<std::string> languages;
+    std::vector<FileLanguageEntry> languageEntries;
+    std::vector<FilePageEntry> pageEntries;
+    std::vector<FileTexture> textures;
+
+    // The chunks in file order; a tag that names none of the built chunks
+    // writes its raw data from rawChunks (empty: a size-0 chunk).
+    std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SCPT", "GLOB", "TPAG",
+                                      "CODE", "VARI", "FUNC", "STRG", "TXTR"};
+    std::map<std::string, std::vector<uint8_t>> rawChunks;
+
+    // The whole file; empty and error set when it cannot be written (an
+    // instruction that the older byte code cannot express).
+    std::vector<uint8_t> Build(std::string* error = nullptr);
+    // The debug information file (DBGI line tables, SCPT source texts, INST
+    // names) for the units that carry debug lines.
+    std::vector<uint8_t> BuildDebug(const std::vector<std::string>& instanceNames = {}) const;
+
+    // After Build: the offset of each chunk's header in the file.
+    std::map<std::string, uint32_t> chunkOffsets;
+};
+
+// A minimal PNG signature and IHDR chunk of the given size (test images).
+std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height);
+// Writes bytes to a file; false on failure.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace gamebuild
