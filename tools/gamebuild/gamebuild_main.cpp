@@ -1,5 +1,7 @@
 // Command line of the test tooling: "gamebuild asm FILE" assembles a text
-// unit and prints its instruction words, one hexadecimal word per line.
+// unit and prints its instruction words, one hexadecimal word per line;
+// "gamebuild seeds DIR" writes the seed game files of the loader's fuzzing
+// target into DIR.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -7,11 +9,54 @@
 #include <vector>
 
 #include "gamebuild/Assembler.h"
+#include "gamebuild/GameFile.h"
+
+// Small game files that between them reach every chunk the loader reads.
+static int WriteSeeds(const std::string& folder)
+{
+    const char* program = "push.s \"hi\"\npop.v.s global.$text\npush.v self.$speed\npush.d 2\nconv.d.v\ncall.i sqrt, 1\n"
+                          "add.v.v\npop.v.v global.$total\npush.v global.$total\npush.d 1\nset.d.v lt\npop.v.b global.$less\n"
+                          "call.i helper, 0\npop.v.v global.$last\nexit.i";
+    int written = 0;
+    for (int version : {16, 13}) {
+        gamebuild::GameFile file;
+        file.bytecodeVersion = version;
+        int helper = file.AddAsm("gml_Script_helper", "push.d 1\nconv.d.v\nret.v");
+        int main = file.AddAsm("gml_Script_main", program);
+        file.AddScript("helper", helper);
+        file.AddScript("main", main);
+        file.globalInit.push_back(main);
+        file.codes[(size_t)main].localNames = {"a", "b"};
+        file.header.roomOrder = {0, 1};
+        file.options.newLayout = version > 14;
+        file.options.constants = {{"VersionMajor", "1"}, {"colour", "2"}};
+        file.languages = {"en", "fr"};
+        file.languageEntries = {{"hello", "", {"Hello", "Bonjour"}}};
+        file.textures = {{1, gamebuild::PngHeader(16, 16)}, {0, {}}};
+        gamebuild::FilePageEntry entry;
+        file.pageEntries = {entry, entry};
+        file.pageEntries[1].texture = 1;
+        std::string error;
+        std::vector<uint8_t> bytes = file.Build(&error);
+        std::string path = folder + "/version" + std::to_string(version) + ".ios";
+        if (bytes.empty() || !gamebuild::WriteFile(path, bytes)) {
+            fprintf(stderr, "gamebuild: cannot write %s %s\n", path.c_str(), error.c_str());
+            return 1;
+        }
+        written++;
+    }
+    gamebuild::GameFile empty;
+    empty.order = {"GEN8", "OPTN", "DAFL", "STRG"};
+    if (!gamebuild::WriteFile(folder + "/empty.ios", empty.Build())) return 1;
+    printf("%d seed files in %s\n", written + 1, folder.c_str());
+    return 0;
+}
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "seeds") return WriteSeeds(argv[2]);
     if (argc != 3 || std::string(argv[1]) != "asm") {
-        fprintf(stderr, "usage: gamebuild asm FILE\n");
+        fprintf(stderr, "usage: gamebuild asm FILE | gamebuild seeds DIR\n");
         return 2;
     }
     std::ifstream file(argv[2]);

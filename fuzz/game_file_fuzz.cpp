@@ -1,0 +1,56 @@
+// A game data file: the pre-scan and the chunk loop over it (header, options,
+// language, strings, code entries, variable and function chains, scripts,
+// texture pages and textures), then a code object for every code entry. A
+// damaged file must end in its refusal line, never in a read or write outside
+// the image.
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+#include "fuzz/FuzzTarget.h"
+#include "gfx/Graphics.h"
+#include "host/Platform.h"
+#include "host/RunnerStartUp.h"
+#include "resources/GameData.h"
+#include "resources/Runner_Form.h"
+#include "vm/CCode.h"
+#include "vm/Code_Variable.h"
+#include "vm/TNObjectBase.h"
+
+static void Quiet(const char*) {}
+static void NoExit(int) { g_ErrorAborting = false; }
+
+LC_FUZZ_TARGET(game_file)
+{
+    static bool registered = false;
+    PlatformLogSink sink = Platform_SetLogSink(Quiet);
+    ErrorExitHook exitHook = Error_SetExitHook(NoExit);
+    bool dialogs = g_ShowErrorDialogs;
+    g_ShowErrorDialogs = false;
+    RunnerStartUp_InstallLoaderHooks();
+    // The registry is process-wide: the families are registered once.
+    if (!registered) InitLCLFunctions();
+    registered = true;
+    FormHooks.registerBuiltins = nullptr;
+
+    // The passes patch the image in place and keep pointers into it.
+    uint8_t* image = (uint8_t*)MemoryManager_Alloc(size ? size : 1, __FILE__, __LINE__, false);
+    if (size) memcpy(image, data, size);
+    PreScanGameData(image, (uint32_t)size);
+    // The built-in script objects are the object model's, not the loader's.
+    ScriptObjectModeFlag = false;
+    if (ProcessChunks(image, (uint32_t)size)) {
+        for (int i = 0; i < GameData_CodeCount; i++) delete CCode::Construct(i, 0);
+    }
+    ScriptObjectModeFlag = false;
+
+    Code_ReleaseBuffers();
+    Runner_FreeGame();
+    Code_Variable_Free();
+    GR_Texture_FreeAll();
+    MemoryManager_Free(image);
+    FormHooks = FormHookTable{};
+    Error_ResetState();
+    g_ShowErrorDialogs = dialogs;
+    Error_SetExitHook(exitHook);
+    Platform_SetLogSink(sink);
+    return 0;
+}
