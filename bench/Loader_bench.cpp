@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,8 @@ const size_t kFileBytes = 64u << 20;
 
 void Quiet(const char*) {}
 
+std::string g_folder;  // the temporary bundle, removed at the end
+
 // The game file, written once per process into a temporary bundle.
 const std::string& GameFilePath()
 {
@@ -33,6 +36,7 @@ const std::string& GameFilePath()
     if (!path.empty()) return path;
     char pattern[] = "/tmp/lcloadbenchXXXXXX";
     std::string folder = mkdtemp(pattern);
+    g_folder = folder;
     gamebuild::GameFile file;
     for (int i = 0; i < 4000; i++) {
         std::string n = std::to_string(i);
@@ -120,4 +124,12 @@ BENCHMARK(BM_Read64MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!g_folder.empty()) std::filesystem::remove_all(g_folder);
+    return 0;
+}

@@ -8,7 +8,6 @@
 #include "resources/GameData.h"
 #include "resources/Runner_Form.h"
 #include "room/Room.h"
-#include "vm/Debug_NetworkInterface.h"
 #include "vm/JS_BuiltinObjects.h"
 #include "vm/TNObjectBase.h"
 #include "world/Run.h"
@@ -119,7 +118,6 @@ bool GameHeader_Read(const FormChunk* chunk)
         int32_t port;
         if (!reader.I32(124, &port, "debugger port")) return false;
         GameHeader.debuggerPort = port;
-        g_DebugPort = port;
     }
     if (version >= 8) {
         if (!ReadWindow(reader)) return false;

@@ -85,6 +85,8 @@ static bool ReadConstants(const ChunkReader& reader, uint32_t at)
     if ((uint64_t)count * 8 > reader.chunk->size - at - 4) {
         return Form_Fail(reader.chunk, "constant count %u runs past the chunk's %u bytes", count, reader.chunk->size);
     }
+    // A second options chunk replaces the constants of the first.
+    Option_Free();
     g_names = (char**)MemoryManager_Alloc(sizeof(char*) * (count + 1), __FILE__, __LINE__, true);
     g_values = (char**)MemoryManager_Alloc(sizeof(char*) * (count + 1), __FILE__, __LINE__, true);
     GameOptions_ConstantNames = g_names;

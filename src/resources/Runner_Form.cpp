@@ -19,7 +19,6 @@
 #include "resources/Language.h"
 #include "resources/TPageEntry.h"
 #include "vm/Code_Constant.h"
-#include "vm/Debug_NetworkInterface.h"
 #include "vm/JS_BuiltinObjects.h"
 #include "vm/Script.h"
 #include "vm/TNObjectBase.h"
@@ -27,7 +26,16 @@
 
 FormHookTable FormHooks;
 char* Runner_GamePath;
-RunnerIniValues RunnerIni = {nullptr, 500000, nullptr, {true, true, true, true}, 0, false, false, 1};
+static RunnerIniValues DefaultIni()
+{
+    RunnerIniValues values = {};
+    values.splashTime = 500000;
+    for (bool& allowed : values.orientations) allowed = true;
+    values.textureDownscale = 1;
+    return values;
+}
+
+RunnerIniValues RunnerIni = DefaultIni();
 
 static uint8_t* g_image;
 static uint32_t g_imageLength;
@@ -350,15 +358,15 @@ void Runner_ReadIniOptions(IniFile* ini)
     RunnerIni.debuggerEnable = ini->ReadInt("iOS", "NewDebugger", 0) != 0;
     const char* debugIP = ini->ReadString("iOS", "debugIP", nullptr);
     if (debugIP) {
-        MemoryManager_Free(g_DebugIDEAddress);
-        g_DebugIDEAddress = VM_StrDup(debugIP);
-        char* colon = strchr(g_DebugIDEAddress, ':');
+        MemoryManager_Free(RunnerIni.ideAddress);
+        RunnerIni.ideAddress = VM_StrDup(debugIP);
+        char* colon = strchr(RunnerIni.ideAddress, ':');
         if (colon) {
             *colon = '\0';
-            g_DebugIDEPort = atoi(colon + 1);
+            RunnerIni.idePort = atoi(colon + 1);
             RunnerIni.debuggerEnable = true;
         }
-        dbg_csol->Output("debugIP=%s Port=%d\n", g_DebugIDEAddress, g_DebugIDEPort);
+        dbg_csol->Output("debugIP=%s Port=%d\n", RunnerIni.ideAddress, RunnerIni.idePort);
     }
 }
 
@@ -485,5 +493,6 @@ void Runner_FreeGame()
     g_imageLength = 0;
     delete RunnerIni.ini;
     MemoryManager_Free(RunnerIni.facebookAppId);
-    RunnerIni = RunnerIniValues{nullptr, 500000, nullptr, {true, true, true, true}, 0, false, false, 1};
+    MemoryManager_Free(RunnerIni.ideAddress);
+    RunnerIni = DefaultIni();
 }

@@ -54,6 +54,8 @@ struct RunnerIniValues {
     int debugOverlayFlags;      // 2 with "Debug"
     bool physicsAsserts;
     bool debuggerEnable;
+    char* ideAddress;           // "debugIP" up to its ":" (the start-up hands it to the debugger)
+    int idePort;                // after the ":"; kept when "debugIP" has none
     int textureDownscale;       // 1, or 2 with "halfipad1Textures" on the listed device
 };
 extern RunnerIniValues RunnerIni;

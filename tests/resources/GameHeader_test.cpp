@@ -3,7 +3,6 @@
 #include "core/FrameTimer.h"
 #include "resources/LoaderTestSupport.h"
 #include "room/Room.h"
-#include "vm/Debug_NetworkInterface.h"
 #include "vm/TNObjectBase.h"
 
 using namespace loadertest;
@@ -45,7 +44,6 @@ TEST_P(GameHeaderVersions, FieldsFollowTheByteCodeVersion)
     file.header.lastInstanceId = 100123;
     file.header.windowWidth = 1024;
     GameClock.fps = 0;
-    g_DebugPort = 6502;
     ASSERT_EQ(Load(file), 0);
     EXPECT_EQ(GameHeader.bytecodeVersion, c.version);
     EXPECT_EQ(GameHeader.layerModel, c.layerModel);

@@ -82,3 +82,17 @@ TEST_F(GameOptionsTest, ConstantsAreCopiedAndTheLaterVersionWins)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameOptionsTest, ASecondOptionsChunkReplacesTheConstants)
+{
+    GameFile file;
+    file.order.insert(file.order.begin() + 2, "OPTN");
+    file.options.constants = {{"A", "1"}, {"B", "2"}};
+    ASSERT_EQ(Load(file), 0);
+    ASSERT_EQ(GameOptions_ConstantCount, 2);
+    EXPECT_STREQ(GameOptions_ConstantNames[1], "B");
+}
+
+}  // namespace
