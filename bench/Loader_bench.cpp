@@ -2,7 +2,7 @@
 // units with their variable and function chains, strings, page entries, big
 // texture images and many skipped chunks) loaded by the runner's passes,
 // against reading the same bytes from disk in the same run. ./benchmark
-// prints the two side by side (case Load64MB).
+// prints the two side by side (case BM_Load64MB, twin BM_Load64MB_DiskRead).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,7 +100,7 @@ void BM_Load64MB(benchmark::State& state)
     Platform_SetLogSink(previous);
 }
 
-void BM_Read64MB(benchmark::State& state)
+void BM_Load64MB_DiskRead(benchmark::State& state)
 {
     const std::string& path = GameFilePath();
     for (auto _ : state) {
@@ -120,7 +120,7 @@ void BM_Read64MB(benchmark::State& state)
 }
 
 BENCHMARK(BM_Load64MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read64MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load64MB_DiskRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
