@@ -1,6 +1,7 @@
 #include "resources/Code_Fixups.h"
 
 #include "resources/LoaderTestSupport.h"
+#include "vm/BuiltinVariable.h"
 #include "vm/Code_Variable.h"
 #include "vm/VariableAccess.h"
 
@@ -111,6 +112,57 @@ TEST_F(CodeFixups, UnknownBuiltinVariableIsFatal)
     EXPECT_TRUE(named);
     ASSERT_FALSE(Exits().empty());
     EXPECT_EQ(Exits()[0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+bool GetSeven(CInstance*, int, RValue* out)
+{
+    out->kind = KIND_REAL;
+    out->val = 7;
+    return true;
+}
+
+// The operand word of a code entry's instruction at word index at.
+uint32_t Operand(int code, size_t at)
+{
+    const uint8_t* entry = GameData_Base + GameData_CodeOffsets[code];
+    return Form_ReadU32(entry + 20 + 4 * at);
+}
+
+TEST_F(CodeFixups, SlotMinusSixPlacesABuiltinWhateverTheScopeSays)
+{
+    BuiltinVariable_Register("fixup_seven", GetSeven, nullptr);
+    int builtin = BuiltinVariable_Find("fixup_seven");
+    ASSERT_GE(builtin, 0);
+    GameFile file;
+    int code = file.AddAsm("gml_Script_a", "pushbltn.v $fixup_seven\npop.v.v global.$copy\nexit.i");
+    std::vector<uint8_t> bytes = file.Build();
+    // The first record's scope field: an instance scope.
+    uint32_t scope = file.chunkOffsets["VARI"] + 8 + 12 + 4;
+    uint32_t self = (uint32_t)-1;
+    memcpy(&bytes[scope], &self, 4);
+    ASSERT_EQ(LoadBytes(bytes), 0);
+    EXPECT_EQ(Operand(code, 1) & 0x0FFFFFFF, (uint32_t)builtin);
+    BuiltinVariable_Clear();
+}
+
+TEST_F(CodeFixups, OlderLayoutKeepsTheTopBitsOfEveryOperand)
+{
+    GameFile file;
+    file.bytecodeVersion = 13;
+    // "!" sets bit 28 of the reference; the last one keeps it.
+    int code = file.AddAsm("gml_Script_a", "push.d 1\npop.v.d global.$x\npush.d 2\npop.v.d global.$x!\nexit.i");
+    ASSERT_EQ(Load(file), 0);
+    int id = Variable_Find("x");
+    ASSERT_GE(id, 0);
+    const uint8_t* entry = GameData_Base + GameData_CodeOffsets[code];
+    uint32_t first = Form_ReadU32(entry + 8 + 4 * 4);
+    uint32_t last = Form_ReadU32(entry + 8 + 4 * 9);
+    EXPECT_EQ(first & 0x0FFFFFFF, (uint32_t)id);
+    EXPECT_EQ(last, 0xA0000000u | 0x10000000u | (uint32_t)id);
 }
 
 }  // namespace
