@@ -17,7 +17,6 @@ int main(int argc, char** argv)
     }
     if (argc > 1) {
         Runner_SetGameFile(argv[1]);
-        RunnerStartUp_InstallLoaderHooks();
         int status = RunnerStartUp_LoadGame();
         if (status == 0) printf("Loomcraft runner: the game is loaded; the game loop is not built yet.\n");
         return status;

@@ -10,7 +10,7 @@
 #include "gfx/Graphics.h"
 #include "resources/Runner_Form.h"
 #include "resources/TPageEntry.h"
-#include "world/Runner_GameDirectory.h"
+#include "host/Runner_GameDirectory.h"
 
 void InitLCLFunctions()
 {

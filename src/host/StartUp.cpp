@@ -6,6 +6,7 @@
 #include "gfx/Graphics.h"
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
+#include "host/RunnerStartUp.h"
 #include "resources/ResourceNames.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
@@ -27,4 +28,5 @@ void StartUp_InstallHooks()
     Error_SetContext(&errors);
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
+    RunnerStartUp_InstallLoaderHooks();
 }
