@@ -85,7 +85,7 @@ uint32_t Form_ReadU32(const uint8_t* p)
 
 int32_t Form_ReadI32(const uint8_t* p) { return (int32_t)Form_ReadU32(p); }
 
-static void TagText(uint32_t tag, char out[5])
+void Form_TagText(uint32_t tag, char out[5])
 {
     for (int i = 0; i < 4; i++) {
         char c = (char)(tag >> (8 * i));
@@ -102,7 +102,7 @@ bool Form_Fail(const FormChunk* chunk, const char* format, ...)
     vsnprintf(what, sizeof what, format, args);
     va_end(args);
     char tag[5] = "file";
-    if (chunk) TagText(chunk->tag, tag);
+    if (chunk) Form_TagText(chunk->tag, tag);
     // Only the first damage is reported: later passes stop at it.
     if (!Form_Damaged) {
         if (chunk) dbg_csol->Output("Damaged game file: %s chunk: %s\n", tag, what);
@@ -110,13 +110,6 @@ bool Form_Fail(const FormChunk* chunk, const char* format, ...)
     }
     Form_Damaged = true;
     return false;
-}
-
-const char* ChunkReader::Name() const
-{
-    static char tag[5];
-    TagText(chunk->tag, tag);
-    return tag;
 }
 
 bool ChunkReader::U32(uint32_t at, uint32_t* out, const char* what) const

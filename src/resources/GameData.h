@@ -93,9 +93,10 @@ struct ChunkReader {
     bool Record(uint64_t offset, uint64_t bytes, const char* what) const;
     // Text at an image offset: null for 0, else it must end inside the image.
     bool Text(uint32_t offset, const char** out, const char* what) const;
-    // Tag as four printable characters, for messages.
-    const char* Name() const;
 };
+
+// The tag as four printable characters ("?" for any other byte).
+void Form_TagText(uint32_t tag, char out[5]);
 
 // The u32 or i32 at p (any alignment).
 uint32_t Form_ReadU32(const uint8_t* p);

@@ -126,12 +126,6 @@ bool Form_SetChunkHandler(uint32_t tag, FormChunkHandler handler)
     return true;
 }
 
-static void TagText(uint32_t tag, char out[5])
-{
-    memcpy(out, &tag, 4);
-    out[4] = '\0';
-}
-
 // The chunk at *offset of an image, bounded by the bytes left; false at the
 // end of the image or on damage (reported when report is set).
 static bool NextChunk(const uint8_t* data, uint32_t length, uint32_t* offset, FormChunk* chunk, bool report)
@@ -259,7 +253,7 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     FormChunk chunk;
     while (NextChunk(data, length, &offset, &chunk, true)) {
         char tag[5];
-        TagText(chunk.tag, tag);
+        Form_TagText(chunk.tag, tag);
         dbg_csol->Output("Process Chunk: %s   %d\n", tag, (int)chunk.size);
         if (chunk.size == 0) continue;
         FormChunkId* id = FindChunkId(chunk.tag);
@@ -393,7 +387,9 @@ static const uint32_t* DebugTable(const FormChunk* chunk, int* count)
 {
     uint32_t entries = chunk->size >= 4 ? Form_ReadU32(chunk->data) : 0;
     if (chunk->size < 4 || entries > (chunk->size - 4) / 4 || ((uintptr_t)(chunk->data + 4) & 3) != 0) {
-        dbg_csol->Output("Damaged debug information: %.4s chunk table does not fit\n", (const char*)&chunk->tag);
+        char tag[5];
+        Form_TagText(chunk->tag, tag);
+        dbg_csol->Output("Damaged debug information: %s chunk table does not fit\n", tag);
         return nullptr;
     }
     *count = (int)entries;
@@ -416,7 +412,7 @@ static void ReadDebugFile(const char* gamePath)
     int lineCount = -1, sourceCount = -1;
     while (NextChunk(g_debugImage, (uint32_t)length, &offset, &chunk, false)) {
         char tag[5];
-        TagText(chunk.tag, tag);
+        Form_TagText(chunk.tag, tag);
         dbg_csol->Output("Process Chunk: %s   %d\n", tag, (int)chunk.size);
         if (chunk.size == 0) continue;
         int count = 0;

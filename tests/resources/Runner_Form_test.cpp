@@ -154,6 +154,19 @@ TEST_F(RunnerForm, DebugFileGivesLineTablesAndSourceTexts)
     delete made;
 }
 
+TEST_F(RunnerForm, DebugFileWhoseFormSizeDoesNotMatchIsNotUsed)
+{
+    GameFile file;
+    int code = file.AddAsm("gml_Script_a", "exit.i");
+    file.SetDebug(code, {{0, 7}}, "return 1;");
+    std::vector<uint8_t> debug = file.BuildDebug();
+    debug.push_back(0);
+    Put("game.tndebug", debug);
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_EQ(DebugInfo_Count, 0);
+    EXPECT_EQ(DebugInfo_LineOffsets, nullptr);
+}
+
 TEST_F(RunnerForm, FailedPreparationShowsItsMessage)
 {
     GameFile file;
