@@ -20,6 +20,7 @@
 #include "resources/Runner_Form.h"
 #include "vm/Code_Variable.h"
 #include "host/RunnerStartUp.h"
+#include "host/StartUp.h"
 
 namespace {
 
@@ -82,7 +83,6 @@ void BM_Load64MB(benchmark::State& state)
 {
     const std::string& path = GameFilePath();
     PlatformLogSink previous = Platform_SetLogSink(Quiet);
-    RunnerStartUp_InstallLoaderHooks();
     FormHooks.registerBuiltins = RegisterOnce;
     for (auto _ : state) {
         Runner_SetGameFile(path.c_str());
@@ -126,6 +126,7 @@ BENCHMARK(BM_Load64MB_DiskRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    StartUp_InstallHooks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
