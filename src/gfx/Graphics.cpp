@@ -1,9 +1,8 @@
 // Stand-in graphics hooks and texture table.
 #include "gfx/Graphics.h"
 
-#include <cstring>
-
 #include "core/MemoryManager.h"
+#include "gfx/PNG.h"
 #include "resources/ResourceNames.h"
 
 void GR_BeforeDialog() {}
@@ -20,28 +19,12 @@ struct TextureRecord {
 static TextureRecord* g_textures;
 static int g_textureCount;
 
-static uint32_t BigEndian32(const uint8_t* p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-
-// Width and height from a PNG's signature and IHDR chunk.
-static bool PngSize(const uint8_t* data, uint32_t bound, int* width, int* height)
-{
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data == nullptr || bound < 24 || memcmp(data, signature, 8) != 0 || memcmp(data + 12, "IHDR", 4) != 0) {
-        return false;
-    }
-    uint32_t w = BigEndian32(data + 16), h = BigEndian32(data + 20);
-    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
-    *width = (int)w;
-    *height = (int)h;
-    return true;
-}
-
 int GR_Texture_CreateFromData(const uint8_t* data, uint32_t bound, int flags)
 {
     g_textures = (TextureRecord*)MEMORY_REALLOC(g_textures, sizeof(TextureRecord) * (size_t)(g_textureCount + 1));
     TextureRecord* record = &g_textures[g_textureCount];
     *record = TextureRecord{data, bound, flags, -1, -1};
-    PngSize(data, bound, &record->width, &record->height);
+    if (data) PNG_GetSize(data, bound > 0x7FFFFFFF ? 0x7FFFFFFF : (int)bound, &record->width, &record->height);
     return g_textureCount++;
 }
 

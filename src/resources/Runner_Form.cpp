@@ -31,7 +31,6 @@ static RunnerIniValues DefaultIni()
     RunnerIniValues values = {};
     values.splashTime = 500000;
     for (bool& allowed : values.orientations) allowed = true;
-    values.textureDownscale = 1;
     return values;
 }
 
@@ -326,7 +325,7 @@ void Runner_ReadIniDisplayOptions(IniFile* ini)
     // textures of the listed device never apply.
     const int deviceCode = 1;
     const char* half = ini->ReadString("iOS", "halfipad1Textures", nullptr);
-    if (half && strcmp(half, "-1") == 0 && deviceCode == 2) RunnerIni.textureDownscale = 2;
+    if (half && strcmp(half, "-1") == 0 && deviceCode == 2) TextureScaleOption = 2;
     const char* splash = ini->ReadString("iOS", "iosSplashTime", nullptr);
     RunnerIni.splashTime = splash ? (int64_t)atoi(splash) * 1000000 : 500000;
 }

@@ -56,7 +56,6 @@ struct RunnerIniValues {
     bool debuggerEnable;
     char* ideAddress;           // "debugIP" up to its ":" (the start-up hands it to the debugger)
     int idePort;                // after the ":"; kept when "debugIP" has none
-    int textureDownscale;       // 1, or 2 with "halfipad1Textures" on the listed device
 };
 extern RunnerIniValues RunnerIni;
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 
+#include "core/CRC.h"
+
 namespace gamebuild {
 
 namespace {
@@ -95,8 +97,15 @@ std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height)
     for (uint32_t value : {width, height}) {
         for (int shift = 24; shift >= 0; shift -= 8) png.push_back((uint8_t)(value >> shift));
     }
-    const uint8_t rest[] = {8, 6, 0, 0, 0, 0, 0, 0, 0};  // depth, colour type, methods, CRC (unchecked)
-    png.insert(png.end(), rest, rest + sizeof rest);
+    const uint8_t fields[] = {8, 6, 0, 0, 0};  // depth, colour type (RGBA), methods
+    png.insert(png.end(), fields, fields + sizeof fields);
+    // The chunk check covers the type and the data; the runner's CRC gives
+    // its complement.
+    uint32_t crc = ~CRC_Calc(&png[12], 17);
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back((uint8_t)(crc >> shift));
+    // The header of an empty IDAT chunk, where reading the image information stops.
+    const uint8_t idat[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    png.insert(png.end(), idat, idat + sizeof idat);
     return png;
 }
 

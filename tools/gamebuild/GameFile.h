@@ -84,7 +84,8 @@ public:
     std::map<std::string, uint32_t> chunkOffsets;
 };
 
-// A minimal PNG signature and IHDR chunk of the given size (test images).
+// A PNG signature, IHDR chunk of the given size and an empty IDAT chunk:
+// enough for the image's size to be read (test images).
 std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height);
 // Writes bytes to a file; false on failure.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
