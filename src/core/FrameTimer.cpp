@@ -3,8 +3,6 @@
 
 #include "core/Timing.h"
 
-FrameTimer GameClock;
-
 // A script can set a rate so small that one frame's length would not fit an
 // int64; no run lasts this long, and it keeps the sums of ticks in range.
 static const double LONGEST_FRAME = 4503599627370496.0; // 2^52 microseconds

@@ -13,9 +13,6 @@ struct FrameTimer {
     int64_t lastFrame = 0; // duration of the last tick in microseconds
 };
 
-// The game clock: its rate is the game speed (the game header, the room speed).
-extern FrameTimer GameClock;
-
 void FrameTimer_SetFps(FrameTimer* timer, double fps);
 void FrameTimer_Reset(FrameTimer* timer);
 void FrameTimer_Tick(FrameTimer* timer);

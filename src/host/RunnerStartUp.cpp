@@ -10,18 +10,23 @@
 #include "gfx/Graphics.h"
 #include "resources/Runner_Form.h"
 #include "resources/TPageEntry.h"
+#include "world/Function_Misc.h"
+#include "world/HighScore.h"
 #include "host/Runner_GameDirectory.h"
 
 void InitLCLFunctions()
 {
     // Families of later issues keep their labels so the log keeps its form.
-    static const char* const before[] = {"HighScore..", "Game.."};
-    for (const char* label : before) dbg_csol->Output("%s", label);
+    dbg_csol->Output("HighScore..");
+    HighScore_Load();
+    dbg_csol->Output("Game..");
     dbg_csol->Output("Math..");
     InitMathFunctions();
     static const char* const middle[] = {"Graphic..", "Action..", "File..", "Resource..", "Interaction..",
-                                         "3D..",      "Particle..", "Misc.."};
+                                         "3D..",      "Particle.."};
     for (const char* label : middle) dbg_csol->Output("%s", label);
+    dbg_csol->Output("Misc..");
+    InitMiscFunctions();
     dbg_csol->Output("DS..");
     InitDSFunctions();
     static const char* const after[] = {"Sound..",   "Physics..", "Gamepad..", "Buffers..",

@@ -153,6 +153,6 @@ bool GEN8_Load(const FormChunk* chunk)
     if (!ReadRoomOrder(reader)) return false;
     Room_LoadOrder(GameHeader.roomCount, GameHeader.roomOrder);
     if (ScriptObjectModeFlag) JS_InitBuiltinObjects();
-    if (GameHeader.hasGameSpeed) FrameTimer_SetFps(&GameClock, GameHeader.gameSpeed);
+    if (GameHeader.hasGameSpeed) FrameTimer_SetFps(&GameTimer, GameHeader.gameSpeed);
     return true;
 }

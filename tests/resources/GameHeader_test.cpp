@@ -3,6 +3,7 @@
 #include "core/FrameTimer.h"
 #include "resources/LoaderTestSupport.h"
 #include "room/Room.h"
+#include "world/Run.h"
 #include "vm/TNObjectBase.h"
 
 using namespace loadertest;
@@ -43,7 +44,7 @@ TEST_P(GameHeaderVersions, FieldsFollowTheByteCodeVersion)
     file.header.gameSpeed = 45.0f;
     file.header.lastInstanceId = 100123;
     file.header.windowWidth = 1024;
-    GameClock.fps = 0;
+    GameTimer.fps = 0;
     ASSERT_EQ(Load(file), 0);
     EXPECT_EQ(GameHeader.bytecodeVersion, c.version);
     EXPECT_EQ(GameHeader.layerModel, c.layerModel);
@@ -56,7 +57,7 @@ TEST_P(GameHeaderVersions, FieldsFollowTheByteCodeVersion)
     ASSERT_EQ(Room_OrderCount, c.version <= 7 ? 3u : 3u);
     EXPECT_EQ(Form_ReadU32(Room_Order + 8), 9u);
     EXPECT_EQ(GameHeader.hasGameSpeed, c.gameSpeed);
-    EXPECT_EQ(GameClock.fps, c.gameSpeed ? 45.0 : 0.0);
+    EXPECT_EQ(GameTimer.fps, c.gameSpeed ? 45.0 : 0.0);
     EXPECT_EQ(Form_FormatWord, 800);
 }
 
