@@ -13,6 +13,7 @@
 #include "vm/Script.h"
 #include "vm/VM_Error.h"
 #include "world/CObject.h"
+#include "world/IO_Main.h"
 #include "world/Run.h"
 
 // The order in which asset names shadow one another.

@@ -6,6 +6,7 @@
 CRoom* Current_Room;
 CRoom** Room_Slots;
 int Room_SlotCount;
+float Room_InverseGUIMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 int Room_Number() { return Room_SlotCount; }
 

@@ -36,3 +36,7 @@ extern const uint8_t* Room_Order;
 void Room_SetLastInstanceId(uint32_t id);
 void Room_SetLastTileId(uint32_t id);
 void Room_LoadOrder(uint32_t count, const uint8_t* order);
+
+// Window pixels to GUI coordinates: the inverse of the GUI view matrix, rows
+// of four (identity in the stand-in).
+extern float Room_InverseGUIMatrix[16];

@@ -21,8 +21,6 @@ void Run_StopAfterError()
     Runner_AbortHook();
 }
 
-void IO_Clear() {}
-
 uint8_t NoExternalCallsFlag;
 
 FrameTimer GameTimer;

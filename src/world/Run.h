@@ -19,7 +19,6 @@ void Runner_AbortHook();
 // The stop after an error: the pending room change becomes -400 and the
 // abort hook runs.
 void Run_StopAfterError();
-void IO_Clear();
 
 // Set by "-steam" or by the game header; the built-in constants then leave out
 // dll_cdecl and dll_stdcall.

@@ -1,0 +1,562 @@
+// Input state: see the header. Button arrays are indexed device * 3 +
+// (button - 1). Virtual keys touched in a step are kept as a 128-bit mask, one
+// bit per table position.
+#include "world/IO_Main.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Console.h"
+#include "core/IniFile.h"
+#include "core/MemoryManager.h"
+#include "core/RValue.h"
+#include "core/RValue_Convert.h"
+#include "core/Timing.h"
+#include "core/UTF8.h"
+#include "io/IBuffer.h"
+#include "room/Room.h"
+#include "vm/Code_Constant.h"
+
+IO_Touch IO_TouchInput[IO_TOUCH_COUNT];
+int32_t IO_RawButtons[IO_DEVICE_COUNT];
+int32_t IO_DeviceMouseX[IO_DEVICE_COUNT], IO_DeviceMouseY[IO_DEVICE_COUNT];
+int32_t IO_MouseX, IO_MouseY;
+
+uint8_t IO_DoubleClickEnabled = 1;
+IO_VirtualKey IO_VirtualKeys[IO_VIRTUAL_KEY_MAX];
+int32_t IO_VirtualKeyCount;
+int32_t IO_ClickOnTap = 1;
+void (*IO_GamepadUpdateHook)();
+
+static const int BUTTON_COUNT = IO_DEVICE_COUNT * IO_BUTTONS_PER_DEVICE;
+static const int32_t VIRTUAL_KEYS_SAVE_MARK = 851;
+
+static uint8_t g_keyDown[IO_KEY_COUNT], g_keyPressed[IO_KEY_COUNT], g_keyReleased[IO_KEY_COUNT];
+static int32_t g_keyMap[IO_KEY_COUNT];
+static int32_t g_currentKey, g_lastKey;
+static uint16_t g_lastChar;
+static uint16_t g_keyboardString[IO_KEYBOARD_STRING_MAX + 1];
+static int32_t g_keyboardStringLength;
+
+static uint8_t g_buttonDown[BUTTON_COUNT], g_buttonPressed[BUTTON_COUNT], g_buttonReleased[BUTTON_COUNT];
+static uint8_t g_wheelUp[IO_DEVICE_COUNT], g_wheelDown[IO_DEVICE_COUNT];
+static int32_t g_button[IO_DEVICE_COUNT], g_lastButton[IO_DEVICE_COUNT];
+static int32_t g_previousRaw[IO_DEVICE_COUNT];
+static int32_t g_tapWord[IO_DEVICE_COUNT];
+static int64_t g_tapTime[IO_DEVICE_COUNT];
+
+static uint64_t g_previousVirtualMask[2];
+static bool g_virtualKeysMade;
+static char* g_virtualTexture;
+
+static bool g_record, g_playback;
+static char* g_recordName;
+static FILE* g_recordFile;
+static int64_t (*g_clock)() = Timing_GetTime;
+
+void IO_SetClock(int64_t (*now)()) { g_clock = now != nullptr ? now : Timing_GetTime; }
+
+void IO_SetRecordOptions(bool record, bool playback, const char* fileName)
+{
+    g_record = record;
+    g_playback = playback;
+    MEMORY_FREE(g_recordName);
+    g_recordName = VM_StrDup(fileName);
+}
+
+bool IO_IsRecording() { return g_record && g_recordFile != nullptr; }
+bool IO_IsPlayingBack() { return g_playback && g_recordFile != nullptr; }
+
+void IO_CloseRecordFile()
+{
+    if (g_recordFile != nullptr) fclose(g_recordFile);
+    g_recordFile = nullptr;
+}
+
+static void OpenRecordFile()
+{
+    if (!(g_record || g_playback) || g_recordName == nullptr || g_recordName[0] == 0) return;
+    IO_CloseRecordFile();
+    if (g_playback) g_record = false;
+    g_recordFile = fopen(g_recordName, g_playback ? "rb" : "w+b");
+    if (g_recordFile != nullptr) setvbuf(g_recordFile, nullptr, _IONBF, 0);
+}
+
+void IO_Clear()
+{
+    g_keyboardString[0] = 0;
+    g_keyboardStringLength = 0;
+    g_lastKey = 0;
+    g_currentKey = 0;
+    g_lastChar = 0;
+    memset(g_keyDown, 0, sizeof g_keyDown);
+    memset(g_keyPressed, 0, sizeof g_keyPressed);
+    memset(g_keyReleased, 0, sizeof g_keyReleased);
+    g_lastButton[0] = 0;
+    g_button[0] = 0;
+    for (int i = 0; i < IO_BUTTONS_PER_DEVICE; i++) {
+        g_buttonDown[i] = 0;
+        g_buttonPressed[i] = 0;
+        g_buttonReleased[i] = 0;
+    }
+    g_wheelUp[0] = 0;
+    g_wheelDown[0] = 0;
+}
+
+void IO_ResetKeyMap()
+{
+    for (int key = 0; key < IO_KEY_COUNT; key++) g_keyMap[key] = key;
+}
+
+void IO_Init()
+{
+    memset(IO_TouchInput, 0, sizeof IO_TouchInput);
+    IO_Clear();
+    IO_ResetKeyMap();
+    OpenRecordFile();
+    IO_VirtualKeyCount = IO_VIRTUAL_KEY_MAX;
+    memset(IO_VirtualKeys, 0, sizeof IO_VirtualKeys);
+    for (int i = 0; i < IO_VIRTUAL_KEY_MAX; i++) IO_VirtualKeys[i].index = (int16_t)i;
+    g_previousVirtualMask[0] = g_previousVirtualMask[1] = 0;
+    g_virtualKeysMade = true;
+}
+
+// ---- Frame records ----
+
+// Field order of a frame record; the offsets follow from it.
+struct RecordField {
+    void* state;
+    int size;
+};
+
+static const int RECORD_RESERVED = 8;
+
+static int WalkRecord(uint8_t* record, bool write)
+{
+    static uint8_t reserved[RECORD_RESERVED];
+    const RecordField fields[] = {
+        {&g_lastChar, sizeof g_lastChar},
+        {g_keyboardString, sizeof g_keyboardString},
+        {&g_lastKey, sizeof g_lastKey},
+        {&g_currentKey, sizeof g_currentKey},
+        {g_keyDown, sizeof g_keyDown},
+        {g_keyReleased, sizeof g_keyReleased},
+        {g_keyPressed, sizeof g_keyPressed},
+        {g_lastButton, sizeof g_lastButton},
+        {g_button, sizeof g_button},
+        {g_buttonDown, sizeof g_buttonDown},
+        {g_buttonReleased, sizeof g_buttonReleased},
+        {g_buttonPressed, sizeof g_buttonPressed},
+        {g_wheelUp, sizeof g_wheelUp},
+        {g_wheelDown, sizeof g_wheelDown},
+        {reserved, RECORD_RESERVED},
+        {&IO_MouseX, sizeof IO_MouseX},
+        {&IO_MouseY, sizeof IO_MouseY},
+    };
+    int offset = 0;
+    for (const RecordField& field : fields) {
+        if (field.state == reserved) {
+            if (write) memset(record + offset, 0, (size_t)field.size);
+        } else if (write) {
+            memcpy(record + offset, field.state, (size_t)field.size);
+        } else {
+            memcpy(field.state, record + offset, (size_t)field.size);
+        }
+        offset += field.size;
+    }
+    return offset;
+}
+
+static void WriteRecord()
+{
+    uint8_t record[IO_RECORD_SIZE];
+    WalkRecord(record, true);
+    fwrite(record, 1, sizeof record, g_recordFile);
+    fflush(g_recordFile);
+}
+
+static void StopPlayback(const char* reason)
+{
+    dbg_csol->Output("Playback file %s is damaged (%s); playback stopped\n", g_recordName, reason);
+    IO_CloseRecordFile();
+    g_playback = false;
+}
+
+// The next frame record, unless the file is at its end. A record cut short
+// is never applied.
+static void ReadRecord()
+{
+    uint8_t record[IO_RECORD_SIZE];
+    size_t got = fread(record, 1, sizeof record, g_recordFile);
+    if (got == sizeof record) {
+        WalkRecord(record, false);
+        g_keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
+        int length = 0;
+        while (g_keyboardString[length] != 0) length++;
+        g_keyboardStringLength = length;
+        return;
+    }
+    if (ferror(g_recordFile)) {
+        StopPlayback("read error");
+    } else if (got != 0) {
+        char reason[64];
+        snprintf(reason, sizeof reason, "last record cut short: %d of %d bytes", (int)got, IO_RECORD_SIZE);
+        StopPlayback(reason);
+    }
+}
+
+// ---- The update ----
+
+static void UpdateDoubleTaps()
+{
+    for (int device = 0; device < IO_DEVICE_COUNT; device++) {
+        int32_t word = IO_RawButtons[device];
+        int32_t previous = g_tapWord[device];
+        g_tapWord[device] = word;
+        if ((word & 1) == 0 || (previous & 1) != 0) continue;
+        int64_t now = g_clock();
+        if (now - g_tapTime[device] < IO_DOUBLE_TAP_LIMIT)
+            IO_RawButtons[device] = (int32_t)0x80000002u;
+        else
+            g_tapTime[device] = now;
+    }
+}
+
+// The pressed and released flags of every key and button.
+static void ClearChanges()
+{
+    memset(g_keyPressed, 0, sizeof g_keyPressed);
+    memset(g_keyReleased, 0, sizeof g_keyReleased);
+    memset(g_buttonPressed, 0, sizeof g_buttonPressed);
+    memset(g_buttonReleased, 0, sizeof g_buttonReleased);
+}
+
+static void UpdateButtons()
+{
+    ClearChanges();
+    memset(g_keyDown, 0, sizeof g_keyDown);
+    memset(g_buttonDown, 0, sizeof g_buttonDown);
+    for (int device = 0; device < IO_DEVICE_COUNT; device++) {
+        int32_t word = IO_RawButtons[device];
+        int32_t changed = word ^ g_previousRaw[device];
+        for (int bit = 0; bit < 2; bit++) {
+            int slot = device * IO_BUTTONS_PER_DEVICE + bit;
+            bool down = (word >> bit & 1) != 0;
+            g_buttonDown[slot] = down;
+            if ((changed >> bit & 1) != 0) {
+                if (down)
+                    g_buttonPressed[slot] = 1;
+                else
+                    g_buttonReleased[slot] = 1;
+            }
+        }
+        g_previousRaw[device] = word;
+    }
+}
+
+// A float coordinate as an int, truncated; values beyond int32 saturate.
+static int32_t TruncateToInt(float value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return (int32_t)value;
+}
+
+static bool MaskHas(const uint64_t mask[2], int position) { return (mask[position >> 6] >> (position & 63) & 1) != 0; }
+
+static void UpdateVirtualKeys()
+{
+    const float* m = Room_InverseGUIMatrix;
+    uint64_t mask[2] = {0, 0};
+    int count = IO_VirtualKeyCount < IO_VIRTUAL_KEY_MAX ? IO_VirtualKeyCount : IO_VIRTUAL_KEY_MAX;
+    for (IO_Touch& touch : IO_TouchInput) {
+        if ((touch.state & (int32_t)0x80000000u) == 0) continue;
+        float x = (float)touch.x, y = (float)touch.y;
+        int32_t gx = TruncateToInt(m[12] + x * m[0] + y * m[4]);
+        int32_t gy = TruncateToInt(m[13] + x * m[1] + y * m[5]);
+        for (int i = 0; i < count; i++) {
+            const IO_VirtualKey& entry = IO_VirtualKeys[i];
+            if ((entry.flags & 1) != 0 && entry.x <= gx && gx < entry.right && entry.y <= gy && gy < entry.bottom)
+                mask[i >> 6] |= (uint64_t)1 << (i & 63);
+        }
+        touch.state = 0;
+    }
+    for (int i = 0; i < count; i++) {
+        const IO_VirtualKey& entry = IO_VirtualKeys[i];
+        if ((entry.flags & 1) == 0) continue;
+        bool now = MaskHas(mask, i);
+        bool changed = now != MaskHas(g_previousVirtualMask, i);
+        uint8_t pressed = now && changed, held = now && !changed, released = changed && !now;
+        if (entry.key != 0) {
+            if (entry.key < 0 || entry.key >= IO_KEY_COUNT) continue;
+            g_keyPressed[entry.key] |= pressed;
+            g_keyDown[entry.key] |= held;
+            g_keyReleased[entry.key] |= released;
+        } else if (entry.button >= 1 && entry.button <= IO_BUTTONS_PER_DEVICE) {
+            int slot = entry.button - 1;
+            g_buttonPressed[slot] |= pressed;
+            g_buttonDown[slot] |= held;
+            g_buttonReleased[slot] |= released;
+        }
+    }
+    g_previousVirtualMask[0] = mask[0];
+    g_previousVirtualMask[1] = mask[1];
+}
+
+void IO_Update()
+{
+    ClearChanges();
+    memset(g_wheelUp, 0, sizeof g_wheelUp);
+    memset(g_wheelDown, 0, sizeof g_wheelDown);
+    if (IO_IsPlayingBack()) {
+        ReadRecord();
+        return;
+    }
+    if (IO_DoubleClickEnabled) UpdateDoubleTaps();
+    UpdateButtons();
+    if (IO_GamepadUpdateHook != nullptr) IO_GamepadUpdateHook();
+    if (g_virtualKeysMade) UpdateVirtualKeys();
+    if (IO_IsRecording()) WriteRecord();
+}
+
+// ---- Queries and setters ----
+
+static bool KeyInRange(int key) { return key >= 0 && key < IO_KEY_COUNT; }
+
+// The button's slot, or -1 outside devices 0..9 and buttons 1..3.
+static int ButtonSlot(int button, int device)
+{
+    if (device < 0 || device >= IO_DEVICE_COUNT || button < 1 || button > IO_BUTTONS_PER_DEVICE) return -1;
+    return device * IO_BUTTONS_PER_DEVICE + button - 1;
+}
+
+static bool DeviceInRange(int device) { return device >= 0 && device < IO_DEVICE_COUNT; }
+
+bool IO_KeyCheck(int key) { return KeyInRange(key) && g_keyDown[key] != 0; }
+bool IO_KeyCheckPressed(int key) { return KeyInRange(key) && g_keyPressed[key] != 0; }
+bool IO_KeyCheckReleased(int key) { return KeyInRange(key) && g_keyReleased[key] != 0; }
+
+void IO_KeyClear(int key)
+{
+    if (!KeyInRange(key)) return;
+    g_keyDown[key] = g_keyPressed[key] = g_keyReleased[key] = 0;
+}
+
+bool IO_ButtonCheck(int button, int device)
+{
+    int slot = ButtonSlot(button, device);
+    return slot >= 0 && g_buttonDown[slot] != 0;
+}
+
+bool IO_ButtonCheckPressed(int button, int device)
+{
+    int slot = ButtonSlot(button, device);
+    return slot >= 0 && g_buttonPressed[slot] != 0;
+}
+
+bool IO_ButtonCheckReleased(int button, int device)
+{
+    int slot = ButtonSlot(button, device);
+    return slot >= 0 && g_buttonReleased[slot] != 0;
+}
+
+void IO_ButtonClear(int button, int device)
+{
+    int slot = ButtonSlot(button, device);
+    if (slot < 0) return;
+    g_buttonDown[slot] = g_buttonPressed[slot] = g_buttonReleased[slot] = 0;
+}
+
+bool IO_WheelUp(int device) { return DeviceInRange(device) && g_wheelUp[device] != 0; }
+bool IO_WheelDown(int device) { return DeviceInRange(device) && g_wheelDown[device] != 0; }
+
+int32_t IO_GetKeyMap(int key) { return KeyInRange(key) ? g_keyMap[key] : key; }
+
+void IO_SetKeyMap(int key, int32_t value)
+{
+    if (KeyInRange(key)) g_keyMap[key] = value;
+}
+
+uint16_t IO_GetLastChar() { return g_lastChar; }
+void IO_SetLastChar(uint16_t character) { g_lastChar = character; }
+
+const char* IO_GetKeyboardString()
+{
+    static char text[IO_KEYBOARD_STRING_MAX * 3 + 1];
+    char* cursor = text;
+    for (int i = 0; i < IO_KEYBOARD_STRING_MAX && g_keyboardString[i] != 0; i++)
+        UTF8_EncodeChar(&cursor, g_keyboardString[i]);
+    *cursor = 0;
+    return text;
+}
+
+void IO_SetKeyboardString(const char* text)
+{
+    int length = 0;
+    if (text != nullptr) {
+        while (*text != 0 && length < IO_KEYBOARD_STRING_MAX) {
+            uint16_t unit = (uint16_t)UTF8_NextChar(&text);
+            if (unit == 0) break;
+            g_keyboardString[length++] = unit;
+        }
+    }
+    g_keyboardString[length] = 0;
+    g_keyboardStringLength = length;
+}
+
+int32_t IO_GetLastKey() { return g_lastKey; }
+void IO_SetLastKey(int32_t key) { g_lastKey = key; }
+int32_t IO_GetCurrentKey() { return g_currentKey; }
+
+void IO_SetCurrentKey(int32_t key)
+{
+    if (KeyInRange(key)) g_currentKey = key;
+}
+
+int32_t IO_GetButton(int device) { return DeviceInRange(device) ? g_button[device] : 0; }
+int32_t IO_GetLastButton(int device) { return DeviceInRange(device) ? g_lastButton[device] : 0; }
+
+void IO_SetButton(int device, int32_t button)
+{
+    if (DeviceInRange(device) && button >= 1 && button <= IO_BUTTONS_PER_DEVICE) g_button[device] = button;
+}
+
+void IO_SetLastButton(int device, int32_t button)
+{
+    if (DeviceInRange(device) && button >= 1 && button <= IO_BUTTONS_PER_DEVICE) g_lastButton[device] = button;
+}
+
+// ---- Virtual keys ----
+
+IO_VirtualKey* IO_VirtualKeyAlloc()
+{
+    for (int i = 0; i < IO_VirtualKeyCount && i < IO_VIRTUAL_KEY_MAX; i++)
+        if (IO_VirtualKeys[i].flags == 0) return &IO_VirtualKeys[i];
+    return nullptr;
+}
+
+void IO_VirtualKeyDelete(int position)
+{
+    if (position >= 0 && position < IO_VirtualKeyCount && position < IO_VIRTUAL_KEY_MAX)
+        IO_VirtualKeys[position].flags = 0;
+}
+
+void IO_VirtualKeysClear()
+{
+    for (IO_VirtualKey& entry : IO_VirtualKeys) entry.flags = 0;
+}
+
+static bool WriteS16(IBuffer* buffer, int16_t number)
+{
+    RValue_SetReal(&buffer->scratch, number);
+    int result = buffer->Write(eBuffer_S16, &buffer->scratch);
+    RValue_Release(&buffer->scratch);
+    return result == 0;
+}
+
+static bool ReadS16(IBuffer* buffer, int16_t* number)
+{
+    bool read = buffer->Read(eBuffer_S16, &buffer->scratch) == 0;
+    *number = read ? (int16_t)RValue_ToInt32(&buffer->scratch) : 0;
+    RValue_Release(&buffer->scratch);
+    return read;
+}
+
+// The entry's s32 fields in their saved order.
+static int32_t* EntryWords(IO_VirtualKey& entry, int i)
+{
+    int32_t* words[] = {&entry.x,     &entry.y,      &entry.right, &entry.bottom, &entry.width,
+                        &entry.height, &entry.u,     &entry.v,     &entry.key,    &entry.button};
+    return words[i];
+}
+
+static const int ENTRY_WORD_COUNT = 10;
+
+void IO_VirtualKeysSave(IBuffer* buffer)
+{
+    int count = IO_VirtualKeyCount < IO_VIRTUAL_KEY_MAX ? IO_VirtualKeyCount : IO_VIRTUAL_KEY_MAX;
+    IBuffer::WriteS32(buffer, VIRTUAL_KEYS_SAVE_MARK);
+    IBuffer::WriteS32(buffer, count);
+    for (int i = 0; i < count; i++) {
+        IO_VirtualKey& entry = IO_VirtualKeys[i];
+        WriteS16(buffer, (int16_t)entry.flags);
+        WriteS16(buffer, entry.index);
+        for (int w = 0; w < ENTRY_WORD_COUNT; w++) IBuffer::WriteS32(buffer, *EntryWords(entry, w));
+    }
+}
+
+// Entries past the table are read and dropped, so the block is passed over
+// whole; a block that ends early changes nothing.
+bool IO_VirtualKeysLoad(IBuffer* buffer)
+{
+    int32_t mark = 0, count = 0;
+    if (!IBuffer::ReadS32(buffer, &mark) || mark != VIRTUAL_KEYS_SAVE_MARK) return false;
+    if (!IBuffer::ReadS32(buffer, &count)) return false;
+    static IO_VirtualKey loaded[IO_VIRTUAL_KEY_MAX];
+    memcpy(loaded, IO_VirtualKeys, sizeof loaded);
+    for (int32_t i = 0; i < count; i++) {
+        IO_VirtualKey entry = {};
+        int16_t flags = 0;
+        bool read = ReadS16(buffer, &flags) && ReadS16(buffer, &entry.index);
+        for (int w = 0; w < ENTRY_WORD_COUNT && read; w++) read = IBuffer::ReadS32(buffer, EntryWords(entry, w));
+        if (!read) return false;
+        entry.flags = (uint16_t)flags;
+        if (i < IO_VIRTUAL_KEY_MAX) loaded[i] = entry;
+    }
+    memcpy(IO_VirtualKeys, loaded, sizeof loaded);
+    return true;
+}
+
+// ---- options.ini ----
+
+// The value of a built-in constant named without regard to case; 0 when none.
+static int32_t ConstantValue(const char* name)
+{
+    RValue* value = Code_Constant_FindNoCase(name);
+    return value != nullptr ? RValue_ToInt32(value) : 0;
+}
+
+static bool BeginsWith(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
+
+static int32_t ButtonKeyCode(const char* text)
+{
+    if (BeginsWith(text, "VK_")) return ConstantValue(text);
+    if (BeginsWith(text, "MB_")) return 0;
+    unsigned char first = (unsigned char)text[0];
+    if (first == ' ' || (first >= '\t' && first <= '\r')) return 0;
+    return first;
+}
+
+void IO_ReadVirtualButtons(IniFile* options)
+{
+    int count = options->ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
+    const char* texture = options->ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr);
+    MEMORY_FREE(g_virtualTexture);
+    g_virtualTexture = VM_StrDup(texture);
+    // More sections than entries could never find a free one.
+    if (count > IO_VIRTUAL_KEY_MAX) count = IO_VIRTUAL_KEY_MAX;
+    for (int i = 0; i < count; i++) {
+        char section[32];
+        snprintf(section, sizeof section, "IO_BUTTON_%d", i);
+        IO_VirtualKey* entry = IO_VirtualKeyAlloc();
+        if (entry == nullptr) continue;
+        entry->x = options->ReadInt(section, "X", 0);
+        entry->y = options->ReadInt(section, "Y", 0);
+        entry->width = options->ReadInt(section, "W", 0);
+        entry->height = options->ReadInt(section, "H", 0);
+        entry->u = options->ReadInt(section, "U", 0);
+        entry->v = options->ReadInt(section, "V", 0);
+        entry->right = (int32_t)((uint32_t)entry->x + (uint32_t)entry->width);
+        entry->bottom = (int32_t)((uint32_t)entry->y + (uint32_t)entry->height);
+        const char* key = options->ReadString(section, "KEY", nullptr);
+        entry->key = key != nullptr ? ButtonKeyCode(key) : 0;
+        const char* button = options->ReadString(section, "BUTTON", nullptr);
+        entry->button = button != nullptr && BeginsWith(button, "MB_") ? ConstantValue(button) : 0;
+        entry->flags = 1;
+    }
+    IO_ReadIPadOptions(options);
+}
+
+void IO_ReadIPadOptions(IniFile* options) { IO_ClickOnTap = options->ReadInt("IPAD_OPTIONS", "CLICK_ON_TAP", 0); }
