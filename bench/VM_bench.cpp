@@ -141,7 +141,7 @@ void BM_InstanceVariable(benchmark::State& state)
     auto* self = new CInstance(0, 0, 100000, 0, true);
     RunCase(state, kInstanceVariable, nullptr, self);
     delete self;
-    Object_ClearTable();
+    Object_InitTable();
 }
 
 void BM_WithInstances(benchmark::State& state)
@@ -153,7 +153,7 @@ void BM_WithInstances(benchmark::State& state)
     RunCase(state, kWith, nullptr, self);
     delete self;
     for (CInstance* instance : instances) delete instance;
-    Object_ClearTable();
+    Object_InitTable();
 }
 
 }  // namespace

@@ -48,9 +48,6 @@ const char* GameStrings_Get(int index, int* length)
     return (const char*)GameData_Base + offset + 4;
 }
 
-const char* TimeLine_GetName(int index) { return "<undefined>"; }
-bool TimeLine_Prepare() { return true; }
-
 void GameData_Reset()
 {
     GameData_Base = nullptr;

@@ -48,9 +48,15 @@ const char* GameStrings_Get(int index, int* length);
 // the text does not end inside the image.
 const char* GameData_Text(uint32_t offset);
 
-// Stand-in until the timelines land: no timeline exists.
-const char* TimeLine_GetName(int index);  // "<undefined>" for every index
-bool TimeLine_Prepare();                  // true
+// What the script layer reads of the timeline table (resources/TimeLine.h):
+// slots (empty ones included), whether a slot is filled, its name
+// ("<undefined>" when none), and moment i's entry (a CEvent pointer, or a
+// script index s as s * 2 + 1) and time; false when either is missing.
+int TimeLine_GetCount();
+bool TimeLine_Exists(int index);
+const char* TimeLine_GetName(int index);
+bool TimeLine_GetMoment(int index, int moment, uintptr_t* entry, int* time);
+int TimeLine_Find(const char* name);  // first filled slot of that name; -1 when none
 
 // Clears every table above (tests install their own image).
 void GameData_Reset();

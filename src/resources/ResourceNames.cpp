@@ -60,4 +60,3 @@ int Sprite_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_SPRI
 int Background_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_BACKGROUND, name); }
 int Path_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_PATH, name); }
 int Font_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_FONT, name); }
-int TimeLine_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_TIMELINE, name); }

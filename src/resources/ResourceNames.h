@@ -10,7 +10,6 @@ enum ResourceNameKind {
     RESOURCE_BACKGROUND,
     RESOURCE_PATH,
     RESOURCE_FONT,
-    RESOURCE_TIMELINE,
     RESOURCE_SCRIPT,
     RESOURCE_ROOM,
     RESOURCE_SHADER,
@@ -31,4 +30,3 @@ int Sprite_Find(const char* name);
 int Background_Find(const char* name);
 int Path_Find(const char* name);
 int Font_Find(const char* name);
-int TimeLine_Find(const char* name);

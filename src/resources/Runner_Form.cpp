@@ -18,11 +18,14 @@
 #include "resources/GameOptions.h"
 #include "resources/Language.h"
 #include "resources/TPageEntry.h"
+#include "resources/TimeLine.h"
+#include "vm/CCode.h"
 #include "vm/Code_Constant.h"
 #include "vm/JS_BuiltinObjects.h"
 #include "vm/Script.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
+#include "world/CObject.h"
 
 FormHookTable FormHooks;
 char* Runner_GamePath;
@@ -90,6 +93,13 @@ static bool LoadGlobalInit(const FormChunk* chunk)
     return true;
 }
 
+// A second object chunk replaces the first.
+static bool LoadObjects(const FormChunk* chunk)
+{
+    Object_InitTable();
+    return Object_Load(chunk);
+}
+
 struct FormChunkId {
     uint32_t tag;
     FormChunkHandler handler;  // null: nothing is done (yet)
@@ -104,7 +114,7 @@ static FormChunkId g_chunkIds[] = {
     {FormTag("EXTN"), nullptr},     {FormTag("SOND"), nullptr},         {FormTag("AGRP"), nullptr},
     {FormTag("AUDO"), nullptr},     {FormTag("SPRT"), nullptr},         {FormTag("BGND"), nullptr},
     {FormTag("PATH"), nullptr},     {FormTag("SCPT"), LoadScripts},     {FormTag("SHDR"), nullptr},
-    {FormTag("FONT"), nullptr},     {FormTag("TMLN"), nullptr},         {FormTag("OBJT"), nullptr},
+    {FormTag("FONT"), nullptr},     {FormTag("TMLN"), TimeLine_Load},   {FormTag("OBJT"), LoadObjects},
     {FormTag("ROOM"), nullptr},     {FormTag("DAFL"), nullptr},         {FormTag("HELP"), nullptr},
     {FormTag("STAT"), nullptr},     {FormTag("PSPS"), nullptr},         {FormTag("RASP"), nullptr},
 };
@@ -239,6 +249,8 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     Option_Init();
     Language_Free();
     TXTR_Free();
+    TimeLine_FreeAll();
+    Object_InitTable();
     int slots = VARI_GlobalCount > VARI_InstanceCount ? VARI_GlobalCount : VARI_InstanceCount;
     GlobalObject = TNObjectBase_Alloc((uint32_t)slots, (int32_t)KIND_UNSET, false);
     GlobalScopeObject = GlobalObject;
@@ -277,6 +289,13 @@ bool LoadGameData()
 
 static bool PrepareSucceeds() { return true; }
 
+// The pair build of the event lists follows the spatial-index option.
+static bool PrepareObjects()
+{
+    Object_SpatialIndexOption = Option_IsSet(OPTION_SPATIAL_INDEX);
+    return Object_Prepare();
+}
+
 struct PrepareStep {
     const char* log;
     bool (*step)();
@@ -290,7 +309,7 @@ bool PrepareGame()
         {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
         {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
         {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
-        {"Object_Prepare() \n", FormHooks.prepareObjects, "Failed to compile the actions in the objects."},
+        {"Object_Prepare() \n", PrepareObjects, "Failed to compile the actions in the objects."},
         {"Room_Prepare() \n", FormHooks.prepareRooms, "Failed to compile the actions in the objects."},
         {"Sound_Prepare() \n", FormHooks.prepareSounds, "Failed to prepare the sounds."},
         {"InitGraphics() \n", PrepareSucceeds, nullptr},
@@ -476,6 +495,10 @@ void Runner_FreeGame()
     if (GlobalObject) TNObjectBase_Free(GlobalObject);
     GlobalObject = GlobalScopeObject = nullptr;
     Script_Free();
+    TimeLine_FreeAll();
+    Object_InitTable();
+    Object_FreeEventLists();
+    Code_DeleteList();
     Option_Free();
     Language_Free();
     TXTR_Free();

@@ -30,7 +30,6 @@ struct FormHookTable {
     int (*createTexture)(const uint8_t* data, uint32_t bound, int flags);  // texture id
     bool (*graphicsInit)(int width, int height, uint32_t infoFlags);
     void (*displaySetAll)();
-    bool (*prepareObjects)();
     bool (*prepareRooms)();
     bool (*prepareSounds)();
 };

@@ -189,6 +189,12 @@ void Code_ClearTable()
     g_codeUsed = 0;
 }
 
+void Code_DeleteList()
+{
+    Code_ClearTable();
+    while (Code_ListHead) delete Code_ListHead;
+}
+
 int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag)
 {
     EvaluationFailedFlag = false;

@@ -38,6 +38,9 @@ int Code_Create(int codeIndex, int flag);
 CCode* Code_Get(int tableIndex);
 int Code_TableCapacity();
 void Code_ClearTable();  // deletes the table's code objects and the table
+// Deletes every code object on the list, the table's with them (the end of a
+// game: nothing may still run or point at one).
+void Code_DeleteList();
 
 int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);
 int Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);

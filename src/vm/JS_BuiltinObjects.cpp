@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "resources/GameData.h"
 #include "resources/ResourceNames.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
@@ -461,10 +462,14 @@ void JS_InitResourceObject()
     for (int i = 0; i < objects; i++) {
         if (Object_Exists(i)) TNObjectBase_AddReal(resources, Object_GetName(i), (double)i, PROP_ENUMERABLE);
     }
-    static const ResourceNameKind kinds[] = {
-        RESOURCE_SPRITE, RESOURCE_SOUND,  RESOURCE_AUDIO,  RESOURCE_BACKGROUND, RESOURCE_PATH,   RESOURCE_FONT,
-        RESOURCE_TIMELINE, RESOURCE_SCRIPT, RESOURCE_ROOM, RESOURCE_SHADER,
+    static const ResourceNameKind before[] = {
+        RESOURCE_SPRITE, RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_BACKGROUND, RESOURCE_PATH, RESOURCE_FONT,
     };
-    for (ResourceNameKind kind : kinds) AddResourceNames(resources, kind);
+    static const ResourceNameKind after[] = {RESOURCE_SCRIPT, RESOURCE_ROOM, RESOURCE_SHADER};
+    for (ResourceNameKind kind : before) AddResourceNames(resources, kind);
+    for (int i = 0; i < TimeLine_GetCount(); i++) {
+        if (TimeLine_Exists(i)) TNObjectBase_AddReal(resources, TimeLine_GetName(i), (double)i, PROP_ENUMERABLE);
+    }
+    for (ResourceNameKind kind : after) AddResourceNames(resources, kind);
     TNObjectBase_AddObject(GlobalObject, "resource", resources, PROP_ENUMERABLE);
 }

@@ -6,6 +6,9 @@
 #include "vm/CVariableList.h"
 #include "world/CObject.h"
 
+InstanceChangeList ObjectChangeList;
+InstanceChangeList ActivationChangeList;
+
 // Keyed by the id itself; the instances belong to their rooms, not to the map.
 static HashMap<CInstance>& IdMap()
 {
@@ -31,25 +34,21 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool link)
     iterationLink.previous = &iterationLink;
     iterationLink.list = nullptr;
     object = Object_Get(this->objectIndex);
+    Object_Hold(object);
     if (object) {
         boxDirty = 1;
         solid = (object->flags & 1) != 0;
         visible = (object->flags & 2) != 0;
         persistent = (object->flags & 4) != 0;
         depth = (float)object->depth;
-        if (link) {
-            SLinkedList_Add(&object->ownInstances, this);
-            for (CObject* o = object; o; o = o->parentObject) SLinkedList_Add(&o->allInstances, this);
-        }
+        if (link) SLinkedList_Add(object, this);
     }
 }
 
 CInstance::~CInstance()
 {
-    if (object && Object_Get(objectIndex) == object) {
-        SLinkedList_Remove(&object->ownInstances, this);
-        for (CObject* o = object; o; o = o->parentObject) SLinkedList_Remove(&o->allInstances, this);
-    }
+    if (object) SLinkedList_Remove(object, this);
+    Object_Release(object);
 }
 
 CInstance* InstanceIdMap_Find(int id)

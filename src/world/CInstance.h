@@ -28,7 +28,7 @@ struct CInstance : TNObjectBase {
     uint8_t deactivated;
     int32_t id;
     int32_t objectIndex;
-    CObject* object;
+    CObject* object;  // held while the instance lives
     float x, y;
     float depth;
     CInstance* next;      // room active or inactive list
@@ -59,3 +59,13 @@ struct CInstance : TNObjectBase {
 CInstance* InstanceIdMap_Find(int id);
 void InstanceIdMap_Add(CInstance* instance);
 void InstanceIdMap_Remove(int id);
+
+// Instances whose object or activation changed during this step and are not
+// yet in the object lists.
+struct InstanceChangeList {
+    CInstance** items;
+    int capacity;
+    int count;
+};
+extern InstanceChangeList ObjectChangeList;
+extern InstanceChangeList ActivationChangeList;

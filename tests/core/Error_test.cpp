@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        Object_ClearTable();
+        Object_InitTable();
         Current_Event_Type = 0;
         Current_Event_Object = 0;
         g_Headless = false;

@@ -9,6 +9,7 @@
 #include "resources/GameOptions.h"
 #include "ScriptTestSupport.h"
 #include "resources/ResourceNames.h"
+#include "resources/TimeLine.h"
 #include "world/CObject.h"
 #include "world/Run.h"
 
@@ -34,7 +35,7 @@ struct ConstantTest : ::testing::Test {
         Platform_SetLogSink(previousSink);
         Code_Constant_Free();
         ResourceNames_Clear();
-        Object_ClearTable();
+        Object_InitTable();
         NoExternalCallsFlag = 0;
         GameOptions_ConstantCount = 0;
         GameOptions_ConstantNames = nullptr;
@@ -176,19 +177,25 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
 
     // The kinds in look-up order; kind k holds "asset" at index k + 1. With the
     // kinds before k emptied, kind k answers.
-    const int OBJECT = -1;
+    const int OBJECT = -1, TIMELINE = -2;
     const int order[] = {RESOURCE_SPRITE, RESOURCE_SOUND,      OBJECT,        RESOURCE_AUDIO,
-                         RESOURCE_BACKGROUND, RESOURCE_PATH,   RESOURCE_FONT, RESOURCE_TIMELINE,
+                         RESOURCE_BACKGROUND, RESOURCE_PATH,   RESOURCE_FONT, TIMELINE,
                          RESOURCE_SCRIPT, RESOURCE_ROOM,       RESOURCE_SHADER};
     const int kindCount = sizeof order / sizeof order[0];
     scripttest::ScriptNames scripts;
     for (int first = 0; first < kindCount; first++) {
         ResourceNames_Clear();
-        Object_ClearTable();
+        Object_InitTable();
+        TimeLine_FreeAll();
         scripts.Set({});
         for (int k = first; k < kindCount; k++) {
             if (order[k] == OBJECT) {
                 Object_Add(k + 1, "asset");
+                continue;
+            }
+            if (order[k] == TIMELINE) {
+                for (int i = 0; i < k + 1; i++) TimeLine_AddNamed("filler");
+                TimeLine_AddNamed("asset");
                 continue;
             }
             if (order[k] == RESOURCE_SCRIPT) {
@@ -203,7 +210,8 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
         EXPECT_EQ(Resolve("asset"), first + 1) << "first kind " << first;
     }
     ResourceNames_Clear();
-    Object_ClearTable();
+    Object_InitTable();
+    TimeLine_FreeAll();
     scripts.Set({});
     EXPECT_EQ(Resolve("asset"), -999);
     EXPECT_EQ(Resolve(nullptr), -999);

@@ -81,7 +81,7 @@ protected:
             delete instance;
         }
         instances_.clear();
-        Object_ClearTable();
+        Object_InitTable();
         Script_Free();
         for (CCode* code : codes_) delete code;
         codes_.clear();

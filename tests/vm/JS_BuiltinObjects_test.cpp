@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         ResourceNames_Clear();
-        Object_ClearTable();
+        Object_InitTable();
         BuiltinVariable_Clear();
         Code_Constant_Free();
         JSTest::TearDown();

@@ -75,7 +75,7 @@ struct ScopeTest : ::testing::Test {
         ObjectChangeList = InstanceChangeList{};
         MEMORY_FREE(ActivationChangeList.items);
         ActivationChangeList = InstanceChangeList{};
-        Object_ClearTable();
+        Object_InitTable();
         Current_Room = nullptr;
         BuiltinVariable_Free();
     }

@@ -89,6 +89,20 @@ bool ToOlderCode(std::vector<uint32_t>& words, std::string* error)
     return true;
 }
 
+// An action list {count, offsets} with one action record whose word 8 is the
+// code index; code -1 writes a list without actions.
+void WriteActionList(Bytes& out, int32_t code)
+{
+    if (code < 0) {
+        out.U32(0);
+        return;
+    }
+    out.U32(1);
+    out.U32(out.Size() + 4);
+    for (int word = 0; word < 8; word++) out.U32(0);
+    out.U32((uint32_t)code);
+}
+
 }  // namespace
 
 std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height)
@@ -232,6 +246,80 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
                 out.Put32(table + 4 * (uint32_t)i, out.Size());
                 out.Text(scripts[i].first, &texts);
                 out.U32((uint32_t)scripts[i].second);
+            }
+        } else if (tag == "OBJT") {
+            out.U32((uint32_t)objects.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < objects.size(); i++) out.U32(0);
+            for (size_t i = 0; i < objects.size(); i++) {
+                const FileObject& o = objects[i];
+                if (!o.present) continue;
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(o.name, &texts);
+                out.U32(o.spriteWord);
+                for (int32_t value : {(int32_t)o.visible, (int32_t)o.solid, o.depth, (int32_t)o.persistent, o.parent,
+                                      o.mask}) {
+                    out.U32((uint32_t)value);
+                }
+                if (bytecodeVersion >= 6) {
+                    out.U32(o.physics);
+                    out.U32(o.sensor);
+                    out.U32((uint32_t)o.shape);
+                    out.Raw(&o.density, 4);
+                    out.Raw(&o.restitution, 4);
+                    out.U32((uint32_t)o.group);
+                    out.Raw(&o.linearDamping, 4);
+                    out.Raw(&o.angularDamping, 4);
+                    out.U32((uint32_t)o.points.size());
+                    if (bytecodeVersion >= 9) {
+                        out.Raw(&o.friction, 4);
+                        out.U32(o.awake);
+                        out.U32(o.kinematic);
+                    }
+                    for (const auto& point : o.points) {
+                        out.Raw(&point.first, 4);
+                        out.Raw(&point.second, 4);
+                    }
+                }
+                // Event lists by type, then their entries {subtype, action list}.
+                out.U32((uint32_t)o.eventTypes);
+                uint32_t lists = out.Size();
+                for (int32_t type = 0; type < o.eventTypes; type++) out.U32(0);
+                for (int32_t type = 0; type < o.eventTypes; type++) {
+                    out.Put32(lists + 4 * (uint32_t)type, out.Size());
+                    std::vector<const FileEvent*> ofType;
+                    for (const FileEvent& event : o.events) {
+                        if (event.type == type) ofType.push_back(&event);
+                    }
+                    out.U32((uint32_t)ofType.size());
+                    uint32_t entries = out.Size();
+                    for (size_t e = 0; e < ofType.size(); e++) out.U32(0);
+                    for (size_t e = 0; e < ofType.size(); e++) {
+                        out.Put32(entries + 4 * (uint32_t)e, out.Size());
+                        out.U32((uint32_t)ofType[e]->subtype);
+                        WriteActionList(out, ofType[e]->code);
+                    }
+                }
+            }
+        } else if (tag == "TMLN") {
+            out.U32((uint32_t)timelines.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < timelines.size(); i++) out.U32(0);
+            for (size_t i = 0; i < timelines.size(); i++) {
+                const FileTimeLine& t = timelines[i];
+                if (!t.present) continue;
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(t.name, &texts);
+                out.U32((uint32_t)t.moments.size());
+                uint32_t pairs = out.Size();
+                for (const FileMoment& moment : t.moments) {
+                    out.U32((uint32_t)moment.time);
+                    out.U32(0);
+                }
+                for (size_t m = 0; m < t.moments.size(); m++) {
+                    out.Put32(pairs + 8 * (uint32_t)m + 4, out.Size());
+                    WriteActionList(out, t.moments[m].code);
+                }
             }
         } else if (tag == "GLOB") {
             out.U32((uint32_t)globalInit.size());

@@ -57,6 +57,41 @@ struct FileTexture {
     std::vector<uint8_t> image;  // empty: image offset 0
 };
 
+// One handler: its event type and subtype, and the code index its first
+// action names (-1 writes an action list without actions).
+struct FileEvent {
+    int32_t type = 0;
+    int32_t subtype = 0;
+    int32_t code = -1;
+};
+
+struct FileObject {
+    bool present = true;  // false: an empty slot (entry offset 0)
+    std::string name;
+    uint32_t spriteWord = 0xFFFFFFFF;
+    bool visible = true, solid = false, persistent = false;
+    int32_t depth = 0, parent = -1, mask = -1;
+    bool physics = false, sensor = false;
+    int32_t shape = 0, group = 0;
+    float density = 0.5f, restitution = 0.1f, linearDamping = 0.1f, angularDamping = 0.1f;
+    float friction = 0.2f;  // version 9 and later, with awake and kinematic
+    bool awake = true, kinematic = false;
+    std::vector<std::pair<float, float>> points;
+    std::vector<FileEvent> events;  // written grouped by type, in the given order within a type
+    int32_t eventTypes = 12;        // the count of event lists written
+};
+
+struct FileMoment {
+    int32_t time = 0;
+    int32_t code = -1;
+};
+
+struct FileTimeLine {
+    bool present = true;
+    std::string name;
+    std::vector<FileMoment> moments;
+};
+
 class GameFile : public GameImage {
 public:
     int bytecodeVersion = 16;
@@ -66,11 +101,13 @@ public:
     std::vector<FileLanguageEntry> languageEntries;
     std::vector<FilePageEntry> pageEntries;
     std::vector<FileTexture> textures;
+    std::vector<FileObject> objects;
+    std::vector<FileTimeLine> timelines;
 
     // The chunks in file order; a tag that names none of the built chunks
     // writes its raw data from rawChunks (empty: a size-0 chunk).
-    std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SCPT", "GLOB", "TPAG",
-                                      "CODE", "VARI", "FUNC", "STRG", "TXTR"};
+    std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SCPT", "TMLN", "OBJT", "GLOB",
+                                      "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR"};
     std::map<std::string, std::vector<uint8_t>> rawChunks;
 
     // The whole file; empty and error set when it cannot be written (an
