@@ -1,6 +1,7 @@
 // A game data file: the pre-scan and the chunk loop over it (header, options,
 // language, strings, code entries, variable and function chains, scripts,
-// texture pages and textures), then a code object for every code entry. A
+// texture pages and textures, timelines, objects), then a code object for
+// every code entry and the event lists over the objects' parent chains. A
 // damaged file must end in its refusal line, never in a read or write outside
 // the image.
 #include "core/Error.h"
@@ -14,6 +15,7 @@
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
 #include "vm/TNObjectBase.h"
+#include "world/CObject.h"
 
 static void Quiet(const char*) {}
 static void NoExit(int) { g_ErrorAborting = false; }
@@ -39,6 +41,8 @@ LC_FUZZ_TARGET(game_file)
     ScriptObjectModeFlag = false;
     if (ProcessChunks(image, (uint32_t)size)) {
         for (int i = 0; i < GameData_CodeCount; i++) delete CCode::Construct(i, 0);
+        Object_Prepare();
+        Object_BuildEventLists();
     }
     ScriptObjectModeFlag = false;
 

@@ -22,7 +22,11 @@ uint8_t Argument_Relative;
 
 CEvent::CEvent() : code(nullptr), name(nullptr) {}
 
-CEvent::~CEvent() {}
+// A code object made for a negative index is on no list: the event owns it.
+CEvent::~CEvent()
+{
+    if (code && code->codeIndex < 0) delete code;
+}
 
 bool CEvent::LoadFromChunk(const ChunkReader& reader, uint32_t actionList)
 {
@@ -33,6 +37,7 @@ bool CEvent::LoadFromChunk(const ChunkReader& reader, uint32_t actionList)
     uint32_t action = Form_ReadU32(base + actionList + 4);
     if (!reader.Record(action, 36, "action")) return false;
     if (GameData_HasCodeChunk) {
+        if (code && code->codeIndex < 0) delete code;
         name = "";
         code = CCode::Construct((int)Form_ReadI32(base + action + 32), 0);
     }

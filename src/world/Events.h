@@ -34,7 +34,9 @@ const int EVENT_TIMELINE_MOMENT = 100000;
 const int EVENT_DEPTH_LIMIT = 32;
 
 // One handler of an object definition or one moment of a timeline. A set
-// name (the empty text) marks an event that has code.
+// name (the empty text) marks an event that has code. The code belongs to
+// the global code list, except one made for a negative code index (no list
+// takes it), which the event deletes.
 struct CEvent {
     CCode* code;
     const char* name;

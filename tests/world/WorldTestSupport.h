@@ -1,0 +1,89 @@
+// Shared fixture of the object and event tests: game files with objects and
+// timelines loaded through the loader, instances made for them, and a probe
+// built-in ("test_probe") that handlers call to record the current event.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources/LoaderTestSupport.h"
+#include "room/Room.h"
+#include "vm/Code_Function.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
+#include "world/Events.h"
+
+namespace worldtest {
+
+struct ProbeCall {
+    int object, type, subtype, depth, self;
+};
+
+inline std::vector<ProbeCall>& Calls()
+{
+    static std::vector<ProbeCall> calls;
+    return calls;
+}
+
+// While set, the probe performs the running event again on self.
+inline bool& Reenter()
+{
+    static bool reenter;
+    return reenter;
+}
+
+inline void F_TestProbe(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Calls().push_back({Current_Event_Object, Current_Event_Type, Current_Event_Subtype, Event_Depth,
+                       self ? self->id : -1});
+    if (Reenter()) PerformInstanceEvent(self, other, Current_Event_Type, Current_Event_Subtype);
+}
+
+inline void RegisterWithProbe()
+{
+    loadertest::RegisterOnce();
+    int id;
+    if (!Code_Function_Find("test_probe", &id)) Code_Function_Add("test_probe", F_TestProbe, 0, 0);
+}
+
+const char* const PROBE = "call.i test_probe, 0\npop.v.v global.$probed\nexit.i";
+
+class WorldTest : public loadertest::LoaderTest {
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        FormHooks.registerBuiltins = RegisterWithProbe;
+        Calls().clear();
+        Reenter() = false;
+        Current_Room = nullptr;
+    }
+
+    void TearDown() override
+    {
+        instances_.clear();
+        Current_Room = nullptr;
+        New_Room = -1;
+        Reenter() = false;
+        LoaderTest::TearDown();
+    }
+
+    // Loads the file (probe handlers need its code unit: ProbeCode first).
+    void LoadGame(gamebuild::GameFile& file) { ASSERT_EQ(Load(file), 0); }
+
+    int ProbeCode(gamebuild::GameFile& file) { return file.AddAsm("gml_probe", PROBE); }
+
+    // An instance of the object, linked into its lists; freed by the fixture.
+    CInstance* Make(int objectIndex, int id)
+    {
+        instances_.push_back(std::make_unique<CInstance>(0.0f, 0.0f, id, objectIndex, true));
+        return instances_.back().get();
+    }
+
+    std::vector<std::unique_ptr<CInstance>> instances_;
+};
+
+}  // namespace worldtest
