@@ -145,8 +145,9 @@ struct CollisionPairs {
 };
 extern CollisionPairs CollisionPairList;
 
-// The spatial-index option; when on (and some object does not use physics)
-// the pair build only marks the objects.
+// The spatial-index option (the loader sets it from the options before the
+// prepare pass); when on, and some object does not use physics, the pair
+// build only marks the objects.
 extern bool Object_SpatialIndexOption;
 
 void Object_BuildEventLists();

@@ -20,12 +20,12 @@ int32_t Current_Event_Action;
 int32_t Event_Depth;
 uint8_t Argument_Relative;
 
-CEvent::CEvent() : code(nullptr), name(nullptr) {}
+CEvent::CEvent() : code(nullptr), name(nullptr), ownsCode(false) {}
 
 // A code object made for a negative index is on no list: the event owns it.
 CEvent::~CEvent()
 {
-    if (code && code->codeIndex < 0) delete code;
+    if (ownsCode) delete code;
 }
 
 bool CEvent::LoadFromChunk(const ChunkReader& reader, uint32_t actionList)
@@ -37,9 +37,11 @@ bool CEvent::LoadFromChunk(const ChunkReader& reader, uint32_t actionList)
     uint32_t action = Form_ReadU32(base + actionList + 4);
     if (!reader.Record(action, 36, "action")) return false;
     if (GameData_HasCodeChunk) {
-        if (code && code->codeIndex < 0) delete code;
+        if (ownsCode) delete code;
+        int32_t index = Form_ReadI32(base + action + 32);
         name = "";
-        code = CCode::Construct((int)Form_ReadI32(base + action + 32), 0);
+        code = CCode::Construct(index, 0);
+        ownsCode = index < 0;
     }
     return true;
 }

@@ -40,6 +40,7 @@ const int EVENT_DEPTH_LIMIT = 32;
 struct CEvent {
     CCode* code;
     const char* name;
+    bool ownsCode;  // made for a negative code index
 
     CEvent();
     virtual ~CEvent();

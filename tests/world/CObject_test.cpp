@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "vm/CCode.h"
 #include "world/WorldTestSupport.h"
 
 using gamebuild::FileEvent;
@@ -235,7 +236,8 @@ TEST_F(ObjectTest, DamagedEntriesAreALoadError)
 TEST_F(ObjectTest, DeletedDefinitionLivesWhileHeld)
 {
     GameFile file;
-    file.objects = {Named("top"), Named("middle", 0), Named("bottom", 1)};
+    int probe = ProbeCode(file);
+    file.objects = {Named("top", -1, {{3, 0, probe}}), Named("middle", 0), Named("bottom", 1)};
     LoadGame(file);
     CInstance* middle = Make(1, 100001);
     Make(2, 100002);
@@ -251,8 +253,14 @@ TEST_F(ObjectTest, DeletedDefinitionLivesWhileHeld)
     EXPECT_TRUE(record->deleted);
     EXPECT_STREQ(record->name, "middle");
     instances_.clear();  // the last holder frees the record (the sanitizer watches)
+    // An instance that outlives the table and the code list still frees its
+    // definition safely.
+    Make(0, 100003);
     Object_InitTable();
+    Code_DeleteList();
     EXPECT_EQ(Object_GetCount(), 0);
+    EXPECT_TRUE(instances_[0]->object->deleted);
+    instances_.clear();
 }
 
 }  // namespace
