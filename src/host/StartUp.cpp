@@ -7,6 +7,7 @@
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
+#include "resources/GameData.h"
 #include "resources/ResourceNames.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
