@@ -245,9 +245,11 @@ void Object_LinkParents()
 // Loading.
 
 // The highest subtype a type may have in the file; collisions name objects.
+// Alarm 12 loads (the per-event lists cover alarms 0..12), though instances
+// have alarms 0..11 only.
 static int MaxSubtype(int type, int objectCount)
 {
-    static const int limits[EVENT_TYPE_COUNT] = {0, 0, 11, 2, -1, 255, 61, 75, 77, 255, 255, 255};
+    static const int limits[EVENT_TYPE_COUNT] = {0, 0, 12, 2, -1, 255, 61, 75, 77, 255, 255, 255};
     return type == EVENT_COLLISION ? objectCount - 1 : limits[type];
 }
 

@@ -181,8 +181,8 @@ TEST_F(ObjectTest, EventsOutsideTheirRangesAreALoadError)
     const Case cases[] = {
         {13, {0, 0, -1}, "Damaged game file: OBJT chunk: object 0 has 13 event types (at most 12)"},
         {12, {0, 1, -1}, "Damaged game file: OBJT chunk: object 0: event type 0 has subtype 1 outside 0..0"},
-        {12, {2, -1, -1}, "Damaged game file: OBJT chunk: object 0: event type 2 has subtype -1 outside 0..11"},
-        {12, {2, 12, -1}, "Damaged game file: OBJT chunk: object 0: event type 2 has subtype 12 outside 0..11"},
+        {12, {2, -1, -1}, "Damaged game file: OBJT chunk: object 0: event type 2 has subtype -1 outside 0..12"},
+        {12, {2, 13, -1}, "Damaged game file: OBJT chunk: object 0: event type 2 has subtype 13 outside 0..12"},
         {12, {3, 3, -1}, "Damaged game file: OBJT chunk: object 0: event type 3 has subtype 3 outside 0..2"},
         {12, {4, 2, -1}, "Damaged game file: OBJT chunk: object 0: event type 4 has subtype 2 outside 0..1"},
         {12, {5, 256, -1}, "Damaged game file: OBJT chunk: object 0: event type 5 has subtype 256 outside 0..255"},
