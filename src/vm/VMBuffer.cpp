@@ -119,8 +119,8 @@ static VMHandler ChooseHandler(const VMBuffer* buffer, int offset)
 {
     uint32_t word = CodeWord(buffer, offset);
     int handler = VMI_Handler(word);
-    if (handler == VMOP_POP && (word & VMI_OPERAND_FLAG) && (word & 0xFFFFFF) == 0x55FFF9) return VM_FastPopLocal;
-    if (handler == VMOP_CONV && (word & 0xFF0F00) == 0x520000) return VM_FastConvIntToVar;
+    if (handler == VMOP_POP && (word & VMI_OPERAND_FLAG) && (word & 0xFFFFFF) == VMI_POP_LOCAL_PATTERN) return VM_FastPopLocal;
+    if (handler == VMOP_CONV && (word & 0xFF0F00) == VMI_CONV_INT_TO_VAR) return VM_FastConvIntToVar;
     if (handler == VMOP_CALL && VMI_Type1(word) == VMT_INT && (word & VMI_OPERAND_FLAG)) {
         int32_t id = (int32_t)ReadOperand32(buffer, offset);
         if (id >= CODE_ID_SCRIPT_BASE && id <= CODE_ID_EXTENSION_BASE && id != CODE_ID_SCRIPT_EXECUTE) {

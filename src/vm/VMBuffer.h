@@ -98,6 +98,15 @@ const uint32_t VMREF_NO_INDEX = 0x80000000;
 const uint32_t VMI_OPERAND_FLAG = 0x40000000;
 const uint32_t VMI_BREAKPOINT_WORD = 0xFFFF0000;
 const uint32_t VMI_STEP_BREAK_WORD = 0xFF0F0000;
+// Word patterns the prepare pass and the fast loop both pick out (low 24 bits:
+// the second and first type fields, then the rest). The local pop without an
+// index, value into value in scope -7:
+constexpr uint32_t VMI_POP_LOCAL_PATTERN = 0x55FFF9;
+// Conversions between int32 or double entries and values (type fields 2, 0, 5):
+constexpr uint32_t VMI_CONV_INT_TO_VAR = 0x520000;
+constexpr uint32_t VMI_CONV_DOUBLE_TO_VAR = 0x500000;
+constexpr uint32_t VMI_CONV_VAR_TO_INT = 0x250000;
+constexpr uint32_t VMI_CONV_VAR_TO_DOUBLE = 0x050000;
 
 extern const int VMOperandSizes[16];  // 8,4,4,8,4,4,4,4 then 0
 extern const int VMStackSizes[16];    // 8,4,4,8,4,16,8,8, 0 ..., 4 for type 15

@@ -495,20 +495,20 @@ popLocal:
 conv:
     // Typed conversions between int32 or double entries and real variables.
     switch (word & 0xFFFF00) {
-    case 0x520000:
+    case VMI_CONV_INT_TO_VAR:
         sp -= 12;
         VMStack_WriteReal(sp, VMStack_ReadInt(sp + 12));
         break;
-    case 0x500000:
+    case VMI_CONV_DOUBLE_TO_VAR:
         sp -= 8;
         VMStack_WriteReal(sp, VMStack_ReadDouble(sp + 8));
         break;
-    case 0x250000:
+    case VMI_CONV_VAR_TO_INT:
         if (VMStack_ReadKind(sp) != KIND_REAL) goto generic;
         sp += 12;
         VMStack_WriteInt(sp, VM_TruncToInt32(VMStack_ReadDouble(sp - 12)));
         break;
-    case 0x050000:
+    case VMI_CONV_VAR_TO_DOUBLE:
         if (VMStack_ReadKind(sp) != KIND_REAL) goto generic;
         sp += 8;
         VMStack_WriteDouble(sp, VMStack_ReadDouble(sp - 8));

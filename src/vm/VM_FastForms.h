@@ -163,7 +163,7 @@ inline bool Fast_PushLocal(const uint8_t* operand, uint8_t** sp, FastLocals loca
 // index; the slot takes the value's reference.
 inline bool Fast_PopLocal(uint32_t word, const uint8_t* operand, uint8_t** sp, FastLocals locals)
 {
-    if ((word & 0xFFFFFF) != 0x55FFF9) return false;
+    if ((word & 0xFFFFFF) != VMI_POP_LOCAL_PATTERN) return false;
     uint32_t reference;
     memcpy(&reference, operand, 4);
     if ((reference & (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) != (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE)) return false;
