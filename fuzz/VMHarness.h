@@ -20,6 +20,7 @@
 #include "vm/VMBuffer.h"
 #include "vm/VM_Error.h"
 #include "vm/VM_Exec.h"
+#include "vm/VM_Stepping.h"
 #include "vm/VM_GarbageCollect.h"
 
 inline int& VMHarness_Budget()

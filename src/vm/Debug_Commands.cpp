@@ -22,6 +22,7 @@
 #include "vm/TNObjectBase.h"
 #include "vm/VMBuffer.h"
 #include "vm/VM_Exec.h"
+#include "vm/VM_Stepping.h"
 #include "world/CInstance.h"
 
 static CInstance* g_watchInstance;
@@ -35,33 +36,20 @@ void Debug_Pause()
 {
     g_Profiler.SetPaused(1);
     DebugPaused = 1;
-    StepLine = -1;
-    StepText = nullptr;
+    Step_ClearLine();
 }
 
 void Debug_Run()
 {
     g_Profiler.SetPaused(0);
     DebugPaused = 0;
-    StepLine = -1;
-    StepText = nullptr;
+    Step_ClearLine();
 }
 
 void Debug_Step(int mode)
 {
-    VMExecFrame* frame = CurrentVMFrame;
-    if (frame != nullptr) {
-        const VMDebugRecord* record = VMBuffer_FindDebugRecord(frame->debugTable, frame->pc);
-        StepLine = VM_GetLineNumber(record, frame->sourceText, nullptr);
-        StepText = frame->sourceText;
-        StepDepth = frame->depth;
-    } else {
-        StepLine = -1;
-        StepText = nullptr;
-        StepDepth = 0;
-    }
+    Step_Start(CurrentVMFrame, mode);
     DebugPaused = 0;
-    StepMode = mode;
 }
 
 uint32_t* Debug_FindInstruction(uint64_t address)

@@ -19,6 +19,7 @@
 #include "vm/Debug_Wire.h"
 #include "vm/Profiler.h"
 #include "vm/VM_Exec.h"
+#include "vm/VM_Stepping.h"
 #include "world/Run.h"
 
 DebugServer* g_DebugServer;
@@ -299,8 +300,7 @@ void Debug_SetPaused(int flag)
 {
     DebugPaused = flag != 0;
     g_Profiler.SetPaused(flag);
-    StepLine = -1;
-    StepText = nullptr;
+    Step_ClearLine();
 }
 
 void Debug_ClearBreakpoints() { VM_ClearBreakpoints(); }

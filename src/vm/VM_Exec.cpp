@@ -19,6 +19,7 @@
 #include "vm/VM_Error.h"
 #include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
+#include "vm/VM_Stepping.h"
 
 VMExecFrame* CurrentVMFrame;
 int VMArgCount;
@@ -26,11 +27,6 @@ RValue* VMArgs;
 bool VMTraceFlag;
 VMPendingException PendingException;
 VMBreakpoint BreakpointTable[VM_BREAKPOINT_SLOTS];
-int StepMode = -1;
-int StepLine = -1;
-const char* StepText;
-int StepDepth;
-bool BreakRequested;
 bool VMDebugServerActive;
 VMBreakWaitProc VMBreakWaitHook;
 
@@ -680,26 +676,6 @@ void VM_ExecLoop(VMExecFrame* frame, RValue* result)
         Stack_PushRealZero(sp);
     }
     Loop_Finish(frame, sp, result, savedArgCount, true);
-}
-
-// Whether the stepping state asks for a break before the instruction whose
-// operand starts at pc.
-static bool Step_WantsBreak(VMExecFrame* frame)
-{
-    if (VMDebugServerActive && StepMode >= 0 && frame->sourceText) {
-        const VMDebugRecord* record = VMBuffer_FindDebugRecord(frame->debugTable, frame->pc);
-        int line = VM_GetLineNumber(record, frame->sourceText, nullptr);
-        bool sameLine = frame->sourceText == StepText && line == StepLine;
-        if (!sameLine) {
-            if (StepMode == 0) return true;
-            if (StepMode == 2) {
-                if (frame->sourceText != StepText && frame->depth <= StepDepth) return true;
-            } else if (frame->depth <= StepDepth) {
-                return true;
-            }
-        }
-    }
-    return BreakRequested;
 }
 
 void VM_ExecLoopDebug(VMExecFrame* frame, RValue* result, int freeLocals)

@@ -94,11 +94,6 @@ extern RValue* VMArgs;
 extern bool VMTraceFlag;
 extern VMPendingException PendingException;
 extern VMBreakpoint BreakpointTable[VM_BREAKPOINT_SLOTS];
-extern int StepMode;
-extern int StepLine;
-extern const char* StepText;
-extern int StepDepth;
-extern bool BreakRequested;
 
 // Set while a debug server exists: runs go through the debug loop and
 // breaks wait in VMBreakWaitHook (the debugger's wait while paused).

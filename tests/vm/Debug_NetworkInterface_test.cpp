@@ -10,6 +10,7 @@
 #include "vm/Debug_Commands.h"
 #include "vm/Profiler.h"
 #include "vm/VM_Exec.h"
+#include "vm/VM_Stepping.h"
 #include "world/Run.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
+#include "vm/VM_Stepping.h"
 #include "world/Run.h"
 
 namespace vmtest {
@@ -113,11 +114,7 @@ protected:
         VMBreakWaitHook = nullptr;
         ErrorSuppressFlag = false;
         VMTraceFlag = false;
-        StepMode = -1;
-        StepLine = -1;
-        StepText = nullptr;
-        StepDepth = 0;
-        BreakRequested = false;
+        Step_Reset();
         Error_SetExitHook(previousExit_);
         Platform_SetLogSink(previousSink_);
         g_ShowErrorDialogs = previousDialogs_;

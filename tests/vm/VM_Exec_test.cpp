@@ -8,6 +8,7 @@
 #include "HandlerTestSupport.h"
 #include "VMTestSupport.h"
 #include "resources/GameData.h"
+#include "vm/VM_Stepping.h"
 
 using ::testing::HasSubstr;
 using vmtest::Errors;
