@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,16 @@ protected:
         Runner_SetGameFile(PathOf("game.ios").c_str());
         Lines().clear();
         return RunnerStartUp_LoadGame();
+    }
+
+    // Overwrites the word at offset `at` of the first entry of a chunk of
+    // offset-table form (entry count, then entry offsets).
+    static void DamageFirstEntry(std::vector<uint8_t>& bytes, const gamebuild::GameFile& file, const char* tag,
+                                 uint32_t at, uint32_t value)
+    {
+        uint32_t entry;
+        memcpy(&entry, &bytes[file.chunkOffsets.at(tag) + 12], 4);
+        memcpy(&bytes[entry + at], &value, 4);
     }
 
     int Load(gamebuild::GameFile& file)

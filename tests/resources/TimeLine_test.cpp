@@ -75,9 +75,7 @@ TEST_F(TimeLineTest, DamagedEntriesAreALoadError)
         GameFile file;
         file.timelines = {{true, "tl", {{3, file.AddAsm("gml_a", "exit.i")}}}};
         std::vector<uint8_t> bytes = file.Build();
-        uint32_t entry;
-        memcpy(&entry, &bytes[file.chunkOffsets["TMLN"] + 12], 4);
-        memcpy(&bytes[entry + c.at], &c.value, 4);
+        DamageFirstEntry(bytes, file, "TMLN", c.at, c.value);
         EXPECT_EQ(LoadBytes(bytes), 1);
         EXPECT_NE(LineStarting(c.expected), "") << LineStarting("Damaged");
     }

@@ -223,9 +223,7 @@ TEST_F(ObjectTest, DamagedEntriesAreALoadError)
         GameFile file;
         file.objects = {Named("o")};
         std::vector<uint8_t> bytes = file.Build();
-        uint32_t entry;
-        memcpy(&entry, &bytes[file.chunkOffsets["OBJT"] + 12], 4);
-        memcpy(&bytes[entry + c.at], &c.value, 4);
+        DamageFirstEntry(bytes, file, "OBJT", c.at, c.value);
         EXPECT_EQ(LoadBytes(bytes), 1);
         EXPECT_NE(LineStarting(c.expected), "") << LineStarting("Damaged");
     }
