@@ -50,8 +50,8 @@ inline void VMHarness_Begin(int budget)
     VMHarness_Budget() = budget;
     VMDebugServerActive = true;
     VMBreakWaitHook = VMHarness_Step;
+    Step_Reset();
     BreakRequested = true;
-    StepMode = -1;
     ErrorSuppressFlag = true;
 }
 
@@ -59,7 +59,7 @@ inline void VMHarness_End()
 {
     VMDebugServerActive = false;
     VMBreakWaitHook = nullptr;
-    BreakRequested = false;
+    Step_Reset();
     ErrorSuppressFlag = false;
     EvaluationFailedFlag = false;
     VM_RemoveBreakpoints();
