@@ -8,6 +8,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "resources/GameHeader.h"
+#include "resources/Runner_Form.h"
 #include "vm/VM_Exec.h"
 #include "world/External.h"
 #include "world/IO_Main.h"
@@ -137,9 +138,9 @@ void ParseCommandLine(const char* text)
         }
         if (matched) continue;
         if (strcmp(token, "-game") == 0) {
-            Text_Replace(&CommandLine.gamePath, argument());
+            Runner_SetGameFile(argument());
         } else if (strcmp(token, "-debug") == 0) {
-            if (CommandLine.gamePath == nullptr) {
+            if (Runner_GamePath == nullptr) {
                 DebugOptions = DEBUG_OPTION_OVERLAY;
                 CommandLine.physicsAsserts = true;
             }
@@ -181,9 +182,8 @@ void ParseCommandLine(const char* text)
 void CommandLine_Reset()
 {
     List_Clear();
-    char** texts[] = {&CommandLine.gamePath,   &CommandLine.exitText,        &CommandLine.dirText,
-                      &CommandLine.outputFile, &CommandLine.debugOutputFile, &CommandLine.profileDumpFile,
-                      &CommandLine.playerLaunchArgs};
+    char** texts[] = {&CommandLine.exitText,        &CommandLine.dirText,         &CommandLine.outputFile,
+                      &CommandLine.debugOutputFile, &CommandLine.profileDumpFile, &CommandLine.playerLaunchArgs};
     for (char** text : texts) {
         MemoryManager_Free(*text);
         *text = nullptr;

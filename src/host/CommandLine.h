@@ -1,6 +1,7 @@
 // The runner's command line: tokens cut blank-separated and double-quote
 // aware, kept in order for parameter_count and parameter_string, and the
-// switches applied to the modules that own them. Main thread only.
+// switches applied to the modules that own them ("-game" sets the loader's
+// game path). Main thread only.
 #pragma once
 
 const int COMMAND_LINE_TOKEN_MAX = 100;
@@ -13,7 +14,6 @@ extern int CommandLineTokenCount;
 // Settings of switches whose owners read them from here, and switches kept
 // only as given. Reset by every parse.
 struct CommandLineSettings {
-    char* gamePath;           // "-game"; kept across parses until replaced
     bool noAudio;             // "-noaudio": the sound built-ins and the engine do nothing
     bool intelClear;          // "-intel": clearing draws a full-target quad
     bool networkDebug;        // "-networkdebug"

@@ -1,30 +1,41 @@
-// Runner entry point.
+// Runner entry point on Linux: the game file and switches from the command
+// line, then the start-up.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "core/MemoryManager.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
-#include "resources/Runner_Form.h"
+
+// Each argument as one token of the runner's command line.
+static std::string JoinArguments(int first, int argc, char** argv)
+{
+    std::string line;
+    for (int i = first; i < argc; i++) {
+        if (!line.empty()) line += ' ';
+        line += '"';
+        line += argv[i];
+        line += '"';
+    }
+    return line;
+}
 
 int main(int argc, char** argv)
 {
-    MemoryManager_Init();
-    StartUp_InstallHooks();
     if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
         printf("usage: loomcraft [game file] [switches]\n");
         return 0;
     }
-    if (argc > 1) {
-        Runner_SetGameFile(argv[1]);
-        int status = RunnerStartUp_LoadGame();
-        if (status == 0) printf("Loomcraft runner: the game is loaded; the game loop is not built yet.\n");
-        return status;
-    }
-    printf("Loomcraft runner: the game loop is not built yet.\n"
-           "This build loads a game file (loomcraft GAME), and has the runtime base (memory manager,\n"
-           "consoles, error reports, values, ds containers, files and ini), the byte-code interpreter\n"
-           "with its handlers and scripts, the script object model, the built-in math/string/ds\n"
-           "families, and the remote debugger and profiler. ./test runs their tests.\n");
+    StartUp_InstallHooks();
+    // A first argument that is not a switch is the game file: it goes last as
+    // -game, so switches such as -debug, which count only before the game
+    // path is known, work after it too.
+    bool gameFirst = argc > 1 && argv[1][0] != '-';
+    std::string arguments = JoinArguments(gameFirst ? 2 : 1, argc, argv);
+    if (gameFirst) arguments += std::string(arguments.empty() ? "" : " ") + "-game \"" + argv[1] + "\"";
+    Runner_GameFromBundle = false;
+    Runner_PlatformArguments = arguments.c_str();
+    if (InitRunner() == 0) return 1;
+    printf("Loomcraft runner: the game is loaded; the game loop is not built yet.\n");
     return 0;
 }

@@ -1,18 +1,121 @@
-// Stand-in start-up: registration and loading only; the window, graphics,
-// input and the first room come with the start-up module.
+// Start-up: see the header.
 #include "host/RunnerStartUp.h"
 
 #include <cstdlib>
+#include <string>
 
+#include "core/CRC.h"
 #include "core/Console.h"
 #include "core/Function_Data_Structures.h"
 #include "core/Function_Math.h"
+#include "core/MemoryManager.h"
+#include "core/Timing.h"
 #include "gfx/Graphics.h"
+#include "host/CommandLine.h"
+#include "host/Runner_GameDirectory.h"
+#include "resources/GameHeader.h"
 #include "resources/Runner_Form.h"
 #include "resources/TPageEntry.h"
+#include "vm/Code_Constant.h"
+#include "vm/Debug_NetworkInterface.h"
+#include "vm/JS_Functions.h"
+#include "vm/VM_Exec.h"
 #include "world/Function_Misc.h"
 #include "world/HighScore.h"
-#include "host/Runner_GameDirectory.h"
+#include "world/IO_Main.h"
+#include "world/Run.h"
+
+bool Runner_GameFromBundle = true;
+const char* Runner_PlatformArguments;
+
+static const char* const RUNNER_VERSION = "1.0.0";
+
+static void Banner(const char* line)
+{
+    dbg_csol->Output("***************************************\n");
+    dbg_csol->Output("*  %-35s*\n", line);
+    dbg_csol->Output("***************************************\n");
+}
+
+int InitRunner()
+{
+    Banner("Loomcraft runner (Linux)");
+    std::string commandLine;
+    if (Runner_GameFromBundle) {
+        commandLine = std::string("-game \"") + Runner_BundlePath() + "games/game.ios\"";
+    }
+    if (Runner_PlatformArguments && Runner_PlatformArguments[0]) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += Runner_PlatformArguments;
+    }
+    bool haveCommandLine = Runner_GameFromBundle || Runner_PlatformArguments != nullptr;
+    if (haveCommandLine) dbg_csol->Output("CommandLine: %s\n", commandLine.c_str());
+    MemoryManager_Init();
+    dbg_csol->Output("MemoryManager allocated: %d\n", (int)MemoryManager_GetTotal());
+    ParseCommandLine(haveCommandLine ? commandLine.c_str() : nullptr);
+    if (InitSubsystems() == 0) return 0;
+    return RunnerStartUp();
+}
+
+int InitSubsystems()
+{
+    Timing_Init();
+    CRC_InitTable();
+    Code_Constant_RegisterBuiltins();
+    HighScore_Reset();
+    ProcessMessages();
+    return 1;
+}
+
+int RunnerStartUp_LoadGame()
+{
+    char version[64];
+    snprintf(version, sizeof version, "Loomcraft runner version %s", RUNNER_VERSION);
+    Banner(version);
+    if (RunnerLoadGame() != 0) return 1;
+    uint32_t length;
+    const uint8_t* image = Runner_GameImage(&length);
+    dbg_csol->Output("Get Resolution\n");
+    PreScanGameData(image, length);
+    dbg_csol->Output("Create Window\n");
+    dbg_csol->Output("Init Graphics\n");
+    if (!InitGraphics()) return 1;
+    dbg_csol->Output("IO Init\n");
+    IO_Init();
+    dbg_csol->Output("Process Messages\n");
+    ProcessMessages();
+    dbg_csol->Output("Splash!\n");
+    dbg_csol->Output("Start Frame\n");
+    dbg_csol->Output("Part Create Textures\n");
+    dbg_csol->Output("Debug Init Remote Interface\n");
+    dbg_csol->Output("VM Init\n");
+    VM_Init();
+    std::string ide;
+    if (RunnerIni.ideAddress && RunnerIni.idePort > 0) {
+        ide = std::string(RunnerIni.ideAddress) + ":" + std::to_string(RunnerIni.idePort);
+    }
+    Debug_StartServer(GameHeader.flagsByte, GameHeader.debuggerPort, RunnerIni.debuggerEnable ? 1 : 0,
+                      ide.empty() ? nullptr : ide.c_str());
+    dbg_csol->Output("Create Score Form\n");
+    dbg_csol->Output("Create Load Form\n");
+    dbg_csol->Output("Create Error Form\n");
+    dbg_csol->Output("Do The Work\n");
+    srand(2101988);
+    if (!LoadGameData()) {
+        dbg_csol->Output("Failed to load the game\n");
+        return 1;
+    }
+    dbg_csol->Output("PrepareGame()\n");
+    if (!PrepareGame()) return 1;
+    return 0;
+}
+
+int RunnerStartUp()
+{
+    if (RunnerStartUp_LoadGame() != 0) return 0;
+    dbg_csol->Output("Run_Start\n");
+    return 1;
+}
 
 void InitLCLFunctions()
 {
@@ -29,9 +132,11 @@ void InitLCLFunctions()
     InitMiscFunctions();
     dbg_csol->Output("DS..");
     InitDSFunctions();
-    static const char* const after[] = {"Sound..",   "Physics..", "Gamepad..", "Buffers..",
-                                        "Networking..", "Shaders..", "Tarn.."};
+    static const char* const after[] = {"Sound..", "Physics..", "Gamepad..", "Buffers..", "Networking..",
+                                        "Shaders.."};
     for (const char* label : after) dbg_csol->Output("%s", label);
+    dbg_csol->Output("Tarn..");
+    InitJSFunctions();
     dbg_csol->Output("Fini\n");
 }
 
@@ -40,24 +145,4 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.registerBuiltins = InitLCLFunctions;
     FormHooks.setGameDirectory = Runner_SetGameDirectory;
     FormHooks.createTexture = GR_Texture_CreateFromData;
-}
-
-int RunnerStartUp_LoadGame()
-{
-    if (RunnerLoadGame() != 0) return 1;
-    uint32_t length;
-    const uint8_t* image = Runner_GameImage(&length);
-    dbg_csol->Output("Get Resolution\n");
-    PreScanGameData(image, length);
-    dbg_csol->Output("Init Graphics\n");
-    if (!InitGraphics()) return 1;
-    dbg_csol->Output("Do The Work\n");
-    srand(2101988);
-    if (!LoadGameData()) {
-        dbg_csol->Output("Failed to load the game\n");
-        return 1;
-    }
-    dbg_csol->Output("PrepareGame()\n");
-    if (!PrepareGame()) return 1;
-    return 0;
 }

@@ -1,14 +1,36 @@
-// Stand-in until the start-up sequence lands (InitRunner, RunnerStartUp): the
-// built-in registration and the loading part of the sequence, with the
-// loader's hooks to the layers above it.
+// The runner's start-up: InitRunner (the platform's one call), the subsystem
+// initialisation, the start-up sequence with its log lines and the
+// registration of every built-in family in its fixed order (the order is the
+// index the byte code calls built-ins by). Main thread only.
 #pragma once
 
-// Registers every built-in family that exists, logging one label per family
-// and "Fini" at the end.
+// Set while the runner builds its own command line (-game and the bundle's
+// games/game.ios); a platform that names the game file itself
+// (Runner_SetGameFile) clears it.
+extern bool Runner_GameFromBundle;
+// Switches the platform passes on (its own command line), parsed after the
+// built one; null for none.
+extern const char* Runner_PlatformArguments;
+
+// Banner, command line, memory manager, subsystems, then the start-up
+// sequence; its result is RunnerStartUp's (1 when the game runs, 0 when
+// graphics, loading or preparing failed).
+int InitRunner();
+// Built-in images, clock, CRC table, drawing tables, constants, view ports,
+// particles, run globals, built-in variables, paths, high scores, change
+// lists, camera built-ins; 1.
+int InitSubsystems();
+// Loads, pre-scans (registering the built-ins), opens graphics and input,
+// starts the debug server when asked, loads and prepares the game and
+// enters the main loop; 0 when a step failed.
+int RunnerStartUp();
+// The sequence up to and with PrepareGame, without entering the main loop;
+// 0 when the game is loaded and prepared, else the exit status (1).
+int RunnerStartUp_LoadGame();
+
+// Registers every built-in family, logging one label per family and "Fini"
+// at the end.
 void InitLCLFunctions();
 // Points the loader's hooks at the registration, the graphics and the game
 // directory.
 void RunnerStartUp_InstallLoaderHooks();
-// RunnerLoadGame, the pre-scan, the chunk loop and PrepareGame with their log
-// lines; 0 when the game is loaded and prepared, else the exit status (1).
-int RunnerStartUp_LoadGame();

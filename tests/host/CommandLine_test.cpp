@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "resources/GameHeader.h"
+#include "resources/Runner_Form.h"
 #include "vm/VM_Exec.h"
 #include "world/External.h"
 #include "world/Run.h"
@@ -14,7 +15,11 @@
 namespace {
 
 struct CommandLineTest : ::testing::Test {
-    void SetUp() override { CommandLine_Reset(); }
+    void SetUp() override
+    {
+        CommandLine_Reset();
+        Runner_SetGameFile(nullptr);
+    }
     void TearDown() override
     {
         ParseCommandLine("");
@@ -23,6 +28,7 @@ struct CommandLineTest : ::testing::Test {
         g_Headless = false;
         NoExternalCallsFlag = 0;
         CommandLine_Reset();
+        Runner_SetGameFile(nullptr);
     }
 
     static std::vector<std::string> Tokens()
@@ -93,8 +99,8 @@ TEST_F(CommandLineTest, DebugCountsOnlyBeforeTheGamePath)
     ParseCommandLine("-debug -game g.ios");
     EXPECT_EQ(DebugOptions, DEBUG_OPTION_OVERLAY);
     EXPECT_TRUE(CommandLine.physicsAsserts);
-    EXPECT_STREQ(CommandLine.gamePath, "g.ios");
-    CommandLine_Reset();
+    EXPECT_STREQ(Runner_GamePath, "g.ios");
+    Runner_SetGameFile(nullptr);
     CommandLine.physicsAsserts = false;
     ParseCommandLine("-game g.ios -debug");
     EXPECT_EQ(DebugOptions, 0u);
@@ -108,7 +114,7 @@ TEST_F(CommandLineTest, ArgumentsAreConsumedAndListed)
     EXPECT_EQ(CommandLine.profileDumpFrames, 30);
     EXPECT_EQ(CommandLine.sleepMargin, 4);
     EXPECT_STREQ(CommandLine.exitText, "x");
-    EXPECT_STREQ(CommandLine.gamePath, "b.ios");
+    EXPECT_STREQ(Runner_GamePath, "b.ios");
     EXPECT_EQ(Tokens(), (std::vector<std::string>{"-profiledump", "prof.bin", "30", "-sleepmargin", "4", "-exit",
                                                   "x", "-game", "a.ios", "-game", "b.ios"}));
 }
