@@ -1,12 +1,13 @@
 // A game data file: the pre-scan and the chunk loop over it (header, options,
 // language, strings, code entries, variable and function chains, scripts,
-// texture pages and textures, timelines, objects), then a code object for
+// texture pages and textures, fonts, timelines, objects), then a code object for
 // every code entry and the event lists over the objects' parent chains. A
 // damaged file must end in its refusal line, never in a read or write outside
 // the image.
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "fuzz/FuzzTarget.h"
+#include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
 #include "host/Platform.h"
 #include "host/RunnerStartUp.h"
@@ -48,6 +49,7 @@ LC_FUZZ_TARGET(game_file)
 
     Code_ReleaseBuffers();
     Runner_FreeGame();
+    Font_Free();
     Code_Variable_Free();
     GR_Texture_FreeAll();
     MemoryManager_Free(image);

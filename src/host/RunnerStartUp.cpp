@@ -10,9 +10,11 @@
 #include "core/Function_Math.h"
 #include "core/MemoryManager.h"
 #include "core/Timing.h"
+#include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
 #include "host/CommandLine.h"
 #include "host/Runner_GameDirectory.h"
+#include "resources/GameData.h"
 #include "resources/GameHeader.h"
 #include "resources/Runner_Form.h"
 #include "resources/TPageEntry.h"
@@ -140,9 +142,14 @@ void InitLCLFunctions()
     dbg_csol->Output("Fini\n");
 }
 
+// The tables above the loader, emptied before the chunk loop.
+static void ResetTables() { Font_Init(); }
+
 void RunnerStartUp_InstallLoaderHooks()
 {
     FormHooks.registerBuiltins = InitLCLFunctions;
     FormHooks.setGameDirectory = Runner_SetGameDirectory;
     FormHooks.createTexture = GR_Texture_CreateFromData;
+    FormHooks.resetTables = ResetTables;
+    Form_SetChunkHandler(FormTag("FONT"), Font_Load);
 }

@@ -3,6 +3,7 @@
 
 #include "audio/Audio.h"
 #include "core/Error.h"
+#include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"

@@ -59,4 +59,3 @@ void ResourceNames_Clear()
 int Sprite_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_SPRITE, name); }
 int Background_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_BACKGROUND, name); }
 int Path_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_PATH, name); }
-int Font_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_FONT, name); }

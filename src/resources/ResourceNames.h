@@ -29,4 +29,3 @@ void ResourceNames_Clear();
 int Sprite_Find(const char* name);
 int Background_Find(const char* name);
 int Path_Find(const char* name);
-int Font_Find(const char* name);

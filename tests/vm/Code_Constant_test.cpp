@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/ValueTestSupport.h"
+#include "gamebuild/GameFile.h"
+#include "gfx/Font_Main.h"
+#include "resources/GameData.h"
 #include "resources/GameOptions.h"
 #include "ScriptTestSupport.h"
 #include "resources/ResourceNames.h"
@@ -21,6 +24,26 @@ std::vector<std::string>& Logged()
     return lines;
 }
 void Record(const char* text) { Logged().push_back(text); }
+
+// Fills the font table from a FONT chunk of fonts with these names (an empty
+// list empties it).
+void SetFontNames(const std::vector<std::string>& names)
+{
+    Font_Init();
+    static std::vector<uint8_t> bytes;  // the table keeps pointers into the chunk
+    gamebuild::GameFile file;
+    file.order = {"FONT", "STRG"};
+    for (const std::string& name : names) {
+        gamebuild::FileFont font;
+        font.name = name;
+        file.fonts.push_back(font);
+    }
+    bytes = file.Build();
+    uint32_t at = file.chunkOffsets["FONT"];
+    FormChunk chunk = {FormTag("FONT"), &bytes[at + 8], Form_ReadU32(&bytes[at + 4]), bytes.data(),
+                       (uint32_t)bytes.size()};
+    ASSERT_TRUE(Font_Load(&chunk));
+}
 
 struct ConstantTest : ::testing::Test {
     PlatformLogSink previousSink;
@@ -188,6 +211,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
         Object_InitTable();
         TimeLine_FreeAll();
         scripts.Set({});
+        SetFontNames({});
         for (int k = first; k < kindCount; k++) {
             if (order[k] == OBJECT) {
                 Object_Add(k + 1, "asset");
@@ -196,6 +220,12 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
             if (order[k] == TIMELINE) {
                 for (int i = 0; i < k + 1; i++) TimeLine_AddNamed("filler");
                 TimeLine_AddNamed("asset");
+                continue;
+            }
+            if (order[k] == RESOURCE_FONT) {
+                std::vector<std::string> names((size_t)k + 1, "filler");
+                names.push_back("asset");
+                SetFontNames(names);
                 continue;
             }
             if (order[k] == RESOURCE_SCRIPT) {
@@ -209,6 +239,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
         }
         EXPECT_EQ(Resolve("asset"), first + 1) << "first kind " << first;
     }
+    Font_Free();
     ResourceNames_Clear();
     Object_InitTable();
     TimeLine_FreeAll();

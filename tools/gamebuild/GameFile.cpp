@@ -136,6 +136,8 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
     bool newer = bytecodeVersion > 14;
     Bytes out;
     std::vector<std::pair<uint32_t, std::string>> texts;  // (position, text) to patch
+    std::vector<std::pair<uint32_t, int>> pagePatches;    // (position, page entry index)
+    std::vector<uint32_t> pageOffsets;                    // file offset of each page entry
     std::vector<Chain> variables;
     std::vector<Chain> functions;
     std::vector<uint32_t> codeStarts(codes.size(), 0);
@@ -321,6 +323,42 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
                     WriteActionList(out, t.moments[m].code);
                 }
             }
+        } else if (tag == "FONT") {
+            out.U32((uint32_t)fonts.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < fonts.size(); i++) out.U32(0);
+            for (size_t i = 0; i < fonts.size(); i++) {
+                const FileFont& f = fonts[i];
+                if (!f.present) continue;
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(f.name, &texts);
+                out.Text(f.face, &texts);
+                for (int32_t value : {f.size, (int32_t)f.bold, (int32_t)f.italic, (int32_t)f.rangeWord, f.last}) {
+                    out.U32((uint32_t)value);
+                }
+                if (f.pageEntry >= 0) pagePatches.push_back({out.Size(), f.pageEntry});
+                out.U32(0);
+                out.Raw(&f.xscale, 4);
+                out.Raw(&f.yscale, 4);
+                out.U32((uint32_t)f.glyphs.size());
+                uint32_t glyphTable = out.Size();
+                for (size_t g = 0; g < f.glyphs.size(); g++) out.U32(0);
+                for (size_t g = 0; g < f.glyphs.size(); g++) {
+                    const FileGlyph& glyph = f.glyphs[g];
+                    out.Put32(glyphTable + 4 * (uint32_t)g, out.Size());
+                    out.U16(glyph.ch);
+                    for (int16_t field : {glyph.x, glyph.y, glyph.w, glyph.h, glyph.shift, glyph.offset}) {
+                        out.U16((uint16_t)field);
+                    }
+                    out.U16((uint16_t)glyph.kerning.size());
+                    for (const auto& pair : glyph.kerning) {
+                        out.U16((uint16_t)pair.first);
+                        out.U16((uint16_t)pair.second);
+                    }
+                }
+                out.Pad(4);
+            }
+            for (size_t c = 0; c < 256; c++) out.U16(c < fontCharacters.size() ? fontCharacters[c] : (uint16_t)c);
         } else if (tag == "GLOB") {
             out.U32((uint32_t)globalInit.size());
             for (int index : globalInit) out.U32((uint32_t)index);
@@ -330,6 +368,7 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
             for (size_t i = 0; i < pageEntries.size(); i++) out.U32(0);
             for (size_t i = 0; i < pageEntries.size(); i++) {
                 out.Put32(table + 4 * (uint32_t)i, out.Size());
+                pageOffsets.push_back(out.Size());
                 const FilePageEntry& e = pageEntries[i];
                 for (int16_t field : {e.x, e.y, e.w, e.h, e.xOffset, e.yOffset, e.cropWidth, e.cropHeight, e.fullWidth,
                                       e.fullHeight, e.texture}) {
@@ -463,6 +502,13 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
     if (!texts.empty()) {
         if (error) *error = "texts were written after the STRG chunk (or without one)";
         return {};
+    }
+    for (const auto& patch : pagePatches) {
+        if (patch.second >= (int)pageOffsets.size()) {
+            if (error) *error = "a font names page entry " + std::to_string(patch.second) + ", which is not written";
+            return {};
+        }
+        out.Put32(patch.first, pageOffsets[(size_t)patch.second]);
     }
     out.Put32(4, out.Size() - 8);
     return out.data;

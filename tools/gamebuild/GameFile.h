@@ -92,6 +92,27 @@ struct FileTimeLine {
     std::vector<FileMoment> moments;
 };
 
+// One glyph record {char, x, y, w, h, shift, offset} with its kerning pairs
+// {other char, amount}.
+struct FileGlyph {
+    uint16_t ch = 32;
+    int16_t x = 0, y = 0, w = 0, h = 0, shift = 0, offset = 0;
+    std::vector<std::pair<int16_t, int16_t>> kerning;
+};
+
+struct FileFont {
+    bool present = true;
+    std::string name;
+    std::string face = "Arial";
+    int32_t size = 12;
+    bool bold = false, italic = false;
+    uint32_t rangeWord = 32;  // first char; bits 16-23 charset, bits 24-31 antialias + 1
+    int32_t last = 127;
+    int32_t pageEntry = -1;   // index into pageEntries, -1 for none
+    float xscale = 1, yscale = 1;
+    std::vector<FileGlyph> glyphs;  // written in this order
+};
+
 class GameFile : public GameImage {
 public:
     int bytecodeVersion = 16;
@@ -103,8 +124,12 @@ public:
     std::vector<FileTexture> textures;
     std::vector<FileObject> objects;
     std::vector<FileTimeLine> timelines;
+    std::vector<FileFont> fonts;
+    // The FONT chunk's character table (its last 512 bytes); missing entries
+    // are written as their own index.
+    std::vector<uint16_t> fontCharacters;
 
-    // The chunks in file order; a tag that names none of the built chunks
+    // The chunks in file order (add "FONT" for fonts); a tag that names none of the built chunks
     // writes its raw data from rawChunks (empty: a size-0 chunk).
     std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SCPT", "TMLN", "OBJT", "GLOB",
                                       "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR"};

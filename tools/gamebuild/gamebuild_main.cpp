@@ -50,6 +50,15 @@ static int WriteSeeds(const std::string& folder)
         empty.present = false;
         file.objects = {parent, child, empty};
         file.timelines = {{true, "tl_main", {{0, helper}, {30, main}}}, {false, "", {}}};
+        gamebuild::FileFont font;
+        font.name = "fnt_main";
+        font.rangeWord = 32 | 1u << 16 | 4u << 24;
+        font.pageEntry = 1;
+        font.glyphs = {{' ', 0, 0, 0, 0, 4, 0, {}}, {'A', 1, 1, 5, 7, 6, 0, {{'V', -1}}}, {'V', 6, 1, 5, 7, 6, 0, {}}};
+        gamebuild::FileFont gap;
+        gap.present = false;
+        file.fonts = {font, gap};
+        file.order.insert(file.order.begin() + 4, "FONT");
         std::string error;
         std::vector<uint8_t> bytes = file.Build(&error);
         std::string path = folder + "/version" + std::to_string(version) + ".ios";
