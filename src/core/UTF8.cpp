@@ -111,3 +111,10 @@ int32_t UTF8_CompareN(const char* a, const char* b, int n)
     }
     return 0;
 }
+
+int32_t UTF16_Length(const uint16_t* text)
+{
+    int32_t count = 0;
+    while (text && text[count] != 0) count++;
+    return count;
+}

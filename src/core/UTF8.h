@@ -34,3 +34,6 @@ int32_t UTF8_Length(const char* text);
 // texts ended together, else the code point of a minus that of b at the first
 // difference (an ended text contributes 0).
 int32_t UTF8_CompareN(const char* a, const char* b, int n);
+
+// Number of 16-bit units before the terminating zero unit (0 for null).
+int32_t UTF16_Length(const uint16_t* text);

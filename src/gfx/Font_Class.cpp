@@ -455,8 +455,7 @@ CFontLC* Font_ConstructSprite(int sprite, const char* characters, bool proportio
     }
     font->sprite = sprite;
     // Counted and decoded by the same walk, so the two always agree.
-    int count = 0;
-    for (const char* cursor = characters ? characters : ""; *cursor; count++) UTF8_NextChar(&cursor);
+    int count = UTF8_Length(characters);
     int n = std::min(count, std::max(frames, 0));
     bool hasSpace = false;
     const char* cursor = characters ? characters : "";

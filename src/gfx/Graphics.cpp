@@ -2,6 +2,7 @@
 #include "gfx/Graphics.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/MemoryManager.h"
 #include "gfx/PNG.h"
@@ -91,12 +92,12 @@ void GR_Texture_Free(int id)
 void GR_3D_SetDepth(float depth) { g_depth = depth; }
 float GR_3D_GetDepth() { return g_depth; }
 
-// The recorder and the pending batch.
+// The draw record and the pending batch.
 
-static GRCall* g_calls;
+static GRDrawCall* g_calls;
 static int g_callCount;
-static GRVertex* g_recordedVertices;
-static int g_recordedCount;
+static GRVertex* g_batchVertices;
+static int g_batchVertexCount;
 static GRVertex* g_pending;
 static int g_pendingCount;
 static int g_pendingKind = -1;
@@ -104,24 +105,53 @@ static int g_pendingTexture = -1;
 static int g_pendingSize;
 static const int BATCH_LIMIT = 16381;
 
-static GRCall* Record(GRCallKind kind)
+int GR_DrawCallCount() { return g_callCount; }
+
+const GRDrawCall* GR_GetDrawCall(int index) { return index >= 0 && index < g_callCount ? &g_calls[index] : nullptr; }
+
+const GRVertex* GR_GetBatchVertex(int index)
 {
-    g_calls = (GRCall*)MEMORY_REALLOC(g_calls, sizeof(GRCall) * (size_t)(g_callCount + 1));
-    GRCall* call = &g_calls[g_callCount++];
-    *call = GRCall{};
-    call->call = kind;
-    call->texture = -1;
+    return index >= 0 && index < g_batchVertexCount ? &g_batchVertices[index] : nullptr;
+}
+
+void GR_ClearDrawCalls()
+{
+    MEMORY_FREE(g_calls);
+    MEMORY_FREE(g_batchVertices);
+    MEMORY_FREE(g_pending);
+    g_calls = nullptr;
+    g_batchVertices = g_pending = nullptr;
+    g_callCount = g_batchVertexCount = g_pendingCount = 0;
+    g_pendingKind = g_pendingTexture = -1;
+    g_pendingSize = 0;
+}
+
+static GRDrawCall* Append(GRDrawKind kind, const TPageEntry* entry, int texture, std::initializer_list<float> args)
+{
+    g_calls = (GRDrawCall*)MEMORY_REALLOC(g_calls, sizeof(GRDrawCall) * (size_t)(g_callCount + 1));
+    GRDrawCall* call = &g_calls[g_callCount++];
+    *call = GRDrawCall{};
+    call->kind = kind;
+    call->entry = entry;
+    call->texture = entry ? -1 : texture;
+    for (float arg : args) call->args[call->argCount++] = arg;
     return call;
+}
+
+// Records a call of the entry (or, with none, the texture); false when
+// neither names an image.
+static bool Record(GRDrawKind kind, const TPageEntry* entry, int texture, const uint32_t* colours, int colourCount,
+                   std::initializer_list<float> args)
+{
+    if (entry == nullptr && !GR_Texture_Exists(texture)) return false;
+    GRDrawCall* call = Append(kind, entry, texture, args);
+    for (int i = 0; i < colourCount; i++) call->colours[i] = colours[i];
+    return true;
 }
 
 void GR_Texture_UpdateSubImage(int id, int x, int y, int width, int height)
 {
-    GRCall* call = Record(GR_CALL_UPDATE_SUBIMAGE);
-    call->texture = id;
-    call->rect[0] = x;
-    call->rect[1] = y;
-    call->rect[2] = width;
-    call->rect[3] = height;
+    Record(GR_DRAW_TEXTURE_UPDATE, nullptr, id, nullptr, 0, {(float)x, (float)y, (float)width, (float)height});
 }
 
 GRVertex* VertexBatch_Alloc(int kind, int texture, int vertexSize, int count)
@@ -143,73 +173,31 @@ GRVertex* VertexBatch_Alloc(int kind, int texture, int vertexSize, int count)
 void VertexBatch_Flush()
 {
     if (g_pendingCount == 0) return;
-    GRCall* call = Record(GR_CALL_BATCH_FLUSH);
-    call->texture = g_pendingTexture;
-    call->kind = g_pendingKind;
-    call->firstVertex = g_recordedCount;
-    call->vertexCount = g_pendingCount;
-    g_recordedVertices = (GRVertex*)MEMORY_REALLOC(g_recordedVertices,
-                                                   sizeof(GRVertex) * (size_t)(g_recordedCount + g_pendingCount));
-    memcpy(g_recordedVertices + g_recordedCount, g_pending, sizeof(GRVertex) * (size_t)g_pendingCount);
-    g_recordedCount += g_pendingCount;
+    Append(GR_DRAW_BATCH, nullptr, g_pendingTexture,
+           {(float)g_pendingKind, (float)g_batchVertexCount, (float)g_pendingCount});
+    g_batchVertices = (GRVertex*)MEMORY_REALLOC(g_batchVertices,
+                                                sizeof(GRVertex) * (size_t)(g_batchVertexCount + g_pendingCount));
+    memcpy(g_batchVertices + g_batchVertexCount, g_pending, sizeof(GRVertex) * (size_t)g_pendingCount);
+    g_batchVertexCount += g_pendingCount;
     g_pendingCount = 0;
 }
 
-static void RecordDrawGeneral(GRCall* call, const uint32_t colours[4], float left, float top, float width,
-                              float height, float x, float y, float xscale, float yscale, float angle, float alpha)
+bool GR_Texture_DrawGeneral(int texture, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
+                            float left, float top, float width, float height, float x, float y, float xscale,
+                            float yscale, float angle, float alpha)
 {
-    memcpy(call->colours, colours, sizeof call->colours);
-    call->left = left;
-    call->top = top;
-    call->width = width;
-    call->height = height;
-    call->x = x;
-    call->y = y;
-    call->xscale = xscale;
-    call->yscale = yscale;
-    call->angle = angle;
-    call->alpha = alpha;
+    const uint32_t colours[4] = {colour1, colour2, colour3, colour4};
+    return Record(GR_DRAW_GENERAL, nullptr, texture, colours, 4,
+                  {left, top, width, height, x, y, xscale, yscale, angle, alpha});
 }
 
-void GR_TPageEntry_DrawGeneral(const TPageEntry* entry, const uint32_t colours[4], float left, float top,
-                               float width, float height, float x, float y, float xscale, float yscale,
-                               float angle, float alpha)
+bool GR_TPageEntry_DrawGeneral(const TPageEntry* entry, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                               uint32_t colour4, float left, float top, float width, float height, float x, float y,
+                               float xscale, float yscale, float angle, float alpha)
 {
-    GRCall* call = Record(GR_CALL_TPAGE_DRAW_GENERAL);
-    call->entry = entry;
-    RecordDrawGeneral(call, colours, left, top, width, height, x, y, xscale, yscale, angle, alpha);
-}
-
-void GR_Texture_DrawGeneral(int texture, const uint32_t colours[4], float left, float top, float width,
-                            float height, float x, float y, float xscale, float yscale, float angle, float alpha)
-{
-    GRCall* call = Record(GR_CALL_TEXTURE_DRAW_GENERAL);
-    call->texture = texture;
-    RecordDrawGeneral(call, colours, left, top, width, height, x, y, xscale, yscale, angle, alpha);
-}
-
-int GR_Recorder_Count() { return g_callCount; }
-
-const GRCall* GR_Recorder_Get(int index) { return index >= 0 && index < g_callCount ? &g_calls[index] : nullptr; }
-
-const GRVertex* GR_Recorder_Vertex(int index)
-{
-    return index >= 0 && index < g_recordedCount ? &g_recordedVertices[index] : nullptr;
-}
-
-void GR_Recorder_Clear()
-{
-    MEMORY_FREE(g_calls);
-    MEMORY_FREE(g_recordedVertices);
-    MEMORY_FREE(g_pending);
-    g_calls = nullptr;
-    g_recordedVertices = g_pending = nullptr;
-    g_callCount = g_recordedCount = g_pendingCount = 0;
-    g_pendingKind = g_pendingTexture = -1;
-    g_pendingSize = 0;
-    GR_FrameCount = 0;
-    g_CornerIdEnabled = false;
-    g_depth = 0;
+    const uint32_t colours[4] = {colour1, colour2, colour3, colour4};
+    return entry && Record(GR_DRAW_GENERAL, entry, -1, colours, 4,
+                           {left, top, width, height, x, y, xscale, yscale, angle, alpha});
 }
 
 void GR_Texture_FreeAll()

@@ -65,35 +65,36 @@ GRVertex* VertexBatch_Alloc(int kind, int texture, int vertexSize, int count);
 // Draws and empties the pending batch (recorded with its vertices).
 void VertexBatch_Flush();
 
-// Draws part (left, top, width, height) of a page entry or a texture with
-// the corner colours (top-left, top-right, bottom-right, bottom-left) at
-// (x, y), scaled and rotated (radians).
-void GR_TPageEntry_DrawGeneral(const TPageEntry* entry, const uint32_t colours[4], float left, float top,
-                               float width, float height, float x, float y, float xscale, float yscale,
-                               float angle, float alpha);
-void GR_Texture_DrawGeneral(int texture, const uint32_t colours[4], float left, float top, float width,
-                            float height, float x, float y, float xscale, float yscale, float angle, float alpha);
+enum GRDrawKind {
+    GR_DRAW_GENERAL,         // left, top, width, height, x, y, xscale, yscale, angle (radians), alpha
+    GR_DRAW_TEXTURE_UPDATE,  // texture: x, y, width, height sent from the pixel copy
+    GR_DRAW_BATCH,           // texture: primitive kind, first vertex, vertex count of a flushed batch
+};
 
-// The recorder.
-enum GRCallKind {
-    GR_CALL_UPDATE_SUBIMAGE,    // texture, rect
-    GR_CALL_BATCH_FLUSH,        // texture, kind, firstVertex, vertexCount
-    GR_CALL_TPAGE_DRAW_GENERAL, // entry, colours, part, place
-    GR_CALL_TEXTURE_DRAW_GENERAL,
-};
-struct GRCall {
-    GRCallKind call;
-    int texture;
+// One recorded call: of a page entry's or a texture's (entry null).
+struct GRDrawCall {
+    GRDrawKind kind;
     const TPageEntry* entry;
-    int kind;
-    int firstVertex, vertexCount;  // into GR_Recorder_Vertex
-    int rect[4];
-    uint32_t colours[4];
-    float left, top, width, height, x, y, xscale, yscale, angle, alpha;
+    int texture;
+    uint32_t colours[4];  // the four corners of a general draw
+    int argCount;
+    float args[12];
 };
-int GR_Recorder_Count();
-const GRCall* GR_Recorder_Get(int index);
-// Vertices of the recorded flushes, in order.
-const GRVertex* GR_Recorder_Vertex(int index);
-// Forgets the recorded calls, the pending batch and the frame state.
-void GR_Recorder_Clear();
+
+int GR_DrawCallCount();
+const GRDrawCall* GR_GetDrawCall(int index);
+// Vertices of the flushed batches, in order.
+const GRVertex* GR_GetBatchVertex(int index);
+// Forgets the recorded calls and vertices and drops the pending batch.
+void GR_ClearDrawCalls();
+
+// Draw part (left, top, width, height) of a texture or a page entry with the
+// corner colours (top-left, top-right, bottom-right, bottom-left) at (x, y),
+// scaled and rotated (radians); false for a null entry or a texture id that
+// names no texture (nothing is recorded then).
+bool GR_Texture_DrawGeneral(int texture, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
+                            float left, float top, float width, float height, float x, float y, float xscale,
+                            float yscale, float angle, float alpha);
+bool GR_TPageEntry_DrawGeneral(const TPageEntry* entry, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                               uint32_t colour4, float left, float top, float width, float height, float x, float y,
+                               float xscale, float yscale, float angle, float alpha);

@@ -130,6 +130,14 @@ TEST(UTF8, LengthCountsSequences)
     EXPECT_EQ(UTF8_Length(nullptr), 0);
 }
 
+TEST(UTF8, UTF16LengthCountsUnitsBeforeTheZero)
+{
+    const uint16_t surrogates[] = {'a', 0xD83D, 0xDE00, 0, 'b', 0};
+    EXPECT_EQ(UTF16_Length(surrogates), 3);
+    EXPECT_EQ(UTF16_Length(surrogates + 3), 0);
+    EXPECT_EQ(UTF16_Length(nullptr), 0);
+}
+
 TEST(UTF8, SequenceCutShortByTerminatorEndsTheText)
 {
     // Each text sits in a block that ends with its terminator, so reading a

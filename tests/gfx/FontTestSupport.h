@@ -49,8 +49,9 @@ struct BdfFont {
         out += "CHARS " + std::to_string(glyphs.size()) + "\n";
         for (const BdfGlyph& g : glyphs) {
             char head[200];
-            snprintf(head, sizeof head, "STARTCHAR U%04X\nENCODING %u\nSWIDTH 500 0\nDWIDTH %d 0\nBBX %d %d %d %d\nBITMAP\n",
-                     g.code, g.code, g.advance, g.w, g.h, g.xoff, g.yoff);
+            snprintf(head, sizeof head,
+                     "STARTCHAR U%04X\nENCODING %u\nSWIDTH 500 0\nDWIDTH %d 0\nBBX %d %d %d %d\nBITMAP\n", g.code,
+                     g.code, g.advance, g.w, g.h, g.xoff, g.yoff);
             out += head;
             for (const std::vector<int>& row : g.rows) {
                 // Pixels packed from the high bits, rows padded to whole bytes.
@@ -75,7 +76,8 @@ struct BdfFont {
 // A glyph of w x h pixels all at level.
 inline BdfGlyph Solid(unsigned code, int advance, int w, int h, int xoff, int yoff, int level)
 {
-    return BdfGlyph{code, advance, w, h, xoff, yoff, std::vector<std::vector<int>>((size_t)h, std::vector<int>((size_t)w, level))};
+    std::vector<std::vector<int>> rows((size_t)h, std::vector<int>((size_t)w, level));
+    return BdfGlyph{code, advance, w, h, xoff, yoff, rows};
 }
 
 struct FakeSprite {
@@ -160,17 +162,26 @@ protected:
         sink_ = Platform_SetLogSink(OnLog);
         hooks_ = Font_SpriteHooks;
         Font_SpriteHooks = FontSpriteHooks{SpriteInfo, SpriteBounds, SpriteDrawFrame, SpriteDrawGeneral};
-        GR_Recorder_Clear();
+        GR_ClearDrawCalls();
+        ResetFrame();
         Font_Init();
     }
 
     void TearDown() override
     {
         Font_Free();
-        GR_Recorder_Clear();
+        ResetFrame();
+        GR_ClearDrawCalls();
         GR_Texture_FreeAll();
         Font_SpriteHooks = hooks_;
         Platform_SetLogSink(sink_);
+    }
+
+    static void ResetFrame()
+    {
+        GR_FrameCount = 0;
+        g_CornerIdEnabled = false;
+        GR_3D_SetDepth(0);
     }
 
     // Writes the font as a bundle file and opens it at its pixel size.

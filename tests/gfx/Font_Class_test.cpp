@@ -101,7 +101,7 @@ TEST_F(FontTest, RenderingCopiesCoverageIntoTheLastCellByPixelMode)
         {1, 1, 255}, {2, 3, 189}, {2, 1, 63}, {4, 15, 105}, {4, 2, 14}, {8, 200, 200}, {8, 255, 255},
     };
     for (const Case& c : cases) {
-        GR_Recorder_Clear();
+        GR_ClearDrawCalls();
         BdfFont bdf;
         bdf.bpp = c.bpp;
         bdf.glyphs = {Solid(65, 8, 2, 2, 0, 3, c.level), Widest()};
@@ -119,14 +119,14 @@ TEST_F(FontTest, RenderingCopiesCoverageIntoTheLastCellByPixelMode)
         EXPECT_EQ(at(0, 4), CLEAR);
         EXPECT_EQ(at(2, 5), CLEAR);
         EXPECT_EQ(at(0, 7), CLEAR);
-        ASSERT_EQ(GR_Recorder_Count(), 1);
-        const GRCall* sent = GR_Recorder_Get(0);
-        EXPECT_EQ(sent->call, GR_CALL_UPDATE_SUBIMAGE);
+        ASSERT_EQ(GR_DrawCallCount(), 1);
+        const GRDrawCall* sent = GR_GetDrawCall(0);
+        EXPECT_EQ(sent->kind, GR_DRAW_TEXTURE_UPDATE);
         EXPECT_EQ(sent->texture, font->texture);
-        EXPECT_EQ(std::vector<int>(sent->rect, sent->rect + 4), (std::vector<int>{494, 492, 10, 12}));
+        EXPECT_EQ(std::vector<float>(sent->args, sent->args + sent->argCount), (std::vector<float>{494, 492, 10, 12}));
         // Cached: a second look-up renders nothing.
         Font_FindGlyph(font, 'A');
-        EXPECT_EQ(GR_Recorder_Count(), 1);
+        EXPECT_EQ(GR_DrawCallCount(), 1);
         delete font;
     }
 }
@@ -193,27 +193,27 @@ TEST_F(FontTest, CellsAreRecycledInTheOrderTheyWereFilled)
     // A quad of this frame is pending on the texture: recycling a cell used
     // in this frame flushes it first.
     ASSERT_NE(VertexBatch_Alloc(GR_PRIMITIVE_TRIANGLE_LIST, font->texture, 24, 6), nullptr);
-    int before = GR_Recorder_Count();
+    int before = GR_DrawCallCount();
     FontGlyph* z = Font_FindGlyph(font, 'Z');
     EXPECT_EQ(z->x, ax);
     EXPECT_EQ(z->y, ay);
     EXPECT_EQ(Glyph(font, 'A')->x, -1);
     EXPECT_EQ(Glyph(font, 'A')->y, -1);
-    ASSERT_EQ(GR_Recorder_Count(), before + 2);
-    EXPECT_EQ(GR_Recorder_Get(before)->call, GR_CALL_BATCH_FLUSH);
-    EXPECT_EQ(GR_Recorder_Get(before + 1)->call, GR_CALL_UPDATE_SUBIMAGE);
+    ASSERT_EQ(GR_DrawCallCount(), before + 2);
+    EXPECT_EQ(GR_GetDrawCall(before)->kind, GR_DRAW_BATCH);
+    EXPECT_EQ(GR_GetDrawCall(before + 1)->kind, GR_DRAW_TEXTURE_UPDATE);
 
     // In a later frame 'A' comes back into 'B''s cell without a flush.
     GR_FrameCount = 2;
     int bx = Glyph(font, 'B')->x, by = Glyph(font, 'B')->y;
     ASSERT_NE(VertexBatch_Alloc(GR_PRIMITIVE_TRIANGLE_LIST, font->texture, 24, 6), nullptr);
-    before = GR_Recorder_Count();
+    before = GR_DrawCallCount();
     FontGlyph* a = Font_FindGlyph(font, 'A');
     EXPECT_EQ(a->x, bx);
     EXPECT_EQ(a->y, by);
     EXPECT_EQ(Glyph(font, 'B')->x, -1);
-    ASSERT_EQ(GR_Recorder_Count(), before + 1);
-    EXPECT_EQ(GR_Recorder_Get(before)->call, GR_CALL_UPDATE_SUBIMAGE);
+    ASSERT_EQ(GR_DrawCallCount(), before + 1);
+    EXPECT_EQ(GR_GetDrawCall(before)->kind, GR_DRAW_TEXTURE_UPDATE);
     delete font;
 }
 

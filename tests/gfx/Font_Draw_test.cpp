@@ -1,0 +1,310 @@
+#include "gfx/Font_Draw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Colour.h"
+#include "gfx/FontTestSupport.h"
+#include "resources/TPageEntry.h"
+
+using namespace fonttest;
+
+namespace {
+
+std::u16string Text(const char16_t* text) { return std::u16string(text); }
+const uint16_t* Units(const std::u16string& text) { return (const uint16_t*)text.c_str(); }
+
+// The vertices flushed so far.
+std::vector<GRVertex> Flushed()
+{
+    VertexBatch_Flush();
+    std::vector<GRVertex> vertices;
+    for (int i = 0; i < GR_DrawCallCount(); i++) {
+        const GRDrawCall* call = GR_GetDrawCall(i);
+        if (call->kind != GR_DRAW_BATCH) continue;
+        // Primitive kind, first vertex, vertex count.
+        for (int v = 0; v < (int)call->args[2]; v++) vertices.push_back(*GR_GetBatchVertex((int)call->args[1] + v));
+    }
+    return vertices;
+}
+
+std::vector<const GRDrawCall*> Calls(GRDrawKind kind)
+{
+    std::vector<const GRDrawCall*> calls;
+    for (int i = 0; i < GR_DrawCallCount(); i++) {
+        if (GR_GetDrawCall(i)->kind == kind) calls.push_back(GR_GetDrawCall(i));
+    }
+    return calls;
+}
+
+class TextTest : public FontTest {
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        texture_ = GR_Texture_Create(256, 128, false, false, GR_TEXTURE_FORMAT_32BIT);
+        // 'A' at (10, 20) 6 x 9, 'B' at (20, 20) 8 x 9, on a page entry
+        // whose source starts at (0, 0); the built-in font widens by 0.5.
+        const uint8_t table[] = {10, 20, 6, 9, 20, 20, 8, 9};
+        font_ = Font_ConstructDefault(table, 'A', 'B', texture_);
+    }
+    void TearDown() override
+    {
+        delete font_;
+        FontTest::TearDown();
+    }
+
+    int texture_ = -1;
+    CFontLC* font_ = nullptr;
+};
+
+TEST_F(TextTest, GlyphQuadsGoToTheBatchInTriangleOrder)
+{
+    GR_3D_SetDepth(3);
+    Font_DrawText(font_, Units(Text(u"AB")), 0x123456, 100, 50, 0.5f);
+    std::vector<GRVertex> v = Flushed();
+    ASSERT_EQ(v.size(), 12u);
+    const GRDrawCall* flush = Calls(GR_DRAW_BATCH)[0];
+    EXPECT_EQ(flush->texture, texture_);
+    EXPECT_EQ(flush->args[0], GR_PRIMITIVE_TRIANGLE_LIST);
+    // Top-left, top-right, bottom-right, bottom-right, bottom-left, top-left.
+    const float corners[6][2] = {{99.5f, 49.5f}, {106.5f, 49.5f}, {106.5f, 59.5f},
+                                 {106.5f, 59.5f}, {99.5f, 59.5f},  {99.5f, 49.5f}};
+    const float uv[6][2] = {{9.5f / 256, 19.5f / 128}, {16.5f / 256, 19.5f / 128}, {16.5f / 256, 29.5f / 128},
+                            {16.5f / 256, 29.5f / 128}, {9.5f / 256, 29.5f / 128},  {9.5f / 256, 19.5f / 128}};
+    for (int i = 0; i < 6; i++) {
+        EXPECT_FLOAT_EQ(v[(size_t)i].x, corners[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[(size_t)i].y, corners[i][1]) << i;
+        EXPECT_FLOAT_EQ(v[(size_t)i].u, uv[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[(size_t)i].v, uv[i][1]) << i;
+        EXPECT_EQ(v[(size_t)i].z, 3.0f);
+        EXPECT_EQ(v[(size_t)i].colour, 0x7F123456u);
+    }
+    // The pen moved by 'A''s shift of 6.
+    EXPECT_FLOAT_EQ(v[6].x, 105.5f);
+
+    // The font's own scales; without expansion and without a page entry the
+    // texture coordinates are the glyph's own.
+    GR_ClearDrawCalls();
+    font_->xscale = 2;
+    font_->yscale = 3;
+    font_->expansion = 0;
+    font_->pageEntry = nullptr;
+    font_->texture = texture_;
+    Font_DrawText(font_, Units(Text(u"AB")), 0, 0, 0, 1);
+    v = Flushed();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_FLOAT_EQ(v[2].x, 12);
+    EXPECT_FLOAT_EQ(v[2].y, 27);
+    EXPECT_FLOAT_EQ(v[0].u, 10.0f / 256);
+    EXPECT_FLOAT_EQ(v[2].u, 16.0f / 256);
+    EXPECT_FLOAT_EQ(v[2].v, 29.0f / 128);
+    EXPECT_FLOAT_EQ(v[6].x, 12);
+
+    // Neither a page entry nor a texture: nothing is drawn.
+    GR_ClearDrawCalls();
+    font_->texture = -1;
+    Font_DrawText(font_, Units(Text(u"AB")), 0, 0, 0, 1);
+    EXPECT_TRUE(Flushed().empty());
+    font_->texture = texture_;
+}
+
+TEST_F(TextTest, AlphaBytesAreClampedAndTruncated)
+{
+    struct Case {
+        float alpha;
+        uint32_t byte;
+    } cases[] = {{1.2f, 255}, {-0.1f, 0}, {0.5f, 127}, {1.0f, 255}, {0.0f, 0}};
+    for (const Case& c : cases) {
+        GR_ClearDrawCalls();
+        Font_DrawText(font_, Units(Text(u"A")), 0x0000FF, 0, 0, c.alpha);
+        std::vector<GRVertex> v = Flushed();
+        ASSERT_EQ(v.size(), 6u);
+        EXPECT_EQ(v[0].colour, c.byte << 24 | 0xFF) << c.alpha;
+    }
+}
+
+TEST_F(TextTest, CornerIdsMarkEachCornerWhateverTheColour)
+{
+    g_CornerIdEnabled = true;
+    for (uint32_t colour : {0xFFFFFFu, 0x000000u}) {
+        GR_ClearDrawCalls();
+        Font_DrawText(font_, Units(Text(u"A")), colour, 0, 0, 1);
+        std::vector<GRVertex> v = Flushed();
+        ASSERT_EQ(v.size(), 6u);
+        const uint32_t marks[6] = {0, 0x1, 0x10000, 0x10000, 0x10001, 0};
+        for (int i = 0; i < 6; i++) {
+            EXPECT_EQ(v[(size_t)i].colour & 0x10001u, marks[i]) << i;
+            EXPECT_EQ(v[(size_t)i].colour & ~0x10001u, (0xFF000000u | colour) & ~0x10001u) << i;
+        }
+    }
+}
+
+TEST_F(TextTest, MissingCharactersCloseUp)
+{
+    Font_DrawText(font_, Units(Text(u"AZB")), 0, 0, 0, 1);
+    std::vector<GRVertex> v = Flushed();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_FLOAT_EQ(v[6].x, 6 - 0.5f);
+    EXPECT_EQ(Font_TextWidth(font_, Units(Text(u"AZB"))), 14);
+    EXPECT_EQ(Font_TextWidth(font_, Units(Text(u""))), 0);
+    EXPECT_EQ(Font_TextWidth(nullptr, Units(Text(u"A"))), 0);
+}
+
+TEST_F(TextTest, TransformedTextTurnsAboveAThousandthOfADegree)
+{
+    font_->expansion = 0;
+    struct Case {
+        float angle;
+        bool level;
+    } cases[] = {{0.0005f, true}, {-0.0005f, true}, {0.001f, false}, {90, false}};
+    for (const Case& c : cases) {
+        GR_ClearDrawCalls();
+        Font_DrawTextTransformed(font_, Units(Text(u"AB")), 0, 10, 20, 2, 1, c.angle, 1);
+        std::vector<GRVertex> v = Flushed();
+        ASSERT_EQ(v.size(), 12u);
+        // The font's own scale (1) is not applied: 'A' is 12 wide.
+        EXPECT_EQ(v[1].y == v[0].y, c.level) << c.angle;
+        if (c.level) {
+            EXPECT_FLOAT_EQ(v[6].x, 22);
+        }
+    }
+    // At 90 degrees the line runs up the screen: 'A''s top-right corner is
+    // 12 above its top-left, and 'B' starts there. The expansion moves the
+    // top corners up and left, the bottom ones down and right.
+    GR_ClearDrawCalls();
+    font_->expansion = 0.5f;
+    Font_DrawTextTransformed(font_, Units(Text(u"AB")), 0, 10, 20, 2, 1, 90, 1);
+    std::vector<GRVertex> v = Flushed();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_NEAR(v[0].x, 9.5f, 1e-4);
+    EXPECT_NEAR(v[0].y, 19.5f, 1e-4);
+    EXPECT_NEAR(v[1].x, 9.5f, 1e-4);
+    EXPECT_NEAR(v[1].y, 7.5f, 1e-4);
+    EXPECT_NEAR(v[2].x, 19.5f, 1e-4) << "bottom-right: 9 along the turned down direction, widened";
+    EXPECT_NEAR(v[2].y, 8.5f, 1e-4);
+    EXPECT_NEAR(v[4].x, 19.5f, 1e-4);
+    EXPECT_NEAR(v[4].y, 20.5f, 1e-4);
+    EXPECT_NEAR(v[6].x, 9.5f, 1e-4);
+    EXPECT_NEAR(v[6].y, 7.5f, 1e-4);
+}
+
+TEST_F(TextTest, GradientsSpreadTheCornerColoursOverTheLine)
+{
+    const uint8_t table[] = {0, 0, 10, 8, 10, 0, 10, 8};
+    CFontLC* even = Font_ConstructDefault(table, 'A', 'B', texture_);
+    const uint32_t c1 = 0x0000FF, c2 = 0x00FF00, c3 = 0xFF0000, c4 = 0xFFFFFF;
+    const uint32_t colours[4] = {c1, c2, c3, c4};
+    Font_DrawTextColour(even, Units(Text(u"AB")), colours, 5, 6, 0.25f);
+    std::vector<const GRDrawCall*> calls = Calls(GR_DRAW_GENERAL);
+    ASSERT_EQ(calls.size(), 2u);
+    uint32_t halfTop = Colour_Merge(c1, c2, 0.5f), halfBottom = Colour_Merge(c4, c3, 0.5f);
+    EXPECT_EQ(std::vector<uint32_t>(calls[0]->colours, calls[0]->colours + 4),
+              (std::vector<uint32_t>{c1, halfTop, halfBottom, c4}));
+    EXPECT_EQ(std::vector<uint32_t>(calls[1]->colours, calls[1]->colours + 4),
+              (std::vector<uint32_t>{halfTop, c2, c3, halfBottom}));
+    EXPECT_EQ(calls[0]->entry, even->pageEntry);
+    EXPECT_EQ(calls[1]->args[0], 10);
+    EXPECT_EQ(calls[1]->args[2], 10);
+    EXPECT_EQ(calls[1]->args[3], 8);
+    EXPECT_EQ(calls[1]->args[4], 15);
+    EXPECT_EQ(calls[1]->args[5], 6);
+    EXPECT_EQ(calls[1]->args[8], 0);
+    EXPECT_EQ(calls[1]->args[9], 0.25f);
+
+    // Rotated, on the font's own texture: the angle goes on in radians and
+    // the pen moves along the turned line.
+    GR_ClearDrawCalls();
+    even->pageEntry = nullptr;
+    even->texture = texture_;
+    Font_DrawTextTransformedColour(even, Units(Text(u"AB")), colours, 5, 6, 1, 1, 90, 1);
+    calls = Calls(GR_DRAW_GENERAL);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0]->texture, texture_);
+    EXPECT_EQ(calls[0]->entry, nullptr);
+    EXPECT_NEAR(calls[1]->args[8], 1.5707963f, 1e-6);
+    EXPECT_NEAR(calls[1]->args[4], 5, 1e-4);
+    EXPECT_NEAR(calls[1]->args[5], -4, 1e-4);
+
+    // Glyphs without width: no division by zero, the left colours throughout.
+    const uint8_t flat[] = {0, 0, 0, 8, 0, 0, 0, 8};
+    CFontLC* zero = Font_ConstructDefault(flat, 'A', 'B', texture_);
+    GR_ClearDrawCalls();
+    Font_DrawTextColour(zero, Units(Text(u"AB")), colours, 0, 0, 1);
+    calls = Calls(GR_DRAW_GENERAL);
+    ASSERT_EQ(calls.size(), 2u);
+    for (const GRDrawCall* call : calls) {
+        EXPECT_EQ(std::vector<uint32_t>(call->colours, call->colours + 4), (std::vector<uint32_t>{c1, c1, c4, c4}));
+    }
+    delete even;
+    delete zero;
+}
+
+TEST_F(TextTest, SpriteFontsDrawFramesAndSkipSpaces)
+{
+    Sprites() = {{3, 10, 16, {{2, 7}, {1, 9}}}};
+    CFontLC* font = Font_ConstructSprite(0, "A B", true, 1);
+    font->xscale = 2;
+    Font_DrawText(font, Units(Text(u"A BZ")), 0x112233, 100, 50, 0.5f);
+    ASSERT_EQ(SpriteDraws().size(), 2u) << "the space only moves the pen";
+    // 'A': shift 6, offset -2; ' ': frame 1, shift 9, offset -1; 'B': frame 2
+    // without bounds, shift 11.
+    const SpriteDraw& a = SpriteDraws()[0];
+    EXPECT_EQ(a.frame, 0);
+    EXPECT_EQ(a.x, 96);
+    EXPECT_EQ(a.y, 50);
+    EXPECT_EQ(a.xscale, 2);
+    EXPECT_EQ(a.angle, 0);
+    EXPECT_EQ(a.colour, 0x112233u);
+    EXPECT_EQ(a.alpha, 0.5f);
+    const SpriteDraw& b = SpriteDraws()[1];
+    EXPECT_EQ(b.frame, 2);
+    EXPECT_EQ(b.x, 100 + 2 * (6 + 9));
+
+    // Turned: frames sit at the pen plus the unturned offset.
+    SpriteDraws().clear();
+    Font_DrawTextTransformed(font, Units(Text(u"AB")), 0, 0, 0, 1, 1, 90, 1);
+    ASSERT_EQ(SpriteDraws().size(), 2u);
+    EXPECT_EQ(SpriteDraws()[0].x, -2);
+    EXPECT_EQ(SpriteDraws()[0].angle, 90);
+    EXPECT_NEAR(SpriteDraws()[1].x, 0, 1e-4);
+    EXPECT_NEAR(SpriteDraws()[1].y, -6, 1e-4);
+
+    // Gradient: the whole frame with the corner colours; the space counts
+    // towards the line's width.
+    SpriteDraws().clear();
+    const uint32_t colours[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
+    Font_DrawTextColour(font, Units(Text(u"A B")), colours, 0, 0, 1);
+    ASSERT_EQ(SpriteDraws().size(), 2u);
+    const SpriteDraw& general = SpriteDraws()[1];
+    EXPECT_TRUE(general.general);
+    EXPECT_EQ(std::vector<float>(general.part, general.part + 4), (std::vector<float>{0, 0, 10, 16}));
+    EXPECT_EQ(general.colours[1], colours[1]);
+    EXPECT_EQ(general.colours[0], Colour_Merge(colours[0], colours[1], 15.0f / 26));
+
+    // A sprite that no longer exists draws nothing.
+    SpriteDraws().clear();
+    Sprites().clear();
+    Font_DrawText(font, Units(Text(u"AB")), 0, 0, 0, 1);
+    EXPECT_TRUE(SpriteDraws().empty());
+    delete font;
+}
+
+TEST_F(TextTest, FreeTypeGlyphsAreRenderedWhenFirstDrawn)
+{
+    BdfFont bdf;
+    bdf.glyphs = {Solid('A', 8, 2, 2, 0, 3, 1), Solid('W', 10, 10, 1, 0, 0, 0)};
+    CFontLC* font = Open(bdf);
+    Font_DrawText(font, Units(Text(u"A")), 0, 0, 0, 1);
+    ASSERT_EQ(Calls(GR_DRAW_TEXTURE_UPDATE).size(), 1u);
+    std::vector<GRVertex> v = Flushed();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(Calls(GR_DRAW_BATCH)[0]->texture, font->texture);
+    EXPECT_FLOAT_EQ(v[0].u, 494.0f / 512);
+    EXPECT_FLOAT_EQ(v[2].u, 496.0f / 512);
+    delete font;
+}
+
+}  // namespace
