@@ -12,6 +12,7 @@
 #include "resources/ResourceNames.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
+#include "vm/Debug_NetworkInterface.h"
 #include "vm/Script.h"
 #include "vm/VM_Error.h"
 #include "world/CObject.h"
@@ -24,6 +25,10 @@ static const ResourceFinder RESOURCE_FINDERS[] = {
     Font_Find,   TimeLine_Find, Script_Find, Room_Find, Shader_Find,
 };
 
+static bool DebuggerPaused() { return DebugPaused != 0; }
+static void SetDebuggerPaused(bool paused) { Debug_SetPaused(paused ? 1 : 0); }
+static bool WaitForDebugger() { return g_DebugWaitForDebugger != 0; }
+
 void StartUp_InstallHooks()
 {
     Platform_InstallFileRoots();
@@ -32,4 +37,8 @@ void StartUp_InstallHooks()
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
     RunnerStartUp_InstallLoaderHooks();
+    RunHooks.tickDebugger = TickDebugger;
+    RunHooks.debugPaused = DebuggerPaused;
+    RunHooks.setDebugPaused = SetDebuggerPaused;
+    RunHooks.waitForDebugger = WaitForDebugger;
 }

@@ -57,6 +57,15 @@ bool TimeLine_Exists(int index);
 const char* TimeLine_GetName(int index);
 bool TimeLine_GetMoment(int index, int moment, uintptr_t* entry, int* time);
 int TimeLine_Find(const char* name);  // first filled slot of that name; -1 when none
+// The moment count (0 for a missing timeline), and the moment searches of the
+// timeline step: the first moment at or after a position (the count when
+// none), the last one at or before it (-1 when none).
+int TimeLine_GetMomentCount(int index);
+int TimeLine_FindFirstMoment(int index, double position);
+int TimeLine_FindLastMoment(int index, double position);
+
+// The layer-model flag of the game header.
+bool GameData_LayerModel();
 
 // Clears every table above (tests install their own image).
 void GameData_Reset();

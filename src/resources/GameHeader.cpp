@@ -156,3 +156,5 @@ bool GEN8_Load(const FormChunk* chunk)
     if (GameHeader.hasGameSpeed) FrameTimer_SetFps(&GameTimer, GameHeader.gameSpeed);
     return true;
 }
+
+bool GameData_LayerModel() { return GameHeader.layerModel; }

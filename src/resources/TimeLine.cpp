@@ -214,6 +214,24 @@ bool TimeLine_GetMoment(int index, int moment, uintptr_t* entry, int* time)
     return true;
 }
 
+int TimeLine_GetMomentCount(int index)
+{
+    CTimeLine* timeline = TimeLine_Get(index);
+    return timeline != nullptr ? timeline->GetCount() : 0;
+}
+
+int TimeLine_FindFirstMoment(int index, double position)
+{
+    CTimeLine* timeline = TimeLine_Get(index);
+    return timeline != nullptr ? timeline->FindFirstMoment(position) : 0;
+}
+
+int TimeLine_FindLastMoment(int index, double position)
+{
+    CTimeLine* timeline = TimeLine_Get(index);
+    return timeline != nullptr ? timeline->FindLastMoment(position) : -1;
+}
+
 int TimeLine_Find(const char* name)
 {
     for (int i = 0; name && i < g_count; i++) {

@@ -1,5 +1,5 @@
 // Stand-in until the room module lands: the running room and its instance
-// lists, singly linked through CInstance::next in room order, and the room
+// lists, linked through CInstance::next and previous in room order, and the room
 // slots whose persistent rooms keep their instances while another room runs.
 #pragma once
 
@@ -7,13 +7,36 @@
 
 struct CInstance;
 
+// The part of a view the step reads: its room rectangle.
+struct CRoomView {
+    uint8_t visible = 0;
+    float xview = 0, yview = 0, wview = 640, hview = 480;
+};
+
 struct CRoom {
     CInstance* activeHead;
     CInstance* inactiveHead;
     bool persistent;  // keeps its instances when left
+    CInstance* activeTail = nullptr;
+    int32_t activeCount = 0;
+    int32_t speed = 30;  // steps per second
+    int32_t width = 640, height = 480;
+    uint8_t viewsEnabled = 0;
+    CRoomView* views[8] = {};  // null: a view that is not visible
 };
 
 extern CRoom* Current_Room;  // null between rooms
+
+// The active list in ascending list depth: an unlinked instance is put
+// after the last one of a lower or equal list depth (the head when none) and
+// takes its depth as list depth; unlinking keeps the count exact.
+void Room_InsertActiveByDepth(CRoom* room, CInstance* instance);
+void Room_UnlinkActive(CRoom* room, CInstance* instance);
+// Deletes the marked instances of the active list (CRoom::RemoveDeletedInstances).
+void Room_RemoveDeletedInstances(CRoom* room);
+// Moves instances between the active and inactive lists by their flag
+// (CRoom::UpdateActivation).
+void Room_UpdateActivation(CRoom* room);
 
 // Room slots: Room_Data(index) is the room of a slot or null.
 extern CRoom** Room_Slots;

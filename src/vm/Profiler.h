@@ -125,6 +125,19 @@ extern int64_t g_ProfilerPreviousOverhead;
 // The "-game" argument named in the dump header; null until given.
 extern const char* g_ProfilerGameName;
 
+// Times a runner routine (kind 6) for as long as it lives, while a measured
+// frame runs.
+struct ProfilerRoutineScope {
+    explicit ProfilerRoutineScope(int routine)
+    {
+        if (g_ProfilingActive) g_Profiler.Push(PROFILE_ROUTINE, routine);
+    }
+    ~ProfilerRoutineScope()
+    {
+        if (g_ProfilingActive) g_Profiler.Pop();
+    }
+};
+
 // The wire and capture form of a node key: id + kind x 100000.
 uint32_t Profiler_KeyCode(uint32_t key);
 // Kind 6 routine names (ids 0-26) followed by the 19 platform names.

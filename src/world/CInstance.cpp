@@ -4,10 +4,23 @@
 #include "core/HashMap.h"
 #include "resources/GameData.h"
 #include "vm/CVariableList.h"
+#include "core/MemoryManager.h"
 #include "world/CObject.h"
+#include "world/EventDispatch.h"
 
 InstanceChangeList ObjectChangeList;
 InstanceChangeList ActivationChangeList;
+InstanceChangeList DepthChangeList;
+
+void InstanceChangeList_Add(InstanceChangeList* list, CInstance* instance)
+{
+    if (list->count == list->capacity) {
+        int capacity = list->capacity > 0 ? list->capacity * 2 : 32;
+        list->items = (CInstance**)MEMORY_REALLOC(list->items, sizeof(CInstance*) * (size_t)capacity);
+        list->capacity = capacity;
+    }
+    list->items[list->count++] = instance;
+}
 
 // Keyed by the id itself; the instances belong to their rooms, not to the map.
 static HashMap<CInstance>& IdMap()
@@ -22,7 +35,8 @@ static HashNode<CInstance>* IdMapNode(int id)
 }
 
 CInstance::CInstance(float x, float y, int id, int objectIndex, bool link)
-    : boxDirty(0), visible(1), solid(0), persistent(0), marked(0), deactivated(0), id(id),
+    : boxDirty(0), visible(1), solid(0), persistent(0), marked(0), deactivated(0),
+      creationStamp(Event_StampCounter), id(id),
       objectIndex(objectIndex < 0 ? 0 : objectIndex), object(nullptr), x(x), y(y), depth(0), next(nullptr),
       previous(nullptr)
 {
@@ -71,4 +85,14 @@ void InstanceIdMap_Remove(int id)
 {
     HashNode<CInstance>* node = IdMapNode(id);
     if (node != nullptr) IdMap().Remove(node);
+}
+
+int CInstance::GetImageNumber() { return 0; }
+
+void CInstance::Compute_BoundingBox(bool updateIndex) { boxDirty = 0; }
+
+bool CInstance::Collision_Point(float px, float py, bool precise)
+{
+    if (boxDirty) Compute_BoundingBox(true);
+    return bboxLeft <= px && px <= bboxRight && bboxTop <= py && py <= bboxBottom;
 }

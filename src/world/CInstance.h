@@ -26,11 +26,13 @@ struct CInstance : TNObjectBase {
     uint8_t persistent;
     uint8_t marked;
     uint8_t deactivated;
+    int64_t creationStamp;  // the event stamp when it was made
     int32_t id;
     int32_t objectIndex;
     CObject* object;  // held while the instance lives
     float x, y;
     float depth;
+    float listDepth = 0;  // the depth it was placed under in the active list
     CInstance* next;      // room active or inactive list
     CInstance* previous;
     InstanceLink iterationLink;
@@ -47,13 +49,22 @@ struct CInstance : TNObjectBase {
     int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t timelineIndex = -1;
     uint8_t timelineRunning = 0, timelineLoop = 0;
-    float timelineSpeed = 1, timelinePosition = 0;
+    float timelineSpeed = 1, timelinePosition = 0, timelinePrevious = 0;
+    uint8_t outsideRoom = 0;     // the outside-room event has fired and it has not come back yet
+    int32_t mouseOverState = 2;  // bits 0-1: 1 inside, 2 outside; bits 2-3: their change
+    CObject* changedFrom = nullptr;  // the object whose instance list it is still on after a change
     CPhysicsObject* physicsObject = nullptr;  // null without a body
 
     // (x, y, id, object index, link flag): the instance-variable count of
     // slots, default kind unset; linked into the object's lists when asked.
     CInstance(float x, float y, int id, int objectIndex, bool link);
     ~CInstance() override;
+
+    // Without sprites the frame count is 0, the box is whatever was stored
+    // and a point test is a box test.
+    int GetImageNumber();
+    void Compute_BoundingBox(bool updateIndex);
+    bool Collision_Point(float px, float py, bool precise);
 };
 
 CInstance* InstanceIdMap_Find(int id);
@@ -69,3 +80,7 @@ struct InstanceChangeList {
 };
 extern InstanceChangeList ObjectChangeList;
 extern InstanceChangeList ActivationChangeList;
+// Instances whose depth changed this step, in the order they changed.
+extern InstanceChangeList DepthChangeList;
+// Appends; the array starts at 32 entries and doubles when full.
+void InstanceChangeList_Add(InstanceChangeList* list, CInstance* instance);

@@ -1,9 +1,23 @@
-// Stand-in pending room change, error-stop hooks, release-mode switch, game
-// clock and debug option word.
+// The frame loop, the step and the pending room change: see the header.
 #include "world/Run.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "core/Console.h"
 #include "core/DS_Core.h"
 #include "core/Function_Data_Structures.h"
+#include "core/MemoryManager.h"
+#include "core/Timing.h"
+#include "resources/GameData.h"
+#include "room/Room.h"
+#include "vm/Profiler.h"
+#include "vm/VM_GarbageCollect.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
+#include "world/EventDispatch.h"
+#include "world/Events.h"
+#include "world/IO_Main.h"
 
 int32_t New_Room = -1;
 
@@ -26,10 +40,331 @@ uint8_t NoExternalCallsFlag;
 FrameTimer GameTimer;
 uint32_t DebugOptions;
 
-int32_t Run_LastStartedRoom = -1;
-
-void StartRoom(int room, int flag) { Run_LastStartedRoom = room; }
-
 void ProcessMessages() {}
 
 void Run_RequestRestart() { New_Room = -200; }
+
+RunHookTable RunHooks;
+uint8_t Run_MainLoop;
+int32_t Fps;
+int32_t Run_DisplayResetCountdown;
+uint8_t Run_AutomaticDrawing = 1;
+char* Run_PlayerRunRequest;
+const char* Run_ProfileDumpFile;
+int32_t Run_ProfileDumpFrames;
+int64_t Run_DeltaTime;
+int32_t Run_StepCounter;
+
+static int64_t (*g_clock)() = Timing_GetTime;
+static int64_t g_previousFrameTime, g_secondStart, g_stepTime;
+static int32_t g_frameCounter;
+
+void Run_SetClock(int64_t (*now)()) { g_clock = now != nullptr ? now : Timing_GetTime; }
+
+namespace {
+
+const int RESTART_SEED = 2101988;
+const int STOPPED_RATE = 60;
+
+}  // namespace
+
+// ---- Room and game start and end (stand-in) ----
+
+int32_t Run_LastStartedRoom = -1;
+
+static void RemoveDeleted()
+{
+    if (Current_Room != nullptr) Room_RemoveDeletedInstances(Current_Room);
+}
+
+void StartRoom(int room, int flag)
+{
+    New_Room = -1;
+    if (flag) IO_Clear();
+    Run_LastStartedRoom = room;
+    Current_Room = Room_Data(room);
+    RemoveDeleted();
+    if (flag) {
+        PerformEventAllInstances(EVENT_OTHER, 2);
+        RemoveDeleted();
+    }
+    PerformEventAllInstances(EVENT_OTHER, 4);
+    RemoveDeleted();
+}
+
+void EndRoom(bool gameEnd)
+{
+    if (Current_Room == nullptr) return;
+    RemoveDeleted();
+    int32_t pending = New_Room;
+    New_Room = -1;
+    PerformEventAllInstances(EVENT_OTHER, 5);
+    RemoveDeleted();
+    if (gameEnd) {
+        PerformEventAllInstances(EVENT_OTHER, 3);
+        RemoveDeleted();
+    }
+    New_Room = pending;
+    IO_VirtualKeysClear();
+    ActivationChangeList.count = 0;
+}
+
+void StartGame()
+{
+    Object_BuildEventLists();
+    Run_StepCounter = 0;
+    int first = Room_First();
+    New_Room = first;
+    StartRoom(first, 1);
+    if (New_Room >= 0) {
+        EndRoom(false);
+        StartRoom(New_Room, 0);
+    }
+    MemoryManager_DumpTotal();
+}
+
+void EndGame()
+{
+    EndRoom(true);
+    Current_Room = nullptr;
+    VM_GarbageCollect();
+}
+
+// ---- The step ----
+
+void Run_ResetChangeLists()
+{
+    ObjectChangeList.count = 0;
+    DepthChangeList.count = 0;
+}
+
+void UpdateActiveLists()
+{
+    ProfilerRoutineScope scope(PROFILE_UpdateActiveLists);
+    CRoom* room = Current_Room;
+    for (int i = 0; i < ObjectChangeList.count; i++) {
+        CInstance* instance = ObjectChangeList.items[i];
+        if (instance->changedFrom != nullptr) SLinkedList_Remove(instance->changedFrom, instance);
+        if (instance->object != nullptr) SLinkedList_Add(instance->object, instance);
+        instance->changedFrom = nullptr;
+        if (room != nullptr && !instance->deactivated) {
+            Room_UnlinkActive(room, instance);
+            Room_InsertActiveByDepth(room, instance);
+        }
+    }
+    ObjectChangeList.count = 0;
+    if (DepthChangeList.count > 0) {
+        if (room != nullptr) {
+            for (int i = 0; i < DepthChangeList.count; i++) {
+                if (!DepthChangeList.items[i]->deactivated) Room_UnlinkActive(room, DepthChangeList.items[i]);
+            }
+            for (int i = 0; i < DepthChangeList.count; i++) {
+                if (!DepthChangeList.items[i]->deactivated) Room_InsertActiveByDepth(room, DepthChangeList.items[i]);
+            }
+        }
+        DepthChangeList.count = 0;
+    }
+    if (ActivationChangeList.count > 0) {
+        if (room != nullptr) Room_UpdateActivation(room);
+        ActivationChangeList.count = 0;
+    }
+}
+
+void Instance_AdvanceImage(CInstance* instance)
+{
+    // The layer model advances by the sprite's playback speed over the game
+    // clock's rate; until sprites land no instance has a sprite there.
+    if (!GameData_LayerModel()) instance->imageIndex += instance->imageSpeed;
+    float frames = (float)instance->GetImageNumber();
+    if (std::trunc(instance->imageIndex) >= frames) {
+        instance->imageIndex -= frames;
+    } else if (instance->imageIndex < 0) {
+        instance->imageIndex += frames;
+    } else {
+        return;
+    }
+    PerformInstanceEvent(instance, instance, EVENT_OTHER, 7);
+}
+
+// Runs a phase's trailing list update; true when the step goes on.
+static bool PhaseDone()
+{
+    UpdateActiveLists();
+    return New_Room == -1;
+}
+
+void DoAStep()
+{
+    int64_t now = g_clock();
+    Run_DeltaTime = now - g_stepTime;
+    g_stepTime = now;
+    VM_GarbageCollect();
+    if (RunHooks.applyQueuedLoad != nullptr) RunHooks.applyQueuedLoad();
+    IO_Update();
+    if (RunHooks.platformStep != nullptr) RunHooks.platformStep();
+
+    bool anyPath = false, anyTimeline = false;
+    CInstance* next;
+    for (CInstance* instance = Current_Room ? Current_Room->activeHead : nullptr; instance; instance = next) {
+        next = instance->next;
+        instance->xprevious = instance->x;
+        instance->yprevious = instance->y;
+        instance->pathPositionPrevious = instance->pathPosition;
+        Instance_AdvanceImage(instance);
+        anyPath |= instance->pathIndex >= 0;
+        anyTimeline |= instance->timelineIndex >= 0 && instance->timelineRunning;
+    }
+    if (RunHooks.layersUpdateScrolling != nullptr) RunHooks.layersUpdateScrolling();
+
+    HandleStep(1);
+    if (!PhaseDone()) return;
+    if (RunHooks.networkUpdate != nullptr) RunHooks.networkUpdate();
+    if (!PhaseDone()) return;
+    if (anyTimeline) HandleTimelines();
+    if (!PhaseDone()) return;
+    HandleAlarm();
+    if (!PhaseDone()) return;
+    HandleKeyboard();
+    if (!PhaseDone()) return;
+    if (!PhaseDone()) return;  // joystick: nothing is dispatched on this platform
+    HandleMouse();
+    if (!PhaseDone()) return;
+    HandleStep(0);
+    if (!PhaseDone()) return;
+    bool physicsStepped = RunHooks.instanceMovement != nullptr && RunHooks.instanceMovement(anyPath);
+    if (!PhaseDone()) return;
+    HandleOther();
+    if (!PhaseDone()) return;
+    HandleHttpEvents();
+    if (!PhaseDone()) return;
+    if (!physicsStepped && RunHooks.collision != nullptr) RunHooks.collision();
+    if (!PhaseDone()) return;
+    HandleStep(2);
+    if (!PhaseDone()) return;
+    if (RunHooks.particlesUpdate != nullptr) RunHooks.particlesUpdate();
+
+    RemoveDeleted();
+    if (Run_AutomaticDrawing) {
+        if (RunHooks.drawRoom != nullptr) RunHooks.drawRoom();
+        UpdateActiveLists();
+    }
+    if (RunHooks.scrollBackgrounds != nullptr) RunHooks.scrollBackgrounds();
+    UpdateActiveLists();
+    Run_StepCounter++;
+}
+
+// ---- The frame ----
+
+static bool DebuggerPaused() { return RunHooks.debugPaused != nullptr && RunHooks.debugPaused(); }
+
+void Run_Start()
+{
+    if (!Run_MainLoop) {
+        Run_MainLoop = 1;
+        StartGame();
+    }
+    Run_MainLoop = 1;
+    if (RunHooks.setDebugPaused != nullptr) RunHooks.setDebugPaused(false);
+    int64_t now = g_clock();
+    g_previousFrameTime = now;
+    Fps = 0;
+    g_frameCounter = 0;
+    g_secondStart = now;
+    ProcessMessages();
+    dbg_csol->Output("**********************************.\n");
+    dbg_csol->Output("Entering main loop.\n");
+    dbg_csol->Output("**********************************.\n");
+    MemoryManager_DumpStats(0, nullptr);
+    g_stepTime = g_clock();
+    if (RunHooks.waitForDebugger != nullptr && RunHooks.waitForDebugger()) {
+        if (RunHooks.setDebugPaused != nullptr) RunHooks.setDebugPaused(true);
+        g_Profiler.Init(nullptr, 0);
+        err_csol->Output("...Waiting for debugger to connect...\n");
+    } else if (Run_ProfileDumpFile != nullptr) {
+        g_Profiler.Init(Run_ProfileDumpFile, Run_ProfileDumpFrames);
+    }
+}
+
+// The room's speed, a speed below 1 written back as 1; 60 without a room.
+static int RoomRate()
+{
+    if (Current_Room == nullptr) return 60;
+    if (Current_Room->speed < 1) Current_Room->speed = 1;
+    return Current_Room->speed;
+}
+
+static int FrameRate()
+{
+    if (GameData_LayerModel()) return (int)FrameTimer_GetFps(&GameTimer);
+    return RoomRate();
+}
+
+// Carries out the pending room change; false when the game has ended or
+// stopped.
+static bool ChangeRoom()
+{
+    switch (New_Room) {
+    case -1: return true;
+    case -100:
+    case -400: Run_MainLoop = 0; return false;
+    case -200:
+        EndGame();
+        if (RunHooks.announceGamepads != nullptr) RunHooks.announceGamepads();
+        StartGame();
+        srand(RESTART_SEED);
+        return true;
+    default:
+        EndRoom(false);
+        StartRoom(New_Room, 0);
+        return true;
+    }
+}
+
+int Run_Frame()
+{
+    g_Profiler.StartFrame();
+    MemoryManager_NextFrame(0);
+    int64_t now = g_clock();
+    if (now < g_previousFrameTime) g_previousFrameTime = now;
+    if (GameData_LayerModel()) {
+        FrameTimer_Tick(&GameTimer);
+    } else {
+        RoomRate();
+    }
+    g_previousFrameTime = g_clock();
+    if (g_secondStart > now) g_secondStart = now;
+    if (now / 1000000 > g_secondStart / 1000000) {
+        Fps = g_frameCounter;
+        g_secondStart = now;
+        g_frameCounter = 1;
+    } else {
+        g_frameCounter++;
+    }
+    if (RunHooks.audioUpdate != nullptr) RunHooks.audioUpdate(now);
+    if (!DebuggerPaused()) {
+        if (Run_DisplayResetCountdown >= 2) {
+            if (RunHooks.displayResetWait != nullptr) RunHooks.displayResetWait();
+            Run_DisplayResetCountdown--;
+        } else if (Run_DisplayResetCountdown == 1) {
+            if (RunHooks.displayReset != nullptr) RunHooks.displayReset();
+            Run_DisplayResetCountdown = 0;
+        }
+        if (RunHooks.startFrame != nullptr) RunHooks.startFrame();
+        if (g_ProfilingActive) g_Profiler.BeginFrame();
+        DoAStep();
+        if (g_ProfilingActive) g_Profiler.EndFrame();
+        if (RunHooks.drawVirtualKeys != nullptr) RunHooks.drawVirtualKeys();
+        if (RunHooks.endFrame != nullptr) RunHooks.endFrame(New_Room < 0 && Run_AutomaticDrawing);
+        if (Run_PlayerRunRequest != nullptr) {
+            New_Room = -400;
+            Run_MainLoop = 0;
+            return STOPPED_RATE;
+        }
+        if (!ChangeRoom()) return STOPPED_RATE;
+    }
+    g_Profiler.FinishFrame();
+    if (RunHooks.tickDebugger != nullptr) RunHooks.tickDebugger();
+    return FrameRate();
+}
+
+int TickRunner() { return Run_Frame(); }

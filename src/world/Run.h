@@ -1,11 +1,19 @@
-// Stand-in until the frame loop lands: the pending room change, the hooks an
-// error stop calls, the release-mode switch, the game clock and the debug
-// option word.
+// The frame loop and the step. The platform calls TickRunner once a frame and
+// waits 1/fps seconds, fps being what the frame returned; the frame runs the
+// step between the graphics frame's begin and end and then carries out the
+// pending room change. The step runs the event phases in their order, brings
+// the room's active list up to date after each one through the change lists,
+// and stops as soon as a phase leaves a room change pending. The graphics,
+// audio, debugger and platform calls of the loop reach the layers above
+// through RunHooks; a null hook is a phase this build does not have.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "core/FrameTimer.h"
+
+struct CInstance;
 
 // -1 none, -100 end the game, -200 restart, -300 load, -400 stop after an
 // error, 0 and above the next room.
@@ -32,11 +40,74 @@ extern FrameTimer GameTimer;
 extern uint32_t DebugOptions;
 const uint32_t DEBUG_OPTION_OVERLAY = 2;
 
-// Starts a room at once (flag: the game's first start). The stand-in only
-// records the room, until the frame loop lands.
-void StartRoom(int room, int flag);
-extern int32_t Run_LastStartedRoom;  // -1 before any start
 // The platform message pump: nothing to pump on this platform.
 void ProcessMessages();
 // The pending room change becomes -200 (restart).
 void Run_RequestRestart();
+
+// ---- Frame loop ----
+
+struct RunHookTable {
+    void (*audioUpdate)(int64_t now);
+    void (*startFrame)();
+    void (*endFrame)(bool present);
+    void (*displayResetWait)();
+    void (*displayReset)();
+    void (*drawVirtualKeys)();
+    // The debugger: its per-frame tick, its pause flag, and the wait for it
+    // asked for at start-up.
+    void (*tickDebugger)();
+    bool (*debugPaused)();
+    void (*setDebugPaused)(bool paused);
+    bool (*waitForDebugger)();
+    void (*announceGamepads)();
+    // Phases of the step owned by other subsystems.
+    void (*applyQueuedLoad)();
+    void (*platformStep)();
+    void (*layersUpdateScrolling)();
+    void (*networkUpdate)();
+    // Returns whether the physics world stepped.
+    bool (*instanceMovement)(bool anyPath);
+    void (*collision)();
+    void (*particlesUpdate)();
+    void (*drawRoom)();
+    void (*scrollBackgrounds)();
+};
+extern RunHookTable RunHooks;
+
+extern uint8_t Run_MainLoop;        // set by Run_Start, cleared when the game ends or stops
+extern int32_t Fps;                 // frames counted in the last whole second
+extern int32_t Run_DisplayResetCountdown;
+extern uint8_t Run_AutomaticDrawing;  // 1 at start
+extern char* Run_PlayerRunRequest;    // owned; a stored request stops the game
+// "-profiledump": the profiler's dump file and its frame count (null: none).
+extern const char* Run_ProfileDumpFile;
+extern int32_t Run_ProfileDumpFrames;
+// The runner's clock (Timing_GetTime unless replaced; tests).
+void Run_SetClock(int64_t (*now)());
+
+int TickRunner();
+void Run_Start();
+int Run_Frame();
+
+// ---- The step ----
+
+extern int64_t Run_DeltaTime;   // microseconds between the two latest steps
+extern int32_t Run_StepCounter;  // complete steps since game start
+
+void DoAStep();
+void UpdateActiveLists();
+// Empties the object-change and depth-change lists.
+void Run_ResetChangeLists();
+void Instance_AdvanceImage(CInstance* instance);
+
+// ---- Room and game start and end ----
+// Stand-in until room start and end land: the room of the slot becomes
+// current, and the game start, room start, room end and game end events
+// run on its instances.
+void StartGame();
+void EndGame();
+// Starts a room at once (flag: the game's first start).
+void StartRoom(int room, int flag);
+void EndRoom(bool gameEnd);
+extern int32_t Run_LastStartedRoom;  // -1 before any start

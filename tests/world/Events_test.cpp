@@ -17,16 +17,7 @@ namespace {
 class EventsTest : public worldtest::WorldTest {
 protected:
     // Object 0 with the probe as handler for each (type, subtype).
-    void LoadHandlers(const std::vector<std::pair<int, int>>& events)
-    {
-        GameFile file;
-        int probe = ProbeCode(file);
-        FileObject object;
-        object.name = "obj";
-        for (const auto& event : events) object.events.push_back({event.first, event.second, probe});
-        file.objects = {object};
-        LoadGame(file);
-    }
+    void LoadHandlers(const std::vector<std::pair<int, int>>& events) { LoadObjects({events}); }
 
     bool AnyLineContains(const std::string& text)
     {

@@ -1,0 +1,359 @@
+#include "world/Run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "resources/GameHeader.h"
+#include "vm/Profiler.h"
+#include "world/EventDispatch.h"
+#include "world/IO_Main.h"
+#include "world/WorldTestSupport.h"
+
+using worldtest::Calls;
+
+namespace {
+
+int64_t g_now;
+int64_t FakeClock() { return g_now; }
+
+// Writer-made games run frame by frame over rooms built in code: room slot r
+// holds rooms_[r], whose instances the fixture owns until they are removed.
+class RunTest : public worldtest::WorldTest {
+protected:
+    using Texts = std::vector<std::string>;
+
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        savedHooks_ = RunHooks;
+        RunHooks.tickDebugger = nullptr;
+        RunHooks.waitForDebugger = nullptr;
+        g_now = 5000000;
+        Run_SetClock(FakeClock);
+        Run_MainLoop = 0;
+        IO_SetRecordOptions(false, false, nullptr);
+        IO_Init();
+        for (CRoom*& slot : slots_) slot = nullptr;
+        Room_Slots = slots_;
+        Room_SlotCount = 2;
+    }
+
+    void TearDown() override
+    {
+        for (CRoom& room : rooms_) {
+            for (CInstance* head : {room.activeHead, room.inactiveHead}) {
+                CInstance* next;
+                for (CInstance* instance = head; instance != nullptr; instance = next) {
+                    next = instance->next;
+                    InstanceIdMap_Remove(instance->id);
+                    delete instance;
+                }
+            }
+            room = CRoom{};
+        }
+        Room_Slots = nullptr;
+        Room_SlotCount = 0;
+        Run_ResetChangeLists();
+        ActivationChangeList.count = 0;
+        Run_MainLoop = 0;
+        Run_SetClock(nullptr);
+        RunHooks = savedHooks_;
+        WorldTest::TearDown();
+    }
+
+    // Object 0 handles the given events; the game runs at its rooms'
+    // speeds (no layer model).
+    void LoadObject(const std::vector<std::pair<int, int>>& events)
+    {
+        LoadObjects({events});
+        GameHeader.layerModel = false;
+    }
+
+    CRoom* UseRoom(int index, int speed)
+    {
+        rooms_[index] = CRoom{};
+        rooms_[index].speed = speed;
+        slots_[index] = &rooms_[index];
+        return &rooms_[index];
+    }
+
+    // An instance of object 0 in the room's active list and the id map.
+    static CInstance* Place(CRoom* room, int id, float depth = 0)
+    {
+        CInstance* instance = new CInstance(0, 0, id, 0, true);
+        instance->depth = depth;
+        Room_InsertActiveByDepth(room, instance);
+        InstanceIdMap_Add(instance);
+        return instance;
+    }
+
+    static Texts Taken()
+    {
+        Texts texts;
+        for (const worldtest::ProbeCall& call : Calls())
+            texts.push_back(std::to_string(call.self) + ":" + std::to_string(call.type) + "/" +
+                            std::to_string(call.subtype));
+        Calls().clear();
+        return texts;
+    }
+
+    // The frame after 1/60 s.
+    static int Frame()
+    {
+        g_now += 16667;
+        return TickRunner();
+    }
+
+    static Texts ActiveIds(const CRoom* room)
+    {
+        Texts ids;
+        for (CInstance* instance = room->activeHead; instance != nullptr; instance = instance->next)
+            ids.push_back(std::to_string(instance->id));
+        return ids;
+    }
+
+    CRoom rooms_[2] = {};
+    CRoom* slots_[2] = {};
+    RunHookTable savedHooks_ = {};
+};
+
+const std::vector<std::pair<int, int>> STEP_EVENTS = {{7, 2}, {7, 3}, {7, 4}, {7, 5}, {7, 7},
+                                                      {3, 1}, {2, 0}, {3, 0}, {3, 2}};
+
+TEST_F(RunTest, StartAndFramesRunTheEventsInTheirOrder)
+{
+    LoadObject(STEP_EVENTS);
+    CRoom* room = UseRoom(0, 30);
+    Place(room, 100001)->alarm[0] = 2;
+    Run_Start();
+    EXPECT_TRUE(Run_MainLoop);
+    EXPECT_EQ(Taken(), (Texts{"100001:7/2", "100001:7/4"}));
+    int banner = loadertest::LoaderTest::IndexOf("Entering main loop.");
+    ASSERT_GT(banner, 0);
+    EXPECT_EQ(loadertest::Lines()[(size_t)banner - 1], "**********************************.");
+    EXPECT_EQ(loadertest::Lines()[(size_t)banner + 1], "**********************************.");
+
+    EXPECT_EQ(Frame(), 30);
+    EXPECT_EQ(Taken(), (Texts{"100001:7/7", "100001:3/1", "100001:3/0", "100001:3/2"}));
+    EXPECT_EQ(Frame(), 30);
+    EXPECT_EQ(Taken(), (Texts{"100001:7/7", "100001:3/1", "100001:2/0", "100001:3/0", "100001:3/2"}));
+    Frame();
+    EXPECT_EQ(Taken(), (Texts{"100001:7/7", "100001:3/1", "100001:3/0", "100001:3/2"}));
+    EXPECT_EQ(Run_StepCounter, 3);
+    EXPECT_EQ(Run_DeltaTime, 16667);
+}
+
+// A room change asked for in the begin step stops that step; the frame is
+// not presented, the old room ends, the new one starts and its speed is
+// the frame's rate.
+TEST_F(RunTest, ARoomChangeInTheBeginStepSwitchesRoomsInTheSameFrame)
+{
+    LoadObject(STEP_EVENTS);
+    Place(UseRoom(0, 30), 100001);
+    Place(UseRoom(1, 15), 100002);
+    static std::vector<bool> presented;
+    presented.clear();
+    RunHooks.endFrame = [](bool present) { presented.push_back(present); };
+    Run_Start();
+    Frame();
+    Taken();
+    worldtest::Hook() = [](CInstance* self) {
+        if (Current_Event_Type == 3 && Current_Event_Subtype == 1) New_Room = 1;
+    };
+    EXPECT_EQ(Frame(), 15);
+    EXPECT_EQ(Taken(), (Texts{"100001:7/7", "100001:3/1", "100001:7/5", "100002:7/4"}));
+    EXPECT_EQ(Current_Room, &rooms_[1]);
+    EXPECT_EQ(New_Room, -1);
+    EXPECT_EQ(presented, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Run_StepCounter, 1);
+}
+
+TEST_F(RunTest, GameEndStopsTheLoopAndLaterFramesOnlyBeginTheirStep)
+{
+    LoadObject(STEP_EVENTS);
+    Place(UseRoom(0, 30), 100001);
+    static int audioTicks;
+    audioTicks = 0;
+    RunHooks.audioUpdate = [](int64_t) { audioTicks++; };
+    Run_Start();
+    worldtest::Hook() = [](CInstance* self) {
+        if (Current_Event_Type == 3 && Current_Event_Subtype == 0) New_Room = -100;
+    };
+    EXPECT_EQ(Frame(), 60);
+    EXPECT_FALSE(Run_MainLoop);
+    Taken();
+    worldtest::Hook() = nullptr;
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(Frame(), 60);
+        EXPECT_TRUE(Taken().empty());
+    }
+    EXPECT_EQ(New_Room, -100);
+    EXPECT_EQ(Run_StepCounter, 0);
+    EXPECT_EQ(audioTicks, 3);
+}
+
+TEST_F(RunTest, RestartEndsTheGameAndStartsItAgain)
+{
+    LoadObject(STEP_EVENTS);
+    Place(UseRoom(0, 30), 100001);
+    Run_Start();
+    Frame();
+    Taken();
+    worldtest::Hook() = [](CInstance* self) {
+        if (Current_Event_Type == 3 && Current_Event_Subtype == 2) New_Room = -200;
+    };
+    Frame();
+    worldtest::Hook() = nullptr;
+    EXPECT_EQ(Taken(), (Texts{"100001:7/7", "100001:3/1", "100001:3/0", "100001:3/2", "100001:7/5", "100001:7/3",
+                              "100001:7/2", "100001:7/4"}));
+    EXPECT_EQ(Run_StepCounter, 0);
+    EXPECT_EQ(New_Room, -1);
+    EXPECT_TRUE(Run_MainLoop);
+}
+
+TEST_F(RunTest, TheFrameRateFollowsTheRoomSpeedOrTheGameClock)
+{
+    LoadObject({});
+    Run_Start();
+    EXPECT_EQ(Frame(), 60);  // no room
+    CRoom* room = UseRoom(0, 0);
+    Current_Room = room;
+    EXPECT_EQ(Frame(), 1);
+    EXPECT_EQ(room->speed, 1);
+    room->speed = 45;
+    EXPECT_EQ(Frame(), 45);
+    GameHeader.layerModel = true;
+    FrameTimer_SetFps(&GameTimer, 40);
+    EXPECT_EQ(Frame(), 40);
+    FrameTimer_SetFps(&GameTimer, 0);
+    Current_Room = nullptr;
+}
+
+// fps is the number of frames counted in the previous whole second.
+TEST_F(RunTest, FramesAreCountedPerWholeSecond)
+{
+    LoadObject({});
+    Run_Start();
+    g_now = 6000000;
+    for (int i = 0; i < 5; i++) {
+        g_now += 100000;
+        TickRunner();
+    }
+    EXPECT_EQ(Fps, 0);
+    g_now = 7000000;
+    TickRunner();
+    EXPECT_EQ(Fps, 5);
+}
+
+TEST_F(RunTest, WhilePausedByTheDebuggerOnlyAudioProfilerAndDebuggerRun)
+{
+    LoadObject(STEP_EVENTS);
+    Place(UseRoom(0, 30), 100001);
+    static bool paused;
+    static int ticks, frames;
+    paused = true;
+    ticks = frames = 0;
+    RunHooks.debugPaused = [] { return paused; };
+    RunHooks.setDebugPaused = [](bool flag) { paused = flag; };
+    RunHooks.tickDebugger = [] { ticks++; };
+    RunHooks.startFrame = [] { frames++; };
+    Run_Start();
+    EXPECT_FALSE(paused);  // the start clears it
+    Taken();
+    paused = true;
+    Frame();
+    EXPECT_TRUE(Taken().empty());
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(frames, 0);
+    paused = false;
+    Frame();
+    EXPECT_FALSE(Taken().empty());
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(frames, 1);
+}
+
+TEST_F(RunTest, WaitingForTheDebuggerPausesAtTheStart)
+{
+    LoadObject({});
+    static bool paused;
+    paused = false;
+    RunHooks.debugPaused = [] { return paused; };
+    RunHooks.setDebugPaused = [](bool flag) { paused = flag; };
+    RunHooks.waitForDebugger = [] { return true; };
+    Run_Start();
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(loadertest::LoaderTest::Logged("...Waiting for debugger to connect..."));
+    g_Profiler.Free();
+}
+
+// Depth changes are applied in the order they were asked for; equal depths
+// keep that order; an object change moves the instance between object lists.
+TEST_F(RunTest, ChangeListsReorderTheActiveListAfterEachPhase)
+{
+    LoadObject({});
+    CRoom* room = UseRoom(0, 30);
+    Current_Room = room;
+    CInstance* a = Place(room, 100001, 0);
+    CInstance* b = Place(room, 100002, 5);
+    CInstance* c = Place(room, 100003, 10);
+    EXPECT_EQ(ActiveIds(room), (Texts{"100001", "100002", "100003"}));
+    c->depth = -1;
+    a->depth = 7;
+    b->depth = 7;
+    InstanceChangeList_Add(&DepthChangeList, c);
+    InstanceChangeList_Add(&DepthChangeList, b);
+    InstanceChangeList_Add(&DepthChangeList, a);
+    UpdateActiveLists();
+    EXPECT_EQ(ActiveIds(room), (Texts{"100003", "100002", "100001"}));
+    EXPECT_EQ(room->activeCount, 3);
+    EXPECT_EQ(room->activeTail, a);
+    EXPECT_EQ(DepthChangeList.count, 0);
+
+    b->deactivated = 1;
+    InstanceChangeList_Add(&ActivationChangeList, b);
+    UpdateActiveLists();
+    EXPECT_EQ(ActiveIds(room), (Texts{"100003", "100001"}));
+    EXPECT_EQ(room->inactiveHead, b);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 2);
+    b->deactivated = 0;
+    InstanceChangeList_Add(&ActivationChangeList, b);
+    UpdateActiveLists();
+    EXPECT_EQ(ActiveIds(room), (Texts{"100003", "100001", "100002"}));
+    EXPECT_EQ(room->inactiveHead, nullptr);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 3);
+
+    // The object's list keeps the instance until the change is applied.
+    c->changedFrom = c->object;
+    SLinkedList_Remove(c->object, c);
+    SLinkedList_Add(c->object, c);
+    InstanceChangeList_Add(&ObjectChangeList, c);
+    UpdateActiveLists();
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 3);
+    EXPECT_EQ(c->changedFrom, nullptr);
+    EXPECT_EQ(ObjectChangeList.count, 0);
+    Current_Room = nullptr;
+}
+
+// Destroyed instances leave the room before drawing; without a sprite the
+// animation end comes in every step.
+TEST_F(RunTest, DestroyedInstancesLeaveTheRoomAtTheEndOfTheStep)
+{
+    LoadObject({{3, 0}, {3, 2}});
+    CRoom* room = UseRoom(0, 30);
+    Place(room, 100001);
+    Place(room, 100002);
+    Run_Start();
+    worldtest::Hook() = [](CInstance* self) {
+        if (self->id == 100001 && Current_Event_Subtype == 0) self->marked = 1;
+    };
+    Frame();
+    EXPECT_EQ(Taken(), (Texts{"100001:3/0", "100002:3/0", "100002:3/2"}));
+    EXPECT_EQ(ActiveIds(room), (Texts{"100002"}));
+    EXPECT_EQ(InstanceIdMap_Find(100001), nullptr);
+    EXPECT_EQ(room->activeCount, 1);
+}
+
+}  // namespace
