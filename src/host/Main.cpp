@@ -1,9 +1,10 @@
 // Runner entry point on Linux: the game file and switches from the command
-// line, then the start-up.
+// line, the start-up, then frames until the game ends.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "host/FrameDriver.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
 
@@ -36,6 +37,5 @@ int main(int argc, char** argv)
     Runner_GameFromBundle = false;
     Runner_PlatformArguments = arguments.c_str();
     if (InitRunner() == 0) return 1;
-    printf("Loomcraft runner: the game is loaded; the game loop is not built yet.\n");
-    return 0;
+    return FrameDriver_Run();
 }

@@ -116,6 +116,7 @@ int RunnerStartUp()
 {
     if (RunnerStartUp_LoadGame() != 0) return 0;
     dbg_csol->Output("Run_Start\n");
+    Run_Start();
     return 1;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +63,8 @@ protected:
         ActivationChangeList.count = 0;
         Run_MainLoop = 0;
         Run_SetClock(nullptr);
+        IO_CloseRecordFile();
+        IO_SetRecordOptions(false, false, nullptr);
         RunHooks = savedHooks_;
         WorldTest::TearDown();
     }
@@ -354,6 +359,35 @@ TEST_F(RunTest, DestroyedInstancesLeaveTheRoomAtTheEndOfTheStep)
     EXPECT_EQ(ActiveIds(room), (Texts{"100002"}));
     EXPECT_EQ(InstanceIdMap_Find(100001), nullptr);
     EXPECT_EQ(room->activeCount, 1);
+}
+
+// A playback file scripts the keys of each step the frames run.
+TEST_F(RunTest, APlaybackFileDrivesTheKeyboardEventsOfEachStep)
+{
+    LoadObject({{5, 65}, {9, 65}, {10, 65}});
+    Place(UseRoom(0, 30), 100001);
+    std::string path = ::testing::TempDir() + "run_playback_" + std::to_string(getpid()) + ".bin";
+    IO_SetRecordOptions(true, false, path.c_str());
+    IO_Init();
+    IO_VirtualKey* entry = IO_VirtualKeyAlloc();
+    *entry = {1, entry->index, 0, 0, 10, 10, 10, 10, 0, 0, 65, 0};
+    for (bool touched : {true, true, false, false}) {
+        if (touched) IO_TouchInput[0] = {(int32_t)0x80000000u, 1, 1, 0, 0};
+        IO_Update();
+    }
+    IO_CloseRecordFile();
+    IO_VirtualKeysClear();
+
+    IO_SetRecordOptions(false, true, path.c_str());
+    IO_Init();
+    Run_Start();
+    const Texts steps[] = {{"100001:5/65", "100001:9/65"}, {"100001:5/65"}, {"100001:10/65"}, {}};
+    for (const Texts& step : steps) {
+        Frame();
+        EXPECT_EQ(Taken(), step);
+    }
+    IO_CloseRecordFile();
+    remove(path.c_str());
 }
 
 }  // namespace
