@@ -113,12 +113,15 @@ void StartGame()
 {
     Object_BuildEventLists();
     Run_StepCounter = 0;
-    int first = Room_First();
-    New_Room = first;
-    StartRoom(first, 1);
-    if (New_Room >= 0) {
-        EndRoom(false);
-        StartRoom(New_Room, 0);
+    // A game that waits for the debugger gets its first room from it.
+    if (RunHooks.waitForDebugger == nullptr || !RunHooks.waitForDebugger()) {
+        int first = Room_First();
+        New_Room = first;
+        StartRoom(first, 1);
+        if (New_Room >= 0) {
+            EndRoom(false);
+            StartRoom(New_Room, 0);
+        }
     }
     MemoryManager_DumpTotal();
 }

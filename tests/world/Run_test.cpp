@@ -280,9 +280,11 @@ TEST_F(RunTest, WhilePausedByTheDebuggerOnlyAudioProfilerAndDebuggerRun)
     EXPECT_EQ(frames, 1);
 }
 
+// The debugger starts the first room when it lets the game run.
 TEST_F(RunTest, WaitingForTheDebuggerPausesAtTheStart)
 {
-    LoadObject({});
+    LoadObject(STEP_EVENTS);
+    Place(UseRoom(0, 30), 100001);
     static bool paused;
     paused = false;
     RunHooks.debugPaused = [] { return paused; };
@@ -291,6 +293,8 @@ TEST_F(RunTest, WaitingForTheDebuggerPausesAtTheStart)
     Run_Start();
     EXPECT_TRUE(paused);
     EXPECT_TRUE(loadertest::LoaderTest::Logged("...Waiting for debugger to connect..."));
+    EXPECT_TRUE(Taken().empty());
+    EXPECT_EQ(Current_Room, nullptr);
     g_Profiler.Free();
 }
 
