@@ -16,7 +16,7 @@
 
 char* CommandLineTokens[COMMAND_LINE_TOKEN_MAX];
 int CommandLineTokenCount;
-CommandLineSettings CommandLine = {.oldExec = true, .sleepMargin = 10};
+CommandLineSettings CommandLine;
 
 static char TokenBuffer[4096];
 static size_t TokenLength;
@@ -164,6 +164,8 @@ void ParseCommandLine(const char* text)
         } else if (strcmp(token, "-profiledump") == 0) {
             Text_Replace(&CommandLine.profileDumpFile, argument());
             CommandLine.profileDumpFrames = atoi(argument());
+            Run_ProfileDumpFile = CommandLine.profileDumpFile;
+            Run_ProfileDumpFrames = CommandLine.profileDumpFrames;
         } else if (strcmp(token, "-sleepmargin") == 0) {
             CommandLine.sleepMarginSet = true;
             CommandLine.sleepMargin = atoi(argument());
@@ -188,4 +190,5 @@ void CommandLine_Reset()
         MemoryManager_Free(*text);
         *text = nullptr;
     }
+    Run_ProfileDumpFile = nullptr;
 }

@@ -14,21 +14,23 @@ extern int CommandLineTokenCount;
 // Settings of switches whose owners read them from here, and switches kept
 // only as given. Reset by every parse.
 struct CommandLineSettings {
-    bool noAudio;             // "-noaudio": the sound built-ins and the engine do nothing
-    bool intelClear;          // "-intel": clearing draws a full-target quad
-    bool networkDebug;        // "-networkdebug"
-    bool physicsAsserts;      // "-debug" before "-game": physics assertions reported
-    bool oldExec;             // "-oldexec" clears it
-    bool software, vanillaGFX, multiVB, noVB, compressTextures, manualVSync, noDirectInput, noSteamRestart;
-    bool output, debugOutput, sleepMarginSet;
-    int sleepMargin;          // "-sleepmargin", 10 by default
-    char* exitText;           // "-exit"
-    char* dirText;            // "-dir"
-    char* outputFile;         // "-output"
-    char* debugOutputFile;    // "-debugoutput"
-    char* profileDumpFile;    // "-profiledump" file and frame count
-    int profileDumpFrames;
-    char* playerLaunchArgs;   // "lcplayer:" tokens, prefix and one trailing "/" removed
+    bool noAudio = false;  // "-noaudio": the sound built-ins and the engine do nothing
+    bool intelClear = false;  // "-intel": clearing draws a full-target quad
+    bool networkDebug = false;  // "-networkdebug"
+    bool physicsAsserts = false;  // "-debug" before "-game": physics assertions reported
+    bool oldExec = true;  // "-oldexec" clears it
+    // Kept only as given.
+    bool software = false, vanillaGFX = false, multiVB = false, noVB = false;
+    bool compressTextures = false, manualVSync = false, noDirectInput = false, noSteamRestart = false;
+    bool output = false, debugOutput = false, sleepMarginSet = false;
+    int sleepMargin = 10;  // "-sleepmargin", 10 by default
+    char* exitText = nullptr;  // "-exit"
+    char* dirText = nullptr;  // "-dir"
+    char* outputFile = nullptr;  // "-output"
+    char* debugOutputFile = nullptr;  // "-debugoutput"
+    char* profileDumpFile = nullptr;  // "-profiledump" file and frame count
+    int profileDumpFrames = 0;
+    char* playerLaunchArgs = nullptr;  // "lcplayer:" tokens, prefix and one trailing "/" removed
 };
 extern CommandLineSettings CommandLine;
 

@@ -1,12 +1,15 @@
 // Runner entry point on Linux: the game file and switches from the command
 // line, the start-up, then frames until the game ends.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/Error.h"
 #include "host/FrameDriver.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
+#include "world/IO_Main.h"
 
 // Each argument as one token of the runner's command line.
 static std::string JoinArguments(int first, int argc, char** argv)
@@ -21,6 +24,14 @@ static std::string JoinArguments(int first, int argc, char** argv)
     return line;
 }
 
+// An error that ends the process (a fatal interpreter error) ends it with 1,
+// its recording written out.
+static void Host_ErrorExit(int status)
+{
+    IO_CloseRecordFile();
+    exit(status == 0 ? 0 : 1);
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
@@ -28,6 +39,7 @@ int main(int argc, char** argv)
         return 0;
     }
     StartUp_InstallHooks();
+    Error_SetExitHook(Host_ErrorExit);
     // A first argument that is not a switch is the game file: it goes last as
     // -game, so switches such as -debug, which count only before the game
     // path is known, work after it too.

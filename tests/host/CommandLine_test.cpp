@@ -112,6 +112,8 @@ TEST_F(CommandLineTest, ArgumentsAreConsumedAndListed)
     ParseCommandLine("-profiledump prof.bin 30 -sleepmargin 4 -exit x -game a.ios -game b.ios");
     EXPECT_STREQ(CommandLine.profileDumpFile, "prof.bin");
     EXPECT_EQ(CommandLine.profileDumpFrames, 30);
+    EXPECT_STREQ(Run_ProfileDumpFile, "prof.bin");
+    EXPECT_EQ(Run_ProfileDumpFrames, 30);
     EXPECT_EQ(CommandLine.sleepMargin, 4);
     EXPECT_STREQ(CommandLine.exitText, "x");
     EXPECT_STREQ(Runner_GamePath, "b.ios");
