@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/MemoryManager.h"
+#include "gfx/CBitmap32.h"
 #include "gfx/PNG.h"
 #include "resources/ResourceNames.h"
 
@@ -19,6 +20,7 @@ struct TextureRecord {
     int flags;
     int width, height;
     uint32_t* pixels;  // owned pixel copy of textures made in memory
+    bool preloaded;
 };
 
 static TextureRecord* g_textures;
@@ -42,7 +44,7 @@ int GR_Texture_CreateFromData(const uint8_t* data, uint32_t bound, int flags)
 {
     int id = NewTexture();
     TextureRecord* record = &g_textures[id];
-    *record = TextureRecord{true, data, bound, flags, -1, -1, nullptr};
+    *record = TextureRecord{true, data, bound, flags, -1, -1, nullptr, false};
     if (data) PNG_GetSize(data, bound > 0x7FFFFFFF ? 0x7FFFFFFF : (int)bound, &record->width, &record->height);
     return id;
 }
@@ -63,7 +65,7 @@ int GR_Texture_Create(int width, int height, bool renderTarget, bool extended, i
 {
     if (width < 1 || height < 1) return -1;
     int id = NewTexture();
-    g_textures[id] = TextureRecord{true, nullptr, 0, 0, width, height, nullptr};
+    g_textures[id] = TextureRecord{true, nullptr, 0, 0, width, height, nullptr, false};
     if (format == GR_TEXTURE_FORMAT_32BIT) {
         g_textures[id].pixels = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)width * (size_t)height);
     }
@@ -87,6 +89,62 @@ void GR_Texture_Free(int id)
     if (!GR_Texture_Exists(id)) return;
     MEMORY_FREE(g_textures[id].pixels);
     g_textures[id] = TextureRecord{};
+}
+
+int GR_Texture_CreateFromBitmap(const CBitmap32* bitmap)
+{
+    if (bitmap == nullptr || !bitmap->valid) return -1;
+    int id = NewTexture();
+    g_textures[id] = TextureRecord{true, nullptr, 0, 0, bitmap->width, bitmap->height, nullptr, false};
+    return id;
+}
+
+void GR_Texture_Preload(int id)
+{
+    if (GR_Texture_Exists(id)) g_textures[id].preloaded = true;
+}
+
+bool GR_Texture_IsPreloaded(int id) { return GR_Texture_Exists(id) && g_textures[id].preloaded; }
+
+// Culling state and the camera.
+
+bool GR_CullingOff;
+bool GR_3DMode;
+int32_t GR_LocalViewBounds[4];
+bool GR_LocalViewBoundsStale;
+static int32_t g_viewRect[4];
+
+void GR_SetViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    g_viewRect[0] = left;
+    g_viewRect[1] = top;
+    g_viewRect[2] = right;
+    g_viewRect[3] = bottom;
+    GR_LocalViewBoundsStale = true;
+}
+
+void GR_UpdateLocalViewBounds()
+{
+    if (!GR_LocalViewBoundsStale) return;
+    memcpy(GR_LocalViewBounds, g_viewRect, sizeof g_viewRect);
+    GR_LocalViewBoundsStale = false;
+}
+
+struct CCamera {
+    bool is2D;
+};
+
+static CCamera g_camera;
+static bool g_cameraActive;
+
+CCamera* Camera_GetActive() { return g_cameraActive ? &g_camera : nullptr; }
+
+bool Camera_Is2D(const CCamera* camera) { return camera && camera->is2D; }
+
+void Camera_SetActiveStandIn(bool active, bool is2D)
+{
+    g_cameraActive = active;
+    g_camera.is2D = is2D;
 }
 
 void GR_3D_SetDepth(float depth) { g_depth = depth; }
@@ -198,6 +256,74 @@ bool GR_TPageEntry_DrawGeneral(const TPageEntry* entry, uint32_t colour1, uint32
     const uint32_t colours[4] = {colour1, colour2, colour3, colour4};
     return entry && Record(GR_DRAW_GENERAL, entry, -1, colours, 4,
                            {left, top, width, height, x, y, xscale, yscale, angle, alpha});
+}
+
+bool GR_Texture_Draw(int texture, float x, float y) { return Record(GR_DRAW_PLAIN, nullptr, texture, nullptr, 0, {x, y}); }
+
+bool GR_TPageEntry_Draw(const TPageEntry* entry, float x, float y)
+{
+    return entry && Record(GR_DRAW_PLAIN, entry, -1, nullptr, 0, {x, y});
+}
+
+bool GR_Texture_DrawExt(int texture, uint32_t colour, float xorigin, float yorigin, float x, float y, float xscale,
+                        float yscale, float angle, float alpha)
+{
+    return Record(GR_DRAW_EXT, nullptr, texture, &colour, 1, {xorigin, yorigin, x, y, xscale, yscale, angle, alpha});
+}
+
+bool GR_TPageEntry_DrawExt(const TPageEntry* entry, uint32_t colour, float xorigin, float yorigin, float x, float y,
+                           float xscale, float yscale, float angle, float alpha)
+{
+    return entry && Record(GR_DRAW_EXT, entry, -1, &colour, 1, {xorigin, yorigin, x, y, xscale, yscale, angle, alpha});
+}
+
+bool GR_Texture_DrawPart(int texture, uint32_t colour, float left, float top, float width, float height, float x,
+                         float y, float xscale, float yscale, float angle, float alpha)
+{
+    return Record(GR_DRAW_PART, nullptr, texture, &colour, 1,
+                  {left, top, width, height, x, y, xscale, yscale, angle, alpha});
+}
+
+bool GR_TPageEntry_DrawPart(const TPageEntry* entry, uint32_t colour, float left, float top, float width,
+                            float height, float x, float y, float xscale, float yscale, float angle, float alpha)
+{
+    return entry && Record(GR_DRAW_PART, entry, -1, &colour, 1,
+                           {left, top, width, height, x, y, xscale, yscale, angle, alpha});
+}
+
+// The tiling flags go on the call just recorded.
+static bool Tiled(bool recorded, bool htiled, bool vtiled)
+{
+    if (recorded) {
+        g_calls[g_callCount - 1].htiled = htiled;
+        g_calls[g_callCount - 1].vtiled = vtiled;
+    }
+    return recorded;
+}
+
+bool GR_Texture_DrawTiled(int texture, bool htiled, bool vtiled, uint32_t colour, float xorigin, float yorigin,
+                          float x, float y, float xscale, float yscale, float areaLeft, float areaTop,
+                          float areaWidth, float areaHeight, float alpha)
+{
+    return Tiled(Record(GR_DRAW_TILED, nullptr, texture, &colour, 1,
+                        {xorigin, yorigin, x, y, xscale, yscale, areaLeft, areaTop, areaWidth, areaHeight, alpha}),
+                 htiled, vtiled);
+}
+
+bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, uint32_t colour, float xorigin,
+                             float yorigin, float x, float y, float xscale, float yscale, float areaLeft,
+                             float areaTop, float areaWidth, float areaHeight, float alpha)
+{
+    return entry && Tiled(Record(GR_DRAW_TILED, entry, -1, &colour, 1,
+                                 {xorigin, yorigin, x, y, xscale, yscale, areaLeft, areaTop, areaWidth, areaHeight,
+                                  alpha}),
+                          htiled, vtiled);
+}
+
+bool GR_TPageEntry_DrawPos(const TPageEntry* entry, uint32_t colour, float x1, float y1, float x2, float y2, float x3,
+                           float y3, float x4, float y4, float alpha)
+{
+    return entry && Record(GR_DRAW_POS, entry, -1, &colour, 1, {x1, y1, x2, y2, x3, y3, x4, y4, alpha});
 }
 
 void GR_Texture_FreeAll()

@@ -1,7 +1,8 @@
 // Stand-in until the graphics core lands: the hook called before dialogs,
 // shader look-ups, the texture table (encoded page images, and textures made
-// in memory with a pixel copy), the vertex batch and the textured-quad calls.
-// The draw-side calls are recorded in order so tests can read them back.
+// in memory with a pixel copy), the vertex batch, the view and camera state
+// that drawing culls against, and the textured-quad calls. The draw-side
+// calls are recorded in order so tests can read them back; nothing is drawn.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,29 @@ uint32_t* GR_Texture_GetPixels(int id);
 void GR_Texture_UpdateSubImage(int id, int x, int y, int width, int height);
 // Frees a texture and its slot; unknown or free ids are ignored.
 void GR_Texture_Free(int id);
+class CBitmap32;
+// A texture of the bitmap's size (its pixels are not kept); -1 for a null or
+// invalid bitmap.
+int GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
+// Realises the texture on the GPU now (marked); unknown ids are ignored.
+void GR_Texture_Preload(int id);
+bool GR_Texture_IsPreloaded(int id);
+
+// Culling state: the culling-off flag, the 3D mode, and the local view bounds
+// {left, top, right, bottom}, refreshed from the view rectangle (the world
+// matrix is the identity here) when flagged stale.
+extern bool GR_CullingOff;
+extern bool GR_3DMode;
+extern int32_t GR_LocalViewBounds[4];
+extern bool GR_LocalViewBoundsStale;
+void GR_SetViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom);  // flags the bounds stale
+void GR_UpdateLocalViewBounds();
+
+// The active camera: none, or one that is 2D or not (set by tests).
+struct CCamera;
+CCamera* Camera_GetActive();
+bool Camera_Is2D(const CCamera* camera);
+void Camera_SetActiveStandIn(bool active, bool is2D);
 
 // Incremented once per frame at the end of the frame; read as a time stamp.
 extern int GR_FrameCount;
@@ -69,6 +93,11 @@ enum GRDrawKind {
     GR_DRAW_GENERAL,         // left, top, width, height, x, y, xscale, yscale, angle (radians), alpha
     GR_DRAW_TEXTURE_UPDATE,  // texture: x, y, width, height sent from the pixel copy
     GR_DRAW_BATCH,           // texture: primitive kind, first vertex, vertex count of a flushed batch
+    GR_DRAW_PLAIN,           // x, y
+    GR_DRAW_EXT,             // x origin, y origin, x, y, xscale, yscale, angle (radians), alpha
+    GR_DRAW_PART,            // left, top, width, height, x, y, xscale, yscale, angle, alpha
+    GR_DRAW_TILED,           // x origin, y origin, x, y, xscale, yscale, area left, top, width, height, alpha
+    GR_DRAW_POS,             // x1, y1, x2, y2, x3, y3, x4, y4 (top-left, then clockwise), alpha
 };
 
 // One recorded call: of a page entry's or a texture's (entry null).
@@ -76,7 +105,8 @@ struct GRDrawCall {
     GRDrawKind kind;
     const TPageEntry* entry;
     int texture;
-    uint32_t colours[4];  // the four corners of a general draw
+    uint32_t colours[4];  // the four corners of a general draw, else the colour first
+    bool htiled, vtiled;
     int argCount;
     float args[12];
 };
@@ -98,3 +128,24 @@ bool GR_Texture_DrawGeneral(int texture, uint32_t colour1, uint32_t colour2, uin
 bool GR_TPageEntry_DrawGeneral(const TPageEntry* entry, uint32_t colour1, uint32_t colour2, uint32_t colour3,
                                uint32_t colour4, float left, float top, float width, float height, float x, float y,
                                float xscale, float yscale, float angle, float alpha);
+
+// The other image drawers, with the same answer and record. Angles are in
+// radians.
+bool GR_Texture_Draw(int texture, float x, float y);
+bool GR_TPageEntry_Draw(const TPageEntry* entry, float x, float y);
+bool GR_Texture_DrawExt(int texture, uint32_t colour, float xorigin, float yorigin, float x, float y, float xscale,
+                        float yscale, float angle, float alpha);
+bool GR_TPageEntry_DrawExt(const TPageEntry* entry, uint32_t colour, float xorigin, float yorigin, float x, float y,
+                           float xscale, float yscale, float angle, float alpha);
+bool GR_Texture_DrawPart(int texture, uint32_t colour, float left, float top, float width, float height, float x,
+                         float y, float xscale, float yscale, float angle, float alpha);
+bool GR_TPageEntry_DrawPart(const TPageEntry* entry, uint32_t colour, float left, float top, float width,
+                            float height, float x, float y, float xscale, float yscale, float angle, float alpha);
+bool GR_Texture_DrawTiled(int texture, bool htiled, bool vtiled, uint32_t colour, float xorigin, float yorigin,
+                          float x, float y, float xscale, float yscale, float areaLeft, float areaTop,
+                          float areaWidth, float areaHeight, float alpha);
+bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, uint32_t colour, float xorigin,
+                             float yorigin, float x, float y, float xscale, float yscale, float areaLeft,
+                             float areaTop, float areaWidth, float areaHeight, float alpha);
+bool GR_TPageEntry_DrawPos(const TPageEntry* entry, uint32_t colour, float x1, float y1, float x2, float y2, float x3,
+                           float y3, float x4, float y4, float alpha);

@@ -3,6 +3,7 @@
 
 #include "audio/Audio.h"
 #include "core/Error.h"
+#include "gfx/CBitmap32.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
 #include "host/OSConstants.h"
@@ -10,6 +11,7 @@
 #include "host/RunnerStartUp.h"
 #include "resources/GameData.h"
 #include "resources/ResourceNames.h"
+#include "resources/Sprite.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
 #include "vm/Debug_NetworkInterface.h"
@@ -29,8 +31,25 @@ static bool DebuggerPaused() { return DebugPaused != 0; }
 static void SetDebuggerPaused(bool paused) { Debug_SetPaused(paused ? 1 : 0); }
 static bool WaitForDebugger() { return g_DebugWaitForDebugger != 0; }
 
+// What sprites ask of bitmaps and textures.
+static void DeleteBitmap(CBitmap32* bitmap) { delete bitmap; }
+
+static const uint32_t* BitmapPixels(const CBitmap32* bitmap, int* width, int* height)
+{
+    if (!bitmap->valid) return nullptr;
+    *width = bitmap->width;
+    *height = bitmap->height;
+    return bitmap->data.pixels;
+}
+
+static int32_t* OpaqueBounds(const CBitmap32* bitmap) { return bitmap->GetOpaqueBounds(); }
+static IBitmap* BitmapToImage(const CBitmap32* bitmap) { return bitmap->ToIBitmap(); }
+static int TextureFromBitmap(CBitmap32* bitmap) { return GR_Texture_CreateFromBitmap(bitmap); }
+
 void StartUp_InstallHooks()
 {
+    SpriteHooks = SpriteHookTable{DeleteBitmap,      BitmapPixels,    OpaqueBounds,      BitmapToImage,
+                                  TextureFromBitmap, GR_Texture_Free, GR_Texture_Preload};
     Platform_InstallFileRoots();
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, Run_StopAfterError};
     Error_SetContext(&errors);

@@ -56,6 +56,5 @@ void ResourceNames_Clear()
     }
 }
 
-int Sprite_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_SPRITE, name); }
 int Background_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_BACKGROUND, name); }
 int Path_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_PATH, name); }

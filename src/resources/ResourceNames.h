@@ -1,10 +1,10 @@
 // Stand-in until the resource tables land: the names of the resources that
-// look-ups by name ask for, by kind and index, filled by tests. The finders of
+// look-ups by name ask for, by kind and index, filled by tests. Sprites have
+// their table (resources/Sprite.h). The finders of
 // each kind live beside their subsystem and search these lists.
 #pragma once
 
 enum ResourceNameKind {
-    RESOURCE_SPRITE,
     RESOURCE_SOUND,
     RESOURCE_AUDIO,
     RESOURCE_BACKGROUND,
@@ -26,6 +26,5 @@ int ResourceNames_FindFirst(ResourceNameKind kind, const char* name);
 int ResourceNames_FindLast(ResourceNameKind kind, const char* name);
 void ResourceNames_Clear();
 
-int Sprite_Find(const char* name);
 int Background_Find(const char* name);
 int Path_Find(const char* name);

@@ -17,6 +17,7 @@
 #include "resources/GameHeader.h"
 #include "resources/GameOptions.h"
 #include "resources/Language.h"
+#include "resources/Sprite.h"
 #include "resources/TPageEntry.h"
 #include "resources/TimeLine.h"
 #include "vm/CCode.h"
@@ -112,7 +113,7 @@ static FormChunkId g_chunkIds[] = {
     {FormTag("VARI"), nullptr},     {FormTag("CODE"), Code_RemapOpcodes}, {FormTag("FUNC"), FUNC_Load},
     {FormTag("GLOB"), LoadGlobalInit}, {FormTag("TPAG"), TPAG_Load},   {FormTag("TXTR"), TXTR_Load},
     {FormTag("EXTN"), nullptr},     {FormTag("SOND"), nullptr},         {FormTag("AGRP"), nullptr},
-    {FormTag("AUDO"), nullptr},     {FormTag("SPRT"), nullptr},         {FormTag("BGND"), nullptr},
+    {FormTag("AUDO"), nullptr},     {FormTag("SPRT"), Sprite_Load},         {FormTag("BGND"), nullptr},
     {FormTag("PATH"), nullptr},     {FormTag("SCPT"), LoadScripts},     {FormTag("SHDR"), nullptr},
     {FormTag("FONT"), nullptr},     {FormTag("TMLN"), TimeLine_Load},   {FormTag("OBJT"), LoadObjects},
     {FormTag("ROOM"), nullptr},     {FormTag("DAFL"), nullptr},         {FormTag("HELP"), nullptr},
@@ -249,6 +250,7 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     Option_Init();
     Language_Free();
     TXTR_Free();
+    Sprite_FreeAll();
     TimeLine_FreeAll();
     Object_InitTable();
     int slots = VARI_GlobalCount > VARI_InstanceCount ? VARI_GlobalCount : VARI_InstanceCount;
@@ -495,6 +497,7 @@ void Runner_FreeGame()
     if (GlobalObject) TNObjectBase_Free(GlobalObject);
     GlobalObject = GlobalScopeObject = nullptr;
     Script_Free();
+    Sprite_FreeAll();
     TimeLine_FreeAll();
     Object_InitTable();
     Object_FreeEventLists();

@@ -7,6 +7,7 @@
 #include "resources/GameHeader.h"
 #include "resources/GameOptions.h"
 #include "resources/Runner_Form.h"
+#include "resources/Sprite.h"
 
 int TXTR_Count;
 int32_t* TXTR_TextureIds;
@@ -84,6 +85,7 @@ int InitGraphics()
     // made as the chunks load.
     dbg_csol->Output("Background_InitTextures()\n");
     dbg_csol->Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
     dbg_csol->Output("Font_InitTextures()\n");
     return 1;
 }

@@ -8,6 +8,7 @@
 
 #include "resources/GameData.h"
 #include "resources/ResourceNames.h"
+#include "resources/Sprite.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
 #include "vm/JS_Conversion.h"
@@ -463,9 +464,12 @@ void JS_InitResourceObject()
         if (Object_Exists(i)) TNObjectBase_AddReal(resources, Object_GetName(i), (double)i, PROP_ENUMERABLE);
     }
     static const ResourceNameKind before[] = {
-        RESOURCE_SPRITE, RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_BACKGROUND, RESOURCE_PATH, RESOURCE_FONT,
+        RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_BACKGROUND, RESOURCE_PATH, RESOURCE_FONT,
     };
     static const ResourceNameKind after[] = {RESOURCE_SCRIPT, RESOURCE_ROOM, RESOURCE_SHADER};
+    for (int i = 0; i < Sprite_Count(); i++) {
+        if (Sprite_Exists(i)) TNObjectBase_AddReal(resources, Sprite_GetName(i), (double)i, PROP_ENUMERABLE);
+    }
     for (ResourceNameKind kind : before) AddResourceNames(resources, kind);
     for (int i = 0; i < TimeLine_GetCount(); i++) {
         if (TimeLine_Exists(i)) TNObjectBase_AddReal(resources, TimeLine_GetName(i), (double)i, PROP_ENUMERABLE);

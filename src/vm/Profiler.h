@@ -125,17 +125,20 @@ extern int64_t g_ProfilerPreviousOverhead;
 // The "-game" argument named in the dump header; null until given.
 extern const char* g_ProfilerGameName;
 
-// Times a runner routine (kind 6) for as long as it lives, while a measured
-// frame runs.
+// Times a runner routine (kind 6) from construction to the end of the scope
+// when the profiler runs at construction.
 struct ProfilerRoutineScope {
-    explicit ProfilerRoutineScope(int routine)
+    bool pushed;
+    explicit ProfilerRoutineScope(int routine) : pushed(g_ProfilingActive)
     {
-        if (g_ProfilingActive) g_Profiler.Push(PROFILE_ROUTINE, routine);
+        if (pushed) g_Profiler.Push(PROFILE_ROUTINE, routine);
     }
     ~ProfilerRoutineScope()
     {
-        if (g_ProfilingActive) g_Profiler.Pop();
+        if (pushed) g_Profiler.Pop();
     }
+    ProfilerRoutineScope(const ProfilerRoutineScope&) = delete;
+    ProfilerRoutineScope& operator=(const ProfilerRoutineScope&) = delete;
 };
 
 // The wire and capture form of a node key: id + kind x 100000.

@@ -12,6 +12,7 @@
 #include "resources/GameOptions.h"
 #include "ScriptTestSupport.h"
 #include "resources/ResourceNames.h"
+#include "resources/Sprite.h"
 #include "resources/TimeLine.h"
 #include "world/CObject.h"
 #include "world/Run.h"
@@ -58,6 +59,7 @@ struct ConstantTest : ::testing::Test {
         Platform_SetLogSink(previousSink);
         Code_Constant_Free();
         ResourceNames_Clear();
+        Sprite_FreeAll();
         Object_InitTable();
         NoExternalCallsFlag = 0;
         GameOptions_ConstantCount = 0;
@@ -194,25 +196,31 @@ TEST_F(ConstantTest, PrepareAddsTheOptionsNamesAndStopsAtTheFirstBadOne)
 TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
 {
     Code_Constant_AddReal("spr_hero", 77);
-    ResourceNames_Add(RESOURCE_SPRITE, "spr_other");
-    ResourceNames_Add(RESOURCE_SPRITE, "spr_hero");
+    Sprite_AddNamed("spr_other");
+    Sprite_AddNamed("spr_hero");
     EXPECT_EQ(Resolve("spr_hero"), 1);
 
     // The kinds in look-up order; kind k holds "asset" at index k + 1. With the
     // kinds before k emptied, kind k answers.
-    const int OBJECT = -1, TIMELINE = -2;
-    const int order[] = {RESOURCE_SPRITE, RESOURCE_SOUND,      OBJECT,        RESOURCE_AUDIO,
+    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3;
+    const int order[] = {SPRITE,          RESOURCE_SOUND,      OBJECT,        RESOURCE_AUDIO,
                          RESOURCE_BACKGROUND, RESOURCE_PATH,   RESOURCE_FONT, TIMELINE,
                          RESOURCE_SCRIPT, RESOURCE_ROOM,       RESOURCE_SHADER};
     const int kindCount = sizeof order / sizeof order[0];
     scripttest::ScriptNames scripts;
     for (int first = 0; first < kindCount; first++) {
         ResourceNames_Clear();
+        Sprite_FreeAll();
         Object_InitTable();
         TimeLine_FreeAll();
         scripts.Set({});
         SetFontNames({});
         for (int k = first; k < kindCount; k++) {
+            if (order[k] == SPRITE) {
+                for (int i = 0; i < k + 1; i++) Sprite_AddNamed("filler");
+                Sprite_AddNamed("asset");
+                continue;
+            }
             if (order[k] == OBJECT) {
                 Object_Add(k + 1, "asset");
                 continue;
@@ -241,6 +249,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
     }
     Font_Free();
     ResourceNames_Clear();
+    Sprite_FreeAll();
     Object_InitTable();
     TimeLine_FreeAll();
     scripts.Set({});

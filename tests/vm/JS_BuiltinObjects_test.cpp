@@ -8,6 +8,7 @@
 
 #include "JSTestSupport.h"
 #include "resources/ResourceNames.h"
+#include "resources/Sprite.h"
 #include "vm/Code_Constant.h"
 #include "vm/VM_GarbageCollect.h"
 #include "world/CObject.h"
@@ -36,6 +37,7 @@ protected:
     void TearDown() override
     {
         ResourceNames_Clear();
+        Sprite_FreeAll();
         Object_InitTable();
         BuiltinVariable_Clear();
         Code_Constant_Free();
@@ -266,10 +268,10 @@ TEST_F(BuiltinObjects, GlobalBuiltinNamesAreExact)
 TEST_F(BuiltinObjects, ResourceNamesMapToIndicesLaterKindsWinning)
 {
     Object_Add(0, "obj_player");
-    ResourceNames_Add(RESOURCE_SPRITE, "shared");
-    ResourceNames_Add(RESOURCE_SPRITE, nullptr);
-    ResourceNames_Add(RESOURCE_SPRITE, "spr_only");
+    Sprite_AddNamed("shared");
+    Sprite_AddNamed("spr_only");
     ResourceNames_Add(RESOURCE_ROOM, "rm_first");
+    ResourceNames_Add(RESOURCE_ROOM, nullptr);
     ResourceNames_Add(RESOURCE_ROOM, "shared");
     ResourceNames_Add(RESOURCE_SHADER, "sh_plain");
     Build();
@@ -280,7 +282,7 @@ TEST_F(BuiltinObjects, ResourceNamesMapToIndicesLaterKindsWinning)
     const struct {
         const char* name;
         double index;
-    } cases[] = {{"obj_player", 0}, {"shared", 1}, {"spr_only", 2}, {"rm_first", 0}, {"sh_plain", 0}};
+    } cases[] = {{"obj_player", 0}, {"shared", 2}, {"spr_only", 1}, {"rm_first", 0}, {"sh_plain", 0}};
     for (const auto& c : cases) {
         RValue* value = Own(resources, c.name);
         ASSERT_NE(value, nullptr) << c.name;

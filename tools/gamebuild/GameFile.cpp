@@ -359,6 +359,59 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
                 out.Pad(4);
             }
             for (size_t c = 0; c < 256; c++) out.U16(c < fontCharacters.size() ? fontCharacters[c] : (uint16_t)c);
+        } else if (tag == "SPRT") {
+            bool layerModel = bytecodeVersion >= 8 && header.versionWord > 1;
+            out.U32((uint32_t)sprites.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < sprites.size(); i++) out.U32(0);
+            for (size_t i = 0; i < sprites.size(); i++) {
+                const FileSprite& s = sprites[i];
+                if (!s.present) continue;
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(s.name, &texts);
+                for (int32_t value : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop,
+                                      (int32_t)s.transparent, (int32_t)s.smooth, (int32_t)s.preload, s.bboxMode,
+                                      (int32_t)s.precise, s.xOrigin, s.yOrigin}) {
+                    out.U32((uint32_t)value);
+                }
+                // Under the layer model a plain count of 0 means that the count follows.
+                bool countAfter = s.countAfter || (layerModel && s.frames.empty());
+                if (s.extended) {
+                    out.U32(0xFFFFFFFFu);
+                    out.U32(0);
+                    out.U32((uint32_t)s.kind);
+                    if (layerModel) out.Raw(&s.playbackSpeed, 4);
+                    if (s.kind != 0) {
+                        out.Raw(s.body.data(), s.body.size());
+                        continue;
+                    }
+                    countAfter = layerModel;
+                } else {
+                    out.U32(countAfter ? 0 : (uint32_t)s.frames.size());
+                }
+                if (countAfter) out.U32((uint32_t)s.frames.size());
+                if (!s.extended || layerModel) {
+                    for (int32_t frame : s.frames) {
+                        if (frame >= 0) pagePatches.push_back({out.Size(), frame});
+                        out.U32(0);
+                    }
+                }
+                out.U32((uint32_t)s.masks.size());
+                uint32_t rowBytes = ((uint32_t)s.width + 7) / 8;
+                for (const std::vector<uint8_t>& mask : s.masks) {
+                    for (int32_t y = 0; y < s.height; y++) {
+                        for (uint32_t b = 0; b < rowBytes; b++) {
+                            uint8_t packed = 0;
+                            for (uint32_t bit = 0; bit < 8; bit++) {
+                                uint32_t x = b * 8 + bit;
+                                size_t at = (size_t)y * (size_t)s.width + x;
+                                if (x < (uint32_t)s.width && at < mask.size() && mask[at]) packed |= 0x80 >> bit;
+                            }
+                            out.U8(packed);
+                        }
+                    }
+                }
+            }
         } else if (tag == "GLOB") {
             out.U32((uint32_t)globalInit.size());
             for (int index : globalInit) out.U32((uint32_t)index);
@@ -505,7 +558,7 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
     }
     for (const auto& patch : pagePatches) {
         if (patch.second >= (int)pageOffsets.size()) {
-            if (error) *error = "a font names page entry " + std::to_string(patch.second) + ", which is not written";
+            if (error) *error = "page entry " + std::to_string(patch.second) + " is named but not written";
             return {};
         }
         out.Put32(patch.first, pageOffsets[(size_t)patch.second]);

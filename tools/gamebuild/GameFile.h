@@ -113,6 +113,31 @@ struct FileFont {
     std::vector<FileGlyph> glyphs;  // written in this order
 };
 
+// One sprite entry. frames name page entries by index (-1: offset 0); masks
+// are width x height bytes (1 solid) that the writer packs 8 pixels a byte.
+struct FileSprite {
+    bool present = true;
+    std::string name;
+    int32_t width = 1, height = 1;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    bool transparent = true, smooth = false, preload = true;
+    int32_t bboxMode = 0;
+    bool precise = false;
+    int32_t xOrigin = 0, yOrigin = 0;
+    // Extended form: frame count -1, a word, the kind and (layer model) the
+    // playback speed; a bitmap sprite then has its frame count after them
+    // under the layer model and no frames without it.
+    bool extended = false;
+    int32_t kind = 0;
+    float playbackSpeed = 30.0f;
+    // Plain form under the layer model: 0 at 56 and the count after it (always
+    // so for a sprite without frames).
+    bool countAfter = false;
+    std::vector<int32_t> frames;
+    std::vector<std::vector<uint8_t>> masks;
+    std::vector<uint8_t> body;  // kinds other than 0: the bytes after the kind (or speed)
+};
+
 class GameFile : public GameImage {
 public:
     int bytecodeVersion = 16;
@@ -128,11 +153,12 @@ public:
     // The FONT chunk's character table (its last 512 bytes); missing entries
     // are written as their own index.
     std::vector<uint16_t> fontCharacters;
+    std::vector<FileSprite> sprites;
 
     // The chunks in file order (add "FONT" for fonts); a tag that names none of the built chunks
     // writes its raw data from rawChunks (empty: a size-0 chunk).
-    std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SCPT", "TMLN", "OBJT", "GLOB",
-                                      "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR"};
+    std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SPRT", "SCPT", "TMLN", "OBJT",
+                                      "GLOB", "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR"};
     std::map<std::string, std::vector<uint8_t>> rawChunks;
 
     // The whole file; empty and error set when it cannot be written (an

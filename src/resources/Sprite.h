@@ -1,0 +1,194 @@
+// Sprites: the sprite record, the sprite table and the SPRT chunk, bounding
+// boxes and collision masks, the precise collision tests and the drawing
+// entry points.
+//
+// A loaded sprite draws from texture-page entries that lie in the game image
+// (not owned, never freed); a sprite made at run time owns its frame bitmaps,
+// their textures and the page entries made for them. Masks are width x height
+// bytes (1 solid) per record; frame f uses record f modulo the mask count.
+// Stored masks stay packed in the image and are unpacked on first use. The
+// table owns the names; a sprite's name points at the table's text.
+//
+// The script layer includes this header (sizes, boxes, masks, names), so it
+// includes nothing above it: bitmaps and textures of the graphics layer are
+// reached through SpriteHooks, which the start-up installs. The drawing entry
+// points are defined in draw/Sprite_Draw.cpp. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+class CBitmap32;
+class IBitmap;
+struct ChunkReader;
+struct CSkeletonSprite;
+struct FormChunk;
+struct TPageEntry;
+
+enum SpriteKind : int32_t {
+    SPRITE_BITMAP = 0,
+    SPRITE_VECTOR = 1,
+    SPRITE_SKELETON = 2,
+};
+
+enum SpriteBBoxMode : int32_t {
+    BBOX_AUTOMATIC = 0,
+    BBOX_FULL_IMAGE = 1,
+    BBOX_MANUAL = 2,
+};
+
+enum SpriteMaskKind : int32_t {
+    MASK_PRECISE = 0,
+    MASK_RECTANGLE = 1,
+    MASK_ELLIPSE = 2,
+    MASK_DIAMOND = 3,
+};
+
+// The frame count of a skeleton sprite.
+const int32_t SPRITE_SKELETON_FRAMES = 0x7FFFFFFF;
+
+struct SpriteMask {
+    int32_t size;  // bytes
+    uint8_t* pixels;
+};
+
+// Inclusive rectangle.
+struct SpriteRect {
+    int32_t left, top, right, bottom;
+};
+
+// What the sprite needs of bitmaps and textures (graphics layer). Unset
+// entries do nothing (no bitmap is then freed, no texture made).
+struct SpriteHookTable {
+    void (*deleteBitmap)(CBitmap32* bitmap);
+    // The bitmap's pixels (alpha in the top byte) and size; null when invalid.
+    const uint32_t* (*bitmapPixels)(const CBitmap32* bitmap, int* width, int* height);
+    // New block {left, top, right, bottom} of the opaque pixels; caller frees.
+    int32_t* (*opaqueBounds)(const CBitmap32* bitmap);
+    IBitmap* (*toImage)(const CBitmap32* bitmap);
+    int (*createTexture)(CBitmap32* bitmap);  // texture id, -1 on failure
+    void (*freeTexture)(int id);
+    void (*preloadTexture)(int id);
+};
+
+extern SpriteHookTable SpriteHooks;
+
+class CSprite {
+public:
+    int32_t bboxMode;
+    int32_t bboxLeft, bboxTop, bboxRight, bboxBottom;
+    int32_t frameCount;
+    int32_t width, height;
+    int32_t xOrigin, yOrigin;
+    int32_t boundingRadius;
+    uint8_t precise;
+    uint8_t masksPresent;
+    uint8_t transparent;
+    uint8_t smooth;
+    uint8_t preload;
+    uint8_t separateMasks;
+    uint8_t ownsPageEntries;
+    int32_t ownedEntryCount;
+    int32_t maskCount;
+    SpriteMask* masks;
+    int32_t bitmapCount;
+    CBitmap32** bitmaps;
+    int32_t textureCount;
+    int32_t* textureIds;
+    TPageEntry** pageEntries;
+    CSkeletonSprite* skeleton;
+    const char* name;
+    int32_t index;
+    int32_t storedMaskCount;
+    const uint8_t* storedMasks;
+    float playbackSpeed;
+    int32_t kind;
+    uint8_t vectorFromChunk;
+
+    CSprite();
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    // Back to an empty bitmap sprite; stored masks, playback speed, separate
+    // masks and vector-from-chunk stay.
+    void Clear();
+    // One SPRT entry at an image offset. False (reported through Form_Fail,
+    // naming the sprite) when the entry, its frame list or its stored masks
+    // do not lie in the chunk, or a page entry is outside the image.
+    bool LoadFromChunk(const ChunkReader& reader, uint32_t entry);
+
+    void CreateTextures();
+    void CreatePageEntries();
+    // The frame's page entry (as an address) or texture id; -1 for a vector
+    // sprite or one without frames. The frame wraps.
+    intptr_t GetTexture(int frame) const;
+    // The frame's page entry when the sprite draws from page entries (wraps);
+    // null otherwise.
+    TPageEntry* GetPageEntry(int frame) const;
+    // New 32-bit image of a frame bitmap; the caller releases it.
+    IBitmap* GetFrameImage(int frame) const;
+    // New memory-manager block {left, top, right, bottom}; the caller frees it.
+    int32_t* GetFrameBounds(int frame) const;
+
+    // Bounding boxes and masks.
+    void ComputeBoundingRadius();
+    void ComputeBoundingBox();
+    void SetBoundingBox(const SpriteRect& rect);
+    void SetBoundingBoxMode(int mode);
+    void SetPrecise(bool flag);
+    void FreeMasks();
+    void CreateMasks();
+    void UnpackMasks();
+    void SetCollisionMask(bool separate, int mode, const SpriteRect& rect, int kind, uint32_t tolerance);
+    void BuildMask(const SpriteMask* previous, SpriteMask* mask, const CBitmap32* bitmap, int kind,
+                   uint32_t tolerance) const;
+    // The mask record of a frame (wraps), or null without masks.
+    const SpriteMask* MaskOf(int frame) const;
+
+    // Precise collision tests (Sprite_Collision.cpp). Positions and
+    // rectangles in room pixels, angles in degrees.
+    bool CollidesPoint(int frame, int xpos, int ypos, int px, int py, float xscale, float yscale, float angle);
+    bool CollidesRectangle(int frame, const SpriteRect& box, int xpos, int ypos, const SpriteRect& rect,
+                           float xscale, float yscale, float angle);
+    bool CollidesEllipse(int frame, const SpriteRect& box, int xpos, int ypos, const SpriteRect& rect, float xscale,
+                         float yscale, float angle);
+    bool CollidesLine(int frame, const SpriteRect& box, int xpos, int ypos, int x1, int y1, int x2, int y2,
+                      float xscale, float yscale, float angle);
+    bool CollidesSprite(int frame1, const SpriteRect& box1, int xpos1, int ypos1, CSprite* other, int frame2,
+                        const SpriteRect& box2, float xscale1, float yscale1, float angle1, float xscale2,
+                        float yscale2, float angle2, int xpos2, int ypos2);
+
+    // Drawing (draw/Sprite_Draw.cpp). Colours are 0xBBGGRR, alpha 0..1,
+    // angles in degrees. Bitmap sprites draw; vector and skeleton sprites
+    // draw nothing until their data is loaded.
+    void Draw(int frame, uint32_t colour, float x, float y, float xscale, float yscale, float angle, float alpha);
+    void DrawSimple(int frame, float x, float y);
+    void DrawPos(int frame, uint32_t colour, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                 float y4, float alpha);
+    void DrawStretched(int frame, uint32_t colour, float x, float y, float w, float h, float alpha);
+    void DrawPart(int frame, uint32_t colour, float left, float top, float width, float height, float x, float y,
+                  float xscale, float yscale, float alpha);
+    void DrawGeneral(int frame, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4, float left,
+                     float top, float width, float height, float x, float y, float xscale, float yscale,
+                     float angle, float alpha);
+    void DrawTiled(int frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
+                   float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha);
+
+    // The frame index taken modulo the frame count, negative ones wrapping
+    // to the end; 0 without frames.
+    int WrapFrame(int frame) const;
+};
+
+// The table.
+int Sprite_Count();
+bool Sprite_Exists(int index);
+CSprite* Sprite_Get(int index);  // null for an empty slot or an index out of range
+const char* Sprite_GetName(int index);  // "<undefined>" for a missing sprite
+// The first filled slot of that name; -1 when none.
+int Sprite_Find(const char* name);
+// A new empty sprite at the end of the table under a copy of name; its index.
+int Sprite_AddNamed(const char* name);
+void Sprite_FreeAll();
+// The SPRT chunk handler: a second chunk replaces the first. False on damage.
+bool Sprite_Load(const FormChunk* chunk);
+void Sprite_InitTextures();

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/MemoryManager.h"
+#include "gfx/Graphics.h"
+#include "host/Platform.h"
+#include "resources/GameHeader.h"
+#include "resources/Sprite.h"
+#include "resources/TPageEntry.h"
+
+namespace {
+
+std::vector<std::string>& Lines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void OnLog(const char* text) { Lines().push_back(text); }
+
+class SpriteDrawTest : public ::testing::Test {
+protected:
+    TPageEntry entries_[3] = {};
+    CSprite sprite_;
+    PlatformLogSink sink_ = nullptr;
+
+    void SetUp() override
+    {
+        Lines().clear();
+        sink_ = Platform_SetLogSink(OnLog);
+        GR_ClearDrawCalls();
+        GR_CullingOff = false;
+        GR_3DMode = false;
+        GameHeader.layerModel = false;
+        Camera_SetActiveStandIn(false, false);
+        GR_SetViewRect(0, 0, 640, 480);
+        // Three frames on page entries, 32 x 32, origin (16, 16), radius 30.
+        sprite_.width = sprite_.height = 32;
+        sprite_.xOrigin = sprite_.yOrigin = 16;
+        sprite_.boundingRadius = 30;
+        sprite_.frameCount = 3;
+        sprite_.name = "spr_test";
+        sprite_.pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof(TPageEntry*) * 3);
+        for (int i = 0; i < 3; i++) sprite_.pageEntries[i] = &entries_[i];
+    }
+
+    void TearDown() override
+    {
+        GR_ClearDrawCalls();
+        Camera_SetActiveStandIn(false, false);
+        GameHeader_Reset();
+        Platform_SetLogSink(sink_);
+    }
+
+    static std::vector<float> Args(int call)
+    {
+        const GRDrawCall* recorded = GR_GetDrawCall(call);
+        return recorded ? std::vector<float>(recorded->args, recorded->args + recorded->argCount) : std::vector<float>{};
+    }
+};
+
+TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
+{
+    struct Case {
+        const char* name;
+        float x, y, xscale, yscale;
+        bool cullingOff, mode3D, layerModel, camera, camera2D;
+        bool drawn;
+    } cases[] = {
+        {"40 left of the view, radius 30", -40, 100, 1, 1, false, false, false, false, false, false},
+        {"xscale 2 makes the radius 60", -40, 100, 2, 1, false, false, false, false, false, true},
+        {"a negative scale counts by size", -40, 100, 1, -2, false, false, false, false, false, true},
+        {"past the right", 671, 100, 1, 1, false, false, false, false, false, false},
+        {"just inside the reach at the right", 670, 100, 1, 1, false, false, false, false, false, true},
+        {"above the top", 100, -31, 1, 1, false, false, false, false, false, false},
+        {"below the bottom", 100, 511, 1, 1, false, false, false, false, false, false},
+        {"culling off", -400, 100, 1, 1, true, false, false, false, false, true},
+        {"3D mode", -400, 100, 1, 1, false, true, false, false, false, true},
+        {"a 3D camera under the layer model", -400, 100, 1, 1, false, false, true, true, false, true},
+        {"a 2D camera under the layer model", -400, 100, 1, 1, false, false, true, true, true, false},
+        {"a 3D camera without the layer model", -400, 100, 1, 1, false, false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GR_ClearDrawCalls();
+        GR_CullingOff = c.cullingOff;
+        GR_3DMode = c.mode3D;
+        GameHeader.layerModel = c.layerModel;
+        Camera_SetActiveStandIn(c.camera, c.camera2D);
+        sprite_.Draw(0, 0xFFFFFF, c.x, c.y, c.xscale, c.yscale, 0, 1);
+        EXPECT_EQ(GR_DrawCallCount(), c.drawn ? 1 : 0);
+    }
+}
+
+TEST_F(SpriteDrawTest, DrawHandsTheFrameOriginAndRadiansToTheEntryDrawer)
+{
+    sprite_.Draw(-1, 0x00FF00, 100, 120, 2, 0.5f, 90, 0.25f);
+    ASSERT_EQ(GR_DrawCallCount(), 1);
+    const GRDrawCall* call = GR_GetDrawCall(0);
+    EXPECT_EQ(call->kind, GR_DRAW_EXT);
+    EXPECT_EQ(call->entry, &entries_[2]);
+    EXPECT_EQ(call->colours[0], 0x00FF00u);
+    EXPECT_EQ(Args(0), (std::vector<float>{16, 16, 100, 120, 2, 0.5f, 90 * 3.1415927f / 180.0f, 0.25f}));
+}
+
+TEST_F(SpriteDrawTest, DrawSimpleCullsByTheBareRadiusEvenIn3D)
+{
+    GR_3DMode = true;
+    sprite_.DrawSimple(4, -40, 100);
+    EXPECT_EQ(GR_DrawCallCount(), 0);
+    sprite_.DrawSimple(4, -29, 100);
+    ASSERT_EQ(GR_DrawCallCount(), 1);
+    EXPECT_EQ(GR_GetDrawCall(0)->kind, GR_DRAW_PLAIN);
+    EXPECT_EQ(GR_GetDrawCall(0)->entry, &entries_[1]);
+    EXPECT_EQ(Args(0), (std::vector<float>{-45, 84}));
+}
+
+TEST_F(SpriteDrawTest, StaleViewBoundsAreRefreshedBeforeCulling)
+{
+    sprite_.Draw(0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
+    EXPECT_EQ(GR_DrawCallCount(), 0);
+    GR_SetViewRect(900, 0, 1540, 480);
+    sprite_.Draw(0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
+    EXPECT_EQ(GR_DrawCallCount(), 1);
+    EXPECT_FALSE(GR_LocalViewBoundsStale);
+}
+
+TEST_F(SpriteDrawTest, DrawGeneralCullsEachAxisByItsOwnScale)
+{
+    struct Case {
+        float xscale, yscale;
+        bool drawn;
+    } cases[] = {{2, 1, false}, {1, 2, true}};
+    for (const Case& c : cases) {
+        GR_ClearDrawCalls();
+        sprite_.DrawGeneral(1, 1, 2, 3, 4, 0, 0, 8, 8, 100, -40, c.xscale, c.yscale, 180, 0.5f);
+        EXPECT_EQ(GR_DrawCallCount(), c.drawn ? 1 : 0) << c.xscale << " " << c.yscale;
+    }
+    const GRDrawCall* call = GR_GetDrawCall(0);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->kind, GR_DRAW_PLAIN_GENERAL);
+    EXPECT_EQ(std::vector<uint32_t>(call->colours, call->colours + 4), (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Args(0), (std::vector<float>{0, 0, 8, 8, 100, -40, 1, 2, 3.1415927f, 0.5f}));
+}
+
+TEST_F(SpriteDrawTest, UnculledVariantsPassTheirArguments)
+{
+    // Far outside the view: these never cull.
+    sprite_.DrawStretched(-1, 0xABCDEF, -5000, 10, 64, 16, 0.5f);
+    sprite_.DrawPart(1, 0x123456, 2, 3, 4, 5, -5000, 7, 2, 3, 1);
+    sprite_.DrawTiled(0, true, false, 0x111111, -5000, 20, 1, 1, 0, 0, 640, 480, 1);
+    sprite_.DrawPos(0, 0x222222, 1, 2, 3, 4, 5, 6, 7, 8, 0.75f);
+    ASSERT_EQ(GR_DrawCallCount(), 4);
+    EXPECT_EQ(GR_GetDrawCall(0)->entry, &entries_[2]);
+    EXPECT_EQ(Args(0), (std::vector<float>{0, 0, -5000, 10, 2, 0.5f, 0, 0.5f}));
+    EXPECT_EQ(GR_GetDrawCall(1)->kind, GR_DRAW_PLAIN_PART);
+    EXPECT_EQ(Args(1), (std::vector<float>{2, 3, 4, 5, -5000, 7, 2, 3, 0, 1}));
+    EXPECT_EQ(GR_GetDrawCall(2)->kind, GR_DRAW_PLAIN_TILED);
+    EXPECT_TRUE(GR_GetDrawCall(2)->htiled);
+    EXPECT_FALSE(GR_GetDrawCall(2)->vtiled);
+    EXPECT_EQ(Args(2), (std::vector<float>{16, 16, -5000, 20, 1, 1, 0, 0, 640, 480, 1}));
+    EXPECT_EQ(GR_GetDrawCall(3)->kind, GR_DRAW_PLAIN_POS);
+    EXPECT_EQ(GR_GetDrawCall(3)->colours[0], 0x222222u);
+    EXPECT_EQ(Args(3), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 0.75f}));
+
+    // Stretching to nothing draws nothing.
+    GR_ClearDrawCalls();
+    sprite_.DrawStretched(0, 0, 0, 0, 10, 0, 1);
+    sprite_.DrawStretched(0, 0, 0, 0, -1, 10, 1);
+    EXPECT_EQ(GR_DrawCallCount(), 0);
+}
+
+TEST_F(SpriteDrawTest, AFailedDrawIsLoggedAndTheGameGoesOn)
+{
+    sprite_.pageEntries[1] = nullptr;
+    sprite_.Draw(1, 0xFFFFFF, 100, 100, 1, 1, 0, 1);
+    sprite_.DrawPos(1, 0xFFFFFF, 0, 0, 1, 0, 1, 1, 0, 1, 1);
+    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Error attempting to draw sprite spr_test",
+                                                 "Error attempting to draw sprite spr_test"}));
+    sprite_.Draw(2, 0xFFFFFF, 100, 100, 1, 1, 0, 1);
+    EXPECT_EQ(GR_DrawCallCount(), 1);
+}
+
+TEST_F(SpriteDrawTest, SpritesWithoutPageEntriesDrawTheirTextures)
+{
+    GR_Texture_FreeAll();
+    MEMORY_FREE(sprite_.pageEntries);
+    sprite_.pageEntries = nullptr;
+    int texture = GR_Texture_CreateFromData(nullptr, 0, 0);
+    sprite_.textureCount = 3;
+    sprite_.textureIds = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * 3);
+    sprite_.textureIds[0] = texture;
+    sprite_.textureIds[1] = sprite_.textureIds[2] = -1;
+    sprite_.DrawSimple(3, 100, 100);
+    sprite_.DrawPos(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);  // needs page entries
+    ASSERT_EQ(GR_DrawCallCount(), 1);
+    EXPECT_EQ(GR_GetDrawCall(0)->texture, texture);
+    EXPECT_EQ(GR_GetDrawCall(0)->entry, nullptr);
+    sprite_.DrawTiled(1, false, true, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1);
+    EXPECT_EQ(GR_DrawCallCount(), 1);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Error attempting to draw sprite spr_test"}));
+    GR_Texture_FreeAll();
+}
+
+TEST_F(SpriteDrawTest, EmptyVectorAndSkeletonSpritesDrawNothing)
+{
+    for (int kind : {SPRITE_VECTOR, SPRITE_SKELETON}) {
+        sprite_.kind = kind;
+        sprite_.Draw(0, 0, 100, 100, 1, 1, 0, 1);
+        sprite_.DrawSimple(0, 100, 100);
+        sprite_.DrawStretched(0, 0, 100, 100, 10, 10, 1);
+        sprite_.DrawPart(0, 0, 0, 0, 1, 1, 100, 100, 1, 1, 1);
+        sprite_.DrawTiled(0, true, true, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1);
+    }
+    sprite_.kind = SPRITE_BITMAP;
+    sprite_.frameCount = 0;
+    sprite_.Draw(0, 0, 100, 100, 1, 1, 0, 1);
+    sprite_.DrawSimple(0, 100, 100);
+    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_TRUE(Lines().empty());
+}
+
+}  // namespace
