@@ -1,7 +1,8 @@
 // A game data file: the pre-scan and the chunk loop over it (header, options,
 // language, strings, code entries, variable and function chains, scripts,
-// texture pages and textures, fonts, timelines, objects), then a code object for
-// every code entry and the event lists over the objects' parent chains. A
+// texture pages and textures, sprites, fonts, timelines, objects), then a code
+// object for every code entry, the event lists over the objects' parent
+// chains and every sprite's stored masks unpacked and tested. A
 // damaged file must end in its refusal line, never in a read or write outside
 // the image.
 #include "core/Error.h"
@@ -13,6 +14,7 @@
 #include "host/RunnerStartUp.h"
 #include "resources/GameData.h"
 #include "resources/Runner_Form.h"
+#include "resources/Sprite.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
 #include "vm/TNObjectBase.h"
@@ -44,6 +46,10 @@ LC_FUZZ_TARGET(game_file)
         for (int i = 0; i < GameData_CodeCount; i++) delete CCode::Construct(i, 0);
         Object_Prepare();
         Object_BuildEventLists();
+        for (int i = 0; i < Sprite_Count(); i++) {
+            CSprite* sprite = Sprite_Get(i);
+            if (sprite) sprite->CollidesPoint(-1, 0, 0, 1, 1, 1.0f, 1.0f, 0.0f);
+        }
     }
     ScriptObjectModeFlag = false;
 

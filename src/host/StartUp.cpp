@@ -3,7 +3,9 @@
 
 #include "audio/Audio.h"
 #include "core/Error.h"
+#include "core/MemoryManager.h"
 #include "gfx/CBitmap32.h"
+#include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
 #include "host/OSConstants.h"
@@ -46,10 +48,48 @@ static int32_t* OpaqueBounds(const CBitmap32* bitmap) { return bitmap->GetOpaque
 static IBitmap* BitmapToImage(const CBitmap32* bitmap) { return bitmap->ToIBitmap(); }
 static int TextureFromBitmap(CBitmap32* bitmap) { return GR_Texture_CreateFromBitmap(bitmap); }
 
+// What sprite fonts ask of the sprite table.
+static bool FontSpriteInfo(int index, int* frames, int* width, int* height)
+{
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return false;
+    *frames = sprite->frameCount;
+    *width = sprite->width;
+    *height = sprite->height;
+    return true;
+}
+
+static void FontSpriteBounds(int index, int frame, int* left, int* right)
+{
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    int32_t* bounds = sprite->GetFrameBounds(frame);
+    *left = bounds[0];
+    *right = bounds[2];
+    MemoryManager_Free(bounds);
+}
+
+static void FontSpriteDraw(int index, int frame, float x, float y, float xscale, float yscale, float angle,
+                           uint32_t colour, float alpha)
+{
+    if (CSprite* sprite = Sprite_Get(index)) sprite->Draw(frame, colour, x, y, xscale, yscale, angle, alpha);
+}
+
+static void FontSpriteDrawGeneral(int index, int frame, float left, float top, float width, float height, float x,
+                                  float y, float xscale, float yscale, float angle, const uint32_t colours[4],
+                                  float alpha)
+{
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    sprite->DrawGeneral(frame, colours[0], colours[1], colours[2], colours[3], left, top, width, height, x, y, xscale,
+                        yscale, angle, alpha);
+}
+
 void StartUp_InstallHooks()
 {
     SpriteHooks = SpriteHookTable{DeleteBitmap,      BitmapPixels,    OpaqueBounds,      BitmapToImage,
                                   TextureFromBitmap, GR_Texture_Free, GR_Texture_Preload};
+    Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, Run_StopAfterError};
     Error_SetContext(&errors);

@@ -140,7 +140,7 @@ TEST_F(SpriteDrawTest, DrawGeneralCullsEachAxisByItsOwnScale)
     }
     const GRDrawCall* call = GR_GetDrawCall(0);
     ASSERT_NE(call, nullptr);
-    EXPECT_EQ(call->kind, GR_DRAW_PLAIN_GENERAL);
+    EXPECT_EQ(call->kind, GR_DRAW_GENERAL);
     EXPECT_EQ(std::vector<uint32_t>(call->colours, call->colours + 4), (std::vector<uint32_t>{1, 2, 3, 4}));
     EXPECT_EQ(Args(0), (std::vector<float>{0, 0, 8, 8, 100, -40, 1, 2, 3.1415927f, 0.5f}));
 }
@@ -155,13 +155,13 @@ TEST_F(SpriteDrawTest, UnculledVariantsPassTheirArguments)
     ASSERT_EQ(GR_DrawCallCount(), 4);
     EXPECT_EQ(GR_GetDrawCall(0)->entry, &entries_[2]);
     EXPECT_EQ(Args(0), (std::vector<float>{0, 0, -5000, 10, 2, 0.5f, 0, 0.5f}));
-    EXPECT_EQ(GR_GetDrawCall(1)->kind, GR_DRAW_PLAIN_PART);
+    EXPECT_EQ(GR_GetDrawCall(1)->kind, GR_DRAW_PART);
     EXPECT_EQ(Args(1), (std::vector<float>{2, 3, 4, 5, -5000, 7, 2, 3, 0, 1}));
-    EXPECT_EQ(GR_GetDrawCall(2)->kind, GR_DRAW_PLAIN_TILED);
+    EXPECT_EQ(GR_GetDrawCall(2)->kind, GR_DRAW_TILED);
     EXPECT_TRUE(GR_GetDrawCall(2)->htiled);
     EXPECT_FALSE(GR_GetDrawCall(2)->vtiled);
     EXPECT_EQ(Args(2), (std::vector<float>{16, 16, -5000, 20, 1, 1, 0, 0, 640, 480, 1}));
-    EXPECT_EQ(GR_GetDrawCall(3)->kind, GR_DRAW_PLAIN_POS);
+    EXPECT_EQ(GR_GetDrawCall(3)->kind, GR_DRAW_POS);
     EXPECT_EQ(GR_GetDrawCall(3)->colours[0], 0x222222u);
     EXPECT_EQ(Args(3), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 0.75f}));
 
