@@ -38,6 +38,12 @@ const char* Error_GetLastText()
 
 const char* Error_GetLastMessage() { return Error_GetLastText() ? g_lastMessage.c_str() : nullptr; }
 
+void Error_SetLastText(const char* text)
+{
+    RValue_SetString(&g_lastError, text ? text : "");
+    g_lastMessage = text ? text : "";
+}
+
 void Error_ResetState()
 {
     g_ErrorOccurred = false;

@@ -48,6 +48,8 @@ const char* Error_GetLastText(); // null when no error was shown
 // The last error shown without the report around it: the message of a
 // report, the text itself for errors shown directly; null when none.
 const char* Error_GetLastMessage();
+// Makes text the last error's text and message (the error_last variable).
+void Error_SetLastText(const char* text);
 void Error_ResetState();
 
 // The error form: holds the text the error dialog last put up.

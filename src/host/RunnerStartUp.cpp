@@ -26,6 +26,8 @@
 #include "world/HighScore.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
+#include "world/Run_Globals.h"
+#include "world/Variable_BuiltIn.h"
 
 bool Runner_GameFromBundle = true;
 const char* Runner_PlatformArguments;
@@ -64,6 +66,9 @@ int InitSubsystems()
     Timing_Init();
     CRC_InitTable();
     Code_Constant_RegisterBuiltins();
+    Run_InitGlobals();
+    // Before the game file is read: its variable fix-ups look the names up.
+    BuiltinVariables_Init();
     HighScore_Reset();
     ProcessMessages();
     return 1;

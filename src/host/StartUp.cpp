@@ -11,6 +11,8 @@
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
+#include "host/Runner_GameDirectory.h"
+#include "physics/Variable_Physics.h"
 #include "resources/GameData.h"
 #include "resources/ResourceNames.h"
 #include "resources/Sprite.h"
@@ -22,6 +24,7 @@
 #include "world/CObject.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
+#include "world/Variable_BuiltIn.h"
 
 // The order in which asset names shadow one another.
 static const ResourceFinder RESOURCE_FINDERS[] = {
@@ -100,4 +103,10 @@ void StartUp_InstallHooks()
     RunHooks.debugPaused = DebuggerPaused;
     RunHooks.setDebugPaused = SetDebuggerPaused;
     RunHooks.waitForDebugger = WaitForDebugger;
+    BuiltinVariableHooks variables = {};
+    variables.workingDirectory = Runner_GetGameDirectory;
+    variables.registerPlatform = BuiltinVariables_RegisterOS;
+    variables.physics = PhysicsVariables;
+    variables.physicsCount = PhysicsVariableCount;
+    BuiltinVariables_SetHooks(&variables);
 }

@@ -1,5 +1,6 @@
-// Stand-in until the physics module lands: the body of an instance with the
-// values the debugger's instance record reads (angles in radians).
+// Stand-in until the physics module lands: the body of an instance. The
+// library-side quantities are in metres, radians and seconds; the room-unit
+// fields are what the debugger's instance record reads.
 // Replaced by the physics world's body adapter.
 #pragma once
 
@@ -30,4 +31,15 @@ struct CPhysicsObject {
     float speedX = 0, speedY = 0;
     float positionX = 0, positionY = 0;
     float comX = 0, comY = 0;
+    // The body in the library's units.
+    float bodyX = 0, bodyY = 0;                // metres
+    float velocityX = 0, velocityY = 0;        // metres per second
+    float worldCentreX = 0, worldCentreY = 0;  // metres
+    float previousX = 0, previousY = 0;        // before the last world step
+    float linearDamping = 0, angularDamping = 0;
+
+    void SetPosition(float x, float y);
+    void SetRotation(float degrees);
+    void SetLinearVelocity(float vx, float vy);
+    void SetAngularVelocity(float degreesPerSecond);
 };

@@ -67,6 +67,15 @@ int TimeLine_FindLastMoment(int index, double position);
 // The layer-model flag of the game header.
 bool GameData_LayerModel();
 
+// What the script layer reads of the general header (resources/GameHeader.h):
+// its flags byte, the game id, the display and project names (the display
+// name's default when the header gives none; the project name empty before a
+// header).
+int GameHeader_FlagsByte();
+uint32_t GameHeader_GameId();
+const char* GameHeader_DisplayName();
+const char* GameHeader_ProjectName();
+
 // Clears every table above (tests install their own image).
 void GameData_Reset();
 

@@ -158,3 +158,7 @@ bool GEN8_Load(const FormChunk* chunk)
 }
 
 bool GameData_LayerModel() { return GameHeader.layerModel; }
+int GameHeader_FlagsByte() { return GameHeader.flagsByte; }
+uint32_t GameHeader_GameId() { return GameHeader.gameId; }
+const char* GameHeader_DisplayName() { return GameHeader.displayName ? GameHeader.displayName : ""; }
+const char* GameHeader_ProjectName() { return GameHeader.projectName ? GameHeader.projectName : ""; }

@@ -1,11 +1,15 @@
 // Stand-in current room, room slots and active-list upkeep.
 #include "room/Room.h"
 
+#include <cstring>
+
 #include "resources/ResourceNames.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 
 CRoom* Current_Room;
+int32_t Current_Room_Index;
+int32_t View_Current;
 CRoom** Room_Slots;
 int Room_SlotCount;
 float Room_InverseGUIMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -108,4 +112,12 @@ void Room_UpdateActivation(CRoom* room)
         inactiveTail = instance;
         if (instance->object != nullptr) SLinkedList_Remove(instance->object, instance);
     }
+}
+
+int Room_Last()
+{
+    if (Room_OrderCount == 0 || Room_Order == nullptr) return 0;
+    uint32_t last;
+    memcpy(&last, Room_Order + 4 * (Room_OrderCount - 1), sizeof last);
+    return (int)last;
 }

@@ -7,11 +7,31 @@
 
 struct CInstance;
 
-// The part of a view the step reads: its room rectangle.
+struct CPhysicsWorld;
+
+// One of the eight legacy backgrounds of a room.
+struct CRoomBackground {
+    uint8_t visible = 0, foreground = 0;
+    int32_t index = -1;  // background resource
+    float x = 0, y = 0;
+    uint8_t htiled = 1, vtiled = 1;
+    float hspeed = 0, vspeed = 0, xscale = 1, yscale = 1;
+    uint32_t blend = 0xFFFFFF;
+    float alpha = 1;
+};
+
+// One of the eight views of a room.
 struct CRoomView {
     uint8_t visible = 0;
     float xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    float angle = 0;
+    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+    int32_t object = -1, surfaceId = -1, cameraId = -1;
 };
+
+const int ROOM_BACKGROUND_COUNT = 8;
+const int ROOM_VIEW_COUNT = 8;
 
 struct CRoom {
     CInstance* activeHead;
@@ -21,11 +41,19 @@ struct CRoom {
     int32_t activeCount = 0;
     int32_t speed = 30;  // steps per second
     int32_t width = 640, height = 480;
+    char* caption = nullptr;  // memory-manager text, or null
+    uint32_t colour = 0xC0C0C0;
+    uint8_t showColour = 1;
+    CRoomBackground backgrounds[ROOM_BACKGROUND_COUNT];
     uint8_t viewsEnabled = 0;
-    CRoomView* views[8] = {};  // null: a view that is not visible
+    CRoomView* views[ROOM_VIEW_COUNT] = {};  // null: a view that is not visible
+    CPhysicsWorld* physicsWorld = nullptr;   // null without physics
 };
 
 extern CRoom* Current_Room;  // null between rooms
+extern int32_t Current_Room_Index;
+// The index of the view being drawn; 0 outside drawing.
+extern int32_t View_Current;
 
 // The active list in ascending list depth: an unlinked instance is put
 // after the last one of a lower or equal list depth (the head when none) and
@@ -47,8 +75,10 @@ CRoom* Room_Data(int index);
 // Room index by exact name, -1 when none.
 int Room_Find(const char* name);
 
-// The first room of the room order (0 in the stand-in).
+// The first and last rooms of the room order (0 in the stand-in without an
+// order).
 int Room_First();
+int Room_Last();
 
 // The counters new instance and tile ids count up from, and the room order
 // (count u32 room indices read in place, any alignment) from the game header.

@@ -83,6 +83,7 @@ void StartRoom(int room, int flag)
     if (flag) IO_Clear();
     Run_LastStartedRoom = room;
     Current_Room = Room_Data(room);
+    Current_Room_Index = room;
     RemoveDeleted();
     if (flag) {
         PerformEventAllInstances(EVENT_OTHER, 2);

@@ -1,0 +1,34 @@
+// Stand-in until the physics module lands: the room's physics world with its
+// pixel-to-metre scale and the contact being reported to a collision event.
+// Replaced by the physics world over the library.
+#pragma once
+
+struct CInstance;
+struct CPhysicsObject;
+
+const int PHYSICS_CONTACT_MANIFOLDS = 4;
+const int PHYSICS_MANIFOLD_POINTS = 2;
+
+// One manifold of the contact: its points in metres and its normal.
+struct PhysicsManifold {
+    int pointCount;
+    float x[PHYSICS_MANIFOLD_POINTS], y[PHYSICS_MANIFOLD_POINTS];
+    float normalX, normalY;
+};
+
+struct CPhysicsWorld {
+    float pixelToMetre = 0.1f;  // metres per pixel
+    // The contact being reported: the bodies of its two fixtures (null when
+    // none) and its manifolds.
+    CPhysicsObject* contactBodyA = nullptr;
+    CPhysicsObject* contactBodyB = nullptr;
+    int manifoldCount = 0;
+    PhysicsManifold manifolds[PHYSICS_CONTACT_MANIFOLDS] = {};
+
+    // Points of the reported contact when the instance's body takes part, else 0.
+    int CountCollisionPoints(const CInstance* instance) const;
+    // Point n counts through the manifolds in order; positions in pixels.
+    // False when the contact does not involve the instance or has no point n.
+    bool GetCollisionPoint(const CInstance* instance, int n, float* x, float* y) const;
+    bool GetCollisionNormal(const CInstance* instance, int n, float* x, float* y) const;
+};
