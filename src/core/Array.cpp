@@ -1,8 +1,8 @@
 // Script arrays: packed indexes, element reads and writes, copy on write.
 // Storage is asked for in powers of two, so filling an array one element at a
-// time is linear: the memory manager's reallocation keeps a block that is
-// already large enough. New rows and elements are cleared here (empty rows,
-// real 0 elements).
+// time is linear. A row remembers its block's capacity, so an append that fits
+// asks the memory manager nothing. New rows and elements are cleared here
+// (empty rows, real 0 elements).
 #include <cstring>
 
 #include "core/Error.h"
@@ -46,7 +46,11 @@ static void GrowRows(RefCountedArray* array, int rowCount)
 
 static void GrowRow(ArrayRow* row, int length)
 {
-    row->elements = static_cast<RValue*>(MEMORY_REALLOC(row->elements, StorageSize(sizeof(RValue), length)));
+    if (length > row->capacity) {
+        size_t bytes = StorageSize(sizeof(RValue), length);
+        row->elements = static_cast<RValue*>(MEMORY_REALLOC(row->elements, bytes));
+        row->capacity = (int)(bytes / sizeof(RValue));
+    }
     memset(row->elements + row->length, 0, sizeof(RValue) * (length - row->length));
     row->length = length;
 }
@@ -72,6 +76,7 @@ RefCountedArray* Array_Duplicate(const RefCountedArray* array, RValue* newOwner)
         ArrayRow* row = &copy->rows[i];
         row->elements = static_cast<RValue*>(MEMORY_ALLOC(sizeof(RValue) * source->length));
         row->length = source->length;
+        row->capacity = source->length;
         for (int j = 0; j < source->length; j++) RValue_Copy(&row->elements[j], &source->elements[j]);
     }
     return copy;

@@ -80,7 +80,8 @@ struct COwnedObject {
 
 struct ArrayRow {
     int length;        // number of elements
-    RValue* elements;  // block of length values, or null
+    RValue* elements;  // block of at least length values, or null
+    int capacity;      // values the block is known to hold; 0 when only length is known
 };
 
 struct RefCountedArray {

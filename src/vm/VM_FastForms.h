@@ -187,6 +187,28 @@ inline RValue* Fast_ExistingElement(RValue* holder, int32_t index)
     return &array->rows[i].elements[j];
 }
 
+// The element a write to a holder's array at index >= 0 reaches, as
+// Array_GetElementRef gives it: an element that exists, or the next one of a
+// row whose block has room, in place when the holder may write its array in
+// place; everything else (a shared array, new rows, a full block) there.
+inline RValue* Fast_ElementForWrite(RValue* holder, int32_t index)
+{
+    RefCountedArray* array = holder->pRefArray;
+    if (array->refCount != 1 && array->owner != holder) return Array_GetElementRef(holder, index);
+    int i = index / ARRAY_ROW_STRIDE, j = index - i * ARRAY_ROW_STRIDE;
+    if (i < array->rowCount) {
+        ArrayRow* row = &array->rows[i];
+        if (j < row->length) return &row->elements[j];
+        if (j == row->length && j < row->capacity) {
+            RValue* element = &row->elements[j];
+            memset(element, 0, sizeof *element);
+            row->length = j + 1;
+            return element;
+        }
+    }
+    return Array_GetElementRef(holder, index);
+}
+
 // Self's user variable held by id (the handlers' instance access for ids of
 // user variables on an object without a named-variable list).
 inline RValue* Fast_SelfVariable(VMExecFrame* frame, int id)
@@ -254,7 +276,7 @@ inline bool Fast_PopVariable(uint32_t word, const uint8_t* operand, uint8_t** sp
         if (holder == nullptr || !indexed) break;
         int32_t index = VMStack_ReadInt(*sp);
         if ((holder->kind & KIND_MASK) != KIND_ARRAY || holder->pRefArray == nullptr || index < 0) return false;
-        target = Array_GetElementRef(holder, index);
+        target = Fast_ElementForWrite(holder, index);
         if (holder->pRefArray->owner == nullptr) holder->pRefArray->owner = holder;
         break;
     }

@@ -48,6 +48,26 @@ TEST(Array, WriteGrowsToExactSize)
     EXPECT_EQ(array->rows[2].elements[5].val, 7.0);
 }
 
+// Appends one at a time, past the block's capacity and onto rows whose block
+// was made to their exact length elsewhere: every earlier element keeps its
+// value and every skipped one reads real 0.
+TEST(Array, AppendsKeepEveryElementAcrossGrowth)
+{
+    Var a({{1, 2, 3}, {}});
+    for (int j = 3; j < 70; j++) a.Set(0, j, j + 1);
+    a.Set(1, 4, 9);
+    a.Set(1, 40, 8);
+    RefCountedArray* array = a.array();
+    ASSERT_EQ(array->rows[0].length, 70);
+    for (int j = 0; j < 70; j++) EXPECT_EQ(ElementReal(a.value, 0, j), j + 1) << j;
+    EXPECT_GE(array->rows[0].capacity, 70);
+    ASSERT_EQ(array->rows[1].length, 41);
+    for (int j = 0; j < 41; j++) {
+        EXPECT_EQ(array->rows[1].elements[j].kind, (uint32_t)KIND_REAL) << j;
+        EXPECT_EQ(ElementReal(a.value, 1, j), j == 4 ? 9 : j == 40 ? 8 : 0) << j;
+    }
+}
+
 TEST(Array, ReadOutsideRecordsTheError)
 {
     struct Case {

@@ -588,6 +588,12 @@ TEST_P(InPlaceForms, AgreeWithTheHandlers)
         {"pushi 5\nconv.i.v\npushi 3\npop.v.v local.0[]\npushi 7\nconv.i.v\npushi 3\npop.v.v local.0[]\n"
          "pushi 3\npush.v local.0[]\npushi 0\npush.v local.0[]\nadd.v.v",
          KIND_REAL, 7, nullptr},
+        // Appends one at a time, past the row's block and skipping an element.
+        {"pushi 5\nconv.i.v\npushi 0\npop.v.v local.0[]\npushi 6\nconv.i.v\npushi 1\npop.v.v local.0[]\n"
+         "pushi 7\nconv.i.v\npushi 2\npop.v.v local.0[]\npushi 8\nconv.i.v\npushi 3\npop.v.v local.0[]\n"
+         "pushi 9\nconv.i.v\npushi 5\npop.v.v local.0[]\n"
+         "pushi 3\npush.v local.0[]\npushi 1\npush.v local.0[]\nadd.v.v\npushi 4\npush.v local.0[]\nadd.v.v",
+         KIND_REAL, 14, nullptr},
         {"push.s \"x\"\nconv.s.v\npushi 1\npop.v.v local.0[]\npush.s \"yz\"\nconv.s.v\npushi 1\npop.v.v local.0[]\n"
          "pushi 1\npush.v local.0[]\npushi 1\npush.v local.0[]\nadd.v.v",
          KIND_STRING, 0, "yzyz"},
