@@ -10,6 +10,17 @@
 BuiltinVariableEntry g_BuiltinVariables[BUILTIN_VARIABLE_CAPACITY];
 int g_BuiltinVariableCount;
 
+// k for the names argument0 .. argument15, else -1.
+static int ArgumentNumber(const char* name)
+{
+    if (strncmp(name, "argument", 8) != 0) return -1;
+    const char* digits = name + 8;
+    if (digits[0] < '0' || digits[0] > '9') return -1;
+    if (digits[1] == '\0') return digits[0] - '0';
+    if (digits[0] != '1' || digits[1] < '0' || digits[1] > '5' || digits[2] != '\0') return -1;
+    return 10 + digits[1] - '0';
+}
+
 void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter)
 {
     if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_CAPACITY) {
@@ -22,6 +33,7 @@ void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, Bu
     entry->getter = getter;
     entry->setter = setter;
     entry->hasSetter = setter != nullptr;
+    entry->argument = (int8_t)(name ? ArgumentNumber(name) : -1);
 }
 
 int BuiltinVariable_Find(const char* name)

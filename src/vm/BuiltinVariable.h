@@ -17,6 +17,7 @@ struct BuiltinVariableEntry {
     BuiltinVariableGetter getter;
     BuiltinVariableSetter setter;  // null for read-only variables
     uint8_t hasSetter;
+    int8_t argument;  // k for argument0 .. argument15, else -1
 };
 
 const int BUILTIN_VARIABLE_CAPACITY = 500;

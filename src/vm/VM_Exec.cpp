@@ -609,6 +609,11 @@ branchFalse:
 pushBuiltin: {
     int index = Fast_BuiltinIndex((const uint8_t*)(ip + 1));
     if (index >= g_BuiltinVariableCount) goto generic;
+    if (Fast_IsPassedArgument(index)) {
+        sp = Stack_PushBuiltin(index, sp);
+        ip += 2;
+        LOOP_NEXT();
+    }
     LOOP_SYNC();
     int next = frame->pc;
     sp = Stack_PushBuiltin(index, sp);

@@ -301,9 +301,26 @@ inline uint8_t* Stack_PushBuiltin(int index, uint8_t* sp)
     value->v64 = 0;
     value->flags = 0;
     value->kind = KIND_REAL;
-    if (index < g_BuiltinVariableCount) g_BuiltinVariables[index].getter(nullptr, ARRAY_NO_INDEX, value);
+    if (index < g_BuiltinVariableCount) {
+        const BuiltinVariableEntry& entry = g_BuiltinVariables[index];
+        // argumentK of a passed argument is the getter's copy of it, taken
+        // here without the call.
+        if ((uint32_t)(int32_t)entry.argument < (uint32_t)VMArgCount) {
+            RValue argument = VMStack_ReadValue((const uint8_t*)VMArgs + 16 * entry.argument);
+            RValue_Copy(value, &argument);
+        } else {
+            entry.getter(nullptr, ARRAY_NO_INDEX, value);
+        }
+    }
     if (value == &local) VMStack_WriteValue(sp, &local);
     return sp;
+}
+
+// True when the built-in variable read is argumentK of a passed argument: it
+// runs no getter and leaves the frame alone.
+inline bool Fast_IsPassedArgument(int index)
+{
+    return (uint32_t)(int32_t)g_BuiltinVariables[index].argument < (uint32_t)VMArgCount;
 }
 
 // The index a built-in variable read names.

@@ -651,6 +651,7 @@ TEST_P(InPlaceForms, ScriptCallsAndReturnsAgreeWithTheHandlers)
     Script("leaves", "push.d 5\nconv.d.v\npush.d 6\nconv.d.v\nexit.i");
     Script("nested", "pushbltn @0\ncall.i 100000 1\npushbltn @1\nadd.v.v\nret.v");
     Script("falls", "push.d 9\nconv.d.v\npopz.v");
+    Script("third", "pushbltn @2\nret.v");
     const handlertest::ValueCase cases[] = {
         {"push.d 3\nconv.d.v\ncall.i 100000 1", KIND_REAL, 6, nullptr},
         {"push.s \"ab\"\nconv.s.v\ncall.i 100000 1", KIND_STRING, 0, "abab"},
@@ -662,6 +663,8 @@ TEST_P(InPlaceForms, ScriptCallsAndReturnsAgreeWithTheHandlers)
         {"push.s \"x\"\nconv.s.v\ncall.i 100004 0\npopz.v", KIND_STRING, 0, "x"},
         // An int entry below leaves the arguments off the 8-byte boundary.
         {"pushi 7\npush.d 2\nconv.d.v\ncall.i 100000 1\nadd.v.i", KIND_REAL, 11, nullptr},
+        // An argument beyond those passed is the getter's.
+        {"push.d 1\nconv.d.v\ncall.i 100005 1", KIND_REAL, 0, nullptr},
     };
     ExpectValues(cases);
 }
