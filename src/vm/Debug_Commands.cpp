@@ -278,7 +278,7 @@ void Debug_EvaluateWatch(VMBuffer* code, RValue* result)
         frame.instructionNumber = code->offsetMap[0];
         int freeLocals = 0;
         if (running != nullptr) {
-            frame.locals = running->locals;
+            frame.locals = VM_FrameLocals(running);
             frame.localsGiven = 1;
         } else {
             frame.locals = VM_NewLocals(VM_LocalSlotCount(code));

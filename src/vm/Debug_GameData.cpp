@@ -367,7 +367,7 @@ static void WriteSlots(IBuffer* buffer, const TNObjectBase* object, uint32_t lim
 
 void Debug_WriteLocals(IBuffer* buffer, bool asked)
 {
-    const TNObjectBase* locals = asked && CurrentVMFrame != nullptr ? CurrentVMFrame->locals : nullptr;
+    const TNObjectBase* locals = asked && CurrentVMFrame != nullptr ? VM_FrameLocals(CurrentVMFrame) : nullptr;
     WriteSlots(buffer, locals, UINT32_MAX, 200000);
 }
 

@@ -196,7 +196,7 @@ void F_JS_ScriptRef(RValue* result, CInstance* self, CInstance* other, int argc,
     // The function keeps the locals of the frame that made it: the frame must
     // not free them when it ends.
     VMExecFrame* frame = CurrentVMFrame;
-    if (frame && frame->locals) {
+    if (frame && VM_FrameLocals(frame)) {
         frame->localsGiven++;
         TNObjectBase_AddObject(function, "[[Scope]]", frame->locals, 0);
     } else {

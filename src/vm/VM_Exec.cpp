@@ -191,6 +191,15 @@ VMHandler VM_FastCallBuiltin = DoCallBuiltin;
 
 TNObjectBase* VM_NewLocals(int count) { return TNObjectBase_Alloc((uint32_t)count, (int32_t)KIND_UNSET, true); }
 
+TNObjectBase* VM_FrameLocals(VMExecFrame* frame)
+{
+    if (frame->locals == nullptr && frame->byteCode != nullptr) {
+        frame->locals = VM_NewLocals(VM_LocalSlotCount(frame->byteCode));
+        frame->localsGiven = 0;
+    }
+    return frame->locals;
+}
+
 int VM_LocalSlotCount(const VMBuffer* byteCode)
 {
     int count = VARI_LocalCount;
@@ -799,7 +808,9 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
         frame->locals = locals;
         frame->localsGiven = 1;
     } else {
-        frame->locals = VM_NewLocals(VM_LocalSlotCount(code->byteCode));
+        // Made on first use (VM_FrameLocals), except where the arguments
+        // object goes into slot 0.
+        frame->locals = ScriptObjectModeFlag ? VM_NewLocals(VM_LocalSlotCount(code->byteCode)) : nullptr;
         frame->localsGiven = 0;
     }
     Locals_SetArguments(frame->locals, argumentsObject);

@@ -106,6 +106,12 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNO
 void VM_ExecLoop(VMExecFrame* frame, RValue* result);
 void VM_ExecLoopDebug(VMExecFrame* frame, RValue* result, int freeLocals);
 TNObjectBase* VM_NewLocals(int count);
+// The current call level's locals object. A script call outside the
+// script-object mode makes none until something asks for it here (a local
+// read or write, the debugger, a watch, a function value): until then the
+// level's locals would be unset slots nobody can reach. Everything that reads
+// a running frame's locals goes through here.
+TNObjectBase* VM_FrameLocals(VMExecFrame* frame);
 // Slots of the locals object a unit runs with: the game's local count, or
 // more when the unit itself declares more.
 int VM_LocalSlotCount(const VMBuffer* byteCode);

@@ -411,7 +411,7 @@ RValue* Argument_Find(TNObjectBase* locals, int id)
 
 bool Argument_Read(VMExecFrame* frame, const VarRef& ref, RValue* out)
 {
-    RValue* argument = Argument_Find(frame->locals, ref.id);
+    RValue* argument = Argument_Find(VM_FrameLocals(frame), ref.id);
     return argument && Array_GetElement(out, argument, ref.index);
 }
 
@@ -426,12 +426,12 @@ bool Variable_Read(VMExecFrame* frame, const VarRef& ref, const Container& conta
     case VMSCOPE_BUILTIN_OR_SELF:
         if (GlobalDeclaredFlags_IsSet(ref.id)) return GlobalObject && GlobalObject_GetVariableById(ref.id, ref.index, out);
         return Self_Read(frame, ref.id, ref.index, out);
-    case VMSCOPE_LOCAL: return Locals_Read(frame->locals, ref.id, ref.index, out);
+    case VMSCOPE_LOCAL: return Locals_Read(VM_FrameLocals(frame), ref.id, ref.index, out);
     case VMSCOPE_LOCAL_OR_SELF:
-        if (LocalSlot(frame->locals, ref.id) >= 0 && Locals_Read(frame->locals, ref.id, ref.index, out)) return true;
+        if (LocalSlot(VM_FrameLocals(frame), ref.id) >= 0 && Locals_Read(VM_FrameLocals(frame), ref.id, ref.index, out)) return true;
         return Self_Read(frame, ref.id, ref.index, out);
     case VMSCOPE_GLOBAL_CHAIN: return GlobalScope_GetVariable(ref.id, ref.index, out);
-    case VMSCOPE_LOCAL_CHAIN: return LocalChain_Read(frame->locals, ref.id, ref.index, out);
+    case VMSCOPE_LOCAL_CHAIN: return LocalChain_Read(VM_FrameLocals(frame), ref.id, ref.index, out);
     case VMSCOPE_NONE: return true;
     case VMSCOPE_STACKTOP:
     case VMSCOPE_KEYED: Container_Read(frame, ref, container, out); return true;
@@ -516,7 +516,7 @@ bool LocalChain_Write(TNObjectBase* locals, int id, int index, const RValue* val
 
 bool Argument_Write(VMExecFrame* frame, const VarRef& ref, const RValue* value)
 {
-    RValue* argument = Argument_Find(frame->locals, ref.id);
+    RValue* argument = Argument_Find(VM_FrameLocals(frame), ref.id);
     if (argument == nullptr) {
         VM_ErrorInFrame(frame, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF,
                         (ref.id >> 8) & 0xFF);
@@ -538,9 +538,9 @@ bool Variable_Write(VMExecFrame* frame, const VarRef& ref, const Container& cont
     case VMSCOPE_LOCAL_OR_SELF:
         if (GlobalDeclaredFlags_IsSet(ref.id)) return Global_Write(ref.id, ref.index, value);
         return Self_Write(frame, ref.id, ref.index, value);
-    case VMSCOPE_LOCAL: return Locals_Write(frame->locals, ref.id, ref.index, value);
+    case VMSCOPE_LOCAL: return Locals_Write(VM_FrameLocals(frame), ref.id, ref.index, value);
     case VMSCOPE_GLOBAL_CHAIN: return GlobalScope_SetVariable(ref.id, ref.index, value);
-    case VMSCOPE_LOCAL_CHAIN: return LocalChain_Write(frame->locals, ref.id, ref.index, value);
+    case VMSCOPE_LOCAL_CHAIN: return LocalChain_Write(VM_FrameLocals(frame), ref.id, ref.index, value);
     case VMSCOPE_STACKTOP:
     case VMSCOPE_KEYED: Container_Write(frame, ref, container, value); return true;
     case VMSCOPE_ARGUMENT: return Argument_Write(frame, ref, value);
@@ -613,15 +613,15 @@ uint8_t* Pop_Delete(const VarRef& ref, const Container& container, uint8_t* sp, 
     switch (ref.scope) {
     case VMSCOPE_LOCAL: {
         RValue local = Value_Unset();
-        Locals_Read(frame->locals, ref.id, NO_INDEX, &local);
+        Locals_Read(VM_FrameLocals(frame), ref.id, NO_INDEX, &local);
         result.val = (local.kind & KIND_MASK) == KIND_UNDEFINED ? 1.0 : 0.0;
         RValue_Release(&local);
         break;
     }
     case VMSCOPE_LOCAL_CHAIN: {
-        int slot = LocalSlot(frame->locals, ref.id);
-        if (slot >= 0 && frame->locals->slots && (frame->locals->slots[slot].flags & 2)) {
-            RValue_Release(&frame->locals->slots[slot]);
+        int slot = LocalSlot(VM_FrameLocals(frame), ref.id);
+        if (slot >= 0 && VM_FrameLocals(frame)->slots && (VM_FrameLocals(frame)->slots[slot].flags & 2)) {
+            RValue_Release(&VM_FrameLocals(frame)->slots[slot]);
             result.val = 1.0;
         }
         break;
@@ -711,8 +711,8 @@ uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecF
     uint32_t reference;
     memcpy(&reference, operand, 4);
     int id = (int)(reference & VMREF_ID_MASK);
-    int slot = LocalSlot(frame->locals, id);
-    RValue value = slot >= 0 ? RValue_TakeReference(GetVarRef(frame->locals, slot)) : Value_Unset();
+    int slot = LocalSlot(VM_FrameLocals(frame), id);
+    RValue value = slot >= 0 ? RValue_TakeReference(GetVarRef(VM_FrameLocals(frame), slot)) : Value_Unset();
     sp -= 16;
     VMStack_WriteValue(sp, &value);
     if ((value.kind & KIND_MASK) == KIND_UNSET) {
@@ -782,7 +782,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* 
                 undefined.v64 = 0;
                 undefined.flags = 0;
                 undefined.kind = KIND_UNDEFINED;
-                LocalChain_Write(frame->locals, ref.id, NO_INDEX, &undefined);
+                LocalChain_Write(VM_FrameLocals(frame), ref.id, NO_INDEX, &undefined);
             }
             Container_Release(&container);
             return sp;
@@ -820,7 +820,7 @@ uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFr
     if (!(reference & VMREF_IMMEDIATE_SCOPE)) sp += 4;
     RValue value = VMStack_ReadValue(sp);
     int id = (int)(reference & VMREF_ID_MASK);
-    TNObjectBase* locals = frame->locals;
+    TNObjectBase* locals = VM_FrameLocals(frame);
     int slot = LocalSlot(locals, id);
     if (index == NO_INDEX && slot >= 0 && locals->slots) {
         // The common case: the slot takes the popped value's reference.

@@ -501,6 +501,48 @@ uint8_t* RecordLocals(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
     return sp;
 }
 
+// A script call makes its locals when something first asks for them: the
+// object is then the one a call would have made (the game's slot count, every
+// slot unset), and later asks and the level's own writes share it.
+struct LocalsSeen {
+    TNObjectBase* object;
+    uint32_t slotCount;
+    std::vector<uint32_t> kinds;
+};
+std::vector<LocalsSeen> g_localsSeen;
+
+uint8_t* RecordFrameLocals(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
+{
+    TNObjectBase* locals = VM_FrameLocals(frame);
+    LocalsSeen seen{locals, locals->slotCount, {}};
+    for (uint32_t i = 0; i < locals->slotCount; i++) seen.kinds.push_back(locals->slots[i].kind & KIND_MASK);
+    g_localsSeen.push_back(seen);
+    return sp;
+}
+
+TEST_F(VMTest, ACalleesLocalsAreMadeWhenFirstAskedFor)
+{
+    VM_Handlers[VMOP_NEG] = RecordFrameLocals;
+    g_localsSeen.clear();
+    int main = Unit("main", "call.i 100001 0\nret.v");
+    Unit("callee", "neg.u\npushi 4\nconv.i.v\npop.v.v local.1\nneg.u\npushloc 1\nret.v", 2);
+    Unit("quiet", "push.d 3\nconv.d.v\nret.v");
+    int quiet = Unit("callsQuiet", "call.i 100002 0\nret.v");
+    Install();
+    VARI_LocalCount = 5;
+    RValue result = Run(main);
+    EXPECT_EQ(result.val, 4);
+    ASSERT_EQ(g_localsSeen.size(), 2u);
+    EXPECT_EQ(g_localsSeen[0].slotCount, 5u);
+    EXPECT_EQ(g_localsSeen[0].kinds, std::vector<uint32_t>(5, KIND_UNSET));
+    EXPECT_EQ(g_localsSeen[1].object, g_localsSeen[0].object);
+    EXPECT_EQ(g_localsSeen[1].kinds[1], (uint32_t)KIND_REAL);
+    // A level that never asks runs and returns without one.
+    result = Run(quiet);
+    EXPECT_EQ(result.val, 3);
+    EXPECT_EQ(CurrentVMFrame, nullptr);
+}
+
 TEST_F(VMTest, RunsGetLocalsSizedForTheGameAndTheirArgumentsObject)
 {
     VM_Handlers[VMOP_NEG] = RecordLocals;
