@@ -303,11 +303,11 @@ inline uint8_t* Stack_PushBuiltin(int index, uint8_t* sp)
     value->kind = KIND_REAL;
     if (index < g_BuiltinVariableCount) {
         const BuiltinVariableEntry& entry = g_BuiltinVariables[index];
-        // argumentK of a passed argument is the getter's copy of it, taken
-        // here without the call.
+        // argumentK of a passed argument is the getter's counted copy of it
+        // (an array keeps its owner), taken here without the call.
         if ((uint32_t)(int32_t)entry.argument < (uint32_t)VMArgCount) {
             RValue argument = VMStack_ReadValue((const uint8_t*)VMArgs + 16 * entry.argument);
-            RValue_Copy(value, &argument);
+            *value = RValue_TakeReference(&argument);
         } else {
             entry.getter(nullptr, ARRAY_NO_INDEX, value);
         }
