@@ -1,6 +1,6 @@
 // A game data file: the pre-scan and the chunk loop over it (header, options,
 // language, strings, code entries, variable and function chains, scripts,
-// texture pages and textures, sprites, fonts, timelines, objects), then a code
+// texture pages and textures, sprites, fonts, timelines, objects, rooms), then a code
 // object for every code entry, the event lists over the objects' parent
 // chains and every sprite's stored masks unpacked and tested. A
 // damaged file must end in its refusal line, never in a read or write outside

@@ -18,6 +18,7 @@
 #include "resources/GameHeader.h"
 #include "resources/Runner_Form.h"
 #include "resources/TPageEntry.h"
+#include "room/Room.h"
 #include "vm/Code_Constant.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/JS_Functions.h"
@@ -158,4 +159,6 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.createTexture = GR_Texture_CreateFromData;
     FormHooks.resetTables = ResetTables;
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
+    FormHooks.prepareRooms = Room_Prepare;
+    Form_SetChunkHandler(FormTag("ROOM"), Room_Load);
 }

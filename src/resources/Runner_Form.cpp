@@ -20,6 +20,7 @@
 #include "resources/Sprite.h"
 #include "resources/TPageEntry.h"
 #include "resources/TimeLine.h"
+#include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/Code_Constant.h"
 #include "vm/JS_BuiltinObjects.h"
@@ -252,6 +253,7 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     TXTR_Free();
     Sprite_FreeAll();
     TimeLine_FreeAll();
+    Room_ResetGlobals();
     Object_InitTable();
     int slots = VARI_GlobalCount > VARI_InstanceCount ? VARI_GlobalCount : VARI_InstanceCount;
     GlobalObject = TNObjectBase_Alloc((uint32_t)slots, (int32_t)KIND_UNSET, false);
@@ -499,6 +501,7 @@ void Runner_FreeGame()
     Script_Free();
     Sprite_FreeAll();
     TimeLine_FreeAll();
+    Room_ResetGlobals();
     Object_InitTable();
     Object_FreeEventLists();
     Code_DeleteList();

@@ -1,95 +1,241 @@
-// Stand-in until the room module lands: the running room and its instance
-// lists, linked through CInstance::next and previous in room order, and the room
-// slots whose persistent rooms keep their instances while another room runs.
+// Rooms. A CRoom is one level: size, speed, caption, colour, eight legacy
+// backgrounds, eight views, creation code, physics settings, the instance
+// lists, running legacy tiles and the layer maps. Two kinds exist: template
+// rooms in the room table (from the ROOM chunk or made at run time; never
+// run) and running rooms, made from a template with CRoom::Assign when the
+// room is entered (or taken up again when persistent).
+//
+// Instance lists are doubly linked through CInstance::next/previous. The
+// active list is in ascending list depth, the last inserted of equal depths
+// nearest the tail; the inactive list is in deactivation order. An instance
+// sits in exactly one list of one room, and every instance of a running room
+// is in the instance-id map. A room owns its instances, its tiles, its text
+// copies and its stored record lists; a stored list, when present, always
+// belongs to its room. Game thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "room/IntMap.h"
+
 struct CInstance;
-
+struct CCode;
+struct CLayer;
 struct CPhysicsWorld;
-
-// One of the eight legacy backgrounds of a room.
-struct CRoomBackground {
-    uint8_t visible = 0, foreground = 0;
-    int32_t index = -1;  // background resource
-    float x = 0, y = 0;
-    uint8_t htiled = 1, vtiled = 1;
-    float hspeed = 0, vspeed = 0, xscale = 1, yscale = 1;
-    uint32_t blend = 0xFFFFFF;
-    float alpha = 1;
-};
-
-// One of the eight views of a room.
-struct CRoomView {
-    uint8_t visible = 0;
-    float xview = 0, yview = 0, wview = 640, hview = 480;
-    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
-    float angle = 0;
-    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
-    int32_t object = -1, surfaceId = -1, cameraId = -1;
-};
+struct FormChunk;
 
 const int ROOM_BACKGROUND_COUNT = 8;
 const int ROOM_VIEW_COUNT = 8;
 
-struct CRoom {
-    CInstance* activeHead;
-    CInstance* inactiveHead;
-    bool persistent;  // keeps its instances when left
-    CInstance* activeTail = nullptr;
-    int32_t activeCount = 0;
-    int32_t speed = 30;  // steps per second
-    int32_t width = 640, height = 480;
-    char* caption = nullptr;  // memory-manager text, or null
-    uint32_t colour = 0xC0C0C0;
-    uint8_t showColour = 1;
-    CRoomBackground backgrounds[ROOM_BACKGROUND_COUNT];
-    uint8_t viewsEnabled = 0;
-    CRoomView* views[ROOM_VIEW_COUNT] = {};  // null: a view that is not visible
-    CPhysicsWorld* physicsWorld = nullptr;   // null without physics
+struct CRoomBackground {
+    uint8_t visible;
+    uint8_t foreground;
+    int32_t index;
+    float x, y;
+    uint8_t htiled, vtiled;
+    float hspeed, vspeed;
+    float xscale, yscale;
+    uint32_t blend;
+    float alpha;
 };
 
-extern CRoom* Current_Room;  // null between rooms
+struct CRoomView {
+    uint8_t visible;
+    float xview, yview, wview, hview;
+    int32_t xport, yport, wport, hport;
+    float angle;
+    int32_t hborder, vborder;
+    int32_t hspeed, vspeed;  // -1: no limit
+    int32_t object;          // followed object index, or an instance id above 99999
+    int32_t surfaceId;
+    int32_t cameraId;
+};
+
+// A stored instance record (36 bytes in the file). code is a code-table
+// index once loaded (Code_Get); -1 for none.
+struct RoomInstanceEntry {
+    int32_t x, y;
+    int32_t objectIndex;  // negative: skipped when instantiating
+    int32_t id;
+    int32_t code;
+    float xscale, yscale;
+    uint32_t colour;  // alpha in the top byte, blend below
+    float rotation;   // degrees
+};
+
+// A stored tile record (48 bytes in the file).
+struct RoomTileEntry {
+    int32_t x, y;
+    int32_t background;
+    int32_t left, top, width, height;
+    int32_t depth;
+    int32_t id;
+    float xscale, yscale;
+    uint32_t colour;
+};
+
+struct RoomInstanceList {
+    int32_t count;
+    RoomInstanceEntry* records;
+};
+
+struct RoomTileList {
+    int32_t count;
+    RoomTileEntry* records;
+};
+
+// What a room was described by: the words of its file entry that are read
+// again after loading (run-time rooms get speed 30 and flags 0).
+struct RoomEntry {
+    int32_t speed;
+    uint32_t flags;   // entry format in the upper 16 bits
+    uint32_t layers;  // image offset of the layer list; 0 when none
+};
+
+// A running legacy tile.
+struct RoomTile {
+    float x, y;
+    int32_t background;
+    int32_t left, top, width, height;
+    float depth;
+    int32_t id;
+    float xscale, yscale;
+    uint32_t blend;
+    float alpha;
+    uint8_t visible;
+};
+
+struct CRoom {
+    int32_t lastTileHit = -1;
+    CRoom* self;
+    char* caption = nullptr;
+    int32_t speed = 30;
+    int32_t width = 640;
+    int32_t height = 480;
+    uint8_t persistent = 0;
+    uint32_t colour = 0xC0C0C0;
+    uint8_t showColour = 1;
+    CRoomBackground* backgrounds[ROOM_BACKGROUND_COUNT];
+    uint8_t viewsEnabled = 0;
+    uint8_t clearViewBackground = 0;
+    uint8_t clearDisplay = 0;
+    CRoomView* views[ROOM_VIEW_COUNT];
+    char* creationCodeName = nullptr;  // set (maybe empty) when creation code may run
+    CCode* creationCode = nullptr;     // shared with the template
+    uint8_t physics = 0;
+    int32_t gravityX = 0, gravityY = 0;
+    float pixelsToMetres = 0;
+    CInstance* activeHead = nullptr;
+    CInstance* activeTail = nullptr;
+    int32_t activeCount = 0;
+    CInstance* inactiveHead = nullptr;
+    CInstance* inactiveTail = nullptr;
+    int32_t inactiveCount = 0;
+    int32_t* newInstanceIds = nullptr;  // made by the last instantiating Assign
+    int32_t newInstanceCount = 0;
+    uint8_t hasStoredEntry = 0;
+    RoomEntry storedEntry = {};
+    CPhysicsWorld* physicsWorld = nullptr;
+    int32_t tileCount = 0;
+    int32_t tileCapacity = 0;
+    RoomTile* tiles = nullptr;
+    RoomTileList* storedTiles = nullptr;
+    RoomInstanceList* storedInstances = nullptr;
+    char* name = nullptr;  // not copied by Assign
+    uint8_t ownsStoredData = 0;  // Room_Duplicate: Assign copies the stored records
+    CLayer* layerHead = nullptr;
+    CLayer* layerTail = nullptr;
+    int32_t layerCount = 0;
+    IntMap layerMap;
+    IntMap elementMap;
+    void* lastElement = nullptr;
+
+    CRoom();
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    void Clear();
+    // Fills a fresh room from its entry at an image offset; false on damage
+    // (reported through Form_Fail).
+    bool LoadFromChunk(const FormChunk* chunk, uint32_t entry);
+    // Makes this room a copy of source (null: only cleared); with instantiate,
+    // also the instances and tiles of the source's stored records.
+    void Assign(const CRoom* source, bool instantiate);
+    void CreateStoredData();
+    int AddInstanceEntry(int objectIndex, float x, float y);  // the new id
+    int AddTileEntry(int background, int left, int top, int width, int height, float x, float y, int depth,
+                     float xscale, float yscale, uint32_t colour);  // the new tile id
+    void ClearTileEntries();
+    void ClearInstanceEntries();
+
+    // Instances made into the room: a new id, the object's depth (or the one
+    // given), the object's lists, the active list by depth and the id map.
+    CInstance* AddInstance(int objectIndex, float x, float y);
+    CInstance* AddInstanceAtDepth(int depth, int objectIndex, float x, float y);
+    // Inserts into the active list by depth: the list depth becomes the depth.
+    void InsertActive(CInstance* instance);
+    void UnlinkActive(CInstance* instance);  // nothing for an instance not in the list
+    void RemoveDeletedInstances();
+    void DeleteActiveInstances();
+    void DeleteInactiveInstances();
+    void UpdateActivation();
+};
+
+// The room being played (a running room), null between rooms, and its index.
+extern CRoom* Current_Room;
 extern int32_t Current_Room_Index;
 // The index of the view being drawn; 0 outside drawing.
 extern int32_t View_Current;
 
-// The active list in ascending list depth: an unlinked instance is put
-// after the last one of a lower or equal list depth (the head when none) and
-// takes its depth as list depth; unlinking keeps the count exact.
-void Room_InsertActiveByDepth(CRoom* room, CInstance* instance);
-void Room_UnlinkActive(CRoom* room, CInstance* instance);
-// Deletes the marked instances of the active list (CRoom::RemoveDeletedInstances).
-void Room_RemoveDeletedInstances(CRoom* room);
-// Moves instances between the active and inactive lists by their flag
-// (CRoom::UpdateActivation).
-void Room_UpdateActivation(CRoom* room);
+// A table of rooms: count slots, a slot may be null.
+struct RoomArray {
+    int32_t count;
+    CRoom** rooms;
+};
 
-// Room slots: Room_Data(index) is the room of a slot or null.
-extern CRoom** Room_Slots;
-extern int Room_SlotCount;
+// Resizes a table: new slots are null, rooms beyond the new length are
+// destroyed; length 0 also frees the array.
+void RoomArray_SetLength(RoomArray* array, int length);
+
+// The template rooms, their names and the room order.
+extern RoomArray Room_Table;
+// The running rooms by room index: persistent rooms keep their instances here
+// while another room runs. Filled by room start.
+extern RoomArray Room_Running;
+
+// The ROOM chunk handler: u32 count, one entry offset per room (0: none).
+bool Room_Load(const FormChunk* chunk);
 int Room_Number();
-CRoom* Room_Data(int index);
+bool Room_Exists(int index);
+CRoom* Room_Data(int index);        // null out of range or empty
+const char* Room_Name(int index);   // "<undefined>" out of range or empty
+int Room_Find(const char* name);    // first exact match, -1 when none
+int Room_Add();                     // room_add
+int Room_Duplicate(int index);      // room_duplicate; -1 for a missing room
+bool Room_Assign(int target, int source);  // room_assign
 
-// Room index by exact name, -1 when none.
-int Room_Find(const char* name);
+// The room order: count u32 room indices read from the header (any
+// alignment); copied.
+void Room_LoadOrder(uint32_t count, const uint8_t* order);
+extern int32_t Room_OrderCount;
+extern int32_t* Room_Order;
+int Room_First();  // 0 when the order is empty
+int Room_Last();   // 0 when the order is empty
+int Room_Previous(int room);
+int Room_Next(int room);
 
-// The first and last rooms of the room order (0 in the stand-in without an
-// order).
-int Room_First();
-int Room_Last();
-
-// The counters new instance and tile ids count up from, and the room order
-// (count u32 room indices read in place, any alignment) from the game header.
+// The counters new instance and tile ids count up from (the header's).
 extern uint32_t Room_LastInstanceId;
 extern uint32_t Room_LastTileId;
-extern uint32_t Room_OrderCount;
-extern const uint8_t* Room_Order;
 void Room_SetLastInstanceId(uint32_t id);
 void Room_SetLastTileId(uint32_t id);
-void Room_LoadOrder(uint32_t count, const uint8_t* order);
+
+bool Room_Prepare();
+// Empties the room table, names and order and the running rooms (freeing
+// them); the start of a game-data load and its end.
+void Room_ResetGlobals();
 
 // Window pixels to GUI coordinates: the inverse of the GUI view matrix, rows
-// of four (identity in the stand-in).
+// of four (identity until the view module lands).
 extern float Room_InverseGUIMatrix[16];

@@ -9,6 +9,7 @@
 #include "resources/GameData.h"
 #include "resources/ResourceNames.h"
 #include "resources/Sprite.h"
+#include "room/Room.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
 #include "vm/JS_Conversion.h"
@@ -466,7 +467,6 @@ void JS_InitResourceObject()
     static const ResourceNameKind before[] = {
         RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_BACKGROUND, RESOURCE_PATH, RESOURCE_FONT,
     };
-    static const ResourceNameKind after[] = {RESOURCE_SCRIPT, RESOURCE_ROOM, RESOURCE_SHADER};
     for (int i = 0; i < Sprite_Count(); i++) {
         if (Sprite_Exists(i)) TNObjectBase_AddReal(resources, Sprite_GetName(i), (double)i, PROP_ENUMERABLE);
     }
@@ -474,6 +474,10 @@ void JS_InitResourceObject()
     for (int i = 0; i < TimeLine_GetCount(); i++) {
         if (TimeLine_Exists(i)) TNObjectBase_AddReal(resources, TimeLine_GetName(i), (double)i, PROP_ENUMERABLE);
     }
-    for (ResourceNameKind kind : after) AddResourceNames(resources, kind);
+    AddResourceNames(resources, RESOURCE_SCRIPT);
+    for (int i = 0; i < Room_Number(); i++) {
+        if (Room_Exists(i)) TNObjectBase_AddReal(resources, Room_Name(i), (double)i, PROP_ENUMERABLE);
+    }
+    AddResourceNames(resources, RESOURCE_SHADER);
     TNObjectBase_AddObject(GlobalObject, "resource", resources, PROP_ENUMERABLE);
 }

@@ -212,10 +212,16 @@ void VM_GarbageCollect()
 
     TNObjectBase_Mark(GlobalObject, marks, markCount);
     Mark_StandardObjects(marks, markCount);
+    // Instances live in the current room, in persistent rooms kept while
+    // left, and in template rooms that room_assign filled.
     if (Current_Room != nullptr) Mark_Room(Current_Room, marks, markCount);
+    for (int i = 0; i < Room_Running.count; i++) {
+        CRoom* room = Room_Running.rooms[i];
+        if (room != nullptr && room->persistent && room != Current_Room) Mark_Room(room, marks, markCount);
+    }
     for (int i = 0; i < Room_Number(); i++) {
         CRoom* room = Room_Data(i);
-        if (room != nullptr && room->persistent && room != Current_Room) Mark_Room(room, marks, markCount);
+        if (room != nullptr && room != Current_Room) Mark_Room(room, marks, markCount);
     }
     Mark_Containers(marks, markCount);
     Mark_Frames(marks, markCount);

@@ -7,6 +7,7 @@
 
 #include "vm/TNObjectBase.h"
 
+struct CCode;
 struct CObject;
 struct CInstance;
 struct CPhysicsObject;
@@ -35,6 +36,9 @@ struct CInstance : TNObjectBase {
     float listDepth = 0;  // the depth it was placed under in the active list
     CInstance* next;      // room active or inactive list
     CInstance* previous;
+    CCode* creationCode = nullptr;  // run after the create event at room start
+    int32_t layerId = -1;
+    uint8_t onLayer = 0;
     InstanceLink iterationLink;
     // Motion, drawing, path, timeline and physics state; the debugger's
     // instance record reads them.

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "core/Console.h"
 #include "core/DS_Core.h"
+#include "core/Error.h"
 #include "core/Function_Data_Structures.h"
 #include "core/MemoryManager.h"
 #include "core/Timing.h"
@@ -74,7 +76,23 @@ int32_t Run_LastStartedRoom = -1;
 
 static void RemoveDeleted()
 {
-    if (Current_Room != nullptr) Room_RemoveDeletedInstances(Current_Room);
+    if (Current_Room != nullptr) Current_Room->RemoveDeletedInstances();
+}
+
+// The running room of an index: the one kept from an earlier visit, else a
+// copy of the template with the instances of its stored records.
+static CRoom* EnterRoom(int index)
+{
+    if (index >= 0 && index < Room_Running.count && Room_Running.rooms[index] != nullptr) {
+        return Room_Running.rooms[index];
+    }
+    const CRoom* source = Room_Data(index);
+    if (source == nullptr) return nullptr;
+    if (Room_Running.count < Room_Number()) RoomArray_SetLength(&Room_Running, Room_Number());
+    auto* room = new CRoom();
+    room->Assign(source, true);
+    Room_Running.rooms[index] = room;
+    return room;
 }
 
 void StartRoom(int room, int flag)
@@ -82,8 +100,20 @@ void StartRoom(int room, int flag)
     New_Room = -1;
     if (flag) IO_Clear();
     Run_LastStartedRoom = room;
-    Current_Room = Room_Data(room);
+    Current_Room = EnterRoom(room);
     Current_Room_Index = room;
+    if (Current_Room == nullptr) {
+        std::string text = "Unexisting room number: " + std::to_string(room);
+        Error_Show(text.c_str(), 1);
+        return;
+    }
+    for (int i = 0; i < Current_Room->newInstanceCount; i++) {
+        CInstance* instance = InstanceIdMap_Find(Current_Room->newInstanceIds[i]);
+        if (instance != nullptr) PerformInstanceEvent(instance, instance, EVENT_CREATE, 0);
+    }
+    MEMORY_FREE(Current_Room->newInstanceIds);
+    Current_Room->newInstanceIds = nullptr;
+    Current_Room->newInstanceCount = 0;
     RemoveDeleted();
     if (flag) {
         PerformEventAllInstances(EVENT_OTHER, 2);
@@ -152,24 +182,24 @@ void UpdateActiveLists()
         if (instance->object != nullptr) SLinkedList_Add(instance->object, instance);
         instance->changedFrom = nullptr;
         if (room != nullptr && !instance->deactivated) {
-            Room_UnlinkActive(room, instance);
-            Room_InsertActiveByDepth(room, instance);
+            room->UnlinkActive(instance);
+            room->InsertActive(instance);
         }
     }
     ObjectChangeList.count = 0;
     if (DepthChangeList.count > 0) {
         if (room != nullptr) {
             for (int i = 0; i < DepthChangeList.count; i++) {
-                if (!DepthChangeList.items[i]->deactivated) Room_UnlinkActive(room, DepthChangeList.items[i]);
+                if (!DepthChangeList.items[i]->deactivated) room->UnlinkActive(DepthChangeList.items[i]);
             }
             for (int i = 0; i < DepthChangeList.count; i++) {
-                if (!DepthChangeList.items[i]->deactivated) Room_InsertActiveByDepth(room, DepthChangeList.items[i]);
+                if (!DepthChangeList.items[i]->deactivated) room->InsertActive(DepthChangeList.items[i]);
             }
         }
         DepthChangeList.count = 0;
     }
     if (ActivationChangeList.count > 0) {
-        if (room != nullptr) Room_UpdateActivation(room);
+        if (room != nullptr) room->UpdateActivation();
         ActivationChangeList.count = 0;
     }
 }

@@ -102,9 +102,11 @@ void Run_ResetChangeLists();
 void Instance_AdvanceImage(CInstance* instance);
 
 // ---- Room and game start and end ----
-// Stand-in until room start and end land: the room of the slot becomes
-// current, and the game start, room start, room end and game end events
-// run on its instances.
+// Stand-in until room start and end land: the running room of the index
+// (kept from an earlier visit, else copied from the template with its
+// instances, whose create events run) becomes current, and the game start,
+// room start, room end and game end events run on its instances. A room that
+// does not exist is the "Unexisting room number" error.
 void StartGame();
 void EndGame();
 // Starts a room at once (flag: the game's first start).

@@ -425,7 +425,7 @@ static CRoomBackground* Background(int arrayIndex)
         return &none;
     }
     int i = arrayIndex >= 0 && arrayIndex < ROOM_BACKGROUND_COUNT ? arrayIndex : 0;
-    return &Current_Room->backgrounds[i];
+    return Current_Room->backgrounds[i];
 }
 
 // A view the room has no record for reads as a fresh one; writes to it are

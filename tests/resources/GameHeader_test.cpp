@@ -54,8 +54,8 @@ TEST_P(GameHeaderVersions, FieldsFollowTheByteCodeVersion)
     EXPECT_EQ(GameHeader.windowWidth, c.version >= 8 ? 1024 : 800);
     EXPECT_STREQ(GameHeader.projectName, "Project");
     EXPECT_EQ(Room_LastInstanceId, 100123u);
-    ASSERT_EQ(Room_OrderCount, c.version <= 7 ? 3u : 3u);
-    EXPECT_EQ(Form_ReadU32(Room_Order + 8), 9u);
+    ASSERT_EQ(Room_OrderCount, 3);
+    EXPECT_EQ(Room_Order[2], 9);
     EXPECT_EQ(GameHeader.hasGameSpeed, c.gameSpeed);
     EXPECT_EQ(GameTimer.fps, c.gameSpeed ? 45.0 : 0.0);
     EXPECT_EQ(Form_FormatWord, 800);

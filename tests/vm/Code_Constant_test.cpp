@@ -13,6 +13,7 @@
 #include "ScriptTestSupport.h"
 #include "resources/ResourceNames.h"
 #include "resources/Sprite.h"
+#include "room/RoomTestSupport.h"
 #include "resources/TimeLine.h"
 #include "world/CObject.h"
 #include "world/Run.h"
@@ -60,6 +61,7 @@ struct ConstantTest : ::testing::Test {
         Code_Constant_Free();
         ResourceNames_Clear();
         Sprite_FreeAll();
+        Room_ResetGlobals();
         Object_InitTable();
         NoExternalCallsFlag = 0;
         GameOptions_ConstantCount = 0;
@@ -202,10 +204,10 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
 
     // The kinds in look-up order; kind k holds "asset" at index k + 1. With the
     // kinds before k emptied, kind k answers.
-    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3;
+    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3, ROOM = -4;
     const int order[] = {SPRITE,          RESOURCE_SOUND,      OBJECT,        RESOURCE_AUDIO,
                          RESOURCE_BACKGROUND, RESOURCE_PATH,   RESOURCE_FONT, TIMELINE,
-                         RESOURCE_SCRIPT, RESOURCE_ROOM,       RESOURCE_SHADER};
+                         RESOURCE_SCRIPT, ROOM,                RESOURCE_SHADER};
     const int kindCount = sizeof order / sizeof order[0];
     scripttest::ScriptNames scripts;
     for (int first = 0; first < kindCount; first++) {
@@ -213,6 +215,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
         Sprite_FreeAll();
         Object_InitTable();
         TimeLine_FreeAll();
+        Room_ResetGlobals();
         scripts.Set({});
         SetFontNames({});
         for (int k = first; k < kindCount; k++) {
@@ -242,6 +245,12 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
                 scripts.Set(names);
                 continue;
             }
+            if (order[k] == ROOM) {
+                std::vector<std::string> names((size_t)k + 1, "filler");
+                names.push_back("asset");
+                roomtest::LoadRoomNames(names);
+                continue;
+            }
             for (int i = 0; i < k + 1; i++) ResourceNames_Add((ResourceNameKind)order[k], "filler");
             ResourceNames_Add((ResourceNameKind)order[k], "asset");
         }
@@ -259,7 +268,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
 
 TEST_F(ConstantTest, ScriptsShadowRoomsAndTheLastScriptOfANameWins)
 {
-    ResourceNames_Add(RESOURCE_ROOM, "both");
+    roomtest::LoadRoomNames({"both"});
     scripttest::ScriptNames scripts({"both", "both"});
     EXPECT_EQ(Resolve("both"), 1);
 }

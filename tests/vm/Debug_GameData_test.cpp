@@ -353,7 +353,7 @@ TEST_F(RecordTest, BufferPagesAreKilobyteWindows)
 }
 
 struct ArrayTest : RecordTest {
-    CRoom room{};
+    CRoom room;
     CInstance* holder = nullptr;
     void SetUp() override
     {
@@ -364,6 +364,7 @@ struct ArrayTest : RecordTest {
     void TearDown() override
     {
         Current_Room = nullptr;
+        room.activeHead = nullptr;
         delete holder;
     }
 };

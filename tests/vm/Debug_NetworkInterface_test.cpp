@@ -6,6 +6,7 @@
 
 #include "core/Timing.h"
 #include "io/Network.h"
+#include "room/Room.h"
 #include "vm/DebugClient.h"
 #include "vm/Debug_Commands.h"
 #include "vm/Profiler.h"
@@ -174,6 +175,8 @@ TEST_F(DebugServerTest, PauseRunStepAndRestartActOnTheGame)
 
 TEST_F(DebugServerTest, TheFirstRoomStartsOnceTheIDELetsTheGameRun)
 {
+    const uint8_t order[] = {3, 0, 0, 0, 1, 0, 0, 0};
+    Room_LoadOrder(2, order);
     Start();
     DebugPaused = 1;  // the run loop's start-up wait
     DebugClient client;
@@ -184,8 +187,9 @@ TEST_F(DebugServerTest, TheFirstRoomStartsOnceTheIDELetsTheGameRun)
     AnswerReader answer;
     ASSERT_TRUE(client.Receive(&answer));
     TickDebugger();
-    EXPECT_EQ(Run_LastStartedRoom, 0);
+    EXPECT_EQ(Run_LastStartedRoom, 3);
     EXPECT_FALSE(g_DebugWaitForDebugger);
+    Room_LoadOrder(0, nullptr);
 }
 
 TEST_F(DebugServerTest, ASecondClientIsRefused)

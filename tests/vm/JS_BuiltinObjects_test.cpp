@@ -9,6 +9,7 @@
 #include "JSTestSupport.h"
 #include "resources/ResourceNames.h"
 #include "resources/Sprite.h"
+#include "room/RoomTestSupport.h"
 #include "vm/Code_Constant.h"
 #include "vm/VM_GarbageCollect.h"
 #include "world/CObject.h"
@@ -38,6 +39,7 @@ protected:
     {
         ResourceNames_Clear();
         Sprite_FreeAll();
+        Room_ResetGlobals();
         Object_InitTable();
         BuiltinVariable_Clear();
         Code_Constant_Free();
@@ -270,9 +272,11 @@ TEST_F(BuiltinObjects, ResourceNamesMapToIndicesLaterKindsWinning)
     Object_Add(0, "obj_player");
     Sprite_AddNamed("shared");
     Sprite_AddNamed("spr_only");
-    ResourceNames_Add(RESOURCE_ROOM, "rm_first");
-    ResourceNames_Add(RESOURCE_ROOM, nullptr);
-    ResourceNames_Add(RESOURCE_ROOM, "shared");
+    gamebuild::FileRoom first, gap, shared;
+    first.name = "rm_first";
+    gap.present = false;
+    shared.name = "shared";
+    roomtest::LoadRooms({first, gap, shared});
     ResourceNames_Add(RESOURCE_SHADER, "sh_plain");
     Build();
     JS_InitResourceObject();

@@ -46,7 +46,7 @@ const int PARENT = 1, CHILD = 2, LONELY = 3;
 // A room with a parent object, a child object and instances made by code.
 struct ScopeTest : ::testing::Test {
     ErrorCapture capture;
-    CRoom room{};
+    CRoom room;
     std::vector<CInstance*> instances;
 
     void SetUp() override
@@ -65,6 +65,8 @@ struct ScopeTest : ::testing::Test {
 
     void TearDown() override
     {
+        // The instances are the fixture's, not the room's.
+        room.activeHead = room.inactiveHead = nullptr;
         for (CInstance* instance : instances) {
             InstanceIdMap_Remove(instance->id);
             delete instance;

@@ -79,6 +79,7 @@ protected:
     void TearDown() override
     {
         Current_Room = nullptr;
+        room_.activeHead = nullptr;  // the instances are the fixture's
         ObjectChangeList.count = 0;
         HandlerTest::TearDown();
     }
@@ -102,7 +103,7 @@ protected:
 
     int recordId_ = 0;
     int joinId_ = 0;
-    CRoom room_ = {};
+    CRoom room_;
 };
 
 TEST_F(CallTest, BuiltinCallReleasesItsArgumentsAndPushesOneValue)

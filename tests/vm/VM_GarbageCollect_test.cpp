@@ -65,8 +65,7 @@ protected:
     void TearDown() override
     {
         Current_Room = nullptr;
-        Room_Slots = nullptr;
-        Room_SlotCount = 0;
+        Room_Running = RoomArray{};
         TNObjectBase_Free(GlobalObject);
         GlobalObject = GlobalScopeObject = nullptr;
         // Nothing is a root any more: the next collection empties the table.
@@ -86,13 +85,13 @@ struct HolderCase {
 
 TEST_F(GarbageCollect, EachHolderKeepsItsObjectUntilItLetsGo)
 {
-    CRoom room{};
+    CRoom room;
     CInstance* instance = nullptr;
     RValue array = Undefined();
     TNObjectBase* holder = nullptr;
     int handle = -1;
     VMExecFrame frame{};
-    CRoom stored{};
+    CRoom stored;
     CRoom* slots[2] = {nullptr, &stored};
 
     const HolderCase cases[] = {
@@ -222,6 +221,7 @@ TEST_F(GarbageCollect, EachHolderKeepsItsObjectUntilItLetsGo)
          },
          [&] {
              Current_Room = nullptr;
+             room.activeHead = nullptr;
              delete instance;
          }},
         {"inactive instance of the current room",
@@ -242,8 +242,7 @@ TEST_F(GarbageCollect, EachHolderKeepsItsObjectUntilItLetsGo)
              *GetVarRef(instance, 2) = ObjectValue(o);
              stored.activeHead = instance;
              stored.persistent = true;
-             Room_Slots = slots;
-             Room_SlotCount = 2;
+             Room_Running = RoomArray{2, slots};
          },
          [&] { stored.persistent = false; }},
         {"locals of a running frame",
@@ -254,8 +253,6 @@ TEST_F(GarbageCollect, EachHolderKeepsItsObjectUntilItLetsGo)
          [&] { CurrentVMFrame = nullptr; }},
     };
     for (const HolderCase& c : cases) {
-        room = CRoom{};
-        stored = CRoom{};
         Tracked tracked = NewObject();
         c.hold(tracked.object);
         VM_GarbageCollect();
@@ -264,9 +261,9 @@ TEST_F(GarbageCollect, EachHolderKeepsItsObjectUntilItLetsGo)
         c.letGo();
         VM_GarbageCollect();
         EXPECT_FALSE(tracked.Live()) << c.name;
-        if (stored.activeHead) delete stored.activeHead;
-        Room_Slots = nullptr;
-        Room_SlotCount = 0;
+        delete stored.activeHead;
+        stored.activeHead = nullptr;
+        Room_Running = RoomArray{};
         GlobalObject->namedList->Clear();
     }
 }
@@ -301,11 +298,10 @@ TEST_F(GarbageCollect, NonPersistentStoredRoomsAndNonObjectValuesAreNoRoots)
     Tracked tracked = NewObject();
     CInstance* instance = new CInstance(0, 0, 100020, 0, false);
     *GetVarRef(instance, 1) = ObjectValue(tracked.object);
-    CRoom left{};
+    CRoom left;
     left.activeHead = instance;
     CRoom* slots[1] = {&left};
-    Room_Slots = slots;
-    Room_SlotCount = 1;
+    Room_Running = RoomArray{1, slots};
     // A pointer value is not followed even when it points at an object.
     RValue pointer{};
     pointer.kind = KIND_PTR;
@@ -314,6 +310,7 @@ TEST_F(GarbageCollect, NonPersistentStoredRoomsAndNonObjectValuesAreNoRoots)
     VM_GarbageCollect();
     EXPECT_FALSE(tracked.Live());
     *GetVarRef(GlobalObject, 9) = Undefined();
+    left.activeHead = nullptr;
     delete instance;
 }
 

@@ -274,15 +274,13 @@ TEST_F(DispatchTest, OutsideRoomOnceAndBoundaryEveryStep)
 TEST_F(DispatchTest, ViewEventsUseTheVisibleViewsRectangles)
 {
     LoadObjects({{{7, 40}, {7, 41}, {7, 50}, {7, 51}}});
-    CRoom room = {};
-    CRoomView first, second;
+    CRoom room;
+    CRoomView& first = *room.views[0];
     first.visible = 1;
     first.xview = 0.4f;  // taken to the nearest integer: 0
     first.wview = 99.6f;
     first.hview = 100;
-    second.visible = 1;
-    room.views[0] = &first;
-    room.views[1] = &second;
+    room.views[1]->visible = 1;
     Current_Room = &room;
     CInstance* boxed = Make(0, 100001);
     GiveBox(boxed, 95, 10, 105, 20);  // across the right edge of view 0
@@ -353,7 +351,6 @@ protected:
         file.objects = {object};
         LoadGame(file);
         Object_BuildEventLists();
-        room_ = CRoom{};
         Current_Room = &room_;
         CInstance* instance = Make(0, 100001);
         room_.activeHead = instance;
@@ -365,6 +362,7 @@ protected:
     void TearDown() override
     {
         Current_Room = nullptr;
+        room_.activeHead = nullptr;  // the instance is the fixture's
         DispatchTest::TearDown();
     }
 
@@ -377,7 +375,7 @@ protected:
         return times;
     }
 
-    CRoom room_ = {};
+    CRoom room_;
 };
 
 TEST_F(TimelineDispatchTest, PositiveZeroAndNegativeSpeeds)

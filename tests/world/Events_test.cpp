@@ -68,7 +68,7 @@ TEST_F(EventsTest, PendingRoomChangeFiltersAllButAsyncPerforms)
     };
     LoadHandlers({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {7, 10}, {8, 0}});
     CInstance* self = Make(0, 100001);
-    CRoom room = {};
+    CRoom room;
     Current_Room = &room;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.type << "/" << c.instancePersistent << c.roomPersistent << c.async);
@@ -86,6 +86,7 @@ TEST_F(EventsTest, PendingRoomChangeFiltersAllButAsyncPerforms)
     PerformInstanceEvent(nullptr, self, 3, 0);
     PerformInstanceEvent(self, self, 3, 1);  // no handler
     EXPECT_EQ(Calls().size(), 1u);
+    Current_Room = nullptr;
 }
 
 // B's parent is A; C handles collisions with A; D handles both B and A (B
@@ -154,7 +155,7 @@ TEST_F(EventsTest, AllInstancesSkipsMarkedAndDeactivatedAndWaitsForRoomChanges)
     c->deactivated = 1;
     PerformEventAllInstances(7, 10);
     EXPECT_TRUE(Calls().empty());  // no room
-    CRoom room = {};
+    CRoom room;
     room.activeHead = a;
     Current_Room = &room;
     PerformEventAllInstances(7, 10);
@@ -164,6 +165,9 @@ TEST_F(EventsTest, AllInstancesSkipsMarkedAndDeactivatedAndWaitsForRoomChanges)
     New_Room = 2;
     PerformEventAllInstances(7, 10);
     EXPECT_EQ(Calls().size(), 2u);
+    // The instances are the fixture's, not the room's.
+    room.activeHead = nullptr;
+    Current_Room = nullptr;
 }
 
 // A moment runs with the timeline as the current object, type 100000 and

@@ -22,8 +22,8 @@ namespace {
 int64_t g_now;
 int64_t FakeClock() { return g_now; }
 
-// Writer-made games run frame by frame over rooms built in code: room slot r
-// holds rooms_[r], whose instances the fixture owns until they are removed.
+// Writer-made games run frame by frame over rooms built in code: running-room
+// slot r holds the room UseRoom made, with its instances.
 class RunTest : public worldtest::WorldTest {
 protected:
     using Texts = std::vector<std::string>;
@@ -39,26 +39,12 @@ protected:
         Run_MainLoop = 0;
         IO_SetRecordOptions(false, false, nullptr);
         IO_Init();
-        for (CRoom*& slot : slots_) slot = nullptr;
-        Room_Slots = slots_;
-        Room_SlotCount = 2;
     }
 
     void TearDown() override
     {
-        for (CRoom& room : rooms_) {
-            for (CInstance* head : {room.activeHead, room.inactiveHead}) {
-                CInstance* next;
-                for (CInstance* instance = head; instance != nullptr; instance = next) {
-                    next = instance->next;
-                    InstanceIdMap_Remove(instance->id);
-                    delete instance;
-                }
-            }
-            room = CRoom{};
-        }
-        Room_Slots = nullptr;
-        Room_SlotCount = 0;
+        Current_Room = nullptr;
+        RoomArray_SetLength(&Room_Running, 0);
         Run_ResetChangeLists();
         ActivationChangeList.count = 0;
         Run_MainLoop = 0;
@@ -79,10 +65,12 @@ protected:
 
     CRoom* UseRoom(int index, int speed)
     {
-        rooms_[index] = CRoom{};
-        rooms_[index].speed = speed;
-        slots_[index] = &rooms_[index];
-        return &rooms_[index];
+        if (Room_Running.count < 2) RoomArray_SetLength(&Room_Running, 2);
+        delete Room_Running.rooms[index];
+        auto* room = new CRoom();
+        room->speed = speed;
+        Room_Running.rooms[index] = room;
+        return room;
     }
 
     // An instance of object 0 in the room's active list and the id map.
@@ -90,7 +78,7 @@ protected:
     {
         CInstance* instance = new CInstance(0, 0, id, 0, true);
         instance->depth = depth;
-        Room_InsertActiveByDepth(room, instance);
+        room->InsertActive(instance);
         InstanceIdMap_Add(instance);
         return instance;
     }
@@ -120,8 +108,6 @@ protected:
         return ids;
     }
 
-    CRoom rooms_[2] = {};
-    CRoom* slots_[2] = {};
     RunHookTable savedHooks_ = {};
 };
 
@@ -170,7 +156,7 @@ TEST_F(RunTest, ARoomChangeInTheBeginStepSwitchesRoomsInTheSameFrame)
     };
     EXPECT_EQ(Frame(), 15);
     EXPECT_EQ(Taken(), (Texts{"100001:7/7", "100001:3/1", "100001:7/5", "100002:7/4"}));
-    EXPECT_EQ(Current_Room, &rooms_[1]);
+    EXPECT_EQ(Current_Room, Room_Running.rooms[1]);
     EXPECT_EQ(New_Room, -1);
     EXPECT_EQ(presented, (std::vector<bool>{true, false}));
     EXPECT_EQ(Run_StepCounter, 1);

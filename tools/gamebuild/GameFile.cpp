@@ -4,6 +4,7 @@
 #include "gamebuild/GameFile.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -103,6 +104,94 @@ void WriteActionList(Bytes& out, int32_t code)
     out.U32((uint32_t)code);
 }
 
+// A list of records: count, offsets, then each record as write makes it.
+template <typename T, typename F>
+void WriteList(Bytes& out, const std::vector<T>& items, F write)
+{
+    out.U32((uint32_t)items.size());
+    uint32_t table = out.Size();
+    for (size_t i = 0; i < items.size(); i++) out.U32(0);
+    for (size_t i = 0; i < items.size(); i++) {
+        out.Put32(table + 4 * (uint32_t)i, out.Size());
+        write(items[i]);
+    }
+}
+
+void F32(Bytes& out, float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    out.U32(bits);
+}
+
+void WriteRooms(Bytes& out, const std::vector<FileRoom>& rooms, int version,
+                std::vector<std::pair<uint32_t, std::string>>* texts)
+{
+    out.U32((uint32_t)rooms.size());
+    uint32_t table = out.Size();
+    for (size_t i = 0; i < rooms.size(); i++) out.U32(0);
+    for (size_t i = 0; i < rooms.size(); i++) {
+        const FileRoom& r = rooms[i];
+        if (!r.present) continue;
+        uint32_t entry = out.Size();
+        out.Put32(table + 4 * (uint32_t)i, entry);
+        out.Text(r.name, texts);
+        if (r.caption.empty()) out.U32(0);
+        else out.Text(r.caption, texts);
+        out.U32((uint32_t)r.width);
+        out.U32((uint32_t)r.height);
+        out.U32((uint32_t)r.speed);
+        out.U32(r.persistent);
+        out.U32(r.colour);
+        out.U32(r.showColour);
+        out.U32((uint32_t)r.code);
+        out.U32(r.flags);
+        uint32_t lists = out.Size();
+        for (int w = 0; w < 4; w++) out.U32(0);
+        if (version >= 6) {
+            out.U32(r.physics);
+            for (int w = 0; w < 4; w++) out.U32(0);
+            F32(out, r.gravityX);
+            F32(out, r.gravityY);
+            F32(out, r.pixelsToMetres);
+        }
+        if ((int32_t)r.flags >> 16 > 1) out.U32(r.layers);
+        out.Put32(lists, out.Size());
+        WriteList(out, r.backgrounds, [&](const FileRoomBackground& b) {
+            for (int32_t word : {(int32_t)b.visible, (int32_t)b.foreground, b.index, b.x, b.y, (int32_t)b.htiled,
+                                 (int32_t)b.vtiled, b.hspeed, b.vspeed, (int32_t)b.stretch}) {
+                out.U32((uint32_t)word);
+            }
+        });
+        out.Put32(lists + 4, out.Size());
+        WriteList(out, r.views, [&](const FileRoomView& v) {
+            for (int32_t word : {(int32_t)v.visible, v.xview, v.yview, v.wview, v.hview, v.xport, v.yport, v.wport,
+                                 v.hport, v.hborder, v.vborder, v.hspeed, v.vspeed, v.object}) {
+                out.U32((uint32_t)word);
+            }
+        });
+        out.Put32(lists + 8, out.Size());
+        WriteList(out, r.instances, [&](const FileRoomInstance& n) {
+            for (int32_t word : {n.x, n.y, n.object, n.id, n.code}) out.U32((uint32_t)word);
+            F32(out, n.xscale);
+            F32(out, n.yscale);
+            out.U32(n.colour);
+            F32(out, n.rotation);
+        });
+        if (r.hasTiles) {
+            out.Put32(lists + 12, out.Size());
+            WriteList(out, r.tiles, [&](const FileRoomTile& t) {
+                for (int32_t word : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) {
+                    out.U32((uint32_t)word);
+                }
+                F32(out, t.xscale);
+                F32(out, t.yscale);
+                out.U32(t.colour);
+            });
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height)
@@ -154,7 +243,12 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
         return chains.back();
     };
 
-    for (const std::string& tag : order) {
+    std::vector<std::string> tags = order;
+    if (!rooms.empty() && std::find(tags.begin(), tags.end(), "ROOM") == tags.end()) {
+        auto objects = std::find(tags.begin(), tags.end(), "OBJT");
+        tags.insert(objects == tags.end() ? tags.begin() : objects + 1, "ROOM");
+    }
+    for (const std::string& tag : tags) {
         chunkOffsets[tag] = out.Size();
         std::string written = tag == "GEN8" ? header.tag : tag;
         out.Raw(written.c_str(), 4);
@@ -412,6 +506,8 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
                     }
                 }
             }
+        } else if (tag == "ROOM") {
+            WriteRooms(out, rooms, bytecodeVersion, &texts);
         } else if (tag == "GLOB") {
             out.U32((uint32_t)globalInit.size());
             for (int index : globalInit) out.U32((uint32_t)index);

@@ -138,6 +138,56 @@ struct FileSprite {
     std::vector<uint8_t> body;  // kinds other than 0: the bytes after the kind (or speed)
 };
 
+struct FileRoomBackground {
+    bool visible = false, foreground = false;
+    int32_t index = -1, x = 0, y = 0;
+    bool htiled = true, vtiled = true;
+    int32_t hspeed = 0, vspeed = 0;
+    bool stretch = false;
+};
+
+struct FileRoomView {
+    bool visible = false;
+    int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1, object = -1;
+};
+
+struct FileRoomInstance {
+    int32_t x = 0, y = 0, object = 0, id = 100001, code = -1;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float rotation = 0;
+};
+
+struct FileRoomTile {
+    int32_t x = 0, y = 0, background = 0, left = 0, top = 0, width = 16, height = 16, depth = 0, id = 10000001;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+// One room entry. The physics words are written from byte-code version 6,
+// the layer-list word when the entry format (flags >> 16) is above 1.
+struct FileRoom {
+    bool present = true;
+    std::string name;
+    std::string caption;  // empty: offset 0
+    int32_t width = 640, height = 480, speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    int32_t code = -1;
+    uint32_t flags = 0;
+    std::vector<FileRoomBackground> backgrounds;
+    std::vector<FileRoomView> views;
+    std::vector<FileRoomInstance> instances;
+    bool hasTiles = true;  // false: tile-list offset 0
+    std::vector<FileRoomTile> tiles;
+    bool physics = false;
+    float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
+    uint32_t layers = 0;
+};
+
 class GameFile : public GameImage {
 public:
     int bytecodeVersion = 16;
@@ -154,6 +204,7 @@ public:
     // are written as their own index.
     std::vector<uint16_t> fontCharacters;
     std::vector<FileSprite> sprites;
+    std::vector<FileRoom> rooms;  // with rooms, a ROOM chunk follows OBJT unless order names one
 
     // The chunks in file order (add "FONT" for fonts); a tag that names none of the built chunks
     // writes its raw data from rawChunks (empty: a size-0 chunk).

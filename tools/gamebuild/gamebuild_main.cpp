@@ -80,6 +80,18 @@ static int WriteSeeds(const std::string& folder)
         gamebuild::FileSprite hole;
         hole.present = false;
         file.sprites = {sprite, hole, extended, skeleton};
+        gamebuild::FileRoom room;
+        room.name = "rm_main";
+        room.caption = "Main";
+        room.code = main;
+        room.flags = 3;
+        room.backgrounds.resize(2);
+        room.views.resize(1);
+        room.instances = {{16, 16, 0, 100001, helper}, {0, 0, -1, 100002, -1}};
+        room.tiles.resize(1);
+        gamebuild::FileRoom gone;
+        gone.present = false;
+        file.rooms = {room, gone};
         std::string error;
         std::vector<uint8_t> bytes = file.Build(&error);
         std::string path = folder + "/version" + std::to_string(version) + ".ios";
