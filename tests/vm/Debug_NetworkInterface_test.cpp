@@ -26,9 +26,15 @@ struct DebugServerTest : ::testing::Test {
         StepMode = -1;
         New_Room = -1;
         Run_LastStartedRoom = -1;
+        Room_ResetGlobals();
     }
     int Port() const { return g_DebugServer->server->port; }
-    void Start(const char* debugIP = nullptr) { ASSERT_TRUE(Debug_StartServer(0, 0, 1, debugIP)); }
+    // Room 0 is there for the game to start in.
+    void Start(const char* debugIP = nullptr)
+    {
+        Room_Add();
+        ASSERT_TRUE(Debug_StartServer(0, 0, 1, debugIP));
+    }
     void Connect(DebugClient* client)
     {
         ASSERT_TRUE(client->Connect(Port()));
@@ -175,7 +181,8 @@ TEST_F(DebugServerTest, PauseRunStepAndRestartActOnTheGame)
 
 TEST_F(DebugServerTest, TheFirstRoomStartsOnceTheIDELetsTheGameRun)
 {
-    const uint8_t order[] = {3, 0, 0, 0, 1, 0, 0, 0};
+    Room_Add();
+    const uint8_t order[] = {1, 0, 0, 0, 0, 0, 0, 0};
     Room_LoadOrder(2, order);
     Start();
     DebugPaused = 1;  // the run loop's start-up wait
@@ -187,9 +194,8 @@ TEST_F(DebugServerTest, TheFirstRoomStartsOnceTheIDELetsTheGameRun)
     AnswerReader answer;
     ASSERT_TRUE(client.Receive(&answer));
     TickDebugger();
-    EXPECT_EQ(Run_LastStartedRoom, 3);
+    EXPECT_EQ(Run_LastStartedRoom, 1);
     EXPECT_FALSE(g_DebugWaitForDebugger);
-    Room_LoadOrder(0, nullptr);
 }
 
 TEST_F(DebugServerTest, ASecondClientIsRefused)

@@ -280,7 +280,8 @@ TEST_F(DispatchTest, ViewEventsUseTheVisibleViewsRectangles)
     first.xview = 0.4f;  // taken to the nearest integer: 0
     first.wview = 99.6f;
     first.hview = 100;
-    room.views[1]->visible = 1;
+    CRoomView& second = *room.views[1];
+    second.visible = 1;
     Current_Room = &room;
     CInstance* boxed = Make(0, 100001);
     GiveBox(boxed, 95, 10, 105, 20);  // across the right edge of view 0

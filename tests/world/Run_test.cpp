@@ -208,7 +208,9 @@ TEST_F(RunTest, RestartEndsTheGameAndStartsItAgain)
 TEST_F(RunTest, TheFrameRateFollowsTheRoomSpeedOrTheGameClock)
 {
     LoadObject({});
+    UseRoom(0, 30);
     Run_Start();
+    Current_Room = nullptr;
     EXPECT_EQ(Frame(), 60);  // no room
     CRoom* room = UseRoom(0, 0);
     Current_Room = room;
@@ -378,6 +380,41 @@ TEST_F(RunTest, APlaybackFileDrivesTheKeyboardEventsOfEachStep)
     }
     IO_CloseRecordFile();
     remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A room starts as a copy of its template with the stored instances made and
+// their create events run; a room that does not exist is an error that stops
+// the game.
+TEST_F(RunTest, RoomsStartFromTheirTemplatesAndAMissingRoomIsAnError)
+{
+    gamebuild::GameFile file;
+    int code = ProbeHookCode(file);
+    gamebuild::FileObject object;
+    object.name = "obj";
+    object.events = {{0, 0, code}};
+    file.objects = {object};
+    gamebuild::FileRoom room;
+    room.name = "rm";
+    room.instances = {{0, 0, 0, 100050, -1}, {0, 0, 0, 100051, -1}};
+    file.rooms = {room};
+    LoadGame(file);
+    Object_BuildEventLists();
+    StartRoom(0, 0);
+    ASSERT_NE(Current_Room, nullptr);
+    EXPECT_EQ(Current_Room, Room_Running.rooms[0]);
+    EXPECT_NE(Current_Room, Room_Data(0));
+    EXPECT_EQ(Taken(), (Texts{"100050:0/0", "100051:0/0"}));
+    EXPECT_EQ(Current_Room->newInstanceCount, 0);
+    EXPECT_EQ(Room_Data(0)->activeHead, nullptr);
+
+    StartRoom(5, 0);
+    EXPECT_EQ(Current_Room, nullptr);
+    EXPECT_EQ(New_Room, -400);
+    EXPECT_TRUE(Logged("ERROR!!! :: Unexisting room number: 5"));
 }
 
 }  // namespace
