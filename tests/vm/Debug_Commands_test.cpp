@@ -12,6 +12,7 @@
 #include "core/ValueTestSupport.h"
 #include "gamebuild/Assembler.h"
 #include "io/Network.h"
+#include "room/Room.h"
 #include "vm/DebugClient.h"
 #include "vm/Debug_GameData.h"
 #include "vm/Debug_NetworkInterface.h"
@@ -30,8 +31,10 @@ bool WasLogged(const std::string& line)
 struct CommandTest : vmtest::VMTest {
     DebugClient client;
 
+    // Room 0 is there for the game to start in once the debugger lets it.
     void Serve()
     {
+        Room_Add();
         ASSERT_TRUE(Debug_StartServer(0, 0, 1, nullptr));
         ASSERT_TRUE(client.Connect(g_DebugServer->server->port));
         for (int tick = 0; tick < 200 && !Debug_IsConnected(); tick++) {
@@ -45,6 +48,7 @@ struct CommandTest : vmtest::VMTest {
         client.Close();
         Debug_StopServer();
         g_Profiler.Free();
+        Room_ResetGlobals();
         VMTest::TearDown();
     }
     AnswerReader Ask(const DebugRequest& request)
