@@ -40,13 +40,11 @@ RValue Number(double number)
 // The table filled as at start-up, a running room and one instance.
 struct VariableTest : ::testing::Test {
     ErrorCapture capture;
-    CRoom room = {};
-    CRoomView views[ROOM_VIEW_COUNT];
+    CRoom room;
     CInstance* self = nullptr;
 
     void SetUp() override
     {
-        for (int i = 0; i < ROOM_VIEW_COUNT; i++) room.views[i] = &views[i];
         BuiltinVariables_Init();
         Run_InitGlobals();
         IO_Clear();
@@ -58,8 +56,8 @@ struct VariableTest : ::testing::Test {
 
     void TearDown() override
     {
+        room.activeHead = nullptr;  // self is the fixture's
         delete self;
-        MEMORY_FREE(room.caption);
         Current_Room = nullptr;
         New_Room = -1;
         Run_InitGlobals();
@@ -228,23 +226,19 @@ TEST_F(VariableTest, SharedNamesReadAndWriteOneValue)
 TEST_F(VariableTest, RoomArraysUseEntryZeroOutsideTheirRange)
 {
     EXPECT_TRUE(Set("view_xview", 5, 9));
-    EXPECT_EQ(views[0].xview, 5);
+    EXPECT_EQ(room.views[0]->xview, 5);
     EXPECT_EQ(Real("view_xview", -1), 5);
     EXPECT_EQ(Real("view_xview"), 5);
     Set("view_xview", 7, 3);
-    EXPECT_EQ(views[3].xview, 7);
+    EXPECT_EQ(room.views[3]->xview, 7);
     EXPECT_EQ(Real("view_xview", 3), 7);
 
-    room.backgrounds[0].x = 12;
+    room.backgrounds[0]->x = 12;
     EXPECT_EQ(Real("background_x", 8), 12);
     Set("background_visible", 1, 7);
-    EXPECT_EQ(room.backgrounds[7].visible, 1);
+    EXPECT_EQ(room.backgrounds[7]->visible, 1);
     EXPECT_EQ(Real("view_wport", 32000 * 1 + 2), 640);  // a packed index is just a large one
     EXPECT_EQ(Real("background_width", 2), 0);        // no background resource
-
-    room.views[5] = nullptr;  // no record: a fresh view, writes dropped
-    Set("view_hport", 100, 5);
-    EXPECT_EQ(Real("view_hport", 5), 480);
 }
 
 TEST_F(VariableTest, AlarmIndexOutsideItsRangeUsesAlarmZero)
@@ -352,10 +346,8 @@ TEST_F(VariableTest, RoomSpeedRefusesSpeedsBelowOne)
 
 TEST_F(VariableTest, RoomAssignmentRequestsARoomChange)
 {
-    CRoom target = {};
-    CRoom* slots[2] = {&room, &target};
-    Room_Slots = slots;
-    Room_SlotCount = 2;
+    Room_Add();
+    Room_Add();
     Run_TransitionKind = 3;
     Set("room", 1.4);
     EXPECT_EQ(New_Room, 1);
@@ -365,8 +357,7 @@ TEST_F(VariableTest, RoomAssignmentRequestsARoomChange)
     Set("room", 5);
     EXPECT_EQ(New_Room, -400);
     EXPECT_STREQ(Error_GetLastMessage(), "Unexisting room number: 5");
-    Room_Slots = nullptr;
-    Room_SlotCount = 0;
+    Room_ResetGlobals();
 }
 
 TEST_F(VariableTest, TransitionKindStaysZero)
@@ -612,6 +603,8 @@ TEST_F(VariableEventTest, LivesAndHealthFireTheirEventsOnTheCrossingOnly)
     }
     EXPECT_EQ(worldtest::Calls()[0].subtype, 6);
     EXPECT_EQ(worldtest::Calls()[2].subtype, 9);
+    room.activeHead = nullptr;  // the instance is the fixture's
+    Current_Room = nullptr;
     Run_InitGlobals();
     BuiltinVariable_Clear();
 }
