@@ -1,8 +1,9 @@
 // A game data file: the pre-scan and the chunk loop over it (header, options,
 // language, strings, code entries, variable and function chains, scripts,
-// texture pages and textures, sprites, fonts, timelines, objects, rooms), then a code
-// object for every code entry, the event lists over the objects' parent
-// chains and every sprite's stored masks unpacked and tested. A
+// texture pages and textures, sprites, fonts, timelines, objects, rooms,
+// extension packages), then the extensions' dispatch tables, a code object for every
+// code entry, the event lists over the objects' parent chains and every
+// sprite's stored masks unpacked and tested. A
 // damaged file must end in its refusal line, never in a read or write outside
 // the image.
 #include "core/Error.h"
@@ -12,6 +13,7 @@
 #include "gfx/Graphics.h"
 #include "host/Platform.h"
 #include "host/RunnerStartUp.h"
+#include "resources/Extension.h"
 #include "resources/GameData.h"
 #include "resources/Runner_Form.h"
 #include "resources/Sprite.h"
@@ -43,6 +45,7 @@ LC_FUZZ_TARGET(game_file)
     // The built-in script objects are the object model's, not the loader's.
     ScriptObjectModeFlag = false;
     if (ProcessChunks(image, (uint32_t)size)) {
+        Extension_Prepare();
         for (int i = 0; i < GameData_CodeCount; i++) delete CCode::Construct(i, 0);
         Object_Prepare();
         Object_BuildEventLists();

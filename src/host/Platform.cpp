@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Console.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 
@@ -33,6 +34,12 @@ void Dialog_ShowMessage(const char* text)
 }
 
 int Platform_GetOSType() { return 3; }
+
+void CallExtensionFunction(const char* className, const char* prefix, int id, int argc, const char* const* texts,
+                           const double* reals, const int* kinds, double* outReal, const char** outText)
+{
+    dbg_csol->Output("Attempting to call extension function without any extensions\n");
+}
 
 static const char DEVICE_IDENTIFIER_FILE[] = ".device_identifier";
 static const int DEVICE_IDENTIFIER_MAX = 128;

@@ -10,6 +10,12 @@ int Platform_GetOSType();
 // every run on this machine.
 void Platform_GetDeviceIdentifier(char** out);
 
+// The extension-class caller: finds the method of className whose selector
+// begins with prefix among the extension objects made at start-up, and calls
+// it. This platform makes none, so it logs that and leaves both outputs alone.
+void CallExtensionFunction(const char* className, const char* prefix, int id, int argc, const char* const* texts,
+                           const double* reals, const int* kinds, double* outReal, const char** outText);
+
 // Replaceable sink for platform log lines, so tests can read what was logged.
 typedef void (*PlatformLogSink)(const char* text);
 PlatformLogSink Platform_SetLogSink(PlatformLogSink sink);

@@ -1,18 +1,60 @@
-// Stand-in until the extension packages land: the look-up of extension
-// functions by name across all packages, and their calls.
+// Extension packages: the package table filled from the EXTN chunk, the
+// look-up of extension functions by name, the dispatch tables that
+// preparation builds by function id, the calls of scripts (call id 500000 +
+// function id) and the init and final functions run at game start and end.
+// A native-library function goes through the external-call bridge, which
+// loads no library on this platform, so it yields real 0; a class function
+// goes to the platform's extension-class caller. The table and the dispatch
+// state live until Extension_FreeAll. Game thread only.
 #pragma once
 
+#include <cstdint>
+
+struct CExtensionPackage;
+struct CExtensionFunction;
+struct FormChunk;
 struct RValue;
 
-// Index of the extension function with that name, -1 when none.
+// The EXTN chunk handler: replaces the package table. False on damage
+// (reported through Form_Fail).
+bool Extension_Load(const FormChunk* chunk);
+
+// Slots in chunk order; a slot may be empty (null).
+int Extension_GetPackageCount();
+CExtensionPackage* Extension_GetPackage(int index);
+
+// The id of the first function of that name, packages in table order; -1
+// when none has an id of 0 or more.
 int Extension_FindFunction(const char* name);
 
-// Calls extension function index with argc arguments; result starts as real
-// 0. The stand-in hands the call to the installed proc (tests), else leaves
-// the result alone.
-typedef void (*ExtensionCallProc)(int index, int argc, RValue* args, RValue* result);
-void Extension_CallFunction(int index, int argc, RValue* args, RValue* result);
-ExtensionCallProc Extension_SetCallProc(ExtensionCallProc proc);
-
-// Prepares the extension packages; true (the stand-in has none).
+// Drops the runner's own package, registers the files' constants and builds
+// the dispatch tables by id; true.
 bool Extension_Prepare();
+// The prepared function of an id; null for a gap or an id out of range.
+CExtensionFunction* Extension_GetFunction(int id);
+int Extension_GetHighestId();
+
+// result is preset by the caller (real 0). False for an id outside 0 ..
+// highest id, or one whose call kind has no path.
+bool Extension_CallFunction(int id, int argc, RValue* args, RValue* result);
+void Extension_CallClassFunction(int id, int argc, RValue* args, RValue* result);
+
+// The platform's extension-class caller: the method of className whose
+// selector begins with prefix and takes argc arguments of the given kinds
+// (texts[i] for kind 1, else reals[i]). It writes *outReal or *outText (a
+// text it keeps until its next call) when the method answers; both are left
+// alone otherwise. The start-up installs the platform's; tests their own.
+typedef void (*ExtensionClassCaller)(const char* className, const char* prefix, int id, int argc,
+                                     const char* const* texts, const double* reals, const int* kinds,
+                                     double* outReal, const char** outText);
+ExtensionClassCaller Extension_SetClassCaller(ExtensionClassCaller caller);
+
+// Run every file's init (final) function, packages and files in order: a
+// script of that name, else a function of the file's package. False after
+// the first that cannot be found or whose script fails; the error is shown
+// with abort set and the files after it are not visited.
+bool Extension_Initialize();
+bool Extension_Finalize();
+
+// Frees the package table and the dispatch state (a new game, tests).
+void Extension_FreeAll();

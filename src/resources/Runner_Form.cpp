@@ -113,7 +113,7 @@ static FormChunkId g_chunkIds[] = {
     {FormTag("OPTN"), LoadOptions}, {FormTag("LANG"), Language_Load},   {FormTag("STRG"), nullptr},
     {FormTag("VARI"), nullptr},     {FormTag("CODE"), Code_RemapOpcodes}, {FormTag("FUNC"), FUNC_Load},
     {FormTag("GLOB"), LoadGlobalInit}, {FormTag("TPAG"), TPAG_Load},   {FormTag("TXTR"), TXTR_Load},
-    {FormTag("EXTN"), nullptr},     {FormTag("SOND"), nullptr},         {FormTag("AGRP"), nullptr},
+    {FormTag("EXTN"), Extension_Load}, {FormTag("SOND"), nullptr},         {FormTag("AGRP"), nullptr},
     {FormTag("AUDO"), nullptr},     {FormTag("SPRT"), Sprite_Load},         {FormTag("BGND"), nullptr},
     {FormTag("PATH"), nullptr},     {FormTag("SCPT"), LoadScripts},     {FormTag("SHDR"), nullptr},
     {FormTag("FONT"), nullptr},     {FormTag("TMLN"), TimeLine_Load},   {FormTag("OBJT"), LoadObjects},
@@ -254,6 +254,7 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     Sprite_FreeAll();
     TimeLine_FreeAll();
     Room_ResetGlobals();
+    Extension_FreeAll();
     Object_InitTable();
     int slots = VARI_GlobalCount > VARI_InstanceCount ? VARI_GlobalCount : VARI_InstanceCount;
     GlobalObject = TNObjectBase_Alloc((uint32_t)slots, (int32_t)KIND_UNSET, false);
@@ -502,6 +503,7 @@ void Runner_FreeGame()
     Sprite_FreeAll();
     TimeLine_FreeAll();
     Room_ResetGlobals();
+    Extension_FreeAll();
     Object_InitTable();
     Object_FreeEventLists();
     Code_DeleteList();

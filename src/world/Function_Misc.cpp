@@ -19,17 +19,40 @@
 #include "vm/TNObjectBase.h"
 #include "vm/VariableAccess.h"
 #include "world/CInstance.h"
+#include "world/CObject.h"
+#include "world/Events.h"
 #include "world/Function_Date.h"
 #include "world/Run.h"
 
 // ---- Event calls ----
-// Stand-in until event dispatch lands: the event built-ins keep their places
-// in the table and run nothing.
+// Handlers run on the calling instance with the caller's other; none of these
+// writes its result.
 
-void F_EventInherited(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {}
-void F_EventPerform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {}
-void F_EventUser(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {}
-void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {}
+// The current event of the parent of the object that owns the running
+// handler; the handler found sets the owner, so a chain continues upward.
+void F_EventInherited(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    if (!Object_Exists(Current_Event_Object)) return;
+    int parent = Object_Get(Current_Event_Object)->parent;
+    if (!Object_Exists(parent)) return;
+    PerformEvent(self, other, parent, Current_Event_Type, Current_Event_Subtype);
+}
+
+void F_EventPerform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PerformInstanceEvent(self, other, TNGetInt32(args, 0), TNGetInt32(args, 1));
+}
+
+// User event n is other event 10 + n; n is not range-checked.
+void F_EventUser(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PerformInstanceEvent(self, other, EVENT_OTHER, TNGetInt32(args, 0) + 10);
+}
+
+void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PerformEvent(self, other, TNGetInt32(args, 0), TNGetInt32(args, 1), TNGetInt32(args, 2));
+}
 
 // ---- Debug output ----
 

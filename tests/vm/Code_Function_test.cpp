@@ -7,7 +7,7 @@
 
 #include "core/ValueTestSupport.h"
 #include "ScriptTestSupport.h"
-#include "resources/ResourceNames.h"
+#include "resources/ExtensionTestSupport.h"
 
 namespace {
 
@@ -20,9 +20,7 @@ int IndexOf(const char* name)
     return Code_Function_Find(name, &id) ? id : -1;
 }
 
-struct RegistryTest : ::testing::Test {
-    void TearDown() override { ResourceNames_Clear(); }
-};
+struct RegistryTest : ::testing::Test {};
 
 TEST_F(RegistryTest, AddStoresTheEntryWithIdMinusOne)
 {
@@ -65,8 +63,8 @@ TEST_F(RegistryTest, FindOrderScriptsExtensionsScriptExecuteThenBuiltins)
     Code_Function_Add("reg_test_plain", BuiltinA, 0, 0);
     int plain = g_BuiltinFunctionCount - 1;
     scripttest::ScriptNames scripts({"other_script", "reg_test_shadowed"});
-    ResourceNames_Add(RESOURCE_EXTENSION_FUNCTION, "ext_zero");
-    ResourceNames_Add(RESOURCE_EXTENSION_FUNCTION, "reg_test_ext");
+    extensiontest::InstalledPackages packages(
+        {extensiontest::ClassPackage("Reg", {{"ext_zero", 0}, {"reg_test_ext", 1}, {"reg_test_shadowed", 2}})});
 
     struct Case {
         const char* name;

@@ -7,6 +7,7 @@
 #include "HandlerTestSupport.h"
 #include "JSTestSupport.h"
 #include "resources/Extension.h"
+#include "resources/ExtensionTestSupport.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "vm/JS_Exception.h"
@@ -57,13 +58,6 @@ int FunctionId(const char* name, BuiltinFunctionProc proc)
         id = g_BuiltinFunctionCount - 1;
     }
     return id;
-}
-
-int g_extensionIndex;
-void ExtensionCall(int index, int argc, RValue* args, RValue* result)
-{
-    g_extensionIndex = index;
-    RValue_SetReal(result, argc * 10 + TNGetReal(args, 0));
 }
 
 class CallTest : public HandlerTest {
@@ -195,12 +189,15 @@ TEST_F(CallTest, IndirectCallTakesTheScriptFromTheFirstArgument)
 
 TEST_F(CallTest, ExtensionCallsGoToTheExtensionFunction)
 {
-    ExtensionCallProc previous = Extension_SetCallProc(ExtensionCall);
+    extensiontest::InstalledPackages packages({extensiontest::ClassPackage("Calc", {{"calc_three", 3}})});
+    extensiontest::RecordedClassCalls calls;
+    extensiontest::NextAnswer().real = 24;
     int main = Unit("main", "push.d 1\nconv.d.v\npush.d 4\nconv.d.v\ncall.i 500003 2\nret.v");
     Install();
     EXPECT_EQ(Run(main).val, 24);
-    EXPECT_EQ(g_extensionIndex, 3);
-    Extension_SetCallProc(previous);
+    ASSERT_EQ(extensiontest::ClassCalls().size(), 1u);
+    EXPECT_EQ(extensiontest::ClassCalls()[0].id, 3);
+    EXPECT_EQ(extensiontest::ClassCalls()[0].reals, (std::vector<double>{4, 1}));
 }
 
 TEST_F(CallTest, ScriptsEndingWithoutReturnGiveRealZero)

@@ -16,6 +16,7 @@
 #include "vm/VariableAccess.h"
 #include "world/CInstance.h"
 #include "world/Run.h"
+#include "world/WorldTestSupport.h"
 
 namespace {
 
@@ -283,6 +284,91 @@ TEST_F(MiscByteCodeTest, GamesPrintAndSetAlarmsThroughTheRegisteredFamily)
     EXPECT_EQ(instance->alarm[2], 40);
     RValue_Release(&result);
     EXPECT_EQ(g_logged, std::vector<std::string>{"hello from a game"});
+}
+
+// Objects: A (0) and C (2) handle the step, B (1) between them does not; D
+// (3) without a parent handles the step and user events 0 and 15; E (4)
+// handles other event 11. Every handler records itself and the step
+// handlers then call event_inherited.
+class EventBuiltinTest : public worldtest::WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        gamebuild::GameFile file;
+        int probe = ProbeCode(file);
+        int inherit = file.AddAsm("gml_inherit", "call.i test_probe, 0\npopz.v\ncall.i event_inherited, 0\n"
+                                                 "popz.v\nexit.i");
+        gamebuild::FileObject a, b, c, d, e;
+        a.name = "A";
+        a.events = {{3, 0, inherit}};
+        b.name = "B";
+        b.parent = 0;
+        c.name = "C";
+        c.parent = 1;
+        c.events = {{3, 0, inherit}};
+        d.name = "D";
+        d.events = {{3, 0, inherit}, {7, 10, probe}, {7, 25, probe}};
+        e.name = "E";
+        e.events = {{7, 11, probe}};
+        file.objects = {a, b, c, d, e};
+        LoadGame(file);
+    }
+
+    struct Seen {
+        int object, type, subtype, self;
+        bool operator==(const Seen&) const = default;
+    };
+
+    static std::vector<Seen> Seens()
+    {
+        std::vector<Seen> seen;
+        for (const worldtest::ProbeCall& call : worldtest::Calls()) {
+            seen.push_back({call.object, call.type, call.subtype, call.self});
+        }
+        worldtest::Calls().clear();
+        return seen;
+    }
+
+    static void Call(BuiltinFunctionProc function, CInstance* self, std::vector<RValue> args)
+    {
+        RValue result = Real(5);
+        function(&result, self, self, (int)args.size(), args.data());
+        EXPECT_EQ(result.val, 5);  // none writes its result
+    }
+};
+
+TEST_F(EventBuiltinTest, InheritedRunsTheNextHandlerUpTheParentChain)
+{
+    CInstance* child = Make(2, 100001);
+    PerformInstanceEvent(child, child, 3, 0);
+    // C's handler, then A's (B has none); A has no parent, so it stops there.
+    EXPECT_EQ(Seens(), (std::vector<Seen>{{2, 3, 0, 100001}, {0, 3, 0, 100001}}));
+    CInstance* alone = Make(3, 100002);
+    PerformInstanceEvent(alone, alone, 3, 0);
+    EXPECT_EQ(Seens(), (std::vector<Seen>{{3, 3, 0, 100002}}));
+}
+
+TEST_F(EventBuiltinTest, PerformUserAndObjectEventsRunOnTheCaller)
+{
+    CInstance* self = Make(3, 100003);
+    struct Case {
+        BuiltinFunctionProc function;
+        std::vector<RValue> args;
+        std::vector<Seen> seen;
+    } cases[] = {
+        {F_EventUser, {Real(0)}, {{3, 7, 10, 100003}}},
+        {F_EventUser, {Real(15)}, {{3, 7, 25, 100003}}},
+        {F_EventUser, {Real(1)}, {}},
+        {F_EventPerform, {Real(7), Real(25)}, {{3, 7, 25, 100003}}},
+        {F_EventPerform, {Real(7), Real(11)}, {}},
+        {F_EventPerformObject, {Real(4), Real(7), Real(11)}, {{4, 7, 11, 100003}}},
+        {F_EventPerformObject, {Real(9), Real(7), Real(11)}, {}},
+    };
+    for (const Case& c : cases) {
+        Call(c.function, self, c.args);
+        EXPECT_EQ(Seens(), c.seen) << c.args[0].val;
+    }
 }
 
 }  // namespace

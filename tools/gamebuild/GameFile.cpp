@@ -508,6 +508,47 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
             }
         } else if (tag == "ROOM") {
             WriteRooms(out, rooms, bytecodeVersion, &texts);
+        } else if (tag == "EXTN") {
+            auto optionalText = [&](const std::string& text) {
+                if (text.empty()) out.U32(0);
+                else out.Text(text, &texts);
+            };
+            // A table of entry offsets (0 for an absent entry) followed by the
+            // entries, each written by write.
+            auto table = [&](size_t count, auto present, auto write) {
+                out.U32((uint32_t)count);
+                uint32_t at = out.Size();
+                for (size_t i = 0; i < count; i++) out.U32(0);
+                for (size_t i = 0; i < count; i++) {
+                    if (!present(i)) continue;
+                    out.Put32(at + 4 * (uint32_t)i, out.Size());
+                    write(i);
+                }
+            };
+            table(extensions.size(), [&](size_t p) { return extensions[p].present; }, [&](size_t p) {
+                const FileExtension& package = extensions[p];
+                optionalText(package.folderName);
+                optionalText(package.name);
+                optionalText(package.className);
+                table(package.files.size(), [&](size_t f) { return package.files[f].present; }, [&](size_t f) {
+                    const FileExtensionFile& extensionFile = package.files[f];
+                    optionalText(extensionFile.fileName);
+                    optionalText(extensionFile.finalName);
+                    optionalText(extensionFile.initName);
+                    out.U32(extensionFile.kind);
+                    const auto& functions = extensionFile.functions;
+                    table(functions.size(), [&](size_t k) { return functions[k].present; }, [&](size_t k) {
+                        const FileExtensionFunction& function = functions[k];
+                        optionalText(function.name);
+                        out.U32((uint32_t)function.id);
+                        out.U32((uint32_t)function.kind);
+                        out.U32((uint32_t)function.returnType);
+                        optionalText(function.externalName);
+                        out.U32((uint32_t)function.argumentTypes.size());
+                        for (int32_t type : function.argumentTypes) out.U32((uint32_t)type);
+                    });
+                });
+            });
         } else if (tag == "GLOB") {
             out.U32((uint32_t)globalInit.size());
             for (int index : globalInit) out.U32((uint32_t)index);

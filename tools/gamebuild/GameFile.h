@@ -188,6 +188,34 @@ struct FileRoom {
     uint32_t layers = 0;
 };
 
+// Extension packages. An empty text is written as offset 0 (a null text).
+struct FileExtensionFunction {
+    bool present = true;  // false: entry offset 0
+    std::string name;
+    std::string externalName;
+    int32_t id = 0;
+    int32_t kind = 12;  // calling convention code
+    int32_t returnType = 2;
+    std::vector<int32_t> argumentTypes;  // written as the argument count and types
+};
+
+struct FileExtensionFile {
+    bool present = true;
+    std::string fileName;
+    std::string initName;
+    std::string finalName;
+    uint32_t kind = 4;
+    std::vector<FileExtensionFunction> functions;
+};
+
+struct FileExtension {
+    bool present = true;
+    std::string folderName;
+    std::string name;
+    std::string className;
+    std::vector<FileExtensionFile> files;
+};
+
 class GameFile : public GameImage {
 public:
     int bytecodeVersion = 16;
@@ -205,10 +233,11 @@ public:
     std::vector<uint16_t> fontCharacters;
     std::vector<FileSprite> sprites;
     std::vector<FileRoom> rooms;  // with rooms, a ROOM chunk follows OBJT unless order names one
+    std::vector<FileExtension> extensions;
 
     // The chunks in file order (add "FONT" for fonts); a tag that names none of the built chunks
     // writes its raw data from rawChunks (empty: a size-0 chunk).
-    std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SPRT", "SCPT", "TMLN", "OBJT",
+    std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SPRT", "EXTN", "SCPT", "TMLN", "OBJT",
                                       "GLOB", "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR"};
     std::map<std::string, std::vector<uint8_t>> rawChunks;
 

@@ -92,6 +92,25 @@ static int WriteSeeds(const std::string& folder)
         gamebuild::FileRoom gone;
         gone.present = false;
         file.rooms = {room, gone};
+        gamebuild::FileExtensionFunction typed;
+        typed.name = "ext_typed";
+        typed.externalName = "ext_typed_symbol";
+        typed.id = 2;
+        typed.argumentTypes = {1, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+        gamebuild::FileExtensionFunction method;
+        method.name = "ext_method";
+        method.externalName = "ext_method_selector";
+        method.returnType = 1;
+        gamebuild::FileExtensionFunction absent;
+        absent.present = false;
+        gamebuild::FileExtensionFile native = {true, "libext.so", "helper", "", 1, {typed, absent}};
+        gamebuild::FileExtensionFile classFile = {true, "Ext.class", "", "ext_method", 4, {method}};
+        gamebuild::FileExtensionFile noFile;
+        noFile.present = false;
+        gamebuild::FileExtension noPackage;
+        noPackage.present = false;
+        file.extensions = {{true, "ext_folder", "Ext", "ExtClass", {native, classFile, noFile}}, noPackage,
+                           {true, "TarnGames", "Own", "", {}}};
         std::string error;
         std::vector<uint8_t> bytes = file.Build(&error);
         std::string path = folder + "/version" + std::to_string(version) + ".ios";
