@@ -13,6 +13,7 @@
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
 #include "host/CommandLine.h"
+#include "host/Function_Resource.h"
 #include "host/Runner_GameDirectory.h"
 #include "resources/GameData.h"
 #include "resources/GameHeader.h"
@@ -134,9 +135,12 @@ void InitLCLFunctions()
     dbg_csol->Output("Game..");
     dbg_csol->Output("Math..");
     InitMathFunctions();
-    static const char* const middle[] = {"Graphic..", "Action..", "File..", "Resource..", "Interaction..",
-                                         "3D..",      "Particle.."};
-    for (const char* label : middle) dbg_csol->Output("%s", label);
+    static const char* const beforeResource[] = {"Graphic..", "Action..", "File.."};
+    for (const char* label : beforeResource) dbg_csol->Output("%s", label);
+    dbg_csol->Output("Resource..");
+    InitResourceFunctions();
+    static const char* const afterResource[] = {"Interaction..", "3D..", "Particle.."};
+    for (const char* label : afterResource) dbg_csol->Output("%s", label);
     dbg_csol->Output("Misc..");
     InitMiscFunctions();
     dbg_csol->Output("DS..");

@@ -21,6 +21,14 @@ int ResourceNames_Add(ResourceNameKind kind, const char* name)
     return list->count++;
 }
 
+void ResourceNames_Set(ResourceNameKind kind, int index, const char* name)
+{
+    NameList* list = &g_lists[kind];
+    if (index < 0 || index >= list->count) return;
+    MEMORY_FREE(list->names[index]);
+    list->names[index] = VM_StrDup(name);
+}
+
 int ResourceNames_Count(ResourceNameKind kind) { return g_lists[kind].count; }
 
 const char* ResourceNames_Get(ResourceNameKind kind, int index)

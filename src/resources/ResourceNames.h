@@ -17,6 +17,8 @@ enum ResourceNameKind {
 
 // Appends a name (null leaves the slot empty) and returns its index.
 int ResourceNames_Add(ResourceNameKind kind, const char* name);
+// Replaces the name at index (null empties the slot); nothing out of range.
+void ResourceNames_Set(ResourceNameKind kind, int index, const char* name);
 int ResourceNames_Count(ResourceNameKind kind);
 // The name at index, or null for an empty slot or an index out of range.
 const char* ResourceNames_Get(ResourceNameKind kind, int index);

@@ -49,3 +49,10 @@ struct BuiltinCall {
         return result.pRefString->text;
     }
 };
+
+// The real result of a call.
+inline double BuiltinReal(BuiltinFunctionProc function, std::initializer_list<RValue> args)
+{
+    BuiltinCall call(function, args);
+    return call.Real();
+}

@@ -134,6 +134,14 @@ protected:
 
     static bool Logged(const std::string& text) { return IndexOf(text) >= 0; }
 
+    // How many captured lines contain text (error reports among them).
+    static int LinesWith(const std::string& text)
+    {
+        int count = 0;
+        for (const std::string& line : Lines()) count += line.find(text) != std::string::npos;
+        return count;
+    }
+
     // The first captured line that begins with prefix ("" when none).
     static std::string LineStarting(const std::string& prefix)
     {
