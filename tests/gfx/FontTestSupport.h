@@ -16,6 +16,7 @@
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
 #include "host/Platform.h"
+#include "resources/LoaderTestSupport.h"
 
 namespace fonttest {
 
@@ -203,6 +204,30 @@ protected:
 
 private:
     PlatformLogSink sink_ = nullptr;
+    FontSpriteHooks hooks_{};
+};
+
+// A loaded-game fixture with an empty font table whose sprite fonts see one
+// stand-in sprite (index 3: 10 frames, 16 wide).
+class FontLoaderTest : public loadertest::LoaderTest {
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        hooks_ = Font_SpriteHooks;
+        Font_SpriteHooks = FontSpriteHooks{SpriteInfo, SpriteBounds, nullptr, nullptr};
+        Sprites() = {{3, 10, 16, {}}};
+        Font_Init();
+    }
+
+    void TearDown() override
+    {
+        Font_Free();
+        Font_SpriteHooks = hooks_;
+        LoaderTest::TearDown();
+    }
+
+private:
     FontSpriteHooks hooks_{};
 };
 

@@ -15,24 +15,8 @@ using gamebuild::GameFile;
 
 namespace {
 
-class FontTableTest : public loadertest::LoaderTest {
+class FontTableTest : public fonttest::FontLoaderTest {
 protected:
-    void SetUp() override
-    {
-        LoaderTest::SetUp();
-        hooks_ = Font_SpriteHooks;
-        Font_SpriteHooks = FontSpriteHooks{fonttest::SpriteInfo, fonttest::SpriteBounds, nullptr, nullptr};
-        fonttest::Sprites() = {{3, 10, 16, {}}};
-        Font_Init();
-    }
-
-    void TearDown() override
-    {
-        Font_Free();
-        Font_SpriteHooks = hooks_;
-        LoaderTest::TearDown();
-    }
-
     // Two fonts around an empty slot, on one texture page entry.
     static GameFile Fonts()
     {
@@ -72,8 +56,6 @@ protected:
         file.fonts = {a, gap, b};
         return file;
     }
-
-    FontSpriteHooks hooks_{};
 };
 
 TEST_F(FontTableTest, FontsLoadFromTheChunk)

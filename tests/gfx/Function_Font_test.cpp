@@ -17,24 +17,8 @@ using loadertest::Lines;
 
 namespace {
 
-class FontFunctionsTest : public loadertest::LoaderTest {
+class FontFunctionsTest : public fonttest::FontLoaderTest {
 protected:
-    void SetUp() override
-    {
-        LoaderTest::SetUp();
-        hooks_ = Font_SpriteHooks;
-        Font_SpriteHooks = FontSpriteHooks{fonttest::SpriteInfo, fonttest::SpriteBounds, nullptr, nullptr};
-        fonttest::Sprites() = {{3, 10, 16, {}}};
-        Font_Init();
-    }
-
-    void TearDown() override
-    {
-        Font_Free();
-        Font_SpriteHooks = hooks_;
-        LoaderTest::TearDown();
-    }
-
     // Font 0 "fnt_a" (Arial 14, bold, 32..127) and font 1 "fnt_b" (Courier 9,
     // italic, 48..57).
     void LoadFonts()
@@ -57,8 +41,6 @@ protected:
         ASSERT_EQ(Sprite_AddNamed("spr_font"), 0);  // the one sprite of the table and of the hooks
         Lines().clear();
     }
-
-    FontSpriteHooks hooks_{};
 };
 
 TEST_F(FontFunctionsTest, QueriesAndTheResultsOfMissingFonts)
