@@ -14,6 +14,7 @@
 #include "host/Runner_GameDirectory.h"
 #include "physics/Variable_Physics.h"
 #include "resources/GameData.h"
+#include "resources/Path.h"
 #include "resources/ResourceNames.h"
 #include "resources/Sprite.h"
 #include "room/Room.h"
@@ -22,6 +23,7 @@
 #include "vm/Script.h"
 #include "vm/VM_Error.h"
 #include "world/CObject.h"
+#include "world/HandleInstanceMovement.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
 #include "world/Variable_BuiltIn.h"
@@ -35,6 +37,7 @@ static const ResourceFinder RESOURCE_FINDERS[] = {
 static bool DebuggerPaused() { return DebugPaused != 0; }
 static void SetDebuggerPaused(bool paused) { Debug_SetPaused(paused ? 1 : 0); }
 static bool WaitForDebugger() { return g_DebugWaitForDebugger != 0; }
+static bool InstanceMovement(bool anyPath) { return HandleInstanceMovement(anyPath) != 0; }
 
 // What sprites ask of bitmaps and textures.
 static void DeleteBitmap(CBitmap32* bitmap) { delete bitmap; }
@@ -109,4 +112,5 @@ void StartUp_InstallHooks()
     variables.physics = PhysicsVariables;
     variables.physicsCount = PhysicsVariableCount;
     BuiltinVariables_SetHooks(&variables);
+    RunHooks.instanceMovement = InstanceMovement;
 }

@@ -65,4 +65,3 @@ void ResourceNames_Clear()
 }
 
 int Background_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_BACKGROUND, name); }
-int Path_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_PATH, name); }

@@ -8,7 +8,6 @@ enum ResourceNameKind {
     RESOURCE_SOUND,
     RESOURCE_AUDIO,
     RESOURCE_BACKGROUND,
-    RESOURCE_PATH,
     RESOURCE_FONT,
     RESOURCE_SCRIPT,
     RESOURCE_SHADER,
@@ -27,4 +26,3 @@ int ResourceNames_FindLast(ResourceNameKind kind, const char* name);
 void ResourceNames_Clear();
 
 int Background_Find(const char* name);
-int Path_Find(const char* name);

@@ -18,6 +18,7 @@
 #include "resources/GameOptions.h"
 #include "resources/Language.h"
 #include "resources/Sprite.h"
+#include "resources/Path.h"
 #include "resources/TPageEntry.h"
 #include "resources/TimeLine.h"
 #include "room/Room.h"
@@ -115,7 +116,7 @@ static FormChunkId g_chunkIds[] = {
     {FormTag("GLOB"), LoadGlobalInit}, {FormTag("TPAG"), TPAG_Load},   {FormTag("TXTR"), TXTR_Load},
     {FormTag("EXTN"), Extension_Load}, {FormTag("SOND"), nullptr},         {FormTag("AGRP"), nullptr},
     {FormTag("AUDO"), nullptr},     {FormTag("SPRT"), Sprite_Load},         {FormTag("BGND"), nullptr},
-    {FormTag("PATH"), nullptr},     {FormTag("SCPT"), LoadScripts},     {FormTag("SHDR"), nullptr},
+    {FormTag("PATH"), Path_Load},   {FormTag("SCPT"), LoadScripts},     {FormTag("SHDR"), nullptr},
     {FormTag("FONT"), nullptr},     {FormTag("TMLN"), TimeLine_Load},   {FormTag("OBJT"), LoadObjects},
     {FormTag("ROOM"), nullptr},     {FormTag("DAFL"), nullptr},         {FormTag("HELP"), nullptr},
     {FormTag("STAT"), nullptr},     {FormTag("PSPS"), nullptr},         {FormTag("RASP"), nullptr},
@@ -255,6 +256,7 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     TimeLine_FreeAll();
     Room_ResetGlobals();
     Extension_FreeAll();
+    Path_Free();
     Object_InitTable();
     int slots = VARI_GlobalCount > VARI_InstanceCount ? VARI_GlobalCount : VARI_InstanceCount;
     GlobalObject = TNObjectBase_Alloc((uint32_t)slots, (int32_t)KIND_UNSET, false);
@@ -504,6 +506,7 @@ void Runner_FreeGame()
     TimeLine_FreeAll();
     Room_ResetGlobals();
     Extension_FreeAll();
+    Path_Free();
     Object_InitTable();
     Object_FreeEventLists();
     Code_DeleteList();

@@ -517,25 +517,6 @@ void CRoom::UnlinkActive(CInstance* instance)
     Unlink(&activeHead, &activeTail, &activeCount, instance);
 }
 
-// A deleted instance must not stay behind in a change list of the step.
-static void ForgetInChangeList(InstanceChangeList* list, const CInstance* instance)
-{
-    int kept = 0;
-    for (int i = 0; i < list->count; i++) {
-        if (list->items[i] != instance) list->items[kept++] = list->items[i];
-    }
-    list->count = kept;
-}
-
-static void DeleteInstance(CInstance* instance)
-{
-    ForgetInChangeList(&ObjectChangeList, instance);
-    ForgetInChangeList(&ActivationChangeList, instance);
-    ForgetInChangeList(&DepthChangeList, instance);
-    InstanceIdMap_Remove(instance->id);
-    delete instance;
-}
-
 void CRoom::RemoveDeletedInstances()
 {
     CInstance* next;
@@ -543,7 +524,7 @@ void CRoom::RemoveDeletedInstances()
         next = instance->next;
         if (!instance->marked) continue;
         UnlinkActive(instance);
-        DeleteInstance(instance);
+        delete instance;  // leaves the id map and the change lists
     }
 }
 
@@ -552,7 +533,7 @@ void CRoom::DeleteActiveInstances()
     while (activeHead != nullptr) {
         CInstance* instance = activeHead;
         UnlinkActive(instance);
-        DeleteInstance(instance);
+        delete instance;  // leaves the id map and the change lists
     }
 }
 
@@ -561,7 +542,7 @@ void CRoom::DeleteInactiveInstances()
     while (inactiveHead != nullptr) {
         CInstance* instance = inactiveHead;
         Unlink(&inactiveHead, &inactiveTail, &inactiveCount, instance);
-        DeleteInstance(instance);
+        delete instance;  // leaves the id map and the change lists
     }
 }
 

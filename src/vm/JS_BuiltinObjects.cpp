@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "resources/GameData.h"
+#include "resources/Path.h"
 #include "resources/ResourceNames.h"
 #include "resources/Sprite.h"
 #include "room/Room.h"
@@ -464,13 +465,15 @@ void JS_InitResourceObject()
     for (int i = 0; i < objects; i++) {
         if (Object_Exists(i)) TNObjectBase_AddReal(resources, Object_GetName(i), (double)i, PROP_ENUMERABLE);
     }
-    static const ResourceNameKind before[] = {
-        RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_BACKGROUND, RESOURCE_PATH, RESOURCE_FONT,
-    };
+    static const ResourceNameKind before[] = {RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_BACKGROUND};
     for (int i = 0; i < Sprite_Count(); i++) {
         if (Sprite_Exists(i)) TNObjectBase_AddReal(resources, Sprite_GetName(i), (double)i, PROP_ENUMERABLE);
     }
     for (ResourceNameKind kind : before) AddResourceNames(resources, kind);
+    for (int i = 0; i < Path_Count(); i++) {
+        if (Path_Exists(i)) TNObjectBase_AddReal(resources, Path_GetName(i), (double)i, PROP_ENUMERABLE);
+    }
+    AddResourceNames(resources, RESOURCE_FONT);
     for (int i = 0; i < TimeLine_GetCount(); i++) {
         if (TimeLine_Exists(i)) TNObjectBase_AddReal(resources, TimeLine_GetName(i), (double)i, PROP_ENUMERABLE);
     }

@@ -304,9 +304,10 @@ TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool m
     return object;
 }
 
-void TNObjectBase_Free(TNObjectBase* object)
+void TNObjectBase_Register(TNObjectBase* object) { Table_Register(object); }
+
+void TNObjectBase_Unregister(TNObjectBase* object)
 {
-    if (object == nullptr) return;
     if (object->tableIndex >= 0 && object->tableIndex < ScriptObjectTable.capacity &&
         ScriptObjectTable.entries[object->tableIndex] == object) {
         ScriptObjectTable.entries[object->tableIndex] = nullptr;
@@ -314,6 +315,30 @@ void TNObjectBase_Free(TNObjectBase* object)
         ScriptObjectTable.hint = object->tableIndex;
     }
     object->tableIndex = -1;
+}
+
+void TNObjectBase_CopyProperties(TNObjectBase* destination, const TNObjectBase* source)
+{
+    if (destination == source) return;
+    if (destination->propertyMap) {
+        PropertyMap_Destroy(destination->propertyMap);
+        destination->propertyMap = nullptr;
+    }
+    const PropertyMap* from = source->propertyMap;
+    if (from == nullptr) return;
+    destination->propertyMap = PropertyMap_Create();
+    for (int i = 0; i < from->capacity; i++) {
+        if (from->entries[i].hash == 0) continue;
+        RValue* cell = CellPool_Take();
+        *cell = RValue_TakeReference(from->entries[i].cell);
+        PropertyMap_Insert(destination->propertyMap, from->entries[i].id, cell);
+    }
+}
+
+void TNObjectBase_Free(TNObjectBase* object)
+{
+    if (object == nullptr) return;
+    TNObjectBase_Unregister(object);
     if (object->objectKind != OBJKIND_PLAIN) {
         delete object;
         return;

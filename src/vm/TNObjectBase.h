@@ -61,6 +61,13 @@ extern TNObjectBase* GlobalScopeObject;
 
 TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool makeSlots);
 void TNObjectBase_Free(TNObjectBase* object);
+// Entry in the script-object table for a record made outside the allocator
+// (instances), and its release; the index is -1 after the release.
+void TNObjectBase_Register(TNObjectBase* object);
+void TNObjectBase_Unregister(TNObjectBase* object);
+// destination's property map := a new map (capacity 8) holding a counted
+// copy of every property of source's map (none: destination's is dropped).
+void TNObjectBase_CopyProperties(TNObjectBase* destination, const TNObjectBase* source);
 RValue* GetVarRef(TNObjectBase* object, int id);
 // Overwrites value (without releasing it) with a new empty object.
 void RValue_NewObject(RValue* value);

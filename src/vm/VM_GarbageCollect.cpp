@@ -228,7 +228,8 @@ void VM_GarbageCollect()
 
     for (uint32_t i = 0; i < markCount; i++) {
         TNObjectBase* object = ScriptObjectTable.entries ? ScriptObjectTable.entries[i] : nullptr;
-        if (marks[i] == 0 && object != nullptr) TNObjectBase_Free(object);
+        // Instances belong to their rooms, which delete them.
+        if (marks[i] == 0 && object != nullptr && object->objectKind != OBJKIND_INSTANCE) TNObjectBase_Free(object);
     }
     MemoryManager_Free(marks);
 }

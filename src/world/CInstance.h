@@ -1,6 +1,13 @@
-// Stand-in until the instance module lands: the game instance record with the
-// fields the interpreter, the variable access and the debugger read, and the
-// instance-id map. Instances are never in the script-object table.
+// Game instances: the record of one live instance of an object definition,
+// its construction, copy, object change and destruction, its geometry
+// (bounding box), motion (direction and speed kept consistent with hspeed and
+// vspeed, friction, gravity) and path following, and the instance-id map.
+//
+// An instance is a script object (TNObjectBase) with a slot in the
+// script-object table; the collector never frees it: rooms own their
+// instances and delete them. A deleted instance is out of the id map and the
+// change lists. Motion values are 32-bit floats in degrees, y pointing down.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,72 +18,145 @@ struct CCode;
 struct CObject;
 struct CInstance;
 struct CPhysicsObject;
+struct CSkeletonInstance;
+struct CCode;
+struct CRoom;
 
-// Membership of a temporary list (the selection of a with-block); an
-// unlinked link points at itself and has no owning list.
+// Membership of an intrusive list (collision checks, dirty boxes, the
+// selection of a with-block); an unlinked link points at itself and has no
+// owning list.
 struct InstanceLink {
     InstanceLink* next;
     InstanceLink* previous;
     void* list;
 };
 
+void InstanceLink_Init(InstanceLink* link);
+// Takes the link out of its list (an unlinked link stays as it is).
+void InstanceLink_Unlink(InstanceLink* link);
+
+// Path end actions.
+enum PathEndAction : int32_t {
+    PATH_END_STOP = 0,
+    PATH_END_RESTART = 1,
+    PATH_END_CONTINUE = 2,
+    PATH_END_REVERSE = 3,
+};
+
+const int INSTANCE_ALARM_COUNT = 12;
+
 struct CInstance : TNObjectBase {
-    uint8_t boxDirty;
+    uint8_t boxDirty;     // the box must be recomputed before use
     uint8_t visible;
     uint8_t solid;
     uint8_t persistent;
-    uint8_t marked;
+    uint8_t marked;       // destroyed, waiting for removal from the room
     uint8_t deactivated;
-    int64_t creationStamp;  // the event stamp when it was made
+    uint8_t destroying;   // its destroy event has been performed
+    uint8_t carriedOver;  // persistent, placed over an instance of the same id
+    uint8_t created;      // its create event has run
+    int64_t creationStamp;  // Event_StampCounter when made
     int32_t id;
     int32_t objectIndex;
-    CObject* object;  // held while the instance lives
+    CObject* object;  // held while the instance refers to it; null when none
+    CPhysicsObject* physicsObject;  // owned; null without a body
+    CSkeletonInstance* skeleton;    // owned; null unless a skeleton sprite
+    int32_t spriteIndex;
+    float imageIndex, imageSpeed, imageXscale, imageYscale, imageAngle, imageAlpha;
+    uint32_t imageBlend;
+    int32_t maskIndex;  // -1: the sprite is the mask
+    uint8_t precise;    // of the sprite the box was computed from
     float x, y;
-    float depth;
-    float listDepth = 0;  // the depth it was placed under in the active list
-    CInstance* next;      // room active or inactive list
+    float xstart, ystart;
+    float xprevious, yprevious;
+    float direction, speed, friction, gravityDirection, gravity, hspeed, vspeed;
+    int32_t bboxLeft, bboxTop, bboxRight, bboxBottom;  // right and bottom inclusive
+    int32_t alarm[INSTANCE_ALARM_COUNT];               // -1 off
+    int32_t pathIndex;                                 // -1 none
+    float pathPosition, pathPositionPrevious, pathSpeed, pathScale, pathOrientation;
+    int32_t pathEndAction;  // PathEndAction
+    float pathOriginX, pathOriginY;
+    int32_t timelineIndex;  // -1 none
+    float timelinePrevious, timelinePosition, timelineSpeed;
+    uint8_t timelineRunning, timelineLoop;
+    uint8_t outsideRoom;  // the outside-room test's state of the previous step
+    CCode* creationCode;  // the room editor's code; not owned
+    CObject* changedFrom;  // the definition before an unfinished object change
+    int32_t mouseOverState;     // 0 out, 1 in, 2 not yet known (and change bits)
+    int32_t layerId;       // -1 none
+    uint8_t onLayer;
+    CInstance* next;  // room active or inactive list
     CInstance* previous;
-    CCode* creationCode = nullptr;  // run after the create event at room start
-    int32_t layerId = -1;
-    uint8_t onLayer = 0;
-    InstanceLink iterationLink;
-    // Motion, drawing, path, timeline and physics state; the debugger's
-    // instance record reads them.
-    float direction = 0, friction = 0, gravity = 0, gravityDirection = 270;
-    float hspeed = 0, vspeed = 0, speed = 0, xprevious = 0, yprevious = 0, xstart = 0, ystart = 0;
-    int32_t spriteIndex = -1, maskIndex = -1;
-    float imageAlpha = 1, imageAngle = 0, imageIndex = 0, imageSpeed = 1, imageXscale = 1, imageYscale = 1;
-    uint32_t imageBlend = 0xFFFFFF;
-    int32_t alarm[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    int32_t pathIndex = -1, pathEndAction = 0;
-    float pathPosition = 0, pathPositionPrevious = 0, pathScale = 1, pathSpeed = 0, pathOrientation = 0;
-    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
-    int32_t timelineIndex = -1;
-    uint8_t timelineRunning = 0, timelineLoop = 0;
-    float timelineSpeed = 1, timelinePosition = 0, timelinePrevious = 0;
-    uint8_t outsideRoom = 0;     // the outside-room event has fired and it has not come back yet
-    int32_t mouseOverState = 2;  // bits 0-1: 1 inside, 2 outside; bits 2-3: their change
-    CObject* changedFrom = nullptr;  // the object whose instance list it is still on after a change
-    CPhysicsObject* physicsObject = nullptr;  // null without a body
+    float depth;
+    float listDepth;  // the depth it was placed at in the room list
+    int32_t collisionStamp;
+    InstanceLink checkLink;      // CollisionCheckList
+    InstanceLink dirtyLink;      // BBoxDirtyList
+    InstanceLink iterationLink;  // selection of a running with-block
 
-    // (x, y, id, object index, link flag): the instance-variable count of
-    // slots, default kind unset; linked into the object's lists when asked.
+    // (x, y, id, object index, link flag): the defaults, then the object's;
+    // with the link flag the instance joins its object's instance lists.
     CInstance(float x, float y, int id, int objectIndex, bool link);
     ~CInstance() override;
 
-    // Without sprites the frame count is 0, the box is whatever was stored
-    // and a point test is a box test.
+    // Sets the object and takes its mask, depth, flags and sprite.
+    void SetObjectIndex(int objectIndex, bool link);
+    // Copies the state of source (not its body, stamps, links or list places).
+    void Assign(const CInstance* source, bool link);
+    // instance_change: the immediate half, then the half run when the step
+    // brings the lists up to date.
+    void ChangeObject(int objectIndex);
+    void FinishObjectChange();
+
+    void SetSpriteIndex(int sprite);
+    void SetMaskIndex(int sprite);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetImageAngle(float value);
+    int GetAlarm(int index) const;  // -1 outside 0..11
+    void SetAlarm(int index, int value);
     int GetImageNumber();
+    CSkeletonInstance* GetSkeletonAnimation();
+
+    void CreatePhysicsBody(CRoom* room);
+    void RecreatePhysicsBody(CRoom* room);
+
+    // Geometry and motion.
+    void MarkBoxDirty();  // box dirty and Collision_MarkDirty
+    // Recomputes the box; with updateIndex the spatial index learns the old box.
     void Compute_BoundingBox(bool updateIndex);
+    void SetPosition(float x, float y);
+    void SetDirection(float value);
+    void SetSpeed(float value);
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
+    void ComputeDirectionSpeed();
+    void AddMotion(float direction, float speed);
+    void ApplyFrictionGravity();
+
+    // Paths: path -1 stops following.
+    void StartPath(int path, bool relative, int endAction, float speed, float scale, float orientation);
+    // One path step; true when an end was reached with a path speed not 0.
+    bool AdvancePath();
+    void SetPathPosition(float value);
+    void SetPathPositionPrevious(float value);
+    void SetPathSpeed(float value);
+
+    // Stand-in until the instance collision tests land: a box test.
     bool Collision_Point(float px, float py, bool precise);
 };
 
+// The box of an instance, recomputed first when dirty.
+void Instance_GetBoundingBox(CInstance* instance, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+
+// The instance-id map: keyed by id; the instances belong to their rooms.
 CInstance* InstanceIdMap_Find(int id);
 void InstanceIdMap_Add(CInstance* instance);
 void InstanceIdMap_Remove(int id);
 
-// Instances whose object or activation changed during this step and are not
-// yet in the object lists.
+// Instances whose object, activation or depth changed during this step; the
+// step applies them when it brings the active lists up to date. Growable
+// arrays of pointers (capacity 32, doubling).
 struct InstanceChangeList {
     CInstance** items;
     int capacity;
@@ -84,7 +164,25 @@ struct InstanceChangeList {
 };
 extern InstanceChangeList ObjectChangeList;
 extern InstanceChangeList ActivationChangeList;
-// Instances whose depth changed this step, in the order they changed.
 extern InstanceChangeList DepthChangeList;
-// Appends; the array starts at 32 entries and doubles when full.
+
+// Appends instance unless it is on the list already.
 void InstanceChangeList_Add(InstanceChangeList* list, CInstance* instance);
+// Takes instance off the list (order kept).
+void InstanceChangeList_Remove(InstanceChangeList* list, CInstance* instance);
+// Empties the list and frees its memory.
+void InstanceChangeList_Free(InstanceChangeList* list);
+
+// The physics layer's side of instances, installed at start-up: building
+// and binding a body for the instance in the room's world, destroying a body
+// in that world (the record is freed too), freeing a body record, and
+// stepping the room's world (false when the room has none; the rate is the
+// game clock's with the layer model, else the room speed). Unset hooks do
+// nothing; without stepWorld no room has a world.
+struct InstancePhysicsHooks {
+    void (*createBody)(CRoom* room, CInstance* instance);
+    void (*destroyBody)(CRoom* room, CPhysicsObject* body);
+    void (*freeBody)(CPhysicsObject* body);
+    bool (*stepWorld)(CRoom* room, bool anyPath);
+};
+extern InstancePhysicsHooks InstancePhysics;

@@ -176,16 +176,7 @@ void UpdateActiveLists()
 {
     ProfilerRoutineScope scope(PROFILE_UpdateActiveLists);
     CRoom* room = Current_Room;
-    for (int i = 0; i < ObjectChangeList.count; i++) {
-        CInstance* instance = ObjectChangeList.items[i];
-        if (instance->changedFrom != nullptr) SLinkedList_Remove(instance->changedFrom, instance);
-        if (instance->object != nullptr) SLinkedList_Add(instance->object, instance);
-        instance->changedFrom = nullptr;
-        if (room != nullptr && !instance->deactivated) {
-            room->UnlinkActive(instance);
-            room->InsertActive(instance);
-        }
-    }
+    for (int i = 0; i < ObjectChangeList.count; i++) ObjectChangeList.items[i]->FinishObjectChange();
     ObjectChangeList.count = 0;
     if (DepthChangeList.count > 0) {
         if (room != nullptr) {

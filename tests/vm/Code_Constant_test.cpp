@@ -11,6 +11,7 @@
 #include "resources/GameData.h"
 #include "resources/GameOptions.h"
 #include "ScriptTestSupport.h"
+#include "resources/PathTestSupport.h"
 #include "resources/ResourceNames.h"
 #include "resources/Sprite.h"
 #include "room/RoomTestSupport.h"
@@ -204,9 +205,9 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
 
     // The kinds in look-up order; kind k holds "asset" at index k + 1. With the
     // kinds before k emptied, kind k answers.
-    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3, ROOM = -4;
+    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3, ROOM = -4, PATH = -5;
     const int order[] = {SPRITE,          RESOURCE_SOUND,      OBJECT,        RESOURCE_AUDIO,
-                         RESOURCE_BACKGROUND, RESOURCE_PATH,   RESOURCE_FONT, TIMELINE,
+                         RESOURCE_BACKGROUND, PATH,            RESOURCE_FONT, TIMELINE,
                          RESOURCE_SCRIPT, ROOM,                RESOURCE_SHADER};
     const int kindCount = sizeof order / sizeof order[0];
     scripttest::ScriptNames scripts;
@@ -216,6 +217,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
         Object_InitTable();
         TimeLine_FreeAll();
         Room_ResetGlobals();
+        Path_Free();
         scripts.Set({});
         SetFontNames({});
         for (int k = first; k < kindCount; k++) {
@@ -237,6 +239,12 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
                 std::vector<std::string> names((size_t)k + 1, "filler");
                 names.push_back("asset");
                 SetFontNames(names);
+                continue;
+            }
+            if (order[k] == PATH) {
+                std::vector<std::string> names((size_t)k + 1, "filler");
+                names.push_back("asset");
+                pathtest::LoadPathNames(names);
                 continue;
             }
             if (order[k] == RESOURCE_SCRIPT) {
@@ -261,6 +269,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
     Sprite_FreeAll();
     Object_InitTable();
     TimeLine_FreeAll();
+    Path_Free();
     scripts.Set({});
     EXPECT_EQ(Resolve("asset"), -999);
     EXPECT_EQ(Resolve(nullptr), -999);

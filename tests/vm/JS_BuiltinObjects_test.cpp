@@ -7,6 +7,7 @@
 #include <string>
 
 #include "JSTestSupport.h"
+#include "resources/PathTestSupport.h"
 #include "resources/ResourceNames.h"
 #include "resources/Sprite.h"
 #include "room/RoomTestSupport.h"
@@ -278,6 +279,7 @@ TEST_F(BuiltinObjects, ResourceNamesMapToIndicesLaterKindsWinning)
     shared.name = "shared";
     roomtest::LoadRooms({first, gap, shared});
     ResourceNames_Add(RESOURCE_SHADER, "sh_plain");
+    pathtest::LoadPathNames({"", "pth_loop"});
     Build();
     JS_InitResourceObject();
     TNObjectBase* resources = ObjectAt(GlobalObject, "resource");
@@ -286,13 +288,15 @@ TEST_F(BuiltinObjects, ResourceNamesMapToIndicesLaterKindsWinning)
     const struct {
         const char* name;
         double index;
-    } cases[] = {{"obj_player", 0}, {"shared", 2}, {"spr_only", 1}, {"rm_first", 0}, {"sh_plain", 0}};
+    } cases[] = {{"obj_player", 0}, {"shared", 2}, {"spr_only", 1}, {"pth_loop", 1}, {"rm_first", 0},
+                 {"sh_plain", 0}};
     for (const auto& c : cases) {
         RValue* value = Own(resources, c.name);
         ASSERT_NE(value, nullptr) << c.name;
         EXPECT_EQ(value->val, c.index) << c.name;
         EXPECT_EQ(value->flags, (uint32_t)PROP_ENUMERABLE) << c.name;
     }
+    Path_Free();
 }
 
 TEST_F(BuiltinObjects, NothingIsBuiltOutsideScriptObjectMode)

@@ -116,12 +116,14 @@ TEST(ScriptObjectTable, GrowsByHalfAndReusesTheFreedEntry)
     EXPECT_EQ(ScriptObjectTable.count, start);
 }
 
-TEST(TNObjectBase, InstancesAreNotRegisteredAndAreDeletedOnFree)
+TEST(TNObjectBase, InstancesAreRegisteredAndAreDeletedOnFree)
 {
     int count = ScriptObjectTable.count;
     auto* instance = new CInstance(1, 2, 100001, 0, false);
     EXPECT_EQ(instance->objectKind, OBJKIND_INSTANCE);
-    EXPECT_EQ(instance->tableIndex, -1);
+    ASSERT_GE(instance->tableIndex, 0);
+    EXPECT_EQ(ScriptObjectTable.entries[instance->tableIndex], instance);
+    EXPECT_EQ(ScriptObjectTable.count, count + 1);
     RValue_SetString(GetVarRef(instance, 100003), "instance variable");
     TNObjectBase_Free(instance);  // deleted through its own destructor
     EXPECT_EQ(ScriptObjectTable.count, count);

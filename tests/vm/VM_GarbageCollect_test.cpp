@@ -279,7 +279,8 @@ TEST_F(GarbageCollect, OnlyUnreachableObjectsAreFreedAndInstancesNeverAre)
     // A cycle reachable from nothing else.
     TNObjectBase_AddObject(a.object, "other", b.object, 7);
     TNObjectBase_AddObject(b.object, "other", a.object, 7);
-    // An instance outside every room holds its own objects; it is not swept.
+    // An instance outside every room is in the table but never swept; its
+    // room deletes it.
     CInstance* loose = new CInstance(0, 0, 100010, 0, false);
     uint32_t before = GCEpoch;
     VM_GarbageCollect();
@@ -289,7 +290,8 @@ TEST_F(GarbageCollect, OnlyUnreachableObjectsAreFreedAndInstancesNeverAre)
     EXPECT_FALSE(a.Live());
     EXPECT_FALSE(b.Live());
     EXPECT_EQ(kept.object->markEpoch, GCEpoch);
-    EXPECT_EQ(loose->tableIndex, -1);
+    ASSERT_GE(loose->tableIndex, 0);
+    EXPECT_EQ(ScriptObjectTable.entries[loose->tableIndex], loose);
     delete loose;
 }
 

@@ -397,6 +397,22 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
                     }
                 }
             }
+        } else if (tag == "PATH") {
+            out.U32((uint32_t)paths.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < paths.size(); i++) out.U32(0);
+            for (size_t i = 0; i < paths.size(); i++) {
+                const FilePath& p = paths[i];
+                if (!p.present) continue;
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(p.name, &texts);
+                for (int32_t value : {p.kind, p.closed, p.precision, (int32_t)p.points.size()}) out.U32((uint32_t)value);
+                for (const FilePathPoint& point : p.points) {
+                    out.Raw(&point.x, 4);
+                    out.Raw(&point.y, 4);
+                    out.Raw(&point.speed, 4);
+                }
+            }
         } else if (tag == "TMLN") {
             out.U32((uint32_t)timelines.size());
             uint32_t table = out.Size();

@@ -216,6 +216,20 @@ struct FileExtension {
     std::vector<FileExtensionFile> files;
 };
 
+struct FilePathPoint {
+    float x = 0, y = 0;
+    float speed = 100;
+};
+
+struct FilePath {
+    bool present = true;
+    std::string name;
+    int32_t kind = 0;  // 0 straight, 1 smooth
+    int32_t closed = 0;
+    int32_t precision = 4;
+    std::vector<FilePathPoint> points;
+};
+
 class GameFile : public GameImage {
 public:
     int bytecodeVersion = 16;
@@ -234,10 +248,11 @@ public:
     std::vector<FileSprite> sprites;
     std::vector<FileRoom> rooms;  // with rooms, a ROOM chunk follows OBJT unless order names one
     std::vector<FileExtension> extensions;
+    std::vector<FilePath> paths;
 
     // The chunks in file order (add "FONT" for fonts); a tag that names none of the built chunks
     // writes its raw data from rawChunks (empty: a size-0 chunk).
-    std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SPRT", "EXTN", "SCPT", "TMLN", "OBJT",
+    std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SPRT", "EXTN", "PATH", "SCPT", "TMLN", "OBJT",
                                       "GLOB", "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR"};
     std::map<std::string, std::vector<uint8_t>> rawChunks;
 
