@@ -10,6 +10,7 @@
 #include "core/MemoryManager.h"
 #include "resources/GameData.h"
 #include "resources/Path.h"
+#include "resources/Sprite.h"
 #include "room/Room.h"
 #include "vm/CVariableList.h"
 #include "vm/Profiler.h"
@@ -116,7 +117,20 @@ struct SpriteFacts {
     bool precise;
 };
 
-static bool Sprite_Facts(int, SpriteFacts*) { return false; }
+static bool Sprite_Facts(int index, SpriteFacts* facts)
+{
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return false;
+    facts->frames = sprite->frameCount;
+    facts->left = sprite->bboxLeft;
+    facts->top = sprite->bboxTop;
+    facts->right = sprite->bboxRight;
+    facts->bottom = sprite->bboxBottom;
+    facts->originX = sprite->xOrigin;
+    facts->originY = sprite->yOrigin;
+    facts->precise = sprite->precise != 0;
+    return true;
+}
 
 // ---- life cycle ----
 
@@ -351,7 +365,7 @@ void CInstance::SetSpriteIndex(int sprite)
     spriteIndex = sprite;
     SpriteFacts facts;
     int frames = Sprite_Facts(sprite, &facts) ? facts.frames : 0;
-    if ((int)imageIndex >= frames) imageIndex = 0;
+    if (std::trunc(imageIndex) >= (float)frames) imageIndex = 0;
     MarkBoxDirty();
 }
 
@@ -496,9 +510,12 @@ static void ComponentsFromDirection(CInstance* instance)
 
 void CInstance::SetDirection(float value)
 {
-    while (value < 0) value += 360;
-    while (value > 360) value -= 360;
-    direction = (float)std::fmod((double)value, 360.0);
+    // Into 0..360 as repeated steps of 360 would bring it, without looping
+    // over values that steps of 360 cannot change (huge or infinite ones).
+    double angle = std::fmod((double)value, 360.0);
+    if (angle < 0) angle += 360.0;
+    direction = (float)angle + 0.0f;  // no negative zero
+    if (direction >= 360.0f) direction = 0;  // rounded up to 360 as a float
     ComponentsFromDirection(this);
     MarkBoxDirty();
 }

@@ -18,6 +18,7 @@
 #include "core/Timing.h"
 #include "core/UTF8.h"
 #include "resources/GameData.h"
+#include "resources/Sprite.h"
 #include "room/Room.h"
 #include "vm/VM_Exec.h"
 #include "world/CInstance.h"
@@ -776,191 +777,110 @@ static bool GV_DeltaTime(CInstance*, int, RValue* out) { return Real(out, (doubl
 static bool GV_One(CInstance*, int, RValue* out) { return Real(out, 1); }
 
 // Instance state with derived parts: position and motion, alarms, depth, the
-// bounding box, the sprite, the mask, the path and the layer.
-// Until the instance record's own operations land, the setters keep the
-// derived state here: box marked dirty, motion components recomputed.
+// bounding box, the sprite, the mask and the path. The instance's own
+// operations keep its derived state (motion, box, spatial index) consistent.
 
-static const double MOTION_SNAP = 0.0001;
-static const double DEGREES_TO_RADIANS = 3.141592653589793 / 180.0;
-
-static float Snapped(double value)
+static bool SV_X(CInstance* self, int, RValue* value)
 {
-    double nearest = std::round(value);
-    return (float)(std::fabs(value - nearest) < MOTION_SNAP ? nearest : value);
+    if (self) self->SetPosition(Single(value), self->y);
+    return self != nullptr;
 }
 
-static void MotionFromDirection(CInstance* self)
+static bool SV_Y(CInstance* self, int, RValue* value)
 {
-    double angle = self->direction * DEGREES_TO_RADIANS;
-    self->hspeed = Snapped(self->speed * std::cos(angle));
-    self->vspeed = Snapped(-(self->speed * std::sin(angle)));
+    if (self) self->SetPosition(self->x, Single(value));
+    return self != nullptr;
 }
 
-static void MotionFromComponents(CInstance* self)
-{
-    double direction = std::atan2(-(double)self->vspeed, (double)self->hspeed) / DEGREES_TO_RADIANS;
-    if (direction < 0) direction += 360;
-    self->direction = Snapped(direction);
-    self->speed = Snapped(std::sqrt((double)self->hspeed * self->hspeed + (double)self->vspeed * self->vspeed));
-}
-
-static bool SetPosition(CInstance* self, float x, float y)
-{
-    if (self == nullptr) return false;
-    if (self->x != x || self->y != y) {
-        self->x = x;
-        self->y = y;
-        self->boxDirty = 1;
+// A setter that hands the single-precision number to an instance operation.
+#define INSTANCE_SETTER(Name, operation)                                                                     \
+    static bool SV_##Name(CInstance* self, int, RValue* value)                                              \
+    {                                                                                                        \
+        if (self == nullptr) return false;                                                                   \
+        self->operation(Single(value));                                                                      \
+        return true;                                                                                         \
     }
-    return true;
-}
 
-static bool SV_X(CInstance* self, int, RValue* value) { return self && SetPosition(self, Single(value), self->y); }
-static bool SV_Y(CInstance* self, int, RValue* value) { return self && SetPosition(self, self->x, Single(value)); }
+INSTANCE_SETTER(Hspeed, SetHSpeed)
+INSTANCE_SETTER(Vspeed, SetVSpeed)
+INSTANCE_SETTER(Direction, SetDirection)
+INSTANCE_SETTER(Speed, SetSpeed)
+INSTANCE_SETTER(ImageXscale, SetImageXScale)
+INSTANCE_SETTER(ImageYscale, SetImageYScale)
+INSTANCE_SETTER(ImageAngle, SetImageAngle)
+INSTANCE_SETTER(PathPosition, SetPathPosition)
+INSTANCE_SETTER(PathPositionprevious, SetPathPositionPrevious)
+INSTANCE_SETTER(PathSpeed, SetPathSpeed)
 
-static bool SetComponent(CInstance* self, float* component, float number)
-{
-    if (number != *component) {
-        *component = number;
-        MotionFromComponents(self);
-    }
-    return true;
-}
-
-static bool SV_Hspeed(CInstance* self, int, RValue* value)
-{
-    return self && SetComponent(self, &self->hspeed, Single(value));
-}
-
-static bool SV_Vspeed(CInstance* self, int, RValue* value)
-{
-    return self && SetComponent(self, &self->vspeed, Single(value));
-}
-
-static bool SV_Direction(CInstance* self, int, RValue* value)
-{
-    if (self == nullptr) return false;
-    float direction = Single(value);
-    if (std::isfinite(direction)) {
-        while (direction < 0) direction += 360;
-        while (direction > 360) direction -= 360;
-        direction = std::fmod(direction, 360.0f);
-    }
-    self->direction = direction;
-    MotionFromDirection(self);
-    self->boxDirty = 1;
-    return true;
-}
-
-static bool SV_Speed(CInstance* self, int, RValue* value)
-{
-    if (self == nullptr) return false;
-    float speed = Single(value);
-    if (speed != self->speed) {
-        self->speed = speed;
-        MotionFromDirection(self);
-    }
-    return true;
-}
-
-static int AlarmIndex(int arrayIndex) { return arrayIndex >= 0 && arrayIndex < 12 ? arrayIndex : 0; }
+#undef INSTANCE_SETTER
 
 static bool GV_Alarm(CInstance* self, int arrayIndex, RValue* out)
 {
     if (self == nullptr) return false;
-    return Real(out, self->alarm[AlarmIndex(arrayIndex)]);
+    return Real(out, self->GetAlarm(arrayIndex >= 0 && arrayIndex < 12 ? arrayIndex : 0));
 }
 
 static bool SV_Alarm(CInstance* self, int arrayIndex, RValue* value)
 {
     if (self == nullptr) return false;
-    self->alarm[AlarmIndex(arrayIndex)] = SingleRounded(value);
+    self->SetAlarm(arrayIndex >= 0 && arrayIndex < 12 ? arrayIndex : 0, SingleRounded(value));
     return true;
 }
 
+// A new depth is re-sorted into the draw order at the step's next list update.
 static bool SV_Depth(CInstance* self, int, RValue* value)
 {
     if (self == nullptr) return false;
-    self->depth = Single(value);
-    return true;
-}
-
-INSTANCE_GETTER(BboxLeft, self->bboxLeft)
-INSTANCE_GETTER(BboxRight, self->bboxRight)
-INSTANCE_GETTER(BboxTop, self->bboxTop)
-INSTANCE_GETTER(BboxBottom, self->bboxBottom)
-
-// No sprite table yet: every sprite index names no sprite.
-static bool SV_SpriteIndex(CInstance* self, int, RValue* value)
-{
-    if (self == nullptr) return false;
-    self->spriteIndex = RValue_ToInt32(value);
-    if (Saturate(self->imageIndex) >= 0) self->imageIndex = 0;
-    self->boxDirty = 1;
-    return true;
-}
-
-INSTANCE_GETTER(ImageNumber, 0)
-INSTANCE_GETTER(SpriteWidth, 0)
-INSTANCE_GETTER(SpriteHeight, 0)
-INSTANCE_GETTER(SpriteXoffset, 0)
-INSTANCE_GETTER(SpriteYoffset, 0)
-
-static bool SetBoxField(CInstance* self, float* field, float number)
-{
-    if (*field != number) {
-        *field = number;
-        self->boxDirty = 1;
+    float depth = Single(value);
+    if (depth != self->depth) {
+        self->depth = depth;
+        InstanceChangeList_Add(&DepthChangeList, self);
     }
     return true;
 }
 
-static bool SV_ImageXscale(CInstance* self, int, RValue* value)
+// The box edges, recomputed first when the box is dirty.
+#define INSTANCE_BOX_GETTER(Name, edge)                                                                      \
+    static bool GV_##Name(CInstance* self, int, RValue* out)                                                \
+    {                                                                                                        \
+        if (self == nullptr) return false;                                                                   \
+        int32_t box[4];                                                                                      \
+        Instance_GetBoundingBox(self, &box[0], &box[1], &box[2], &box[3]);                                   \
+        return Real(out, box[edge]);                                                                         \
+    }
+
+INSTANCE_BOX_GETTER(BboxLeft, 0)
+INSTANCE_BOX_GETTER(BboxTop, 1)
+INSTANCE_BOX_GETTER(BboxRight, 2)
+INSTANCE_BOX_GETTER(BboxBottom, 3)
+
+#undef INSTANCE_BOX_GETTER
+
+static bool SV_SpriteIndex(CInstance* self, int, RValue* value)
 {
-    return self && SetBoxField(self, &self->imageXscale, Single(value));
+    if (self == nullptr) return false;
+    self->SetSpriteIndex(RValue_ToInt32(value));
+    return true;
 }
 
-static bool SV_ImageYscale(CInstance* self, int, RValue* value)
+INSTANCE_GETTER(ImageNumber, self->GetImageNumber())
+
+// A sprite measure times a scale in single precision; 0 without a sprite.
+static double SpriteMeasure(const CInstance* self, int32_t CSprite::*measure, float scale)
 {
-    return self && SetBoxField(self, &self->imageYscale, Single(value));
+    const CSprite* sprite = Sprite_Get(self->spriteIndex);
+    return sprite == nullptr ? 0.0 : (double)((float)(sprite->*measure) * scale);
 }
 
-static bool SV_ImageAngle(CInstance* self, int, RValue* value)
-{
-    return self && SetBoxField(self, &self->imageAngle, Single(value));
-}
+INSTANCE_GETTER(SpriteWidth, SpriteMeasure(self, &CSprite::width, self->imageXscale))
+INSTANCE_GETTER(SpriteHeight, SpriteMeasure(self, &CSprite::height, self->imageYscale))
+INSTANCE_GETTER(SpriteXoffset, SpriteMeasure(self, &CSprite::xOrigin, self->imageXscale))
+INSTANCE_GETTER(SpriteYoffset, SpriteMeasure(self, &CSprite::yOrigin, self->imageYscale))
 
 static bool SV_MaskIndex(CInstance* self, int, RValue* value)
 {
     if (self == nullptr) return false;
-    int32_t mask = SingleRounded(value);
-    if (mask != self->maskIndex) {
-        self->maskIndex = mask;
-        self->boxDirty = 1;
-    }
-    return true;
-}
-
-static float PathClamp(float position) { return position <= 0 ? 0.0f : position > 1 ? 1.0f : position; }
-
-static bool SV_PathPosition(CInstance* self, int, RValue* value)
-{
-    if (self == nullptr) return false;
-    self->pathPosition = PathClamp(Single(value));
-    return true;
-}
-
-static bool SV_PathPositionprevious(CInstance* self, int, RValue* value)
-{
-    if (self == nullptr) return false;
-    self->pathPositionPrevious = PathClamp(Single(value));
-    return true;
-}
-
-static bool SV_PathSpeed(CInstance* self, int, RValue* value)
-{
-    if (self == nullptr) return false;
-    self->pathSpeed = Single(value);
+    self->SetMaskIndex(SingleRounded(value));
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
+#include "resources/Sprite.h"
 #include "room/Room.h"
 #include "vm/HandlerTestSupport.h"
 #include "world/WorldTestSupport.h"
@@ -276,6 +277,84 @@ TEST_F(VariableTest, DirectionAndSpeedKeepTheMotionConsistent)
     Set("vspeed", 0);
     EXPECT_EQ(self->direction, 0);
     EXPECT_EQ(self->speed, 2);
+}
+
+// Steps of 360 cannot change huge angles: they still end in 0..360 at once.
+TEST_F(VariableTest, DirectionOfAnyMagnitudeEndsInOneTurn)
+{
+    for (double assigned : {1e30, -1e30, 3.4e38, -1e-7}) {
+        Set("direction", assigned);
+        EXPECT_GE(self->direction, 0.0f) << assigned;
+        EXPECT_LT(self->direction, 360.0f) << assigned;
+    }
+    Set("direction", -1e-7);  // 360 - 1e-7 rounds to 360 as a float
+    EXPECT_EQ(self->direction, 0.0f);
+    Set("direction", INFINITY);
+    EXPECT_TRUE(std::isnan(self->direction));
+}
+
+TEST_F(VariableTest, DepthChangesJoinTheDepthListOnce)
+{
+    DepthChangeList.count = 0;
+    self->depth = 10;
+    Set("depth", 10);
+    EXPECT_EQ(DepthChangeList.count, 0);  // unchanged
+    Set("depth", -5);
+    Set("depth", 7);
+    ASSERT_EQ(DepthChangeList.count, 1);
+    EXPECT_EQ(DepthChangeList.items[0], self);
+    EXPECT_EQ(self->depth, 7);
+    DepthChangeList.count = 0;
+}
+
+// A sprite of 4 frames, 16 x 8, origin (4, 2), box (1, 0)-(14, 7).
+TEST_F(VariableTest, SpriteFieldsReadTheSpriteAndTheBoxFollowsIt)
+{
+    int index = Sprite_AddNamed("spr_box");
+    CSprite* sprite = Sprite_Get(index);
+    ASSERT_NE(sprite, nullptr);
+    sprite->frameCount = 4;
+    sprite->width = 16;
+    sprite->height = 8;
+    sprite->xOrigin = 4;
+    sprite->yOrigin = 2;
+    sprite->bboxLeft = 1;
+    sprite->bboxTop = 0;
+    sprite->bboxRight = 14;
+    sprite->bboxBottom = 7;
+
+    const struct {
+        float imageIndex, after;
+    } resets[] = {{5.7f, 0}, {3.9f, 3.9f}, {4, 0}, {-0.5f, -0.5f}};
+    for (const auto& r : resets) {
+        self->imageIndex = r.imageIndex;
+        Set("sprite_index", index);
+        EXPECT_EQ(self->imageIndex, r.after) << r.imageIndex;
+    }
+    EXPECT_EQ(Real("image_number"), 4);
+    Set("image_xscale", 2);
+    Set("image_yscale", 0.5);
+    EXPECT_EQ(Real("sprite_width"), 32);
+    EXPECT_EQ(Real("sprite_height"), 4);
+    EXPECT_EQ(Real("sprite_xoffset"), 8);
+    EXPECT_EQ(Real("sprite_yoffset"), 1);
+
+    Set("image_xscale", 1);
+    Set("image_yscale", 1);
+    Set("x", 100);
+    Set("y", 50);
+    EXPECT_EQ(Real("bbox_left"), 97);  // 100 + (1 - 4)
+    EXPECT_EQ(Real("bbox_right"), 110);
+    EXPECT_EQ(Real("bbox_top"), 48);
+    EXPECT_EQ(Real("bbox_bottom"), 55);
+
+    // A sprite that does not exist: no frames, no size, any frame index reset.
+    self->imageIndex = 0.5f;
+    Set("sprite_index", 99);
+    EXPECT_EQ(self->imageIndex, 0);
+    EXPECT_EQ(Real("image_number"), 0);
+    EXPECT_EQ(Real("sprite_width"), 0);
+    Sprite_FreeAll();
 }
 
 TEST_F(VariableTest, PositionMarksTheBoxOutOfDate)
