@@ -12,6 +12,7 @@
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
 #include "host/Runner_GameDirectory.h"
+#include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
 #include "resources/GameData.h"
 #include "resources/Path.h"
@@ -22,6 +23,7 @@
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/Script.h"
 #include "vm/VM_Error.h"
+#include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/HandleInstanceMovement.h"
 #include "world/IO_Main.h"
@@ -113,4 +115,7 @@ void StartUp_InstallHooks()
     variables.physicsCount = PhysicsVariableCount;
     BuiltinVariables_SetHooks(&variables);
     RunHooks.instanceMovement = InstanceMovement;
+    InstancePhysics.createBody = Physics_CreateInstanceBody;
+    InstancePhysics.destroyBody = Physics_DestroyInstanceBody;
+    InstancePhysics.freeBody = Physics_FreeInstanceBody;
 }

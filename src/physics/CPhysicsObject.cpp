@@ -2,6 +2,7 @@
 #include "physics/CPhysicsObject.h"
 
 #include "physics/CPhysicsWorld.h"
+#include "physics/PhysicsFixture.h"
 #include "world/CInstance.h"
 
 static const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;
@@ -31,6 +32,40 @@ void CPhysicsObject::SetAngularVelocity(float degreesPerSecond)
 {
     if (bodyType != PHYSICS_BODY_STATIC) angularVelocity = degreesPerSecond * DEGREES_TO_RADIANS;
     flags |= PHYSICS_FLAG_AWAKE;
+}
+
+void CPhysicsWorld::BindFixture(const PhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY)
+{
+    CPhysicsObject* body = instance->physicsObject;
+    if (body == nullptr) {
+        body = new CPhysicsObject();
+        body->bodyX = instance->x * pixelToMetre;
+        body->bodyY = instance->y * pixelToMetre;
+        body->positionX = instance->x;
+        body->positionY = instance->y;
+        instance->physicsObject = body;
+    }
+    if (fixture->kinematic) body->bodyType = PHYSICS_BODY_KINEMATIC;
+    if (fixture->awake) body->flags |= PHYSICS_FLAG_AWAKE;
+    body->linearDamping = fixture->linearDamping;
+    body->angularDamping = fixture->angularDamping;
+    body->fixtureCount++;
+    body->shape = fixture->shape;
+    body->radius = fixture->radius;
+    body->pointCount = fixture->pointCount;
+    if (fixture->pointCount > 0) {
+        body->firstPointX = fixture->points[0];
+        body->firstPointY = fixture->points[1];
+    }
+    body->offsetX = offsetX;
+    body->offsetY = offsetY;
+    body->sensor = fixture->sensor;
+}
+
+void CPhysicsWorld::DestroyBody(CPhysicsObject* body)
+{
+    if (contactBodyA == body) contactBodyA = nullptr;
+    if (contactBodyB == body) contactBodyB = nullptr;
 }
 
 int CPhysicsWorld::CountCollisionPoints(const CInstance* instance) const

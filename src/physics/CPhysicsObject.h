@@ -37,6 +37,15 @@ struct CPhysicsObject {
     float worldCentreX = 0, worldCentreY = 0;  // metres
     float previousX = 0, previousY = 0;        // before the last world step
     float linearDamping = 0, angularDamping = 0;
+    // The fixtures bound to the body: their count, and the shape, offset
+    // (pixels) and sensor flag of the last one.
+    int fixtureCount = 0;
+    int32_t shape = -1;
+    float radius = 0;  // metres
+    int32_t pointCount = 0;
+    float firstPointX = 0, firstPointY = 0;  // metres
+    float offsetX = 0, offsetY = 0;
+    uint8_t sensor = 0;
 
     void SetPosition(float x, float y);
     void SetRotation(float degrees);

@@ -5,6 +5,7 @@
 
 struct CInstance;
 struct CPhysicsObject;
+struct PhysicsFixture;
 
 const int PHYSICS_CONTACT_MANIFOLDS = 4;
 const int PHYSICS_MANIFOLD_POINTS = 2;
@@ -24,6 +25,12 @@ struct CPhysicsWorld {
     CPhysicsObject* contactBodyB = nullptr;
     int manifoldCount = 0;
     PhysicsManifold manifolds[PHYSICS_CONTACT_MANIFOLDS] = {};
+
+    // Binds a copy of the fixture to the instance's body at the offset
+    // (pixels), making the body on first use at the instance's position.
+    void BindFixture(const PhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY);
+    // Destroys the body in the world; the instance's pointer is the caller's.
+    void DestroyBody(CPhysicsObject* body);
 
     // Points of the reported contact when the instance's body takes part, else 0.
     int CountCollisionPoints(const CInstance* instance) const;

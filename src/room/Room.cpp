@@ -468,6 +468,7 @@ void CRoom::ClearInstanceEntries() {}
 CInstance* CRoom::AddInstance(int objectIndex, float x, float y)
 {
     auto* instance = new CInstance(x, y, (int)++Room_LastInstanceId, objectIndex, true);
+    instance->CreatePhysicsBody(this);
     InsertActive(instance);
     InstanceIdMap_Add(instance);
     return instance;
@@ -477,6 +478,7 @@ CInstance* CRoom::AddInstanceAtDepth(int depth, int objectIndex, float x, float 
 {
     auto* instance = new CInstance(x, y, (int)++Room_LastInstanceId, objectIndex, true);
     instance->depth = (float)depth;
+    instance->CreatePhysicsBody(this);
     InsertActive(instance);
     InstanceIdMap_Add(instance);
     return instance;
