@@ -26,3 +26,4 @@ int ResourceNames_FindLast(ResourceNameKind kind, const char* name);
 void ResourceNames_Clear();
 
 int Background_Find(const char* name);
+bool Background_Exists(int index);

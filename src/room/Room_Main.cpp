@@ -113,23 +113,29 @@ int Room_Add()
     return Append(room, name);
 }
 
+// A stored room copied with its own stored instance and tile records; no
+// instance is made, so nothing running sees the copy.
+static CRoom* StoredCopy(const CRoom* source)
+{
+    auto* room = new CRoom();
+    room->ownsStoredData = 1;
+    room->Assign(source, false);
+    return room;
+}
+
 int Room_Duplicate(int index)
 {
     const CRoom* source = Room_Data(index);
     if (source == nullptr) return -1;
     char name[128];
     NewRoomName(name, sizeof name, Room_Table.count);
-    auto* room = new CRoom();
-    room->ownsStoredData = 1;
-    room->Assign(source, false);
-    return Append(room, name);
+    return Append(StoredCopy(source), name);
 }
 
 bool Room_Assign(int target, int source)
 {
     if (!Room_Exists(target) || !Room_Exists(source)) return false;
-    auto* room = new CRoom();
-    room->Assign(Room_Table.rooms[source], true);
+    CRoom* room = StoredCopy(Room_Table.rooms[source]);
     RoomArray_SetLength(&g_replaced, g_replaced.count + 1);
     g_replaced.rooms[g_replaced.count - 1] = Room_Table.rooms[target];
     Room_Table.rooms[target] = room;

@@ -61,7 +61,7 @@ void F_ScriptExecute(RValue* result, CInstance* self, CInstance* other, int argc
         RValue_Place(&locals[i], copy);
         if (unowned) adopted[i] = copy.pRefArray;
     }
-    ArrayRow arguments = {passed, locals};
+    ArrayRow arguments = {passed, locals, 0};
     RValue scriptResult = {};
     scriptResult.kind = KIND_UNDEFINED;
     int savedCount = VMArgCount;

@@ -350,10 +350,19 @@ TEST_F(RoomTest, AddDuplicateAndAssignBuildNewSlots)
     ASSERT_TRUE(Room_Assign(0, 5));
     CRoom* assigned = Room_Data(0);
     EXPECT_STREQ(Room_Name(0), "a");
-    EXPECT_EQ(assigned->storedInstances, nullptr);
-    EXPECT_EQ(assigned->storedTiles, nullptr);
-    EXPECT_EQ(ActiveIds(*assigned), std::vector<int>{id});
-    EXPECT_EQ(InstanceIdMap_Find(id), assigned->activeHead);
+    // The destination stores its own copy of the source's records and makes
+    // no instance: nothing running sees it.
+    ASSERT_NE(assigned->storedInstances, nullptr);
+    ASSERT_EQ(assigned->storedInstances->count, 1);
+    EXPECT_EQ(assigned->storedInstances->records[0].id, id);
+    EXPECT_NE(assigned->storedInstances, Room_Data(5)->storedInstances);
+    ASSERT_NE(assigned->storedTiles, nullptr);
+    EXPECT_EQ(assigned->storedTiles->count, 0);
+    EXPECT_EQ(assigned->activeHead, nullptr);
+    EXPECT_EQ(InstanceIdMap_Find(id), nullptr);
+    CRoom entered;
+    entered.Assign(assigned, true);
+    EXPECT_EQ(ActiveIds(entered), std::vector<int>{id});
     int tile = assigned->AddTileEntry(3, 0, 0, 16, 16, 1, 2, 100, 1, 1, 0xFFFFFFFF);
     EXPECT_EQ(tile, (int)Room_LastTileId);
     ASSERT_NE(assigned->storedTiles, nullptr);
