@@ -14,6 +14,7 @@
 #include "host/Runner_GameDirectory.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
+#include "resources/Extension.h"
 #include "resources/GameData.h"
 #include "resources/Path.h"
 #include "resources/ResourceNames.h"
@@ -108,6 +109,8 @@ void StartUp_InstallHooks()
     RunHooks.debugPaused = DebuggerPaused;
     RunHooks.setDebugPaused = SetDebuggerPaused;
     RunHooks.waitForDebugger = WaitForDebugger;
+    RunHooks.initializeExtensions = Extension_Initialize;
+    RunHooks.finalizeExtensions = Extension_Finalize;
     BuiltinVariableHooks variables = {};
     variables.workingDirectory = Runner_GetGameDirectory;
     variables.registerPlatform = BuiltinVariables_RegisterOS;

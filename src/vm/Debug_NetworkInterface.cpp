@@ -21,6 +21,7 @@
 #include "vm/VM_Exec.h"
 #include "vm/VM_Stepping.h"
 #include "world/Run.h"
+#include "world/RoomStartEnd.h"
 
 DebugServer* g_DebugServer;
 int g_DebugPort = DEBUG_DEFAULT_PORT;

@@ -20,6 +20,7 @@
 #include "world/EventDispatch.h"
 #include "world/Events.h"
 #include "world/IO_Main.h"
+#include "world/RoomStartEnd.h"
 
 int32_t New_Room = -1;
 
@@ -70,101 +71,12 @@ const int STOPPED_RATE = 60;
 
 }  // namespace
 
-// ---- Room and game start and end (stand-in) ----
-
-int32_t Run_LastStartedRoom = -1;
+// ---- The step ----
 
 static void RemoveDeleted()
 {
     if (Current_Room != nullptr) Current_Room->RemoveDeletedInstances();
 }
-
-// The running room of an index: the one kept from an earlier visit, else a
-// copy of the template with the instances of its stored records.
-static CRoom* EnterRoom(int index)
-{
-    if (index >= 0 && index < Room_Running.count && Room_Running.rooms[index] != nullptr) {
-        return Room_Running.rooms[index];
-    }
-    const CRoom* source = Room_Data(index);
-    if (source == nullptr) return nullptr;
-    if (Room_Running.count < Room_Number()) RoomArray_SetLength(&Room_Running, Room_Number());
-    auto* room = new CRoom();
-    room->Assign(source, true);
-    Room_Running.rooms[index] = room;
-    return room;
-}
-
-void StartRoom(int room, int flag)
-{
-    New_Room = -1;
-    if (flag) IO_Clear();
-    Run_LastStartedRoom = room;
-    Current_Room = EnterRoom(room);
-    Current_Room_Index = room;
-    if (Current_Room == nullptr) {
-        std::string text = "Unexisting room number: " + std::to_string(room);
-        Error_Show(text.c_str(), 1);
-        return;
-    }
-    for (int i = 0; i < Current_Room->newInstanceCount; i++) {
-        CInstance* instance = InstanceIdMap_Find(Current_Room->newInstanceIds[i]);
-        if (instance != nullptr) PerformInstanceEvent(instance, instance, EVENT_CREATE, 0);
-    }
-    MEMORY_FREE(Current_Room->newInstanceIds);
-    Current_Room->newInstanceIds = nullptr;
-    Current_Room->newInstanceCount = 0;
-    RemoveDeleted();
-    if (flag) {
-        PerformEventAllInstances(EVENT_OTHER, 2);
-        RemoveDeleted();
-    }
-    PerformEventAllInstances(EVENT_OTHER, 4);
-    RemoveDeleted();
-}
-
-void EndRoom(bool gameEnd)
-{
-    if (Current_Room == nullptr) return;
-    RemoveDeleted();
-    int32_t pending = New_Room;
-    New_Room = -1;
-    PerformEventAllInstances(EVENT_OTHER, 5);
-    RemoveDeleted();
-    if (gameEnd) {
-        PerformEventAllInstances(EVENT_OTHER, 3);
-        RemoveDeleted();
-    }
-    New_Room = pending;
-    IO_VirtualKeysClear();
-    ActivationChangeList.count = 0;
-}
-
-void StartGame()
-{
-    Object_BuildEventLists();
-    Run_StepCounter = 0;
-    // A game that waits for the debugger gets its first room from it.
-    if (RunHooks.waitForDebugger == nullptr || !RunHooks.waitForDebugger()) {
-        int first = Room_First();
-        New_Room = first;
-        StartRoom(first, 1);
-        if (New_Room >= 0) {
-            EndRoom(false);
-            StartRoom(New_Room, 0);
-        }
-    }
-    MemoryManager_DumpTotal();
-}
-
-void EndGame()
-{
-    EndRoom(true);
-    Current_Room = nullptr;
-    VM_GarbageCollect();
-}
-
-// ---- The step ----
 
 void Run_ResetChangeLists()
 {
@@ -340,7 +252,7 @@ static bool ChangeRoom()
         return true;
     default:
         EndRoom(false);
-        StartRoom(New_Room, 0);
+        StartRoom(New_Room, false);
         return true;
     }
 }

@@ -14,6 +14,7 @@
 #include "core/FrameTimer.h"
 
 struct CInstance;
+struct CRoom;
 
 // -1 none, -100 end the game, -200 restart, -300 load, -400 stop after an
 // error, 0 and above the next room.
@@ -72,6 +73,20 @@ struct RunHookTable {
     void (*particlesUpdate)();
     void (*drawRoom)();
     void (*scrollBackgrounds)();
+    // Game start and end: the extension packages' init and final functions
+    // (false stops the game's start or the rest of its end), the cursor and
+    // texture interpolation of a new game, and the audio, text and GPU
+    // states reset when a game ends.
+    bool (*initializeExtensions)();
+    bool (*finalizeExtensions)();
+    void (*gameStartDisplay)();
+    void (*gameEndReset)();
+    // Room start and end: the room's layer elements, particle systems and
+    // window size; an instance joining or leaving its layer.
+    void (*roomStarted)(CRoom* room);
+    void (*roomEnded)();
+    void (*layerAddInstance)(CInstance* instance);
+    void (*layerRemoveInstance)(CInstance* instance);
 };
 extern RunHookTable RunHooks;
 
@@ -100,16 +115,3 @@ void UpdateActiveLists();
 // Empties the object-change and depth-change lists.
 void Run_ResetChangeLists();
 void Instance_AdvanceImage(CInstance* instance);
-
-// ---- Room and game start and end ----
-// Stand-in until room start and end land: the running room of the index
-// (kept from an earlier visit, else copied from the template with its
-// instances, whose create events run) becomes current, and the game start,
-// room start, room end and game end events run on its instances. A room that
-// does not exist is the "Unexisting room number" error.
-void StartGame();
-void EndGame();
-// Starts a room at once (flag: the game's first start).
-void StartRoom(int room, int flag);
-void EndRoom(bool gameEnd);
-extern int32_t Run_LastStartedRoom;  // -1 before any start

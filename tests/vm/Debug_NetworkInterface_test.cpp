@@ -13,6 +13,7 @@
 #include "vm/VM_Exec.h"
 #include "vm/VM_Stepping.h"
 #include "world/Run.h"
+#include "world/RoomStartEnd.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "vm/Profiler.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"
+#include "world/RoomStartEnd.h"
 #include "world/WorldTestSupport.h"
 
 using worldtest::Calls;
@@ -22,8 +23,8 @@ namespace {
 int64_t g_now;
 int64_t FakeClock() { return g_now; }
 
-// Writer-made games run frame by frame over rooms built in code: running-room
-// slot r holds the room UseRoom made, with its instances.
+// Writer-made games run frame by frame over their rooms; a few tests build a
+// running room in code (UseRoom puts it in slot r).
 class RunTest : public worldtest::WorldTest {
 protected:
     using Texts = std::vector<std::string>;
@@ -55,11 +56,32 @@ protected:
         WorldTest::TearDown();
     }
 
-    // Object 0 handles the given events; the game runs at its rooms'
-    // speeds (no layer model).
-    void LoadObject(const std::vector<std::pair<int, int>>& events)
+    struct RoomSpec {
+        int speed = 30;
+        std::vector<int> ids;  // instances of object 0
+    };
+
+    // Object 0 handles the given events; the game's rooms hold instances of
+    // it and run at their speeds (no layer model).
+    void LoadObject(const std::vector<std::pair<int, int>>& events, const std::vector<RoomSpec>& rooms = {{}})
     {
-        LoadObjects({events});
+        gamebuild::GameFile file;
+        int code = ProbeHookCode(file);
+        gamebuild::FileObject object;
+        object.name = "obj";
+        for (const auto& event : events) object.events.push_back({event.first, event.second, code});
+        file.objects.push_back(object);
+        for (size_t r = 0; r < rooms.size(); r++) {
+            gamebuild::FileRoom room;
+            room.name = "rm" + std::to_string(r);
+            room.speed = rooms[r].speed;
+            for (int id : rooms[r].ids) room.instances.push_back({0, 0, 0, id, -1});
+            file.rooms.push_back(room);
+            file.header.roomOrder.push_back((uint32_t)r);
+        }
+        file.header.lastInstanceId = 100100;
+        LoadGame(file);
+        Object_BuildEventLists();
         GameHeader.layerModel = false;
     }
 
@@ -116,10 +138,9 @@ const std::vector<std::pair<int, int>> STEP_EVENTS = {{7, 2}, {7, 3}, {7, 4}, {7
 
 TEST_F(RunTest, StartAndFramesRunTheEventsInTheirOrder)
 {
-    LoadObject(STEP_EVENTS);
-    CRoom* room = UseRoom(0, 30);
-    Place(room, 100001)->alarm[0] = 2;
+    LoadObject(STEP_EVENTS, {{30, {100001}}});
     Run_Start();
+    InstanceIdMap_Find(100001)->alarm[0] = 2;
     EXPECT_TRUE(Run_MainLoop);
     EXPECT_EQ(Taken(), (Texts{"100001:7/2", "100001:7/4"}));
     int banner = loadertest::LoaderTest::IndexOf("Entering main loop.");
@@ -142,9 +163,7 @@ TEST_F(RunTest, StartAndFramesRunTheEventsInTheirOrder)
 // the frame's rate.
 TEST_F(RunTest, ARoomChangeInTheBeginStepSwitchesRoomsInTheSameFrame)
 {
-    LoadObject(STEP_EVENTS);
-    Place(UseRoom(0, 30), 100001);
-    Place(UseRoom(1, 15), 100002);
+    LoadObject(STEP_EVENTS, {{30, {100001}}, {15, {100002}}});
     static std::vector<bool> presented;
     presented.clear();
     RunHooks.endFrame = [](bool present) { presented.push_back(present); };
@@ -164,8 +183,7 @@ TEST_F(RunTest, ARoomChangeInTheBeginStepSwitchesRoomsInTheSameFrame)
 
 TEST_F(RunTest, GameEndStopsTheLoopAndLaterFramesOnlyBeginTheirStep)
 {
-    LoadObject(STEP_EVENTS);
-    Place(UseRoom(0, 30), 100001);
+    LoadObject(STEP_EVENTS, {{30, {100001}}});
     static int audioTicks;
     audioTicks = 0;
     RunHooks.audioUpdate = [](int64_t) { audioTicks++; };
@@ -188,8 +206,7 @@ TEST_F(RunTest, GameEndStopsTheLoopAndLaterFramesOnlyBeginTheirStep)
 
 TEST_F(RunTest, RestartEndsTheGameAndStartsItAgain)
 {
-    LoadObject(STEP_EVENTS);
-    Place(UseRoom(0, 30), 100001);
+    LoadObject(STEP_EVENTS, {{30, {100001}}});
     Run_Start();
     Frame();
     Taken();
@@ -208,7 +225,6 @@ TEST_F(RunTest, RestartEndsTheGameAndStartsItAgain)
 TEST_F(RunTest, TheFrameRateFollowsTheRoomSpeedOrTheGameClock)
 {
     LoadObject({});
-    UseRoom(0, 30);
     Run_Start();
     Current_Room = nullptr;
     EXPECT_EQ(Frame(), 60);  // no room
@@ -243,8 +259,7 @@ TEST_F(RunTest, FramesAreCountedPerWholeSecond)
 
 TEST_F(RunTest, WhilePausedByTheDebuggerOnlyAudioProfilerAndDebuggerRun)
 {
-    LoadObject(STEP_EVENTS);
-    Place(UseRoom(0, 30), 100001);
+    LoadObject(STEP_EVENTS, {{30, {100001}}});
     static bool paused;
     static int ticks, frames;
     paused = true;
@@ -271,8 +286,7 @@ TEST_F(RunTest, WhilePausedByTheDebuggerOnlyAudioProfilerAndDebuggerRun)
 // The debugger starts the first room when it lets the game run.
 TEST_F(RunTest, WaitingForTheDebuggerPausesAtTheStart)
 {
-    LoadObject(STEP_EVENTS);
-    Place(UseRoom(0, 30), 100001);
+    LoadObject(STEP_EVENTS, {{30, {100001}}});
     static bool paused;
     paused = false;
     RunHooks.debugPaused = [] { return paused; };
@@ -338,11 +352,9 @@ TEST_F(RunTest, ChangeListsReorderTheActiveListAfterEachPhase)
 // animation end comes in every step.
 TEST_F(RunTest, DestroyedInstancesLeaveTheRoomAtTheEndOfTheStep)
 {
-    LoadObject({{3, 0}, {3, 2}});
-    CRoom* room = UseRoom(0, 30);
-    Place(room, 100001);
-    Place(room, 100002);
+    LoadObject({{3, 0}, {3, 2}}, {{30, {100001, 100002}}});
     Run_Start();
+    CRoom* room = Current_Room;
     worldtest::Hook() = [](CInstance* self) {
         if (self->id == 100001 && Current_Event_Subtype == 0) self->marked = 1;
     };
@@ -356,8 +368,7 @@ TEST_F(RunTest, DestroyedInstancesLeaveTheRoomAtTheEndOfTheStep)
 // A playback file scripts the keys of each step the frames run.
 TEST_F(RunTest, APlaybackFileDrivesTheKeyboardEventsOfEachStep)
 {
-    LoadObject({{5, 65}, {9, 65}, {10, 65}});
-    Place(UseRoom(0, 30), 100001);
+    LoadObject({{5, 65}, {9, 65}, {10, 65}}, {{30, {100001}}});
     std::string path = ::testing::TempDir() + "run_playback_" + std::to_string(getpid()) + ".bin";
     IO_SetRecordOptions(true, false, path.c_str());
     IO_Init();
