@@ -501,6 +501,7 @@ void Runner_FreeGame()
 {
     if (GlobalObject) TNObjectBase_Free(GlobalObject);
     GlobalObject = GlobalScopeObject = nullptr;
+    JS_ResetBuiltinObjects();
     Script_Free();
     Sprite_FreeAll();
     TimeLine_FreeAll();

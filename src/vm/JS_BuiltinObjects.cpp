@@ -427,6 +427,8 @@ void JS_InitJSONObject()
 static bool g_builtinsBuilt;
 static bool g_resourcesBuilt;
 
+void JS_ResetBuiltinObjects() { g_builtinsBuilt = g_resourcesBuilt = false; }
+
 void JS_InitBuiltinObjects()
 {
     if (!ScriptObjectModeFlag || g_builtinsBuilt || GlobalObject == nullptr) return;

@@ -24,6 +24,8 @@ void JS_InitBuiltinObjects();
 // The resource object, bound as "resource" once every chunk has been read;
 // nothing outside script-object mode.
 void JS_InitResourceObject();
+// Forgets that both were built: the next game's global object gets its own.
+void JS_ResetBuiltinObjects();
 
 // A built-in function object: Function prototype and class, extensible,
 // callable without a routine, the standard instance test and "length".

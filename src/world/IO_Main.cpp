@@ -104,6 +104,36 @@ void IO_Clear()
     g_wheelDown[0] = 0;
 }
 
+void IO_Reset()
+{
+    IO_CloseRecordFile();
+    IO_SetRecordOptions(false, false, nullptr);
+    IO_Clear();
+    IO_ResetKeyMap();
+    memset(g_buttonDown, 0, sizeof g_buttonDown);
+    memset(g_buttonPressed, 0, sizeof g_buttonPressed);
+    memset(g_buttonReleased, 0, sizeof g_buttonReleased);
+    memset(g_wheelUp, 0, sizeof g_wheelUp);
+    memset(g_wheelDown, 0, sizeof g_wheelDown);
+    memset(g_button, 0, sizeof g_button);
+    memset(g_lastButton, 0, sizeof g_lastButton);
+    memset(g_previousRaw, 0, sizeof g_previousRaw);
+    memset(g_tapWord, 0, sizeof g_tapWord);
+    memset(g_tapTime, 0, sizeof g_tapTime);
+    memset(g_previousVirtualMask, 0, sizeof g_previousVirtualMask);
+    memset(IO_TouchInput, 0, sizeof IO_TouchInput);
+    memset(IO_RawButtons, 0, sizeof IO_RawButtons);
+    memset(IO_DeviceMouseX, 0, sizeof IO_DeviceMouseX);
+    memset(IO_DeviceMouseY, 0, sizeof IO_DeviceMouseY);
+    IO_MouseX = IO_MouseY = 0;
+    IO_DoubleClickEnabled = 1;
+    IO_ClickOnTap = 1;
+    memset(IO_VirtualKeys, 0, sizeof IO_VirtualKeys);
+    IO_VirtualKeyCount = 0;
+    g_virtualKeysMade = false;
+    g_clock = Timing_GetTime;
+}
+
 void IO_ResetKeyMap()
 {
     for (int key = 0; key < IO_KEY_COUNT; key++) g_keyMap[key] = key;

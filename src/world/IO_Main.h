@@ -67,6 +67,10 @@ extern void (*IO_GamepadUpdateHook)();
 void IO_SetClock(int64_t (*now)());
 
 void IO_Init();
+// Every input state back to how the process starts: keys, buttons of every
+// device, touches, tap timing, virtual keys, options, the clock; the record
+// file closed and its options dropped.
+void IO_Reset();
 void IO_Clear();
 void IO_ResetKeyMap();
 void IO_Update();

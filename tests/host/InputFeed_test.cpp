@@ -12,6 +12,7 @@ int64_t FakeClock() { return g_now; }
 struct FeedTest : ::testing::Test {
     void SetUp() override
     {
+        IO_Reset();
         g_now = 50000000;
         IO_SetClock(FakeClock);
         IO_DoubleClickEnabled = 1;

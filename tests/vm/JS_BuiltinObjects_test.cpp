@@ -48,6 +48,7 @@ protected:
         GlobalObject = GlobalScopeObject = nullptr;
         BuiltinsObject = DatePrototype = RegExpPrototype = nullptr;
         RValue_Release(&ObjectConstructorValue);
+        JS_ResetBuiltinObjects();
     }
     void Build()
     {

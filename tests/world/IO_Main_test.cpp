@@ -41,6 +41,7 @@ struct InputTest : ::testing::Test {
     {
         Logged().clear();
         previousSink = Platform_SetLogSink(Record);
+        IO_Reset();
         g_now = 10000000;
         IO_SetClock(FakeClock);
         IO_DoubleClickEnabled = 1;
