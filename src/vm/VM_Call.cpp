@@ -96,8 +96,10 @@ static uint8_t* Call_Native(BuiltinFunctionProc function, CInstance* self, CInst
     NativeArguments arguments;
     function(result, self, other, n, Arguments_Take(&arguments, sp, n, registered));
     CurrentVMFrame = frame;
+    // A pending exception resumes a level below these entries (at its try)
+    // or abandons the level: the arguments are never read again.
     bool pending = PendingException.pending;
-    Arguments_Finish(&arguments, pending);
+    Arguments_Finish(&arguments, false);
     return pending ? nullptr : Call_Result(sp, n, result, false);
 }
 
