@@ -13,6 +13,7 @@
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
 #include "host/CommandLine.h"
+#include "host/Function_Action.h"
 #include "host/Function_Resource.h"
 #include "host/Runner_GameDirectory.h"
 #include "resources/GameData.h"
@@ -135,8 +136,10 @@ void InitLCLFunctions()
     dbg_csol->Output("Game..");
     dbg_csol->Output("Math..");
     InitMathFunctions();
-    static const char* const beforeResource[] = {"Graphic..", "Action..", "File.."};
-    for (const char* label : beforeResource) dbg_csol->Output("%s", label);
+    dbg_csol->Output("Graphic..");
+    dbg_csol->Output("Action..");
+    InitActionFunctions();
+    dbg_csol->Output("File..");
     dbg_csol->Output("Resource..");
     InitResourceFunctions();
     static const char* const afterResource[] = {"Interaction..", "3D..", "Particle.."};

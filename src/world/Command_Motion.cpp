@@ -42,3 +42,9 @@ void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed)
     self->SetVSpeed(y - self->y);
     self->SetSpeed(speed);
 }
+
+bool Command_IsSnapped(double coordinate, double snap)
+{
+    if (snap <= 0) return true;
+    return std::fabs(coordinate - std::rint(coordinate / snap) * snap) < 0.001;
+}

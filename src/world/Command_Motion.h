@@ -13,3 +13,6 @@ void Command_MoveSnap(CInstance* self, float hsnap, float vsnap);
 void Command_MoveWrap(CInstance* self, bool hor, bool vert);
 // Aims the motion at (x, y) at the given speed.
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
+// Whether coordinate lies within 0.001 of a multiple of snap (halves of the
+// division rounded to even); a snap of 0 or less always passes.
+bool Command_IsSnapped(double coordinate, double snap);

@@ -18,16 +18,10 @@ static const double NO_DISTANCE = 1000000.0;
 
 // ---- Motion ----
 
-static bool Snapped(double coordinate, double snap)
-{
-    if (snap <= 0) return true;
-    return std::fabs(coordinate - std::rint(coordinate / snap) * snap) < 0.001;
-}
-
 void F_PlaceSnapped(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     double hsnap = TNGetReal(args, 0), vsnap = TNGetReal(args, 1);
-    bool snapped = Snapped(self->x, hsnap) && Snapped(self->y, vsnap);
+    bool snapped = Command_IsSnapped(self->x, hsnap) && Command_IsSnapped(self->y, vsnap);
     RValue_SetReal(result, snapped ? 1.0 : 0.0);
 }
 

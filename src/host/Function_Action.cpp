@@ -1,0 +1,484 @@
+// The Action family: see the header.
+#include "host/Function_Action.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+#include "core/RValue.h"
+#include "core/RValue_Convert.h"
+#include "core/Random.h"
+#include "core/Support_Various.h"
+#include "core/Timing.h"
+#include "room/Room.h"
+#include "vm/Code_Function.h"
+#include "vm/Function_Script.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
+#include "world/Command.h"
+#include "world/Command_Motion.h"
+#include "world/Events.h"
+#include "world/Function_Misc.h"
+#include "world/Function_Motion.h"
+#include "world/IO_Main.h"
+#include "world/Run.h"
+
+// ---- arguments ----
+
+// The argument itself, or undefined past the ones passed.
+static RValue* ArgumentAt(RValue* args, int argc, int index)
+{
+    static RValue missing;
+    if (index < argc) return &args[index];
+    missing.v64 = 0;
+    missing.flags = 0;
+    missing.kind = KIND_UNDEFINED;
+    return &missing;
+}
+
+// A position argument under the relative rule.
+static float RelativeX(const CInstance* self, float x) { return Argument_Relative ? x + self->x : x; }
+static float RelativeY(const CInstance* self, float y) { return Argument_Relative ? y + self->y : y; }
+// A value argument under the relative rule.
+static float Relative(float current, float value) { return Argument_Relative ? current + value : value; }
+
+static void SetCondition(RValue* result, bool value) { RValue_SetReal(result, value ? 1.0 : 0.0); }
+
+// ---- motion ----
+
+void F_ActionObsolete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {}
+
+void F_ActionSetRelative(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Argument_Relative = TNGetBool(args, 0) ? 1 : 0;
+}
+
+// The nine cells of action_move's grid, bottom row first; the centre stops.
+static const float MOVE_DIRECTIONS[9] = {225, 270, 315, 180, 0, 0, 135, 90, 45};
+static const int MOVE_CENTRE = 4;
+
+void F_ActionMove(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    const RValue* directions = ArgumentAt(args, argc, 0);
+    const char* text = nullptr;
+    if (RValue_Kind(directions) == KIND_STRING && directions->pRefString != nullptr) {
+        text = directions->pRefString->text;
+    }
+    if (text == nullptr || strlen(text) != 9) {
+        Error_Report("Wrong argument to action_move().", 0);
+        return;
+    }
+    if (strchr(text, '1') == nullptr) return;
+    float speed = TNGetFloat(args, 1);
+    self->SetSpeed(Relative(self->speed, speed));
+    int cell;
+    do {
+        cell = (int)Random_Int(9);
+    } while (text[cell] != '1');
+    if (cell == MOVE_CENTRE) {
+        self->SetDirection(0);
+        self->SetSpeed(0);
+    } else {
+        self->SetDirection(MOVE_DIRECTIONS[cell]);
+    }
+}
+
+void F_ActionSetMotion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float direction = TNGetFloat(args, 0), speed = TNGetFloat(args, 1);
+    if (Argument_Relative) {
+        self->AddMotion(direction, speed);
+        return;
+    }
+    self->SetDirection(direction);
+    self->SetSpeed(speed);
+}
+
+void F_ActionSetHSpeed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->SetHSpeed(Relative(self->hspeed, TNGetFloat(args, 0)));
+}
+
+void F_ActionSetVSpeed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->SetVSpeed(Relative(self->vspeed, TNGetFloat(args, 0)));
+}
+
+void F_ActionSetGravity(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float direction = TNGetFloat(args, 0), amount = TNGetFloat(args, 1);
+    self->gravityDirection = Relative(self->gravityDirection, direction);
+    self->gravity = Relative(self->gravity, amount);
+}
+
+void F_ActionSetFriction(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->friction = Relative(self->friction, TNGetFloat(args, 0));
+}
+
+void F_ActionMovePoint(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1), speed = TNGetFloat(args, 2);
+    Command_MoveTowardsPoint(self, RelativeX(self, x), RelativeY(self, y), speed);
+}
+
+void F_ActionMoveTo(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    self->SetPosition(RelativeX(self, x), RelativeY(self, y));
+}
+
+void F_ActionMoveStart(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->SetPosition(self->xstart, self->ystart);
+}
+
+void F_ActionWrap(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int direction = TNGetInt32(args, 0);
+    Command_MoveWrap(self, direction == 0 || direction == 2, direction == 1 || direction == 2);
+}
+
+void F_ActionReverseXdir(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->SetHSpeed(-self->hspeed);
+}
+
+void F_ActionReverseYdir(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->SetVSpeed(-self->vspeed);
+}
+
+void F_ActionPathPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->SetPathPosition(Relative(self->pathPosition, TNGetFloat(args, 0)));
+}
+
+void F_ActionPathSpeed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->SetPathSpeed(Relative(self->pathSpeed, TNGetFloat(args, 0)));
+}
+
+// ---- instances and sprites ----
+
+// A new instance of object at (x, y) in the running room, given its speed
+// and direction (when motion) before its create event runs.
+static void CreateInstance(int object, float x, float y, const float* motion)
+{
+    if (!Object_Exists(object)) {
+        char message[256];
+        snprintf(message, sizeof message, "Creating instance for non-existing object: %d", object);
+        Error_Report(message, 0);
+        return;
+    }
+    if (Current_Room == nullptr) return;
+    CInstance* instance = Current_Room->AddInstance(object, x, y);
+    if (motion != nullptr) {
+        instance->SetSpeed(motion[0]);
+        instance->SetDirection(motion[1]);
+    }
+    PerformInstanceEvent(instance, instance, EVENT_CREATE, 0);
+    instance->created = 1;
+}
+
+void F_ActionCreateObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int object = TNGetInt32(args, 0);
+    float x = TNGetFloat(args, 1), y = TNGetFloat(args, 2);
+    CreateInstance(object, RelativeX(self, x), RelativeY(self, y), nullptr);
+}
+
+void F_ActionCreateObjectMotion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int object = TNGetInt32(args, 0);
+    float x = TNGetFloat(args, 1), y = TNGetFloat(args, 2);
+    float motion[2] = {TNGetFloat(args, 3), TNGetFloat(args, 4)};
+    CreateInstance(object, RelativeX(self, x), RelativeY(self, y), motion);
+}
+
+void F_ActionCreateObjectRandom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int objects[4];
+    bool any = false;
+    for (int i = 0; i < 4; i++) {
+        objects[i] = TNGetInt32(args, i);
+        any = any || Object_Exists(objects[i]);
+    }
+    float x = TNGetFloat(args, 4), y = TNGetFloat(args, 5);
+    if (!any) return;
+    int object;
+    do {
+        object = objects[Random_Int(4)];
+    } while (!Object_Exists(object));
+    CreateInstance(object, RelativeX(self, x), RelativeY(self, y), nullptr);
+}
+
+void F_ActionSpriteTransform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float xscale = TNGetFloat(args, 0), yscale = TNGetFloat(args, 1), angle = TNGetFloat(args, 2);
+    int mirror = TNGetInt32(args, 3);
+    self->SetImageXScale(xscale);
+    self->SetImageYScale(yscale);
+    self->SetImageAngle(angle);
+    if (mirror == 1 || mirror == 3) self->SetImageXScale(-xscale);
+    if (mirror == 2 || mirror == 3) self->SetImageYScale(-yscale);
+}
+
+void F_ActionSpriteColor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->imageBlend = (uint32_t)TNGetInt32(args, 0);
+    self->imageAlpha = TNGetFloat(args, 1);
+}
+
+// ---- rooms, alarms, timelines, the game ----
+
+void F_ActionAnotherRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_RoomGoto(TNGetInt32(args, 0));
+}
+
+void F_ActionIfPreviousRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    SetCondition(result, Current_Room_Index != Room_First());
+}
+
+void F_ActionIfNextRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    SetCondition(result, Current_Room_Index != Room_Last());
+}
+
+void F_ActionSetAlarm(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int steps = TNGetInt32(args, 0), alarm = TNGetInt32(args, 1);
+    int current = self->GetAlarm(alarm);
+    if (Argument_Relative && current >= 0) steps += current;
+    self->SetAlarm(alarm, steps);
+}
+
+void F_ActionSleep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    double milliseconds = TNGetReal(args, 0);
+    if (TNGetBool(args, 1)) {
+        if (RunHooks.drawRoom != nullptr) RunHooks.drawRoom();
+        if (RunHooks.endFrame != nullptr) RunHooks.endFrame(true);
+        if (RunHooks.startFrame != nullptr) RunHooks.startFrame();
+    }
+    double microseconds = std::rint(milliseconds * 1000.0);
+    if (microseconds >= 1) Timing_Sleep(microseconds >= 9.2e18 ? INT64_MAX : (int64_t)microseconds);
+}
+
+void F_ActionSetTimeline(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->timelineIndex = TNGetInt32(args, 0);
+    self->timelinePosition = TNGetFloat(args, 1);
+    self->timelineRunning = 1;
+}
+
+void F_ActionSetTimelinePosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->timelinePosition = Relative(self->timelinePosition, TNGetFloat(args, 0));
+}
+
+void F_ActionSetTimelineSpeed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->timelineSpeed = Relative(self->timelineSpeed, TNGetFloat(args, 0));
+}
+
+void F_ActionTimelineSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->timelineIndex = TNGetInt32(args, 0);
+    self->timelinePosition = TNGetFloat(args, 1);
+    self->timelineRunning = TNGetInt32(args, 2) == 0 ? 1 : 0;
+    self->timelineLoop = TNGetInt32(args, 3) == 1 ? 1 : 0;
+}
+
+void F_ActionTimelineStart(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->timelineRunning = 1;
+}
+
+void F_ActionTimelinePause(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->timelineRunning = 0;
+}
+
+void F_ActionTimelineStop(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    self->timelinePosition = 0;
+    self->timelineRunning = 0;
+}
+
+void F_ActionMessage(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int capacity = 64;
+    char* text = (char*)MEMORY_ALLOC(capacity);
+    char* cursor = text;
+    RValue_AppendText(&cursor, &text, &capacity, ArgumentAt(args, argc, 0));
+    Text_HashToNewline(text);
+    Message_Show(text);
+    MEMORY_FREE(text);
+    IO_Clear();
+}
+
+void F_ActionShowInfo(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) { IO_Clear(); }
+
+void F_ActionEndGame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) { New_Room = -100; }
+
+void F_ActionRestartGame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Run_RequestRestart();
+}
+
+// ---- conditions and code ----
+
+void F_ActionIf(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_Release(result);
+    RValue_Copy(result, ArgumentAt(args, argc, 0));
+}
+
+void F_ActionIfDice(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    double sides = TNGetReal(args, 0);
+    if (sides <= 1) {
+        SetCondition(result, true);
+        return;
+    }
+    double range = std::rint(sides * 1000.0);
+    SetCondition(result, Random_Int(range >= 2147483647.0 ? INT32_MAX : (int32_t)range) < 1001);
+}
+
+void F_ActionIfMouse(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int button = TNGetInt32(args, 0);
+    if (button >= 1 && button <= 3) {
+        SetCondition(result, IO_ButtonCheck(button, 0) || IO_ButtonCheckReleased(button, 0));
+        return;
+    }
+    SetCondition(result, !IO_ButtonCheck(1, 0) && !IO_ButtonCheck(2, 0) && !IO_ButtonCheck(3, 0));
+}
+
+void F_ActionIfAligned(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    double hsnap = TNGetReal(args, 0), vsnap = TNGetReal(args, 1);
+    SetCondition(result, Command_IsSnapped(self->x, hsnap) && Command_IsSnapped(self->y, vsnap));
+}
+
+// The script gets exactly the five action arguments after its index.
+void F_ActionExecuteScript(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    F_ScriptExecute(result, self, other, argc < 6 ? argc : 6, args);
+}
+
+void F_ActionIfVariable(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue* a = ArgumentAt(args, argc, 0);
+    RValue* b = ArgumentAt(args, argc, 1);
+    int operation = TNGetInt32(args, 2);
+    if (a->kind != b->kind) {
+        Error_Report("Cannot compare arguments.", 0);
+        SetCondition(result, false);
+        return;
+    }
+    double difference;
+    if (RValue_Kind(a) == KIND_STRING) {
+        const char* ta = a->pRefString != nullptr ? a->pRefString->text : nullptr;
+        const char* tb = b->pRefString != nullptr ? b->pRefString->text : nullptr;
+        if (a->pRefString == b->pRefString || (ta == nullptr && tb == nullptr)) difference = 0;
+        else if (ta == nullptr || tb == nullptr) difference = 1;
+        else difference = strcmp(ta, tb);
+    } else {
+        difference = RValue_ToReal(a) - RValue_ToReal(b);
+    }
+    bool holds;
+    switch (operation) {
+    case 1: holds = difference < 0; break;
+    case 2: holds = difference > 0; break;
+    case 3: holds = difference <= 0; break;
+    case 4: holds = difference >= 0; break;
+    default: holds = difference == 0; break;
+    }
+    SetCondition(result, holds);
+}
+
+// ---- registration ----
+
+namespace {
+
+struct ActionEntry {
+    const char* name;
+    BuiltinFunctionProc function;
+    int argumentCount;
+};
+
+// The family in its order. The actions of scores, drawing, particles and
+// effects join with their subsystems; so do those whose commands are not
+// built yet.
+const ActionEntry ACTION_FUNCTIONS[] = {
+    {"action_path_old", F_ActionObsolete, 3},
+    {"action_draw_font", F_ActionObsolete, 1},
+    {"action_draw_font_old", F_ActionObsolete, 6},
+    {"action_fill_color", F_ActionObsolete, 1},
+    {"action_fill_colour", F_ActionObsolete, 1},
+    {"action_line_color", F_ActionObsolete, 1},
+    {"action_line_colour", F_ActionObsolete, 1},
+    {"action_highscore", F_ActionObsolete, 0},
+    {"action_set_relative", F_ActionSetRelative, 1},
+    {"action_move", F_ActionMove, 2},
+    {"action_set_motion", F_ActionSetMotion, 2},
+    {"action_set_hspeed", F_ActionSetHSpeed, 1},
+    {"action_set_vspeed", F_ActionSetVSpeed, 1},
+    {"action_set_gravity", F_ActionSetGravity, 2},
+    {"action_set_friction", F_ActionSetFriction, 1},
+    {"action_move_point", F_ActionMovePoint, 3},
+    {"action_move_to", F_ActionMoveTo, 2},
+    {"action_move_start", F_ActionMoveStart, 0},
+    {"action_snap", F_MoveSnap, 2},
+    {"action_wrap", F_ActionWrap, 1},
+    {"action_reverse_xdir", F_ActionReverseXdir, 0},
+    {"action_reverse_ydir", F_ActionReverseYdir, 0},
+    {"action_path", F_PathStart, 4},
+    {"action_path_end", F_PathEnd, 0},
+    {"action_path_position", F_ActionPathPosition, 1},
+    {"action_path_speed", F_ActionPathSpeed, 1},
+    {"action_create_object", F_ActionCreateObject, 3},
+    {"action_create_object_motion", F_ActionCreateObjectMotion, 5},
+    {"action_create_object_random", F_ActionCreateObjectRandom, 6},
+    {"action_sprite_transform", F_ActionSpriteTransform, 4},
+    {"action_sprite_color", F_ActionSpriteColor, 2},
+    {"action_sprite_colour", F_ActionSpriteColor, 2},
+    {"action_another_room", F_ActionAnotherRoom, 1},
+    {"action_if_previous_room", F_ActionIfPreviousRoom, 0},
+    {"action_if_next_room", F_ActionIfNextRoom, 0},
+    {"action_set_alarm", F_ActionSetAlarm, 2},
+    {"action_sleep", F_ActionSleep, 2},
+    {"action_set_timeline", F_ActionSetTimeline, 2},
+    {"action_set_timeline_position", F_ActionSetTimelinePosition, 1},
+    {"action_set_timeline_speed", F_ActionSetTimelineSpeed, 1},
+    {"action_timeline_set", F_ActionTimelineSet, 4},
+    {"action_timeline_start", F_ActionTimelineStart, 0},
+    {"action_timeline_pause", F_ActionTimelinePause, 0},
+    {"action_timeline_stop", F_ActionTimelineStop, 0},
+    {"action_message", F_ActionMessage, 1},
+    {"action_show_info", F_ActionShowInfo, 0},
+    {"action_end_game", F_ActionEndGame, 0},
+    {"action_restart_game", F_ActionRestartGame, 0},
+    {"action_if", F_ActionIf, 1},
+    {"action_if_dice", F_ActionIfDice, 1},
+    {"action_if_mouse", F_ActionIfMouse, 1},
+    {"action_if_aligned", F_ActionIfAligned, 2},
+    {"action_execute_script", F_ActionExecuteScript, 6},
+    {"action_inherited", F_EventInherited, 0},
+    {"action_if_variable", F_ActionIfVariable, 3},
+};
+
+}  // namespace
+
+void InitActionFunctions()
+{
+    for (const ActionEntry& entry : ACTION_FUNCTIONS) {
+        Code_Function_Add(entry.name, entry.function, entry.argumentCount, 0);
+    }
+}

@@ -1,0 +1,60 @@
+// The Action family: the built-ins that the editor's drag-and-drop actions
+// compile to. Most wrap the game world's commands and instance fields. Two
+// rules of their own: while the relative flag (Argument_Relative) is set,
+// position arguments are offset by self's position and value arguments are
+// added to the current value; and the conditional actions (action_if*)
+// answer real 1 or 0, which drives the next compiled action. Other actions
+// leave the result as the interpreter set it. InitActionFunctions registers
+// the family from its one table, in the order the game file expects.
+// Game thread only.
+#pragma once
+
+struct RValue;
+struct CInstance;
+
+void InitActionFunctions();
+
+void F_ActionObsolete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetRelative(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionMove(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetMotion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetHSpeed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetVSpeed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetGravity(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetFriction(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionMovePoint(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionMoveTo(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionMoveStart(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionWrap(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionReverseXdir(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionReverseYdir(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionPathPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionPathSpeed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionCreateObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionCreateObjectMotion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionCreateObjectRandom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSpriteTransform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSpriteColor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionAnotherRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfPreviousRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfNextRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetAlarm(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSleep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetTimeline(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetTimelinePosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetTimelineSpeed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionTimelineSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionTimelineStart(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionTimelinePause(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionTimelineStop(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionMessage(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionShowInfo(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionEndGame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionRestartGame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIf(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfDice(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfMouse(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfAligned(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionExecuteScript(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionInherited(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfVariable(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

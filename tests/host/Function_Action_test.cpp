@@ -1,0 +1,280 @@
+#include "host/Function_Action.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Random.h"
+#include "world/Events.h"
+#include "world/MotionTestSupport.h"
+#include "world/Run.h"
+
+using motiontest::CallReal;
+using motiontest::MotionTest;
+using motiontest::SelfCall;
+
+namespace {
+
+class ActionTest : public MotionTest {
+protected:
+    void TearDown() override
+    {
+        Argument_Relative = 0;
+        New_Room = -1;
+        MotionTest::TearDown();
+    }
+};
+
+TEST_F(ActionTest, MovePicksAMarkedCellOfTheNine)
+{
+    struct Case {
+        const char* cells;
+        bool relative;
+        float direction, speed;  // afterwards; the start is direction 90, speed 2
+        const char* error;
+    } cases[] = {
+        {"000010000", false, 0, 0, ""},
+        {"000000000", false, 90, 2, ""},
+        {"00000000", false, 90, 2, "Wrong argument to action_move()."},
+        {"1000000000", false, 90, 2, "Wrong argument to action_move()."},
+        {"100000000", false, 225, 4, ""},
+        {"100000000", true, 225, 6, ""},
+        {"000000010", false, 90, 4, ""},
+        {"000001000", false, 0, 4, ""},
+    };
+    CInstance* self = Add(1, 100, 100);
+    for (const Case& c : cases) {
+        Error_ResetState();
+        self->SetDirection(90);
+        self->SetSpeed(2);
+        Argument_Relative = c.relative ? 1 : 0;
+        SelfCall call(F_ActionMove, self, {Str(c.cells), Real(4)});
+        EXPECT_FLOAT_EQ(self->direction, c.direction) << c.cells;
+        EXPECT_FLOAT_EQ(self->speed, c.speed) << c.cells;
+        EXPECT_STREQ(LastError(), c.error) << c.cells;
+    }
+    Error_ResetState();
+    SelfCall notText(F_ActionMove, self, {Real(100000000), Real(4)});
+    EXPECT_STREQ(LastError(), "Wrong argument to action_move().");
+}
+
+TEST_F(ActionTest, TheRelativeFlagOffsetsPositionsAndAddsToValues)
+{
+    CInstance* self = Add(1, 10, 20);
+    self->SetHSpeed(1);
+    self->gravity = 0.5f;
+    self->gravityDirection = 270;
+    self->friction = 0.25f;
+    self->timelineSpeed = 1;
+    self->timelinePosition = 3;
+    for (int relative : {1, 0}) {
+        SCOPED_TRACE(relative);
+        self->SetPosition(10, 20);
+        self->SetVSpeed(0);
+        self->SetHSpeed(1);
+        Argument_Relative = (uint8_t)relative;
+        CallReal(F_ActionSetHSpeed, self, {2});
+        EXPECT_FLOAT_EQ(self->hspeed, relative ? 3 : 2);
+        CallReal(F_ActionSetVSpeed, self, {-1});
+        EXPECT_FLOAT_EQ(self->vspeed, -1);
+        CallReal(F_ActionSetGravity, self, {10, 0.5});
+        CallReal(F_ActionSetFriction, self, {0.25});
+        CallReal(F_ActionSetTimelinePosition, self, {2});
+        CallReal(F_ActionSetTimelineSpeed, self, {1});
+        CallReal(F_ActionMoveTo, self, {5, 6});
+        EXPECT_EQ(self->x, relative ? 15.0f : 5.0f);
+        EXPECT_EQ(self->y, relative ? 26.0f : 6.0f);
+    }
+    // Relative: 270 + 10, 0.5 + 0.5, ...; then absolute: the arguments.
+    EXPECT_FLOAT_EQ(self->gravityDirection, 10);
+    EXPECT_FLOAT_EQ(self->gravity, 0.5f);
+    EXPECT_FLOAT_EQ(self->friction, 0.25f);
+    EXPECT_FLOAT_EQ(self->timelinePosition, 2);
+    EXPECT_FLOAT_EQ(self->timelineSpeed, 1);
+
+    // set_motion relative adds the vector; absolute sets it.
+    self->SetHSpeed(0);
+    self->SetVSpeed(0);
+    self->SetDirection(0);
+    self->SetSpeed(2);
+    Argument_Relative = 1;
+    CallReal(F_ActionSetMotion, self, {90, 2});
+    EXPECT_FLOAT_EQ(self->hspeed, 2);
+    EXPECT_FLOAT_EQ(self->vspeed, -2);
+    Argument_Relative = 0;
+    CallReal(F_ActionSetMotion, self, {180, 3});
+    EXPECT_FLOAT_EQ(self->hspeed, -3);
+    EXPECT_FLOAT_EQ(self->vspeed, 0);
+
+    // move_point aims at the offset point.
+    self->SetPosition(10, 20);
+    Argument_Relative = 1;
+    CallReal(F_ActionMovePoint, self, {0, -5, 1});
+    EXPECT_FLOAT_EQ(self->direction, 90);
+    EXPECT_FLOAT_EQ(self->speed, 1);
+}
+
+TEST_F(ActionTest, RelativeAlarmsAddOnlyToARunningCounter)
+{
+    CInstance* self = Add(1, 0, 0);
+    struct Case {
+        int before;
+        bool relative;
+        int steps, after;
+    } cases[] = {{5, true, 10, 15}, {-1, true, 10, 10}, {0, true, 4, 4}, {5, false, 10, 10}};
+    for (const Case& c : cases) {
+        self->SetAlarm(0, c.before);
+        Argument_Relative = c.relative ? 1 : 0;
+        CallReal(F_ActionSetAlarm, self, {(double)c.steps, 0});
+        EXPECT_EQ(self->GetAlarm(0), c.after) << c.before;
+    }
+    CallReal(F_ActionSetAlarm, self, {3, 12});  // no such alarm: nothing
+    EXPECT_EQ(self->GetAlarm(0), 10);
+}
+
+TEST_F(ActionTest, CreatedInstancesGetTheirMotionFirst)
+{
+    CInstance* self = Add(1, 100, 100);
+    Argument_Relative = 1;
+    CallReal(F_ActionCreateObjectMotion, self, {0, 5, -5, 3, 90});
+    Argument_Relative = 0;
+    CInstance* made = room_->activeTail;
+    ASSERT_NE(made, self);
+    EXPECT_EQ(made->objectIndex, 0);
+    EXPECT_EQ(made->x, 105.0f);
+    EXPECT_EQ(made->y, 95.0f);
+    EXPECT_FLOAT_EQ(made->speed, 3);
+    EXPECT_FLOAT_EQ(made->direction, 90);
+    EXPECT_EQ(made->created, 1);
+
+    CallReal(F_ActionCreateObject, self, {7, 0, 0});
+    EXPECT_STREQ(LastError(), "Creating instance for non-existing object: 7");
+    EXPECT_EQ(room_->activeTail, made);
+
+    // Only the third of the four exists: it is always the one made.
+    Random_Seed(5);
+    for (int i = 0; i < 8; i++) CallReal(F_ActionCreateObjectRandom, self, {9, -1, 2, 44, 1, 1});
+    int made2 = 0;
+    for (CInstance* q = room_->activeHead; q != nullptr; q = q->next) made2 += q->objectIndex == 2 ? 1 : 0;
+    EXPECT_EQ(made2, 8);
+    int count = room_->activeCount;
+    CallReal(F_ActionCreateObjectRandom, self, {9, -1, 12, 44, 1, 1});
+    EXPECT_EQ(room_->activeCount, count);
+}
+
+TEST_F(ActionTest, SpritesTransformAndTimelinesSet)
+{
+    CInstance* self = Add(1, 0, 0);
+    struct Case {
+        int mirror;
+        float xscale, yscale;
+    } cases[] = {{0, 2, 3}, {1, -2, 3}, {2, 2, -3}, {3, -2, -3}};
+    for (const Case& c : cases) {
+        CallReal(F_ActionSpriteTransform, self, {2, 3, 45, (double)c.mirror});
+        EXPECT_EQ(self->imageXscale, c.xscale) << c.mirror;
+        EXPECT_EQ(self->imageYscale, c.yscale) << c.mirror;
+        EXPECT_EQ(self->imageAngle, 45.0f);
+    }
+    CallReal(F_ActionSpriteColor, self, {0x00FF00, 0.5});
+    EXPECT_EQ(self->imageBlend, 0x00FF00u);
+    EXPECT_EQ(self->imageAlpha, 0.5f);
+
+    CallReal(F_ActionTimelineSet, self, {3, 7, 0, 1});
+    EXPECT_EQ(self->timelineIndex, 3);
+    EXPECT_EQ(self->timelinePosition, 7.0f);
+    EXPECT_EQ(self->timelineRunning, 1);
+    EXPECT_EQ(self->timelineLoop, 1);
+    CallReal(F_ActionTimelineSet, self, {3, 7, 1, 2});
+    EXPECT_EQ(self->timelineRunning, 0);
+    EXPECT_EQ(self->timelineLoop, 0);
+    CallReal(F_ActionTimelineStart, self, {});
+    EXPECT_EQ(self->timelineRunning, 1);
+    CallReal(F_ActionTimelineStop, self, {});
+    EXPECT_EQ(self->timelineRunning, 0);
+    EXPECT_EQ(self->timelinePosition, 0.0f);
+    CallReal(F_ActionSetTimeline, self, {4, 2});
+    EXPECT_EQ(self->timelineIndex, 4);
+    EXPECT_EQ(self->timelineRunning, 1);
+}
+
+TEST_F(ActionTest, ConditionsAnswerOneOrZero)
+{
+    CInstance* self = Add(1, 32, 48.0004f);
+    EXPECT_EQ(CallReal(F_ActionIfAligned, self, {16, 16}), 1);
+    EXPECT_EQ(CallReal(F_ActionIfAligned, self, {16, 5}), 0);
+    EXPECT_EQ(CallReal(F_ActionIfAligned, self, {0, -1}), 1);
+    Random_Seed(1);
+    for (double sides : {1.0, 0.5, -3.0}) EXPECT_EQ(CallReal(F_ActionIfDice, self, {sides}), 1) << sides;
+    int ones = 0;
+    for (int i = 0; i < 200; i++) ones += (int)CallReal(F_ActionIfDice, self, {1000});
+    EXPECT_LT(ones, 10);  // 1001 of 1000000
+
+    SelfCall copied(F_ActionIf, self, {Str("yes")});
+    ASSERT_EQ(RValue_Kind(&copied.result), KIND_STRING);
+    EXPECT_STREQ(copied.result.pRefString->text, "yes");
+
+    struct Case {
+        RValue a, b;
+        int operation;
+        double expected;
+    } cases[] = {
+        {Str("b"), Str("a"), 2, 1}, {Str("b"), Str("a"), 1, 0}, {Str("a"), Str("a"), 0, 1},
+        {Str("a"), Str("ab"), 3, 1}, {Real(2), Real(3), 1, 1}, {Real(3), Real(3), 4, 1},
+        {Real(3), Real(3), 2, 0},    {Real(4), Real(3), 7, 0},
+    };
+    for (Case& c : cases) {
+        SelfCall call(F_ActionIfVariable, self, {c.a, c.b, Real(c.operation)});
+        EXPECT_EQ(call.Result(), c.expected) << c.operation;
+    }
+    Error_ResetState();
+    SelfCall mixed(F_ActionIfVariable, self, {Real(1), Str("1"), Real(0)});
+    EXPECT_EQ(mixed.Result(), 0);
+    EXPECT_STREQ(LastError(), "Cannot compare arguments.");
+}
+
+TEST_F(ActionTest, GameRequestsAndRoomOrder)
+{
+    CInstance* self = Add(1, 0, 0);
+    CallReal(F_ActionEndGame, self, {});
+    EXPECT_EQ(New_Room, -100);
+    CallReal(F_ActionRestartGame, self, {});
+    EXPECT_EQ(New_Room, -200);
+    const uint32_t order[] = {4, 2, 6};
+    Room_LoadOrder(3, (const uint8_t*)order);
+    struct Case {
+        int room;
+        double previous, next;
+    } cases[] = {{4, 0, 1}, {2, 1, 1}, {6, 1, 0}};
+    for (const Case& c : cases) {
+        Current_Room_Index = c.room;
+        EXPECT_EQ(CallReal(F_ActionIfPreviousRoom, self, {}), c.previous) << c.room;
+        EXPECT_EQ(CallReal(F_ActionIfNextRoom, self, {}), c.next) << c.room;
+    }
+    Room_LoadOrder(0, (const uint8_t*)order);
+    Current_Room_Index = 0;
+}
+
+TEST_F(ActionTest, TheFamilyIsRegisteredInItsOrder)
+{
+    int start = g_BuiltinFunctionCount;
+    InitActionFunctions();
+    struct Place {
+        int offset;
+        const char* name;
+        int argumentCount;
+    } places[] = {
+        {0, "action_path_old", 3},         {7, "action_highscore", 0},   {8, "action_set_relative", 1},
+        {18, "action_snap", 2},            {22, "action_path", 4},       {31, "action_sprite_colour", 2},
+        {52, "action_execute_script", 6},  {54, "action_if_variable", 3},
+    };
+    ASSERT_EQ(g_BuiltinFunctionCount - start, 55);
+    for (const Place& p : places) {
+        EXPECT_STREQ(g_BuiltinFunctions[start + p.offset].name, p.name);
+        EXPECT_EQ(g_BuiltinFunctions[start + p.offset].argumentCount, p.argumentCount) << p.name;
+    }
+    // The obsolete names share one function that does nothing.
+    for (int i = 1; i < 8; i++) EXPECT_EQ(g_BuiltinFunctions[start + i].function, F_ActionObsolete);
+}
+
+}  // namespace
