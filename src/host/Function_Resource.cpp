@@ -1,5 +1,5 @@
 // Registers the Resource family. Its kinds live beside their subsystems;
-// the sprite, background and path built-ins are not built yet.
+// the sprite and background built-ins are not built yet.
 #include "host/Function_Resource.h"
 
 #include "audio/Audio.h"
@@ -8,6 +8,7 @@
 #include "gfx/Font_Main.h"
 #include "gfx/Function_Font.h"
 #include "gfx/Graphics.h"
+#include "resources/Function_Path.h"
 #include "resources/Function_Room.h"
 #include "resources/Function_TimeLine.h"
 #include "resources/GameData.h"
@@ -59,6 +60,7 @@ void InitResourceFunctions()
     InitSoundResourceFunctions();
     InitFontFunctions();
     InitScriptFunctions();
+    InitPathFunctions();
     InitTimeLineFunctions();
     InitObjectFunctions(GameHeader.layerModel);
     InitRoomFunctions(GameHeader.layerModel);

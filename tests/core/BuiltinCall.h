@@ -3,6 +3,8 @@
 // when it goes out of scope.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -55,4 +57,22 @@ inline double BuiltinReal(BuiltinFunctionProc function, std::initializer_list<RV
 {
     BuiltinCall call(function, args);
     return call.Real();
+}
+
+// One expected entry of a family's registration.
+struct RegisteredEntry {
+    const char* name;
+    int argumentCount, flag;
+};
+
+// The registry from entry `first` on holds exactly these entries, in order.
+inline void ExpectRegistered(int first, const RegisteredEntry* expected, int count)
+{
+    ASSERT_EQ(g_BuiltinFunctionCount - first, count);
+    for (int i = 0; i < count; i++) {
+        const BuiltinFunctionEntry& entry = g_BuiltinFunctions[first + i];
+        EXPECT_STREQ(entry.name, expected[i].name) << "entry " << i;
+        EXPECT_EQ(entry.argumentCount, expected[i].argumentCount) << expected[i].name;
+        EXPECT_EQ(entry.flag, expected[i].flag) << expected[i].name;
+    }
 }

@@ -123,7 +123,9 @@ TEST_F(FontFunctionsTest, ReplacingChecksTheFontThenTheSprite)
         EXPECT_EQ(BuiltinReal(c.function, {Real(c.font), Real(c.sprite), ext ? Str("ab") : Real(65), Real(0), Real(0)}),
                   c.expected);
         EXPECT_EQ(LinesWith("ERROR"), c.error ? 1 : 0);
-        if (c.error) EXPECT_EQ(LinesWith(c.error), 1);
+        if (c.error) {
+            EXPECT_EQ(LinesWith(c.error), 1);
+        }
     }
     EXPECT_EQ(Font_Get(1)->sprite, 0);
 

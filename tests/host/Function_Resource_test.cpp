@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ TEST_F(AssetFunctionsTest, IndexShadowsObjectsBySpritesAndFallsBackToConstants)
     EXPECT_EQ(BuiltinReal(F_AssetGetType, {Str("asset_test_number")}), -1);
 }
 
-TEST_F(AssetFunctionsTest, AssetLookupsCloseTheFamilyAfterTheRooms)
+TEST_F(AssetFunctionsTest, FamiliesRegisterInOrderAndTheAssetLookupsCloseThem)
 {
     int first = g_BuiltinFunctionCount;
     InitResourceFunctions();
@@ -112,6 +113,17 @@ TEST_F(AssetFunctionsTest, AssetLookupsCloseTheFamilyAfterTheRooms)
     EXPECT_EQ(g_BuiltinFunctions[last].flag, 1);
     std::string before = g_BuiltinFunctions[last - 2].name;
     EXPECT_TRUE(before == "room_tile_clear" || before == "room_get_camera") << before;
+    // The families meet in their order: scripts, paths, timelines, objects.
+    auto at = [&](const char* name) {
+        for (int i = first; i <= last; i++) {
+            if (strcmp(g_BuiltinFunctions[i].name, name) == 0) return i;
+        }
+        return -1;
+    };
+    EXPECT_EQ(at("path_name"), at("script_execute") + 1);
+    EXPECT_EQ(at("timeline_name"), at("path_shift") + 1);
+    EXPECT_EQ(at("object_name"), at("timeline_max_moment") + 1);
+    EXPECT_EQ(at("room_name"), at("object_event_add") + 1);
 }
 
 }  // namespace

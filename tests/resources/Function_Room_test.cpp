@@ -77,11 +77,7 @@ protected:
 
 TEST_F(RoomFunctionsTest, RegisteredInTheFamilyOrderWithTheCameraOnlyUnderTheLayerModel)
 {
-    struct Entry {
-        const char* name;
-        int argumentCount, flag;
-    };
-    const Entry expected[] = {
+    const RegisteredEntry expected[] = {
         {"room_name", 1, 0},           {"room_exists", 1, 0},
         {"room_get_name", 1, 0},       {"room_set_width", 2, 1},
         {"room_set_height", 2, 1},     {"room_set_caption", 2, 1},
@@ -99,13 +95,7 @@ TEST_F(RoomFunctionsTest, RegisteredInTheFamilyOrderWithTheCameraOnlyUnderTheLay
         SCOPED_TRACE(layerModel ? "layer model" : "legacy");
         int first = g_BuiltinFunctionCount;
         InitRoomFunctions(layerModel);
-        ASSERT_EQ(g_BuiltinFunctionCount - first, layerModel ? count : count - 1);
-        for (int i = 0; i < g_BuiltinFunctionCount - first; i++) {
-            const BuiltinFunctionEntry& entry = g_BuiltinFunctions[first + i];
-            EXPECT_STREQ(entry.name, expected[i].name);
-            EXPECT_EQ(entry.argumentCount, expected[i].argumentCount) << expected[i].name;
-            EXPECT_EQ(entry.flag, expected[i].flag) << expected[i].name;
-        }
+        ExpectRegistered(first, expected, layerModel ? count : count - 1);
         EXPECT_EQ(g_BuiltinFunctions[first + 9].function, (BuiltinFunctionProc)F_RoomSetBackgroundColor);
     }
 }

@@ -150,7 +150,9 @@ TEST_F(ObjectFunctionsTest, SetParentRefusesCyclesAndMissingParents)
         Lines().clear();
         BuiltinReal(F_ObjectSetParent, {Real(c.object), Real(c.parent)});
         EXPECT_EQ(LinesWith("ERROR"), c.error ? 1 : 0);
-        if (c.error) EXPECT_EQ(LinesWith(c.error), 1);
+        if (c.error) {
+            EXPECT_EQ(LinesWith(c.error), 1);
+        }
         EXPECT_EQ(BuiltinReal(F_ObjectGetParent, {Real(c.object)}), c.parentAfter);
     }
     EXPECT_EQ(Object_Get(3)->parentObject, Object_Get(1));
@@ -199,6 +201,21 @@ TEST_F(ObjectFunctionsTest, AddDeleteAndEventClear)
     Lines().clear();
     BuiltinReal(F_ObjectEventAdd, {Real(0), Real(3), Real(0), Real(0)});
     EXPECT_EQ(LinesWith("object_event_add :: deprecated function"), 1);
+}
+
+// A deleted definition stays readable through the instances that refer to
+// it (the sanitizer sees any use after free); the index is gone.
+TEST_F(ObjectFunctionsTest, DeletedObjectOutlivesItsInstances)
+{
+    LoadFamily();
+    CInstance* instance = Make(2, 100500);
+    ASSERT_EQ(instance->object, Object_Get(2));
+    EXPECT_EQ(BuiltinReal(F_ObjectDelete, {Real(2)}), 1);
+    EXPECT_EQ(Object_Get(2), nullptr);
+    ASSERT_NE(instance->object, nullptr);
+    EXPECT_STREQ(instance->object->name, "obj_child");
+    EXPECT_EQ(instance->object->index, 2);
+    EXPECT_EQ(instance->object->parent, 1);
 }
 
 // The depth pair is registered only without the layer model; the other
