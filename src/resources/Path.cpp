@@ -195,6 +195,15 @@ int CPath::AddPoint(float x, float y, float speed)
     return pointCount - 1;
 }
 
+void CPath::SetPoints(const PathPoint* list, int count)
+{
+    if (count < 0) count = 0;
+    ReservePoints(this, count);
+    for (int i = 0; i < count; i++) points[i] = list[i];
+    pointCount = count;
+    ComputeInternal();
+}
+
 void CPath::InsertPoint(int index, float x, float y, float speed)
 {
     if (index < 0 || index > pointCount) return;

@@ -51,6 +51,8 @@ struct CPath {
     void SetPrecision(int value);  // clamped to 0..8
     void Clear();
     int AddPoint(float x, float y, float speed);
+    // Replaces the points with count given ones, recomputing once.
+    void SetPoints(const PathPoint* list, int count);
     void InsertPoint(int index, float x, float y, float speed);
     void ChangePoint(int index, float x, float y, float speed);
     void DeletePoint(int index);

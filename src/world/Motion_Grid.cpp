@@ -280,13 +280,16 @@ static bool Search(CGrid* grid, int start, int goal, bool diagonal)
     return false;
 }
 
+// The route walked back from the goal: goal point, the centres of the cells
+// entered up to (not including) the start cell, start point; the path gets
+// it reversed in one go.
 static void BuildPath(const CGrid* grid, CPath* path, int start, int goal, int xs, int ys, int xg, int yg,
                       bool diagonal)
 {
-    path->Clear();
-    path->SetKind(0);
-    path->SetClosed(false);
-    path->AddPoint((float)xg, (float)yg, 100);
+    // The goal's mark is the route's length in cells plus 1.
+    auto* route = (PathPoint*)MEMORY_ALLOC(sizeof(PathPoint) * ((size_t)grid->cells[goal] + 2));
+    int length = 0;
+    route[length++] = {(float)xg, (float)yg, 100};
     int vcells = grid->vcells;
     int count = diagonal ? NEIGHBOURS : DOWN_LEFT;
     int cell = goal;
@@ -302,10 +305,15 @@ static void BuildPath(const CGrid* grid, CPath* path, int start, int goal, int x
         if (cell == start) break;
         int64_t cx = (int64_t)grid->left + (int64_t)h * grid->cellWidth + grid->cellWidth / 2;
         int64_t cy = (int64_t)grid->top + (int64_t)v * grid->cellHeight + grid->cellHeight / 2;
-        path->AddPoint((float)cx, (float)cy, 100);
+        route[length++] = {(float)cx, (float)cy, 100};
     }
-    path->AddPoint((float)xs, (float)ys, 100);
-    path->Reverse();
+    route[length++] = {(float)xs, (float)ys, 100};
+    for (int i = 0, j = length - 1; i < j; i++, j--) std::swap(route[i], route[j]);
+    path->Clear();
+    path->SetKind(0);
+    path->SetClosed(false);
+    path->SetPoints(route, length);
+    MEMORY_FREE(route);
 }
 
 int Motion_GridPath(CGrid* grid, CPath* path, int xstart, int ystart, int xgoal, int ygoal, bool diagonal)
