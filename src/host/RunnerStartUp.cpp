@@ -25,6 +25,7 @@
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/JS_Functions.h"
 #include "vm/VM_Exec.h"
+#include "world/Function_Game.h"
 #include "world/Function_Misc.h"
 #include "world/HighScore.h"
 #include "world/IO_Main.h"
@@ -134,6 +135,7 @@ void InitLCLFunctions()
     dbg_csol->Output("HighScore..");
     HighScore_Load();
     dbg_csol->Output("Game..");
+    InitGameFunctions();
     dbg_csol->Output("Math..");
     InitMathFunctions();
     dbg_csol->Output("Graphic..");

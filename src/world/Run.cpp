@@ -46,6 +46,7 @@ uint32_t DebugOptions;
 void ProcessMessages() {}
 
 void Run_RequestRestart() { New_Room = -200; }
+void Run_RequestGameEnd() { New_Room = -100; }
 
 RunHookTable RunHooks;
 uint8_t Run_MainLoop;

@@ -43,8 +43,9 @@ const uint32_t DEBUG_OPTION_OVERLAY = 2;
 
 // The platform message pump: nothing to pump on this platform.
 void ProcessMessages();
-// The pending room change becomes -200 (restart).
+// The pending room change becomes -200 (restart) or -100 (end the game).
 void Run_RequestRestart();
+void Run_RequestGameEnd();
 
 // ---- Frame loop ----
 
