@@ -1,7 +1,7 @@
 // Command line of the test tooling: "gamebuild asm FILE" assembles a text
 // unit and prints its instruction words, one hexadecimal word per line;
 // "gamebuild seeds DIR" writes the seed game files of the loader's fuzzing
-// target into DIR.
+// target into DIR; "gamebuild demo FILE" writes the demo game.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gamebuild/Assembler.h"
+#include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
 
 // Small game files that between them reach every chunk the loader reads.
@@ -130,8 +131,17 @@ static int WriteSeeds(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "seeds") return WriteSeeds(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "demo") {
+        std::string error;
+        std::vector<uint8_t> bytes = gamebuild::DemoGame().Build(&error);
+        if (bytes.empty() || !gamebuild::WriteFile(argv[2], bytes)) {
+            fprintf(stderr, "gamebuild: cannot write the demo to %s %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 3 || std::string(argv[1]) != "asm") {
-        fprintf(stderr, "usage: gamebuild asm FILE | gamebuild seeds DIR\n");
+        fprintf(stderr, "usage: gamebuild asm FILE | gamebuild seeds DIR | gamebuild demo FILE\n");
         return 2;
     }
     std::ifstream file(argv[2]);

@@ -1,0 +1,112 @@
+// The demo game: two rooms of walkers. Each walker says where it starts and
+// moves right; the first to reach x 100 says so and moves the game on to the
+// next room, and in the last room ends the game. A keeper instance is
+// persistent: it follows the game from room to room and counts the rooms it
+// has seen. The game runs about three seconds at 30 frames a second.
+#include "gamebuild/Demo.h"
+
+namespace gamebuild {
+
+GameFile DemoGame()
+{
+    GameFile file;
+    file.header.name = "demo";
+    int create = file.AddAsm("gml_Object_obj_walker_Create_0", R"asm(
+push.d 2
+conv.d.v
+pop.v.v builtin.$hspeed
+push.s "walker "
+push.v builtin.$id
+call.i string, 1
+add.v.s
+push.s " starts at x "
+add.s.v
+push.v builtin.$x
+call.i string, 1
+add.v.v
+push.s " in room "
+add.s.v
+push.v builtin.$room
+call.i string, 1
+add.v.v
+call.i show_debug_message, 1
+popz.v
+exit.i
+)asm");
+    int step = file.AddAsm("gml_Object_obj_walker_Step_0", R"asm(
+push.v builtin.$x
+push.d 100
+set.d.v ge
+bf done
+push.s "walker "
+push.v builtin.$id
+call.i string, 1
+add.v.s
+push.s " reached x "
+add.s.v
+push.v builtin.$x
+call.i string, 1
+add.v.v
+call.i show_debug_message, 1
+popz.v
+push.v builtin.$room
+push.v builtin.$room_last
+set.v.v eq
+bt last
+call.i room_goto_next, 0
+popz.v
+b done
+last:
+push.s "the last room is done: game_end"
+conv.s.v
+call.i show_debug_message, 1
+popz.v
+call.i game_end, 0
+popz.v
+done:
+exit.i
+)asm");
+    int roomStart = file.AddAsm("gml_Object_obj_keeper_Other_4", R"asm(
+push.v self.$rooms
+push.d 1
+add.d.v
+pop.v.v self.$rooms
+push.s "keeper has seen "
+push.v self.$rooms
+call.i string, 1
+add.v.s
+push.s " room(s)"
+add.s.v
+call.i show_debug_message, 1
+popz.v
+exit.i
+)asm");
+    int keeperCreate = file.AddAsm("gml_Object_obj_keeper_Create_0", R"asm(
+push.d 0
+conv.d.v
+pop.v.v self.$rooms
+exit.i
+)asm");
+    FileObject walker;
+    walker.name = "obj_walker";
+    walker.events = {{0, 0, create}, {3, 0, step}};
+    FileObject keeper;
+    keeper.name = "obj_keeper";
+    keeper.persistent = true;
+    keeper.events = {{0, 0, keeperCreate}, {7, 4, roomStart}};
+    file.objects = {walker, keeper};
+    FileRoom first;
+    first.name = "rm_first";
+    first.speed = 30;
+    first.instances = {{0, 100, 0, 100001}, {40, 200, 0, 100002}, {0, 0, 1, 100003}};
+    FileRoom second;
+    second.name = "rm_second";
+    second.speed = 30;
+    second.instances = {{-40, 150, 0, 100004}};
+    file.rooms = {first, second};
+    file.header.roomOrder = {0, 1};
+    file.header.lastInstanceId = 100004;
+    return file;
+}
+
+}  // namespace gamebuild
