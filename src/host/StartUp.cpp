@@ -26,6 +26,7 @@
 #include "vm/VM_Error.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/Game_Save.h"
 #include "world/HandleInstanceMovement.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
@@ -111,6 +112,7 @@ void StartUp_InstallHooks()
     RunHooks.waitForDebugger = WaitForDebugger;
     RunHooks.initializeExtensions = Extension_Initialize;
     RunHooks.finalizeExtensions = Extension_Finalize;
+    RunHooks.applyQueuedLoad = Game_ApplyQueuedLoad;
     BuiltinVariableHooks variables = {};
     variables.workingDirectory = Runner_GetGameDirectory;
     variables.registerPlatform = BuiltinVariables_RegisterOS;

@@ -548,6 +548,16 @@ void CRoom::DeleteInactiveInstances()
     }
 }
 
+void CRoom::AppendInactive(CInstance* instance)
+{
+    instance->next = nullptr;
+    instance->previous = inactiveTail;
+    if (inactiveTail != nullptr) inactiveTail->next = instance;
+    else inactiveHead = instance;
+    inactiveTail = instance;
+    inactiveCount++;
+}
+
 void CRoom::UpdateActivation()
 {
     CInstance* next;
@@ -562,11 +572,7 @@ void CRoom::UpdateActivation()
         next = instance->next;
         if (!instance->deactivated) continue;
         UnlinkActive(instance);
-        instance->previous = inactiveTail;
-        if (inactiveTail != nullptr) inactiveTail->next = instance;
-        else inactiveHead = instance;
-        inactiveTail = instance;
-        inactiveCount++;
+        AppendInactive(instance);
         if (instance->object != nullptr) SLinkedList_Remove(instance->object, instance);
     }
 }

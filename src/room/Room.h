@@ -23,6 +23,7 @@ struct CCode;
 struct CLayer;
 struct CPhysicsWorld;
 struct FormChunk;
+class IBuffer;
 
 const int ROOM_BACKGROUND_COUNT = 8;
 const int ROOM_VIEW_COUNT = 8;
@@ -176,10 +177,18 @@ struct CRoom {
     // Inserts into the active list by depth: the list depth becomes the depth.
     void InsertActive(CInstance* instance);
     void UnlinkActive(CInstance* instance);  // nothing for an instance not in the list
+    void AppendInactive(CInstance* instance);
     void RemoveDeletedInstances();
     void DeleteActiveInstances();
     void DeleteInactiveInstances();
     void UpdateActivation();
+
+    // Saved games: the room's record; loading fills a fresh room and is false
+    // when the record is cut short or damaged (the room then holds what was
+    // read and is to be destroyed). Loaded instances are in no object list
+    // and not in the id map.
+    void Serialise(IBuffer* buffer);
+    bool DeSerialise(IBuffer* buffer);
 };
 
 // The room being played (a running room), null between rooms, and its index.

@@ -21,6 +21,7 @@ struct CPhysicsObject;
 struct CSkeletonInstance;
 struct CCode;
 struct CRoom;
+class IBuffer;
 
 // Membership of an intrusive list (collision checks, dirty boxes, the
 // selection of a with-block); an unlinked link points at itself and has no
@@ -141,6 +142,13 @@ struct CInstance : TNObjectBase {
     void SetPathPosition(float value);
     void SetPathPositionPrevious(float value);
     void SetPathSpeed(float value);
+
+    // Saved games: the record of the instance (the box recomputed first when
+    // dirty); loading sets the object (joining its lists with link unless the
+    // saved instance is deactivated) and is false when the record is cut
+    // short or damaged.
+    void Serialise(IBuffer* buffer);
+    bool DeSerialise(IBuffer* buffer, bool link);
 
     // Stand-in until the instance collision tests land: a box test.
     bool Collision_Point(float px, float py, bool precise);

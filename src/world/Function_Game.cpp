@@ -12,6 +12,7 @@
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "world/Command.h"
+#include "world/Game_Save.h"
 #include "world/Run.h"
 
 namespace {
@@ -117,6 +118,23 @@ static void F_GameRestart(RValue* result, CInstance* self, CInstance* other, int
 {
     Run_RequestRestart();
 }
+static void F_GameLoad(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Game_Load(TNGetString(args, 0));
+}
+static void F_GameSave(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    const char* name = TNGetString(args, 0);
+    if (name != nullptr) Game_Save(name);
+}
+static void F_GameSaveBuffer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Game_SaveBuffer(TNGetInt32(args, 0));
+}
+static void F_GameLoadBuffer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Game_LoadFromBuffer(TNGetInt32(args, 0));
+}
 // Transitions do not exist on this platform.
 static void F_TransitionDefine(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
@@ -182,6 +200,10 @@ const GameFunctionEntry GAME_FUNCTIONS[] = {
     {"room_restart", F_RoomRestart, 0, 0},
     {"game_end", F_GameEnd, 0, 0},
     {"game_restart", F_GameRestart, 0, 0},
+    {"game_load", F_GameLoad, 1, 0},
+    {"game_save", F_GameSave, 1, 0},
+    {"game_save_buffer", F_GameSaveBuffer, 1, 0},
+    {"game_load_buffer", F_GameLoadBuffer, 1, 0},
     {"transition_define", F_TransitionDefine, 2, 1},
     {"transition_exists", F_TransitionDefine, 1, 1},
     {"sleep", F_Sleep, 1, 0},

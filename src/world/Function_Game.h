@@ -1,5 +1,6 @@
-// The Game family of built-ins: room changes, game end and restart,
-// transitions, sleep and the point and rectangle shape tests.
+// The Game family of built-ins: room changes, game end and restart, saving
+// and loading the game, transitions, sleep and the point and rectangle shape
+// tests.
 #pragma once
 
 struct CInstance;

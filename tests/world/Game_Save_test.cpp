@@ -1,0 +1,209 @@
+#include "world/Game_Save.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "io/IBuffer.h"
+#include "world/IO_Main.h"
+#include "world/RoomStartEnd.h"
+#include "world/Run.h"
+#include "world/Run_Globals.h"
+#include "world/WorldTestSupport.h"
+
+namespace {
+
+// A game of one object in two rooms: room 0 (persistent) holds 100001 and
+// 100002, room 1 holds 100003; the game runs in room 0 with room 1 left
+// behind in its slot after a visit.
+class GameSaveTest : public worldtest::WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        IO_Init();
+        gamebuild::GameFile file;
+        int code = ProbeCode(file);
+        gamebuild::FileObject object;
+        object.name = "obj";
+        object.events = {{0, 0, code}};
+        file.objects = {object};
+        file.rooms.resize(2);
+        file.rooms[0].name = "rm0";
+        file.rooms[0].persistent = true;
+        file.rooms[0].instances = {{10, 20, 0, 100001}, {30, 40, 0, 100002}};
+        file.rooms[1].name = "rm1";
+        file.rooms[1].persistent = true;
+        file.rooms[1].instances = {{5, 5, 0, 100003}};
+        file.header.roomOrder = {0, 1};
+        file.header.lastInstanceId = 100010;
+        LoadGame(file);
+        StartGame();
+        EndRoom(false);
+        StartRoom(1, false);
+        EndRoom(false);
+        StartRoom(0, false);
+        worldtest::Calls().clear();
+    }
+
+    void TearDown() override
+    {
+        Game_ApplyQueuedLoad();  // nothing stays queued
+        EndGame();
+        for (int index : buffers_) Buffer_Delete(index);
+        WorldTest::TearDown();
+    }
+
+    int NewBuffer(int size = 256)
+    {
+        buffers_.push_back(Buffer_Create(size, eBuffer_Grow, 1));
+        return buffers_.back();
+    }
+
+    // What a load must bring back, or leave alone.
+    struct State {
+        CRoom* room;
+        int roomIndex, newRoom, score, lives, instances;
+        float x;
+        int alarm;
+        std::string caption;
+        bool operator==(const State&) const = default;
+    };
+
+    static State Now()
+    {
+        CInstance* first = InstanceIdMap_Find(100001);
+        int count = 0;
+        for (CInstance* i = Current_Room ? Current_Room->activeHead : nullptr; i; i = i->next) count++;
+        return {Current_Room, Current_Room_Index, New_Room, Run_Score, Run_Lives, count,
+                first ? first->x : -1, first ? first->GetAlarm(2) : -9,
+                Run_CaptionScore && Run_CaptionScore->text ? Run_CaptionScore->text : ""};
+    }
+
+    // Changes every part of the state a save holds.
+    static void Disturb()
+    {
+        Run_Score = 999;
+        Run_Lives = 1;
+        if (CInstance* first = InstanceIdMap_Find(100001)) first->x = -5;
+        if (CInstance* second = InstanceIdMap_Find(100002)) second->marked = 1;
+        if (Current_Room != nullptr) Current_Room->RemoveDeletedInstances();
+        New_Room = -1;
+    }
+
+    std::vector<int> buffers_;
+};
+
+// A game saved, changed and loaded is back where it was, in the step that
+// applies the load; the game's buffer is not deleted.
+TEST_F(GameSaveTest, ASavedGameRoundTripsThroughABuffer)
+{
+    Run_Score = 42;
+    Run_Lives = 3;
+    RValue caption = {{0}, 0, KIND_UNDEFINED};
+    RValue_SetString(&caption, "Points: ");
+    Run_SetCaption(&Run_CaptionScore, caption.pRefString);
+    RValue_Release(&caption);
+    CInstance* first = InstanceIdMap_Find(100001);
+    first->x = 77.5f;
+    first->SetAlarm(2, 12);
+    New_Room = 1;  // a room change pending when saved comes back
+    int index = NewBuffer();
+    ASSERT_EQ(Game_SaveBuffer(index), 1);
+    State saved = Now();
+
+    Disturb();
+    Run_SetCaption(&Run_CaptionScore, nullptr);
+    ASSERT_NE(Now(), saved);
+    EXPECT_EQ(Game_LoadFromBuffer(index), 1);
+    EXPECT_EQ(Run_Score, 999);  // applied only by the next step
+    Game_ApplyQueuedLoad();
+    State loaded = Now();
+    EXPECT_NE(loaded.room, saved.room);  // a new room record
+    loaded.room = saved.room;
+    EXPECT_EQ(loaded, saved);
+    EXPECT_NE(Buffer_Get(index), nullptr);
+    // The other room comes back in its slot, its instances out of the lookups.
+    ASSERT_NE(Room_Running.rooms[1], nullptr);
+    EXPECT_EQ(Room_Running.rooms[1]->activeCount, 1);
+    EXPECT_EQ(InstanceIdMap_Find(100003), nullptr);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 2);
+    EXPECT_EQ(Game_SaveBuffer(-1), 0);
+}
+
+// Truncated saves, saves of another version and saves whose counts claim
+// more than the data holds change nothing.
+TEST_F(GameSaveTest, ADamagedSaveChangesNothing)
+{
+    int index = NewBuffer();
+    ASSERT_EQ(Game_SaveBuffer(index), 1);
+    IBuffer* good = Buffer_Get(index);
+    std::vector<uint8_t> bytes(good->data, good->data + good->usedSize);
+    Disturb();
+    State before = Now();
+
+    auto tryLoad = [&](const std::vector<uint8_t>& data, const std::string& label) {
+        int damaged = NewBuffer((int)data.size() + 1);
+        IBuffer* buffer = Buffer_Get(damaged);
+        if (!data.empty()) memcpy(buffer->data, data.data(), data.size());
+        buffer->usedSize = (int)data.size();
+        buffer->size = (int)data.size();
+        EXPECT_FALSE(Game_LoadBuffer(buffer)) << label;
+        EXPECT_EQ(Now(), before) << label;
+        Buffer_Delete(damaged);
+        buffers_.pop_back();
+    };
+    for (size_t length = 0; length < bytes.size(); length += 5) {
+        tryLoad(std::vector<uint8_t>(bytes.begin(), bytes.begin() + (long)length), "cut at " + std::to_string(length));
+    }
+    // Fields by their offset in the stream (alignment 1): the version word,
+    // then the room count after the header and the globals.
+    std::vector<uint8_t> altered = bytes;
+    altered[0] ^= 1;
+    tryLoad(altered, "version");
+    for (size_t at = 4; at + 4 <= bytes.size(); at += 4) {
+        altered = bytes;
+        altered[at + 3] = 0x7F;  // a huge or negative count wherever a count stands
+        int damaged = NewBuffer((int)altered.size() + 1);
+        IBuffer* buffer = Buffer_Get(damaged);
+        memcpy(buffer->data, altered.data(), altered.size());
+        buffer->usedSize = buffer->size = (int)altered.size();
+        if (!Game_LoadBuffer(buffer)) EXPECT_EQ(Now(), before) << "word at " << at;
+        Buffer_Delete(damaged);
+        buffers_.pop_back();
+        Disturb();
+        before = Now();
+    }
+}
+
+TEST_F(GameSaveTest, LoadsAreQueuedOneFileAtATime)
+{
+    Run_Score = 5;
+    Game_Save("slot1.sav");
+    Run_Score = 6;
+    Game_Save("slot2.sav");
+    Run_Score = 0;
+    Game_Load("slot1.sav");
+    Game_Load("slot2.sav");
+    EXPECT_TRUE(Logged("WARNING: Load game being ignored due to load game already queued"));
+    Game_ApplyQueuedLoad();
+    EXPECT_EQ(Run_Score, 5);
+
+    Game_Load("missing.sav");
+    EXPECT_EQ(LinesWith("WARNING: Game load failed, "), 1);
+    Game_Load(nullptr);
+    EXPECT_TRUE(Logged("WARNING: Game load failed, null filename passed"));
+    int index = NewBuffer();
+    Buffer_Delete(index);
+    EXPECT_EQ(Game_LoadFromBuffer(index), 0);
+    EXPECT_TRUE(Logged("WARNING: No buffer available for " + std::to_string(index)));
+
+    // Names stay inside the save area.
+    Game_Save("../escaped.sav");
+    EXPECT_FALSE(std::filesystem::exists(roots_.base + "/escaped.sav"));
+}
+
+}  // namespace
