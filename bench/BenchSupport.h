@@ -1,7 +1,10 @@
 // Values the benchmark programs build their inputs from.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include "core/RValue.h"
+#include "vm/TNObjectBase.h"
 
 inline RValue MakeReal(double real)
 {
@@ -11,4 +14,17 @@ inline RValue MakeReal(double real)
     value.kind = KIND_REAL;
     value.val = real;
     return value;
+}
+
+// Runs the registered benchmarks with a global script object in place, as
+// code that reads globals needs.
+inline int RunWithGlobalObject(int argc, char** argv)
+{
+    TNObjectBase* global = TNObjectBase_Alloc(16, (int32_t)KIND_UNSET, true);
+    GlobalObject = global;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TNObjectBase_Free(global);
+    return 0;
 }

@@ -3,6 +3,8 @@
 // times in the same run; keep the two doing the same work.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -165,13 +167,4 @@ BENCHMARK(BM_ArrayFillSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstanceVariable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WithInstances)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    TNObjectBase* global = TNObjectBase_Alloc(16, (int32_t)KIND_UNSET, true);
-    GlobalObject = global;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TNObjectBase_Free(global);
-    return 0;
-}
+int main(int argc, char** argv) { return RunWithGlobalObject(argc, argv); }

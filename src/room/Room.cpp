@@ -15,6 +15,7 @@
 #include "vm/CCode.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/Collision.h"
 #include "world/Events.h"
 
 static const CRoomBackground DEFAULT_BACKGROUND = {0, 0, -1, 0, 0, 1, 1, 0, 0, 1.0f, 1.0f, 0xFFFFFF, 1.0f};
@@ -471,6 +472,7 @@ CInstance* CRoom::AddInstance(int objectIndex, float x, float y)
     instance->CreatePhysicsBody(this);
     InsertActive(instance);
     InstanceIdMap_Add(instance);
+    Collision_AddInstance(instance);
     return instance;
 }
 
@@ -481,6 +483,7 @@ CInstance* CRoom::AddInstanceAtDepth(int depth, int objectIndex, float x, float 
     instance->CreatePhysicsBody(this);
     InsertActive(instance);
     InstanceIdMap_Add(instance);
+    Collision_AddInstance(instance);
     return instance;
 }
 
@@ -519,15 +522,25 @@ void CRoom::UnlinkActive(CInstance* instance)
     Unlink(&activeHead, &activeTail, &activeCount, instance);
 }
 
+// Beyond this many removals at once the spatial index is rebuilt rather than
+// emptied entry by entry.
+const int ROOM_REBUILD_INDEX_REMOVALS = 250;
+
 void CRoom::RemoveDeletedInstances()
 {
+    int removals = 0;
+    for (CInstance* instance = activeHead; instance != nullptr; instance = instance->next) removals += instance->marked;
+    if (removals == 0) return;
+    bool rebuild = removals > ROOM_REBUILD_INDEX_REMOVALS && Object_SpatialIndexOption;
+    if (rebuild) Collision_DeleteTree();
     CInstance* next;
     for (CInstance* instance = activeHead; instance != nullptr; instance = next) {
         next = instance->next;
         if (!instance->marked) continue;
         UnlinkActive(instance);
-        delete instance;  // leaves the id map and the change lists
+        delete instance;  // leaves the id map, the change lists and the index
     }
+    if (rebuild) Collision_RebuildTree();
 }
 
 void CRoom::DeleteActiveInstances()

@@ -702,9 +702,3 @@ void CInstance::SetPathPosition(float value) { pathPosition = Clamp01(value); }
 void CInstance::SetPathPositionPrevious(float value) { pathPositionPrevious = Clamp01(value); }
 
 void CInstance::SetPathSpeed(float value) { pathSpeed = value; }
-
-bool CInstance::Collision_Point(float px, float py, bool)
-{
-    if (boxDirty) Compute_BoundingBox(true);
-    return bboxLeft <= px && px <= bboxRight && bboxTop <= py && py <= bboxBottom;
-}

@@ -150,8 +150,15 @@ struct CInstance : TNObjectBase {
     void Serialise(IBuffer* buffer);
     bool DeSerialise(IBuffer* buffer, bool link);
 
-    // Stand-in until the instance collision tests land: a box test.
+    // Collision tests (CInstance_Collision.cpp): the box first, then with
+    // precise asked for and a precise mask, the mask. Rectangles and ellipses
+    // by their corners in any order; lines between two points.
     bool Collision_Point(float px, float py, bool precise);
+    bool Collision_Rectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool Collision_Ellipse(float x1, float y1, float x2, float y2, bool precise);
+    bool Collision_Line(float x1, float y1, float x2, float y2, bool precise);
+    // Whether the masks of this instance and other meet where they stand.
+    bool Collision_Instance(CInstance* other, bool precise);
 };
 
 // The box of an instance, recomputed first when dirty.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/Console.h"
 #include "core/Error.h"
 #include "resources/Sprite.h"
 #include "room/Room.h"
@@ -46,6 +47,21 @@ CInstance* Command_InstanceCreateDepth(int objectIndex, int depth, float x, floa
 {
     if (!CanCreate(objectIndex)) return nullptr;
     return Created(Current_Room->AddInstanceAtDepth(depth, objectIndex, x, y));
+}
+
+// Rooms have no layers until the layer module lands: every lookup misses.
+static CInstance* OnMissingLayer(int objectIndex)
+{
+    if (!CanCreate(objectIndex)) return nullptr;
+    dbg_csol->Output("Specified layer does not exist\n");
+    return nullptr;
+}
+
+CInstance* Command_InstanceCreateLayer(int objectIndex, int, float, float) { return OnMissingLayer(objectIndex); }
+
+CInstance* Command_InstanceCreateLayerByName(int objectIndex, const char*, float, float)
+{
+    return OnMissingLayer(objectIndex);
 }
 
 void Command_InstanceDestroy(CInstance* instance)

@@ -14,6 +14,10 @@ struct CRoom;
 // does not exist (a runtime error) or there is no room.
 CInstance* Command_InstanceCreate(int objectIndex, float x, float y);
 CInstance* Command_InstanceCreateDepth(int objectIndex, int depth, float x, float y);
+// On a layer of the current room by id, or by name without regard to case;
+// null (a console line) when the room has no such layer.
+CInstance* Command_InstanceCreateLayer(int objectIndex, int layer, float x, float y);
+CInstance* Command_InstanceCreateLayerByName(int objectIndex, const char* layer, float x, float y);
 
 // Performs the destroy event once and marks the instance; the room removes
 // it later.

@@ -1,7 +1,8 @@
-// The Game family: its registration table, and the room, game and shape-test
-// members. Room and game requests only record the pending room change; the
-// frame loop carries it out after the step. Shape tests compare in 32-bit
-// floats with boundaries inside and corners taken as given.
+// The Game family: its registration table, and the collision, instance,
+// activation, room, game and shape-test members. Room and game requests only
+// record the pending room change; the frame loop carries it out after the
+// step. Shape tests compare in 32-bit floats with boundaries inside and
+// corners taken as given.
 #include "world/Function_Game.h"
 
 #include <cmath>
@@ -9,9 +10,18 @@
 
 #include "core/RValue.h"
 #include "core/Timing.h"
+#include "resources/GameData.h"
+#include "resources/Sprite.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
+#include "vm/TNObjectBase.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
 #include "world/Command.h"
+#include "world/Command_Collision.h"
+#include "world/EventDispatch.h"
+#include "world/Events.h"
+#include "world/Function_Motion.h"
 #include "world/Game_Save.h"
 #include "world/Run.h"
 
@@ -180,6 +190,430 @@ static void F_RectangleInCircle(RValue* result, CInstance* self, CInstance* othe
     RValue_SetReal(result, Shape_RectangleInCircle(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
 }
 
+// ---- results ----
+
+static void SetInstance(RValue* result, const CInstance* instance)
+{
+    RValue_SetReal(result, instance != nullptr ? instance->id : TARGET_NOONE);
+}
+
+// The instance itself in the script-object mode (null when none).
+static void SetObjectOr(RValue* result, CInstance* instance, double none)
+{
+    if (!ScriptObjectModeFlag) {
+        RValue_SetReal(result, instance != nullptr ? instance->id : none);
+        return;
+    }
+    RValue_Release(result);
+    result->kind = KIND_OBJECT;
+    result->flags = 0;
+    result->pObj = instance;
+}
+
+static void SetBool(RValue* result, bool value)
+{
+    RValue_Release(result);
+    result->kind = KIND_BOOL;
+    result->flags = 0;
+    result->val = value ? 1.0 : 0.0;
+}
+
+static bool Usable(const CInstance* instance) { return instance != nullptr && !instance->marked && !instance->deactivated; }
+
+// -1 self and -2 other as their ids, when they exist.
+static int SelfOrOther(int target, const CInstance* self, const CInstance* other)
+{
+    if (target == TARGET_SELF && self != nullptr) return self->id;
+    if (target == TARGET_OTHER && other != nullptr) return other->id;
+    return target;
+}
+
+// ---- collision ----
+
+void F_CollisionPoint(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    int target = TNGetInt32(args, 2);
+    bool precise = TNGetBool(args, 3), notme = TNGetBool(args, 4);
+    SetInstance(result, Command_CollisionPoint(self, target, precise, notme, x, y));
+}
+
+// The argument block (x1, y1, x2, y2, obj, prec, notme) of the shape queries.
+struct ShapeArguments {
+    float x1, y1, x2, y2;
+    int target;
+    bool precise, notme;
+};
+
+static ShapeArguments ReadShape(RValue* args)
+{
+    ShapeArguments a;
+    a.x1 = TNGetFloat(args, 0);
+    a.y1 = TNGetFloat(args, 1);
+    a.x2 = TNGetFloat(args, 2);
+    a.y2 = TNGetFloat(args, 3);
+    a.target = TNGetInt32(args, 4);
+    a.precise = TNGetBool(args, 5);
+    a.notme = TNGetBool(args, 6);
+    return a;
+}
+
+void F_CollisionRectangle(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    ShapeArguments a = ReadShape(args);
+    SetInstance(result, Command_CollisionRectangle(self, a.target, a.precise, a.notme, a.x1, a.y1, a.x2, a.y2));
+}
+
+void F_CollisionCircle(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1), r = TNGetFloat(args, 2);
+    int target = TNGetInt32(args, 3);
+    bool precise = TNGetBool(args, 4), notme = TNGetBool(args, 5);
+    SetInstance(result, Command_CollisionEllipse(self, target, precise, notme, x - r, y - r, x + r, y + r));
+}
+
+void F_CollisionEllipse(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    ShapeArguments a = ReadShape(args);
+    SetInstance(result, Command_CollisionEllipse(self, a.target, a.precise, a.notme, a.x1, a.y1, a.x2, a.y2));
+}
+
+void F_CollisionLine(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    ShapeArguments a = ReadShape(args);
+    SetInstance(result, Command_CollisionLine(self, a.target, a.precise, a.notme, a.x1, a.y1, a.x2, a.y2));
+}
+
+// ---- instances ----
+
+static CInstance* FindNth(int target, int n)
+{
+    if (n < 0) return nullptr;
+    if (target == TARGET_ALL) {
+        for (CInstance* instance = Current_Room ? Current_Room->activeHead : nullptr; instance;
+             instance = instance->next) {
+            if (Usable(instance) && n-- == 0) return instance;
+        }
+        return nullptr;
+    }
+    if (target >= 100000) {
+        CInstance* instance = InstanceIdMap_Find(target);
+        return n == 0 && Usable(instance) ? instance : nullptr;
+    }
+    CObject* object = target >= 0 ? Object_Get(target) : nullptr;
+    if (object == nullptr) return nullptr;
+    for (SLinkedListNode* node = object->allInstances.head; node; node = node->next) {
+        auto* instance = (CInstance*)node->data;
+        if (Usable(instance) && n-- == 0) return instance;
+    }
+    return nullptr;
+}
+
+void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int target = TNGetInt32(args, 0), n = TNGetInt32(args, 1);
+    SetObjectOr(result, FindNth(target, n), TARGET_NOONE);
+}
+
+static bool Exists(int target, CInstance* self, CInstance* other)
+{
+    if (target == TARGET_ALL) return FindNth(TARGET_ALL, 0) != nullptr;
+    if (target == TARGET_SELF) return Usable(self);
+    if (target == TARGET_OTHER) return Usable(other);
+    if (target < 0) return false;
+    if (target >= 100000) return Usable(InstanceIdMap_Find(target));
+    if (!Object_Exists(target)) return false;
+    if (FindNth(target, 0) != nullptr) return true;
+    // Activated during this phase: not back on the object's list yet.
+    for (int i = 0; i < ActivationChangeList.count; i++) {
+        CInstance* instance = ActivationChangeList.items[i];
+        if (Usable(instance) && (instance->objectIndex == target || Object_IsDescendantOf(instance->object, target))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_SetReal(result, Exists(TNGetInt32(args, 0), self, other) ? 1.0 : 0.0);
+}
+
+void F_InstanceNumber(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int target = TNGetInt32(args, 0);
+    if (target == TARGET_SELF) {
+        RValue_SetReal(result, Usable(self) ? 1.0 : 0.0);
+    } else if (target == TARGET_OTHER) {
+        RValue_SetReal(result, Usable(other) ? 1.0 : 0.0);
+    } else {
+        RValue_SetReal(result, Command_InstanceNumber(target));
+    }
+}
+
+// The (x, y, obj) queries.
+struct PointArguments {
+    float x, y;
+    int target;
+};
+
+static PointArguments ReadPoint(RValue* args)
+{
+    return PointArguments{TNGetFloat(args, 0), TNGetFloat(args, 1), TNGetInt32(args, 2)};
+}
+
+void F_InstancePosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PointArguments a = ReadPoint(args);
+    SetInstance(result, Command_InstancePosition(a.target, a.x, a.y));
+}
+
+void F_InstanceNearest(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PointArguments a = ReadPoint(args);
+    SetInstance(result, Command_InstanceNearest(a.target, a.x, a.y));
+}
+
+void F_InstanceFurthest(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PointArguments a = ReadPoint(args);
+    SetInstance(result, Command_InstanceFurthest(a.target, a.x, a.y));
+}
+
+void F_InstancePlace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PointArguments a = ReadPoint(args);
+    SetInstance(result, Command_InstancePlace(self, a.target, a.x, a.y));
+}
+
+void F_InstanceCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    int object = TNGetInt32(args, 2);
+    SetObjectOr(result, Command_InstanceCreate(object, x, y), -1);
+}
+
+void F_InstanceCreateDepth(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    int depth = TNGetInt32(args, 2), object = TNGetInt32(args, 3);
+    SetObjectOr(result, Command_InstanceCreateDepth(object, depth, x, y), -1);
+}
+
+void F_InstanceCreateLayer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    int object = TNGetInt32(args, 3);
+    CInstance* made;
+    if ((args[2].kind & KIND_MASK) == KIND_STRING) {
+        made = Command_InstanceCreateLayerByName(object, TNGetString(args, 2), x, y);
+    } else {
+        made = Command_InstanceCreateLayer(object, TNGetInt32(args, 2), x, y);
+    }
+    SetObjectOr(result, made, -1);
+}
+
+void F_InstanceCopy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    bool performEvent = TNGetBool(args, 0);
+    if (self == nullptr || Current_Room == nullptr) return;
+    CInstance* copy = Current_Room->AddInstance(self->objectIndex, self->x, self->y);
+    int id = copy->id;
+    copy->Assign(self, true);
+    copy->id = id;
+    InstanceChangeList_Add(&DepthChangeList, copy);
+    if (performEvent) {
+        PerformInstanceEvent(copy, copy, EVENT_CREATE, 0);
+        copy->created = 1;
+    }
+    RValue_SetReal(result, id);
+}
+
+void F_InstanceChange(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int object = TNGetInt32(args, 0);
+    bool performEvents = TNGetBool(args, 1);
+    if (self != nullptr) Command_InstanceChange(self, object, performEvents);
+}
+
+void F_InstanceDestroy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    if (self != nullptr) Command_InstanceDestroy(self);
+}
+
+void F_InstanceSprite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int sprite = TNGetInt32(args, 0);
+    if (self != nullptr) Command_SetSprite(self, sprite);
+}
+
+void F_PositionEmpty(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    RValue_SetReal(result, Command_PositionMeeting(TARGET_ALL, x, y) ? 0.0 : 1.0);
+}
+
+void F_PositionMeeting(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    SetBool(result, false);
+    PointArguments a = ReadPoint(args);
+    SetBool(result, Command_PositionMeetingSearch(SelfOrOther(a.target, self, other), a.x, a.y));
+}
+
+void F_PositionDestroy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    Command_DestroyAt(x, y);
+}
+
+void F_PositionChange(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    int object = TNGetInt32(args, 2);
+    bool performEvents = TNGetBool(args, 3);
+    Command_ChangeAt(object, performEvents, x, y);
+}
+
+void F_InstanceIdGet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int n = TNGetInt32(args, 0);
+    CInstance* found = nullptr;
+    if (Current_Room != nullptr && n >= 0 && n < Current_Room->activeCount) {
+        found = Current_Room->activeHead;
+        for (int i = 0; i < n && found != nullptr; i++) found = found->next;
+    }
+    SetInstance(result, found);
+}
+
+// ---- activation ----
+
+// The flag decides at once; the room moves the instance between its lists
+// when the step brings them up to date.
+static void SetDeactivated(CInstance* instance, bool deactivated)
+{
+    instance->deactivated = deactivated ? 1 : 0;
+    InstanceChangeList_Add(&ActivationChangeList, instance);
+}
+
+// Calls change on every unmarked instance of the room (active list, then
+// inactive list) whose deactivated flag equals state.
+static void ForEachInState(bool deactivated, void (*change)(CInstance*, void*), void* context)
+{
+    if (Current_Room == nullptr) return;
+    CInstance* heads[2] = {Current_Room->activeHead, Current_Room->inactiveHead};
+    for (CInstance* head : heads) {
+        for (CInstance* instance = head; instance != nullptr; instance = instance->next) {
+            if (!instance->marked && (instance->deactivated != 0) == deactivated) change(instance, context);
+        }
+    }
+}
+
+static void Flip(CInstance* instance, void*) { SetDeactivated(instance, !instance->deactivated); }
+
+struct ObjectSelection {
+    int target;
+};
+
+static void FlipOfObject(CInstance* instance, void* context)
+{
+    int target = ((ObjectSelection*)context)->target;
+    if (target == TARGET_ALL || instance->objectIndex == target || Object_IsDescendantOf(instance->object, target)) {
+        Flip(instance, nullptr);
+    }
+}
+
+struct Region {
+    float left, top, right, bottom;
+    bool inside;
+};
+
+static bool InRegion(CInstance* instance, const Region& region)
+{
+    if (Sprite_Exists(instance->spriteIndex) || Sprite_Exists(instance->maskIndex)) {
+        int32_t left, top, right, bottom;
+        Instance_GetBoundingBox(instance, &left, &top, &right, &bottom);
+        return !((float)right < region.left || (float)left > region.right || (float)bottom < region.top ||
+                 (float)top > region.bottom);
+    }
+    return instance->x >= region.left && instance->x <= region.right && instance->y >= region.top &&
+           instance->y <= region.bottom;
+}
+
+static void FlipInRegion(CInstance* instance, void* context)
+{
+    const Region& region = *(Region*)context;
+    if (InRegion(instance, region) == region.inside) Flip(instance, nullptr);
+}
+
+static Region ReadRegion(RValue* args)
+{
+    float left = TNGetFloat(args, 0), top = TNGetFloat(args, 1);
+    float width = TNGetFloat(args, 2), height = TNGetFloat(args, 3);
+    bool inside = TNGetBool(args, 4);
+    return Region{left, top, left + width, top + height, inside};
+}
+
+void F_InstanceDeactivateAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    bool notme = TNGetBool(args, 0);
+    ForEachInState(false, Flip, nullptr);
+    if (self != nullptr && notme && !self->marked) SetDeactivated(self, false);
+}
+
+void F_InstanceDeactivateObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int target = TNGetInt32(args, 0);
+    if (target == TARGET_SELF || target == TARGET_OTHER) {
+        CInstance* instance = target == TARGET_SELF ? self : other;
+        if (instance != nullptr) SetDeactivated(instance, true);
+        return;
+    }
+    if (target >= 100000) {
+        CInstance* instance = InstanceIdMap_Find(target);
+        if (Usable(instance)) SetDeactivated(instance, true);
+        return;
+    }
+    if (target != TARGET_ALL && !Object_Exists(target)) return;
+    ObjectSelection selection{target};
+    ForEachInState(false, FlipOfObject, &selection);
+}
+
+void F_InstanceDeactivateRegion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Region region = ReadRegion(args);
+    bool notme = TNGetBool(args, 5);
+    ForEachInState(false, FlipInRegion, &region);
+    if (self != nullptr && notme && self->deactivated && !self->marked) SetDeactivated(self, false);
+}
+
+void F_InstanceActivateAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    ForEachInState(true, Flip, nullptr);
+}
+
+void F_InstanceActivateObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int target = TNGetInt32(args, 0);
+    if (target == TARGET_SELF || target == TARGET_OTHER) {
+        CInstance* instance = target == TARGET_SELF ? self : other;
+        if (instance != nullptr && !instance->marked) SetDeactivated(instance, false);
+        return;
+    }
+    if (target >= 100000) {
+        CInstance* instance = InstanceIdMap_Find(target);
+        if (instance != nullptr && instance->deactivated && !instance->marked) SetDeactivated(instance, false);
+        return;
+    }
+    ObjectSelection selection{target};
+    ForEachInState(true, FlipOfObject, &selection);
+}
+
+void F_InstanceActivateRegion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Region region = ReadRegion(args);
+    ForEachInState(true, FlipInRegion, &region);
+}
+
 namespace {
 
 struct GameFunctionEntry {
@@ -187,11 +621,63 @@ struct GameFunctionEntry {
     BuiltinFunctionProc function;
     int argumentCount;
     int flag;
+    bool withoutLayers;  // left out under the layer model
 };
 
 // The order is data: the game file's function table is resolved against it.
-// The motion, planning, collision and instance members come first.
 const GameFunctionEntry GAME_FUNCTIONS[] = {
+    {"place_snapped", F_PlaceSnapped, 2, 0},
+    {"move_snap", F_MoveSnap, 2, 0},
+    {"move_towards_point", F_MoveTowardsPoint, 3, 0},
+    {"move_wrap", F_MoveWrap, 3, 0},
+    {"motion_set", F_MotionSet, 2, 0},
+    {"motion_add", F_MotionAdd, 2, 0},
+    {"distance_to_point", F_DistanceToPoint, 2, 0},
+    {"distance_to_object", F_DistanceToObject, 1, 0},
+    {"path_start", F_PathStart, 4, 0},
+    {"path_end", F_PathEnd, 0, 0},
+    {"mp_grid_create", F_MpGridCreate, 6, 1},
+    {"mp_grid_destroy", F_MpGridDestroy, 1, 1},
+    {"mp_grid_clear_all", F_MpGridClearAll, 1, 1},
+    {"mp_grid_clear_cell", F_MpGridClearCell, 3, 1},
+    {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5, 1},
+    {"mp_grid_add_cell", F_MpGridAddCell, 3, 1},
+    {"mp_grid_get_cell", F_MpGridGetCell, 3, 1},
+    {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5, 1},
+    {"mp_grid_add_instances", F_MpGridAddInstances, 3, 1},
+    {"mp_grid_path", F_MpGridPath, 7, 1},
+    {"mp_grid_draw", F_MpGridDraw, 1, 1},
+    {"mp_grid_to_ds_grid", F_MpGridToDSGrid, 1, 1},
+    {"collision_point", F_CollisionPoint, 5, 0},
+    {"collision_rectangle", F_CollisionRectangle, 7, 0},
+    {"collision_circle", F_CollisionCircle, 6, 0},
+    {"collision_ellipse", F_CollisionEllipse, 7, 0},
+    {"collision_line", F_CollisionLine, 7, 0},
+    {"instance_find", F_InstanceFind, 2, 0},
+    {"instance_exists", F_InstanceExists, 1, 0},
+    {"instance_number", F_InstanceNumber, 1, 0},
+    {"instance_position", F_InstancePosition, 3, 0},
+    {"instance_nearest", F_InstanceNearest, 3, 0},
+    {"instance_furthest", F_InstanceFurthest, 3, 0},
+    {"instance_place", F_InstancePlace, 3, 0},
+    {"instance_create", F_InstanceCreate, 3, 0, true},
+    {"instance_create_depth", F_InstanceCreateDepth, 4, 0},
+    {"instance_create_layer", F_InstanceCreateLayer, 4, 0},
+    {"instance_copy", F_InstanceCopy, 1, 0},
+    {"instance_change", F_InstanceChange, 2, 0},
+    {"instance_destroy", F_InstanceDestroy, 0, 0},
+    {"instance_sprite", F_InstanceSprite, 1, 0},
+    {"position_empty", F_PositionEmpty, 2, 0},
+    {"position_meeting", F_PositionMeeting, 3, 0},
+    {"position_destroy", F_PositionDestroy, 2, 0},
+    {"position_change", F_PositionChange, 4, 0},
+    {"instance_id_get", F_InstanceIdGet, 1, 0},
+    {"instance_deactivate_all", F_InstanceDeactivateAll, 1, 0},
+    {"instance_deactivate_object", F_InstanceDeactivateObject, 1, 0},
+    {"instance_deactivate_region", F_InstanceDeactivateRegion, 6, 0},
+    {"instance_activate_all", F_InstanceActivateAll, 0, 0},
+    {"instance_activate_object", F_InstanceActivateObject, 1, 0},
+    {"instance_activate_region", F_InstanceActivateRegion, 5, 0},
     {"room_goto", F_RoomGoto, 1, 0},
     {"room_goto_previous", F_RoomGotoPrevious, 0, 0},
     {"room_goto_next", F_RoomGotoNext, 0, 0},
@@ -219,7 +705,9 @@ const GameFunctionEntry GAME_FUNCTIONS[] = {
 
 void InitGameFunctions()
 {
+    bool layerModel = GameData_LayerModel();
     for (const GameFunctionEntry& entry : GAME_FUNCTIONS) {
+        if (entry.withoutLayers && layerModel) continue;
         Code_Function_Add(entry.name, entry.function, entry.argumentCount, entry.flag);
     }
 }

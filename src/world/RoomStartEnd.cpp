@@ -232,6 +232,7 @@ void StartRoom(int index, bool gameStart)
     }
     if (RunHooks.roomStarted != nullptr) RunHooks.roomStarted(room);
     PlaceCarried(room);
+    Collision_RoomStart(room);
     if (created) CreateRoomInstances(room);
     RemoveDeleted();
     g_carried.count = 0;

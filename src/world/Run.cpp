@@ -17,6 +17,7 @@
 #include "vm/VM_GarbageCollect.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/Collision.h"
 #include "world/EventDispatch.h"
 #include "world/Events.h"
 #include "world/IO_Main.h"
@@ -175,7 +176,7 @@ void DoAStep()
     if (!PhaseDone()) return;
     HandleHttpEvents();
     if (!PhaseDone()) return;
-    if (!physicsStepped && RunHooks.collision != nullptr) RunHooks.collision();
+    if (!physicsStepped) HandleCollision();
     if (!PhaseDone()) return;
     HandleStep(2);
     if (!PhaseDone()) return;

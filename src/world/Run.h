@@ -70,7 +70,6 @@ struct RunHookTable {
     void (*networkUpdate)();
     // Returns whether the physics world stepped.
     bool (*instanceMovement)(bool anyPath);
-    void (*collision)();
     void (*particlesUpdate)();
     void (*drawRoom)();
     void (*scrollBackgrounds)();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "resources/Sprite.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
@@ -136,6 +137,11 @@ TEST_F(CommandTest, ChangingAnInstancePerformsTheEventsAsAsked)
 
 TEST_F(CommandTest, PositionCommandsActOnTheInstancesAtThePoint)
 {
+    // Points meet instances through their sprites: a 10 x 10 box.
+    CSprite* sprite = Sprite_Get(Sprite_AddNamed("spr_box"));
+    sprite->frameCount = 1;
+    sprite->bboxRight = sprite->bboxBottom = 9;
+    Object_Get(0)->sprite = Object_Get(1)->sprite = Sprite_Find("spr_box");
     CInstance* near = Command_InstanceCreate(0, 10, 10);
     CInstance* far = Command_InstanceCreate(0, 50, 50);
     Taken();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "resources/GameHeader.h"
+#include "resources/Sprite.h"
 #include "world/IO_Main.h"
 #include "world/WorldTestSupport.h"
 
@@ -60,9 +61,11 @@ protected:
     }
     static void Touch() { IO_TouchInput[0] = {(int32_t)0x80000000u, 1, 1, 0, 0}; }
 
-    // A box of the given extent; the sprite index makes it count as one.
+    // A box of the given extent; sprite 0 (made when missing) makes it count
+    // as one.
     static void GiveBox(CInstance* instance, int left, int top, int right, int bottom)
     {
+        if (!Sprite_Exists(0)) Sprite_Get(Sprite_AddNamed("spr_box"))->frameCount = 1;
         instance->spriteIndex = 0;
         instance->bboxLeft = left;
         instance->bboxTop = top;

@@ -1,0 +1,157 @@
+// The collision tests of an instance against a point, a rectangle, an
+// ellipse, a line and another instance. Each compares with the bounding box
+// first; only when precise is asked for and the mask is precise does it go on
+// to the sprite frame's mask. Coordinates handed to the mask tests are rounded
+// to the nearest integer, halves to even. Skeleton sprites have no bounding
+// polygons in this build, so their instances are tested by box and mask alone.
+#include <algorithm>
+#include <cmath>
+
+#include "resources/Sprite.h"
+#include "vm/Profiler.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
+
+static int Round(float value) { return (int)std::nearbyint((double)value); }
+
+// The sprite the box and mask come from: the mask when set, else the sprite.
+static CSprite* BoxSprite(const CInstance* instance)
+{
+    return Sprite_Get(instance->maskIndex >= 0 ? instance->maskIndex : instance->spriteIndex);
+}
+
+static bool HasFrames(const CSprite* sprite) { return sprite != nullptr && sprite->frameCount > 0; }
+
+static SpriteRect Box(const CInstance* instance)
+{
+    return SpriteRect{instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom};
+}
+
+static int Frame(const CInstance* instance) { return (int)instance->imageIndex; }
+
+static void CleanBox(CInstance* instance)
+{
+    if (instance->boxDirty) instance->Compute_BoundingBox(true);
+}
+
+// The rectangle (corners in any order) misses the box.
+static bool OutsideBox(const CInstance* instance, float x1, float y1, float x2, float y2)
+{
+    return std::min(x1, x2) >= (float)instance->bboxRight + 1 || std::max(x1, x2) < (float)instance->bboxLeft ||
+           std::min(y1, y2) >= (float)instance->bboxBottom + 1 || std::max(y1, y2) < (float)instance->bboxTop;
+}
+
+bool CInstance::Collision_Point(float px, float py, bool wantPrecise)
+{
+    CleanBox(this);
+    if (px >= (float)bboxRight + 1 || px < (float)bboxLeft || py >= (float)bboxBottom + 1 || py < (float)bboxTop ||
+        marked) {
+        return false;
+    }
+    CSprite* sprite = BoxSprite(this);
+    if (!HasFrames(sprite)) return false;
+    if (!wantPrecise || !sprite->precise) return true;
+    return sprite->CollidesPoint(Frame(this), Round(x), Round(y), Round(px), Round(py), imageXscale, imageYscale,
+                                 imageAngle);
+}
+
+// The mask part of the rectangle test, after the box test passed.
+static bool PreciseRectangle(CInstance* instance, float x1, float y1, float x2, float y2)
+{
+    CSprite* sprite = BoxSprite(instance);
+    if (!HasFrames(sprite)) return false;
+    SpriteRect rect{Round(std::min(x1, x2)), Round(std::min(y1, y2)), Round(std::max(x1, x2)),
+                    Round(std::max(y1, y2))};
+    return sprite->CollidesRectangle(Frame(instance), Box(instance), Round(instance->x), Round(instance->y), rect,
+                                     instance->imageXscale, instance->imageYscale, instance->imageAngle);
+}
+
+bool CInstance::Collision_Rectangle(float x1, float y1, float x2, float y2, bool wantPrecise)
+{
+    CleanBox(this);
+    if (OutsideBox(this, x1, y1, x2, y2) || marked) return false;
+    if (!wantPrecise || precise != 1) return true;
+    return PreciseRectangle(this, x1, y1, x2, y2);
+}
+
+bool CInstance::Collision_Ellipse(float x1, float y1, float x2, float y2, bool wantPrecise)
+{
+    CleanBox(this);
+    if (OutsideBox(this, x1, y1, x2, y2) || marked) return false;
+    if (Round(x1) == Round(x2) || Round(y1) == Round(y2)) return Collision_Rectangle(x1, y1, x2, y2, wantPrecise);
+    int a = Round(std::min(x1, x2)), b = Round(std::min(y1, y2));
+    int c = Round(std::max(x1, x2)), d = Round(std::max(y1, y2));
+    int cx = (c + a) / 2, cy = (d + b) / 2, rx = (c - a) / 2, ry = (d - b) / 2;
+    float centreX = (x1 + x2) / 2, centreY = (y1 + y2) / 2;
+    auto inside = [&](int u, int v) {
+        double du = (double)(u - cx) / rx, dv = (double)(v - cy) / ry;
+        return du * du + dv * dv <= 1.0;
+    };
+    bool met = (centreX >= (float)bboxLeft && centreX <= (float)bboxRight) ||
+               (centreY >= (float)bboxTop && centreY <= (float)bboxBottom) || inside(bboxLeft, bboxTop) ||
+               inside(bboxLeft, bboxBottom) || inside(bboxRight, bboxTop) || inside(bboxRight, bboxBottom);
+    if (!met) return false;
+    if (!wantPrecise || precise != 1) return true;
+    CSprite* sprite = BoxSprite(this);
+    if (!HasFrames(sprite)) return false;
+    return sprite->CollidesEllipse(Frame(this), Box(this), Round(x), Round(y), SpriteRect{a, b, c, d}, imageXscale,
+                                   imageYscale, imageAngle);
+}
+
+bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool wantPrecise)
+{
+    CleanBox(this);
+    if (OutsideBox(this, x1, y1, x2, y2) || marked) return false;
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    float left = (float)bboxLeft, right = (float)bboxRight + 1;
+    if (x1 < left) {
+        y1 = y1 + (y2 - y1) * (left - x1) / (x2 - x1);
+        x1 = left;
+    }
+    if (x2 > right) {
+        y2 = y1 + (y2 - y1) * (right - x1) / (x2 - x1);
+        x2 = right;
+    }
+    if ((y1 < (float)bboxTop && y2 < (float)bboxTop) ||
+        (y1 >= (float)bboxBottom + 1 && y2 >= (float)bboxBottom + 1)) {
+        return false;
+    }
+    if (!wantPrecise || precise != 1) return true;
+    CSprite* sprite = BoxSprite(this);
+    if (!HasFrames(sprite)) return false;
+    return sprite->CollidesLine(Frame(this), Box(this), Round(x), Round(y), Round(x1), Round(y1), Round(x2),
+                                Round(y2), imageXscale, imageYscale, imageAngle);
+}
+
+// Mask positions: truncated under the spatial-index option, else rounded.
+static int MaskPosition(float value)
+{
+    return Object_SpatialIndexOption ? (int)std::trunc((double)value) : Round(value);
+}
+
+static bool InstancesMeet(CInstance* a, CInstance* b, bool wantPrecise)
+{
+    if (a == b || a->marked || b->marked) return false;
+    CleanBox(b);
+    CleanBox(a);
+    if (b->bboxLeft > a->bboxRight || b->bboxRight < a->bboxLeft || b->bboxTop > a->bboxBottom ||
+        b->bboxBottom < a->bboxTop) {
+        return false;
+    }
+    CSprite* spriteA = BoxSprite(a);
+    CSprite* spriteB = BoxSprite(b);
+    if (!HasFrames(spriteA) || !HasFrames(spriteB)) return false;
+    if (!wantPrecise || (!spriteA->precise && !spriteB->precise)) return true;
+    return spriteA->CollidesSprite(Frame(a), Box(a), MaskPosition(a->x), MaskPosition(a->y), spriteB, Frame(b), Box(b),
+                                   a->imageXscale, a->imageYscale, a->imageAngle, b->imageXscale, b->imageYscale,
+                                   b->imageAngle, MaskPosition(b->x), MaskPosition(b->y));
+}
+
+bool CInstance::Collision_Instance(CInstance* other, bool wantPrecise)
+{
+    ProfilerRoutineScope scope(PROFILE_Collision_Instance);
+    return InstancesMeet(this, other, wantPrecise);
+}
