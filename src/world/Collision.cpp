@@ -170,10 +170,10 @@ void Collision_RebuildTree()
 
 void Collision_RoomStart(CRoom* room)
 {
-    if (!Object_SpatialIndexOption) return;
     InstanceList_Clear(&BBoxDirtyList);
     InstanceList_Clear(&CollisionCheckList);
     Collision_DeleteTree();
+    if (!Object_SpatialIndexOption) return;
     EnsureTree();
     if (room == nullptr) return;
     EnterList(room->activeHead);

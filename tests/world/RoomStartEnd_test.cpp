@@ -7,7 +7,9 @@
 
 #include "core/Error.h"
 #include "resources/GameHeader.h"
+#include "world/Collision.h"
 #include "world/IO_Main.h"
+#include "world/RTree.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 #include "world/WorldTestSupport.h"
@@ -186,6 +188,31 @@ TEST_F(RoomStartEndTest, PersistentInstancesAndRoomsSurviveRoomChanges)
     // A non-persistent room entered again is rebuilt from its template.
     Goto(1);
     EXPECT_EQ(Taken(), (Texts{"100002:7/5", "100001:7/5", "100003:0/0", "100003:7/4", "100001:7/4"}));
+}
+
+// Under the spatial index only the running room's instances are indexed: a
+// kept persistent room's stay out until it runs again.
+TEST_F(RoomStartEndTest, TheSpatialIndexHoldsOnlyTheRunningRoomsInstances)
+{
+    LoadRooms({{{Plain(100002)}, true, false}, {{Plain(100003)}, false, false}});
+    Object_SpatialIndexOption = true;
+    auto indexed = [] {
+        std::vector<int> ids;
+        int found = 0;
+        auto collect = [](CInstance* instance, void* context) {
+            static_cast<std::vector<int>*>(context)->push_back(instance->id);
+            return 1;
+        };
+        SpatialTreeQuery(SpatialTree, SpatialTree->root, RTreeRect{-1000, -1000, 1000, 1000}, &found, collect, &ids);
+        return ids;
+    };
+    StartGame();
+    EXPECT_EQ(indexed(), std::vector<int>{100002});
+    Goto(1);
+    EXPECT_EQ(indexed(), std::vector<int>{100003});
+    Goto(0);
+    EXPECT_EQ(indexed(), std::vector<int>{100002});
+    Object_SpatialIndexOption = false;
 }
 
 // Create events pass over the instances destroyed before them; a room change
