@@ -1,9 +1,10 @@
 // The Game family of built-ins: motion, motion planning, collision,
 // instance, activation, room, game (saving and loading among them),
 // transition, sleep and shape-test members, registered in one table in their
-// order (instance_create is left out under the layer model). Instance results are ids as reals, -4 (noone) for none;
-// creation results are the new id or -1, or the instance itself as an object
-// value in the script-object mode. Game thread only.
+// order (instance_create is left out under the layer model). Instance
+// results are ids as reals, -4 (noone) for none; creation results are the new
+// id or -1, or the instance itself as an object value in the script-object
+// mode. Game thread only.
 #pragma once
 
 struct CInstance;

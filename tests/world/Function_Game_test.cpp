@@ -169,7 +169,8 @@ TEST_F(InstanceFunctionsTest, TheTableIsRegisteredInItsOrder)
                            "instance_deactivate_all", "instance_deactivate_object", "instance_deactivate_region",
                            "instance_activate_all", "instance_activate_object", "instance_activate_region",
                            "room_goto", "room_goto_previous", "room_goto_next", "room_previous", "room_next",
-                           "room_restart", "game_end", "game_restart", "transition_define", "transition_exists",
+                           "room_restart", "game_end", "game_restart", "game_load", "game_save", "game_save_buffer",
+                           "game_load_buffer", "transition_define", "transition_exists",
                            "sleep", "point_in_rectangle", "point_in_triangle", "point_in_circle",
                            "rectangle_in_rectangle", "rectangle_in_triangle", "rectangle_in_circle"};
     // instance_create is there unless the first game loaded used layers.
