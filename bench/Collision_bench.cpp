@@ -1,9 +1,9 @@
 // One step of a room of N moving instances with collision events: the
 // movement, the collision pass and the dispatch of its events, with and
 // without the spatial index. Nine in ten instances are movers (object 0,
-// handling collisions with objects 0 and 1), one in ten solid walls (object
-// 1); the room grows with N so the crowd stays equally dense, and every 60
-// steps the instances turn back so they stay in it. Arguments: N, index.
+// handling collisions with object 1), one in ten solid walls (object 1);
+// the room grows with N so the crowd stays equally dense, and every 60 steps
+// the instances turn back so they stay in it. Arguments: N, index.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -35,6 +35,7 @@ void AddCollisionEvent(CObject* object, int other)
         table.count = other + 1;
     }
     table.events[other] = new CEvent();
+    table.events[other]->name = "";  // marks a handler
 }
 
 void MakeWorld(bool spatialIndex)
@@ -47,7 +48,6 @@ void MakeWorld(bool spatialIndex)
     CObject* wall = Object_Add(1, "obj_wall");
     mover->sprite = wall->sprite = 0;
     wall->flags |= OBJECT_SOLID;
-    AddCollisionEvent(mover, 0);
     AddCollisionEvent(mover, 1);
     Object_SpatialIndexOption = spatialIndex;
     Object_BuildEventLists();
