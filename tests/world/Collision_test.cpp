@@ -162,6 +162,18 @@ TEST_P(CollisionIndexTest, MassDestructionRebuildsTheIndexFromTheRoom)
     EXPECT_EQ(Command_CollisionRectangle(nullptr, 2, false, false, 0, 13 * 12, 5, 13 * 12 + 5), made[260]);
 }
 
+// A rebuild keeps the entries of deactivated instances: activated again
+// without moving, they are found at once.
+TEST_P(CollisionIndexTest, ARebuildKeepsDeactivatedInstancesIndexed)
+{
+    CInstance* sleeper = Add(2, 0, 0);
+    sleeper->deactivated = 1;
+    Collision_RoomStart(&room_);
+    EXPECT_EQ(Command_CollisionRectangle(nullptr, 2, false, false, 0, 0, 5, 5), nullptr);
+    sleeper->deactivated = 0;
+    EXPECT_EQ(Command_CollisionRectangle(nullptr, 2, false, false, 0, 0, 5, 5), sleeper);
+}
+
 INSTANTIATE_TEST_SUITE_P(IndexOn, CollisionIndexTest, ::testing::Values(true));
 
 // The step runs the pass after the other events and before the end step.
