@@ -18,11 +18,13 @@
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Command.h"
+#include "world/Command_Collision.h"
 #include "world/Command_Motion.h"
 #include "world/Events.h"
 #include "world/Function_Misc.h"
 #include "world/Function_Motion.h"
 #include "world/IO_Main.h"
+#include "world/Motion_Plan.h"
 #include "world/Run.h"
 
 // ---- arguments ----
@@ -135,6 +137,39 @@ void F_ActionMoveStart(RValue* result, CInstance* self, CInstance* other, int ar
     self->SetPosition(self->xstart, self->ystart);
 }
 
+static const int MOVE_RANDOM_TRIES = 99;
+
+void F_ActionMoveRandom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_MoveRandom(self, TNGetInt32(args, 0), TNGetInt32(args, 1), MOVE_RANDOM_TRIES);
+}
+
+void F_ActionMoveContact(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float direction = TNGetFloat(args, 0), maximum = TNGetFloat(args, 1);
+    Command_MoveContact(self, TNGetBool(args, 2), direction, maximum);
+}
+
+void F_ActionBounce(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    bool precise = TNGetBool(args, 0);
+    Command_MoveBounce(self, precise, TNGetBool(args, 1));
+}
+
+void F_ActionLinearStep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1), speed = TNGetFloat(args, 2);
+    bool all = TNGetBool(args, 3);
+    Motion_LinearStep(self, TARGET_ALL, all, RelativeX(self, x), RelativeY(self, y), speed);
+}
+
+void F_ActionPotentialStep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1), speed = TNGetFloat(args, 2);
+    bool all = TNGetInt32(args, 3) > 0;
+    Motion_PotentialStep(self, TARGET_ALL, all, RelativeX(self, x), RelativeY(self, y), speed);
+}
+
 void F_ActionWrap(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     int direction = TNGetInt32(args, 0);
@@ -213,6 +248,44 @@ void F_ActionCreateObjectRandom(RValue* result, CInstance* self, CInstance* othe
         object = objects[Random_Int(4)];
     } while (!Object_Exists(object));
     CreateInstance(object, RelativeX(self, x), RelativeY(self, y), nullptr);
+}
+
+void F_ActionKillObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_InstanceDestroy(self);
+}
+
+void F_ActionChangeObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int object = TNGetInt32(args, 0);
+    Command_InstanceChange(self, object, TNGetBool(args, 1));
+}
+
+void F_ActionKillPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    Command_DestroyAt(RelativeX(self, x), RelativeY(self, y));
+}
+
+void F_ActionSetSprite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int sprite = TNGetInt32(args, 0);
+    float scale = TNGetFloat(args, 1);
+    Command_SetSprite(self, sprite);
+    if (scale > 0) {
+        self->SetImageXScale(scale);
+        self->SetImageYScale(scale);
+    }
+}
+
+void F_ActionSpriteSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int sprite = TNGetInt32(args, 0);
+    int subimage = TNGetInt32(args, 1);
+    float speed = TNGetFloat(args, 2);
+    Command_SetSprite(self, sprite);
+    if (subimage >= 0) self->imageIndex = (float)subimage;
+    self->imageSpeed = speed;
 }
 
 void F_ActionSpriteTransform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -339,6 +412,37 @@ void F_ActionIf(RValue* result, CInstance* self, CInstance* other, int argc, RVa
     RValue_Copy(result, ArgumentAt(args, argc, 0));
 }
 
+void F_ActionIfEmpty(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = RelativeX(self, TNGetFloat(args, 0)), y = RelativeY(self, TNGetFloat(args, 1));
+    bool objects = TNGetInt32(args, 2) != 0;
+    SetCondition(result, objects ? Command_PlaceEmpty(self, x, y) : Command_PlaceFree(self, x, y));
+}
+
+// The opposite test to action_if_empty for the same objects argument.
+void F_ActionIfCollision(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = RelativeX(self, TNGetFloat(args, 0)), y = RelativeY(self, TNGetFloat(args, 1));
+    bool objects = TNGetInt32(args, 2) != 0;
+    SetCondition(result, objects ? !Command_PlaceFree(self, x, y) : !Command_PlaceEmpty(self, x, y));
+}
+
+void F_ActionIfNumber(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int count = Command_InstanceNumber(TNGetInt32(args, 0));
+    double number = TNGetReal(args, 1);
+    int operation = TNGetInt32(args, 2);
+    bool holds = operation == 1 ? count < number : operation == 2 ? count > number : count == number;
+    SetCondition(result, holds);
+}
+
+void F_ActionIfObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int object = TNGetInt32(args, 0);
+    float x = RelativeX(self, TNGetFloat(args, 1)), y = RelativeY(self, TNGetFloat(args, 2));
+    SetCondition(result, Command_PlaceMeeting(self, object, x, y));
+}
+
 void F_ActionIfDice(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     double sides = TNGetReal(args, 0);
@@ -418,6 +522,7 @@ struct ActionEntry {
 // built yet.
 const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_path_old", F_ActionObsolete, 3},
+    {"action_set_sprite", F_ActionSetSprite, 2},
     {"action_draw_font", F_ActionObsolete, 1},
     {"action_draw_font_old", F_ActionObsolete, 6},
     {"action_fill_color", F_ActionObsolete, 1},
@@ -435,17 +540,26 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_move_point", F_ActionMovePoint, 3},
     {"action_move_to", F_ActionMoveTo, 2},
     {"action_move_start", F_ActionMoveStart, 0},
+    {"action_move_random", F_ActionMoveRandom, 2},
     {"action_snap", F_MoveSnap, 2},
     {"action_wrap", F_ActionWrap, 1},
     {"action_reverse_xdir", F_ActionReverseXdir, 0},
     {"action_reverse_ydir", F_ActionReverseYdir, 0},
+    {"action_move_contact", F_ActionMoveContact, 3},
+    {"action_bounce", F_ActionBounce, 2},
     {"action_path", F_PathStart, 4},
     {"action_path_end", F_PathEnd, 0},
     {"action_path_position", F_ActionPathPosition, 1},
     {"action_path_speed", F_ActionPathSpeed, 1},
+    {"action_linear_step", F_ActionLinearStep, 4},
+    {"action_potential_step", F_ActionPotentialStep, 4},
+    {"action_kill_object", F_ActionKillObject, 0},
     {"action_create_object", F_ActionCreateObject, 3},
     {"action_create_object_motion", F_ActionCreateObjectMotion, 5},
     {"action_create_object_random", F_ActionCreateObjectRandom, 6},
+    {"action_change_object", F_ActionChangeObject, 2},
+    {"action_kill_position", F_ActionKillPosition, 2},
+    {"action_sprite_set", F_ActionSpriteSet, 3},
     {"action_sprite_transform", F_ActionSpriteTransform, 4},
     {"action_sprite_color", F_ActionSpriteColor, 2},
     {"action_sprite_colour", F_ActionSpriteColor, 2},
@@ -465,7 +579,11 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_show_info", F_ActionShowInfo, 0},
     {"action_end_game", F_ActionEndGame, 0},
     {"action_restart_game", F_ActionRestartGame, 0},
+    {"action_if_empty", F_ActionIfEmpty, 3},
+    {"action_if_collision", F_ActionIfCollision, 3},
     {"action_if", F_ActionIf, 1},
+    {"action_if_number", F_ActionIfNumber, 3},
+    {"action_if_object", F_ActionIfObject, 3},
     {"action_if_dice", F_ActionIfDice, 1},
     {"action_if_mouse", F_ActionIfMouse, 1},
     {"action_if_aligned", F_ActionIfAligned, 2},

@@ -25,6 +25,11 @@ void F_ActionSetFriction(RValue* result, CInstance* self, CInstance* other, int 
 void F_ActionMovePoint(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionMoveTo(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionMoveStart(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionMoveRandom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionMoveContact(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionBounce(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionLinearStep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionPotentialStep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionWrap(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionReverseXdir(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionReverseYdir(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -33,6 +38,11 @@ void F_ActionPathSpeed(RValue* result, CInstance* self, CInstance* other, int ar
 void F_ActionCreateObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionCreateObjectMotion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionCreateObjectRandom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionKillObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionChangeObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionKillPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSetSprite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionSpriteSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSpriteTransform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSpriteColor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionAnotherRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -52,6 +62,10 @@ void F_ActionShowInfo(RValue* result, CInstance* self, CInstance* other, int arg
 void F_ActionEndGame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionRestartGame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionIf(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfEmpty(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfCollision(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfNumber(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionIfObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionIfDice(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionIfMouse(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionIfAligned(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -11,10 +11,13 @@
 #include "vm/Code_Function.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/Command_Collision.h"
 #include "world/Command_Motion.h"
+#include "world/Motion_Plan.h"
 #include "world/Motion_Grid.h"
 
 static const double NO_DISTANCE = 1000000.0;
+static const int MOVE_RANDOM_TRIES = 100;
 
 // ---- Motion ----
 
@@ -240,4 +243,177 @@ void F_MpGridToDSGrid(RValue* result, CInstance* self, CInstance* other, int arg
 {
     int source = TNGetInt32(args, 0), destination = TNGetInt32(args, 1);
     Motion_GridToDSGrid(source, destination);
+}
+
+// ---- Moves that test places ----
+
+void F_MoveRandom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_MoveRandom(self, TNGetInt32(args, 0), TNGetInt32(args, 1), MOVE_RANDOM_TRIES);
+}
+
+void F_PlaceFree(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    RValue_SetReal(result, Command_PlaceFree(self, x, y) ? 1.0 : 0.0);
+}
+
+void F_PlaceEmpty(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    RValue_SetReal(result, Command_PlaceEmpty(self, x, y) ? 1.0 : 0.0);
+}
+
+void F_PlaceMeeting(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1);
+    int target = TNGetInt32(args, 2);
+    if (target == TARGET_SELF && self != nullptr) target = self->id;
+    if (target == TARGET_OTHER && other != nullptr) target = other->id;
+    bool meets = target != TARGET_NOONE && Command_PlaceMeeting(self, target, x, y);
+    RValue_SetReal(result, meets ? 1.0 : 0.0);
+}
+
+void F_MoveContact(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float direction = TNGetFloat(args, 0);
+    if (Command_PlaceFree(self, self->x, self->y)) Command_MoveContact(self, false, direction, -1);
+    else Command_MoveOutside(self, false, direction, -1);
+}
+
+void F_MoveContactSolid(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_MoveContact(self, false, TNGetFloat(args, 0), TNGetFloat(args, 1));
+}
+
+void F_MoveContactAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_MoveContact(self, true, TNGetFloat(args, 0), TNGetFloat(args, 1));
+}
+
+void F_MoveOutsideSolid(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_MoveOutside(self, false, TNGetFloat(args, 0), TNGetFloat(args, 1));
+}
+
+void F_MoveOutsideAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_MoveOutside(self, true, TNGetFloat(args, 0), TNGetFloat(args, 1));
+}
+
+void F_MoveBounceSolid(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_MoveBounce(self, TNGetBool(args, 0), false);
+}
+
+void F_MoveBounceAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_MoveBounce(self, TNGetBool(args, 0), true);
+}
+
+// ---- Stepping planners ----
+
+// x, y, speed and the check-all flag or the object of a step built-in.
+struct StepArguments {
+    float x, y, speed;
+    int object;
+    bool checkAll;
+};
+
+static StepArguments ReadStep(RValue* args, bool byObject)
+{
+    StepArguments a;
+    a.x = TNGetFloat(args, 0);
+    a.y = TNGetFloat(args, 1);
+    a.speed = TNGetFloat(args, 2);
+    a.object = byObject ? TNGetInt32(args, 3) : TARGET_ALL;
+    a.checkAll = byObject ? true : TNGetBool(args, 3);
+    return a;
+}
+
+void F_MpLinearStep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    StepArguments a = ReadStep(args, false);
+    RValue_SetReal(result, Motion_LinearStep(self, a.object, a.checkAll, a.x, a.y, a.speed));
+}
+
+void F_MpLinearStepObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    StepArguments a = ReadStep(args, true);
+    RValue_SetReal(result, Motion_LinearStep(self, a.object, a.checkAll, a.x, a.y, a.speed));
+}
+
+void F_MpPotentialStep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    StepArguments a = ReadStep(args, false);
+    RValue_SetReal(result, Motion_PotentialStep(self, a.object, a.checkAll, a.x, a.y, a.speed));
+}
+
+void F_MpPotentialStepObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    StepArguments a = ReadStep(args, true);
+    RValue_SetReal(result, Motion_PotentialStep(self, a.object, a.checkAll, a.x, a.y, a.speed));
+}
+
+void F_MpPotentialSettings(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float maxRotation = TNGetFloat(args, 0), rotationStep = TNGetFloat(args, 1), ahead = TNGetFloat(args, 2);
+    Motion_PotentialSettings(TNGetBool(args, 3), maxRotation, rotationStep, ahead);
+}
+
+// path, x, y, step size (and factor), then the check-all flag or the object.
+struct PathArguments {
+    int path;
+    float x, y, stepSize, factor;
+    int object;
+    bool checkAll;
+};
+
+static PathArguments ReadPath(RValue* args, bool withFactor, bool byObject)
+{
+    PathArguments a;
+    a.path = TNGetInt32(args, 0);
+    a.x = TNGetFloat(args, 1);
+    a.y = TNGetFloat(args, 2);
+    a.stepSize = TNGetFloat(args, 3);
+    int next = 4;
+    a.factor = withFactor ? TNGetFloat(args, next++) : 1;
+    a.object = byObject ? TNGetInt32(args, next) : TARGET_ALL;
+    a.checkAll = byObject ? true : TNGetBool(args, next);
+    return a;
+}
+
+static void LinearPath(RValue* result, CInstance* self, RValue* args, bool byObject)
+{
+    PathArguments a = ReadPath(args, false, byObject);
+    if (!Motion_CheckPath(a.path)) return;
+    RValue_SetReal(result, Motion_LinearPath(self, a.path, a.object, a.checkAll, a.x, a.y, a.stepSize));
+}
+
+static void PotentialPath(RValue* result, CInstance* self, RValue* args, bool byObject)
+{
+    PathArguments a = ReadPath(args, true, byObject);
+    if (!Motion_CheckPath(a.path)) return;
+    RValue_SetReal(result,
+                   Motion_PotentialPath(self, a.path, a.object, a.checkAll, a.x, a.y, a.stepSize, a.factor));
+}
+
+void F_MpLinearPath(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    LinearPath(result, self, args, false);
+}
+
+void F_MpLinearPathObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    LinearPath(result, self, args, true);
+}
+
+void F_MpPotentialPath(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PotentialPath(result, self, args, false);
+}
+
+void F_MpPotentialPathObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    PotentialPath(result, self, args, true);
 }

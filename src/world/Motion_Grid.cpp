@@ -149,10 +149,6 @@ void Motion_GridAddRectangle(int index, int x1, int y1, int x2, int y2)
     FillRectangle(index, x1, y1, x2, y2, GRID_CELL_BLOCKED);
 }
 
-// Stand-in until the instance collision tests land (replaced by their
-// rectangle test): a cell within the box's range meets the instance.
-static bool MeetsRectangle(CInstance* instance, float x1, float y1, float x2, float y2) { return true; }
-
 void Motion_GridAddInstance(int index, CInstance* instance, bool precise)
 {
     CGrid* grid = Motion_GridGet(index);
@@ -172,7 +168,7 @@ void Motion_GridAddInstance(int index, CInstance* instance, bool precise)
             float cy1 = (float)((int64_t)grid->top + (int64_t)v * grid->cellHeight);
             float cx2 = (float)((int64_t)grid->left + (int64_t)(h + 1) * grid->cellWidth - 1);
             float cy2 = (float)((int64_t)grid->top + (int64_t)(v + 1) * grid->cellHeight - 1);
-            if (MeetsRectangle(instance, cx1, cy1, cx2, cy2)) *cell = GRID_CELL_BLOCKED;
+            if (instance->Collision_Rectangle(cx1, cy1, cx2, cy2, true)) *cell = GRID_CELL_BLOCKED;
         }
     }
 }

@@ -264,17 +264,102 @@ TEST_F(ActionTest, TheFamilyIsRegisteredInItsOrder)
         const char* name;
         int argumentCount;
     } places[] = {
-        {0, "action_path_old", 3},         {7, "action_highscore", 0},   {8, "action_set_relative", 1},
-        {18, "action_snap", 2},            {22, "action_path", 4},       {31, "action_sprite_colour", 2},
-        {52, "action_execute_script", 6},  {54, "action_if_variable", 3},
+        {0, "action_path_old", 3},        {1, "action_set_sprite", 2},      {8, "action_highscore", 0},
+        {9, "action_set_relative", 1},    {19, "action_move_random", 2},    {20, "action_snap", 2},
+        {24, "action_move_contact", 3},   {26, "action_path", 4},           {32, "action_kill_object", 0},
+        {41, "action_sprite_colour", 2},  {58, "action_if_empty", 3},       {62, "action_if_object", 3},
+        {66, "action_execute_script", 6}, {68, "action_if_variable", 3},
     };
-    ASSERT_EQ(g_BuiltinFunctionCount - start, 55);
+    ASSERT_EQ(g_BuiltinFunctionCount - start, 69);
     for (const Place& p : places) {
         EXPECT_STREQ(g_BuiltinFunctions[start + p.offset].name, p.name);
         EXPECT_EQ(g_BuiltinFunctions[start + p.offset].argumentCount, p.argumentCount) << p.name;
     }
     // The obsolete names share one function that does nothing.
-    for (int i = 1; i < 8; i++) EXPECT_EQ(g_BuiltinFunctions[start + i].function, F_ActionObsolete);
+    for (int i : {0, 2, 3, 4, 5, 6, 7, 8}) EXPECT_EQ(g_BuiltinFunctions[start + i].function, F_ActionObsolete);
+}
+
+}  // namespace
+
+// ---- actions that test places ----
+
+namespace {
+
+class PlaceActionTest : public motiontest::BlockWorld {
+protected:
+    void TearDown() override
+    {
+        Argument_Relative = 0;
+        BlockWorld::TearDown();
+    }
+};
+
+TEST_F(PlaceActionTest, EmptyAndCollisionTestOppositeKinds)
+{
+    Add(0, 50, 0);   // solid
+    Add(1, 100, 0);  // not solid
+    CInstance* self = Add(2, 0, 0);
+    struct Case {
+        double x, objects;
+        double empty, collision;
+    } cases[] = {
+        {50, 1, 0, 1},  // a solid: neither empty nor free
+        {50, 0, 0, 1},
+        {100, 1, 0, 0},  // objects 1: any instance for empty, solid ones for collision
+        {100, 0, 1, 1},  // objects 0: solid ones for empty, any for collision
+        {200, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CallReal(F_ActionIfEmpty, self, {c.x, 0, c.objects}), c.empty) << c.x << " " << c.objects;
+        EXPECT_EQ(CallReal(F_ActionIfCollision, self, {c.x, 0, c.objects}), c.collision) << c.x << " " << c.objects;
+    }
+    // Relative: the offset from self.
+    self->SetPosition(40, 0);
+    Argument_Relative = 1;
+    EXPECT_EQ(CallReal(F_ActionIfEmpty, self, {10, 0, 1}), 0);
+    EXPECT_EQ(CallReal(F_ActionIfObject, self, {1, 60, 0}), 1);
+    Argument_Relative = 0;
+    EXPECT_EQ(CallReal(F_ActionIfObject, self, {1, 60, 0}), 0);
+    EXPECT_EQ(CallReal(F_ActionIfObject, self, {0, 45, 0}), 1);
+}
+
+TEST_F(PlaceActionTest, NumbersCompareByOperation)
+{
+    Add(1, 0, 0);
+    Add(1, 20, 0);
+    CInstance* self = Add(2, 40, 0);
+    struct Case {
+        double number, operation, expected;
+    } cases[] = {{2, 0, 1}, {3, 0, 0}, {3, 1, 1}, {2, 1, 0}, {1, 2, 1}, {2, 2, 0}, {2, 9, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CallReal(F_ActionIfNumber, self, {1, c.number, c.operation}), c.expected)
+            << c.number << " " << c.operation;
+    }
+}
+
+TEST_F(PlaceActionTest, MovesAndStepsReachTheCommands)
+{
+    Add(0, 50, 0);
+    CInstance* self = Add(2, 0, 0);
+    CallReal(F_ActionMoveContact, self, {0, -1, 0});
+    EXPECT_EQ(self->x, 40.0f);
+    self->SetHSpeed(3);
+    CallReal(F_ActionBounce, self, {0, 0});
+    EXPECT_FLOAT_EQ(self->hspeed, -3);
+
+    self->SetPosition(0, 0);
+    Argument_Relative = 1;
+    CallReal(F_ActionLinearStep, self, {10, 0, 4, 0});
+    EXPECT_EQ(self->x, 4.0f);
+    CallReal(F_ActionPotentialStep, self, {3, 0, 4, 1});  // within reach of x 7
+    EXPECT_EQ(self->x, 7.0f);
+    Argument_Relative = 0;
+
+    CallReal(F_ActionKillObject, self, {});
+    EXPECT_EQ(self->marked, 1);
+    CInstance* wall = room_.activeHead;
+    CallReal(F_ActionKillPosition, self, {55, 5});
+    EXPECT_EQ(wall->marked, 1);
 }
 
 }  // namespace

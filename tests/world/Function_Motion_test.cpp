@@ -7,6 +7,7 @@
 #include "core/CDS_Grid.h"
 #include "core/DS_Core.h"
 #include "world/MotionTestSupport.h"
+#include "world/Motion_Plan.h"
 
 using motiontest::CallReal;
 using motiontest::MotionTest;
@@ -223,6 +224,114 @@ TEST_F(MotionBuiltins, AddInstancesFollowsTheTarget)
         EXPECT_EQ(blocked, c.blocked) << c.target;
         Motion_GridDestroy((int)grid);
     }
+}
+
+}  // namespace
+
+// ---- built-ins that test places ----
+
+namespace {
+
+typedef motiontest::BlockWorld PlaceBuiltins;
+
+TEST_F(PlaceBuiltins, PlaceMeetingNamesSelfAndOtherAndNoone)
+{
+    CInstance* wall = Add(0, 50, 0);
+    CInstance* thing = Add(1, 100, 0);
+    CInstance* self = Add(2, 0, 0);
+    EXPECT_EQ(CallReal(F_PlaceFree, self, {50, 0}), 0);
+    EXPECT_EQ(CallReal(F_PlaceFree, self, {100, 0}), 1);
+    EXPECT_EQ(CallReal(F_PlaceEmpty, self, {100, 0}), 0);
+    struct Case {
+        double x, target;
+        CInstance* other;
+        double expected;
+    } cases[] = {
+        {100, 1, nullptr, 1}, {100, 0, nullptr, 0},      {100, -2, thing, 1}, {100, -2, wall, 0},
+        {55, -3, nullptr, 1}, {55, -4, nullptr, 0},      {0, -1, nullptr, 0},  // never itself
+        {55, (double)wall->id, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CallReal(F_PlaceMeeting, self, {c.x, 0, c.target}, c.other), c.expected) << c.x << " " << c.target;
+    }
+}
+
+TEST_F(PlaceBuiltins, PlannerBuiltinsCheckThePathFirst)
+{
+    CInstance* self = Add(2, 0, 0);
+    EXPECT_EQ(CallReal(F_MpLinearStep, self, {10, 0, 4, 0}), 0);
+    EXPECT_EQ(self->x, 4.0f);
+    EXPECT_EQ(CallReal(F_MpLinearPath, self, {(double)path_, 10, 0, 4, 0}), 1);
+    EXPECT_EQ(Path_Get(path_)->GetNumberOfPoints(), 3);
+    // Path 9 does not exist.
+    const char* const missing = "Trying to assign to a non-existing path.";
+    auto lastError = [] { return std::string(Error_GetLastMessage() ? Error_GetLastMessage() : ""); };
+    Error_ResetState();
+    CallReal(F_MpLinearPath, self, {9, 10, 0, 4, 0});
+    EXPECT_EQ(lastError(), missing);
+    Error_ResetState();
+    CallReal(F_MpLinearPathObject, self, {9, 10, 0, 4, 1});
+    EXPECT_EQ(lastError(), missing);
+    Error_ResetState();
+    CallReal(F_MpPotentialPath, self, {9, 10, 0, 4, 2, 0});
+    EXPECT_EQ(lastError(), missing);
+    Error_ResetState();
+    CallReal(F_MpPotentialPathObject, self, {9, 10, 0, 4, 2, 1});
+    EXPECT_EQ(lastError(), missing);
+    CallReal(F_MpPotentialSettings, self, {45, 5, 2, 0});
+    EXPECT_EQ(Motion_Potential.maxRotation, 45.0f);
+    EXPECT_FALSE(Motion_Potential.onSpot);
+    Motion_PotentialSettings(true, 30, 10, 3);
+}
+
+TEST_F(PlaceBuiltins, PreciseGridCellsNeedTheMask)
+{
+    // The ring is hollow: a cell inside its hole is not blocked with precise.
+    Object_Get(1)->sprite = collisiontest::SPR_RING;
+    CInstance* ring = Add(1, 0, 0);
+    for (int precise : {0, 1}) {
+        int grid = Motion_GridCreate(0, 0, 5, 5, 2, 2);
+        Motion_GridAddInstance(grid, ring, precise != 0);
+        EXPECT_EQ(Motion_GridGetCell(grid, 0, 0), -1);
+        EXPECT_EQ(Motion_GridGetCell(grid, 2, 2), precise ? 0 : -1);
+        Motion_GridDestroy(grid);
+    }
+}
+
+TEST_F(PlaceBuiltins, TheMotionMembersComeFirstInTheFamily)
+{
+    const char* order[] = {"move_random", "place_free", "place_empty", "place_meeting", "place_snapped", "move_snap",
+                           "move_towards_point", "move_contact", "move_contact_solid", "move_contact_all",
+                           "move_outside_solid", "move_outside_all", "move_bounce", "move_bounce_solid",
+                           "move_bounce_all", "move_wrap", "motion_set", "motion_add", "distance_to_point",
+                           "distance_to_object", "path_start", "path_end", "mp_linear_step", "mp_linear_path",
+                           "mp_linear_step_object", "mp_linear_path_object", "mp_potential_settings",
+                           "mp_potential_step", "mp_potential_path", "mp_potential_step_object",
+                           "mp_potential_path_object", "mp_grid_create", "mp_grid_destroy", "mp_grid_clear_all",
+                           "mp_grid_clear_cell", "mp_grid_clear_rectangle", "mp_grid_add_cell", "mp_grid_get_cell",
+                           "mp_grid_add_rectangle", "mp_grid_add_instances", "mp_grid_path", "mp_grid_draw",
+                           "mp_grid_to_ds_grid", "collision_point"};
+    int previous = -1;
+    for (const char* name : order) {
+        int id;
+        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
+        if (previous >= 0) {
+            EXPECT_EQ(id, previous + 1) << name;
+        }
+        previous = id;
+        bool planning = std::string(name).rfind("mp_", 0) == 0;
+        bool step = std::string(name).find("_step") != std::string::npos || std::string(name) == "mp_potential_settings";
+        if (std::string(name) != "collision_point") {
+            EXPECT_EQ(g_BuiltinFunctions[id].flag, planning && !step ? 1 : 0) << name;
+        }
+    }
+    int bounce, solid;
+    Code_Function_Find("move_bounce", &bounce);
+    Code_Function_Find("move_bounce_solid", &solid);
+    EXPECT_EQ(g_BuiltinFunctions[bounce].function, g_BuiltinFunctions[solid].function);
+    int toDS;
+    Code_Function_Find("mp_grid_to_ds_grid", &toDS);
+    EXPECT_EQ(g_BuiltinFunctions[toDS].argumentCount, 1);
 }
 
 }  // namespace

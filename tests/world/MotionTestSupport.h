@@ -1,7 +1,8 @@
-// Shared fixture of the motion, planning and action tests: a running room of
+// Shared fixtures of the motion, planning and action tests: a running room of
 // 640 x 480 with instances made by code, objects defined in code (object 0
-// "obj_wall" solid, 1 "obj_thing" not solid, 2 "obj_child" a child of 1),
-// and calls of built-ins with a self and an other.
+// "obj_wall" solid, 1 "obj_thing" not solid, 2 "obj_child" a child of 1);
+// the same three roles drawn as 10 x 10 blocks for the tests that meet
+// other instances; and calls of built-ins with a self and an other.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "vm/Code_Function.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/CollisionTestSupport.h"
 #include "world/Motion_Grid.h"
 
 namespace motiontest {
@@ -104,6 +106,26 @@ protected:
 
     ErrorCapture capture_;  // errors that would end the process are recorded
     CRoom* room_ = nullptr;
+};
+
+// Objects: 0 solid walls, 1 things that are not solid, 2 the mover; every
+// one a 10 x 10 block with its origin at the top left. Path 0 exists.
+class BlockWorld : public collisiontest::CollisionWorld {
+protected:
+    void SetUp() override
+    {
+        CollisionWorld::SetUp();
+        Start({{}, {}, {}}, false);
+        Object_Get(0)->flags |= OBJECT_SOLID;
+        path_ = Path_Add();
+    }
+    void TearDown() override
+    {
+        Path_Free();
+        CollisionWorld::TearDown();
+    }
+
+    int path_ = -1;
 };
 
 }  // namespace motiontest
