@@ -312,6 +312,21 @@ void F_ActionAnotherRoom(RValue* result, CInstance* self, CInstance* other, int 
     Command_RoomGoto(TNGetInt32(args, 0));
 }
 
+void F_ActionCurrentRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_RoomRestart();
+}
+
+void F_ActionPreviousRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_RoomGotoPrevious();
+}
+
+void F_ActionNextRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Command_RoomGotoNext();
+}
+
 void F_ActionIfPreviousRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     SetCondition(result, Current_Room_Index != Room_First());
@@ -564,6 +579,9 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_sprite_color", F_ActionSpriteColor, 2},
     {"action_sprite_colour", F_ActionSpriteColor, 2},
     {"action_another_room", F_ActionAnotherRoom, 1},
+    {"action_current_room", F_ActionCurrentRoom, 0},
+    {"action_previous_room", F_ActionPreviousRoom, 0},
+    {"action_next_room", F_ActionNextRoom, 0},
     {"action_if_previous_room", F_ActionIfPreviousRoom, 0},
     {"action_if_next_room", F_ActionIfNextRoom, 0},
     {"action_set_alarm", F_ActionSetAlarm, 2},

@@ -46,6 +46,9 @@ void F_ActionSpriteSet(RValue* result, CInstance* self, CInstance* other, int ar
 void F_ActionSpriteTransform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSpriteColor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionAnotherRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionCurrentRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionPreviousRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionNextRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionIfPreviousRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionIfNextRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSetAlarm(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

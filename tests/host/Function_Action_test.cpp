@@ -251,6 +251,17 @@ TEST_F(ActionTest, GameRequestsAndRoomOrder)
         EXPECT_EQ(CallReal(F_ActionIfPreviousRoom, self, {}), c.previous) << c.room;
         EXPECT_EQ(CallReal(F_ActionIfNextRoom, self, {}), c.next) << c.room;
     }
+    // The room requests: restart, then the neighbours in the order.
+    RoomArray_SetLength(&Room_Table, 7);
+    for (int room : {2, 4, 6}) Room_Table.rooms[room] = new CRoom();
+    Current_Room_Index = 2;
+    CallReal(F_ActionCurrentRoom, self, {});
+    EXPECT_EQ(New_Room, 2);
+    CallReal(F_ActionPreviousRoom, self, {});
+    EXPECT_EQ(New_Room, 4);
+    CallReal(F_ActionNextRoom, self, {});
+    EXPECT_EQ(New_Room, 6);
+    RoomArray_SetLength(&Room_Table, 0);
     Room_LoadOrder(0, (const uint8_t*)order);
     Current_Room_Index = 0;
 }
@@ -267,10 +278,11 @@ TEST_F(ActionTest, TheFamilyIsRegisteredInItsOrder)
         {0, "action_path_old", 3},        {1, "action_set_sprite", 2},      {8, "action_highscore", 0},
         {9, "action_set_relative", 1},    {19, "action_move_random", 2},    {20, "action_snap", 2},
         {24, "action_move_contact", 3},   {26, "action_path", 4},           {32, "action_kill_object", 0},
-        {41, "action_sprite_colour", 2},  {58, "action_if_empty", 3},       {62, "action_if_object", 3},
-        {66, "action_execute_script", 6}, {68, "action_if_variable", 3},
+        {41, "action_sprite_colour", 2},  {43, "action_current_room", 0},   {45, "action_next_room", 0},
+        {61, "action_if_empty", 3},       {65, "action_if_object", 3},      {69, "action_execute_script", 6},
+        {71, "action_if_variable", 3},
     };
-    ASSERT_EQ(g_BuiltinFunctionCount - start, 69);
+    ASSERT_EQ(g_BuiltinFunctionCount - start, 72);
     for (const Place& p : places) {
         EXPECT_STREQ(g_BuiltinFunctions[start + p.offset].name, p.name);
         EXPECT_EQ(g_BuiltinFunctions[start + p.offset].argumentCount, p.argumentCount) << p.name;
