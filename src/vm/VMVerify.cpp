@@ -88,7 +88,24 @@ struct Walk {
     // The instruction in hand and its state as it changes.
     int offset;
     int top;
+    bool replaying;  // stepping one instruction again: nothing flows on
+    // The states a run at depth 0 may end with, when asked for.
+    bool collectEnds;
+    int32_t ends[VMVERIFY_END_SHAPES];
+    int endCount;  // -1 past the capacity
 };
+
+bool SameState(const Walk* walk, int a, int b);
+
+void Walk_End(Walk* walk, int node)
+{
+    if (!walk->collectEnds || walk->endCount < 0) return;
+    for (int i = 0; i < walk->endCount; i++) {
+        if (SameState(walk, walk->ends[i], node)) return;
+    }
+    if (walk->endCount == VMVERIFY_END_SHAPES) walk->endCount = -1;
+    else walk->ends[walk->endCount++] = node;
+}
 
 void Walk_Refuse(Walk* walk, const char* why)
 {
@@ -193,11 +210,12 @@ bool SameState(const Walk* walk, int a, int b)
 // The state in hand flows to the instruction at target.
 void Walk_Reach(Walk* walk, int target, int node)
 {
-    if (walk->refusal) return;
+    if (walk->refusal || walk->replaying) return;
     const VMBuffer* buffer = walk->buffer;
     if (target >= buffer->length) {
         // The end of the code: the run's result is the value on top.
         if (node != EMPTY && walk->nodes[node].kind != EK_VAR) walk->resultOnTop = false;
+        Walk_End(walk, node);
         return;
     }
     int k = walk->offsetMap[target / 4];
@@ -535,9 +553,11 @@ void Walk_Step(Walk* walk, uint32_t word)
         break;
     case VMOP_RET:
         Walk_Return(walk, word);
+        Walk_End(walk, walk->top);
         return;
     case VMOP_EXIT:
         if (walk->top != EMPTY && TopKind(walk) != EK_VAR) walk->resultOnTop = false;
+        Walk_End(walk, walk->top);
         return;
     case VMOP_POPNULL:
     case VMOP_BREAK:
@@ -566,32 +586,111 @@ uint32_t VMVerify_CodeWord(const VMBuffer* buffer, int offset)
     return *address == VMI_BREAKPOINT_WORD ? VM_BreakpointSavedWord(address) : *address;
 }
 
+static void Walk_Begin(Walk* walk, const VMBuffer* buffer, int count, const int32_t* starts, const int32_t* offsetMap,
+                       bool collectEnds = false)
+{
+    *walk = {};
+    walk->collectEnds = collectEnds;
+    walk->buffer = buffer;
+    walk->starts = starts;
+    walk->offsetMap = offsetMap;
+    walk->count = count;
+    walk->state = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * (size_t)(count + 1));
+    walk->work = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * (size_t)(count + 1));
+    walk->nodeCapacity = 64;
+    walk->nodes = (Node*)MEMORY_ALLOC(sizeof(Node) * (size_t)walk->nodeCapacity);
+    walk->resultOnTop = true;
+    walk->top = EMPTY;
+    for (int k = 0; k < count; k++) walk->state[k] = UNVISITED;
+    walk->offset = buffer->entryOffset;
+    Walk_Reach(walk, buffer->entryOffset, EMPTY);
+    Walk_Run(walk);
+}
+
+static void Walk_Finish(Walk* walk)
+{
+    MemoryManager_Free(walk->state);
+    MemoryManager_Free(walk->work);
+    MemoryManager_Free(walk->nodes);
+}
+
 void VMVerify_Unit(const VMBuffer* buffer, int count, const int32_t* starts, const int32_t* offsetMap,
                    VMVerifyOutcome* outcome)
 {
-    Walk walk = {};
-    walk.buffer = buffer;
-    walk.starts = starts;
-    walk.offsetMap = offsetMap;
-    walk.count = count;
-    walk.state = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * (size_t)(count + 1));
-    walk.work = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * (size_t)(count + 1));
-    walk.nodeCapacity = 64;
-    walk.nodes = (Node*)MEMORY_ALLOC(sizeof(Node) * (size_t)walk.nodeCapacity);
-    walk.resultOnTop = true;
-    walk.top = EMPTY;
-    for (int k = 0; k < count; k++) walk.state[k] = UNVISITED;
-    walk.offset = buffer->entryOffset;
-    Walk_Reach(&walk, buffer->entryOffset, EMPTY);
-    Walk_Run(&walk);
-
+    Walk walk;
+    Walk_Begin(&walk, buffer, count, starts, offsetMap);
     outcome->refusal = walk.refusal;
     outcome->refusalOffset = walk.refusalOffset;
     outcome->maxStack = walk.maxStack;
     outcome->resultOnTop = walk.resultOnTop;
     outcome->trySites = walk.sites;
     outcome->trySiteCount = walk.siteCount;
-    MemoryManager_Free(walk.state);
-    MemoryManager_Free(walk.work);
-    MemoryManager_Free(walk.nodes);
+    Walk_Finish(&walk);
+}
+
+int VMVerify_EntryBytes(int kind) { return EntryBytes(kind); }
+
+// The kinds of the state from node down, top first, in a new block.
+static int Walk_Kinds(const Walk* walk, int top, uint8_t** kinds)
+{
+    int entries = 0;
+    for (int node = top; node != EMPTY; node = walk->nodes[node].below) entries++;
+    *kinds = (uint8_t*)MEMORY_ALLOC((size_t)entries + 1);
+    entries = 0;
+    for (int node = top; node != EMPTY; node = walk->nodes[node].below) (*kinds)[entries++] = walk->nodes[node].kind;
+    return entries;
+}
+
+// Instruction starts of a prepared unit; the number of the one at offset in *at.
+static int32_t* Unit_Starts(const VMBuffer* buffer, int offset, int* count, int* at)
+{
+    *count = 0;
+    for (int o = 0; o < buffer->length; o += VMI_Length(VMVerify_CodeWord(buffer, o))) (*count)++;
+    auto* starts = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * (size_t)(*count + 1));
+    *at = -1;
+    for (int o = 0, i = 0; o < buffer->length; i++) {
+        if (o == offset) *at = i;
+        starts[i] = o;
+        o += VMI_Length(VMVerify_CodeWord(buffer, o));
+    }
+    return starts;
+}
+
+int VMVerify_EndShapes(const VMBuffer* buffer, VMEntryShape* shapes)
+{
+    if (buffer->handlers == nullptr || buffer->entryOffset < 0) return -1;
+    int count, unused;
+    int32_t* starts = Unit_Starts(buffer, -1, &count, &unused);
+    Walk walk;
+    Walk_Begin(&walk, buffer, count, starts, buffer->offsetMap, true);
+    int found = walk.refusal ? -1 : walk.endCount;
+    for (int i = 0; i < found; i++) shapes[i].count = Walk_Kinds(&walk, walk.ends[i], &shapes[i].kinds);
+    MemoryManager_Free(walk.sites);
+    MemoryManager_Free(starts);
+    Walk_Finish(&walk);
+    return found;
+}
+
+int VMVerify_EntriesAt(const VMBuffer* buffer, int offset, bool after, uint8_t** kinds)
+{
+    *kinds = nullptr;
+    if (buffer->handlers == nullptr || offset < 0 || offset >= buffer->length || offset % 4 != 0) return -1;
+    int count, k;
+    int32_t* starts = Unit_Starts(buffer, offset, &count, &k);
+    Walk walk;
+    Walk_Begin(&walk, buffer, count, starts, buffer->offsetMap);
+    int entries = -1;
+    if (!walk.refusal && k >= 0 && walk.state[k] != UNVISITED) {
+        walk.offset = offset;
+        walk.top = walk.state[k];
+        if (after) {
+            walk.replaying = true;
+            Walk_Step(&walk, VMVerify_CodeWord(buffer, offset));
+        }
+        if (!walk.refusal) entries = Walk_Kinds(&walk, walk.top, kinds);
+    }
+    MemoryManager_Free(walk.sites);
+    MemoryManager_Free(starts);
+    Walk_Finish(&walk);
+    return entries;
 }

@@ -23,6 +23,14 @@ struct VMVerifyOutcome {
     int trySiteCount;
 };
 
+// Entry kinds of VMVerify_EntriesAt beyond the type codes 0-6 (the typed
+// entries, a value, a string record).
+enum VMEntryKind : uint8_t {
+    VMENTRY_WITH = 7,  // a with-block record (24, 32 or 40 bytes, its first word says which)
+    VMENTRY_TRY = 8,   // an open try statement: no bytes
+};
+
+
 // The instruction word at offset as compiled (an armed breakpoint stands for
 // the word it replaced).
 uint32_t VMVerify_CodeWord(const VMBuffer* buffer, int offset);
@@ -31,3 +39,23 @@ uint32_t VMVerify_CodeWord(const VMBuffer* buffer, int offset);
 // instruction k; offsetMap the instruction number of each code word.
 void VMVerify_Unit(const VMBuffer* buffer, int count, const int32_t* starts, const int32_t* offsetMap,
                    VMVerifyOutcome* outcome);
+
+// Bytes of an entry of the kind (a with-block record counts as its largest).
+int VMVerify_EntryBytes(int kind);
+
+// The kinds of the entries on a call level of the prepared unit at the
+// instruction at offset, top first, before it runs or as it leaves them for
+// the next instruction, in a memory-manager block stored at kinds; returns
+// their count, -1 when no path reaches that instruction. Walks the whole unit
+// again: for the paths that abandon a run, never the loops.
+int VMVerify_EntriesAt(const VMBuffer* buffer, int offset, bool after, uint8_t** kinds);
+
+// The distinct states a run of the prepared unit at depth 0 may end with
+// (off the end, a branch there, a return or an exit), each in a new block;
+// their count, -1 when there are more than VMVERIFY_END_SHAPES.
+const int VMVERIFY_END_SHAPES = 8;
+struct VMEntryShape {
+    uint8_t* kinds;
+    int count;
+};
+int VMVerify_EndShapes(const VMBuffer* buffer, VMEntryShape* shapes);

@@ -84,6 +84,11 @@ inline int Operand_Read(Operand* op, int type, const uint8_t* at)
         }
         return 16;
     case VMT_UNDEFINED: op->cls = OC_UNDEFINED; return 0;
+    case VMT_WATCHSTRING:
+        // A string record no operator takes: refused, and released.
+        op->cls = OC_MALFORMED;
+        op->s = VMStack_ReadString(at);
+        return 8;
     default: op->cls = OC_MALFORMED; return VMStackSizes[type];
     }
 }
@@ -94,7 +99,7 @@ inline void Operand_Release(Operand* op)
     if (op->type == VMT_VAR) {
         uint32_t kind = op->value.kind & KIND_MASK;
         if (kind >= KIND_STRING && kind <= KIND_VEC3) RValue_Free(&op->value);
-    } else if (op->type == VMT_STRING && op->s != nullptr) {
+    } else if ((op->type == VMT_STRING || op->type == VMT_WATCHSTRING) && op->s != nullptr) {
         RefCountedString::Release(op->s);
     }
 }

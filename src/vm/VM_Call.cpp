@@ -384,7 +384,8 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
         if ((target.kind & KIND_MASK) != KIND_OBJECT) {
             VM_ErrorInFrame(frame, "FOo");
             RValue_Release(&target);
-            return sp + 16;
+            // The run ends here with the stack as the block would leave it.
+            return Record_PushSingle(sp + 16, self, other);
         }
         sp = Record_PushSingle(sp + 16, self, other);
         frame->other = self;
@@ -394,8 +395,12 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
     int scope = VMStack_ReadInt(sp);
     sp += 4;
     switch (scope) {
-    case VMSCOPE_LOCAL: VM_ErrorInFrame(frame, "Cannot use local in with statement"); return sp;
-    case VMSCOPE_GLOBAL: VM_ErrorInFrame(frame, "Cannot use global in with statement"); return sp;
+    case VMSCOPE_LOCAL:
+        VM_ErrorInFrame(frame, "Cannot use local in with statement");
+        return Record_PushSingle(sp, self, other);
+    case VMSCOPE_GLOBAL:
+        VM_ErrorInFrame(frame, "Cannot use global in with statement");
+        return Record_PushSingle(sp, self, other);
     case VMSCOPE_SELF:
     case VMSCOPE_BUILTIN_OR_SELF:
         sp = Record_PushSingle(sp, self, other);
@@ -444,6 +449,17 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
     Record_Write(sp + 24, other);
     Record_Write(sp + 32, self);
     return sp;
+}
+
+int VM_WithRecordBytes(const uint8_t* at)
+{
+    void* first = Record_Read(at);
+    return first == (void*)WITH_LIST_MARKER ? 40 : first == nullptr ? 24 : 32;
+}
+
+void VM_DropWithRecord(uint8_t* at)
+{
+    if (Record_Read(at) == (void*)WITH_LIST_MARKER) MemoryManager_Free(Record_Read(at + 16));
 }
 
 // Restores self and other from the record whose saved other is at savedAt.

@@ -20,6 +20,7 @@
 #include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
 #include "vm/VM_Stepping.h"
+#include "vm/VMVerify.h"
 
 VMExecFrame* CurrentVMFrame;
 int VMArgCount;
@@ -348,16 +349,143 @@ static void Frame_TakeException(VMExecFrame* frame, uint8_t** sp)
     PendingException.pending = false;
 }
 
+// ---- abandoned runs ----
+//
+// An error ends a run where it stands: the entries of every call level are
+// still on the stack. Their kinds come from the prepare pass's walk, done
+// again here for the instruction each level stopped at; a level whose bytes
+// do not match that shape exactly is left alone.
+
+static int Entry_Bytes(int kind, const uint8_t* at, const uint8_t* bottom)
+{
+    if (kind != VMENTRY_WITH) return VMVerify_EntryBytes(kind);
+    return bottom - at >= 8 ? VM_WithRecordBytes(at) : -1;
+}
+
+static bool Entries_Fill(const uint8_t* kinds, int count, const uint8_t* at, const uint8_t* bottom)
+{
+    for (int i = 0; i < count; i++) {
+        int bytes = Entry_Bytes(kinds[i], at, bottom);
+        if (bytes < 0 || bottom - at < bytes) return false;
+        at += bytes;
+    }
+    return at == bottom;
+}
+
+static void Entries_Release(const uint8_t* kinds, int count, uint8_t* at, const uint8_t* bottom)
+{
+    for (int i = 0; i < count; i++) {
+        int bytes = Entry_Bytes(kinds[i], at, bottom);
+        if (kinds[i] == VMT_VAR) {
+            Stack_ReleaseValue(at);
+        } else if (kinds[i] == VMT_STRING) {
+            RefCountedString* record;
+            memcpy(&record, at, sizeof record);
+            if (record) RefCountedString::Release(record);
+        } else if (kinds[i] == VMENTRY_WITH) {
+            VM_DropWithRecord(at);
+        }
+        at += bytes;
+    }
+}
+
+// Releases one level's entries from at to bottom in the shape of the
+// instruction at offset (after it ran, or before), less the top drop entries.
+static bool Level_Release(const VMBuffer* buffer, int offset, bool after, int drop, uint8_t* at, uint8_t* bottom)
+{
+    uint8_t* kinds;
+    int count = VMVerify_EntriesAt(buffer, offset, after, &kinds);
+    bool fits = count >= drop && Entries_Fill(kinds + drop, count - drop, at, bottom);
+    if (fits) Entries_Release(kinds + drop, count - drop, at, bottom);
+    MemoryManager_Free(kinds);
+    return fits;
+}
+
+// The offset of the instruction that ends at next (a call level's return
+// address), -1 without one.
+static int Code_InstructionBefore(const VMBuffer* buffer, int next)
+{
+    for (int at = 0; at < buffer->length;) {
+        int end = at + VMI_Length(VMVerify_CodeWord(buffer, at));
+        if (end == next) return at;
+        at = end;
+    }
+    return -1;
+}
+
+static void Frame_ReleaseAbandoned(VMExecFrame* frame, uint8_t* sp)
+{
+    VMCallRecord* record = frame->callRecord;
+    if (record == nullptr || frame->byteCode == nullptr) return;
+    uint8_t* top = frame->stackBlock + frame->stackSize;
+    if (frame->abandonedBefore || !Level_Release(frame->byteCode, frame->currentOffset, true, 0, sp, (uint8_t*)record)) {
+        Level_Release(frame->byteCode, frame->currentOffset, false, 0, sp, (uint8_t*)record);
+    }
+    auto* args = (uint8_t*)VMArgs;
+    int argCount = VMArgCount;
+    for (;;) {
+        if (record->tryList) {
+            JS_FreeTryList(record->tryList);
+            record->tryList = nullptr;
+        }
+        if (record->savedByteCode == nullptr || args == nullptr) break;
+        // The level's arguments, then its caller's entries below them, as
+        // the call left them less its result.
+        for (int i = 0; i < argCount; i++) Stack_ReleaseValue(args + i * 16);
+        uint8_t* at = args + argCount * 16;
+        const VMBuffer* caller = record->savedByteCode;
+        int offset = Code_InstructionBefore(caller, record->savedPc);
+        args = record->savedArgPosition < 0 ? nullptr : top - record->savedArgPosition;
+        argCount = record->savedArgCount;
+        if (record->callerLink < 0 || record->callerLink > frame->stackSize) break;
+        record = (VMCallRecord*)(top - record->callerLink);
+        if (offset >= 0) Level_Release(caller, offset, true, 1, at, (uint8_t*)record);
+    }
+}
+
+// Releases what a run that ended normally leaves below its result (or with
+// it, when no result is taken): the shape that fits among the unit's ends,
+// none when two of its size differ in kind.
+static void Frame_ReleaseLeftovers(VMExecFrame* frame, uint8_t* sp, bool resultTaken)
+{
+    auto* bottom = (uint8_t*)frame->callRecord;
+    if (resultTaken) sp += 16;
+    if (sp >= bottom) return;
+    if (!resultTaken && bottom - sp == 16 && frame->byteCode->resultOnTop) {
+        Stack_ReleaseValue(sp);
+        return;
+    }
+    VMEntryShape shapes[VMVERIFY_END_SHAPES];
+    int count = VMVerify_EndShapes(frame->byteCode, shapes);
+    int drop = resultTaken ? 1 : 0;
+    int fitting = -1;
+    for (int i = 0; i < count; i++) {
+        if (shapes[i].count < drop || !Entries_Fill(shapes[i].kinds + drop, shapes[i].count - drop, sp, bottom)) continue;
+        bool same = fitting < 0 || (shapes[fitting].count == shapes[i].count &&
+                                    memcmp(shapes[fitting].kinds, shapes[i].kinds, (size_t)shapes[i].count) == 0);
+        fitting = same ? i : -2;
+        if (fitting == -2) break;
+    }
+    if (fitting >= 0) Entries_Release(shapes[fitting].kinds + drop, shapes[fitting].count - drop, sp, bottom);
+    for (int i = 0; i < count; i++) MemoryManager_Free(shapes[i].kinds);
+}
+
 // The end of both loops: the result, the stack block, the locals.
 static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int savedArgCount, bool freeLocals)
 {
+    if (frame->abandoned) Frame_ReleaseAbandoned(frame, sp);
     VMArgCount = savedArgCount;
     // The entry on top is a value only where the prepare pass says so.
+    bool taken = false;
     if (result && !frame->abandoned && sp < (uint8_t*)frame->callRecord && frame->byteCode &&
         frame->byteCode->resultOnTop) {
         RValue value = VMStack_ReadValue(sp);
         RValue_Release(result);
         *result = value;
+        taken = true;
+    }
+    if (!frame->abandoned && frame->depth == 0 && frame->callRecord && frame->byteCode) {
+        Frame_ReleaseLeftovers(frame, sp, taken);
     }
     if (!frame->abandoned && frame->callRecord && frame->callRecord->tryList) {
         JS_FreeTryList(frame->callRecord->tryList);
@@ -896,6 +1024,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMExecFrame* frame, bool rewind)
     if (rewind) frame->pc -= 4;
     VM_RemoveBreakpoints();
     if (VMDebugServerActive && VMBreakWaitHook) VMBreakWaitHook(frame);
+    if (frame->abandoned) frame->abandonedBefore = 1;
     if (frame->pc < frame->length) {
         int offset = frame->pc;
         uint32_t instruction = frame->code[offset / 4];

@@ -69,6 +69,7 @@ struct VMExecFrame {
     int32_t* offsetMap;
     CCode* codeObject;
     int32_t abandoned;  // an error ended the run: no result is taken
+    int32_t abandonedBefore;  // it ended before the instruction at currentOffset ran
 };
 
 struct VMPendingException {

@@ -46,6 +46,10 @@ uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
 uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame);
+// The bytes of the with-block record at at (its first word tells its form),
+// and the release of what it owns when a run abandons it.
+int VM_WithRecordBytes(const uint8_t* at);
+void VM_DropWithRecord(uint8_t* at);
 
 // A new string record (reference count 1) holding its own copy of length
 // bytes of text (VM_PushPop.cpp).

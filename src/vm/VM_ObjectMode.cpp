@@ -44,6 +44,7 @@ RValue Operand_Read(int type, const uint8_t* at)
         break;
     case VMT_VAR: value = VMStack_ReadValue(at); break;
     case VMT_STRING:
+    case VMT_WATCHSTRING:
         value.kind = KIND_STRING;
         memcpy(&value.pRefString, at, sizeof value.pRefString);
         break;

@@ -12,6 +12,8 @@
 #include "vm/Code_Function.h"
 #include "vm/JS_Exception.h"
 #include "vm/Profiler.h"
+#include "vm/VM_Error.h"
+#include "vm/VM_Stepping.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 
@@ -428,6 +430,86 @@ TEST_F(CallTest, WithOverAScriptObjectValueSwitchesSelf)
     EXPECT_THAT(g_selves, ElementsAre(-1, 100100));
     EXPECT_THAT(g_others, ElementsAre(100100, -1));
     TNObjectBase_Free(object);
+}
+
+// ---- runs an error ends ----
+
+// An error ends the run where it stands: what every call level still holds
+// (values, string records, with-block records, the levels' arguments) is
+// released, and so is what a run that ends normally leaves below its result.
+TEST_F(CallTest, EndedRunsReleaseWhatEveryLevelHolds)
+{
+    CInstance* self = AddInstance(100100, 0);
+    std::vector<CInstance*> all;
+    for (int id = 100001; id <= 100003; id++) all.push_back(AddInstance(id, 1));
+    SetGlobal(0, jstest::StringValue("kept"));
+    const std::string fail = "pushglb 0\npush.i 1\nadd.i.v\n";  // a string plus 1: an error
+    int inner = Script("inner", "pushglb 0\npush.s \"x\"\npushglb 0\n" + fail + "ret.v");
+    std::string callInner = "call.i " + std::to_string(100000 + inner) + " 2\n";
+    int middle = Script("middle", "push.s \"y\"\npushglb 0\npushglb 0\n" + callInner + "ret.v");
+    const struct {
+        const char* name;
+        std::string program;
+        bool fails;
+    } cases[] = {
+        {"at depth 0", "pushglb 0\npush.s \"z\"\npushi 7\n" + fail + "ret.v", true},
+        {"at depth 1", "pushglb 0\npushglb 0\npushglb 0\n" + callInner + "ret.v", true},
+        {"at depth 2", "push.s \"z\"\npushglb 0\ncall.i " + std::to_string(100000 + middle) + " 1\nret.v", true},
+        {"in a with-block over a list", "pushglb 0\npushi -3\npushenv end\nbody:\n" + fail +
+                                            "popz.v\nend:\npopenv body\npopz.v\nexit.i", true},
+        {"a with-block over a number", "pushglb 0\npushglb 0\npushenv end obj\nbody:\nend:\npopenv body\n"
+                                       "ret.v", true},
+        {"a normal end with entries left", "pushglb 0\npush.s \"z\"\npushglb 0\npushglb 0", false},
+    };
+    std::vector<int> units;
+    for (const auto& c : cases) units.push_back(Unit(c.name, c.program));
+    Install();
+    SetRoom(all);
+    // The first report of a run makes blocks the error module keeps.
+    RValue first = Run(units[0], self);
+    RValue_Release(&first);
+    for (size_t i = 0; i < units.size(); i++) {
+        size_t errors = Errors().size();
+        int blocks = MemoryManager_GetTrackedCount();
+        RValue result = Run(units[i], self);
+        RValue_Release(&result);
+        EXPECT_EQ(Errors().size() > errors, cases[i].fails) << cases[i].name;
+        EXPECT_EQ(GlobalObject->slots[0].pRefString->refCount, 1) << cases[i].name;
+        EXPECT_EQ(MemoryManager_GetTrackedCount(), blocks) << cases[i].name;
+    }
+}
+
+// A debugger's wait that ends the run stops it before the instruction it
+// broke at: the entries that instruction would have taken are released.
+int g_stepsLeft;
+
+void StopAfterSteps(VMExecFrame* frame)
+{
+    BreakRequested = true;
+    if (--g_stepsLeft < 0) VM_ErrorInFrame(frame, "stopped");
+}
+
+TEST_F(CallTest, AStopInTheDebuggersWaitReleasesTheEntriesBeforeTheInstruction)
+{
+    SetGlobal(0, jstest::StringValue("kept"));
+    int unit = Unit("main", "push.s \"z\"\npushglb 0\npushglb 0\nadd.v.v\nconv.i.v\nret.v");
+    Install();
+    VMDebugServerActive = true;
+    VMBreakWaitHook = StopAfterSteps;
+    for (int steps = -1; steps <= 5; steps++) {
+        g_stepsLeft = steps < 0 ? 0 : steps;  // the first run makes the error module's blocks
+        BreakRequested = true;
+        int blocks = MemoryManager_GetTrackedCount();
+        RValue result = Run(unit);
+        RValue_Release(&result);
+        if (steps < 0) continue;
+        EXPECT_EQ(GlobalObject->slots[0].pRefString->refCount, 1) << steps;
+        EXPECT_EQ(MemoryManager_GetTrackedCount(), blocks) << steps;
+    }
+    VMDebugServerActive = false;
+    VMBreakWaitHook = nullptr;
+    BreakRequested = false;
+    Step_Reset();
 }
 
 // ---- calls of function values ----
