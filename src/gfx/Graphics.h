@@ -41,9 +41,30 @@ void GR_Texture_UpdateSubImage(int id, int x, int y, int width, int height);
 // Frees a texture and its slot; unknown or free ids are ignored.
 void GR_Texture_Free(int id);
 class CBitmap32;
-// A texture of the bitmap's size (its pixels are not kept); -1 for a null or
+// A texture of the bitmap's size with a copy of its pixels; -1 for a null or
 // invalid bitmap.
 int GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
+// The rectangle's pixels (rows of width u32 pixels) in a new memory-manager
+// block the caller frees: from the texture's pixel copy, else from its
+// encoded PNG data; null when the rectangle is not wholly inside or nothing
+// can be read.
+uint8_t* GR_ReadTexturePixels(int id, int x, int y, int width, int height);
+// Deletes the texture's GPU objects (made again on next use): counted here.
+void FlushTexture(int id);
+int GR_Texture_FlushCount(int id);
+// The largest texture side the device takes (4096; tests may change it).
+int GR_GetMaxTextureSize();
+void GR_SetMaxTextureSizeStandIn(int size);
+class IBitmap;
+// The back buffer the screen grabs read: a copy of width x height pixels
+// (null: none) set by tests.
+void GR_SetBackBufferStandIn(const uint32_t* pixels, int width, int height);
+// A new 32-bit image of the rectangle of the back buffer clipped to it; null
+// when nothing is left.
+IBitmap* GR_CaptureScreenRect(int x, int y, int width, int height);
+// Surfaces are textures with a pixel copy here: a new 32-bit image of the
+// clipped rectangle; null for a surface without pixels or nothing left.
+IBitmap* Surface_ToBitmap(int surface, int x, int y, int width, int height);
 // Realises the texture on the GPU now (marked); unknown ids are ignored.
 void GR_Texture_Preload(int id);
 bool GR_Texture_IsPreloaded(int id);

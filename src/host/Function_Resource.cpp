@@ -8,6 +8,7 @@
 #include "gfx/Font_Main.h"
 #include "gfx/Function_Font.h"
 #include "gfx/Graphics.h"
+#include "resources/Background.h"
 #include "resources/Function_Path.h"
 #include "resources/Function_Room.h"
 #include "resources/Function_TimeLine.h"

@@ -14,6 +14,7 @@
 #include "host/Runner_GameDirectory.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
+#include "resources/Background.h"
 #include "resources/Extension.h"
 #include "resources/GameData.h"
 #include "resources/Path.h"
@@ -57,6 +58,16 @@ static const uint32_t* BitmapPixels(const CBitmap32* bitmap, int* width, int* he
 static int32_t* OpaqueBounds(const CBitmap32* bitmap) { return bitmap->GetOpaqueBounds(); }
 static IBitmap* BitmapToImage(const CBitmap32* bitmap) { return bitmap->ToIBitmap(); }
 static int TextureFromBitmap(CBitmap32* bitmap) { return GR_Texture_CreateFromBitmap(bitmap); }
+
+// The size of a background for the room's background variables.
+static bool BackgroundSize(int index, int* width, int* height)
+{
+    const CBackground* record = Background_Get(index);
+    if (record == nullptr) return false;
+    *width = record->width;
+    *height = record->height;
+    return true;
+}
 
 // What sprite fonts ask of the sprite table.
 static bool FontSpriteInfo(int index, int* frames, int* width, int* height)
@@ -118,6 +129,7 @@ void StartUp_InstallHooks()
     variables.registerPlatform = BuiltinVariables_RegisterOS;
     variables.physics = PhysicsVariables;
     variables.physicsCount = PhysicsVariableCount;
+    variables.backgroundSize = BackgroundSize;
     BuiltinVariables_SetHooks(&variables);
     RunHooks.instanceMovement = InstanceMovement;
     InstancePhysics.createBody = Physics_CreateInstanceBody;

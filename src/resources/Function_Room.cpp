@@ -6,7 +6,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "resources/ResourceNames.h"
+#include "resources/Background.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 

@@ -64,5 +64,3 @@ void ResourceNames_Clear()
     }
 }
 
-int Background_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_BACKGROUND, name); }
-bool Background_Exists(int index) { return ResourceNames_Get(RESOURCE_BACKGROUND, index) != nullptr; }

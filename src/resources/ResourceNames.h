@@ -7,7 +7,6 @@
 enum ResourceNameKind {
     RESOURCE_SOUND,
     RESOURCE_AUDIO,
-    RESOURCE_BACKGROUND,
     RESOURCE_FONT,
     RESOURCE_SCRIPT,
     RESOURCE_SHADER,
@@ -25,5 +24,3 @@ int ResourceNames_FindFirst(ResourceNameKind kind, const char* name);
 int ResourceNames_FindLast(ResourceNameKind kind, const char* name);
 void ResourceNames_Clear();
 
-int Background_Find(const char* name);
-bool Background_Exists(int index);

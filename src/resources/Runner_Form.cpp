@@ -11,6 +11,7 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "resources/Background.h"
 #include "resources/Code_Fixups.h"
 #include "resources/Extension.h"
 #include "resources/GameData.h"
@@ -115,7 +116,7 @@ static FormChunkId g_chunkIds[] = {
     {FormTag("VARI"), nullptr},     {FormTag("CODE"), Code_RemapOpcodes}, {FormTag("FUNC"), FUNC_Load},
     {FormTag("GLOB"), LoadGlobalInit}, {FormTag("TPAG"), TPAG_Load},   {FormTag("TXTR"), TXTR_Load},
     {FormTag("EXTN"), Extension_Load}, {FormTag("SOND"), nullptr},         {FormTag("AGRP"), nullptr},
-    {FormTag("AUDO"), nullptr},     {FormTag("SPRT"), Sprite_Load},         {FormTag("BGND"), nullptr},
+    {FormTag("AUDO"), nullptr},     {FormTag("SPRT"), Sprite_Load},         {FormTag("BGND"), Background_Load},
     {FormTag("PATH"), Path_Load},   {FormTag("SCPT"), LoadScripts},     {FormTag("SHDR"), nullptr},
     {FormTag("FONT"), nullptr},     {FormTag("TMLN"), TimeLine_Load},   {FormTag("OBJT"), LoadObjects},
     {FormTag("ROOM"), nullptr},     {FormTag("DAFL"), nullptr},         {FormTag("HELP"), nullptr},
@@ -253,6 +254,7 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     Language_Free();
     TXTR_Free();
     Sprite_FreeAll();
+    Background_FreeAll();
     TimeLine_FreeAll();
     Room_ResetGlobals();
     Extension_FreeAll();
@@ -504,6 +506,7 @@ void Runner_FreeGame()
     JS_ResetBuiltinObjects();
     Script_Free();
     Sprite_FreeAll();
+    Background_FreeAll();
     TimeLine_FreeAll();
     Room_ResetGlobals();
     Extension_FreeAll();

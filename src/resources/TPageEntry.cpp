@@ -3,6 +3,7 @@
 
 #include "core/Console.h"
 #include "core/MemoryManager.h"
+#include "resources/Background.h"
 #include "resources/GameData.h"
 #include "resources/GameHeader.h"
 #include "resources/GameOptions.h"
@@ -84,6 +85,7 @@ int InitGraphics()
     // The resource tables are still empty at start-up; their textures are
     // made as the chunks load.
     dbg_csol->Output("Background_InitTextures()\n");
+    Background_InitTextures();
     dbg_csol->Output("Sprite_InitTextures()\n");
     Sprite_InitTextures();
     dbg_csol->Output("Font_InitTextures()\n");

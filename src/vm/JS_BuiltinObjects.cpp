@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "resources/Background.h"
 #include "resources/GameData.h"
 #include "resources/Path.h"
 #include "resources/ResourceNames.h"
@@ -467,11 +468,16 @@ void JS_InitResourceObject()
     for (int i = 0; i < objects; i++) {
         if (Object_Exists(i)) TNObjectBase_AddReal(resources, Object_GetName(i), (double)i, PROP_ENUMERABLE);
     }
-    static const ResourceNameKind before[] = {RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_BACKGROUND};
     for (int i = 0; i < Sprite_Count(); i++) {
         if (Sprite_Exists(i)) TNObjectBase_AddReal(resources, Sprite_GetName(i), (double)i, PROP_ENUMERABLE);
     }
-    for (ResourceNameKind kind : before) AddResourceNames(resources, kind);
+    AddResourceNames(resources, RESOURCE_SOUND);
+    AddResourceNames(resources, RESOURCE_AUDIO);
+    for (int i = 0; i < Background_GetCount(); i++) {
+        if (Background_Exists(i)) {
+            TNObjectBase_AddReal(resources, Background_GetName(i), (double)i, PROP_ENUMERABLE);
+        }
+    }
     for (int i = 0; i < Path_Count(); i++) {
         if (Path_Exists(i)) TNObjectBase_AddReal(resources, Path_GetName(i), (double)i, PROP_ENUMERABLE);
     }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "core/DS_Native.h"
+#include "io/LoadSaveFOpen.h"
 #include "resources/GameData.h"
 #include "room/Room.h"
 #include "vm/Profiler.h"
@@ -10,6 +12,7 @@
 #include "world/CObject.h"
 #include "world/Events.h"
 #include "world/IO_Main.h"
+#include "world/Run_Globals.h"
 
 int64_t Event_StampCounter;
 DispatchHookTable DispatchHooks;
@@ -302,9 +305,59 @@ void HandleAsyncEvents(int subtype)
 
 // The request list of the networking layer is not built yet: only the
 // platform's queues are drained.
+// Destroys the result map of a request, if it made one.
+static void DropAsyncMap()
+{
+    if (AsyncLoad >= 0) DS_MapDestroy(AsyncLoad);
+    AsyncLoad = -1;
+}
+
+// A finished request: its result event, then its clean-up, then the context.
+static void FinishRequest(HTTP_REQ_CONTEXT* request)
+{
+    HttpRequest_Unlink(request);
+    AsyncLoad = -1;
+    if (request->process) {
+        int subtype = request->process(request, request->userData, &AsyncLoad);
+        if (subtype > 59) HandleAsyncEvents(subtype);
+    }
+    DropAsyncMap();
+    if (request->cleanup) request->cleanup(request);
+    HttpRequest_Delete(request);
+}
+
+// Progress of a request still running, as an HTTP event.
+static void ReportProgress(HTTP_REQ_CONTEXT* request)
+{
+    const DSMapPair pairs[] = {
+        {"id", (double)request->id, nullptr},
+        {"status", 1, nullptr},
+        {"url", 0, request->url},
+        {"contentLength", (double)request->expectedSize, nullptr},
+        {"sizeDownloaded", (double)request->receivedSize, nullptr},
+    };
+    AsyncLoad = DS_MapCreateFromPairs((int)(sizeof pairs / sizeof pairs[0]), pairs);
+    HandleAsyncEvents(62);
+    DropAsyncMap();
+}
+
 void HandleHttpEvents()
 {
     if (DispatchHooks.processPlatformQueues != nullptr) DispatchHooks.processPlatformQueues();
+    HTTP_REQ_CONTEXT* request = HttpRequest_Head();
+    while (request) {
+        HTTP_REQ_CONTEXT* next = request->next;
+        if (request->active) {
+            int status = request->poll ? request->poll(request) : request->status;
+            if (status == HTTP_STATUS_COMPLETE) {
+                FinishRequest(request);
+                request = HttpRequest_Head();
+                continue;
+            }
+            if (status == HTTP_STATUS_IN_PROGRESS && request->process) ReportProgress(request);
+        }
+        request = next;
+    }
 }
 
 // ---- Timelines ----

@@ -36,7 +36,7 @@ protected:
         first.name = "spr_first";
         file.sprites.push_back(first);
         const ResourceNameKind stand_ins[KIND_COUNT] = {
-            RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_BACKGROUND,
+            RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_KIND_COUNT,
             RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT,
             RESOURCE_SHADER};
         for (int k = 0; k < KIND_COUNT; k++) {
@@ -46,6 +46,7 @@ protected:
                 case OBJECT: file.objects.push_back({}); file.objects.back().name = name; break;
                 case SPRITE: file.sprites.push_back({}); file.sprites.back().name = name; break;
                 case PATH: file.paths.push_back({}); file.paths.back().name = name; break;
+                case BACKGROUND: file.backgrounds.push_back({}); file.backgrounds.back().name = name; break;
                 case FONT: file.fonts.push_back({}); file.fonts.back().name = name; break;
                 case TIMELINE: file.timelines.push_back({true, name, {}}); break;
                 case SCRIPT: file.AddScript(name, code); break;

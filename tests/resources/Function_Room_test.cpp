@@ -8,6 +8,7 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
+#include "resources/Background.h"
 #include "resources/LoaderTestSupport.h"
 #include "resources/ResourceNames.h"
 #include "room/Room.h"
@@ -45,8 +46,8 @@ protected:
         end.name = "rm_end";
         file.rooms = {start, gap, end};
         ASSERT_EQ(Load(file), 0);
-        ResourceNames_Add(RESOURCE_BACKGROUND, "bg_sky");
-        ResourceNames_Add(RESOURCE_BACKGROUND, nullptr);
+        Background_AddNamed("bg_sky");
+        Background_Delete(Background_AddNamed("bg_gone"));
         Lines().clear();
     }
 

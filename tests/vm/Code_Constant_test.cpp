@@ -8,6 +8,7 @@
 #include "core/ValueTestSupport.h"
 #include "gamebuild/GameFile.h"
 #include "gfx/Font_Main.h"
+#include "resources/Background.h"
 #include "resources/GameData.h"
 #include "resources/GameOptions.h"
 #include "ScriptTestSupport.h"
@@ -205,15 +206,16 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
 
     // The kinds in look-up order; kind k holds "asset" at index k + 1. With the
     // kinds before k emptied, kind k answers.
-    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3, ROOM = -4, PATH = -5;
+    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3, ROOM = -4, PATH = -5, BACKGROUND = -6;
     const int order[] = {SPRITE,          RESOURCE_SOUND,      OBJECT,        RESOURCE_AUDIO,
-                         RESOURCE_BACKGROUND, PATH,            RESOURCE_FONT, TIMELINE,
+                         BACKGROUND,          PATH,            RESOURCE_FONT, TIMELINE,
                          RESOURCE_SCRIPT, ROOM,                RESOURCE_SHADER};
     const int kindCount = sizeof order / sizeof order[0];
     scripttest::ScriptNames scripts;
     for (int first = 0; first < kindCount; first++) {
         ResourceNames_Clear();
         Sprite_FreeAll();
+        Background_FreeAll();
         Object_InitTable();
         TimeLine_FreeAll();
         Room_ResetGlobals();
@@ -224,6 +226,11 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
             if (order[k] == SPRITE) {
                 for (int i = 0; i < k + 1; i++) Sprite_AddNamed("filler");
                 Sprite_AddNamed("asset");
+                continue;
+            }
+            if (order[k] == BACKGROUND) {
+                for (int i = 0; i < k + 1; i++) Background_AddNamed("filler");
+                Background_AddNamed("asset");
                 continue;
             }
             if (order[k] == OBJECT) {
@@ -267,6 +274,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
     Font_Free();
     ResourceNames_Clear();
     Sprite_FreeAll();
+    Background_FreeAll();
     Object_InitTable();
     TimeLine_FreeAll();
     Path_Free();

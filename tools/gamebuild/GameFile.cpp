@@ -244,6 +244,10 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
     };
 
     std::vector<std::string> tags = order;
+    if (!backgrounds.empty() && std::find(tags.begin(), tags.end(), "BGND") == tags.end()) {
+        auto spritesAt = std::find(tags.begin(), tags.end(), "SPRT");
+        tags.insert(spritesAt == tags.end() ? tags.begin() : spritesAt + 1, "BGND");
+    }
     if (!rooms.empty() && std::find(tags.begin(), tags.end(), "ROOM") == tags.end()) {
         auto objects = std::find(tags.begin(), tags.end(), "OBJT");
         tags.insert(objects == tags.end() ? tags.begin() : objects + 1, "ROOM");
@@ -521,6 +525,29 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
                         }
                     }
                 }
+            }
+        } else if (tag == "BGND") {
+            out.U32((uint32_t)backgrounds.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < backgrounds.size(); i++) out.U32(0);
+            for (size_t i = 0; i < backgrounds.size(); i++) {
+                const FileBackground& b = backgrounds[i];
+                if (!b.present) continue;
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(b.name, &texts);
+                out.U32(b.transparent);
+                out.U32(b.smooth);
+                out.U32(b.preload);
+                if (b.pageEntry >= 0) pagePatches.push_back({out.Size(), b.pageEntry});
+                out.U32(0);
+                out.U32((uint32_t)b.version);
+                if (b.version < 2) continue;
+                for (int32_t value : {b.tileWidth, b.tileHeight, b.hBorder, b.vBorder, b.columns, b.framesPerTile,
+                                      b.tileCount, 0}) {
+                    out.U32((uint32_t)value);
+                }
+                out.Raw(&b.frameTime, 8);
+                for (uint32_t id : b.tileIds) out.U32(id);
             }
         } else if (tag == "ROOM") {
             WriteRooms(out, rooms, bytecodeVersion, &texts);

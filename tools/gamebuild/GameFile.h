@@ -138,6 +138,19 @@ struct FileSprite {
     std::vector<uint8_t> body;  // kinds other than 0: the bytes after the kind (or speed)
 };
 
+// One background entry; pageEntry names a page entry by index (-1: offset
+// 0). From version 2 the tile-set block and the tile ids follow the entry.
+struct FileBackground {
+    bool present = true;
+    std::string name;
+    bool transparent = false, smooth = false, preload = true;
+    int32_t pageEntry = -1;
+    int32_t version = 2;
+    int32_t tileWidth = 0, tileHeight = 0, hBorder = 0, vBorder = 0, columns = 0, framesPerTile = 0, tileCount = 0;
+    int64_t frameTime = 0;
+    std::vector<uint32_t> tileIds;
+};
+
 struct FileRoomBackground {
     bool visible = false, foreground = false;
     int32_t index = -1, x = 0, y = 0;
@@ -246,6 +259,7 @@ public:
     // are written as their own index.
     std::vector<uint16_t> fontCharacters;
     std::vector<FileSprite> sprites;
+    std::vector<FileBackground> backgrounds;  // with backgrounds, a BGND chunk follows SPRT unless order names one
     std::vector<FileRoom> rooms;  // with rooms, a ROOM chunk follows OBJT unless order names one
     std::vector<FileExtension> extensions;
     std::vector<FilePath> paths;

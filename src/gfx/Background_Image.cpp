@@ -1,0 +1,246 @@
+// Run-time backgrounds: see the header.
+#include "gfx/Background_Image.h"
+
+#include <cstring>
+
+#include "core/Console.h"
+#include "core/DS_Native.h"
+#include "core/LoadSave.h"
+#include "core/MemoryManager.h"
+#include "gfx/CBitmap32.h"
+#include "gfx/Graphics.h"
+#include "gfx/Image_Decode.h"
+#include "gfx/TBitmap.h"
+#include "io/LoadSaveFOpen.h"
+#include "resources/Background.h"
+#include "resources/TPageEntry.h"
+
+const uint32_t FLAG_TRANSPARENT = 1, FLAG_SMOOTH = 2, FLAG_PRELOAD = 4;
+
+struct BackgroundRequest {
+    int32_t index;
+    int32_t flags;
+};
+
+void Background_SetFromImage(CBackground* record, IBitmap* image, bool transparent, bool smooth, bool preload,
+                             bool keepAlpha)
+{
+    Background_Reset(record);
+    record->transparent = transparent;
+    record->smooth = smooth;
+    record->preload = preload;
+    record->width = image ? image->GetWidth() : 0;
+    record->height = image ? image->GetHeight() : 0;
+    int most = GR_GetMaxTextureSize();
+    IBitmap* substitute = nullptr;
+    if (record->width > most || record->height > most) {
+        dbg_csol->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                         most);
+        if (record->width > most) record->width = most;
+        if (record->height > most) record->height = most;
+        CBitmap32 red(record->width, record->height, 0xFF0000FFu);
+        substitute = red.ToIBitmap();
+        image = substitute;
+    }
+    record->bitmap = new CBitmap32(image, transparent, smooth, keepAlpha);
+    delete substitute;
+    Background_CreateTexture(record);
+}
+
+// Fills from a bitmap made by the caller (sizes as given).
+static void FillFromBitmap(CBackground* record, int width, int height, CBitmap32* bitmap, bool preload)
+{
+    Background_Reset(record);
+    record->preload = preload;
+    record->width = width;
+    record->height = height;
+    record->bitmap = bitmap;
+    Background_CreateTexture(record);
+}
+
+void Background_CreateColour(CBackground* record, int width, int height, uint32_t colour, bool preload)
+{
+    FillFromBitmap(record, width, height, new CBitmap32(width, height, colour), preload);
+}
+
+void Background_CreateGradient(CBackground* record, int width, int height, uint32_t colour1, uint32_t colour2,
+                               int kind, bool preload)
+{
+    FillFromBitmap(record, width, height, new CBitmap32(width, height, colour1, colour2, kind), preload);
+}
+
+void Background_CopyFrom(CBackground* record, const CBackground* source)
+{
+    Background_Reset(record);
+    record->width = source->width;
+    record->height = source->height;
+    record->transparent = source->transparent;
+    record->smooth = source->smooth;
+    record->preload = source->preload;
+    record->pageEntry = source->pageEntry;
+    if (source->bitmap) record->bitmap = new CBitmap32(*source->bitmap);
+    Background_CreateTexture(record);
+}
+
+// Decodes image data into the record; false (with the message) when it is
+// not an image the runner reads.
+static bool Decode(CBackground* record, const uint8_t* data, int length, bool transparent, bool smooth, bool preload,
+                   bool keepAlpha, const char* message, const char* source)
+{
+    int width = 0, height = 0;
+    uint8_t* pixels = Image_Decode(data, length, &width, &height, false);
+    if (pixels == nullptr) {
+        dbg_csol->Output(message, source);
+        return false;
+    }
+    BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, width, height);
+    IBitmap* image = loader->CreateBitmap(0);
+    Background_SetFromImage(record, image, transparent, smooth, preload, keepAlpha);
+    delete image;
+    delete loader;
+    MEMORY_FREE(pixels);
+    return true;
+}
+
+bool Background_LoadFromFile(CBackground* record, const char* path, bool transparent, bool smooth, bool preload,
+                             bool keepAlpha)
+{
+    int length = 0;
+    auto* data = (uint8_t*)LoadSave_ReadSaveOrBundleFile(path, &length);
+    if (record->texture >= 0) GR_Texture_Free(record->texture);
+    record->texture = -1;
+    if (data == nullptr) return false;
+    bool loaded = Decode(record, data, length, transparent, smooth, preload, keepAlpha,
+                         "Failed to decode background data in %s\n", path);
+    MEMORY_FREE(data);
+    return loaded;
+}
+
+void Background_SetAlphaFrom(CBackground* record, const CBackground* source)
+{
+    if (record->bitmap == nullptr || source->bitmap == nullptr) {
+        dbg_csol->Output("Both bitmaps need to be duplicated first\n");
+        return;
+    }
+    record->bitmap->SetAlphaFromBitmap(source->bitmap);
+    Background_CreateTexture(record);
+}
+
+bool Background_MakeBitmapFromPage(CBackground* record)
+{
+    const TPageEntry* entry = record->pageEntry;
+    if (record->bitmap || entry == nullptr) return false;
+    uint8_t* pixels = GR_ReadTexturePixels(entry->texture, entry->x, entry->y, entry->w, entry->h);
+    if (pixels == nullptr) return false;
+    BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, entry->w, entry->h);
+    IBitmap* image = loader->CreateBitmap(0);
+    record->bitmap = new CBitmap32(image, false, false, true);
+    delete image;
+    delete loader;
+    MEMORY_FREE(pixels);
+    record->pageEntry = nullptr;
+    Background_CreateTexture(record);
+    return true;
+}
+
+static void StartDownload(const char* url, int index, bool transparent, bool smooth, bool preload)
+{
+    auto* request = (BackgroundRequest*)MEMORY_ALLOC(sizeof(BackgroundRequest));
+    request->index = index;
+    request->flags = (transparent ? FLAG_TRANSPARENT : 0) | (smooth ? FLAG_SMOOTH : 0) | (preload ? FLAG_PRELOAD : 0);
+    LoadSave_HttpGet(url, 0, Background_OnImageLoaded, Background_FreeRequestData, request);
+}
+
+// Loads a file into a new slot; the slot is given back when it fails.
+static int AddLoaded(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
+{
+    int index = Background_AddEmpty();
+    if (!Background_LoadFromFile(Background_Get(index), name, transparent, smooth, preload, keepAlpha)) {
+        Background_GiveBackLast();
+        return -1;
+    }
+    return index;
+}
+
+int Background_AddFromFile(const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (name == nullptr) return -1;
+    if (Image_IsWebAddress(name)) {
+        int index = Background_AddEmpty();
+        StartDownload(name, index, transparent, smooth, preload);
+        return index;
+    }
+    if (!Image_FileFound(name)) return -1;
+    return AddLoaded(name, transparent, smooth, preload, !transparent);
+}
+
+int Background_AddAlpha(const char* name, bool preload)
+{
+    if (name == nullptr || !Image_FileFound(name)) return -1;
+    return AddLoaded(name, true, false, preload, true);
+}
+
+bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (index < 0 || index >= Background_GetCount() || name == nullptr) return false;
+    if (Image_IsWebAddress(name)) {
+        Background_Ensure(index);
+        StartDownload(name, index, transparent, smooth, preload);
+        return false;
+    }
+    if (!Image_FileFound(name)) return false;
+    return Background_LoadFromFile(Background_Ensure(index), name, transparent, smooth, preload, !transparent);
+}
+
+bool Background_ReplaceAlpha(int index, const char* name, bool preload)
+{
+    if (index < 0 || index >= Background_GetCount() || name == nullptr || !Image_FileFound(name)) return false;
+    return Background_LoadFromFile(Background_Ensure(index), name, true, false, preload, true);
+}
+
+int Background_Duplicate(int index)
+{
+    const CBackground* source = Background_Get(index);
+    if (source == nullptr) return -1;
+    int copy = Background_AddEmpty();
+    CBackground* record = Background_Get(copy);
+    Background_CopyFrom(record, Background_Get(index));
+    Background_MakeBitmapFromPage(record);
+    return copy;
+}
+
+bool Background_Assign(int destination, int source)
+{
+    int count = Background_GetCount();
+    if (destination < 0 || destination >= count || !Background_Exists(source)) return false;
+    CBackground* record = Background_Ensure(destination);
+    if (record != Background_Get(source)) Background_CopyFrom(record, Background_Get(source));
+    return true;
+}
+
+int Background_OnImageLoaded(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap)
+{
+    const auto* download = (const BackgroundRequest*)userData;
+    bool loaded = false;
+    CBackground* record = Background_Get(download->index);
+    if (request->httpStatus == 200 && request->dataLength > 0 && record) {
+        bool transparent = (download->flags & FLAG_TRANSPARENT) != 0;
+        loaded = Decode(record, request->data, request->dataLength, transparent,
+                        (download->flags & FLAG_SMOOTH) != 0, (download->flags & FLAG_PRELOAD) != 0, !transparent,
+                        "Failed to decode data in Sprite_Add %s\n", request->url);
+    }
+    const DSMapPair pairs[] = {
+        {"filename", 0, request->url},
+        {"id", (double)download->index, nullptr},
+        {"http_status", (double)request->httpStatus, nullptr},
+        {"status", loaded ? 0.0 : -1.0, nullptr},
+    };
+    *asyncMap = DS_MapCreateFromPairs(4, pairs);
+    return 60;
+}
+
+void Background_FreeRequestData(HTTP_REQ_CONTEXT* request)
+{
+    MEMORY_FREE(request->userData);
+    request->userData = nullptr;
+}

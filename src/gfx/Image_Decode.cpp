@@ -1,0 +1,52 @@
+// Decoding by the first bytes: see the header.
+#include "gfx/Image_Decode.h"
+
+#include <cstring>
+
+#include "core/LoadSave.h"
+#include "core/MemoryManager.h"
+#include "gfx/GIF_Main.h"
+#include "gfx/JPEG_Main.h"
+#include "gfx/PNG.h"
+
+bool Image_IsWebAddress(const char* name)
+{
+    return strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0;
+}
+
+bool Image_FileFound(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
+
+ImageKind Image_Kind(const void* data, int length)
+{
+    const auto* bytes = (const uint8_t*)data;
+    if (bytes == nullptr) return IMAGE_OTHER;
+    if (length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return IMAGE_JPEG;
+    if (length >= 4 && memcmp(bytes, "GIF8", 4) == 0) return IMAGE_GIF;
+    if (length >= 4 && bytes[0] == 0x89 && memcmp(bytes + 1, "PNG", 3) == 0) return IMAGE_PNG;
+    return IMAGE_OTHER;
+}
+
+// PNG_Decode keeps its image: the caller gets a copy of its own.
+static uint8_t* DecodePNG(const void* data, int length, int* width, int* height)
+{
+    uint8_t* kept = PNG_Decode(data, length, width, height, false);
+    uint8_t* pixels = nullptr;
+    if (kept && *width > 0 && *height > 0) {
+        size_t bytes = (size_t)*width * (size_t)*height * 4;
+        pixels = (uint8_t*)MEMORY_ALLOC(bytes);
+        memcpy(pixels, kept, bytes);
+    }
+    PNG_FreeDecoded();
+    return pixels;
+}
+
+uint8_t* Image_Decode(const void* data, int length, int* width, int* height, bool pngFallback)
+{
+    ImageKind kind = Image_Kind(data, length);
+    uint8_t* pixels = nullptr;
+    if (kind == IMAGE_JPEG) pixels = JPEG_Decode(data, length, width, height);
+    else if (kind == IMAGE_GIF) pixels = GIF_Decode(data, length, width, height);
+    if (pixels) return pixels;
+    if (kind == IMAGE_PNG || pngFallback) return DecodePNG(data, length, width, height);
+    return nullptr;
+}
