@@ -1,6 +1,6 @@
 // A game data file: the pre-scan and the chunk loop over it (header, options,
 // language, strings, code entries, variable and function chains, scripts,
-// texture pages and textures, sprites, fonts, timelines, objects, rooms,
+// texture pages and textures, sprites, paths, fonts, timelines, objects, rooms,
 // extension packages), then the extensions' dispatch tables, a code object for every
 // code entry, the event lists over the objects' parent chains and every
 // sprite's stored masks unpacked and tested. A
@@ -15,6 +15,7 @@
 #include "host/RunnerStartUp.h"
 #include "resources/Extension.h"
 #include "resources/GameData.h"
+#include "resources/Path.h"
 #include "resources/Runner_Form.h"
 #include "resources/Sprite.h"
 #include "vm/CCode.h"
@@ -52,6 +53,10 @@ LC_FUZZ_TARGET(game_file)
         for (int i = 0; i < Sprite_Count(); i++) {
             CSprite* sprite = Sprite_Get(i);
             if (sprite) sprite->CollidesPoint(-1, 0, 0, 1, 1, 1.0f, 1.0f, 0.0f);
+        }
+        for (int i = 0; i < Path_Count(); i++) {
+            CPath* path = Path_Get(i);
+            if (path) path->GetX(0.5f);
         }
     }
     ScriptObjectModeFlag = false;

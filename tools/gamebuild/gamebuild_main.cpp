@@ -112,6 +112,17 @@ static int WriteSeeds(const std::string& folder)
         noPackage.present = false;
         file.extensions = {{true, "ext_folder", "Ext", "ExtClass", {native, classFile, noFile}}, noPackage,
                            {true, "TarnGames", "Own", "", {}}};
+        gamebuild::FilePath line;
+        line.name = "pth_line";
+        line.points = {{0, 0, 100}, {64, 0, 50}, {64, 32, 0}};
+        gamebuild::FilePath loop;
+        loop.name = "pth_loop";
+        loop.kind = 1;
+        loop.closed = 1;
+        loop.points = {{0, 0, 100}, {32, 0, 100}, {32, 32, 100}, {0, 32, 100}};
+        gamebuild::FilePath noPath;
+        noPath.present = false;
+        file.paths = {line, noPath, loop};
         std::string error;
         std::vector<uint8_t> bytes = file.Build(&error);
         std::string path = folder + "/version" + std::to_string(version) + ".ios";
