@@ -72,6 +72,14 @@ static void SubdivideCurve(CPath* path, const PathPoint& s, const PathPoint& k, 
     if (SquaredDistance(k, e) > 16) SubdivideCurve(path, m, Mid(k, e), e, depth - 1);
 }
 
+// A stored precision outside the settable range (a damaged file) subdivides
+// as its nearest end of the range: each level can double the points, and a
+// negative one would never reach the last level.
+static int SubdivisionDepth(int precision)
+{
+    return precision < 0 ? 0 : precision > PATH_PRECISION_MAX ? PATH_PRECISION_MAX : precision;
+}
+
 static void ComputeStraight(CPath* path)
 {
     for (int i = 0; i < path->pointCount; i++) AddComputed(path, path->points[i]);
@@ -89,7 +97,7 @@ static void ComputeSmooth(CPath* path)
         const PathPoint& a = p[i % n];
         const PathPoint& b = p[(i + 1) % n];
         const PathPoint& c = p[(i + 2) % n];
-        SubdivideCurve(path, Mid(a, b), b, Mid(b, c), path->precision);
+        SubdivideCurve(path, Mid(a, b), b, Mid(b, c), SubdivisionDepth(path->precision));
     }
     // A closed curve without points (precision 0) has nothing to close.
     if (path->closed) {
@@ -173,7 +181,7 @@ void CPath::SetClosed(bool value)
 
 void CPath::SetPrecision(int value)
 {
-    precision = value < 0 ? 0 : value > 8 ? 8 : value;
+    precision = SubdivisionDepth(value);
     ComputeInternal();
 }
 

@@ -15,6 +15,9 @@
 struct FormChunk;
 struct ChunkReader;
 
+// The deepest subdivision of a smooth path's corners.
+const int PATH_PRECISION_MAX = 8;
+
 struct PathPoint {
     float x, y;
     float speed;  // percent of the follower's speed

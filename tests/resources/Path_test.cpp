@@ -293,6 +293,29 @@ TEST_F(PathTable, LoadsEntriesAndEmptySlots)
     EXPECT_STREQ(Path_GetName(0), "pth_loop");
 }
 
+// A damaged precision is kept as stored but subdivides no deeper than the
+// settable maximum: huge corners would otherwise double their points forever.
+TEST_F(PathTable, HugePrecisionSubdividesToTheMaximumOnly)
+{
+    gamebuild::FilePath wide;
+    wide.name = "pth_wide";
+    wide.kind = 1;
+    wide.precision = 0x7FFFFFFF;
+    wide.points = {{0, 0, 100}, {1e30f, 0, 100}, {1e30f, 1e30f, 100}};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(pathtest::LoadPaths({wide}, &bytes));
+    CPath* path = Path_Get(0);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->GetPrecision(), 0x7FFFFFFF);
+    EXPECT_EQ(path->computedCount, 2 + (1 << PATH_PRECISION_MAX) - 1);  // the ends and one full corner
+    Path_Free();
+
+    wide.precision = -1;  // as 0: the corner adds nothing
+    wide.points = {{0, 0, 100}, {INFINITY, 0, 100}, {INFINITY, INFINITY, 100}};
+    ASSERT_TRUE(pathtest::LoadPaths({wide}, &bytes));
+    EXPECT_EQ(Path_Get(0)->computedCount, 2);
+}
+
 TEST_F(PathTable, DamagedChunksAreRefused)
 {
     gamebuild::FilePath path;
