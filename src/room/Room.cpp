@@ -211,7 +211,7 @@ bool CRoom::LoadFromChunk(const FormChunk* chunk, uint32_t entry)
     if (GameData_HasCodeChunk) {
         creationCodeName = VM_StrDup("");
         int32_t code = Form_ReadI32(e + 32);
-        creationCode = code == -1 ? nullptr : CCode::Construct(code, 0);
+        creationCode = code < 0 ? nullptr : CCode::Construct(code, 0);  // only listed codes are freed
     }
     viewsEnabled = (flags & 1) != 0;
     clearViewBackground = (flags & 2) != 0;
