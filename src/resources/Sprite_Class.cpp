@@ -160,6 +160,10 @@ bool CSprite::LoadFromChunk(const ChunkReader& reader, uint32_t entry)
             return Form_Fail(chunk, "sprite %s: %d masks of %d x %d run past the chunk", shown, stored, width,
                              height);
         }
+        // Empty masks take no bytes, so the chunk cannot bound their count: the frames do.
+        if (bytes == 0 && stored > (frameCount > 1 ? frameCount : 1)) {
+            return Form_Fail(chunk, "sprite %s: %d empty masks for %d frames", shown, stored, frameCount);
+        }
         storedMaskCount = stored;
         storedMasks = base + q;
         separateMasks = stored == frameCount;

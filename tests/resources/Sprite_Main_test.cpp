@@ -221,6 +221,25 @@ TEST_F(SpriteLoadTest, DataThatDoesNotFitIsRefusedNamingTheSprite)
     }
 }
 
+// Masks of a 0-wide sprite take no bytes: their count is bounded by the frames.
+TEST_F(SpriteLoadTest, EmptyMasksBeyondTheFramesAreRefused)
+{
+    for (uint32_t count : {2u, 3u, 0x7FFFFFFFu}) {
+        GameFile file = WithPages();
+        FileSprite s = Named("spr_flat");
+        s.width = 0;
+        s.height = 8;
+        s.frames = {0, 1};
+        s.masks = {std::vector<uint8_t>()};
+        file.sprites = {s};
+        std::vector<uint8_t> bytes = file.Build();
+        DamageFirstEntry(bytes, file, "SPRT", 68, count);
+        EXPECT_EQ(LoadBytes(bytes), count <= 2 ? 0 : 1) << count;
+        if (count > 2) EXPECT_NE(LineStarting("Damaged game file: SPRT chunk: sprite spr_flat: "), "") << count;
+        Runner_FreeGame();
+    }
+}
+
 TEST_F(SpriteLoadTest, PageEntryAtAnOddOffsetIsRefused)
 {
     GameFile file = WithPages();
