@@ -24,6 +24,17 @@ static std::string JoinArguments(int first, int argc, char** argv)
     return line;
 }
 
+// The game file as the user named it, from the working directory: the loader
+// resolves relative names under its own folders.
+static std::string AbsolutePath(const char* path)
+{
+    char* full = realpath(path, nullptr);
+    if (full == nullptr) return path;
+    std::string result = full;
+    free(full);
+    return result;
+}
+
 // An error that ends the process (a fatal interpreter error) ends it with 1,
 // its recording written out.
 static void Host_ErrorExit(int status)
@@ -45,7 +56,7 @@ int main(int argc, char** argv)
     // path is known, work after it too.
     bool gameFirst = argc > 1 && argv[1][0] != '-';
     std::string arguments = JoinArguments(gameFirst ? 2 : 1, argc, argv);
-    if (gameFirst) arguments += std::string(arguments.empty() ? "" : " ") + "-game \"" + argv[1] + "\"";
+    if (gameFirst) arguments += std::string(arguments.empty() ? "" : " ") + "-game \"" + AbsolutePath(argv[1]) + "\"";
     Runner_GameFromBundle = false;
     Runner_PlatformArguments = arguments.c_str();
     if (InitRunner() == 0) return 1;
