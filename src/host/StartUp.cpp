@@ -21,6 +21,7 @@
 #include "resources/ResourceNames.h"
 #include "resources/Sprite.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
 #include "vm/Code_Constant.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/Script.h"
@@ -43,6 +44,9 @@ static bool DebuggerPaused() { return DebugPaused != 0; }
 static void SetDebuggerPaused(bool paused) { Debug_SetPaused(paused ? 1 : 0); }
 static bool WaitForDebugger() { return g_DebugWaitForDebugger != 0; }
 static bool InstanceMovement(bool anyPath) { return HandleInstanceMovement(anyPath) != 0; }
+static void RoomStarted(CRoom* room) { Layers_BuildRoomElements(room); }
+static void RoomEnded() { Layers_ResetRoomElements(Current_Room); }
+static void LayerAddInstance(CInstance* instance) { Layers_AddInstance(Current_Room, instance); }
 
 // What sprites ask of bitmaps and textures.
 static void DeleteBitmap(CBitmap32* bitmap) { delete bitmap; }
@@ -132,6 +136,9 @@ void StartUp_InstallHooks()
     variables.backgroundSize = BackgroundSize;
     BuiltinVariables_SetHooks(&variables);
     RunHooks.instanceMovement = InstanceMovement;
+    RunHooks.roomStarted = RoomStarted;
+    RunHooks.roomEnded = RoomEnded;
+    RunHooks.layerAddInstance = LayerAddInstance;
     InstancePhysics.createBody = Physics_CreateInstanceBody;
     InstancePhysics.destroyBody = Physics_DestroyInstanceBody;
     InstancePhysics.freeBody = Physics_FreeInstanceBody;

@@ -12,6 +12,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "resources/GameData.h"
+#include "room/Room_Layers.h"
 #include "vm/CCode.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
@@ -143,6 +144,7 @@ void CRoom::Clear()
     tiles = nullptr;
     tileCount = tileCapacity = 0;
     lastTileHit = -1;
+    Layers_ClearRoom(this);
     IntMap_Empty(&layerMap);
     IntMap_Empty(&elementMap);
     lastElement = nullptr;
@@ -150,16 +152,10 @@ void CRoom::Clear()
 
 // The ROOM entry.
 
-// A list of fixed-size records at an image offset: u32 count, then count
-// offsets. Offset 0 is an empty list. Each record is checked as it is read.
-struct EntryList {
-    const uint8_t* offsets;
-    uint32_t count;
-};
-
-static bool ReadList(const ChunkReader& reader, uint32_t offset, uint32_t limit, EntryList* list, const char* what)
+bool RoomEntry_ReadList(const ChunkReader& reader, uint32_t offset, uint32_t limit, RoomEntryList* list,
+                        const char* what)
 {
-    *list = EntryList{};
+    *list = RoomEntryList{};
     if (offset == 0) return true;
     if (!reader.Record(offset, 4, what)) return false;
     const uint8_t* base = reader.chunk->base;
@@ -171,9 +167,8 @@ static bool ReadList(const ChunkReader& reader, uint32_t offset, uint32_t limit,
     return true;
 }
 
-// The record i of a list, checked to hold bytes; null on damage.
-static const uint8_t* ListRecord(const ChunkReader& reader, const EntryList& list, uint32_t i, uint32_t bytes,
-                                 const char* what)
+const uint8_t* RoomEntry_ListRecord(const ChunkReader& reader, const RoomEntryList& list, uint32_t i, uint32_t bytes,
+                                    const char* what)
 {
     uint32_t offset = Form_ReadU32(list.offsets + 4 * i);
     if (offset == 0) {
@@ -228,10 +223,10 @@ bool CRoom::LoadFromChunk(const FormChunk* chunk, uint32_t entry)
     storedEntry.flags = flags;
     storedEntry.layers = format > 1 ? Form_ReadU32(e + 88) : 0;
 
-    EntryList list;
-    if (!ReadList(reader, Form_ReadU32(e + 40), ROOM_BACKGROUND_COUNT, &list, "room background list")) return false;
+    RoomEntryList list;
+    if (!RoomEntry_ReadList(reader, Form_ReadU32(e + 40), ROOM_BACKGROUND_COUNT, &list, "room background list")) return false;
     for (uint32_t i = 0; i < list.count; i++) {
-        const uint8_t* r = ListRecord(reader, list, i, 40, "room background");
+        const uint8_t* r = RoomEntry_ListRecord(reader, list, i, 40, "room background");
         if (r == nullptr) return false;
         CRoomBackground* b = backgrounds[i];
         b->visible = Form_ReadI32(r) != 0;
@@ -246,9 +241,9 @@ bool CRoom::LoadFromChunk(const FormChunk* chunk, uint32_t entry)
         b->blend = 0xFFFFFF;
         b->alpha = 1.0f;
     }
-    if (!ReadList(reader, Form_ReadU32(e + 44), ROOM_VIEW_COUNT, &list, "room view list")) return false;
+    if (!RoomEntry_ReadList(reader, Form_ReadU32(e + 44), ROOM_VIEW_COUNT, &list, "room view list")) return false;
     for (uint32_t i = 0; i < list.count; i++) {
-        const uint8_t* r = ListRecord(reader, list, i, 56, "room view");
+        const uint8_t* r = RoomEntry_ListRecord(reader, list, i, 56, "room view");
         if (r == nullptr) return false;
         CRoomView* v = views[i];
         v->visible = Form_ReadI32(r) != 0;
@@ -269,12 +264,12 @@ bool CRoom::LoadFromChunk(const FormChunk* chunk, uint32_t entry)
     }
 
     // The records' counts are bounded by the image: each takes a 4-byte offset.
-    if (!ReadList(reader, Form_ReadU32(e + 48), UINT32_MAX, &list, "room instance list")) return false;
+    if (!RoomEntry_ReadList(reader, Form_ReadU32(e + 48), UINT32_MAX, &list, "room instance list")) return false;
     if (list.count > 0) {
         storedInstances = (RoomInstanceList*)MEMORY_ALLOC(sizeof(RoomInstanceList));
         storedInstances->records = (RoomInstanceEntry*)MEMORY_ALLOC(sizeof(RoomInstanceEntry) * list.count);
         for (uint32_t i = 0; i < list.count; i++) {
-            const uint8_t* r = ListRecord(reader, list, i, 36, "room instance");
+            const uint8_t* r = RoomEntry_ListRecord(reader, list, i, 36, "room instance");
             if (r == nullptr) return false;
             RoomInstanceEntry* record = &storedInstances->records[i];
             record->x = Form_ReadI32(r);
@@ -290,12 +285,12 @@ bool CRoom::LoadFromChunk(const FormChunk* chunk, uint32_t entry)
         }
     }
     uint32_t tilesOffset = Form_ReadU32(e + 52);
-    if (!ReadList(reader, tilesOffset, UINT32_MAX, &list, "room tile list")) return false;
+    if (!RoomEntry_ReadList(reader, tilesOffset, UINT32_MAX, &list, "room tile list")) return false;
     if (tilesOffset != 0) {
         storedTiles = (RoomTileList*)MEMORY_ALLOC(sizeof(RoomTileList));
         if (list.count > 0) storedTiles->records = (RoomTileEntry*)MEMORY_ALLOC(sizeof(RoomTileEntry) * list.count);
         for (uint32_t i = 0; i < list.count; i++) {
-            const uint8_t* r = ListRecord(reader, list, i, 48, "room tile");
+            const uint8_t* r = RoomEntry_ListRecord(reader, list, i, 48, "room tile");
             if (r == nullptr) return false;
             RoomTileEntry* record = &storedTiles->records[i];
             record->x = Form_ReadI32(r);
@@ -313,12 +308,12 @@ bool CRoom::LoadFromChunk(const FormChunk* chunk, uint32_t entry)
             storedTiles->count = (int32_t)i + 1;
         }
     }
-    return true;
+    return format <= 1 || Layers_LoadRoom(this, chunk, storedEntry.layers);
 }
 
 // Copying.
 
-static RoomTile TileFromRecord(const RoomTileEntry& record)
+RoomTile RoomTile_FromEntry(const RoomTileEntry& record)
 {
     RoomTile tile = {};
     tile.x = (float)record.x;
@@ -393,6 +388,7 @@ void CRoom::Assign(const CRoom* source, bool instantiate)
                 instance->imageBlend = record.colour & 0xFFFFFF;
                 instance->imageAlpha = (float)(record.colour >> 24) / 255.0f;
                 Current_Event_Object = instance->objectIndex;
+                instance->layerId = Layers_FindInstanceLayerId(source, instance->id);
                 InsertActive(instance);
                 InstanceIdMap_Add(instance);
                 newInstanceIds[newInstanceCount++] = instance->id;
@@ -401,7 +397,7 @@ void CRoom::Assign(const CRoom* source, bool instantiate)
         const RoomTileList* stored = source->storedTiles;
         if (stored != nullptr && stored->count > 0) {
             tiles = (RoomTile*)MEMORY_ALLOC(sizeof(RoomTile) * (size_t)stored->count);
-            for (int i = 0; i < stored->count; i++) tiles[i] = TileFromRecord(stored->records[i]);
+            for (int i = 0; i < stored->count; i++) tiles[i] = RoomTile_FromEntry(stored->records[i]);
             tileCount = tileCapacity = stored->count;
         }
     } else if (!instantiate && !ownsStoredData && source->tileCount > 0) {
@@ -409,6 +405,7 @@ void CRoom::Assign(const CRoom* source, bool instantiate)
         memcpy(tiles, source->tiles, sizeof(RoomTile) * (size_t)source->tileCount);
         tileCount = tileCapacity = source->tileCount;
     }
+    Layers_CopyRoom(this, source);
 }
 
 // Stored records.
@@ -466,25 +463,37 @@ void CRoom::ClearInstanceEntries() {}
 
 // Instance lists.
 
-CInstance* CRoom::AddInstance(int objectIndex, float x, float y)
+// A new instance at a depth (null: the object's) in the active list and the
+// id map, on the given layer or else on the layer its depth chooses.
+static CInstance* NewInstance(CRoom* room, const float* depth, CLayer* layer, int objectIndex, float x, float y)
 {
     auto* instance = new CInstance(x, y, (int)++Room_LastInstanceId, objectIndex, true);
-    instance->CreatePhysicsBody(this);
-    InsertActive(instance);
+    if (depth != nullptr) instance->depth = *depth;
+    instance->CreatePhysicsBody(room);
+    room->InsertActive(instance);
     InstanceIdMap_Add(instance);
+    if (layer != nullptr) Layers_PutInstanceOnLayer(room, layer, instance);
+    else Layers_AddInstance(room, instance);
     Collision_AddInstance(instance);
     return instance;
 }
 
+CInstance* CRoom::AddInstance(int objectIndex, float x, float y)
+{
+    return NewInstance(this, nullptr, nullptr, objectIndex, x, y);
+}
+
 CInstance* CRoom::AddInstanceAtDepth(int depth, int objectIndex, float x, float y)
 {
-    auto* instance = new CInstance(x, y, (int)++Room_LastInstanceId, objectIndex, true);
-    instance->depth = (float)depth;
-    instance->CreatePhysicsBody(this);
-    InsertActive(instance);
-    InstanceIdMap_Add(instance);
-    Collision_AddInstance(instance);
-    return instance;
+    float value = (float)depth;
+    return NewInstance(this, &value, nullptr, objectIndex, x, y);
+}
+
+CInstance* CRoom::AddInstanceOnLayer(CLayer* layer, int objectIndex, float x, float y)
+{
+    if (layer == nullptr) return nullptr;
+    float value = (float)layer->depth;
+    return NewInstance(this, &value, layer, objectIndex, x, y);
 }
 
 void CRoom::InsertActive(CInstance* instance)
@@ -526,6 +535,14 @@ void CRoom::UnlinkActive(CInstance* instance)
 // emptied entry by entry.
 const int ROOM_REBUILD_INDEX_REMOVALS = 250;
 
+// Off its layer, then deleted (which takes it out of the id map, the change
+// lists and the index).
+static void DeleteInstance(CRoom* room, CInstance* instance)
+{
+    Layers_RemoveInstance(room, instance);
+    delete instance;
+}
+
 void CRoom::RemoveDeletedInstances()
 {
     int removals = 0;
@@ -538,7 +555,7 @@ void CRoom::RemoveDeletedInstances()
         next = instance->next;
         if (!instance->marked) continue;
         UnlinkActive(instance);
-        delete instance;  // leaves the id map, the change lists and the index
+        DeleteInstance(this, instance);
     }
     if (rebuild) Collision_RebuildTree();
 }
@@ -548,7 +565,7 @@ void CRoom::DeleteActiveInstances()
     while (activeHead != nullptr) {
         CInstance* instance = activeHead;
         UnlinkActive(instance);
-        delete instance;  // leaves the id map and the change lists
+        DeleteInstance(this, instance);
     }
 }
 
@@ -557,7 +574,7 @@ void CRoom::DeleteInactiveInstances()
     while (inactiveHead != nullptr) {
         CInstance* instance = inactiveHead;
         Unlink(&inactiveHead, &inactiveTail, &inactiveCount, instance);
-        delete instance;  // leaves the id map and the change lists
+        DeleteInstance(this, instance);
     }
 }
 

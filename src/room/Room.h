@@ -21,8 +21,10 @@
 struct CInstance;
 struct CCode;
 struct CLayer;
+struct CLayerElement;
 struct CPhysicsWorld;
 struct FormChunk;
+struct ChunkReader;
 class IBuffer;
 
 const int ROOM_BACKGROUND_COUNT = 8;
@@ -106,6 +108,24 @@ struct RoomTile {
     uint8_t visible;
 };
 
+// The running tile of a stored record: visible, blend and alpha from the colour.
+RoomTile RoomTile_FromEntry(const RoomTileEntry& record);
+
+// A list in a room entry: u32 count, then count record offsets.
+struct RoomEntryList {
+    const uint8_t* offsets;
+    uint32_t count;
+};
+
+// Reads the list at an image offset (0: empty), at most limit entries; false
+// on damage (reported through Form_Fail naming what).
+bool RoomEntry_ReadList(const ChunkReader& reader, uint32_t offset, uint32_t limit, RoomEntryList* list,
+                        const char* what);
+// Record i of a list, checked to hold bytes; null on damage (an offset of 0
+// included).
+const uint8_t* RoomEntry_ListRecord(const ChunkReader& reader, const RoomEntryList& list, uint32_t i, uint32_t bytes,
+                                    const char* what);
+
 struct CRoom {
     int32_t lastTileHit = -1;
     CRoom* self;
@@ -149,7 +169,7 @@ struct CRoom {
     int32_t layerCount = 0;
     IntMap layerMap;
     IntMap elementMap;
-    void* lastElement = nullptr;
+    CLayerElement* lastElement = nullptr;
 
     CRoom();
     ~CRoom();
@@ -174,6 +194,8 @@ struct CRoom {
     // given), the object's lists, the active list by depth and the id map.
     CInstance* AddInstance(int objectIndex, float x, float y);
     CInstance* AddInstanceAtDepth(int depth, int objectIndex, float x, float y);
+    // At the layer's depth, on that layer; null for no layer.
+    CInstance* AddInstanceOnLayer(CLayer* layer, int objectIndex, float x, float y);
     // Inserts into the active list by depth: the list depth becomes the depth.
     void InsertActive(CInstance* instance);
     void UnlinkActive(CInstance* instance);  // nothing for an instance not in the list

@@ -9,6 +9,7 @@
 #include "core/RValue.h"
 #include "resources/GameData.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
 
 CRoom* Current_Room;
 int32_t Current_Room_Index;
@@ -192,4 +193,5 @@ void Room_ResetGlobals()
     SetTableLength(0);
     RoomArray_SetLength(&g_replaced, 0);
     Room_LoadOrder(0, nullptr);
+    Layers_ResetGlobals();
 }

@@ -228,17 +228,18 @@ TEST_F(RoomTest, PhysicsWordsByVersionAndTheLayerListByEntryFormat)
         int version;
         uint32_t flags;
         bool physics;
-        uint32_t layers;
-    } cases[] = {{5, 0, false, 0}, {6, 0, true, 0}, {16, 1u << 16, true, 0}, {16, 2u << 16, true, 1234}};
+        bool layers;
+    } cases[] = {{5, 0, false, false}, {6, 0, true, false}, {16, 1u << 16, true, false}, {16, 2u << 16, true, true}};
     for (const auto& c : cases) {
         FileRoom room = Named("rm");
         room.physics = true;
         room.flags = c.flags;
-        room.layers = 1234;
+        room.layerList.resize(1);
         ASSERT_TRUE(roomtest::LoadRooms({room}, c.version)) << c.version;
         EXPECT_EQ(Room_Data(0)->physics, c.physics) << c.version;
         EXPECT_EQ(Room_Data(0)->gravityY, c.physics ? 10 : 0) << c.version;
-        EXPECT_EQ(Room_Data(0)->storedEntry.layers, c.layers) << c.flags;
+        EXPECT_EQ(Room_Data(0)->storedEntry.layers != 0, c.layers) << c.flags;
+        EXPECT_EQ(Room_Data(0)->layerCount, c.layers ? 1 : 0) << c.flags;
     }
 }
 
@@ -573,7 +574,7 @@ TEST_F(RoomTest, ClearingKeepsTheGrownMaps)
 {
     CRoom room;
     for (int key = 0; key < 200; key++) IntMap_Insert(&room.layerMap, key, &room);
-    room.lastElement = &room;
+    room.lastElement = reinterpret_cast<CLayerElement*>(&room);
     room.Clear();
     EXPECT_EQ(room.layerMap.capacity, 256);
     EXPECT_EQ(room.layerMap.count, 0);

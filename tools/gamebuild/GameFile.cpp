@@ -124,6 +124,68 @@ void F32(Bytes& out, float value)
     out.U32(bits);
 }
 
+void WriteTile(Bytes& out, const FileRoomTile& t)
+{
+    for (int32_t word : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) {
+        out.U32((uint32_t)word);
+    }
+    F32(out, t.xscale);
+    F32(out, t.yscale);
+    out.U32(t.colour);
+}
+
+void OptionalText(Bytes& out, const std::string& text, std::vector<std::pair<uint32_t, std::string>>* texts)
+{
+    if (text.empty()) out.U32(0);
+    else out.Text(text, texts);
+}
+
+void WriteLayer(Bytes& out, const FileLayer& l, std::vector<std::pair<uint32_t, std::string>>* texts)
+{
+    OptionalText(out, l.name, texts);
+    out.U32((uint32_t)l.id);
+    out.U32((uint32_t)l.kind);
+    out.U32((uint32_t)l.depth);
+    for (float value : {l.x, l.y, l.hspeed, l.vspeed}) F32(out, value);
+    out.U32(l.visible);
+    if (l.kind == 1) {
+        const FileLayerBackground& b = l.background;
+        for (int32_t word : {(int32_t)b.visible, (int32_t)b.foreground, b.sprite, (int32_t)b.htiled,
+                             (int32_t)b.vtiled, (int32_t)b.stretch}) {
+            out.U32((uint32_t)word);
+        }
+        out.U32(b.colour);
+        F32(out, b.imageIndex);
+        F32(out, b.imageSpeed);
+    } else if (l.kind == 2) {
+        out.U32((uint32_t)l.instances.size());
+        for (int32_t id : l.instances) out.U32((uint32_t)id);
+    } else if (l.kind == 3) {
+        uint32_t lists = out.Size();
+        out.U32(0);
+        out.U32(0);
+        if (l.hasTileList) {
+            out.Put32(lists, out.Size());
+            WriteList(out, l.tiles, [&](const FileRoomTile& t) { WriteTile(out, t); });
+        }
+        if (l.hasSpriteList) {
+            out.Put32(lists + 4, out.Size());
+            WriteList(out, l.sprites, [&](const FileLayerSprite& s) {
+                OptionalText(out, s.name, texts);
+                for (int32_t word : {s.sprite, s.x, s.y}) out.U32((uint32_t)word);
+                F32(out, s.xscale);
+                F32(out, s.yscale);
+                out.U32(s.colour);
+                for (float value : {s.imageSpeed, s.imageIndex, s.angle}) F32(out, value);
+            });
+        }
+    } else if (l.kind == 4) {
+        for (int32_t word : {l.tileset, l.width, l.height}) out.U32((uint32_t)word);
+        size_t cells = l.width > 0 && l.height > 0 ? (size_t)l.width * (size_t)l.height : 0;
+        for (size_t i = 0; i < cells; i++) out.U32(i < l.cells.size() ? l.cells[i] : 0);
+    }
+}
+
 void WriteRooms(Bytes& out, const std::vector<FileRoom>& rooms, int version,
                 std::vector<std::pair<uint32_t, std::string>>* texts)
 {
@@ -136,8 +198,7 @@ void WriteRooms(Bytes& out, const std::vector<FileRoom>& rooms, int version,
         uint32_t entry = out.Size();
         out.Put32(table + 4 * (uint32_t)i, entry);
         out.Text(r.name, texts);
-        if (r.caption.empty()) out.U32(0);
-        else out.Text(r.caption, texts);
+        OptionalText(out, r.caption, texts);
         out.U32((uint32_t)r.width);
         out.U32((uint32_t)r.height);
         out.U32((uint32_t)r.speed);
@@ -155,7 +216,9 @@ void WriteRooms(Bytes& out, const std::vector<FileRoom>& rooms, int version,
             F32(out, r.gravityY);
             F32(out, r.pixelsToMetres);
         }
-        if ((int32_t)r.flags >> 16 > 1) out.U32(r.layers);
+        uint32_t layerWord = out.Size();
+        bool hasLayers = (int32_t)r.flags >> 16 > 1;
+        if (hasLayers) out.U32(r.layers);
         out.Put32(lists, out.Size());
         WriteList(out, r.backgrounds, [&](const FileRoomBackground& b) {
             for (int32_t word : {(int32_t)b.visible, (int32_t)b.foreground, b.index, b.x, b.y, (int32_t)b.htiled,
@@ -180,14 +243,11 @@ void WriteRooms(Bytes& out, const std::vector<FileRoom>& rooms, int version,
         });
         if (r.hasTiles) {
             out.Put32(lists + 12, out.Size());
-            WriteList(out, r.tiles, [&](const FileRoomTile& t) {
-                for (int32_t word : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) {
-                    out.U32((uint32_t)word);
-                }
-                F32(out, t.xscale);
-                F32(out, t.yscale);
-                out.U32(t.colour);
-            });
+            WriteList(out, r.tiles, [&](const FileRoomTile& t) { WriteTile(out, t); });
+        }
+        if (hasLayers && r.layers == 0) {
+            out.Put32(layerWord, out.Size());
+            WriteList(out, r.layerList, [&](const FileLayer& l) { WriteLayer(out, l, texts); });
         }
     }
 }

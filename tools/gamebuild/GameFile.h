@@ -179,8 +179,42 @@ struct FileRoomTile {
     uint32_t colour = 0xFFFFFFFF;
 };
 
+// Layers of a room entry (entry format above 1). kind: 1 background, 2
+// instances, 3 assets (tiles, then sprites), 4 tilemap; any other kind writes
+// the common part alone.
+struct FileLayerBackground {
+    bool visible = true, foreground = false;
+    int32_t sprite = -1;
+    bool htiled = false, vtiled = false, stretch = false;
+    uint32_t colour = 0xFFFFFFFF;  // alpha in the top byte
+    float imageIndex = 0, imageSpeed = 1;
+};
+
+struct FileLayerSprite {
+    std::string name;  // empty: offset 0
+    int32_t sprite = 0, x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float imageSpeed = 1, imageIndex = 0, angle = 0;
+};
+
+struct FileLayer {
+    std::string name;  // empty: offset 0
+    int32_t id = 0, kind = 2, depth = 0;
+    float x = 0, y = 0, hspeed = 0, vspeed = 0;
+    bool visible = true;
+    FileLayerBackground background;  // kind 1
+    std::vector<int32_t> instances;  // kind 2: instance ids
+    bool hasTileList = true, hasSpriteList = true;  // kind 3: false writes offset 0
+    std::vector<FileRoomTile> tiles;
+    std::vector<FileLayerSprite> sprites;
+    int32_t tileset = 0, width = 0, height = 0;  // kind 4
+    std::vector<uint32_t> cells;                 // kind 4: width x height words, missing ones 0
+};
+
 // One room entry. The physics words are written from byte-code version 6,
-// the layer-list word when the entry format (flags >> 16) is above 1.
+// the layer-list word when the entry format (flags >> 16) is above 1: the
+// offset of a list of layerList, or layers when that is not 0.
 struct FileRoom {
     bool present = true;
     std::string name;
@@ -199,6 +233,7 @@ struct FileRoom {
     bool physics = false;
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
     uint32_t layers = 0;
+    std::vector<FileLayer> layerList;
 };
 
 // Extension packages. An empty text is written as offset 0 (a null text).
