@@ -93,6 +93,39 @@ static int WriteSeeds(const std::string& folder)
         gamebuild::FileRoom gone;
         gone.present = false;
         file.rooms = {room, gone};
+        if (version >= 16) {
+            // A room of the layer model with one layer of each kind.
+            gamebuild::FileRoom layered;
+            layered.name = "rm_layers";
+            layered.flags = 2u << 16;
+            layered.instances = {{8, 8, 0, 100003, -1}};
+            gamebuild::FileLayer background;
+            background.name = "Background";
+            background.id = 1;
+            background.kind = 1;
+            background.depth = 100;
+            background.background.sprite = 0;
+            background.background.stretch = true;
+            gamebuild::FileLayer instances;
+            instances.name = "Instances";
+            instances.id = 2;
+            instances.instances = {100003};
+            gamebuild::FileLayer assets;
+            assets.name = "Assets";
+            assets.id = 3;
+            assets.kind = 3;
+            assets.tiles.resize(1);
+            assets.sprites = {{"tree"}};
+            gamebuild::FileLayer tilemap;
+            tilemap.name = "Tiles";
+            tilemap.id = 4;
+            tilemap.kind = 4;
+            tilemap.width = 2;
+            tilemap.height = 2;
+            tilemap.cells = {1, 2, 3, 4};
+            layered.layerList = {background, instances, assets, tilemap};
+            file.rooms.push_back(layered);
+        }
         gamebuild::FileExtensionFunction typed;
         typed.name = "ext_typed";
         typed.externalName = "ext_typed_symbol";
