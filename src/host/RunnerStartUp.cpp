@@ -20,6 +20,7 @@
 #include "resources/GameHeader.h"
 #include "resources/Runner_Form.h"
 #include "resources/TPageEntry.h"
+#include "room/Function_Layer.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
 #include "vm/Debug_NetworkInterface.h"
@@ -155,6 +156,7 @@ void InitLCLFunctions()
     for (const char* label : after) dbg_csol->Output("%s", label);
     dbg_csol->Output("Tarn..");
     InitJSFunctions();
+    InitLayerFunctions();
     dbg_csol->Output("Fini\n");
 }
 

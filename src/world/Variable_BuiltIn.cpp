@@ -20,6 +20,7 @@
 #include "resources/GameData.h"
 #include "resources/Sprite.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
 #include "vm/VM_Exec.h"
 #include "world/CInstance.h"
 #include "world/Command.h"
@@ -834,6 +835,7 @@ static bool SV_Depth(CInstance* self, int, RValue* value)
     float depth = Single(value);
     if (depth != self->depth) {
         self->depth = depth;
+        Layers_SetInstanceDepth(Current_Room, self);
         InstanceChangeList_Add(&DepthChangeList, self);
     }
     return true;
@@ -885,9 +887,24 @@ static bool SV_MaskIndex(CInstance* self, int, RValue* value)
 }
 
 // No layers yet: no instance is on a layer.
-INSTANCE_GETTER(Layer, -1)
+// The layer the instance is on when that is a layer of the current room that
+// was not made for a depth.
+static bool GV_Layer(CInstance* self, int, RValue* out)
+{
+    if (self == nullptr) return false;
+    CLayer* layer = self->onLayer ? Layers_FindLayer(Current_Room, self->layerId) : nullptr;
+    return Real(out, layer != nullptr && !layer->dynamic ? self->layerId : -1);
+}
 
-static bool SV_Layer(CInstance* self, int, RValue*) { return self != nullptr; }
+static bool SV_Layer(CInstance* self, int, RValue* value)
+{
+    if (self == nullptr) return false;
+    Layers_RemoveInstance(Current_Room, self);
+    self->layerId = RValue_ToInt32(value);
+    CLayer* layer = Layers_FindLayer(Current_Room, self->layerId);
+    if (layer != nullptr) Layers_PutInstanceOnLayer(Current_Room, layer, self);
+    return true;
+}
 
 #undef INSTANCE_GETTER
 
