@@ -49,4 +49,25 @@ inline bool LoadRoomNames(const std::vector<std::string>& names)
     return LoadRooms(rooms);
 }
 
+// A layer record of the writer.
+inline gamebuild::FileLayer MakeLayer(const std::string& name, int id, int kind, int depth)
+{
+    gamebuild::FileLayer layer;
+    layer.name = name;
+    layer.id = id;
+    layer.kind = kind;
+    layer.depth = depth;
+    return layer;
+}
+
+// A room entry of the layer model with these layers.
+inline gamebuild::FileRoom LayeredRoom(const std::string& name, const std::vector<gamebuild::FileLayer>& layers)
+{
+    gamebuild::FileRoom room;
+    room.name = name;
+    room.flags = 2u << 16;
+    room.layerList = layers;
+    return room;
+}
+
 }  // namespace roomtest

@@ -8,6 +8,7 @@
 
 #include "resources/LoaderTestSupport.h"
 #include "room/Room.h"
+#include "room/RoomTestSupport.h"
 #include "world/CInstance.h"
 #include "world/Run.h"
 
@@ -17,26 +18,8 @@ using gamebuild::FileLayer;
 using gamebuild::FileRoom;
 using gamebuild::GameFile;
 
-const uint32_t LAYERED = 2u << 16;
-
-FileLayer MakeLayer(const std::string& name, int id, int kind, int depth)
-{
-    FileLayer layer;
-    layer.name = name;
-    layer.id = id;
-    layer.kind = kind;
-    layer.depth = depth;
-    return layer;
-}
-
-FileRoom LayeredRoom(const std::string& name, const std::vector<FileLayer>& layers)
-{
-    FileRoom room;
-    room.name = name;
-    room.flags = LAYERED;
-    room.layerList = layers;
-    return room;
-}
+using roomtest::LayeredRoom;
+using roomtest::MakeLayer;
 
 class LayersTest : public loadertest::LoaderTest {
 protected:
