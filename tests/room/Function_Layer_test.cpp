@@ -17,6 +17,7 @@
 #include "world/CInstance.h"
 #include "world/Variable_BuiltIn.h"
 #include "world/Run.h"
+#include "world/RoomStartEnd.h"
 
 namespace {
 

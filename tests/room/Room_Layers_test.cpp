@@ -11,6 +11,7 @@
 #include "room/RoomTestSupport.h"
 #include "world/CInstance.h"
 #include "world/Run.h"
+#include "world/RoomStartEnd.h"
 
 namespace {
 
@@ -447,7 +448,8 @@ TEST_F(LayersTest, AnInstanceAloneOnANamedLayerMovesTheLayer)
 
 // Room start ties the file's instance elements to the instances made from the
 // entries; other instances go to the dynamic layer of their depth. Room end
-// unties them; the running room is a copy with the template's element ids.
+// unties them; the running room is a copy with the template's element ids,
+// and a persistent room is built again when taken up again.
 TEST_F(LayersTest, RoomStartBuildsAndRoomEndResets)
 {
     FileLayer instances = MakeLayer("Instances", 1, 2, 0);
@@ -455,6 +457,7 @@ TEST_F(LayersTest, RoomStartBuildsAndRoomEndResets)
     FileLayer background = MakeLayer("Sky", 2, 1, 200);
     FileRoom room = LayeredRoom("rm", {instances, background});
     room.instances = {{0, 0, 0, 100001, -1}, {0, 0, 1, 100002, -1}};
+    room.persistent = true;  // kept at its end
     LoadGame({room});
     CRoom* templ = Room_Data(0);
     StartRoom(0, 1);
@@ -491,6 +494,12 @@ TEST_F(LayersTest, RoomStartBuildsAndRoomEndResets)
     EXPECT_EQ(second->layerId, -1);
     EXPECT_FALSE(layer->elementHead->built);
     EXPECT_EQ(((CLayerInstanceElement*)layer->elementHead)->instance, nullptr);
+
+    StartRoom(0, false);
+    ASSERT_EQ(Current_Room, running);
+    EXPECT_EQ(LayerOf(running, second), layer);
+    EXPECT_TRUE(first->onLayer);
+    EXPECT_NE(LayerScriptInstance, nullptr);
 }
 
 // Copies drop a background without its record and legacy tiles without
