@@ -17,6 +17,7 @@
 #include "core/DS_Core.h"
 #include "core/MemoryManager.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
 #include "vm/CVariableList.h"
 #include "vm/JS_StandardObjects.h"
 #include "vm/TNObjectBase.h"
@@ -223,6 +224,7 @@ void VM_GarbageCollect()
         CRoom* room = Room_Data(i);
         if (room != nullptr && room != Current_Room) Mark_Room(room, marks, markCount);
     }
+    if (LayerScriptInstance != nullptr) TNObjectBase_Mark(LayerScriptInstance, marks, markCount);
     Mark_Containers(marks, markCount);
     Mark_Frames(marks, markCount);
 

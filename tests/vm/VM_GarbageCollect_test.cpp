@@ -14,6 +14,7 @@
 #include "core/CDS_Stack.h"
 #include "core/DS_Core.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
 #include "vm/CVariableList.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
@@ -245,6 +246,15 @@ TEST_F(GarbageCollect, EachHolderKeepsItsObjectUntilItLetsGo)
              Room_Running = RoomArray{2, slots};
          },
          [&] { stored.persistent = false; }},
+        {"the layer scripts' instance",
+         [&](TNObjectBase* o) {
+             LayerScriptInstance = new CInstance(0, 0, 0, -1, false);
+             *GetVarRef(LayerScriptInstance, 2) = ObjectValue(o);
+         },
+         [&] {
+             delete LayerScriptInstance;
+             LayerScriptInstance = nullptr;
+         }},
         {"locals of a running frame",
          [&](TNObjectBase* o) {
              frame.locals = o;
