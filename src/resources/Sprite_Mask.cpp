@@ -102,7 +102,8 @@ void CSprite::UnpackMasks()
     if (!AllocateMasks(this, storedMaskCount)) return;
     int rowBytes = (width + 7) / 8;
     const uint8_t* stored = storedMasks;
-    for (int m = 0; m < maskCount; m++) {
+    // A 0-wide or 0-high mask has no pixels: no rows to walk.
+    for (int m = 0; m < maskCount && width > 0 && height > 0; m++) {
         uint8_t* pixels = masks[m].pixels;
         for (int y = 0; y < height; y++) {
             const uint8_t* row = stored + (size_t)y * rowBytes;
