@@ -110,3 +110,10 @@ const char* Audio_GetName(int index)
     const char* name = Audio_NewAudioOn() ? ResourceNames_Get(RESOURCE_AUDIO, index) : nullptr;
     return name != nullptr ? name : "<undefined>";
 }
+
+void CD_Play(int, int) {}
+void CD_Stop() {}
+void CD_Pause() {}
+void CD_Resume() {}
+int CD_Present() { return 1; }
+int CD_Playing() { return 0; }

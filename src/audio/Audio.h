@@ -39,3 +39,12 @@ bool Audio_Exists(int id);
 const char* Audio_GetNameUnchecked(int index);
 // "<undefined>" when unknown or when the new audio system is off.
 const char* Audio_GetName(int index);
+
+// CD audio: this platform has no CD drive; play, stop, pause and resume do
+// nothing, a drive is reported present and never playing.
+void CD_Play(int first, int last);
+void CD_Stop();
+void CD_Pause();
+void CD_Resume();
+int CD_Present();
+int CD_Playing();

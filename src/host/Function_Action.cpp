@@ -12,6 +12,12 @@
 #include "core/Random.h"
 #include "core/Support_Various.h"
 #include "core/Timing.h"
+#include "audio/Audio.h"
+#include "core/LoadSave.h"
+#include "draw/Background_Draw.h"
+#include "gfx/Background_Image.h"
+#include "resources/Background.h"
+#include "resources/Sprite.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "vm/Function_Script.h"
@@ -21,11 +27,14 @@
 #include "world/Command_Collision.h"
 #include "world/Command_Motion.h"
 #include "world/Events.h"
+#include "world/Function_Game.h"
 #include "world/Function_Misc.h"
+#include "world/HighScore.h"
 #include "world/Function_Motion.h"
 #include "world/IO_Main.h"
 #include "world/Motion_Plan.h"
 #include "world/Run.h"
+#include "world/Run_Globals.h"
 
 // ---- arguments ----
 
@@ -419,6 +428,46 @@ void F_ActionRestartGame(RValue* result, CInstance* self, CInstance* other, int 
     Run_RequestRestart();
 }
 
+// ---- resources ----
+
+// The checks of the replace actions: the resource exists, and so does the
+// file in the save area or the bundle. The file name, or null after an error.
+static const char* ReplaceFile(bool exists, RValue* args)
+{
+    if (!exists) {
+        Error_Report("Trying to replace non-existing resource.", 0);
+        return nullptr;
+    }
+    const char* name = TNGetString(args, 1);
+    if (name == nullptr || !File_Exists(name)) {
+        Error_Report("File does not exist.", 0);
+        return nullptr;
+    }
+    return name;
+}
+
+// The sound keeps its kind and preload setting.
+void F_ActionReplaceSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int index = TNGetInt32(args, 0);
+    const char* name = ReplaceFile(Sound_Exists(index), args);
+    if (name == nullptr) return;
+    const CSound* sound = Sound_Get(index);
+    int kind = sound->kind;
+    bool preload = sound->preload != 0;
+    Sound_Replace(index, name, kind, preload);
+}
+
+// The background keeps its transparent, smooth and preload settings.
+void F_ActionReplaceBackground(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int index = TNGetInt32(args, 0);
+    const char* name = ReplaceFile(Background_Exists(index), args);
+    if (name == nullptr) return;
+    const CBackground* record = Background_Get(index);
+    Background_Replace(index, name, record->transparent != 0, record->smooth != 0, record->preload != 0);
+}
+
 // ---- conditions and code ----
 
 void F_ActionIf(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -522,6 +571,152 @@ void F_ActionIfVariable(RValue* result, CInstance* self, CInstance* other, int a
     SetCondition(result, holds);
 }
 
+// ---- score, lives and health ----
+
+// The comparison of the score-like conditions: 1 below, 2 above, else equal.
+static bool Compare(double current, double value, int operation)
+{
+    if (operation == 1) return current < value;
+    if (operation == 2) return current > value;
+    return current == value;
+}
+
+// An integer value under the relative rule, wrapping as the 32-bit value does.
+static int32_t RelativeInt(int32_t current, int32_t value)
+{
+    return Argument_Relative ? (int32_t)((uint32_t)current + (uint32_t)value) : value;
+}
+
+void F_ActionSetScore(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Run_Score = RelativeInt(Run_Score, TNGetInt32(args, 0));
+}
+
+void F_ActionIfScore(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    SetCondition(result, Compare(Run_Score, TNGetReal(args, 0), TNGetInt32(args, 1)));
+}
+
+void F_ActionHighscoreClear(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    HighScore_Clear();
+}
+
+void F_ActionSetLife(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Run_SetLives(RelativeInt(Run_Lives, TNGetInt32(args, 0)));
+}
+
+void F_ActionIfLife(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    SetCondition(result, Compare(Run_Lives, TNGetInt32(args, 0), TNGetInt32(args, 1)));
+}
+
+void F_ActionSetHealth(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    double value = TNGetReal(args, 0);
+    Run_SetHealth(Argument_Relative ? Run_Health + value : value);
+}
+
+void F_ActionIfHealth(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    SetCondition(result, Compare(Run_Health, TNGetReal(args, 0), TNGetInt32(args, 1)));
+}
+
+// A caption becomes a new string of the argument's text (empty without one).
+static void SetCaptionText(RefCountedString** caption, RValue* args, int index)
+{
+    const char* text = TNGetString(args, index);
+    RValue value;
+    RValue_InitString(&value, text != nullptr ? text : "");
+    Run_SetCaption(caption, value.pRefString);
+    RValue_Release(&value);
+}
+
+void F_ActionSetCaption(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    Run_ScoreDisplaySet = 1;
+    Run_ShowScore = TNGetBool(args, 0) ? 1 : 0;
+    Run_ShowLives = TNGetBool(args, 2) ? 1 : 0;
+    Run_ShowHealth = TNGetBool(args, 4) ? 1 : 0;
+    SetCaptionText(&Run_CaptionScore, args, 1);
+    SetCaptionText(&Run_CaptionLives, args, 3);
+    SetCaptionText(&Run_CaptionHealth, args, 5);
+}
+
+// ---- drawing ----
+
+static const uint32_t WHITE = 0xFFFFFF;
+
+void F_ActionDrawLifeImages(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    float x = RelativeX(self, TNGetFloat(args, 0)), y = RelativeY(self, TNGetFloat(args, 1));
+    CSprite* sprite = Sprite_Get(TNGetInt32(args, 2));
+    if (sprite == nullptr) return;
+    for (int32_t i = 0; i < Run_Lives; i++) sprite->Draw(0, WHITE, x + (float)i * (float)sprite->width, y, 1, 1, 0, 1);
+}
+
+void F_ActionDrawSprite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int index = TNGetInt32(args, 0);
+    float x = RelativeX(self, TNGetFloat(args, 1)), y = RelativeY(self, TNGetFloat(args, 2));
+    int frame = TNGetInt32(args, 3);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        Error_Report("Trying to draw a non-existing sprite.", 0);
+        return;
+    }
+    if (frame < 0) frame = (int)self->imageIndex;
+    sprite->Draw(frame, WHITE, x, y, 1, 1, 0, 1);
+}
+
+// Tiled: over the running room's area, in both directions.
+void F_ActionDrawBackground(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int index = TNGetInt32(args, 0);
+    float x = RelativeX(self, TNGetFloat(args, 1)), y = RelativeY(self, TNGetFloat(args, 2));
+    bool tiled = TNGetInt32(args, 3) > 0;
+    const CBackground* record = Background_Exists(index) ? Background_Get(index) : nullptr;
+    if (record == nullptr) {
+        Error_Report("Trying to draw a non-existing background.", 0);
+        return;
+    }
+    if (!tiled) {
+        Background_DrawExt(record, WHITE, x, y, 1, 1, 0, 1);
+        return;
+    }
+    float width = Current_Room != nullptr ? (float)Current_Room->width : 0;
+    float height = Current_Room != nullptr ? (float)Current_Room->height : 0;
+    Background_DrawTiled(record, true, true, WHITE, x, y, 1, 1, 0, 0, width, height, 1);
+}
+
+// ---- platform ----
+
+void F_ActionCdPlay(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    CD_Play(TNGetInt32(args, 0), TNGetInt32(args, 1));
+}
+
+void F_ActionCdStop(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) { CD_Stop(); }
+void F_ActionCdPause(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) { CD_Pause(); }
+void F_ActionCdResume(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) { CD_Resume(); }
+
+void F_ActionCdPresent(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_SetReal(result, CD_Present());
+}
+
+void F_ActionCdPlaying(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_SetReal(result, CD_Playing());
+}
+
+void F_ActionWebpage(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    const char* address = TNGetString(args, 0);
+    if (address == nullptr || Support_ExecuteShell(address, "") == 0) Error_Report("Failed to open the webpage.", 0);
+}
+
 // ---- registration ----
 
 namespace {
@@ -532,9 +727,9 @@ struct ActionEntry {
     int argumentCount;
 };
 
-// The family in its order. The actions of scores, drawing, particles and
-// effects join with their subsystems; so do those whose commands are not
-// built yet.
+// The family in its order. The actions over subsystems not built yet join
+// with them: playing sounds, questions, video, text and shape drawing, the
+// high-score display, particles, effects, the window and screen snapshots.
 const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_path_old", F_ActionObsolete, 3},
     {"action_set_sprite", F_ActionSetSprite, 2},
@@ -597,6 +792,10 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_show_info", F_ActionShowInfo, 0},
     {"action_end_game", F_ActionEndGame, 0},
     {"action_restart_game", F_ActionRestartGame, 0},
+    {"action_save_game", F_GameSave, 1},
+    {"action_load_game", F_GameLoad, 1},
+    {"action_replace_sound", F_ActionReplaceSound, 2},
+    {"action_replace_background", F_ActionReplaceBackground, 2},
     {"action_if_empty", F_ActionIfEmpty, 3},
     {"action_if_collision", F_ActionIfCollision, 3},
     {"action_if", F_ActionIf, 1},
@@ -608,6 +807,24 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_execute_script", F_ActionExecuteScript, 6},
     {"action_inherited", F_EventInherited, 0},
     {"action_if_variable", F_ActionIfVariable, 3},
+    {"action_set_score", F_ActionSetScore, 1},
+    {"action_if_score", F_ActionIfScore, 2},
+    {"action_highscore_clear", F_ActionHighscoreClear, 0},
+    {"action_set_life", F_ActionSetLife, 1},
+    {"action_if_life", F_ActionIfLife, 2},
+    {"action_draw_life_images", F_ActionDrawLifeImages, 3},
+    {"action_set_health", F_ActionSetHealth, 1},
+    {"action_if_health", F_ActionIfHealth, 2},
+    {"action_set_caption", F_ActionSetCaption, 6},
+    {"action_cd_play", F_ActionCdPlay, 2},
+    {"action_cd_stop", F_ActionCdStop, 0},
+    {"action_cd_pause", F_ActionCdPause, 0},
+    {"action_cd_resume", F_ActionCdResume, 0},
+    {"action_cd_present", F_ActionCdPresent, 0},
+    {"action_cd_playing", F_ActionCdPlaying, 0},
+    {"action_webpage", F_ActionWebpage, 1},
+    {"action_draw_sprite", F_ActionDrawSprite, 4},
+    {"action_draw_background", F_ActionDrawBackground, 4},
 };
 
 }  // namespace

@@ -128,11 +128,11 @@ static void F_GameRestart(RValue* result, CInstance* self, CInstance* other, int
 {
     Run_RequestRestart();
 }
-static void F_GameLoad(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+void F_GameLoad(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     Game_Load(TNGetString(args, 0));
 }
-static void F_GameSave(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+void F_GameSave(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     const char* name = TNGetString(args, 0);
     if (name != nullptr) Game_Save(name);

@@ -18,6 +18,11 @@ int Shape_RectangleInTriangle(float x1, float y1, float x2, float y2, float tx1,
                               float tx3, float ty3);
 int Shape_RectangleInCircle(float x1, float y1, float x2, float y2, float cx, float cy, float r);
 
+// game_save and game_load: the state to a file of the save area, and a
+// saved file queued for loading.
+void F_GameSave(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_GameLoad(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 // The collision, instance and activation members.
 void F_CollisionPoint(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_CollisionRectangle(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -2,6 +2,7 @@
 #include "world/Run_Globals.h"
 
 #include "core/RValue.h"
+#include "world/Events.h"
 
 int32_t Run_Score;
 int32_t Run_Lives = -1;
@@ -21,6 +22,20 @@ void Run_SetCaption(RefCountedString** caption, RefCountedString* record)
     if (record != nullptr) record->refCount++;
     if (*caption != nullptr) RefCountedString::Release(*caption);
     *caption = record;
+}
+
+void Run_SetLives(int32_t lives)
+{
+    int32_t old = Run_Lives;
+    Run_Lives = lives;
+    if (old > 0 && lives < 1) PerformEventAllInstances(EVENT_OTHER, 6);
+}
+
+void Run_SetHealth(double health)
+{
+    double old = Run_Health;
+    Run_Health = health;
+    if (old > 0 && health <= 0) PerformEventAllInstances(EVENT_OTHER, 9);
 }
 
 void Run_InitGlobals()

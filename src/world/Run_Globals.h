@@ -29,3 +29,8 @@ extern int32_t IAP_DataMap;
 void Run_InitGlobals();
 // Replaces a caption with record (a reference is taken; null: absent).
 void Run_SetCaption(RefCountedString** caption, RefCountedString* record);
+// Set lives and health; when lives fall from above 0 to below 1 every
+// instance gets the other event 6 (no more lives), and when health falls
+// from above 0 to 0 or below, the other event 9 (no more health).
+void Run_SetLives(int32_t lives);
+void Run_SetHealth(double health);

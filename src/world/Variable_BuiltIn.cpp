@@ -311,9 +311,7 @@ static bool GV_Lives(CInstance*, int, RValue* out) { return Real(out, Run_Lives)
 
 static bool SV_Lives(CInstance*, int, RValue* value)
 {
-    int32_t old = Run_Lives;
-    Run_Lives = Rounded(value);
-    if (old > 0 && Run_Lives < 1) PerformEventAllInstances(EVENT_OTHER, 6);
+    Run_SetLives(Rounded(value));
     return true;
 }
 
@@ -321,9 +319,7 @@ static bool GV_Health(CInstance*, int, RValue* out) { return Real(out, Run_Healt
 
 static bool SV_Health(CInstance*, int, RValue* value)
 {
-    double old = Run_Health;
-    Run_Health = Number(value);
-    if (old > 0 && Run_Health <= 0) PerformEventAllInstances(EVENT_OTHER, 9);
+    Run_SetHealth(Number(value));
     return true;
 }
 
