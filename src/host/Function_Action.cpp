@@ -666,7 +666,7 @@ void F_ActionDrawSprite(RValue* result, CInstance* self, CInstance* other, int a
         Error_Report("Trying to draw a non-existing sprite.", 0);
         return;
     }
-    if (frame < 0) frame = (int)self->imageIndex;
+    if (frame < 0) frame = std::fabs(self->imageIndex) < 2147483647.0f ? (int)self->imageIndex : 0;
     sprite->Draw(frame, WHITE, x, y, 1, 1, 0, 1);
 }
 

@@ -647,6 +647,12 @@ TEST_F(DrawActionTest, SpritesAndBackgroundsDrawAtTheirPlaces)
     EXPECT_EQ(drawn[2].entry, &frames_[0]);
     EXPECT_EQ(drawn[2].x, 105.0f);
     EXPECT_EQ(drawn[2].y, 56.0f);
+    // An image index past any integer draws the first frame.
+    GR_ClearDrawCalls();
+    self->imageIndex = 1e20f;
+    CallReal(F_ActionDrawSprite, self, {(double)sprite_, 5, 6, -1});
+    ASSERT_EQ(GR_DrawCallCount(), 1);
+    EXPECT_EQ(GR_GetDrawCall(0)->entry, &frames_[0]);
 
     GR_ClearDrawCalls();
     CallReal(F_ActionDrawBackground, self, {(double)background_, 7, 8, 0});
