@@ -19,6 +19,7 @@
 
 class CBitmap32;
 class IBitmap;
+class IBitmapLoader;
 struct ChunkReader;
 struct CSkeletonSprite;
 struct FormChunk;
@@ -177,6 +178,43 @@ public:
     // The frame index taken modulo the frame count, negative ones wrapping
     // to the end; 0 without frames.
     int WrapFrame(int frame) const;
+
+    // Frames from images (gfx/Sprite_Image.cpp). Each ends by remaking the
+    // textures, page entries, bounding box and masks. Keep alpha keeps the
+    // image's alpha, else the image is made opaque; transparent keys out the
+    // bottom-left pixel's colour and smooth softens the cut edges.
+    // A file of the save area, else the bundle; false (sprite unchanged)
+    // when it is in neither or does not decode.
+    bool LoadFromFile(const char* path, int frames, bool precise, bool transparent, bool smooth, bool preload,
+                      int xorigin, int yorigin, bool keepAlpha);
+    bool LoadFromJPEGData(const uint8_t* data, int length, int frames, bool precise, bool transparent, bool smooth,
+                          int xorigin, int yorigin, bool keepAlpha);
+    bool LoadFromGIFData(const uint8_t* data, int length, int frames, bool precise, bool transparent, bool smooth,
+                         int xorigin, int yorigin, bool keepAlpha);
+    bool LoadFromPNGData(const uint8_t* data, int length, int frames, bool precise, bool transparent, bool smooth,
+                         int xorigin, int yorigin, bool keepAlpha);
+    // width x height RGBA pixels cut into frames side by side.
+    bool LoadFromPixels(const uint8_t* pixels, int width, int height, int frames, bool precise, bool transparent,
+                        bool smooth, int xorigin, int yorigin, bool keepAlpha);
+    // Image 0 of the loader as a strip of frames (at least 1) of equal width;
+    // columns past the last whole frame belong to none.
+    void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int frames, bool keepAlpha);
+    // A one-frame sprite of a grabbed image.
+    void CreateFromBitmap(IBitmap* image, bool precise, bool transparent, bool smooth, bool preload, int xorigin,
+                          int yorigin, bool keepAlpha);
+    // Appends a grabbed image, resized to the sprite's size, as a frame.
+    void AddFrameFromBitmap(IBitmap* image, bool transparent, bool smooth, bool keepAlpha);
+    // Appends the source's frames resized to this sprite's size.
+    void Merge(const CSprite* source);
+    // Each frame's alpha from the source's frame of the same number (wrapping).
+    void SetAlphaFromSprite(const CSprite* source);
+    // Copies a bitmap source (frames, sizes, flags); other kinds change nothing.
+    void Assign(const CSprite* source);
+    // Frame bitmaps read back from the page entries; false when the sprite
+    // is not a bitmap sprite or a frame cannot be read.
+    bool RestoreBitmapsFromPages();
+    // The ".tns" vector file (vector sprites are not loaded yet: false).
+    bool LoadVectorFile(const char* path, int xorigin, int yorigin);
 };
 
 // The table.
@@ -184,10 +222,33 @@ int Sprite_Count();
 bool Sprite_Exists(int index);
 CSprite* Sprite_Get(int index);  // null for an empty slot or an index out of range
 const char* Sprite_GetName(int index);  // "<undefined>" for a missing sprite
-// The first filled slot of that name; -1 when none.
+// The sprite of that name (through the name map; with several, the first
+// placed); -1 when none.
 int Sprite_Find(const char* name);
 // A new empty sprite at the end of the table under a copy of name; its index.
 int Sprite_AddNamed(const char* name);
+// A new empty sprite named "__newsprite<index>"; its index.
+int Sprite_AddEmpty();
+// Gives back the last slot after a failed add: sprite, name and map entry go.
+void Sprite_GiveBackLast();
+// The slot's sprite, made empty (under the generated name when the slot was
+// emptied) when it has none; null out of range.
+CSprite* Sprite_Ensure(int index);
+// Sets the sprite's index and name back to its slot's and maps the name.
+void Sprite_RestoreIdentity(int index);
+// Clears and deletes the sprite and its name; the slot stays empty.
+bool Sprite_Delete(int index);
+
+// The name map over the table's names (Robin Hood open addressing; names are
+// compared, not only hashed). MurmurHash3 x86 32 of the text, seed 0.
+uint32_t SpriteNameMap_Hash(const char* name);
+void SpriteNameMap_Init();
+void SpriteNameMap_Destroy();
+void SpriteNameMap_Insert(const char* name, int index);
+void SpriteNameMap_Delete(const char* name);
+void SpriteNameMap_Grow();
+int SpriteNameMap_Count();
+int SpriteNameMap_Capacity();
 void Sprite_FreeAll();
 // The SPRT chunk handler: a second chunk replaces the first. False on damage.
 bool Sprite_Load(const FormChunk* chunk);

@@ -284,3 +284,6 @@ int32_t* CSprite::GetFrameBounds(int frame) const
     }
     return bounds;
 }
+
+// Stand-in until vector sprites land: no ".tns" file is read.
+bool CSprite::LoadVectorFile(const char*, int, int) { return false; }

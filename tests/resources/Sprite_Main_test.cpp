@@ -357,3 +357,89 @@ TEST(SpriteRecord, FramesMadeFromBitmapsGetTexturesAndOwnedPageEntries)
 }
 
 }  // namespace
+
+// The name map and the run-time slots of the table.
+class SpriteTableTest : public ::testing::Test {
+protected:
+    void TearDown() override { Sprite_FreeAll(); }
+};
+
+TEST_F(SpriteTableTest, HashIsMurmur3OfTheTextWithSeedZero)
+{
+    struct Case {
+        const char* text;
+        uint32_t hash;
+    } cases[] = {{"", 0u}, {"hello", 0x248BFA47u}, {"spr_player", 0xEF5B1E4Du}};
+    for (const Case& c : cases) EXPECT_EQ(SpriteNameMap_Hash(c.text), c.hash) << c.text;
+}
+
+TEST_F(SpriteTableTest, NamesWithEqualHashesAreToldApartAndDeletesKeepTheRest)
+{
+    // "s51317" and "s73089" share their 31-bit hash.
+    ASSERT_EQ(SpriteNameMap_Hash("s51317") & 0x7FFFFFFF, SpriteNameMap_Hash("s73089") & 0x7FFFFFFF);
+    int a = Sprite_AddNamed("s51317");
+    int b = Sprite_AddNamed("s73089");
+    int c = Sprite_AddNamed("other");
+    // A second sprite of a name, placed behind the other name of its hash,
+    // takes its own entry with it.
+    int second = Sprite_AddNamed("s51317");
+    ASSERT_EQ(SpriteNameMap_Count(), 4);
+    ASSERT_TRUE(Sprite_Delete(second));
+    EXPECT_EQ(SpriteNameMap_Count(), 3);
+    EXPECT_EQ(Sprite_Find("s51317"), a);
+    EXPECT_EQ(Sprite_Find("s73089"), b);
+    EXPECT_EQ(Sprite_Find("s00000"), -1);
+    EXPECT_EQ(Sprite_Find(nullptr), -1);
+    ASSERT_TRUE(Sprite_Delete(a));
+    EXPECT_EQ(Sprite_Find("s51317"), -1);
+    EXPECT_EQ(Sprite_Find("s73089"), b);
+    EXPECT_EQ(Sprite_Find("other"), c);
+    EXPECT_FALSE(Sprite_Exists(a));
+    EXPECT_FALSE(Sprite_Delete(a));
+    EXPECT_EQ(Sprite_Count(), 4);
+    // A second sprite of a name is found once the first is gone.
+    int twin = Sprite_AddNamed("other");
+    EXPECT_EQ(Sprite_Find("other"), c);
+    ASSERT_TRUE(Sprite_Delete(c));
+    EXPECT_EQ(Sprite_Find("other"), twin);
+}
+
+TEST_F(SpriteTableTest, TheMapGrowsPastFourFifthsAndKeepsEveryName)
+{
+    SpriteNameMap_Destroy();
+    SpriteNameMap_Init();
+    ASSERT_EQ(SpriteNameMap_Capacity(), 128);
+    for (int i = 0; i < 103; i++) Sprite_AddNamed(("n" + std::to_string(i)).c_str());
+    EXPECT_EQ(SpriteNameMap_Capacity(), 128);
+    EXPECT_EQ(SpriteNameMap_Count(), 103);
+    Sprite_AddNamed("n103");
+    EXPECT_EQ(SpriteNameMap_Capacity(), 256);
+    for (int i = 0; i < 104; i++) EXPECT_EQ(Sprite_Find(("n" + std::to_string(i)).c_str()), i);
+    // Emptying the table keeps the capacity.
+    Sprite_FreeAll();
+    EXPECT_EQ(SpriteNameMap_Capacity(), 256);
+    EXPECT_EQ(SpriteNameMap_Count(), 0);
+    EXPECT_EQ(Sprite_Find("n5"), -1);
+}
+
+TEST_F(SpriteTableTest, RunTimeSlotsAreNamedByIndexAndAFailedAddLeavesNoName)
+{
+    for (int i = 0; i < 10; i++) Sprite_AddNamed("loaded");
+    int added = Sprite_AddEmpty();
+    ASSERT_EQ(added, 10);
+    EXPECT_STREQ(Sprite_GetName(10), "__newsprite10");
+    EXPECT_EQ(Sprite_Find("__newsprite10"), 10);
+    int next = Sprite_AddEmpty();
+    Sprite_GiveBackLast();
+    EXPECT_EQ(Sprite_Count(), next);
+    EXPECT_EQ(Sprite_Find("__newsprite11"), -1);
+    EXPECT_EQ(Sprite_AddEmpty(), next);
+    EXPECT_EQ(Sprite_Find("__newsprite11"), 11);
+    // An emptied slot gets a sprite under its generated name again.
+    ASSERT_TRUE(Sprite_Delete(3));
+    CSprite* refilled = Sprite_Ensure(3);
+    ASSERT_NE(refilled, nullptr);
+    EXPECT_STREQ(Sprite_GetName(3), "__newsprite3");
+    EXPECT_EQ(Sprite_Find("__newsprite3"), 3);
+    EXPECT_EQ(Sprite_Ensure(99), nullptr);
+}

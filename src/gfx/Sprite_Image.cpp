@@ -1,0 +1,466 @@
+// Sprite frames from images and the run-time sprite table operations: see
+// resources/Sprite.h (the CSprite operations) and gfx/Sprite_Image.h.
+#include "gfx/Sprite_Image.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/Console.h"
+#include "core/DS_Native.h"
+#include "core/Error.h"
+#include "core/LoadSave.h"
+#include "core/MemoryManager.h"
+#include "gfx/CBitmap32.h"
+#include "gfx/GIF_Main.h"
+#include "gfx/Graphics.h"
+#include "gfx/Image_Decode.h"
+#include "gfx/JPEG_Main.h"
+#include "gfx/TBitmap.h"
+#include "io/LoadSaveFOpen.h"
+#include "resources/Sprite.h"
+#include "resources/TPageEntry.h"
+
+// Textures, page entries, bounding box and masks after the frames changed.
+static void Refresh(CSprite* sprite)
+{
+    sprite->CreateTextures();
+    sprite->CreatePageEntries();
+    sprite->ComputeBoundingBox();
+    sprite->CreateMasks();
+}
+
+// Forgets the page entries: frees those the sprite made, and the array.
+static void DropPageEntries(CSprite* sprite)
+{
+    if (sprite->ownsPageEntries) {
+        for (int i = 0; i < sprite->ownedEntryCount; i++) MEMORY_FREE(sprite->pageEntries[i]);
+    }
+    MEMORY_FREE(sprite->pageEntries);
+    sprite->pageEntries = nullptr;
+    sprite->ownsPageEntries = 0;
+    sprite->ownedEntryCount = 0;
+}
+
+// Whether every frame has a bitmap.
+static bool HasAllBitmaps(const CSprite* sprite)
+{
+    if (sprite->bitmapCount < sprite->frameCount) return false;
+    for (int i = 0; i < sprite->frameCount; i++) {
+        if (sprite->bitmaps[i] == nullptr) return false;
+    }
+    return true;
+}
+
+static void GrowBitmaps(CSprite* sprite, int count)
+{
+    sprite->bitmaps = (CBitmap32**)MEMORY_REALLOC(sprite->bitmaps, sizeof(CBitmap32*) * (size_t)(count > 0 ? count : 1));
+    for (int i = sprite->bitmapCount; i < count; i++) sprite->bitmaps[i] = nullptr;
+}
+
+static bool EndsWith(const char* text, const char* ending)
+{
+    size_t length = strlen(text), tail = strlen(ending);
+    return length >= tail && strcasecmp(text + length - tail, ending) == 0;
+}
+
+bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool transparent, bool smooth, bool,
+                           int xorigin, int yorigin, bool keepAlpha)
+{
+    // A ".json" file is a skeleton first; the skeleton glue is not built yet,
+    // so the attempt is always discarded and the file read as an image.
+    int length = 0;
+    auto* data = (uint8_t*)LoadSave_ReadSaveOrBundleFile(path, &length);
+    if (data == nullptr) return false;
+    int width = 0, height = 0;
+    uint8_t* pixels = Image_Decode(data, length, &width, &height, true);
+    MEMORY_FREE(data);
+    if (pixels == nullptr) return false;
+    LoadFromPixels(pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    MEMORY_FREE(pixels);
+    return true;
+}
+
+// Loads decoded pixels (freed here); false when decoding gave none.
+static bool LoadDecoded(CSprite* sprite, uint8_t* pixels, int width, int height, int frames, bool precise,
+                        bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha)
+{
+    if (pixels == nullptr) return false;
+    sprite->LoadFromPixels(pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    MEMORY_FREE(pixels);
+    return true;
+}
+
+bool CSprite::LoadFromJPEGData(const uint8_t* data, int length, int frames, bool precise, bool transparent,
+                               bool smooth, int xorigin, int yorigin, bool keepAlpha)
+{
+    int w = 0, h = 0;
+    uint8_t* pixels = JPEG_Decode(data, length, &w, &h);
+    return LoadDecoded(this, pixels, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+}
+
+bool CSprite::LoadFromGIFData(const uint8_t* data, int length, int frames, bool precise, bool transparent,
+                              bool smooth, int xorigin, int yorigin, bool keepAlpha)
+{
+    int w = 0, h = 0;
+    uint8_t* pixels = GIF_Decode(data, length, &w, &h);
+    return LoadDecoded(this, pixels, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+}
+
+bool CSprite::LoadFromPNGData(const uint8_t* data, int length, int frames, bool precise, bool transparent,
+                              bool smooth, int xorigin, int yorigin, bool keepAlpha)
+{
+    if (Image_Kind(data, length) != IMAGE_PNG) return false;
+    int w = 0, h = 0;
+    uint8_t* pixels = Image_Decode(data, length, &w, &h, false);
+    return LoadDecoded(this, pixels, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+}
+
+bool CSprite::LoadFromPixels(const uint8_t* pixels, int w, int h, int frames, bool isPrecise, bool isTransparent,
+                             bool isSmooth, int xorigin, int yorigin, bool keepAlpha)
+{
+    BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, w, h);
+    LoadStrip(loader, isTransparent, isSmooth, frames, keepAlpha);
+    delete loader;
+    bboxMode = BBOX_AUTOMATIC;
+    preload = 1;
+    precise = isPrecise;
+    xOrigin = xorigin;
+    yOrigin = yorigin;
+    Refresh(this);
+    return true;
+}
+
+void CSprite::LoadStrip(IBitmapLoader* loader, bool isTransparent, bool isSmooth, int frames, bool keepAlpha)
+{
+    IBitmap* image = loader->GetCount() > 0 ? loader->CreateBitmap(0) : nullptr;
+    Clear();
+    transparent = isTransparent;
+    smooth = isSmooth;
+    if (image == nullptr) {
+        dbg_csol->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+        return;
+    }
+    frameCount = frames < 1 ? 1 : frames;
+    width = image->GetWidth() / frameCount;
+    height = image->GetHeight();
+    CBitmap32* strip = keepAlpha ? new CBitmap32(image, false, false, true)
+                                 : new CBitmap32(image, isTransparent, isSmooth, false);
+    delete image;
+    GrowBitmaps(this, frameCount);
+    for (int i = 0; i < frameCount; i++) bitmaps[i] = new CBitmap32(*strip, width * i, 0, width, height);
+    bitmapCount = frameCount;
+    delete strip;
+}
+
+void CSprite::CreateFromBitmap(IBitmap* image, bool isPrecise, bool isTransparent, bool isSmooth, bool isPreload,
+                               int xorigin, int yorigin, bool keepAlpha)
+{
+    Clear();
+    frameCount = 1;
+    width = image->GetWidth();
+    height = image->GetHeight();
+    xOrigin = xorigin;
+    yOrigin = yorigin;
+    bboxMode = BBOX_AUTOMATIC;
+    transparent = isTransparent;
+    smooth = isSmooth;
+    preload = isPreload;
+    precise = isPrecise;
+    GrowBitmaps(this, 1);
+    bitmaps[0] = new CBitmap32(image, isTransparent, isSmooth, keepAlpha);
+    bitmapCount = 1;
+    Refresh(this);
+}
+
+void CSprite::AddFrameFromBitmap(IBitmap* image, bool isTransparent, bool isSmooth, bool keepAlpha)
+{
+    // Frames that exist only on texture pages are read back first, so that
+    // every frame stays drawable from its own bitmap.
+    if (!HasAllBitmaps(this)) {
+        if (!RestoreBitmapsFromPages()) return;
+    }
+    if (frameCount == 0) {
+        width = image->GetWidth();
+        height = image->GetHeight();
+    }
+    GrowBitmaps(this, frameCount + 1);
+    bitmaps[frameCount] = new CBitmap32(image, isTransparent, isSmooth, keepAlpha);
+    frameCount++;
+    DropPageEntries(this);
+    bitmapCount = frameCount;
+    bitmaps[frameCount - 1]->Resize(width, height);
+    Refresh(this);
+}
+
+void CSprite::Merge(const CSprite* source)
+{
+    if (frameCount == 0) {
+        width = source->width;
+        height = source->height;
+    }
+    if (!HasAllBitmaps(this)) {
+        Error_Report("sprite_merge() requires the destination sprite to have been duplicated", false);
+        return;
+    }
+    if (!HasAllBitmaps(source)) {
+        Error_Report("sprite_merge() requires the source sprite to have been duplicated", false);
+        return;
+    }
+    int added = source->frameCount;
+    GrowBitmaps(this, bitmapCount + added);
+    for (int i = 0; i < added; i++) {
+        auto* copy = new CBitmap32(*source->bitmaps[i]);
+        copy->Resize(width, height);
+        bitmaps[bitmapCount + i] = copy;
+    }
+    frameCount = bitmapCount = frameCount + added;
+    Refresh(this);
+}
+
+void CSprite::SetAlphaFromSprite(const CSprite* source)
+{
+    if (source->frameCount < 1) return;
+    if ((pageEntries && !ownsPageEntries) || !HasAllBitmaps(this)) {
+        Error_Report("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated", false);
+        return;
+    }
+    if ((source->pageEntries && !source->ownsPageEntries) || !HasAllBitmaps(source)) {
+        Error_Report("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
+        return;
+    }
+    for (int i = 0; i < frameCount; i++) {
+        bitmaps[i]->SetAlphaFromBitmap(source->bitmaps[i % source->frameCount]);
+    }
+    CreateTextures();
+    CreatePageEntries();
+}
+
+void CSprite::Assign(const CSprite* source)
+{
+    if (source->kind != SPRITE_BITMAP || source == this) return;
+    Clear();
+    width = source->width;
+    height = source->height;
+    bboxLeft = source->bboxLeft;
+    bboxTop = source->bboxTop;
+    bboxRight = source->bboxRight;
+    bboxBottom = source->bboxBottom;
+    transparent = source->transparent;
+    smooth = source->smooth;
+    preload = source->preload;
+    separateMasks = source->separateMasks;
+    ownsPageEntries = source->ownsPageEntries;
+    bboxMode = source->bboxMode;
+    precise = source->precise;
+    xOrigin = source->xOrigin;
+    yOrigin = source->yOrigin;
+    frameCount = source->frameCount;
+    boundingRadius = source->boundingRadius;
+    // Entries on the game's pages are shared; the array is this sprite's own
+    // (every sprite frees its array).
+    if (source->pageEntries && !source->ownsPageEntries && frameCount > 0) {
+        pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof(TPageEntry*) * (size_t)frameCount);
+        memcpy(pageEntries, source->pageEntries, sizeof(TPageEntry*) * (size_t)frameCount);
+    }
+    GrowBitmaps(this, source->bitmapCount);
+    for (int i = 0; i < source->bitmapCount; i++) {
+        bitmaps[i] = source->bitmaps[i] ? new CBitmap32(*source->bitmaps[i]) : nullptr;
+    }
+    bitmapCount = source->bitmapCount;
+    CreateTextures();
+    if (source->pageEntries == nullptr || source->ownsPageEntries) CreatePageEntries();
+    CreateMasks();
+}
+
+bool CSprite::RestoreBitmapsFromPages()
+{
+    if (kind != SPRITE_BITMAP) return false;
+    for (int i = 0; i < bitmapCount; i++) {
+        if (bitmaps[i] && SpriteHooks.deleteBitmap) SpriteHooks.deleteBitmap(bitmaps[i]);
+        bitmaps[i] = nullptr;
+    }
+    bitmapCount = 0;
+    GrowBitmaps(this, frameCount);
+    for (int i = 0; i < frameCount; i++) {
+        const TPageEntry* entry = GetPageEntry(i);
+        if (entry == nullptr) return false;
+        uint8_t* pixels = GR_ReadTexturePixels(entry->texture, entry->x, entry->y, entry->w, entry->h);
+        if (pixels == nullptr) return false;
+        auto* bitmap = new CBitmap32(entry->fullWidth, entry->fullHeight, 0u);
+        memset(bitmap->data.pixels, 0, (size_t)bitmap->data.length);
+        // The stored rectangle sits at its offset in the untrimmed frame;
+        // rows and columns outside it are left clear.
+        const auto* source = (const uint32_t*)pixels;
+        for (int y = 0; y < entry->h; y++) {
+            int ty = entry->yOffset + y;
+            if (ty < 0 || ty >= bitmap->height) continue;
+            for (int x = 0; x < entry->w; x++) {
+                int tx = entry->xOffset + x;
+                if (tx >= 0 && tx < bitmap->width) bitmap->data.pixels[ty * bitmap->width + tx] = source[y * entry->w + x];
+            }
+        }
+        MEMORY_FREE(pixels);
+        bitmaps[i] = bitmap;
+        bitmapCount = i + 1;
+    }
+    return true;
+}
+
+// ---- Table operations ----
+
+// Download record flags.
+const uint32_t DOWNLOAD_PRECISE = 1, DOWNLOAD_TRANSPARENT = 2, DOWNLOAD_SMOOTH = 4, DOWNLOAD_PRELOAD = 8;
+
+struct SpriteDownload {
+    int32_t index;
+    int32_t frames;
+    int32_t xorigin;
+    int32_t yorigin;
+    uint32_t flags;
+};
+
+static void StartDownload(const char* url, int index, int frames, bool precise, bool transparent, bool smooth,
+                          bool preload, int xorigin, int yorigin)
+{
+    auto* record = (SpriteDownload*)MEMORY_ALLOC(sizeof(SpriteDownload));
+    record->index = index;
+    record->frames = frames;
+    record->xorigin = xorigin;
+    record->yorigin = yorigin;
+    record->flags = (precise ? DOWNLOAD_PRECISE : 0) | (transparent ? DOWNLOAD_TRANSPARENT : 0) |
+                    (smooth ? DOWNLOAD_SMOOTH : 0) | (preload ? DOWNLOAD_PRELOAD : 0);
+    LoadSave_HttpGet(url, 5, Sprite_ImageDownloaded, Sprite_DownloadRecordFree, record);
+}
+
+// The slot's result: its index, or -1 with the slot given back.
+static int Kept(int index, bool loaded)
+{
+    if (!loaded) {
+        Sprite_GiveBackLast();
+        return -1;
+    }
+    Sprite_RestoreIdentity(index);
+    return index;
+}
+
+int Sprite_Add(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload, int xorigin,
+               int yorigin)
+{
+    if (name == nullptr) return -1;
+    int index = Sprite_AddEmpty();
+    if (Image_IsWebAddress(name)) {
+        StartDownload(name, index, frames, precise, transparent, smooth, preload, xorigin, yorigin);
+        return index;
+    }
+    if (!Image_FileFound(name)) return Kept(index, false);
+    CSprite* sprite = Sprite_Get(index);
+    bool loaded = EndsWith(name, ".tns")
+                      ? sprite->LoadVectorFile(name, xorigin, yorigin)
+                      : sprite->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorigin, yorigin,
+                                             !transparent);
+    return Kept(index, loaded);
+}
+
+int Sprite_AddAlpha(const char* name, int frames, bool precise, bool preload, int xorigin, int yorigin)
+{
+    if (name == nullptr || !Image_FileFound(name)) return -1;
+    int index = Sprite_AddEmpty();
+    bool loaded = Sprite_Get(index)->LoadFromFile(name, frames, precise, true, false, preload, xorigin, yorigin, true);
+    return Kept(index, loaded);
+}
+
+int Sprite_AddFromPixels(const uint8_t* pixels, int width, int height, int frames, bool precise, bool smooth,
+                         int xorigin, int yorigin)
+{
+    int index = Sprite_AddEmpty();
+    bool loaded = Sprite_Get(index)->LoadFromPixels(pixels, width, height, frames, precise, false, smooth, xorigin,
+                                                    yorigin, true);
+    return Kept(index, loaded);
+}
+
+bool Sprite_Replace(int index, const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload,
+                    int xorigin, int yorigin)
+{
+    if (index < 0 || index >= Sprite_Count() || name == nullptr) return false;
+    if (Image_IsWebAddress(name)) {
+        Sprite_Ensure(index);
+        StartDownload(name, index, frames, precise, transparent, smooth, preload, xorigin, yorigin);
+        return false;
+    }
+    if (!Image_FileFound(name)) return false;
+    bool loaded = Sprite_Ensure(index)->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorigin,
+                                                     yorigin, !transparent);
+    Sprite_RestoreIdentity(index);
+    return loaded;
+}
+
+bool Sprite_ReplaceAlpha(int index, const char* name, int frames, bool precise, bool preload, int xorigin,
+                         int yorigin)
+{
+    if (index < 0 || index >= Sprite_Count() || name == nullptr || !Image_FileFound(name)) return false;
+    bool loaded = Sprite_Ensure(index)->LoadFromFile(name, frames, precise, true, false, preload, xorigin, yorigin,
+                                                     true);
+    Sprite_RestoreIdentity(index);
+    return loaded;
+}
+
+int Sprite_Duplicate(int index)
+{
+    const CSprite* source = Sprite_Get(index);
+    if (source == nullptr || source->kind != SPRITE_BITMAP) return -1;
+    int copyIndex = Sprite_AddEmpty();
+    CSprite* copy = Sprite_Get(copyIndex);
+    copy->Assign(source);
+    if (copy->bitmapCount == 0 && copy->frameCount > 0 && copy->RestoreBitmapsFromPages()) {
+        DropPageEntries(copy);
+        copy->CreateTextures();
+        copy->CreatePageEntries();
+    }
+    Sprite_RestoreIdentity(copyIndex);
+    return copyIndex;
+}
+
+bool Sprite_Assign(int destination, int source)
+{
+    CSprite* target = Sprite_Get(destination);
+    const CSprite* from = Sprite_Get(source);
+    if (target == nullptr || from == nullptr) return false;
+    target->Assign(from);
+    Sprite_RestoreIdentity(destination);
+    return true;
+}
+
+int Sprite_ImageDownloaded(HTTP_REQ_CONTEXT* request, void* data, int32_t* asyncMap)
+{
+    const auto* record = (const SpriteDownload*)data;
+    CSprite* sprite = Sprite_Get(record->index);
+    bool loaded = false;
+    if (request->httpStatus == 200 && request->dataLength > 0 && sprite) {
+        int width = 0, height = 0;
+        uint8_t* pixels = Image_Decode(request->data, request->dataLength, &width, &height, false);
+        if (pixels == nullptr) {
+            dbg_csol->Output("Failed to decode data in Sprite_Add %s\n", request->url);
+        } else {
+            bool transparent = (record->flags & DOWNLOAD_TRANSPARENT) != 0;
+            loaded = LoadDecoded(sprite, pixels, width, height, record->frames, (record->flags & DOWNLOAD_PRECISE) != 0,
+                                 transparent, (record->flags & DOWNLOAD_SMOOTH) != 0, record->xorigin, record->yorigin,
+                                 !transparent);
+            Sprite_RestoreIdentity(record->index);
+        }
+    }
+    const DSMapPair pairs[] = {
+        {"filename", 0, request->url},
+        {"id", (double)record->index, nullptr},
+        {"http_status", (double)request->httpStatus, nullptr},
+        {"status", loaded ? 0.0 : -1.0, nullptr},
+    };
+    *asyncMap = DS_MapCreateFromPairs(4, pairs);
+    return 60;
+}
+
+void Sprite_DownloadRecordFree(HTTP_REQ_CONTEXT* request)
+{
+    MEMORY_FREE(request->userData);
+    request->userData = nullptr;
+}

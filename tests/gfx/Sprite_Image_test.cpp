@@ -1,0 +1,378 @@
+#include "gfx/Sprite_Image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+#include "gfx/CBitmap32.h"
+#include "gfx/DownloadTestSupport.h"
+#include "gfx/Graphics.h"
+#include "gfx/ImageFixtures.h"
+#include "gfx/ImageTableTestSupport.h"
+#include "gfx/TBitmap.h"
+#include "resources/LoaderTestSupport.h"
+#include "resources/Sprite.h"
+#include "resources/TPageEntry.h"
+
+using downloadtest::Finish;
+using downloadtest::Outcome;
+
+namespace {
+
+// w x h RGBA pixels, pixel (x, y) = colour(x, y).
+template <typename F>
+Bytes Pixels(int w, int h, F colour)
+{
+    Bytes out;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            uint32_t p = colour(x, y);
+            for (int b = 0; b < 4; b++) out.push_back((uint8_t)(p >> (8 * b)));
+        }
+    }
+    return out;
+}
+
+Bytes SolidPNG(int w, int h, uint32_t colour)
+{
+    return Fixture_RGBAPNG(w, h, Pixels(w, h, [&](int, int) { return colour; }));
+}
+
+uint32_t Pixel(const CSprite* sprite, int frame, int x, int y)
+{
+    const CBitmap32* bitmap = sprite->bitmaps[frame];
+    return bitmap->data.pixels[y * bitmap->width + x];
+}
+
+// A 32-bit image of w x h in one colour.
+IBitmap* Image(int w, int h, uint32_t colour)
+{
+    CBitmap32 bitmap(w, h, colour);
+    return bitmap.ToIBitmap();
+}
+
+class SpriteImageTest : public imagetest::ImageTableTest {};
+
+TEST_F(SpriteImageTest, StripsAreCutIntoEqualFramesAndTheRemainderBelongsToNone)
+{
+    // Column x has red x.
+    Bytes pixels = Pixels(100, 20, [](int x, int) { return 0xFF000000u | (uint32_t)x; });
+    struct Case {
+        int frames;
+        int count, width;
+    } cases[] = {{3, 3, 33}, {0, 1, 100}, {-4, 1, 100}, {1, 1, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        int index = Sprite_AddFromPixels(pixels.data(), 100, 20, c.frames, false, false, 4, 5);
+        ASSERT_GE(index, 0);
+        const CSprite* sprite = Sprite_Get(index);
+        EXPECT_EQ(sprite->frameCount, c.count);
+        EXPECT_EQ(sprite->bitmapCount, c.count);
+        EXPECT_EQ(sprite->width, c.width);
+        EXPECT_EQ(sprite->height, 20);
+        EXPECT_EQ(sprite->xOrigin, 4);
+        EXPECT_EQ(sprite->yOrigin, 5);
+        EXPECT_EQ(sprite->preload, 1);
+        EXPECT_EQ(sprite->bboxMode, BBOX_AUTOMATIC);
+        EXPECT_EQ(sprite->name, std::string("__newsprite") + std::to_string(index));
+        for (int f = 0; f < c.count; f++) {
+            EXPECT_EQ(sprite->bitmaps[f]->width, c.width);
+            EXPECT_EQ(Pixel(sprite, f, 0, 0) & 0xFF, (uint32_t)(c.width * f));
+            EXPECT_GE(sprite->textureIds[f], 0);
+            EXPECT_NE(sprite->GetPageEntry(f), nullptr);
+        }
+    }
+}
+
+TEST_F(SpriteImageTest, FilesDecodeByTheirBytesAndFailuresGiveTheSlotBack)
+{
+    PutSave("a.png", SolidPNG(6, 4, 0xFF112233u));
+    PutSave("b.JSON", SolidPNG(2, 2, 0xFF112233u));  // not a skeleton: read as an image
+    PutSave("c.jpg", Fixture_JPEG(8, 8, 3, Bytes(8 * 8 * 3, 0x40)));
+    PutSave("d.jpg", Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x11});  // a JPEG that does not decode, and no PNG
+    PutSave("e.TNS", SolidPNG(2, 2, 0xFF112233u));         // vector data by its name
+    PutSave("f.bin", SolidPNG(3, 3, 0xFF112233u));         // any other bytes are tried as PNG
+    struct Case {
+        const char* name;
+        int width;  // -1: the add fails
+    } cases[] = {{"a.png", 6}, {"b.JSON", 2}, {"c.jpg", 8}, {"d.jpg", -1}, {"e.TNS", -1}, {"f.bin", 3},
+                 {"missing.png", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int count = Sprite_Count();
+        int index = Sprite_Add(c.name, 1, false, false, false, true, 0, 0);
+        if (c.width < 0) {
+            EXPECT_EQ(index, -1);
+            EXPECT_EQ(Sprite_Count(), count);
+            EXPECT_EQ(Sprite_Find(("__newsprite" + std::to_string(count)).c_str()), -1);
+            continue;
+        }
+        ASSERT_EQ(index, count);
+        EXPECT_EQ(Sprite_Get(index)->width, c.width);
+        EXPECT_EQ(Sprite_Find(("__newsprite" + std::to_string(index)).c_str()), index);
+    }
+    EXPECT_EQ(Sprite_Add(nullptr, 1, false, false, false, true, 0, 0), -1);
+}
+
+TEST_F(SpriteImageTest, TransparentLoadsKeyOutTheCornerColourAndAlphaLoadsKeepAlpha)
+{
+    // Half-transparent blue with a red bottom-left corner.
+    Bytes pixels = Pixels(4, 2, [](int x, int y) { return x == 0 && y == 1 ? 0xFF0000FFu : 0x80FF0000u; });
+    PutSave("k.png", Fixture_RGBAPNG(4, 2, pixels));
+    int keyed = Sprite_Add("k.png", 1, false, true, false, true, 0, 0);
+    int kept = Sprite_Add("k.png", 1, false, false, false, true, 0, 0);
+    int alpha = Sprite_AddAlpha("k.png", 2, true, false, 1, 1);
+    ASSERT_EQ(alpha, 2);
+    EXPECT_EQ(Pixel(Sprite_Get(keyed), 0, 1, 0) >> 24, 0xFFu);
+    EXPECT_EQ(Pixel(Sprite_Get(keyed), 0, 0, 1) >> 24, 0u);
+    EXPECT_EQ(Pixel(Sprite_Get(kept), 0, 1, 0), 0x80FF0000u);
+    const CSprite* alphaSprite = Sprite_Get(alpha);
+    EXPECT_EQ(alphaSprite->frameCount, 2);
+    EXPECT_EQ(Pixel(alphaSprite, 0, 1, 0), 0x80FF0000u);
+    EXPECT_TRUE(alphaSprite->transparent);
+    EXPECT_TRUE(alphaSprite->precise);
+    EXPECT_EQ(Sprite_AddAlpha("missing.png", 1, false, false, 0, 0), -1);
+    EXPECT_EQ(Sprite_Count(), 3);
+}
+
+TEST_F(SpriteImageTest, ReplaceKeepsTheSlotsNameAndAWebAddressAnswersFalse)
+{
+    PutSave("a.png", SolidPNG(6, 4, 0xFF112233u));
+    PutSave("b.png", SolidPNG(3, 9, 0xFF445566u));
+    int index = Sprite_AddNamed("spr_hero");
+    EXPECT_FALSE(Sprite_Replace(index + 1, "a.png", 1, false, false, false, true, 0, 0));
+    EXPECT_FALSE(Sprite_Replace(index, "missing.png", 1, false, false, false, true, 0, 0));
+    EXPECT_TRUE(Sprite_Replace(index, "a.png", 2, false, false, false, true, 0, 0));
+    const CSprite* sprite = Sprite_Get(index);
+    EXPECT_EQ(sprite->frameCount, 2);
+    EXPECT_EQ(sprite->width, 3);
+    EXPECT_STREQ(sprite->name, "spr_hero");
+    EXPECT_EQ(sprite->index, index);
+    EXPECT_EQ(Sprite_Find("spr_hero"), index);
+    EXPECT_TRUE(Sprite_ReplaceAlpha(index, "b.png", 1, false, true, 0, 0));
+    EXPECT_EQ(Sprite_Get(index)->height, 9);
+    EXPECT_FALSE(Sprite_Replace(index, "https://example.invalid/c.png", 1, false, false, false, true, 0, 0));
+    EXPECT_EQ(Sprite_Get(index)->height, 9);
+    Finish(200, SolidPNG(5, 5, 0xFF000000u));
+    EXPECT_EQ(Sprite_Get(index)->height, 5);
+    EXPECT_STREQ(Sprite_Get(index)->name, "spr_hero");
+}
+
+TEST_F(SpriteImageTest, WebAddressesAddAnEmptySpriteThatTheImageLoadedEventFills)
+{
+    int index = Sprite_Add("https://example.invalid/s.png", 2, false, false, false, true, 3, 4);
+    ASSERT_EQ(index, 0);
+    EXPECT_EQ(Sprite_Get(index)->frameCount, 0);
+    Outcome done = Finish(200, SolidPNG(8, 4, 0xFF00FF00u));
+    EXPECT_EQ(done.subtype, 60);
+    EXPECT_EQ(done.keys, (std::vector<std::string>{"filename", "id", "http_status", "status"}));
+    EXPECT_EQ(done.texts["filename"], "https://example.invalid/s.png");
+    EXPECT_EQ(done.reals["id"], 0);
+    EXPECT_EQ(done.reals["http_status"], 200);
+    EXPECT_EQ(done.reals["status"], 0);
+    const CSprite* sprite = Sprite_Get(index);
+    EXPECT_EQ(sprite->frameCount, 2);
+    EXPECT_EQ(sprite->width, 4);
+    EXPECT_EQ(sprite->xOrigin, 3);
+    EXPECT_EQ(Sprite_Find("__newsprite0"), 0);
+
+    struct Case {
+        const char* what;
+        int httpStatus;
+        Bytes body;
+        bool deleted;
+        const char* console;
+    } cases[] = {
+        {"not found", 404, SolidPNG(2, 2, 0xFF000000u), false, ""},
+        {"nothing arrived", 200, {}, false, ""},
+        {"undecodable", 200, Bytes{'<', 'h', '>'}, false, "Failed to decode data in Sprite_Add http://example.invalid/x\n"},
+        {"deleted meanwhile", 200, SolidPNG(2, 2, 0xFF000000u), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        console_.text.clear();
+        int added = Sprite_Add("http://example.invalid/x", 1, false, false, false, true, 0, 0);
+        if (c.deleted) Sprite_Delete(added);
+        Outcome failed = Finish(c.httpStatus, c.body);
+        EXPECT_EQ(failed.subtype, 60);
+        EXPECT_EQ(failed.reals["status"], -1);
+        EXPECT_EQ(failed.reals["id"], added);
+        if (!c.deleted) EXPECT_EQ(Sprite_Get(added)->frameCount, 0);
+        EXPECT_EQ(console_.text, c.console);
+    }
+}
+
+TEST_F(SpriteImageTest, MergeAppendsTheSourcesFramesScaledToTheDestination)
+{
+    Bytes small = Pixels(32, 16, [](int, int) { return 0xFF0000FFu; });
+    Bytes big = Pixels(96, 32, [](int x, int) { return x < 48 ? 0xFF00FF00u : 0xFFFF0000u; });
+    int destination = Sprite_AddFromPixels(small.data(), 32, 16, 2, false, false, 0, 0);
+    int source = Sprite_AddFromPixels(big.data(), 96, 32, 3, false, false, 0, 0);
+    Sprite_Get(destination)->Merge(Sprite_Get(source));
+    const CSprite* merged = Sprite_Get(destination);
+    EXPECT_EQ(merged->frameCount, 5);
+    EXPECT_EQ(merged->bitmapCount, 5);
+    for (int f = 2; f < 5; f++) {
+        EXPECT_EQ(merged->bitmaps[f]->width, 16);
+        EXPECT_EQ(merged->bitmaps[f]->height, 16);
+    }
+    EXPECT_EQ(Pixel(merged, 2, 0, 0), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(merged, 4, 15, 15), 0xFFFF0000u);
+    EXPECT_EQ(merged->textureCount, 5);
+
+    // A sprite whose frames are only page entries cannot take part.
+    TPageEntry entry = {};
+    CSprite paged;
+    paged.frameCount = 1;
+    paged.pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof(TPageEntry*));
+    paged.pageEntries[0] = &entry;
+    paged.Merge(Sprite_Get(source));
+    Sprite_Get(destination)->Merge(&paged);
+    EXPECT_EQ(Sprite_Get(destination)->frameCount, 5);
+    EXPECT_STREQ(Error_GetLastMessage(), "sprite_merge() requires the source sprite to have been duplicated");
+    EXPECT_EQ(paged.frameCount, 1);
+}
+
+TEST_F(SpriteImageTest, AlphaFromASpriteUsesItsFramesInTurn)
+{
+    Bytes white = Pixels(8, 1, [](int, int) { return 0xFFFFFFFFu; });
+    // Source frame i has grey level 10 (i + 1).
+    Bytes greys = Pixels(3, 1, [](int x, int) { uint32_t g = 10u * (uint32_t)(x + 1); return 0xFF000000u | g << 16 | g << 8 | g; });
+    int destination = Sprite_AddFromPixels(white.data(), 8, 1, 4, false, false, 0, 0);
+    int source = Sprite_AddFromPixels(greys.data(), 3, 1, 3, false, false, 0, 0);
+    Sprite_Get(destination)->SetAlphaFromSprite(Sprite_Get(source));
+    const uint32_t expected[] = {10, 20, 30, 10};
+    for (int f = 0; f < 4; f++) EXPECT_EQ(Pixel(Sprite_Get(destination), f, 0, 0) >> 24, expected[f]) << f;
+}
+
+TEST_F(SpriteImageTest, AssignCopiesBitmapSpritesOnlyAndDuplicateRefusesOtherKinds)
+{
+    Bytes pixels = Pixels(4, 4, [](int, int) { return 0xFF123456u; });
+    int source = Sprite_AddFromPixels(pixels.data(), 4, 4, 2, true, false, 1, 2);
+    int target = Sprite_AddNamed("spr_target");
+    ASSERT_TRUE(Sprite_Assign(target, source));
+    const CSprite* copy = Sprite_Get(target);
+    EXPECT_EQ(copy->frameCount, 2);
+    EXPECT_NE(copy->bitmaps[0], Sprite_Get(source)->bitmaps[0]);
+    EXPECT_EQ(Pixel(copy, 1, 0, 0), 0xFF123456u);
+    EXPECT_STREQ(copy->name, "spr_target");
+    EXPECT_EQ(copy->xOrigin, 1);
+    EXPECT_FALSE(Sprite_Assign(target, 99));
+    EXPECT_FALSE(Sprite_Assign(99, source));
+
+    for (int kind : {SPRITE_VECTOR, SPRITE_SKELETON}) {
+        int other = Sprite_AddNamed("spr_other");
+        Sprite_Get(other)->kind = kind;
+        Sprite_Get(target)->Assign(Sprite_Get(other));
+        EXPECT_EQ(Sprite_Get(target)->frameCount, 2) << kind;
+        int count = Sprite_Count();
+        EXPECT_EQ(Sprite_Duplicate(other), -1) << kind;
+        EXPECT_EQ(Sprite_Count(), count);
+    }
+    EXPECT_EQ(Sprite_Duplicate(-1), -1);
+    int duplicate = Sprite_Duplicate(source);
+    EXPECT_EQ(duplicate, Sprite_Count() - 1);
+    EXPECT_EQ(Sprite_Get(duplicate)->frameCount, 2);
+    EXPECT_EQ(Sprite_Find(("__newsprite" + std::to_string(duplicate)).c_str()), duplicate);
+}
+
+TEST_F(SpriteImageTest, GrabbedFramesMakeOrExtendASprite)
+{
+    int index = Sprite_AddEmpty();
+    CSprite* sprite = Sprite_Get(index);
+    IBitmap* first = Image(6, 3, 0x0000FF);
+    sprite->AddFrameFromBitmap(first, false, false, true);
+    delete first;
+    EXPECT_EQ(sprite->frameCount, 1);
+    EXPECT_EQ(sprite->width, 6);
+    EXPECT_EQ(sprite->height, 3);
+    IBitmap* second = Image(12, 12, 0x00FF00);
+    sprite->AddFrameFromBitmap(second, false, false, true);
+    delete second;
+    EXPECT_EQ(sprite->frameCount, 2);
+    EXPECT_EQ(sprite->bitmaps[1]->width, 6);
+    EXPECT_EQ(sprite->bitmaps[1]->height, 3);
+    EXPECT_EQ(sprite->textureCount, 2);
+    EXPECT_EQ(sprite->ownedEntryCount, 2);
+
+    IBitmap* grab = Image(5, 7, 0xFF0000);
+    sprite->CreateFromBitmap(grab, true, false, false, false, 2, 3, false);
+    delete grab;
+    EXPECT_EQ(sprite->frameCount, 1);
+    EXPECT_EQ(sprite->width, 5);
+    EXPECT_EQ(sprite->xOrigin, 2);
+    EXPECT_FALSE(sprite->preload);
+}
+
+// Sprites loaded from the game file draw from page entries: duplicating
+// them, or adding a frame, reads their frames back from the page.
+class SpritePageTest : public loadertest::LoaderTest {
+protected:
+    void TearDown() override
+    {
+        Sprite_FreeAll();
+        loadertest::LoaderTest::TearDown();
+    }
+
+    // One sprite of two 2 x 2 frames on a 4 x 2 page: red, then blue.
+    void LoadTwoFrames()
+    {
+        Bytes pixels = Pixels(4, 2, [](int x, int) { return x < 2 ? 0xFF0000FFu : 0xFFFF0000u; });
+        gamebuild::GameFile file;
+        for (int16_t i = 0; i < 2; i++) {
+            gamebuild::FilePageEntry entry;
+            entry.x = (int16_t)(2 * i);
+            entry.w = entry.cropWidth = entry.fullWidth = 2;
+            entry.h = entry.cropHeight = entry.fullHeight = 2;
+            file.pageEntries.push_back(entry);
+        }
+        file.textures.push_back({0, Fixture_RGBAPNG(4, 2, pixels)});
+        gamebuild::FileSprite sprite;
+        sprite.name = "spr_file";
+        sprite.width = sprite.height = 2;
+        sprite.frames = {0, 1};
+        file.sprites = {sprite};
+        ASSERT_EQ(Load(file), 0) << LineStarting("Damaged");
+    }
+};
+
+TEST_F(SpritePageTest, DuplicateOfALoadedSpriteOwnsItsFrames)
+{
+    LoadTwoFrames();
+    const CSprite* source = Sprite_Get(0);
+    ASSERT_EQ(source->bitmapCount, 0);
+    int copy = Sprite_Duplicate(0);
+    ASSERT_EQ(copy, 1);
+    const CSprite* duplicate = Sprite_Get(copy);
+    ASSERT_EQ(duplicate->bitmapCount, 2);
+    EXPECT_EQ(Pixel(duplicate, 0, 1, 1), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(duplicate, 1, 0, 0), 0xFFFF0000u);
+    EXPECT_TRUE(duplicate->ownsPageEntries);
+    EXPECT_GE(duplicate->textureIds[1], 0);
+    EXPECT_EQ(Sprite_Find("__newsprite1"), 1);
+    // The source still draws from the game's pages.
+    EXPECT_FALSE(source->ownsPageEntries);
+    EXPECT_EQ(source->GetPageEntry(0), TPageEntry_Get(0));
+}
+
+TEST_F(SpritePageTest, AFrameAddedToALoadedSpriteKeepsTheOthersDrawable)
+{
+    LoadTwoFrames();
+    CSprite* sprite = Sprite_Get(0);
+    IBitmap* grab = Image(2, 2, 0x00FF00);
+    sprite->AddFrameFromBitmap(grab, false, false, true);
+    delete grab;
+    EXPECT_EQ(sprite->frameCount, 3);
+    ASSERT_EQ(sprite->bitmapCount, 3);
+    EXPECT_EQ(Pixel(sprite, 0, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(sprite, 2, 0, 0), 0xFF00FF00u);
+    for (int f = 0; f < 3; f++) {
+        EXPECT_GE(sprite->textureIds[f], 0) << f;
+        ASSERT_NE(sprite->GetPageEntry(f), nullptr) << f;
+        EXPECT_EQ(sprite->GetPageEntry(f)->texture, sprite->textureIds[f]) << f;
+    }
+}
+
+}  // namespace
