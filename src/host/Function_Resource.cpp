@@ -1,12 +1,13 @@
-// Registers the Resource family. Its kinds live beside their subsystems;
-// the sprite and background built-ins are not built yet.
+// Registers the Resource family. Its kinds live beside their subsystems.
 #include "host/Function_Resource.h"
 
 #include "audio/Audio.h"
 #include "audio/Function_Sound.h"
 #include "core/RValue.h"
 #include "gfx/Font_Main.h"
+#include "gfx/Function_Background.h"
 #include "gfx/Function_Font.h"
+#include "gfx/Function_Sprite.h"
 #include "gfx/Graphics.h"
 #include "resources/Background.h"
 #include "resources/Function_Path.h"
@@ -58,6 +59,8 @@ void F_AssetGetType(RValue* result, CInstance* self, CInstance* other, int argc,
 
 void InitResourceFunctions()
 {
+    InitSpriteFunctions(Form_FormatWord);
+    InitBackgroundFunctions(Form_FormatWord);
     InitSoundResourceFunctions();
     InitFontFunctions();
     InitScriptFunctions();

@@ -114,13 +114,17 @@ TEST_F(AssetFunctionsTest, FamiliesRegisterInOrderAndTheAssetLookupsCloseThem)
     EXPECT_EQ(g_BuiltinFunctions[last].flag, 1);
     std::string before = g_BuiltinFunctions[last - 2].name;
     EXPECT_TRUE(before == "room_tile_clear" || before == "room_get_camera") << before;
-    // The families meet in their order: scripts, paths, timelines, objects.
+    // The families meet in their order: sprites first, backgrounds, sounds,
+    // fonts, scripts, paths, timelines, objects, rooms.
+    EXPECT_STREQ(g_BuiltinFunctions[first].name, "sprite_name");
     auto at = [&](const char* name) {
         for (int i = first; i <= last; i++) {
             if (strcmp(g_BuiltinFunctions[i].name, name) == 0) return i;
         }
         return -1;
     };
+    EXPECT_EQ(at("background_name"), at("sprite_flush_multi") + 1);
+    EXPECT_EQ(at("sound_name"), at("background_flush_multi") + 1);
     EXPECT_EQ(at("path_name"), at("script_execute") + 1);
     EXPECT_EQ(at("timeline_name"), at("path_shift") + 1);
     EXPECT_EQ(at("object_name"), at("timeline_max_moment") + 1);
