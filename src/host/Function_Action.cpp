@@ -16,6 +16,7 @@
 #include "core/LoadSave.h"
 #include "draw/Background_Draw.h"
 #include "gfx/Background_Image.h"
+#include "gfx/Sprite_Image.h"
 #include "resources/Background.h"
 #include "resources/Sprite.h"
 #include "room/Room.h"
@@ -446,6 +447,19 @@ static const char* ReplaceFile(bool exists, RValue* args)
     return name;
 }
 
+// The sprite keeps its precise, transparent, smooth and preload settings and
+// its origin.
+void F_ActionReplaceSprite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int index = TNGetInt32(args, 0);
+    const char* name = ReplaceFile(Sprite_Exists(index), args);
+    if (name == nullptr) return;
+    int frames = TNGetInt32(args, 2);
+    const CSprite* sprite = Sprite_Get(index);
+    Sprite_Replace(index, name, frames, sprite->precise != 0, sprite->transparent != 0, sprite->smooth != 0,
+                   sprite->preload != 0, sprite->xOrigin, sprite->yOrigin);
+}
+
 // The sound keeps its kind and preload setting.
 void F_ActionReplaceSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
@@ -794,6 +808,7 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_restart_game", F_ActionRestartGame, 0},
     {"action_save_game", F_GameSave, 1},
     {"action_load_game", F_GameLoad, 1},
+    {"action_replace_sprite", F_ActionReplaceSprite, 3},
     {"action_replace_sound", F_ActionReplaceSound, 2},
     {"action_replace_background", F_ActionReplaceBackground, 2},
     {"action_if_empty", F_ActionIfEmpty, 3},

@@ -75,6 +75,7 @@ void F_ActionIfAligned(RValue* result, CInstance* self, CInstance* other, int ar
 void F_ActionExecuteScript(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionInherited(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionIfVariable(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ActionReplaceSprite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionReplaceSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionReplaceBackground(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSetScore(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

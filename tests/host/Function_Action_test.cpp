@@ -304,23 +304,24 @@ TEST_F(ActionTest, TheFamilyIsRegisteredInItsOrder)
         {60, "action_restart_game", 0, nullptr},
         {61, "action_save_game", 1, F_GameSave},
         {62, "action_load_game", 1, F_GameLoad},
-        {63, "action_replace_sound", 2, nullptr},
-        {64, "action_replace_background", 2, nullptr},
-        {65, "action_if_empty", 3, nullptr},
-        {69, "action_if_object", 3, nullptr},
-        {73, "action_execute_script", 6, nullptr},
-        {75, "action_if_variable", 3, nullptr},
-        {76, "action_set_score", 1, nullptr},
-        {78, "action_highscore_clear", 0, nullptr},
-        {81, "action_draw_life_images", 3, nullptr},
-        {84, "action_set_caption", 6, nullptr},
-        {85, "action_cd_play", 2, nullptr},
-        {90, "action_cd_playing", 0, nullptr},
-        {91, "action_webpage", 1, nullptr},
-        {92, "action_draw_sprite", 4, nullptr},
-        {93, "action_draw_background", 4, nullptr},
+        {63, "action_replace_sprite", 3, nullptr},
+        {64, "action_replace_sound", 2, nullptr},
+        {65, "action_replace_background", 2, nullptr},
+        {66, "action_if_empty", 3, nullptr},
+        {70, "action_if_object", 3, nullptr},
+        {74, "action_execute_script", 6, nullptr},
+        {76, "action_if_variable", 3, nullptr},
+        {77, "action_set_score", 1, nullptr},
+        {79, "action_highscore_clear", 0, nullptr},
+        {82, "action_draw_life_images", 3, nullptr},
+        {85, "action_set_caption", 6, nullptr},
+        {86, "action_cd_play", 2, nullptr},
+        {91, "action_cd_playing", 0, nullptr},
+        {92, "action_webpage", 1, nullptr},
+        {93, "action_draw_sprite", 4, nullptr},
+        {94, "action_draw_background", 4, nullptr},
     };
-    ASSERT_EQ(g_BuiltinFunctionCount - start, 94);
+    ASSERT_EQ(g_BuiltinFunctionCount - start, 95);
     for (const Place& p : places) {
         EXPECT_STREQ(g_BuiltinFunctions[start + p.offset].name, p.name);
         EXPECT_EQ(g_BuiltinFunctions[start + p.offset].argumentCount, p.argumentCount) << p.name;
@@ -698,6 +699,7 @@ protected:
     void TearDown() override
     {
         Background_FreeAll();
+        Sprite_FreeAll();
         GR_Texture_FreeAll();
         Sound_FreeAll();
         ResourceNames_Clear();
@@ -715,6 +717,14 @@ TEST_F(ResourceActionTest, ReplacementsKeepTheResourcesSettings)
     roots_.Put("save/tune.wav", "RIFF");
     int background = Background_AddFromFile("small.png", true, true, false);
     ASSERT_GE(background, 0);
+    int sprite = Sprite_AddNamed("spr");
+    CSprite* settings = Sprite_Get(sprite);
+    settings->precise = 1;
+    settings->transparent = 0;
+    settings->smooth = 1;
+    settings->preload = 0;
+    settings->xOrigin = 3;
+    settings->yOrigin = 4;
     ResourceNames_Add(RESOURCE_SOUND, "snd");
     Sound_Get(0)->kind = 3;
     Sound_Get(0)->preload = 0;
@@ -725,16 +735,19 @@ TEST_F(ResourceActionTest, ReplacementsKeepTheResourcesSettings)
         const char* file;
         const char* error;
     } cases[] = {
+        {F_ActionReplaceSprite, sprite + 1, "wide.png", "Trying to replace non-existing resource."},
+        {F_ActionReplaceSprite, sprite, "none.png", "File does not exist."},
         {F_ActionReplaceBackground, 5, "wide.png", "Trying to replace non-existing resource."},
         {F_ActionReplaceBackground, background, "none.png", "File does not exist."},
         {F_ActionReplaceSound, 1, "tune.wav", "Trying to replace non-existing resource."},
         {F_ActionReplaceSound, 0, "none.wav", "File does not exist."},
         {F_ActionReplaceBackground, background, "wide.png", ""},
         {F_ActionReplaceSound, 0, "tune.wav", ""},
+        {F_ActionReplaceSprite, sprite, "wide.png", ""},
     };
     for (const Case& c : cases) {
         Error_ResetState();
-        motiontest::SelfCall call(c.action, self, {Real(c.index), Str(c.file)});
+        motiontest::SelfCall call(c.action, self, {Real(c.index), Str(c.file), Real(2)});
         EXPECT_STREQ(LastError(), c.error) << c.index << " " << c.file;
     }
     const CBackground* record = Background_Get(background);
@@ -747,6 +760,15 @@ TEST_F(ResourceActionTest, ReplacementsKeepTheResourcesSettings)
     EXPECT_STREQ(sound->fileName, "tune.wav");
     EXPECT_EQ(sound->kind, 3);
     EXPECT_EQ(sound->preload, 0);
+    // Two frames cut from the 6-pixel strip.
+    const CSprite* replaced = Sprite_Get(sprite);
+    EXPECT_EQ(replaced->frameCount, 2);
+    EXPECT_EQ(replaced->width, 3);
+    EXPECT_EQ(replaced->precise, 1);
+    EXPECT_EQ(replaced->transparent, 0);
+    EXPECT_EQ(replaced->smooth, 1);
+    EXPECT_EQ(replaced->xOrigin, 3);
+    EXPECT_EQ(replaced->yOrigin, 4);
 
     // A file argument that is no text is a missing file.
     Error_ResetState();
