@@ -85,19 +85,6 @@ static void CellPool_Return(RValue* value)
 
 // ---- property map ----
 
-// An id of -1 would hash to 0, the empty mark, and its entry would never be
-// found again; it takes the top hash instead (lookups also compare the id).
-static int PropertyMap_Hash(int id)
-{
-    int hash = (int)((uint32_t)(id + 1) & 0x7FFFFFFF);
-    return hash == 0 ? 0x7FFFFFFF : hash;
-}
-
-static int PropertyMap_Distance(const PropertyMap* map, int index)
-{
-    return (map->capacity + index - (map->entries[index].hash & map->mask)) & map->mask;
-}
-
 static PropertyMap* PropertyMap_Create()
 {
     auto* map = new PropertyMap();
@@ -151,20 +138,6 @@ void PropertyMap_Insert(PropertyMap* map, int id, RValue* cell)
         index = (index + 1) & map->mask;
         distance++;
     }
-}
-
-static RValue* PropertyMap_Find(const PropertyMap* map, int id)
-{
-    int hash = PropertyMap_Hash(id);
-    int index = hash & map->mask;
-    int distance = 0;
-    while (map->entries[index].hash != 0 && distance <= PropertyMap_Distance(map, index)) {
-        const PropertyMapEntry& entry = map->entries[index];
-        if (entry.hash == hash && entry.id == id) return entry.cell;
-        index = (index + 1) & map->mask;
-        distance++;
-    }
-    return nullptr;
 }
 
 // Releases every cell and returns it to the pool, then frees the map.

@@ -34,6 +34,37 @@ struct PropertyMap {
     PropertyMapEntry* entries;  // C allocator
 };
 
+// An id of -1 would hash to 0, the empty mark, and its entry would never be
+// found again; it takes the top hash instead (lookups also compare the id).
+inline int PropertyMap_Hash(int id)
+{
+    int hash = (int)((uint32_t)(id + 1) & 0x7FFFFFFF);
+    return hash == 0 ? 0x7FFFFFFF : hash;
+}
+
+inline int PropertyMap_Distance(const PropertyMap* map, int index)
+{
+    return (map->capacity + index - (map->entries[index].hash & map->mask)) & map->mask;
+}
+
+// The cell held for id, or null. Inline: instance variables are read through
+// it on the interpreter's hot path.
+inline RValue* PropertyMap_Find(const PropertyMap* map, int id)
+{
+    int hash = PropertyMap_Hash(id);
+    int index = hash & map->mask;
+    // Most ids sit where they hash.
+    if (map->entries[index].hash == hash && map->entries[index].id == id) return map->entries[index].cell;
+    int distance = 0;
+    while (map->entries[index].hash != 0 && distance <= PropertyMap_Distance(map, index)) {
+        const PropertyMapEntry& entry = map->entries[index];
+        if (entry.hash == hash && entry.id == id) return entry.cell;
+        index = (index + 1) & map->mask;
+        distance++;
+    }
+    return nullptr;
+}
+
 struct TNObjectBase : CInstanceBase {
     RValue* slots;              // owned; null without a slot array
     TNObjectBase* nextFree;     // link in the record pool while free

@@ -216,8 +216,11 @@ inline RValue* Fast_SelfVariable(VMExecFrame* frame, int id)
     TNObjectBase* self = frame->self;
     uint32_t slot = (uint32_t)id - (uint32_t)CODE_ID_SCRIPT_BASE;
     if (self == nullptr || id < CODE_ID_SCRIPT_BASE) return nullptr;
-    if (self->slots == nullptr ? self->namedList != nullptr : slot >= self->slotCount) return nullptr;
-    return GetVarRef(self, (int)slot);
+    if (self->slots != nullptr) return slot < self->slotCount ? &self->slots[slot] : nullptr;
+    if (self->namedList != nullptr) return nullptr;
+    // A held variable is found in place; a new one gets its cell there.
+    RValue* cell = self->propertyMap ? PropertyMap_Find(self->propertyMap, (int)slot) : nullptr;
+    return cell ? cell : GetVarRef(self, (int)slot);
 }
 
 // push.v of a local (optionally an array element of it) or of self's

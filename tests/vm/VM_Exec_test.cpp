@@ -685,6 +685,24 @@ TEST_P(InPlaceForms, SelfVariablesAgreeWithTheHandlers)
     EXPECT_THAT(Errors()[0], HasSubstr("not set before reading it"));
 }
 
+TEST_P(InPlaceForms, SelfVariablesThatShareAHashPlaceAgreeWithTheHandlers)
+{
+    // Ids 0, 8, 16 and 24 all hash to one place of a new instance's map:
+    // each is found past the others, also after a write in place.
+    CInstance* self = AddInstance(100001, 0);
+    int unit = Unit("shared", "pushi 1\nconv.i.v\npop.v.v self.0\npushi 20\nconv.i.v\npop.v.v self.8\n"
+                              "pushi 300\nconv.i.v\npop.v.v self.16\npushi 4000\nconv.i.v\npop.v.v self.24\n"
+                              "push.v self.24\npush.i 1\nadd.i.v\npop.v.v self.24\n"
+                              "push.v self.24\npush.v self.16\nadd.v.v\npush.v self.8\nadd.v.v\n"
+                              "push.v self.0\nadd.v.v\nret.v");
+    Install();
+    RValue result = Run(unit, self);
+    EXPECT_EQ(RValue_Kind(&result), KIND_REAL);
+    EXPECT_EQ(result.val, 4322);
+    RValue_Release(&result);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_P(InPlaceForms, ScriptCallsAndReturnsAgreeWithTheHandlers)
 {
     Script("twice", "pushbltn @0\npushbltn @0\nadd.v.v\nret.v");
