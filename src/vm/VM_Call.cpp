@@ -292,8 +292,6 @@ uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
 //   pending: instance still to run, null, saved other, saved self
 //   list:    -1, end of the instance array, the array, saved other, saved self
 
-static const uintptr_t WITH_LIST_MARKER = ~(uintptr_t)0;
-
 static inline void* Record_Read(const uint8_t* at)
 {
     void* pointer;
@@ -330,16 +328,23 @@ struct WithSelection {
 
 static int g_selectionMark;
 
-static void Selection_Add(WithSelection* selection, CInstance* instance)
+// Room for count more instances (and items[0]) in one block.
+static void Selection_Reserve(WithSelection* selection, int count)
+{
+    int capacity = selection->count + count + 2;
+    if (capacity <= selection->capacity) return;
+    size_t bytes = sizeof(CInstance*) * (size_t)capacity;
+    selection->items = selection->items
+                           ? (CInstance**)MemoryManager_Realloc(selection->items, bytes, __FILE__, __LINE__)
+                           : (CInstance**)MemoryManager_Alloc(bytes, __FILE__, __LINE__, false);
+    selection->capacity = capacity;
+}
+
+static inline __attribute__((always_inline)) void Selection_Add(WithSelection* selection, CInstance* instance)
 {
     if (!IsUsable(instance) || instance->iterationLink.list == &g_selectionMark) return;
     if (selection->count + 2 > selection->capacity) {
-        int capacity = selection->capacity ? selection->capacity * 2 : 16;
-        size_t bytes = sizeof(CInstance*) * (size_t)capacity;
-        selection->items = selection->items
-                               ? (CInstance**)MemoryManager_Realloc(selection->items, bytes, __FILE__, __LINE__)
-                               : (CInstance**)MemoryManager_Alloc(bytes, __FILE__, __LINE__, false);
-        selection->capacity = capacity;
+        Selection_Reserve(selection, selection->capacity ? selection->capacity : 14);
     }
     instance->iterationLink.list = &g_selectionMark;
     selection->items[++selection->count] = instance;
@@ -362,6 +367,8 @@ static void Selection_Collect(WithSelection* selection, int scope)
         }
     } else if (scope >= 0 && scope < CODE_ID_SCRIPT_BASE) {
         CObject* object = Object_Get(scope);
+        Selection_Reserve(selection, (object ? object->allInstances.count : 0) + ObjectChangeList.count +
+                                         ActivationChangeList.count);
         if (object) {
             for (SLinkedListNode* node = object->allInstances.head; node; node = node->next) {
                 Selection_Add(selection, (CInstance*)node->data);
@@ -443,7 +450,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
     array[0] = nullptr;
     frame->self = array[k];
     sp -= 40;
-    Record_Write(sp, (void*)WITH_LIST_MARKER);
+    Record_Write(sp, (void*)VM_WITH_LIST_MARKER);
     Record_Write(sp + 8, array + k);
     Record_Write(sp + 16, array);
     Record_Write(sp + 24, other);
@@ -454,12 +461,12 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
 int VM_WithRecordBytes(const uint8_t* at)
 {
     void* first = Record_Read(at);
-    return first == (void*)WITH_LIST_MARKER ? 40 : first == nullptr ? 24 : 32;
+    return first == (void*)VM_WITH_LIST_MARKER ? 40 : first == nullptr ? 24 : 32;
 }
 
 void VM_DropWithRecord(uint8_t* at)
 {
-    if (Record_Read(at) == (void*)WITH_LIST_MARKER) MemoryManager_Free(Record_Read(at + 16));
+    if (Record_Read(at) == (void*)VM_WITH_LIST_MARKER) MemoryManager_Free(Record_Read(at + 16));
 }
 
 // Restores self and other from the record whose saved other is at savedAt.
@@ -474,19 +481,14 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFram
 {
     void* first = Record_Read(sp);
     bool exit = ((word >> 16) & 0xFF) == 0xF0;
-    if (first == (void*)WITH_LIST_MARKER) {
-        auto** end = (CInstance**)Record_Read(sp + 8);
-        auto** array = (CInstance**)Record_Read(sp + 16);
-        if (!exit) {
-            CInstance* next = *--end;
-            if (next) {
-                Record_Write(sp + 8, end);
-                frame->self = next;
-                Frame_Branch(frame, word);
-                return sp;
-            }
+    if (first == (void*)VM_WITH_LIST_MARKER) {
+        CInstance* next = exit ? nullptr : VM_WithListNext(sp);
+        if (next) {
+            frame->self = next;
+            Frame_Branch(frame, word);
+            return sp;
         }
-        MemoryManager_Free(array);
+        MemoryManager_Free(Record_Read(sp + 16));
         return Record_Pop(sp + 24, frame);
     }
     if (first == nullptr) return Record_Pop(sp + 8, frame);

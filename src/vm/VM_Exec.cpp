@@ -526,6 +526,7 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
         every(FAST_B, &&branch);
         every(FAST_BT, &&branchTrue);
         every(FAST_BF, &&branchFalse);
+        every(FAST_POPENV, &&popEnv);
         every(FAST_PUSHBLTN, &&pushBuiltin);
         every(FAST_CALL, &&callScript);
         every(FAST_RET, &&ret);
@@ -714,6 +715,16 @@ branchFalse:
     sp += 4;
     ip += VMStack_ReadInt(sp - 4) == 0 ? VMI_BranchWords(word) : 1;
     LOOP_NEXT();
+
+// The next instance of a with-block over three or more: self changes and
+// the body runs again. Every other form, and leaving, go to the handler.
+popEnv: {
+    CInstance* next = ((word >> 16) & 0xFF) == 0xF0 ? nullptr : VM_WithListNext(sp);
+    if (next == nullptr) goto generic;
+    frame->self = next;
+    ip += VMI_BranchWords(word);
+    LOOP_NEXT();
+}
 
 // Words run by a handler: the frame learns where it is first (errors and
 // the debugger read it), and a call or return may switch the code and the

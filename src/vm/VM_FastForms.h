@@ -32,6 +32,7 @@ enum : uint32_t {
     FAST_B = VMOP_B,
     FAST_BT = VMOP_BT,
     FAST_BF = VMOP_BF,
+    FAST_POPENV = VMOP_POPENV,
     // These call their usual handler from a dispatch place of their own.
     FAST_PUSHBLTN = VMOP_PUSHBLTN | 0x40,
     FAST_CALL = VMOP_CALL | 0x40,

@@ -51,6 +51,24 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFram
 int VM_WithRecordBytes(const uint8_t* at);
 void VM_DropWithRecord(uint8_t* at);
 
+// First word of a with-block record of the list form.
+const uintptr_t VM_WITH_LIST_MARKER = ~(uintptr_t)0;
+
+// The instance a list-form with-block record at at runs next, taken from
+// the end of its array (the end moves back); null when the record is of
+// another form or its array is done.
+inline CInstance* VM_WithListNext(uint8_t* at)
+{
+    uintptr_t first;
+    memcpy(&first, at, sizeof first);
+    if (first != VM_WITH_LIST_MARKER) return nullptr;
+    CInstance** end;
+    memcpy(&end, at + 8, sizeof end);
+    CInstance* next = *--end;
+    if (next) memcpy(at + 8, &end, sizeof end);
+    return next;
+}
+
 // A new string record (reference count 1) holding its own copy of length
 // bytes of text (VM_PushPop.cpp).
 RefCountedString* VMString_New(const char* text, int length);
