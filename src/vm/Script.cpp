@@ -19,9 +19,9 @@
 // same one.
 static const uint32_t SCRIPT_TEXT_SEED = 0x5C817E47u;
 
-static CScript** g_scripts;
+CScript** g_scripts;
 static char** g_scriptNames;
-static int g_scriptCount;
+int g_scriptCount;
 static int* g_globalInit;
 static int g_globalInitCount;
 
@@ -181,12 +181,6 @@ CScript* Script_Get(int index)
 {
     if (index < 0 || index >= g_scriptCount) return nullptr;
     return g_scripts[index];
-}
-
-CCode* Script_GetCode(int index)
-{
-    CScript* script = Script_Get(index);
-    return script ? script->GetCode() : nullptr;
 }
 
 bool Script_Exists(int index) { return Script_Get(index) != nullptr; }

@@ -44,8 +44,16 @@ bool Script_LoadGlobalInit(const uint8_t* chunk, size_t size);
 bool Script_Prepare();
 int Script_Count();
 CScript* Script_Get(int index);
-// The script's code object; null when there is no such script.
-CCode* Script_GetCode(int index);
+// The script table, indexed by script index (null where a slot is empty).
+extern CScript** g_scripts;
+extern int g_scriptCount;
+// The script's code object; null when there is no such script. Inline:
+// every script call looks its callee up here.
+inline CCode* Script_GetCode(int index)
+{
+    if (index < 0 || index >= g_scriptCount || g_scripts[index] == nullptr) return nullptr;
+    return g_scripts[index]->GetCode();
+}
 bool Script_Exists(int index);
 const char* Script_GetName(int index);
 // The last script with exactly that name, -1 when none.

@@ -158,11 +158,10 @@ static inline __attribute__((always_inline)) uint8_t* DoRet(uint32_t word, uint8
     }
     default: bytes = 0; break;
     }
-    uint8_t returned[16];
-    Ret_CopyEntry(returned, sp, bytes);
-    uint8_t* top = Level_Return(frame);
-    uint8_t* slot = top - 16;
-    Ret_CopyEntry(slot, returned, bytes);
+    // The return touches only the record and the arguments above it: the
+    // returned entry below the record stays where it is until copied.
+    uint8_t* slot = Level_Return(frame) - 16;
+    Ret_CopyEntry(slot, sp, bytes);
     return slot;
 }
 
@@ -757,12 +756,11 @@ popEnv: {
 
 pushBuiltin: {
     int index = Fast_BuiltinIndex((const uint8_t*)(ip + 1));
-    if (index >= g_BuiltinVariableCount) goto generic;
-    if (Fast_IsPassedArgument(index)) {
-        sp = Stack_PushBuiltin(index, sp);
+    if (Fast_PushArgument(index, &sp)) {
         ip += 2;
         LOOP_NEXT();
     }
+    if (index >= g_BuiltinVariableCount) goto generic;
     LOOP_SYNC();
     int next = frame->pc;
     sp = Stack_PushBuiltin(index, sp);

@@ -320,11 +320,18 @@ inline uint8_t* Stack_PushBuiltin(int index, uint8_t* sp)
     return sp;
 }
 
-// True when the built-in variable read is argumentK of a passed argument: it
-// runs no getter and leaves the frame alone.
-inline bool Fast_IsPassedArgument(int index)
+// A read of argumentK of a passed argument pushes the getter's counted copy
+// of it without calling the getter and leaves the frame alone; false when
+// the built-in variable read is another.
+inline bool Fast_PushArgument(int index, uint8_t** sp)
 {
-    return (uint32_t)(int32_t)g_BuiltinVariables[index].argument < (uint32_t)VMArgCount;
+    if (index >= g_BuiltinVariableCount) return false;
+    uint32_t k = (uint32_t)(int32_t)g_BuiltinVariables[index].argument;
+    if (k >= (uint32_t)VMArgCount) return false;
+    RValue argument = VMStack_ReadValue((const uint8_t*)VMArgs + 16 * k);
+    *sp -= 16;
+    Fast_WriteCopy(*sp, &argument);
+    return true;
 }
 
 // The index a built-in variable read names.
