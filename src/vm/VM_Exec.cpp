@@ -618,11 +618,10 @@ pushLocal:
     LOOP_NEXT();
 
 popLocal:
-    if (VMI_Immediate(word) == VMSCOPE_LOCAL && Fast_PopLocal(word, (const uint8_t*)(ip + 1), &sp, locals)) {
-        ip += 2;
-        LOOP_NEXT();
+    if (!Fast_PopLocal(word, (const uint8_t*)(ip + 1), &sp, locals) &&
+        !Fast_PopVariable(word, (const uint8_t*)(ip + 1), &sp, frame, locals)) {
+        goto generic;
     }
-    if (!Fast_PopVariable(word, (const uint8_t*)(ip + 1), &sp, frame, locals)) goto generic;
     ip += 2;
     LOOP_NEXT();
 
