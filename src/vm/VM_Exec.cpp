@@ -128,6 +128,16 @@ static inline void Ret_CopyEntry(uint8_t* to, const uint8_t* from, int bytes)
     }
 }
 
+// Pops the call level and puts the returned entry of bytes at sp in the
+// caller's result slot. The return touches only the record and the
+// arguments above it: the entry below the record stays until copied.
+static inline __attribute__((always_inline)) uint8_t* Ret_ToCaller(VMExecFrame* frame, uint8_t* sp, int bytes)
+{
+    uint8_t* slot = Level_Return(frame) - 16;
+    Ret_CopyEntry(slot, sp, bytes);
+    return slot;
+}
+
 // Inlined into the fast loop as well as called through the handler table.
 static inline __attribute__((always_inline)) uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand,
                                                             VMExecFrame* frame)
@@ -158,11 +168,7 @@ static inline __attribute__((always_inline)) uint8_t* DoRet(uint32_t word, uint8
     }
     default: bytes = 0; break;
     }
-    // The return touches only the record and the arguments above it: the
-    // returned entry below the record stays where it is until copied.
-    uint8_t* slot = Level_Return(frame) - 16;
-    Ret_CopyEntry(slot, sp, bytes);
-    return slot;
+    return Ret_ToCaller(frame, sp, bytes);
 }
 
 static uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
@@ -530,6 +536,7 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
         every(FAST_CALL, &&callScript);
         every(FAST_RET, &&ret);
         every(FAST_RET_OPERAND, &&ret);
+        forms[(FAST_RET << 8) | VMT_VAR] = &&retValue;
         every(FAST_EXIT, &&exitLevel);
         every(FAST_EXIT_OPERAND, &&exitLevel);
         // add, sub, mul and the comparisons of a real variable with an int32
@@ -784,6 +791,13 @@ callScript: {
 #define LOOP_SYNC_PC()                                                \
     frame->currentOffset = (int)(ip - code) * 4;                      \
     frame->pc = frame->currentOffset + VMI_Length(word)
+
+// ret.v from a called script, the commonest return: a whole value.
+retValue:
+    if (frame->depth == 0) goto ret;
+    LOOP_SYNC_PC();
+    sp = Ret_ToCaller(frame, sp, 16);
+    LOOP_RESUME();
 
 ret:
     LOOP_SYNC_PC();
