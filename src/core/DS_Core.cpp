@@ -10,6 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/CDS_Grid.h"
+#include "core/CDS_List.h"
+#include "core/CDS_Map.h"
+#include "core/CDS_Priority.h"
+#include "core/CDS_Queue.h"
 #include "core/CDS_Stack.h"
 #include "core/CRC.h"
 #include "core/CStream.h"
@@ -27,6 +32,38 @@ DSTable<CDS_Grid> g_DSGridTable;
 
 double g_DSPrecision = DS_DEFAULT_PRECISION;
 uint8_t g_ReleaseModeFlag = 1;
+
+// Each slot is emptied before its structure is destroyed, so a structure that
+// destroys the ones nested in it finds them gone or still in place.
+template <class T>
+static void DeleteAll(DSTable<T>* table)
+{
+    for (int i = 0; i < table->count; i++) delete table->Remove(i);
+}
+
+template <class T>
+static void FreeSlots(DSTable<T>* table)
+{
+    MEMORY_FREE(table->slots);
+    *table = DSTable<T>{};
+}
+
+void DS_Reset()
+{
+    DeleteAll(&g_DSListTable);
+    DeleteAll(&g_DSMapTable);
+    DeleteAll(&g_DSStackTable);
+    DeleteAll(&g_DSQueueTable);
+    DeleteAll(&g_DSPriorityTable);
+    DeleteAll(&g_DSGridTable);
+    FreeSlots(&g_DSListTable);
+    FreeSlots(&g_DSMapTable);
+    FreeSlots(&g_DSStackTable);
+    FreeSlots(&g_DSQueueTable);
+    FreeSlots(&g_DSPriorityTable);
+    FreeSlots(&g_DSGridTable);
+    g_DSPrecision = DS_DEFAULT_PRECISION;
+}
 
 const char* const DS_BAD_HANDLE_MESSAGE = "Data structure with index does not exist.";
 

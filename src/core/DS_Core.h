@@ -68,6 +68,10 @@ extern DSTable<CDS_Map> g_DSMapTable;
 extern DSTable<CDS_Priority> g_DSPriorityTable;
 extern DSTable<CDS_Grid> g_DSGridTable;
 
+// Destroys every structure of the six kinds, frees the tables and puts the
+// comparison precision back to its default; the release mode stays.
+void DS_Reset();
+
 // Table walks: the slot array and its used count. Walkers skip null slots.
 CDS_Stack** DS_GetStackTable(int* count);
 CDS_Queue** DS_GetQueueTable(int* count);

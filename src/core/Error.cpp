@@ -49,7 +49,14 @@ void Error_ResetState()
     g_ErrorOccurred = false;
     g_ErrorAborting = false;
     EvaluationFailedFlag = false;
+    ErrorSuppressFlag = false;
     RValue_Release(&g_lastError);
+    g_lastMessage.clear();
+    g_reportMessage.clear();
+    g_reporting = false;
+    if (ErrorForm != nullptr) MemoryManager_Free(ErrorForm->text);
+    delete ErrorForm;
+    ErrorForm = nullptr;
 }
 
 ErrorExitHook Error_SetExitHook(ErrorExitHook hook)

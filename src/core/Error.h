@@ -50,6 +50,8 @@ const char* Error_GetLastText(); // null when no error was shown
 const char* Error_GetLastMessage();
 // Makes text the last error's text and message (the error_last variable).
 void Error_SetLastText(const char* text);
+// Forgets every error and the error form; the options (dialogs, headless,
+// abort on error), the context and the exit hook stay.
 void Error_ResetState();
 
 // The error form: holds the text the error dialog last put up.

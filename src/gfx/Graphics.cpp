@@ -425,3 +425,19 @@ void GR_Texture_FreeAll()
     g_textures = nullptr;
     g_textureCount = 0;
 }
+
+void GR_Reset()
+{
+    GR_Texture_FreeAll();
+    GR_ClearDrawCalls();
+    GR_SetBackBufferStandIn(nullptr, 0, 0);
+    g_maxTextureSize = 4096;
+    GR_FrameCount = 0;
+    g_CornerIdEnabled = false;
+    g_depth = 0.0f;
+    GR_CullingOff = GR_3DMode = false;
+    memset(GR_LocalViewBounds, 0, sizeof GR_LocalViewBounds);
+    memset(g_viewRect, 0, sizeof g_viewRect);
+    GR_LocalViewBoundsStale = false;
+    Camera_SetActiveStandIn(false, false);
+}

@@ -23,6 +23,10 @@ bool GR_Texture_Exists(int id);
 bool GR_Texture_GetSize(int id, int* width, int* height);
 int GR_Texture_Count();
 void GR_Texture_FreeAll();
+// Everything back to its start-up state: no textures, no recorded draws, no
+// back buffer, the largest texture 4096, culling on, 2D, no camera, an empty
+// view, depth 0.
+void GR_Reset();
 
 // Texture formats of GR_Texture_Create.
 const int GR_TEXTURE_FORMAT_32BIT = 4;

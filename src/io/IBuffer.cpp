@@ -287,6 +287,14 @@ void Buffer_Delete(int index)
     delete buffer;
 }
 
+void Buffer_Reset()
+{
+    for (int i = 0; i < g_bufferCapacity; i++) delete g_buffers[i];
+    MEMORY_FREE(g_buffers);
+    g_buffers = nullptr;
+    g_bufferCapacity = 0;
+}
+
 int Buffer_WriteValue(int index, int dataType, RValue* value)
 {
     IBuffer* buffer = Buffer_Get(index);

@@ -71,5 +71,7 @@ public:
 IBuffer* Buffer_Get(int index);
 int Buffer_Create(int size, int type, int alignmentRequest);
 void Buffer_Delete(int index);
+// Deletes every buffer and frees the table.
+void Buffer_Reset();
 // IBuffer::Write's result; -1 with "Illegal Buffer Index" for an index that names no buffer.
 int Buffer_WriteValue(int index, int dataType, RValue* value);

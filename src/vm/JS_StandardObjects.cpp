@@ -28,6 +28,15 @@ const char* const ErrorTypeNames[JS_ERROR_TYPE_COUNT] = {
     "Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError",
 };
 
+void JS_ResetStandardObjects()
+{
+    ObjectPrototype = FunctionPrototype = ArrayPrototype = StringPrototype = nullptr;
+    BooleanPrototype = NumberPrototype = DatePrototype = RegExpPrototype = nullptr;
+    RValue_Release(&ObjectConstructorValue);
+    BuiltinsObject = nullptr;
+    for (TNObjectBase*& prototype : ErrorPrototypes) prototype = nullptr;
+}
+
 void JS_DefaultGetOwnProperty(TNObjectBase* object, RValue* out, const char* name)
 {
     JS_SetUnset(out);

@@ -36,6 +36,10 @@ enum JSErrorType : int {
 extern TNObjectBase* ErrorPrototypes[JS_ERROR_TYPE_COUNT];
 extern const char* const ErrorTypeNames[JS_ERROR_TYPE_COUNT];
 
+// Forgets every standard object (the pointers only: the objects belong to
+// the script-object table) and releases the held constructor value.
+void JS_ResetStandardObjects();
+
 // Hook signatures, stored as pointer values under "[[GetOwnProperty]]",
 // "[[DefineOwnProperty]]" and "[[Delete]]". A read hook writes a counted copy
 // of the own value into out (which holds nothing on entry), or unset.

@@ -1077,6 +1077,19 @@ static const bool g_breakpointsCleared = (VM_ClearBreakpoints(), true);
 
 void VM_Init() { VM_ClearBreakpoints(); }
 
+void VM_Reset()
+{
+    VM_ClearBreakpoints();
+    CurrentVMFrame = nullptr;
+    VMArgCount = 0;
+    VMArgs = nullptr;
+    VMTraceFlag = false;
+    RValue_Release(&PendingException.value);
+    PendingException = VMPendingException{};
+    VMDebugServerActive = false;
+    VMBreakWaitHook = nullptr;
+}
+
 void VM_SetBreakpoint(uint32_t* address)
 {
     for (int i = 0; i < VM_BREAKPOINT_SLOTS - 1; i++) {

@@ -125,6 +125,10 @@ uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* 
 uint8_t* VM_ReturnFromCall(VMExecFrame* frame);
 
 void VM_Init();
+// The interpreter's globals back to their start-up values: no frame, no
+// arguments, no pending exception, no breakpoint, no trace, no debug server.
+// The handler tables stay.
+void VM_Reset();
 void VM_ClearBreakpoints();
 void VM_SetBreakpoint(uint32_t* address);
 void VM_ClearBreakpoint(uint32_t* address);

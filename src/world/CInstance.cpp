@@ -71,6 +71,13 @@ void InstanceChangeList_Free(InstanceChangeList* list)
     *list = InstanceChangeList{};
 }
 
+void InstanceChangeList_FreeAll()
+{
+    InstanceChangeList_Free(&ObjectChangeList);
+    InstanceChangeList_Free(&ActivationChangeList);
+    InstanceChangeList_Free(&DepthChangeList);
+}
+
 // ---- the id map ----
 
 // Keyed by the id itself; the instances belong to their rooms, not to the map.

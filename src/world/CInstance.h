@@ -187,6 +187,8 @@ void InstanceChangeList_Add(InstanceChangeList* list, CInstance* instance);
 void InstanceChangeList_Remove(InstanceChangeList* list, CInstance* instance);
 // Empties the list and frees its memory.
 void InstanceChangeList_Free(InstanceChangeList* list);
+// Empties and frees all three lists.
+void InstanceChangeList_FreeAll();
 
 // The physics layer's side of instances, installed at start-up: building
 // and binding a body for the instance in the room's world, destroying a body

@@ -579,3 +579,11 @@ void Object_FreeEventLists()
     MEMORY_FREE(CollisionPairList.pairs);
     CollisionPairList = CollisionPairs{};
 }
+
+void Object_Reset()
+{
+    Object_InitTable();
+    Object_FreeEventLists();
+    Object_MarkerFlag = 0;
+    Object_SpatialIndexOption = false;
+}

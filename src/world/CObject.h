@@ -153,3 +153,6 @@ extern bool Object_SpatialIndexOption;
 void Object_BuildEventLists();
 // Frees the event lists' and the pair list's memory.
 void Object_FreeEventLists();
+// Every definition deleted, the lists freed, the marker flag and the spatial
+// index option cleared.
+void Object_Reset();

@@ -113,6 +113,12 @@ void HandleKeyboard()
 
 static int32_t g_mouseX, g_mouseY;
 
+void EventDispatch_Reset()
+{
+    Event_StampCounter = 0;
+    g_mouseX = g_mouseY = 0;
+}
+
 void HandleMouseGlobal(int subtype) { DispatchObjectList(EVENT_MOUSE, subtype); }
 
 void HandleMouseLocal(int subtype)

@@ -14,6 +14,9 @@
 
 // The process-wide event stamp; a new instance takes its value.
 extern int64_t Event_StampCounter;
+// The stamp and the mouse position that the local mouse events test back to
+// 0. The hooks stay installed.
+void EventDispatch_Reset();
 
 // What the dispatchers read from the layers above (the window, the views,
 // the platform's queues); null hooks fall back to the defaults noted.

@@ -20,6 +20,13 @@ int32_t Current_Event_Action;
 int32_t Event_Depth;
 uint8_t Argument_Relative;
 
+void Events_Reset()
+{
+    Current_Event_Type = Current_Event_Subtype = Current_Event_Object = Current_Event_Action = 0;
+    Event_Depth = 0;
+    Argument_Relative = 0;
+}
+
 CEvent::CEvent() : code(nullptr), name(nullptr), ownsCode(false) {}
 
 // A code object made for a negative index is on no list: the event owns it.

@@ -61,6 +61,8 @@ extern int32_t Current_Event_Object;   // the handler's owner, or the timeline i
 extern int32_t Current_Event_Action;   // always 0
 extern int32_t Event_Depth;
 extern uint8_t Argument_Relative;
+// The current-event globals back to their start-up values (no event running).
+void Events_Reset();
 
 // The handler for (type, subtype) of object index or its ancestors; for
 // collisions then for each ancestor of the other object in turn. owner gets

@@ -56,6 +56,12 @@ void External_FreeAll()
     g_functionCount = 0;
 }
 
+void External_Reset()
+{
+    External_FreeAll();
+    External_CallsSuppressed = false;
+}
+
 // Calls the entry as a function of exactly the record's signature: the
 // argument list grows by one real or text per step until it has the record's
 // count, so each of the 31 argument lists (times two result types) is its own

@@ -45,6 +45,8 @@ int External_AddFunction(const char* library, void* handle, const char* name, vo
                          int argumentCount, const int32_t* argumentTypes, int resultType);
 // Frees every record (program exit, tests).
 void External_FreeAll();
+// Frees every record and lets calls through again.
+void External_Reset();
 
 void F_ExternalDefine(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ExternalCall(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

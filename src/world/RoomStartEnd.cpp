@@ -173,6 +173,12 @@ void FreeAllRooms()
 
 int Room_CarriedCount() { return g_carried.count; }
 
+void RoomStartEnd_Reset()
+{
+    Carried_Free();
+    Run_LastStartedRoom = -1;
+}
+
 void StartGame()
 {
     Object_BuildEventLists();

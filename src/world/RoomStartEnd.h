@@ -26,3 +26,5 @@ void EndRoom(bool gameEnd);
 extern int32_t Run_LastStartedRoom;  // -1 before any start
 // The number of persistent instances waiting to be carried into a room.
 int Room_CarriedCount();
+// Frees the carried copies and forgets the last started room.
+void RoomStartEnd_Reset();

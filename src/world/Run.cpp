@@ -66,6 +66,27 @@ static int32_t g_frameCounter;
 
 void Run_SetClock(int64_t (*now)()) { g_clock = now != nullptr ? now : Timing_GetTime; }
 
+void Run_Reset()
+{
+    New_Room = -1;
+    NoExternalCallsFlag = 0;
+    GameTimer = FrameTimer();
+    DebugOptions = 0;
+    Run_MainLoop = 0;
+    Fps = 0;
+    Run_DisplayResetCountdown = 0;
+    Run_AutomaticDrawing = 1;
+    MemoryManager_Free(Run_PlayerRunRequest);
+    Run_PlayerRunRequest = nullptr;
+    Run_ProfileDumpFile = nullptr;
+    Run_ProfileDumpFrames = 0;
+    Run_DeltaTime = 0;
+    Run_StepCounter = 0;
+    g_clock = Timing_GetTime;
+    g_previousFrameTime = g_secondStart = g_stepTime = 0;
+    g_frameCounter = 0;
+}
+
 namespace {
 
 const int RESTART_SEED = 2101988;

@@ -100,6 +100,9 @@ extern const char* Run_ProfileDumpFile;
 extern int32_t Run_ProfileDumpFrames;
 // The runner's clock (Timing_GetTime unless replaced; tests).
 void Run_SetClock(int64_t (*now)());
+// Every value of the frame loop back to its start-up value: no room change
+// pending, the loop not entered, the real clock. The hooks stay installed.
+void Run_Reset();
 
 int TickRunner();
 void Run_Start();

@@ -25,23 +25,17 @@ protected:
     {
         VMTest::SetUp();
         Object_Add(3, "obj_player");
-        Current_Event_Type = 0;
-        Current_Event_Subtype = 0;
+        Events_Reset();
         Current_Event_Object = 3;
-        Current_Event_Action = 0;
         g_Headless = false;
         g_AbortOnError = false;
     }
     void TearDown() override
     {
-        Object_InitTable();
-        Current_Event_Type = 0;
-        Current_Event_Object = 0;
+        Object_Reset();
+        Events_Reset();
         g_Headless = false;
         g_AbortOnError = false;
-        if (ErrorForm) MemoryManager_Free(ErrorForm->text);
-        delete ErrorForm;
-        ErrorForm = nullptr;
         VMTest::TearDown();
     }
     static std::string Header(const char* prefix, int action, const char* message)

@@ -32,8 +32,7 @@ protected:
 
     void TearDown() override
     {
-        GR_ClearDrawCalls();
-        GR_Texture_FreeAll();
+        GR_Reset();
     }
 
     static std::vector<float> Args(int call)

@@ -30,11 +30,8 @@ protected:
     {
         Lines().clear();
         sink_ = Platform_SetLogSink(OnLog);
-        GR_ClearDrawCalls();
-        GR_CullingOff = false;
-        GR_3DMode = false;
+        GR_Reset();
         GameHeader.layerModel = false;
-        Camera_SetActiveStandIn(false, false);
         GR_SetViewRect(0, 0, 640, 480);
         // Three frames on page entries, 32 x 32, origin (16, 16), radius 30.
         sprite_.width = sprite_.height = 32;
@@ -48,8 +45,7 @@ protected:
 
     void TearDown() override
     {
-        GR_ClearDrawCalls();
-        Camera_SetActiveStandIn(false, false);
+        GR_Reset();
         GameHeader_Reset();
         Platform_SetLogSink(sink_);
     }

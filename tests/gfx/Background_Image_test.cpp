@@ -47,8 +47,7 @@ protected:
     {
         HttpRequest_FreeAll();
         Background_FreeAll();
-        GR_Texture_FreeAll();
-        GR_SetMaxTextureSizeStandIn(4096);
+        GR_Reset();
     }
 
     void PutSave(const std::string& name, const Bytes& bytes) { roots_.Put("save/" + name, Text(bytes)); }

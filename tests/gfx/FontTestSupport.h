@@ -163,26 +163,16 @@ protected:
         sink_ = Platform_SetLogSink(OnLog);
         hooks_ = Font_SpriteHooks;
         Font_SpriteHooks = FontSpriteHooks{SpriteInfo, SpriteBounds, SpriteDrawFrame, SpriteDrawGeneral};
-        GR_ClearDrawCalls();
-        ResetFrame();
+        GR_Reset();
         Font_Init();
     }
 
     void TearDown() override
     {
         Font_Free();
-        ResetFrame();
-        GR_ClearDrawCalls();
-        GR_Texture_FreeAll();
+        GR_Reset();
         Font_SpriteHooks = hooks_;
         Platform_SetLogSink(sink_);
-    }
-
-    static void ResetFrame()
-    {
-        GR_FrameCount = 0;
-        g_CornerIdEnabled = false;
-        GR_3D_SetDepth(0);
     }
 
     // Writes the font as a bundle file and opens it at its pixel size.

@@ -23,10 +23,10 @@ struct CommandLineTest : ::testing::Test {
     void TearDown() override
     {
         ParseCommandLine("");
-        VMTraceFlag = false;
+        VM_Reset();
+        Run_Reset();
         g_ShowErrorDialogs = true;
         g_Headless = false;
-        NoExternalCallsFlag = 0;
         CommandLine_Reset();
         Runner_SetGameFile(nullptr);
     }

@@ -18,7 +18,6 @@ protected:
     void TearDown() override
     {
         EndGame();
-        Run_MainLoop = 0;
         LoaderTest::TearDown();
     }
 };

@@ -33,8 +33,8 @@ class ActionTest : public MotionTest {
 protected:
     void TearDown() override
     {
-        Argument_Relative = 0;
-        New_Room = -1;
+        Events_Reset();
+        Run_Reset();
         MotionTest::TearDown();
     }
 };
@@ -343,7 +343,7 @@ class PlaceActionTest : public motiontest::BlockWorld {
 protected:
     void TearDown() override
     {
-        Argument_Relative = 0;
+        Events_Reset();
         BlockWorld::TearDown();
     }
 };

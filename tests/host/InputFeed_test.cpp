@@ -15,7 +15,6 @@ struct FeedTest : ::testing::Test {
         IO_Reset();
         g_now = 50000000;
         IO_SetClock(FakeClock);
-        IO_DoubleClickEnabled = 1;
         InputFeed_Reset();
         IO_Init();
         IO_Update();
@@ -23,7 +22,7 @@ struct FeedTest : ::testing::Test {
     void TearDown() override
     {
         InputFeed_Reset();
-        IO_SetClock(nullptr);
+        IO_Reset();
     }
 
     // One frame: the view's poll, then the step's input update.

@@ -35,7 +35,7 @@ struct InstanceBodyTest : ::testing::Test {
 
     void TearDown() override
     {
-        Object_InitTable();
+        Object_Reset();
         PhysicsFixture_DeleteAll();
     }
 

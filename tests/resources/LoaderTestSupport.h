@@ -71,7 +71,7 @@ protected:
         sink_ = Platform_SetLogSink(OnLog);
         RunnerStartUp_InstallLoaderHooks();
         FormHooks.registerBuiltins = RegisterOnce;
-        New_Room = -1;
+        Run_Reset();
     }
 
     void TearDown() override
@@ -79,7 +79,7 @@ protected:
         Code_ReleaseBuffers();
         Runner_FreeGame();
         Code_Variable_Free();
-        GR_Texture_FreeAll();
+        GR_Reset();
         FormHooks = FormHookTable{};
         MemoryManager_Free(Runner_GamePath);
         Runner_GamePath = nullptr;
@@ -87,7 +87,7 @@ protected:
         Platform_SetLogSink(sink_);
         g_ShowErrorDialogs = dialogs_;
         Error_ResetState();
-        New_Room = -1;
+        Run_Reset();
     }
 
     std::string PathOf(const std::string& name) const { return roots_.bundle + name; }

@@ -100,9 +100,7 @@ protected:
 
     void TearDown() override
     {
-        Layer_TargetRoom = -1;
-        ObjectChangeList.count = 0;
-        DepthChangeList.count = 0;
+        InstanceChangeList_FreeAll();
         LoaderTest::TearDown();
     }
 

@@ -26,8 +26,7 @@ class LayersTest : public loadertest::LoaderTest {
 protected:
     void TearDown() override
     {
-        ObjectChangeList.count = 0;
-        DepthChangeList.count = 0;
+        InstanceChangeList_FreeAll();
         LoaderTest::TearDown();
     }
 

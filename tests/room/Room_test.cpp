@@ -24,7 +24,7 @@ class RoomTest : public loadertest::LoaderTest {
 protected:
     void TearDown() override
     {
-        ObjectChangeList.count = 0;
+        InstanceChangeList_FreeAll();
         LoaderTest::TearDown();
     }
 

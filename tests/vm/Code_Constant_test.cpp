@@ -64,8 +64,8 @@ struct ConstantTest : ::testing::Test {
         ResourceNames_Clear();
         Sprite_FreeAll();
         Room_ResetGlobals();
-        Object_InitTable();
-        NoExternalCallsFlag = 0;
+        Object_Reset();
+        Run_Reset();
         GameOptions_ConstantCount = 0;
         GameOptions_ConstantNames = nullptr;
     }

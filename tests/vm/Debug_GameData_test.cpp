@@ -95,12 +95,7 @@ TEST_F(RecordTest, ContainerCountsFollowTheRequestedStart)
 struct ContainerTest : RecordTest {
     void TearDown() override
     {
-        for (int i = 0; i < g_DSListTable.count; i++) DS_FreeList(i);
-        for (int i = 0; i < g_DSMapTable.count; i++) DS_FreeMap(i);
-        for (int i = 0; i < g_DSStackTable.count; i++) delete g_DSStackTable.Remove(i);
-        for (int i = 0; i < g_DSQueueTable.count; i++) delete g_DSQueueTable.Remove(i);
-        for (int i = 0; i < g_DSPriorityTable.count; i++) delete g_DSPriorityTable.Remove(i);
-        for (int i = 0; i < g_DSGridTable.count; i++) delete g_DSGridTable.Remove(i);
+        DS_Reset();
     }
     static std::vector<double> Reals(AnswerReader* in, int count)
     {

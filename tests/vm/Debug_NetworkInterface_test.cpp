@@ -24,9 +24,9 @@ struct DebugServerTest : ::testing::Test {
     {
         Debug_StopServer();
         g_Profiler.Free();
-        StepMode = -1;
-        New_Room = -1;
-        Run_LastStartedRoom = -1;
+        Step_Reset();
+        Run_Reset();
+        RoomStartEnd_Reset();
         Room_ResetGlobals();
     }
     int Port() const { return g_DebugServer->server->port; }

@@ -81,7 +81,7 @@ protected:
             delete instance;
         }
         instances_.clear();
-        Object_InitTable();
+        Object_Reset();
         Script_Free();
         for (CCode* code : codes_) delete code;
         codes_.clear();

@@ -94,9 +94,7 @@ public:
         for (int i = 0; i < ScriptObjectTable.capacity; i++) {
             if (ScriptObjectTable.entries[i]) TNObjectBase_Free(ScriptObjectTable.entries[i]);
         }
-        ObjectPrototype = FunctionPrototype = ArrayPrototype = StringPrototype = nullptr;
-        BooleanPrototype = NumberPrototype = nullptr;
-        for (TNObjectBase*& prototype : ErrorPrototypes) prototype = nullptr;
+        JS_ResetStandardObjects();
         ScriptObjectModeFlag = previousMode_;
         RValue_SetObjectTextProc(previousTextProc_);
     }

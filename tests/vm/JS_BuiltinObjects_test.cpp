@@ -41,13 +41,11 @@ protected:
         ResourceNames_Clear();
         Sprite_FreeAll();
         Room_ResetGlobals();
-        Object_InitTable();
+        Object_Reset();
         BuiltinVariable_Clear();
         Code_Constant_Free();
         JSTest::TearDown();
         GlobalObject = GlobalScopeObject = nullptr;
-        BuiltinsObject = DatePrototype = RegExpPrototype = nullptr;
-        RValue_Release(&ObjectConstructorValue);
         JS_ResetBuiltinObjects();
     }
     void Build()

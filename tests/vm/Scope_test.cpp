@@ -71,13 +71,8 @@ struct ScopeTest : ::testing::Test {
             InstanceIdMap_Remove(instance->id);
             delete instance;
         }
-        ObjectChangeList.count = 0;
-        ActivationChangeList.count = 0;
-        MEMORY_FREE(ObjectChangeList.items);
-        ObjectChangeList = InstanceChangeList{};
-        MEMORY_FREE(ActivationChangeList.items);
-        ActivationChangeList = InstanceChangeList{};
-        Object_InitTable();
+        InstanceChangeList_FreeAll();
+        Object_Reset();
         Current_Room = nullptr;
         BuiltinVariable_Free();
     }

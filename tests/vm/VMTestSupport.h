@@ -100,7 +100,7 @@ protected:
         VM_Handlers[VMOP_CALL] = TestCall;
         VM_FastCallScript = TestCall;
         VM_Init();
-        New_Room = -1;
+        Run_Reset();
     }
 
     void TearDown() override
@@ -110,16 +110,13 @@ protected:
         gamebuild::GameImage::Uninstall();
         memcpy(VM_Handlers, savedHandlers_, sizeof savedHandlers_);
         VM_FastCallScript = savedCallScript_;
-        VMDebugServerActive = false;
-        VMBreakWaitHook = nullptr;
-        ErrorSuppressFlag = false;
-        VMTraceFlag = false;
+        VM_Reset();
         Step_Reset();
         Error_SetExitHook(previousExit_);
         Platform_SetLogSink(previousSink_);
         g_ShowErrorDialogs = previousDialogs_;
         Error_ResetState();
-        New_Room = -1;
+        Run_Reset();
     }
 
     // Adds an assembled unit to the image; fails the test when it does not

@@ -76,7 +76,7 @@ protected:
     {
         Current_Room = nullptr;
         room_.activeHead = nullptr;  // the instances are the fixture's
-        ObjectChangeList.count = 0;
+        InstanceChangeList_FreeAll();
         HandlerTest::TearDown();
     }
 

@@ -580,7 +580,7 @@ protected:
     }
     void TearDown() override
     {
-        VMDebugServerActive = false;
+        VM_Reset();
         HandlerTest::TearDown();
     }
 };

@@ -18,10 +18,9 @@ protected:
     void TearDown() override
     {
         instances_.clear();
-        Object_InitTable();
-        InstanceChangeList_Free(&ObjectChangeList);
-        InstanceChangeList_Free(&DepthChangeList);
-        InstanceChangeList_Free(&ActivationChangeList);
+        Object_Reset();
+        InstanceChangeList_FreeAll();
+        EventDispatch_Reset();
     }
 
     // A definition with flags, depth and mask set in code.
@@ -85,7 +84,6 @@ TEST_F(InstanceTest, ConstructionTakesTheDefaultsAndTheObjects)
     for (int i = 0; i < INSTANCE_ALARM_COUNT; i++) EXPECT_EQ(instance->alarm[i], -1);
     EXPECT_EQ(instance->checkLink.next, &instance->checkLink);
     EXPECT_EQ(instance->dirtyLink.list, nullptr);
-    Event_StampCounter = 0;
 }
 
 TEST_F(InstanceTest, AnIndexThatNamesNoObjectLeavesTheInstanceBare)
@@ -155,7 +153,6 @@ TEST_F(InstanceTest, AssignCopiesStateButKeepsBodyStampAndLinks)
     EXPECT_STREQ(copied->pRefString->text, "kept");
     EXPECT_EQ(copied->pRefString->refCount, 2);
     destination->physicsObject = nullptr;
-    Event_StampCounter = 0;
 }
 
 TEST_F(InstanceTest, ObjectChangeRemembersTheFirstOldObjectUntilItFinishes)

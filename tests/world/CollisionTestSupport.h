@@ -32,9 +32,7 @@ protected:
         Collision_DeleteTree();
         Collision_InitLists();
         Collision_FreePairBuffer();
-        InstanceChangeList_Free(&ObjectChangeList);
-        InstanceChangeList_Free(&DepthChangeList);
-        InstanceChangeList_Free(&ActivationChangeList);
+        InstanceChangeList_FreeAll();
         Object_SpatialIndexOption = false;
         Sprite_FreeAll();
         WorldTest::TearDown();

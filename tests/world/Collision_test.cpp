@@ -182,13 +182,13 @@ protected:
     void SetUp() override
     {
         CollisionPassTest::SetUp();
-        IO_SetRecordOptions(false, false, nullptr);
+        IO_Reset();
         IO_Init();
     }
 
     void TearDown() override
     {
-        IO_CloseRecordFile();
+        IO_Reset();
         CollisionPassTest::TearDown();
     }
 };

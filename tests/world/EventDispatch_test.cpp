@@ -23,10 +23,8 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        IO_SetRecordOptions(false, false, nullptr);
+        IO_Reset();
         IO_DoubleClickEnabled = 0;
-        memset(IO_RawButtons, 0, sizeof IO_RawButtons);
-        memset(IO_TouchInput, 0, sizeof IO_TouchInput);
         IO_Init();
         IO_Update();
         DispatchHooks = DispatchHookTable{};
@@ -34,10 +32,7 @@ protected:
 
     void TearDown() override
     {
-        memset(IO_RawButtons, 0, sizeof IO_RawButtons);
-        IO_Init();
-        IO_Update();
-        IO_DoubleClickEnabled = 1;
+        IO_Reset();
         DispatchHooks = DispatchHookTable{};
         WorldTest::TearDown();
     }

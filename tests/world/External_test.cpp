@@ -21,8 +21,7 @@ struct ExternalTest : ::testing::Test {
     ErrorCapture capture;
     void TearDown() override
     {
-        External_FreeAll();
-        External_CallsSuppressed = false;
+        External_Reset();
     }
 };
 

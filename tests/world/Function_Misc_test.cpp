@@ -57,8 +57,7 @@ struct MiscTest : ::testing::Test {
         Platform_SetLogSink(previousSink);
         GlobalObject = previousGlobal;
         Code_Variable_Free();
-        GameTimer = FrameTimer();
-        DebugOptions = 0;
+        Run_Reset();
     }
 };
 

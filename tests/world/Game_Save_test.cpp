@@ -53,15 +53,11 @@ protected:
     {
         Game_ApplyQueuedLoad();  // nothing stays queued
         EndGame();
-        for (int index : buffers_) Buffer_Delete(index);
+        Buffer_Reset();
         WorldTest::TearDown();
     }
 
-    int NewBuffer(int size = 256)
-    {
-        buffers_.push_back(Buffer_Create(size, eBuffer_Grow, 1));
-        return buffers_.back();
-    }
+    int NewBuffer(int size = 256) { return Buffer_Create(size, eBuffer_Grow, 1); }
 
     // What a load must bring back, or leave alone.
     struct State {
@@ -93,8 +89,6 @@ protected:
         if (Current_Room != nullptr) Current_Room->RemoveDeletedInstances();
         New_Room = -1;
     }
-
-    std::vector<int> buffers_;
 };
 
 // A game saved, changed and loaded is back where it was, in the step that
@@ -154,7 +148,6 @@ TEST_F(GameSaveTest, ADamagedSaveChangesNothing)
         EXPECT_FALSE(Game_LoadBuffer(buffer)) << label;
         EXPECT_EQ(Now(), before) << label;
         Buffer_Delete(damaged);
-        buffers_.pop_back();
     };
     for (size_t length = 0; length < bytes.size(); length += 5) {
         tryLoad(std::vector<uint8_t>(bytes.begin(), bytes.begin() + (long)length), "cut at " + std::to_string(length));
@@ -173,7 +166,6 @@ TEST_F(GameSaveTest, ADamagedSaveChangesNothing)
         buffer->usedSize = buffer->size = (int)altered.size();
         if (!Game_LoadBuffer(buffer)) EXPECT_EQ(Now(), before) << "word at " << at;
         Buffer_Delete(damaged);
-        buffers_.pop_back();
         Disturb();
         before = Now();
     }

@@ -44,18 +44,13 @@ struct InputTest : ::testing::Test {
         IO_Reset();
         g_now = 10000000;
         IO_SetClock(FakeClock);
-        IO_DoubleClickEnabled = 1;
-        IO_SetRecordOptions(false, false, nullptr);
-        memset(IO_RawButtons, 0, sizeof IO_RawButtons);
         IO_Init();
         IO_Update();  // settles the previous raw and tap words
         for (int i = 0; i < 16; i++) Room_InverseGUIMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
     }
     void TearDown() override
     {
-        IO_CloseRecordFile();
-        IO_SetRecordOptions(false, false, nullptr);
-        IO_SetClock(nullptr);
+        IO_Reset();
         Platform_SetLogSink(previousSink);
     }
 

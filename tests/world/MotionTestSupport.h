@@ -75,10 +75,8 @@ protected:
     {
         Current_Room = nullptr;
         delete room_;
-        Object_InitTable();
-        InstanceChangeList_Free(&ObjectChangeList);
-        InstanceChangeList_Free(&DepthChangeList);
-        InstanceChangeList_Free(&ActivationChangeList);
+        Object_Reset();
+        InstanceChangeList_FreeAll();
         Motion_GridDestroyAll();
         Path_Free();
         Error_ResetState();

@@ -37,8 +37,7 @@ protected:
         RunHooks.waitForDebugger = nullptr;
         g_now = 5000000;
         Run_SetClock(FakeClock);
-        Run_MainLoop = 0;
-        IO_SetRecordOptions(false, false, nullptr);
+        IO_Reset();
         IO_Init();
     }
 
@@ -46,12 +45,9 @@ protected:
     {
         Current_Room = nullptr;
         RoomArray_SetLength(&Room_Running, 0);
-        Run_ResetChangeLists();
-        ActivationChangeList.count = 0;
-        Run_MainLoop = 0;
-        Run_SetClock(nullptr);
-        IO_CloseRecordFile();
-        IO_SetRecordOptions(false, false, nullptr);
+        InstanceChangeList_FreeAll();
+        Run_Reset();
+        IO_Reset();
         RunHooks = savedHooks_;
         WorldTest::TearDown();
     }

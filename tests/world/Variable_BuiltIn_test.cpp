@@ -51,7 +51,7 @@ struct VariableTest : ::testing::Test {
         IO_Clear();
         room.activeHead = nullptr;
         Current_Room = &room;
-        New_Room = -1;
+        Run_Reset();
         self = new CInstance(0, 0, 100001, 0, false);
     }
 
@@ -60,7 +60,7 @@ struct VariableTest : ::testing::Test {
         room.activeHead = nullptr;  // self is the fixture's
         delete self;
         Current_Room = nullptr;
-        New_Room = -1;
+        Run_Reset();
         Run_InitGlobals();
         BuiltinVariable_Clear();
     }
@@ -537,7 +537,7 @@ struct VariableScriptTest : handlertest::HandlerTest {
     }
     void TearDown() override
     {
-        New_Room = -1;
+        Run_Reset();
         Run_InitGlobals();
         HandlerTest::TearDown();
     }

@@ -87,7 +87,6 @@ protected:
         instances_.clear();
         Object_FreeEventLists();
         Current_Room = nullptr;
-        New_Room = -1;
         Reenter() = false;
         LoaderTest::TearDown();
     }
