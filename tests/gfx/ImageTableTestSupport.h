@@ -87,8 +87,7 @@ protected:
         HttpRequest_FreeAll();
         Sprite_FreeAll();
         Background_FreeAll();
-        GR_Texture_FreeAll();
-        GR_SetBackBufferStandIn(nullptr, 0, 0);
+        GR_Reset();
         g_ShowErrorDialogs = dialogs_;
         Error_ResetState();
     }

@@ -519,6 +519,10 @@ TEST_F(RoomTest, RemovingDeletedInstancesTakesThemOutEverywhere)
     d->marked = 1;
     d->deactivated = 1;  // destroyed and deactivated before any activation pass
     CInstance* items[3] = {a, b, c};
+    // The list borrows the test's array until the test ends.
+    struct Borrowed {
+        ~Borrowed() { ObjectChangeList = InstanceChangeList{}; }
+    } borrowed;
     ObjectChangeList = {items, 3, 3};
     room.RemoveDeletedInstances();
     EXPECT_EQ(ActiveIds(room), (std::vector<int>{a->id, c->id}));
