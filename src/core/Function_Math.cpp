@@ -18,7 +18,10 @@
 #include "core/Timing.h"
 #include "vm/Code_Function.h"
 
-double g_MathEpsilon = 0.00001;
+static const double DEFAULT_EPSILON = 0.00001;
+double g_MathEpsilon = DEFAULT_EPSILON;
+
+void Math_Reset() { g_MathEpsilon = DEFAULT_EPSILON; }
 
 static const float PI_F = 3.1415927f;
 static const double PI_SINGLE = 3.1415927410125732;  // pi rounded to a float, widened

@@ -10,6 +10,8 @@ struct CInstance;
 
 // The comparison epsilon the interpreter's number comparisons use.
 extern double g_MathEpsilon;
+// The epsilon back to its start-up value.
+void Math_Reset();
 
 void InitMathFunctions();
 

@@ -106,7 +106,7 @@ void VM_WriteErrorReport(TErrStreamConsole* report, const char* message, int fat
     if (frame && frame->depth >= 1) stack = CallStackText(frame, lineName, line, &action);
 
     char* header = (char*)MemoryManager_Alloc(HEADER_BYTES, __FILE__, __LINE__, false);
-    if (Current_Event_Type == 100000) {
+    if (Current_Event_Type == EVENT_TIMELINE_MOMENT) {
         snprintf(header, HEADER_BYTES, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
                  action, Current_Event_Subtype, TimeLine_GetName(Current_Event_Object), message);
     } else {

@@ -203,6 +203,14 @@ void Collision_FreePairBuffer()
     CollisionPairBuffer = CollisionPairArray{};
 }
 
+void Collision_Reset()
+{
+    Collision_DeleteTree();
+    Collision_InitLists();
+    Collision_FreePairBuffer();
+    CollisionPassStamp = 0;
+}
+
 int Collision_GatherPair(CInstance* found, void* context)
 {
     auto* searched = (CInstance*)context;

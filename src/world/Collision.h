@@ -88,3 +88,5 @@ int Collision_GatherPair(CInstance* found, void* searched);
 void Collision_ProcessPair(const CollisionPairEntry& pair);
 // Frees the pair buffer's memory.
 void Collision_FreePairBuffer();
+// No tree, both lists empty, the pair buffer freed, the pass stamp 0.
+void Collision_Reset();

@@ -284,7 +284,6 @@ TEST(FunctionMath, RandomBuiltins)
 
 TEST(FunctionMath, Epsilon)
 {
-    double saved = g_MathEpsilon;
     struct Case {
         double set;
         double expected;
@@ -296,7 +295,7 @@ TEST(FunctionMath, Epsilon)
         BuiltinCall get(F_MathGetEpsilon, {});
         EXPECT_EQ(get.Real(), c.expected) << "after math_set_epsilon(" << c.set << ")";
     }
-    g_MathEpsilon = saved;
+    Math_Reset();
 }
 
 TEST(FunctionMath, RegistersTheWholeFamilyInOrder)

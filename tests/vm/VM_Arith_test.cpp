@@ -33,14 +33,12 @@ protected:
         SetGlobal(G_TRUE, OfKind(KIND_BOOL, 0));
         GlobalObject->slots[G_TRUE].val = 1.0;
         SetGlobal(G_ITERATOR, OfKind(KIND_ITERATOR, 0));
-        savedEpsilon_ = g_MathEpsilon;
     }
     void TearDown() override
     {
-        g_MathEpsilon = savedEpsilon_;
+        Math_Reset();
         HandlerTest::TearDown();
     }
-    double savedEpsilon_ = 0;
 };
 
 const handlertest::ValueCase kValueCases[] = {

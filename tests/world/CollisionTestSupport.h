@@ -29,9 +29,7 @@ protected:
     {
         EmptyRoom(&room_);
         Current_Room = nullptr;
-        Collision_DeleteTree();
-        Collision_InitLists();
-        Collision_FreePairBuffer();
+        Collision_Reset();
         InstanceChangeList_FreeAll();
         Object_SpatialIndexOption = false;
         Sprite_FreeAll();
