@@ -134,7 +134,8 @@ void FlushTexture(int id)
 
 int GR_Texture_FlushCount(int id) { return GR_Texture_Exists(id) ? g_textures[id].flushes : 0; }
 
-static int g_maxTextureSize = 4096;
+static const int DEFAULT_MAX_TEXTURE_SIZE = 4096;
+static int g_maxTextureSize = DEFAULT_MAX_TEXTURE_SIZE;
 
 int GR_GetMaxTextureSize() { return g_maxTextureSize; }
 
@@ -431,7 +432,7 @@ void GR_Reset()
     GR_Texture_FreeAll();
     GR_ClearDrawCalls();
     GR_SetBackBufferStandIn(nullptr, 0, 0);
-    g_maxTextureSize = 4096;
+    g_maxTextureSize = DEFAULT_MAX_TEXTURE_SIZE;
     GR_FrameCount = 0;
     g_CornerIdEnabled = false;
     g_depth = 0.0f;
