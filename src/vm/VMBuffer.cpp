@@ -22,7 +22,7 @@ int VM_OperandSize(int typeCode)
 VMBuffer::VMBuffer()
     : length(0), locals(0), arguments(0), code(nullptr), handlers(nullptr), offsetMap(nullptr), ownsCode(false),
       maxStack(0), refusal(nullptr), refusalOffset(0), entryOffset(0), resultOnTop(true), trySites(nullptr),
-      trySiteCount(0)
+      trySiteCount(0), fastForms(nullptr)
 {
 }
 
@@ -31,6 +31,7 @@ VMBuffer::~VMBuffer()
     MemoryManager_Free(handlers);
     MemoryManager_Free(offsetMap);
     MemoryManager_Free(trySites);
+    MemoryManager_Free(fastForms);
     if (ownsCode) MemoryManager_Free(code);
 }
 
@@ -131,6 +132,68 @@ static VMHandler ChooseHandler(const VMBuffer* buffer, int offset)
     return VM_Handlers[handler];
 }
 
+// ---- the fast loop's forms ----
+
+// The fast loop's form of one instruction by its handler byte (operand bit
+// included) and both type fields; anything else is the handler's.
+static uint32_t SingleForm(uint32_t word)
+{
+    uint32_t top = word >> 24, types = (word >> 16) & 0xFF;
+    switch (top) {
+    case VMOP_PUSHI: return VMFORM_PUSHI;
+    case VMOP_PUSH: return VMFORM_PUSH;
+    case VMOP_PUSH | 0x40:
+        switch (types) {
+        case VMT_DOUBLE:
+        case VMT_LONG: return VMFORM_PUSH_EIGHT;
+        case VMT_FLOAT:
+        case VMT_INT:
+        case VMT_BOOL: return VMFORM_PUSH_FOUR;
+        case VMT_VAR: return VMFORM_PUSH_VARIABLE;
+        default: return VMFORM_PUSH;
+        }
+    case VMOP_PUSHLOC | 0x40: return VMFORM_PUSHLOC;
+    case VMOP_POP | 0x40: return VMFORM_POP;
+    case VMOP_CONV: return VMFORM_CONV;
+    case VMOP_ADD:
+    case VMOP_SUB:
+    case VMOP_MUL:
+        if (types == 0x52) return VMFORM_ARITH_INT_VAR;
+        if (types == 0x55) return VMFORM_ARITH_VAR_VAR;
+        if (types == 0x50) return VMFORM_ARITH_DOUBLE_VAR;
+        return VMFORM_ARITH;
+    case VMOP_SET:
+        if (types == 0x52) return VMFORM_COMPARE_INT_VAR;
+        if (types == 0x55) return VMFORM_COMPARE_VAR_VAR;
+        return VMFORM_COMPARE;
+    case VMOP_B: return VMFORM_B;
+    case VMOP_BT: return VMFORM_BT;
+    case VMOP_BF: return VMFORM_BF;
+    case VMOP_POPENV: return VMFORM_POPENV;
+    case VMOP_PUSHBLTN | 0x40: return VMFORM_PUSHBLTN;
+    case VMOP_CALL | 0x40: return VMFORM_CALL;
+    case VMOP_RET: return types == VMT_VAR ? VMFORM_RET_VALUE : VMFORM_RET;
+    case VMOP_RET | 0x40: return VMFORM_RET;
+    case VMOP_EXIT:
+    case VMOP_EXIT | 0x40: return VMFORM_EXIT;
+    default: return VMFORM_GENERIC;
+    }
+}
+
+// One form per code word: the form of each instruction at its start, the end
+// of the run after the last.
+static uint32_t* ChooseForms(const VMBuffer* buffer, const int32_t* starts, int count)
+{
+    int words = buffer->length / 4;
+    auto* forms = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)(words + 1));
+    for (int w = 0; w < words; w++) forms[w] = VMFORM_GENERIC;
+    forms[words] = VMFORM_DONE;
+    for (int k = 0; k < count; k++) {
+        forms[starts[k] / 4] = SingleForm(CodeWord(buffer, starts[k]));
+    }
+    return forms;
+}
+
 static bool Buffer_Refuse(VMBuffer* buffer, const char* why, int offset)
 {
     buffer->refusal = why;
@@ -194,8 +257,10 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
         why = outcome.refusal;
         where = outcome.refusalOffset;
     }
+    uint32_t* forms = nullptr;
     if (!why) {
         for (k = 0; k < count; k++) handlers[k] = ChooseHandler(buffer, starts[k]);
+        forms = ChooseForms(buffer, starts, count);
     }
     MemoryManager_Free(starts);
     MemoryManager_Free(isStart);
@@ -211,6 +276,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
     buffer->trySiteCount = outcome.trySiteCount;
     buffer->handlers = handlers;
     buffer->offsetMap = offsetMap;
+    buffer->fastForms = forms;
     return true;
 }
 

@@ -3,12 +3,12 @@
 // An instruction is one little-endian 32-bit word, optionally followed by an
 // operand whose size its type 1 gives. VMBuffer_Prepare turns a buffer into a
 // ready-to-run form once: a handler pointer per instruction (with the fast
-// forms chosen), a map from code words to instruction numbers, and a bound on
-// the value-stack bytes one call level of the unit can use. It verifies the
-// unit completely and refuses a damaged one (undefined codes, operands or
-// branch targets outside the code, local indices beyond the unit's locals,
-// entries read as another kind than they hold, VMVerify.h) so that the loops
-// need no checks.
+// forms chosen), the fast loop's form per instruction, a map from code words
+// to instruction numbers, and a bound on the value-stack bytes one call level
+// of the unit can use. It verifies the unit completely and refuses a damaged
+// one (undefined codes, operands or branch targets outside the code, local
+// indices beyond the unit's locals, entries read as another kind than they
+// hold, VMVerify.h) so that the loops need no checks.
 // The debug-line table of a unit uses the same record: 8-byte records of
 // (code offset, source position). Game thread only.
 #pragma once
@@ -123,6 +123,40 @@ inline int VMI_Length(uint32_t word)
     return (word & VMI_OPERAND_FLAG) ? 4 + VMOperandSizes[VMI_Type1(word)] : 4;
 }
 
+// The fast loop's form of each instruction, chosen by the prepare pass from
+// the words alone: an in-place form, or the generic call of the instruction's
+// handler. The entry after the last instruction ends the run; the debug loop
+// never reads them.
+enum VMFastForm : uint32_t {
+    VMFORM_DONE,
+    VMFORM_GENERIC,
+    VMFORM_PUSHI,
+    VMFORM_PUSH,
+    VMFORM_PUSH_EIGHT,
+    VMFORM_PUSH_FOUR,
+    VMFORM_PUSH_VARIABLE,
+    VMFORM_PUSHLOC,
+    VMFORM_POP,
+    VMFORM_CONV,
+    VMFORM_ARITH,
+    VMFORM_ARITH_INT_VAR,
+    VMFORM_ARITH_DOUBLE_VAR,
+    VMFORM_ARITH_VAR_VAR,
+    VMFORM_COMPARE,
+    VMFORM_COMPARE_INT_VAR,
+    VMFORM_COMPARE_VAR_VAR,
+    VMFORM_B,
+    VMFORM_BT,
+    VMFORM_BF,
+    VMFORM_POPENV,
+    VMFORM_PUSHBLTN,
+    VMFORM_CALL,
+    VMFORM_RET,
+    VMFORM_RET_VALUE,
+    VMFORM_EXIT,
+    VMFORM_COUNT
+};
+
 // A try statement of a unit: the call of the try hook at callOffset and the
 // handler offsets it passes (-1 for none).
 struct VMTrySite {
@@ -146,6 +180,7 @@ struct VMBuffer {
     bool resultOnTop;     // every end of the unit leaves nothing or a value on top
     VMTrySite* trySites;  // owned
     int32_t trySiteCount;
+    uint32_t* fastForms;  // VMFastForm per code word and one past the end; owned
 
     VMBuffer();
     virtual ~VMBuffer();

@@ -510,66 +510,50 @@ static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int sav
 // shared jump.
 static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
 {
-    // Indexed by the top half of the word: the handler byte and both type
-    // fields, so the commonest typed operand pairs get places of their own.
-    static const void* forms[65536];
-    if (forms[0] == nullptr) {
-        for (const void*& form : forms) form = &&generic;
-        auto every = [](uint32_t handlerByte, const void* form) {
-            for (uint32_t types = 0; types < 256; types++) forms[(handlerByte << 8) | types] = form;
-        };
-        every(FAST_PUSHI, &&pushI);
-        every(FAST_PUSH, &&push);
-        every(FAST_PUSH_OPERAND, &&push);
-        every(FAST_PUSHLOC, &&pushLocal);
-        every(FAST_POP, &&popLocal);
-        every(FAST_CONV, &&conv);
-        every(FAST_ADD, &&arith);
-        every(FAST_SUB, &&arith);
-        every(FAST_MUL, &&arith);
-        every(FAST_SET, &&compare);
-        every(FAST_B, &&branch);
-        every(FAST_BT, &&branchTrue);
-        every(FAST_BF, &&branchFalse);
-        every(FAST_POPENV, &&popEnv);
-        every(FAST_PUSHBLTN, &&pushBuiltin);
-        every(FAST_CALL, &&callScript);
-        every(FAST_RET, &&ret);
-        every(FAST_RET_OPERAND, &&ret);
-        forms[(FAST_RET << 8) | VMT_VAR] = &&retValue;
-        every(FAST_EXIT, &&exitLevel);
-        every(FAST_EXIT_OPERAND, &&exitLevel);
-        // add, sub, mul and the comparisons of a real variable with an int32
-        // entry or another real variable.
-        const uint32_t arithmetic[] = {FAST_ADD, FAST_SUB, FAST_MUL};
-        for (uint32_t op : arithmetic) {
-            forms[(op << 8) | 0x52] = &&arithIntVar;
-            forms[(op << 8) | 0x55] = &&arithVarVar;
-        }
-        for (uint32_t op : arithmetic) forms[(op << 8) | 0x50] = &&arithDoubleVar;
-        // Pushes of constants and variables by their type.
-        forms[(FAST_PUSH_OPERAND << 8) | VMT_DOUBLE] = &&pushEight;
-        forms[(FAST_PUSH_OPERAND << 8) | VMT_LONG] = &&pushEight;
-        forms[(FAST_PUSH_OPERAND << 8) | VMT_FLOAT] = &&pushFour;
-        forms[(FAST_PUSH_OPERAND << 8) | VMT_INT] = &&pushFour;
-        forms[(FAST_PUSH_OPERAND << 8) | VMT_BOOL] = &&pushFour;
-        forms[(FAST_PUSH_OPERAND << 8) | VMT_VAR] = &&pushVariable;
-        forms[(FAST_SET << 8) | 0x52] = &&compareIntVar;
-        forms[(FAST_SET << 8) | 0x55] = &&compareVarVar;
+    // Indexed by the forms the prepare pass chose (VMBuffer.h).
+    static const void* labels[VMFORM_COUNT];
+    if (labels[VMFORM_DONE] == nullptr) {
+        labels[VMFORM_DONE] = &&done;
+        labels[VMFORM_GENERIC] = &&generic;
+        labels[VMFORM_PUSHI] = &&pushI;
+        labels[VMFORM_PUSH] = &&push;
+        labels[VMFORM_PUSH_EIGHT] = &&pushEight;
+        labels[VMFORM_PUSH_FOUR] = &&pushFour;
+        labels[VMFORM_PUSH_VARIABLE] = &&pushVariable;
+        labels[VMFORM_PUSHLOC] = &&pushLocal;
+        labels[VMFORM_POP] = &&popLocal;
+        labels[VMFORM_CONV] = &&conv;
+        labels[VMFORM_ARITH] = &&arith;
+        labels[VMFORM_ARITH_INT_VAR] = &&arithIntVar;
+        labels[VMFORM_ARITH_DOUBLE_VAR] = &&arithDoubleVar;
+        labels[VMFORM_ARITH_VAR_VAR] = &&arithVarVar;
+        labels[VMFORM_COMPARE] = &&compare;
+        labels[VMFORM_COMPARE_INT_VAR] = &&compareIntVar;
+        labels[VMFORM_COMPARE_VAR_VAR] = &&compareVarVar;
+        labels[VMFORM_B] = &&branch;
+        labels[VMFORM_BT] = &&branchTrue;
+        labels[VMFORM_BF] = &&branchFalse;
+        labels[VMFORM_POPENV] = &&popEnv;
+        labels[VMFORM_PUSHBLTN] = &&pushBuiltin;
+        labels[VMFORM_CALL] = &&callScript;
+        labels[VMFORM_RET] = &&ret;
+        labels[VMFORM_RET_VALUE] = &&retValue;
+        labels[VMFORM_EXIT] = &&exitLevel;
     }
 
     const uint32_t* code = frame->code;
     const uint32_t* end = code + frame->length / 4;
     const uint32_t* ip = code + frame->pc / 4;
+    // The form of the word at ip lies at the same distance in the form array.
+    uintptr_t formsAt = (uintptr_t)frame->byteCode->fastForms - (uintptr_t)code;
     // Only handlers change the locals object or its slot array.
     FastLocals locals = Fast_Locals(frame);
     uint32_t word;
 
-#define LOOP_NEXT()                 \
-    do {                            \
-        if (ip >= end) goto done;   \
-        word = *ip;                 \
-        goto* forms[word >> 16];    \
+#define LOOP_NEXT()                                                   \
+    do {                                                              \
+        word = *ip;                                                   \
+        goto* labels[*(const uint32_t*)((uintptr_t)ip + formsAt)];    \
     } while (0)
 
     LOOP_NEXT();
@@ -756,6 +740,8 @@ popEnv: {
         code = frame->code;                                           \
         end = code + (uint32_t)frame->length / 4;                     \
         ip = code + (uint32_t)frame->pc / 4;                          \
+        if (ip >= end) goto done;                                     \
+        formsAt = (uintptr_t)frame->byteCode->fastForms - (uintptr_t)code;\
         locals = Fast_Locals(frame);                                  \
         LOOP_NEXT();                                                  \
     } while (0)

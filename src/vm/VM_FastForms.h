@@ -17,32 +17,6 @@
 #include "vm/VM_Handlers.h"
 #include "world/CInstance.h"
 
-// Top bytes of the words the loop runs in place.
-enum : uint32_t {
-    FAST_PUSH = VMOP_PUSH,
-    FAST_PUSH_OPERAND = VMOP_PUSH | 0x40,
-    FAST_PUSHLOC = VMOP_PUSHLOC | 0x40,
-    FAST_PUSHI = VMOP_PUSHI,
-    FAST_POP = VMOP_POP | 0x40,
-    FAST_CONV = VMOP_CONV,
-    FAST_MUL = VMOP_MUL,
-    FAST_ADD = VMOP_ADD,
-    FAST_SUB = VMOP_SUB,
-    FAST_SET = VMOP_SET,
-    FAST_B = VMOP_B,
-    FAST_BT = VMOP_BT,
-    FAST_BF = VMOP_BF,
-    FAST_POPENV = VMOP_POPENV,
-    // These call their usual handler from a dispatch place of their own.
-    FAST_PUSHBLTN = VMOP_PUSHBLTN | 0x40,
-    FAST_CALL = VMOP_CALL | 0x40,
-    FAST_RET = VMOP_RET,
-    FAST_RET_OPERAND = VMOP_RET | 0x40,
-    FAST_EXIT = VMOP_EXIT,
-    FAST_EXIT_OPERAND = VMOP_EXIT | 0x40,
-};
-
-
 // A typed operand read as a number: a double or int32 entry, or a variable
 // holding a real or an int32. False for anything else (the handler decides).
 inline bool Fast_ReadNumber(int type, const uint8_t* at, double* number, int* bytes)
@@ -341,3 +315,4 @@ inline int Fast_BuiltinIndex(const uint8_t* operand)
     memcpy(&reference, operand, 4);
     return (int)(reference & VMREF_ID_MASK);
 }
+

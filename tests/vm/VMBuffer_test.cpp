@@ -136,6 +136,19 @@ TEST(VMBufferPrepare, OffsetMapNumbersInstructionStartsOnly)
     EXPECT_EQ(test.buffer.handlers[6], nullptr);
 }
 
+TEST(VMBufferPrepare, FastFormsEndAfterTheLastInstruction)
+{
+    TestBuffer test("push.d 1\nbrk\npushi 2\npopz.i\npopz.d");
+    ASSERT_TRUE(VMBuffer_Prepare(&test.buffer));
+    std::vector<uint32_t> expected = {VMFORM_PUSH_EIGHT, VMFORM_GENERIC, VMFORM_GENERIC, VMFORM_GENERIC,
+                                      VMFORM_PUSHI,      VMFORM_GENERIC, VMFORM_GENERIC, VMFORM_DONE};
+    std::vector<uint32_t> forms(test.buffer.fastForms, test.buffer.fastForms + expected.size());
+    EXPECT_EQ(forms, expected);
+    TestBuffer empty(std::vector<uint32_t>{});
+    ASSERT_TRUE(VMBuffer_Prepare(&empty.buffer));
+    EXPECT_EQ(empty.buffer.fastForms[0], VMFORM_DONE);
+}
+
 TEST(VMBufferPrepare, PreparesOnce)
 {
     TestBuffer test("pushi 1\npopz.i");
