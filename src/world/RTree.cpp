@@ -3,6 +3,7 @@
 #include "world/RTree.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/MemoryManager.h"
 
@@ -91,12 +92,29 @@ void ChooseGroups(RTreeSplitScratch* s)
     }
 }
 
-}  // namespace
+// The node scans below test all RTREE_MAX_ENTRIES slots without branches
+// and keep the bits of the first count: slots past the count hold stale but
+// readable entries (pool nodes start zeroed and only their first word is
+// reused by the free stack). Walking the set bits visits entries in order.
+unsigned CountMask(const RTreeNode* node) { return (1u << node->count) - 1; }
 
-bool RTreeRect_Overlap(const RTreeRect& a, const RTreeRect& b)
+// Bit i: entry i overlaps box.
+unsigned OverlapMask(const RTreeNode* node, const RTreeRect& box)
 {
-    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+    unsigned mask = 0;
+    for (int i = 0; i < RTREE_MAX_ENTRIES; i++) mask |= (unsigned)RTreeRect_Overlap(node->entries[i].box, box) << i;
+    return mask & CountMask(node);
 }
+
+// Bit i: entry i holds instance.
+unsigned DataMask(const RTreeNode* node, const CInstance* instance)
+{
+    unsigned mask = 0;
+    for (int i = 0; i < RTREE_MAX_ENTRIES; i++) mask |= (unsigned)(node->entries[i].data == instance) << i;
+    return mask & CountMask(node);
+}
+
+}  // namespace
 
 RTreeRect RTreeRect_Union(const RTreeRect& a, const RTreeRect& b)
 {
@@ -196,19 +214,20 @@ bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** si
     return true;
 }
 
-// The entry whose box grows least to cover box; equal growth: the smaller.
+// The entry whose box grows least to cover box; equal growth: the smaller;
+// equal again: the earlier. The choice is made by selects, not jumps.
 static int ChooseEntry(const RTreeNode* node, const RTreeRect& box)
 {
     int chosen = 0;
-    float bestIncrease = 0, bestArea = 0;
-    for (int i = 0; i < node->count; i++) {
+    float bestArea = RTreeRect_Area(node->entries[0].box);
+    float bestIncrease = RTreeRect_Area(RTreeRect_Union(node->entries[0].box, box)) - bestArea;
+    for (int i = 1; i < node->count; i++) {
         float area = RTreeRect_Area(node->entries[i].box);
         float increase = RTreeRect_Area(RTreeRect_Union(node->entries[i].box, box)) - area;
-        if (i == 0 || increase < bestIncrease || (increase == bestIncrease && area < bestArea)) {
-            chosen = i;
-            bestIncrease = increase;
-            bestArea = area;
-        }
+        bool better = (increase < bestIncrease) | ((increase == bestIncrease) & (area < bestArea));
+        chosen = better ? i : chosen;
+        bestIncrease = better ? increase : bestIncrease;
+        bestArea = better ? area : bestArea;
     }
     return chosen;
 }
@@ -251,15 +270,14 @@ bool RTree::RemoveAtLevel(const RTreeRect& box, CInstance* instance, RTreeNode* 
                           int* reinsertCount)
 {
     if (node->level == 0) {
-        for (int i = 0; i < node->count; i++) {
-            if (node->entries[i].data != instance) continue;
-            node->entries[i] = node->entries[--node->count];
-            return true;
-        }
-        return false;
+        unsigned mask = DataMask(node, instance);
+        if (mask == 0) return false;
+        int i = std::countr_zero(mask);
+        node->entries[i] = node->entries[--node->count];
+        return true;
     }
-    for (int i = 0; i < node->count; i++) {
-        if (!RTreeRect_Overlap(node->entries[i].box, box)) continue;
+    for (unsigned mask = OverlapMask(node, box); mask != 0; mask &= mask - 1) {
+        int i = std::countr_zero(mask);
         RTreeNode* child = node->entries[i].child;
         if (!RemoveAtLevel(box, instance, child, reinsert, reinsertCount)) continue;
         if (child->count >= RTREE_MIN_ENTRIES) {
@@ -296,15 +314,16 @@ int RTree::Remove(const RTreeRect& box, CInstance* instance, RTreeNode** rootPoi
 int SpatialTreeQuery(RTree* tree, RTreeNode* node, const RTreeRect& box, int* found, RTreeCallback callback,
                      void* context)
 {
+    unsigned mask = OverlapMask(node, box);
     if (node->level > 0) {
-        for (int i = 0; i < node->count; i++) {
-            if (!RTreeRect_Overlap(node->entries[i].box, box)) continue;
+        for (; mask != 0; mask &= mask - 1) {
+            int i = std::countr_zero(mask);
             if (SpatialTreeQuery(tree, node->entries[i].child, box, found, callback, context) == 0) return 0;
         }
         return 1;
     }
-    for (int i = 0; i < node->count; i++) {
-        if (!RTreeRect_Overlap(node->entries[i].box, box)) continue;
+    for (; mask != 0; mask &= mask - 1) {
+        int i = std::countr_zero(mask);
         (*found)++;
         if (callback != nullptr && callback(node->entries[i].data, context) == 0) return 0;
     }

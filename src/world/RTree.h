@@ -49,7 +49,12 @@ struct RTreeLine {
 // Search callback: 0 stops the whole search.
 typedef int (*RTreeCallback)(CInstance* instance, void* context);
 
-bool RTreeRect_Overlap(const RTreeRect& a, const RTreeRect& b);
+// Without branches: the node scans test every entry and pay for a jump
+// only per hit.
+inline bool RTreeRect_Overlap(const RTreeRect& a, const RTreeRect& b)
+{
+    return (a.minX <= b.maxX) & (b.minX <= a.maxX) & (a.minY <= b.maxY) & (b.minY <= a.maxY);
+}
 RTreeRect RTreeRect_Union(const RTreeRect& a, const RTreeRect& b);
 // (max x - min x) * (max y - min y) in floats.
 float RTreeRect_Area(const RTreeRect& rect);
