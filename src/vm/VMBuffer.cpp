@@ -176,8 +176,117 @@ static uint32_t SingleForm(uint32_t word)
     case VMOP_RET | 0x40: return VMFORM_RET;
     case VMOP_EXIT:
     case VMOP_EXIT | 0x40: return VMFORM_EXIT;
+    case 0xFF: return (word & 0xFFFF) == 0xFFFF ? VMFORM_INDEX_CHECK : VMFORM_GENERIC;
     default: return VMFORM_GENERIC;
     }
+}
+
+// The instructions a fused form looks at: their words and first operands.
+struct Sequence {
+    const VMBuffer* buffer;
+    const int32_t* starts;
+    int next;  // instruction number of the first one
+    int count;
+
+    bool Has(int n) const { return next + n <= count; }
+    uint32_t Word(int i) const { return CodeWord(buffer, starts[next + i]); }
+    uint32_t Operand(int i) const { return ReadOperand32(buffer, starts[next + i]); }
+};
+
+static bool IsPushLocal(uint32_t word) { return (word >> 24) == (VMOP_PUSHLOC | 0x40); }
+
+// The stack type of a constant push the fused forms take (int32 for a 16-bit
+// immediate or an int32 operand, double for a double operand), or -1; sets
+// which of the three it is.
+static int ConstantType(uint32_t word, int* shape)
+{
+    uint32_t top = word >> 24, types = (word >> 16) & 0xFF;
+    if (top == VMOP_PUSHI || (top == VMOP_PUSH && VMI_Type1(word) == VMT_SHORT)) {
+        *shape = 0;
+        return VMT_INT;
+    }
+    if (top != (VMOP_PUSH | 0x40)) return -1;
+    if (types == VMT_INT) {
+        *shape = 1;
+        return VMT_INT;
+    }
+    if (types != VMT_DOUBLE) return -1;
+    *shape = 2;
+    return VMT_DOUBLE;
+}
+
+// add, sub or mul in the typed mode of a value (below) and an entry of type1.
+static bool IsArithOnValue(uint32_t word, int type1)
+{
+    uint32_t top = word >> 24;
+    if (top != VMOP_ADD && top != VMOP_SUB && top != VMOP_MUL) return false;
+    return VMI_Kind(word) == 0 && ((word >> 16) & 0xFF) == (uint32_t)(VMT_VAR << 4 | type1);
+}
+
+static bool IsCompareOnValue(uint32_t word, int type1)
+{
+    return (word >> 24) == VMOP_SET && VMI_Kind(word) >= 1 && VMI_Kind(word) <= 6 &&
+           ((word >> 16) & 0xFF) == (uint32_t)(VMT_VAR << 4 | type1);
+}
+
+// The local pop without an index that the loop stores in place.
+static bool IsPopLocal(const Sequence& at, int i)
+{
+    uint32_t word = at.Word(i);
+    if ((word >> 24) != (VMOP_POP | 0x40) || (word & 0xFFFFFF) != VMI_POP_LOCAL_PATTERN) return false;
+    const uint32_t bits = VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE;
+    return (at.Operand(i) & bits) == bits;
+}
+
+// A push or pop of an element of a local array by an index on the stack.
+static bool IsLocalElement(const Sequence& at, int i, uint32_t top, uint32_t extra)
+{
+    uint32_t word = at.Word(i);
+    if ((word >> 24) != top || VMI_Immediate(word) != VMSCOPE_LOCAL) return false;
+    const uint32_t bits = VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE | VMREF_INSTANCE_SCOPE | extra;
+    return (at.Operand(i) & bits) == VMREF_IMMEDIATE_SCOPE;
+}
+
+// The array-index check that the compiler puts before an element access.
+static bool IsIndexCheck(const Sequence& at, int i)
+{
+    return at.Has(i + 1) && VMI_IsBreak(at.Word(i)) && (at.Word(i) & 0xFFFF) == 0xFFFF;
+}
+
+static bool IsConvToInt(uint32_t word)
+{
+    return (word >> 24) == VMOP_CONV && (word & 0xFFFF00) == VMI_CONV_VAR_TO_INT;
+}
+
+static uint32_t FusedForm(const Sequence& at)
+{
+    uint32_t first = at.Word(0);
+    if (!IsPushLocal(first)) {
+        if (IsArithOnValue(first, VMT_VAR) && at.Has(2) && IsPopLocal(at, 1)) return VMFORM_ARITH_VAR_VAR_POP;
+        return VMFORM_COUNT;
+    }
+    int shape = 0;
+    int type = at.Has(3) ? ConstantType(at.Word(1), &shape) : -1;
+    if (type >= 0 && IsArithOnValue(at.Word(2), type)) {
+        if (at.Has(4) && IsPopLocal(at, 3)) return VMFORM_LOCAL_ARITH_POP_SHORT + shape;
+        return VMFORM_LOCAL_ARITH_SHORT + shape;
+    }
+    if (type >= 0 && at.Has(4) && IsCompareOnValue(at.Word(2), type)) {
+        uint32_t branch = at.Word(3) >> 24;
+        if (branch == VMOP_BF || branch == VMOP_BT) return VMFORM_LOCAL_COMPARE_BRANCH_SHORT + shape;
+    }
+    int check = IsIndexCheck(at, 2) ? 1 : 0;
+    if (at.Has(3 + check) && IsConvToInt(at.Word(1)) && VMI_Type1(at.Word(2 + check)) == VMT_VAR &&
+        IsLocalElement(at, 2 + check, VMOP_PUSH | 0x40, 0)) {
+        return VMFORM_ELEMENT_PUSH + check;
+    }
+    check = IsIndexCheck(at, 3) ? 1 : 0;
+    if (at.Has(4 + check) && IsPushLocal(at.Word(1)) && IsConvToInt(at.Word(2)) &&
+        ((at.Word(3 + check) >> 16) & 0xFF) == 0x55 &&
+        IsLocalElement(at, 3 + check, VMOP_POP | 0x40, VMREF_CLEAR_FLAG)) {
+        return VMFORM_ELEMENT_POP + check;
+    }
+    return VMFORM_COUNT;
 }
 
 // One form per code word: the form of each instruction at its start, the end
@@ -189,7 +298,9 @@ static uint32_t* ChooseForms(const VMBuffer* buffer, const int32_t* starts, int 
     for (int w = 0; w < words; w++) forms[w] = VMFORM_GENERIC;
     forms[words] = VMFORM_DONE;
     for (int k = 0; k < count; k++) {
-        forms[starts[k] / 4] = SingleForm(CodeWord(buffer, starts[k]));
+        uint32_t word = CodeWord(buffer, starts[k]);
+        uint32_t fused = VMI_IsBreak(word) ? (uint32_t)VMFORM_COUNT : FusedForm(Sequence{buffer, starts, k, count});
+        forms[starts[k] / 4] = fused != VMFORM_COUNT ? fused : SingleForm(word);
     }
     return forms;
 }

@@ -124,9 +124,13 @@ inline int VMI_Length(uint32_t word)
 }
 
 // The fast loop's form of each instruction, chosen by the prepare pass from
-// the words alone: an in-place form, or the generic call of the instruction's
-// handler. The entry after the last instruction ends the run; the debug loop
-// never reads them.
+// the words alone: an in-place form of one instruction, a fused form that runs
+// a common sequence starting there as one step (pushing a local with a
+// constant into arithmetic, a comparison and a branch, or a local pop; an
+// array element of a local read or written by a local index), or the generic
+// call of the instruction's handler. A fused form whose operands at run time
+// are other kinds runs its first instruction alone. The entry after the last
+// instruction ends the run; the debug loop never reads them.
 enum VMFastForm : uint32_t {
     VMFORM_DONE,
     VMFORM_GENERIC,
@@ -154,6 +158,28 @@ enum VMFastForm : uint32_t {
     VMFORM_RET,
     VMFORM_RET_VALUE,
     VMFORM_EXIT,
+    VMFORM_INDEX_CHECK,
+    // Fused: local op constant pushed, the constant a 16-bit immediate, an
+    // int32 operand or a double operand.
+    VMFORM_LOCAL_ARITH_SHORT,
+    VMFORM_LOCAL_ARITH_INT,
+    VMFORM_LOCAL_ARITH_DOUBLE,
+    // The same popped into a local.
+    VMFORM_LOCAL_ARITH_POP_SHORT,
+    VMFORM_LOCAL_ARITH_POP_INT,
+    VMFORM_LOCAL_ARITH_POP_DOUBLE,
+    // A local compared with a constant, then a branch on the outcome.
+    VMFORM_LOCAL_COMPARE_BRANCH_SHORT,
+    VMFORM_LOCAL_COMPARE_BRANCH_INT,
+    VMFORM_LOCAL_COMPARE_BRANCH_DOUBLE,
+    // Arithmetic of two values popped into a local.
+    VMFORM_ARITH_VAR_VAR_POP,
+    // An element of a local array pushed, and a local stored into one, by a
+    // local index converted to int32, without and with the index check.
+    VMFORM_ELEMENT_PUSH,
+    VMFORM_ELEMENT_PUSH_CHECKED,
+    VMFORM_ELEMENT_POP,
+    VMFORM_ELEMENT_POP_CHECKED,
     VMFORM_COUNT
 };
 

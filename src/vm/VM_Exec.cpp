@@ -33,8 +33,6 @@ VMBreakWaitProc VMBreakWaitHook;
 
 uint32_t* const VM_NO_ADDRESS = (uint32_t*)~(uintptr_t)0;
 
-static const int ARRAY_INDEX_LIMIT = 32000;
-
 // ---- stack entries ----
 
 static void Stack_PushRealZero(uint8_t* at)
@@ -539,6 +537,21 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
         labels[VMFORM_RET] = &&ret;
         labels[VMFORM_RET_VALUE] = &&retValue;
         labels[VMFORM_EXIT] = &&exitLevel;
+        labels[VMFORM_INDEX_CHECK] = &&indexCheck;
+        labels[VMFORM_LOCAL_ARITH_SHORT] = &&localArithShort;
+        labels[VMFORM_LOCAL_ARITH_INT] = &&localArithInt;
+        labels[VMFORM_LOCAL_ARITH_DOUBLE] = &&localArithDouble;
+        labels[VMFORM_LOCAL_ARITH_POP_SHORT] = &&localArithPopShort;
+        labels[VMFORM_LOCAL_ARITH_POP_INT] = &&localArithPopInt;
+        labels[VMFORM_LOCAL_ARITH_POP_DOUBLE] = &&localArithPopDouble;
+        labels[VMFORM_LOCAL_COMPARE_BRANCH_SHORT] = &&localCompareBranchShort;
+        labels[VMFORM_LOCAL_COMPARE_BRANCH_INT] = &&localCompareBranchInt;
+        labels[VMFORM_LOCAL_COMPARE_BRANCH_DOUBLE] = &&localCompareBranchDouble;
+        labels[VMFORM_ARITH_VAR_VAR_POP] = &&arithVarVarPop;
+        labels[VMFORM_ELEMENT_PUSH] = &&elementPush;
+        labels[VMFORM_ELEMENT_PUSH_CHECKED] = &&elementPushChecked;
+        labels[VMFORM_ELEMENT_POP] = &&elementPop;
+        labels[VMFORM_ELEMENT_POP_CHECKED] = &&elementPopChecked;
     }
 
     const uint32_t* code = frame->code;
@@ -688,6 +701,69 @@ compareVarVar:
     }
     sp += 28;
     VMStack_WriteInt(sp, VM_CompareNumbers(VMI_Kind(word), VMStack_ReadDouble(sp - 12) - VMStack_ReadDouble(sp - 28)));
+    ip++;
+    LOOP_NEXT();
+
+// Fused forms: a common sequence as one step, or its first instruction alone.
+localArithShort:
+    if (!Fused_LocalArith(&ip, &sp, locals, 0)) goto pushLocal;
+    LOOP_NEXT();
+
+localArithInt:
+    if (!Fused_LocalArith(&ip, &sp, locals, 1)) goto pushLocal;
+    LOOP_NEXT();
+
+localArithDouble:
+    if (!Fused_LocalArith(&ip, &sp, locals, 2)) goto pushLocal;
+    LOOP_NEXT();
+
+localArithPopShort:
+    if (!Fused_LocalArithPop(&ip, locals, 0)) goto pushLocal;
+    LOOP_NEXT();
+
+localArithPopInt:
+    if (!Fused_LocalArithPop(&ip, locals, 1)) goto pushLocal;
+    LOOP_NEXT();
+
+localArithPopDouble:
+    if (!Fused_LocalArithPop(&ip, locals, 2)) goto pushLocal;
+    LOOP_NEXT();
+
+localCompareBranchShort:
+    if (!Fused_LocalCompareBranch(&ip, locals, 0)) goto pushLocal;
+    LOOP_NEXT();
+
+localCompareBranchInt:
+    if (!Fused_LocalCompareBranch(&ip, locals, 1)) goto pushLocal;
+    LOOP_NEXT();
+
+localCompareBranchDouble:
+    if (!Fused_LocalCompareBranch(&ip, locals, 2)) goto pushLocal;
+    LOOP_NEXT();
+
+arithVarVarPop:
+    if (!Fused_ArithPop(word, &ip, &sp, locals)) goto arithVarVar;
+    LOOP_NEXT();
+
+elementPush:
+    if (!Fused_ElementPush(&ip, &sp, locals, 0)) goto pushLocal;
+    LOOP_NEXT();
+
+elementPushChecked:
+    if (!Fused_ElementPush(&ip, &sp, locals, 1)) goto pushLocal;
+    LOOP_NEXT();
+
+elementPop:
+    if (!Fused_ElementPop(&ip, locals, 0)) goto pushLocal;
+    LOOP_NEXT();
+
+elementPopChecked:
+    if (!Fused_ElementPop(&ip, locals, 1)) goto pushLocal;
+    LOOP_NEXT();
+
+// The array-index check of an index that passes it (the handler reports the others).
+indexCheck:
+    if ((uint32_t)VMStack_ReadInt(sp) >= (uint32_t)ARRAY_INDEX_LIMIT) goto generic;
     ip++;
     LOOP_NEXT();
 

@@ -316,3 +316,134 @@ inline int Fast_BuiltinIndex(const uint8_t* operand)
     return (int)(reference & VMREF_ID_MASK);
 }
 
+// ---- fused forms (VMBuffer.h): each runs its sequence from ip, or returns
+// false with nothing changed so that the loop runs the first instruction alone.
+
+// The constant of a fused form's push at at, by its shape: a 16-bit
+// immediate (one word), an int32 operand (two) or a double operand (three).
+inline double Fused_Constant(const uint32_t* at, int shape)
+{
+    if (shape == 0) return VMI_Immediate(*at);
+    if (shape == 1) return VMStack_ReadInt((const uint8_t*)(at + 1));
+    return VMStack_ReadDouble((const uint8_t*)(at + 1));
+}
+
+// The local that the pushloc at at pushes, when it holds a real.
+inline const RValue* Fused_RealLocal(FastLocals locals, const uint32_t* at)
+{
+    const RValue* value = Fast_LocalSlot(locals, at[1] & VMREF_ID_MASK);
+    return value != nullptr && value->kind == KIND_REAL ? value : nullptr;
+}
+
+inline void Fused_StoreReal(RValue* target, double value)
+{
+    RValue real;
+    real.val = value;
+    real.flags = 0;
+    real.kind = KIND_REAL;
+    RValue_Place(target, real);
+}
+
+// pushloc; constant; add, sub or mul: the local op the constant, pushed.
+inline bool Fused_LocalArith(const uint32_t** ip, uint8_t** sp, FastLocals locals, int shape)
+{
+    const uint32_t* at = *ip;
+    const RValue* value = Fused_RealLocal(locals, at);
+    if (value == nullptr) return false;
+    const uint32_t* op = at + 3 + shape;
+    *sp -= 16;
+    VMStack_WriteReal(*sp, Fast_Compute(*op, value->val, Fused_Constant(at + 2, shape)));
+    *ip = op + 1;
+    return true;
+}
+
+// The same popped into a local.
+inline bool Fused_LocalArithPop(const uint32_t** ip, FastLocals locals, int shape)
+{
+    const uint32_t* at = *ip;
+    const RValue* value = Fused_RealLocal(locals, at);
+    const uint32_t* op = at + 3 + shape;
+    RValue* target = Fast_LocalSlot(locals, op[2] & VMREF_ID_MASK);
+    if (value == nullptr || target == nullptr) return false;
+    Fused_StoreReal(target, Fast_Compute(*op, value->val, Fused_Constant(at + 2, shape)));
+    *ip = op + 3;
+    return true;
+}
+
+// pushloc; constant; set; bf or bt: the local compared with the constant
+// decides the branch.
+inline bool Fused_LocalCompareBranch(const uint32_t** ip, FastLocals locals, int shape)
+{
+    const uint32_t* at = *ip;
+    const RValue* value = Fused_RealLocal(locals, at);
+    if (value == nullptr) return false;
+    const uint32_t* compare = at + 3 + shape;
+    bool outcome = VM_CompareNumbers(VMI_Kind(*compare), value->val - Fused_Constant(at + 2, shape));
+    const uint32_t* branch = compare + 1;
+    bool taken = (VMI_Handler(*branch) == VMOP_BF) != outcome;
+    *ip = taken ? branch + VMI_BranchWords(*branch) : branch + 1;
+    return true;
+}
+
+// add, sub or mul of two real values; pop into a local.
+inline bool Fused_ArithPop(uint32_t word, const uint32_t** ip, uint8_t** sp, FastLocals locals)
+{
+    uint8_t* at = *sp;
+    if (VMStack_ReadKind(at) != KIND_REAL || VMStack_ReadKind(at + 16) != KIND_REAL) return false;
+    RValue* target = Fast_LocalSlot(locals, (*ip)[2] & VMREF_ID_MASK);
+    if (target == nullptr) return false;
+    Fused_StoreReal(target, Fast_Compute(word, VMStack_ReadDouble(at + 16), VMStack_ReadDouble(at)));
+    *sp = at + 32;
+    *ip += 3;
+    return true;
+}
+
+// The bound of the array-index check (brk 0xFFFF): a first index of it or
+// more is the check's error.
+const int ARRAY_INDEX_LIMIT = 32000;
+
+// The index of a fused element form: the real local truncated to int32; -1
+// when the index check (checked is 1) would report it.
+inline int32_t Fused_Index(const RValue* local, int checked)
+{
+    int32_t index = VM_TruncToInt32(local->val);
+    return checked && index >= ARRAY_INDEX_LIMIT ? -1 : index;
+}
+
+// pushloc I; conv.v.i; [brk 0xFFFF;] push.v local.A[]: the element of A that
+// the real I names, when it exists.
+inline bool Fused_ElementPush(const uint32_t** ip, uint8_t** sp, FastLocals locals, int checked)
+{
+    const uint32_t* at = *ip;
+    const RValue* index = Fused_RealLocal(locals, at);
+    RValue* holder = Fast_LocalSlot(locals, at[4 + checked] & VMREF_ID_MASK);
+    if (index == nullptr || holder == nullptr) return false;
+    const RValue* element = Fast_ExistingElement(holder, Fused_Index(index, checked));
+    if (element == nullptr || (element->kind & KIND_MASK) == KIND_UNSET) return false;
+    *sp -= 16;
+    Fast_WriteCopy(*sp, element);
+    *ip = at + 5 + checked;
+    return true;
+}
+
+// pushloc V; pushloc I; conv.v.i; [brk 0xFFFF;] pop.v.v local.A[]: V,
+// neither an array nor a pointer, stored into the element of the array A that
+// the real I names.
+inline bool Fused_ElementPop(const uint32_t** ip, FastLocals locals, int checked)
+{
+    const uint32_t* at = *ip;
+    const RValue* value = Fast_LocalSlot(locals, at[1] & VMREF_ID_MASK);
+    const RValue* index = Fused_RealLocal(locals, at + 2);
+    RValue* holder = Fast_LocalSlot(locals, at[6 + checked] & VMREF_ID_MASK);
+    if (value == nullptr || index == nullptr || holder == nullptr) return false;
+    uint32_t kind = value->kind & KIND_MASK;
+    if (kind == KIND_ARRAY || kind == KIND_UNSET || kind == KIND_PTR) return false;
+    int32_t i = Fused_Index(index, checked);
+    if ((holder->kind & KIND_MASK) != KIND_ARRAY || holder->pRefArray == nullptr || i < 0) return false;
+    RValue copy = value->kind == KIND_REAL ? *value : RValue_TakeReference(value);
+    RValue* target = Fast_ElementForWrite(holder, i);
+    if (holder->pRefArray->owner == nullptr) holder->pRefArray->owner = holder;
+    RValue_Place(target, copy);
+    *ip = at + 7 + checked;
+    return true;
+}

@@ -136,6 +136,50 @@ TEST(VMBufferPrepare, OffsetMapNumbersInstructionStartsOnly)
     EXPECT_EQ(test.buffer.handlers[6], nullptr);
 }
 
+TEST(VMBufferPrepare, FastFormsFuseTheCommonSequences)
+{
+    struct Case {
+        const char* text;
+        int word;  // where the form is read
+        uint32_t form;
+    } cases[] = {
+        {"pushloc 0\npushi 1\nadd.i.v\npopz.v", 0, VMFORM_LOCAL_ARITH_SHORT},
+        {"pushloc 0\npush.i 1\nsub.i.v\npopz.v", 0, VMFORM_LOCAL_ARITH_INT},
+        {"pushloc 0\npush.d 0.5\nmul.d.v\npopz.v", 0, VMFORM_LOCAL_ARITH_DOUBLE},
+        {"pushloc 0\npushi 1\nadd.i.v\npop.v.v local.1", 0, VMFORM_LOCAL_ARITH_POP_SHORT},
+        {"pushloc 0\npush.i 1\nadd.i.v\npop.v.v local.0", 0, VMFORM_LOCAL_ARITH_POP_INT},
+        {"pushloc 0\npush.d 2\nsub.d.v\npop.v.v local.1", 0, VMFORM_LOCAL_ARITH_POP_DOUBLE},
+        {"top:\npushloc 0\npushi 3\nset.i.v lt\nbf top", 0, VMFORM_LOCAL_COMPARE_BRANCH_SHORT},
+        {"top:\npushloc 0\npush.i 3\nset.i.v ge\nbt top", 0, VMFORM_LOCAL_COMPARE_BRANCH_INT},
+        {"top:\npushloc 0\npush.d 3\nset.d.v eq\nbf top", 0, VMFORM_LOCAL_COMPARE_BRANCH_DOUBLE},
+        {"pushloc 0\npushloc 1\nadd.v.v\npop.v.v local.2", 4, VMFORM_ARITH_VAR_VAR_POP},
+        {"pushloc 0\nconv.v.i\npush.v local.1[]\npopz.v", 0, VMFORM_ELEMENT_PUSH},
+        {"pushloc 0\npushloc 1\nconv.v.i\npop.v.v local.2[]", 0, VMFORM_ELEMENT_POP},
+        {"pushloc 0\nconv.v.i\nbrk 0xFFFF\npush.v local.1[]\npopz.v", 0, VMFORM_ELEMENT_PUSH_CHECKED},
+        {"pushloc 0\npushloc 1\nconv.v.i\nbrk 0xFFFF\npop.v.v local.2[]", 0, VMFORM_ELEMENT_POP_CHECKED},
+        {"pushi 1\nbrk 0xFFFF\npopz.i", 1, VMFORM_INDEX_CHECK},
+        // Near misses run one instruction at a time.
+        {"pushloc 0\npushi 1\nadd.i.v\npop.v.v self.1", 0, VMFORM_LOCAL_ARITH_SHORT},
+        {"pushloc 0\npushi 2\nmod.i.v\npopz.v", 0, VMFORM_PUSHLOC},
+        {"pushloc 0\npushi 2\nadd.i.v k=2\npopz.v", 0, VMFORM_PUSHLOC},
+        {"pushloc 0\npushi 3\nset.i.v lt\npopz.b", 0, VMFORM_PUSHLOC},
+        {"pushloc 0\npush.l 3\nset.l.v lt\npopz.b", 0, VMFORM_PUSHLOC},
+        {"pushloc 0\npushloc 1\nadd.v.v\npop.v.v global.2", 4, VMFORM_ARITH_VAR_VAR},
+        {"pushloc 0\npushloc 1\nsub.v.v\npop.v.v local.2", 0, VMFORM_PUSHLOC},
+        {"pushloc 0\nconv.v.i\npush.v self.1[]\npopz.v", 0, VMFORM_PUSHLOC},
+        {"pushloc 0\nconv.v.i\npush.v local.1\npopz.v\npopz.i", 0, VMFORM_PUSHLOC},
+        {"pushloc 0\npushloc 1\nconv.v.i\npop.v.v local.2[]!", 0, VMFORM_PUSHLOC},
+        {"pushloc 0\npushloc 1\nconv.v.i\npop.v.v self.2[]", 0, VMFORM_PUSHLOC},
+        {"pushloc 0\nconv.v.i\nbrk\npush.v local.1[]\npopz.v", 0, VMFORM_PUSHLOC},
+        {"pushi 1\nbrk\npopz.i", 1, VMFORM_GENERIC},
+    };
+    for (const Case& c : cases) {
+        TestBuffer test(c.text);
+        ASSERT_TRUE(VMBuffer_Prepare(&test.buffer)) << c.text << ": " << test.buffer.refusal;
+        EXPECT_EQ(test.buffer.fastForms[c.word], c.form) << c.text;
+    }
+}
+
 TEST(VMBufferPrepare, FastFormsEndAfterTheLastInstruction)
 {
     TestBuffer test("push.d 1\nbrk\npushi 2\npopz.i\npopz.d");

@@ -652,6 +652,80 @@ TEST_P(InPlaceForms, AgreeWithTheHandlers)
     ExpectValues(cases);
 }
 
+#define TRUTH_ON_TRUE "\nbt yes\npush.d 0\nconv.d.v\nb out\nyes:\npush.d 1\nconv.d.v\nout:"
+#define LOCAL0(value) value "\npop.v.v local.0\n"
+
+// The fast loop runs common sequences as one step when the locals hold reals
+// (and arrays for the element forms), else one instruction at a time.
+TEST_P(InPlaceForms, FusedSequencesAgreeWithTheHandlers)
+{
+    const handlertest::ValueCase cases[] = {
+        // A local and a constant of each shape into arithmetic; the local is the left operand.
+        {LOCAL0("pushi 5\nconv.i.v") "pushloc 0\npushi 3\nsub.i.v", KIND_REAL, 2, nullptr},
+        {LOCAL0("pushi 5\nconv.i.v") "pushloc 0\npush.i 100000\nmul.i.v", KIND_REAL, 500000, nullptr},
+        {LOCAL0("push.d 1.5\nconv.d.v") "pushloc 0\npush.d 0.25\nsub.d.v", KIND_REAL, 1.25, nullptr},
+        {LOCAL0("push.l 5\nconv.l.v") "pushloc 0\npush.i 2\nmul.i.v", KIND_INT64, 10, nullptr},
+        // The same popped into a local, over a string it held and over itself.
+        {LOCAL0("pushi 5\nconv.i.v") "pushloc 0\npush.i 1\nadd.i.v\npop.v.v local.0\npushloc 0", KIND_REAL, 6,
+         nullptr},
+        {"push.s \"ab\"\nconv.s.v\npop.v.v local.1\n" LOCAL0("pushi 3\nconv.i.v")
+         "pushloc 0\npush.d 0.5\nmul.d.v\npop.v.v local.1\npushloc 1",
+         KIND_REAL, 1.5, nullptr},
+        {LOCAL0("push.l 7\nconv.l.v") "pushloc 0\npushi 1\nsub.i.v\npop.v.v local.1\npushloc 1", KIND_INT64, 6,
+         nullptr},
+        // A local compared with a constant of each shape decides a branch.
+        {LOCAL0("pushi 2\nconv.i.v") "pushloc 0\npushi 3\nset.i.v lt" TRUTH, KIND_REAL, 1, nullptr},
+        {LOCAL0("pushi 3\nconv.i.v") "pushloc 0\npushi 3\nset.i.v lt" TRUTH, KIND_REAL, 0, nullptr},
+        {LOCAL0("pushi 3\nconv.i.v") "pushloc 0\npush.i 3\nset.i.v ge" TRUTH_ON_TRUE, KIND_REAL, 1, nullptr},
+        {LOCAL0("pushi 2\nconv.i.v") "pushloc 0\npush.i 3\nset.i.v ge" TRUTH_ON_TRUE, KIND_REAL, 0, nullptr},
+        {LOCAL0("push.d 1.000001\nconv.d.v") "pushloc 0\npush.d 1\nset.d.v eq" TRUTH, KIND_REAL, 1, nullptr},
+        {LOCAL0("push.d 1.1\nconv.d.v") "pushloc 0\npush.d 1\nset.d.v eq" TRUTH, KIND_REAL, 0, nullptr},
+        {LOCAL0("push.l 2\nconv.l.v") "pushloc 0\npushi 3\nset.i.v lt" TRUTH, KIND_REAL, 1, nullptr},
+        {LOCAL0("pushi 0\nconv.i.v") "top:\npushloc 0\npushi 10\nset.i.v lt\nbf end\n"
+         "pushloc 0\npushi 1\nadd.i.v\npop.v.v local.0\nb top\nend:\npushloc 0",
+         KIND_REAL, 10, nullptr},
+        // Arithmetic of two values popped into a local: left is the deeper entry.
+        {"push.d 2\nconv.d.v\npush.d 3\nconv.d.v\nsub.v.v\npop.v.v local.0\npushloc 0", KIND_REAL, -1, nullptr},
+        {"push.l 2\nconv.l.v\npush.d 3\nconv.d.v\nmul.v.v\npop.v.v local.0\npushloc 0", KIND_REAL, 6, nullptr},
+        // Elements read and written by a local index, truncated toward zero.
+        {"pushi 7\nconv.i.v\npushi 2\npop.v.v local.1[]\n" LOCAL0("push.d 2.9\nconv.d.v")
+         "pushloc 0\nconv.v.i\npush.v local.1[]",
+         KIND_REAL, 7, nullptr},
+        {"pushi 7\nconv.i.v\npushi 2\npop.v.v local.1[]\n" LOCAL0("push.d 2\nconv.d.v")
+         "pushloc 0\nconv.v.i\nbrk 0xFFFF\npush.v local.1[]",
+         KIND_REAL, 7, nullptr},
+        {"pushi 0\nconv.i.v\npushi 0\npop.v.v local.1[]\n" LOCAL0("push.d 31999\nconv.d.v")
+         "pushloc 0\npushloc 0\nconv.v.i\nbrk 0xFFFF\npop.v.v local.1[]\npushloc 0\nconv.v.i\npush.v local.1[]",
+         KIND_REAL, 31999, nullptr},
+        {"push.s \"q\"\nconv.s.v\npushi 0\npop.v.v local.1[]\n" LOCAL0("push.d -0.5\nconv.d.v")
+         "pushloc 0\nconv.v.i\npush.v local.1[]",
+         KIND_STRING, 0, "q"},
+        // a[i] = i for i below 5 (the first store makes the array), then their sum.
+        {LOCAL0("pushi 0\nconv.i.v") "fill:\npushloc 0\npushi 5\nset.i.v lt\nbf summed\n"
+         "pushloc 0\npushloc 0\nconv.v.i\npop.v.v local.1[]\npushloc 0\npushi 1\nadd.i.v\npop.v.v local.0\nb fill\n"
+         "summed:\npush.d 0\nconv.d.v\npop.v.v local.2\n" LOCAL0("pushi 0\nconv.i.v")
+         "sum:\npushloc 0\npushi 5\nset.i.v lt\nbf done\npushloc 2\npushloc 0\nconv.v.i\npush.v local.1[]\n"
+         "add.v.v\npop.v.v local.2\npushloc 0\npushi 1\nadd.i.v\npop.v.v local.0\nb sum\ndone:\npushloc 2",
+         KIND_REAL, 10, nullptr},
+        // A store through a copy of an array duplicates it; strings keep their references.
+        {"pushi 1\nconv.i.v\npushi 0\npop.v.v local.1[]\npushloc 1\npop.v.v local.2\n"
+         "pushi 9\nconv.i.v\npop.v.v local.3\n" LOCAL0("pushi 0\nconv.i.v")
+         "pushloc 3\npushloc 0\nconv.v.i\npop.v.v local.2[]\n"
+         "pushi 0\npush.v local.1[]\npushi 0\npush.v local.2[]\npush.i 10\nmul.i.v\nadd.v.v",
+         KIND_REAL, 91, nullptr},
+        {"push.s \"s\"\nconv.s.v\npop.v.v local.3\npushi 0\nconv.i.v\npushi 0\npop.v.v local.1[]\n"
+         LOCAL0("push.d 3\nconv.d.v") "pushloc 3\npushloc 0\nconv.v.i\npop.v.v local.1[]\n"
+         "pushloc 3\npushloc 0\nconv.v.i\npop.v.v local.1[]\npushloc 0\nconv.v.i\npush.v local.1[]",
+         KIND_STRING, 0, "s"},
+        // An array stored into an element, and a store that makes the array, take the handler's rules.
+        {"pushi 4\nconv.i.v\npushi 0\npop.v.v local.2[]\n" LOCAL0("pushi 1\nconv.i.v")
+         "pushloc 2\npushloc 0\nconv.v.i\npop.v.v local.1[]\npushloc 0\nconv.v.i\npush.v local.1[]\n"
+         "pop.v.v local.3\npushi 0\npush.v local.3[]",
+         KIND_REAL, 4, nullptr},
+    };
+    ExpectValues(cases);
+}
+
 TEST_P(InPlaceForms, OperandsTheLoopDoesNotTakeReachTheHandlers)
 {
     const handlertest::ErrorCase cases[] = {
@@ -660,6 +734,28 @@ TEST_P(InPlaceForms, OperandsTheLoopDoesNotTakeReachTheHandlers)
         {"pushi 1\nconv.i.v\npushi 0\npop.v.v local.0[]\npushi 4\npush.v local.0[]\nret.v", "out of range"},
         {"push.d 1\nconv.d.v\npush.i 0\nconv.i.v\nsub.v.v\npush.v local.3\nadd.v.v\nret.v", "not set before reading"},
         {"pushbltn @77\nret.v", "variable index is out of range 77 max is 4"},
+    };
+    ExpectErrors(cases);
+}
+
+TEST_P(InPlaceForms, FusedSequencesOverOtherOperandsReachTheHandlers)
+{
+    const handlertest::ErrorCase cases[] = {
+        {"pushloc 0\npush.i 1\nadd.i.v\npop.v.v local.1\npushloc 1\nret.v", "local variable"},
+        {"pushloc 0\npushi 3\nset.i.v lt\nbf out\nout:\npushi 0\nconv.i.v\nret.v", "local variable"},
+        {"pushi 1\nconv.i.v\npushi 0\npop.v.v local.0[]\npushi -1\nconv.i.v\npop.v.v local.1\n"
+         "pushloc 1\nconv.v.i\npush.v local.0[]\nret.v",
+         "out of range"},
+        {"pushi 1\nconv.i.v\npushi 0\npop.v.v local.0[]\npushi 3\nconv.i.v\npop.v.v local.1\n"
+         "pushloc 1\nconv.v.i\npush.v local.0[]\nret.v",
+         "out of range"},
+        // The index check of a fused element access reports as its own.
+        {"pushi 1\nconv.i.v\npushi 0\npop.v.v local.0[]\npush.i 32000\nconv.i.v\npop.v.v local.1\n"
+         "pushloc 1\nconv.v.i\nbrk 0xFFFF\npush.v local.0[]\nret.v",
+         "Array index must be < 32000"},
+        {"pushi 1\nconv.i.v\npushi 0\npop.v.v local.0[]\npushi -1\nconv.i.v\npop.v.v local.1\n"
+         "pushloc 1\npushloc 1\nconv.v.i\nbrk 0xFFFF\npop.v.v local.0[]\npushi 0\nconv.i.v\nret.v",
+         "Array index must be +'ve"},
     };
     ExpectErrors(cases);
 }
