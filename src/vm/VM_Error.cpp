@@ -71,16 +71,19 @@ static std::string CallStackText(VMExecFrame* frame, const char* name, int line,
     uint8_t* top = frame->stackBlock + frame->stackSize;
     VMCallRecord* record = frame->callRecord;
     for (int i = 0; i < frame->depth && record && record->savedByteCode; i++) {
-        if (record->savedDebugTable) {
-            const VMDebugRecord* debug = VMBuffer_FindDebugRecord(record->savedDebugTable, record->savedPc);
+        VMBuffer* debugTable = VMCallRecord_DebugTable(record);
+        const char* sourceText = VMCallRecord_SourceText(record);
+        if (debugTable) {
+            const VMDebugRecord* debug = VMBuffer_FindDebugRecord(debugTable, record->savedPc);
             char* lineName = nullptr;
-            int callerLine = VM_GetLineNumber(debug, record->savedSourceText, &lineName);
+            int callerLine = VM_GetLineNumber(debug, sourceText, &lineName);
             ActionFromLineName(lineName, action);
-            stack += Format("called from - %s (line %d) - %s\n", lineName ? lineName : TextOrEmpty(record->savedName),
-                            callerLine, VM_GetSourceLine(debug, record->savedSourceText));
+            stack += Format("called from - %s (line %d) - %s\n",
+                            lineName ? lineName : TextOrEmpty(VMCallRecord_Name(record)), callerLine,
+                            VM_GetSourceLine(debug, sourceText));
             free(lineName);
         } else {
-            stack += TextOrEmpty(record->savedName);
+            stack += TextOrEmpty(VMCallRecord_Name(record));
             stack += "\n";
         }
         if (record->callerLink < 0 || record->callerLink > frame->stackSize) break;

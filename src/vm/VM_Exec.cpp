@@ -1005,9 +1005,11 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
     record->savedOther = frame->other;
     record->argumentsObject = argumentsObject;
     record->savedByteCode = frame->byteCode;
-    record->savedDebugTable = frame->debugTable;
-    record->savedSourceText = frame->sourceText;
-    record->savedName = frame->name;
+    if (frame->codeObject == nullptr) {
+        record->savedDebugTable = frame->debugTable;
+        record->savedSourceText = frame->sourceText;
+        record->savedName = frame->name;
+    }
     record->tryList = nullptr;
     record->savedLocalsGiven = frame->localsGiven;
     record->savedLocals = frame->locals;
@@ -1064,9 +1066,9 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     frame->self = record->savedSelf;
     frame->other = record->savedOther;
     frame->byteCode = record->savedByteCode;
-    frame->debugTable = record->savedDebugTable;
-    frame->sourceText = record->savedSourceText;
-    frame->name = record->savedName;
+    frame->debugTable = VMCallRecord_DebugTable(record);
+    frame->sourceText = VMCallRecord_SourceText(record);
+    frame->name = VMCallRecord_Name(record);
     frame->codeObject = record->savedCode;
     frame->callRecord = record->callerLink < 0 ? nullptr : (VMCallRecord*)(top - record->callerLink);
     frame->code = frame->byteCode->code;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/RValue.h"
+#include "vm/CCode.h"
 #include "vm/VMBuffer.h"
 
 struct CCode;
@@ -27,6 +28,9 @@ const int VMStackCallReserve = 1024;
 // stack-overflow error.
 const int VMStackMaxSize = 8 * 1024 * 1024;
 
+// The caller's state below a call level's arguments. The caller's debug
+// table, source text and name are read through its code object; only a
+// caller without one (a watch) keeps them here.
 struct VMCallRecord {
     int32_t savedPc;
     int32_t savedArgCount;
@@ -35,15 +39,28 @@ struct VMCallRecord {
     CInstance* savedOther;
     TNObjectBase* argumentsObject;
     VMBuffer* savedByteCode;
-    VMBuffer* savedDebugTable;
-    const char* savedSourceText;
-    const char* savedName;
+    VMBuffer* savedDebugTable;   // set only when savedCode is null
+    const char* savedSourceText;  // set only when savedCode is null
+    const char* savedName;        // set only when savedCode is null
     void* tryList;
     int32_t savedLocalsGiven;
     TNObjectBase* savedLocals;
     int32_t savedArgPosition;  // distance of the caller's VMArgs from the top end
     CCode* savedCode;
 };
+
+inline VMBuffer* VMCallRecord_DebugTable(const VMCallRecord* record)
+{
+    return record->savedCode ? record->savedCode->lineTable : record->savedDebugTable;
+}
+inline const char* VMCallRecord_SourceText(const VMCallRecord* record)
+{
+    return record->savedCode ? record->savedCode->sourceText : record->savedSourceText;
+}
+inline const char* VMCallRecord_Name(const VMCallRecord* record)
+{
+    return record->savedCode ? record->savedCode->name : record->savedName;
+}
 
 struct VMExecFrame {
     VMExecFrame* inner;

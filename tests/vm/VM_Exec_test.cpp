@@ -7,6 +7,7 @@
 
 #include "HandlerTestSupport.h"
 #include "VMTestSupport.h"
+#include "core/MemoryManager.h"
 #include "resources/GameData.h"
 #include "vm/VM_Stepping.h"
 
@@ -370,6 +371,68 @@ TEST_F(VMTest, NativeCodeRunningCodeNestsAFrame)
     Run(outer);
     EXPECT_EQ(g_seenOuterName, "outer");
     EXPECT_EQ(CurrentVMFrame, nullptr);
+}
+
+// A call level keeps only what its caller's code object cannot give back; a
+// caller without one (a watch's frame) has its name and debug information
+// kept in the record.
+TEST_F(VMTest, ReturnGivesTheCallerItsNameAndDebugInformationBack)
+{
+    int caller = Unit("caller", "exit.i");
+    int callee = Unit("callee", "exit.i");
+    image_.SetDebug(caller, {{0, 0}}, "caller();");
+    image_.SetDebug(callee, {{0, 0}}, "callee();");
+    Install();
+    CCode* callerCode = Code(caller);
+    ASSERT_NE(callerCode->lineTable, nullptr);
+    ASSERT_TRUE(VMBuffer_Prepare(callerCode->byteCode));
+    VMBuffer watchTable = {};
+    const struct {
+        const char* name;
+        CCode* codeObject;
+        const char* frameName;
+        VMBuffer* debugTable;
+        const char* sourceText;
+    } cases[] = {
+        {"code object", callerCode, callerCode->name, callerCode->lineTable, callerCode->sourceText},
+        {"none", nullptr, "watch", &watchTable, "watch text"},
+    };
+    for (const auto& c : cases) {
+        VMExecFrame frame = {};
+        frame.stackSize = VMStackBlockSize;
+        frame.stackBlock = static_cast<uint8_t*>(MemoryManager_Alloc((size_t)frame.stackSize, __FILE__, __LINE__, true));
+        auto* base = reinterpret_cast<VMCallRecord*>(frame.stackBlock + frame.stackSize - sizeof(VMCallRecord));
+        memset(base, 0, sizeof *base);
+        base->callerLink = -1;
+        frame.callRecord = base;
+        frame.codeObject = c.codeObject;
+        frame.byteCode = callerCode->byteCode;
+        frame.name = c.frameName;
+        frame.debugTable = c.debugTable;
+        frame.sourceText = c.sourceText;
+
+        auto* args = reinterpret_cast<uint8_t*>(base) - 16;
+        RValue argument = {};
+        argument.kind = KIND_REAL;
+        VMStack_WriteValue(args, &argument);
+        VM_PushCallFrame(Code(callee), 1, reinterpret_cast<RValue*>(args), &frame, nullptr, nullptr);
+        ASSERT_EQ(frame.depth, 1) << c.name;
+        EXPECT_STREQ(frame.name, "callee") << c.name;
+        EXPECT_STREQ(VMCallRecord_Name(frame.callRecord), c.frameName) << c.name;
+        EXPECT_EQ(VMCallRecord_DebugTable(frame.callRecord), c.debugTable) << c.name;
+        EXPECT_EQ(VMCallRecord_SourceText(frame.callRecord), c.sourceText) << c.name;
+
+        VM_ReturnFromCall(&frame);
+        EXPECT_EQ(frame.depth, 0) << c.name;
+        EXPECT_EQ(frame.callRecord, base) << c.name;
+        EXPECT_EQ(frame.codeObject, c.codeObject) << c.name;
+        EXPECT_EQ(frame.byteCode, callerCode->byteCode) << c.name;
+        EXPECT_STREQ(frame.name, c.frameName) << c.name;
+        EXPECT_EQ(frame.debugTable, c.debugTable) << c.name;
+        EXPECT_EQ(frame.sourceText, c.sourceText) << c.name;
+        MemoryManager_Free(frame.stackBlock);
+    }
+    EXPECT_TRUE(Errors().empty());
 }
 
 // ---- breakpoints and stepping ----
