@@ -264,7 +264,6 @@ void Debug_EvaluateWatch(VMBuffer* code, RValue* result)
         frame.stackBlock = static_cast<uint8_t*>(MEMORY_ALLOC((size_t)frame.stackSize));
         auto* record = reinterpret_cast<VMCallRecord*>(frame.stackBlock + frame.stackSize - sizeof(VMCallRecord));
         memset(record, 0, sizeof *record);
-        record->callerLink = -1;
         frame.callRecord = record;
         frame.self = running != nullptr ? running->self : g_watchInstance;
         frame.other = running != nullptr ? running->other : g_watchInstance;

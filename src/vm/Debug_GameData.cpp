@@ -392,7 +392,6 @@ void Debug_WriteCallStack(IBuffer* buffer, bool asked)
 
     int at = Debug_WriteCountPlaceholder(buffer);
     uint32_t count = 0;
-    uint8_t* top = frame->stackBlock + frame->stackSize;
     VMCallRecord* record = frame->callRecord;
     for (int level = frame->depth; level > 0 && record != nullptr && record->savedCode != nullptr; level--) {
         Debug_WriteU64(buffer, CodeAddress(record->savedCode));
@@ -401,9 +400,7 @@ void Debug_WriteCallStack(IBuffer* buffer, bool asked)
         Debug_WriteU32(buffer, InstanceId(record->savedOther));
         // The record's own arguments sit above it on the value stack.
         int args = record->savedArgCount > 0 ? record->savedArgCount : 0;
-        RValue* argValues = record->savedArgPosition < 0 || record->savedArgPosition > frame->stackSize
-                                ? nullptr
-                                : (RValue*)(top - record->savedArgPosition);
+        RValue* argValues = VMExecFrame_Holds(frame, record->savedArgs) ? record->savedArgs : nullptr;
         if (argValues == nullptr) args = 0;
         Debug_WriteU32(buffer, (uint32_t)args);
         for (int i = 0; i < args; i++) {
@@ -412,8 +409,7 @@ void Debug_WriteCallStack(IBuffer* buffer, bool asked)
         }
         Debug_WriteLocals(buffer, true);
         count++;
-        if (record->callerLink < 0 || record->callerLink > frame->stackSize) break;
-        record = (VMCallRecord*)(top - record->callerLink);
+        record = record->caller;
     }
     Debug_PatchCount(buffer, at, count);
 }

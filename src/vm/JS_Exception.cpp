@@ -96,11 +96,10 @@ static TryRecord* TryList(VMCallRecord* record) { return static_cast<TryRecord*>
 // with a try record, else the frame's depth-0 level (null without records).
 static VMCallRecord* CatchingLevel(VMExecFrame* frame)
 {
-    uint8_t* top = frame->stackBlock + frame->stackSize;
     VMCallRecord* record = frame->callRecord;
     for (int depth = frame->depth; record && depth >= 1 && TryList(record) == nullptr; depth--) {
-        if (record->callerLink < 0) return nullptr;
-        record = (VMCallRecord*)(top - record->callerLink);
+        record = record->caller;
+        if (record == nullptr) return nullptr;
     }
     return record;
 }

@@ -68,7 +68,6 @@ static std::string CallStackText(VMExecFrame* frame, const char* name, int line,
     std::string stack(92, '-');
     stack += "\n";
     stack += Format("stack frame is\n%s (line %d)\n", name ? name : TextOrEmpty(frame->name), line);
-    uint8_t* top = frame->stackBlock + frame->stackSize;
     VMCallRecord* record = frame->callRecord;
     for (int i = 0; i < frame->depth && record && record->savedByteCode; i++) {
         VMBuffer* debugTable = VMCallRecord_DebugTable(record);
@@ -86,8 +85,7 @@ static std::string CallStackText(VMExecFrame* frame, const char* name, int line,
             stack += TextOrEmpty(VMCallRecord_Name(record));
             stack += "\n";
         }
-        if (record->callerLink < 0 || record->callerLink > frame->stackSize) break;
-        record = (VMCallRecord*)(top - record->callerLink);
+        record = record->caller;
     }
     return stack;
 }
@@ -141,13 +139,11 @@ void VM_WriteErrorReport(TErrStreamConsole* report, const char* message, int fat
 // on the stack go with the stack block.
 static void Frame_EndRun(VMExecFrame* frame)
 {
-    uint8_t* top = frame->stackBlock + frame->stackSize;
     VMCallRecord* record = frame->callRecord;
     for (int level = frame->depth; level > 0 && record && record->savedByteCode; level--) {
         if (!record->savedLocalsGiven && record->savedLocals) TNObjectBase_Free(record->savedLocals);
         record->savedLocals = nullptr;
-        if (record->callerLink < 0 || record->callerLink > frame->stackSize) break;
-        record = (VMCallRecord*)(top - record->callerLink);
+        record = record->caller;
     }
     frame->pc = frame->length;
     frame->depth = 0;

@@ -313,7 +313,6 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNO
 
     auto* record = (VMCallRecord*)(copied - sizeof(VMCallRecord));
     memset(record, 0, sizeof *record);
-    record->callerLink = -1;
     frame.callRecord = record;
     frame.self = self;
     frame.other = other;
@@ -420,7 +419,6 @@ static void Frame_ReleaseAbandoned(VMExecFrame* frame, uint8_t* sp)
 {
     VMCallRecord* record = frame->callRecord;
     if (record == nullptr || frame->byteCode == nullptr) return;
-    uint8_t* top = frame->stackBlock + frame->stackSize;
     if (frame->abandonedBefore || !Level_Release(frame->byteCode, frame->currentOffset, true, 0, sp, (uint8_t*)record)) {
         Level_Release(frame->byteCode, frame->currentOffset, false, 0, sp, (uint8_t*)record);
     }
@@ -438,10 +436,10 @@ static void Frame_ReleaseAbandoned(VMExecFrame* frame, uint8_t* sp)
         uint8_t* at = args + argCount * 16;
         const VMBuffer* caller = record->savedByteCode;
         int offset = Code_InstructionBefore(caller, record->savedPc);
-        args = record->savedArgPosition < 0 ? nullptr : top - record->savedArgPosition;
+        args = (uint8_t*)record->savedArgs;
         argCount = record->savedArgCount;
-        if (record->callerLink < 0 || record->callerLink > frame->stackSize) break;
-        record = (VMCallRecord*)(top - record->callerLink);
+        record = record->caller;
+        if (record == nullptr) break;
         if (offset >= 0) Level_Release(caller, offset, true, 1, at, (uint8_t*)record);
     }
 }
@@ -958,11 +956,19 @@ static bool Frame_MoveToLargerBlock(VMExecFrame* frame, RValue** args, int need)
     int size = Block_SizeFor(frame->stackSize + (need - free > frame->stackSize ? need - free : frame->stackSize));
     if (size > VMStackMaxSize) return false;
     auto* block = (uint8_t*)MemoryManager_Alloc((size_t)size, __FILE__, __LINE__, true);
-    // The old contents go to the top end, so distances from it stay valid.
+    // The old contents go to the top end, so distances from it stay valid;
+    // the records' links to their callers and arguments in the block move
+    // with it.
     uint8_t* moved = block + (size - frame->stackSize);
     memcpy(moved, frame->stackBlock, (size_t)frame->stackSize);
-    frame->callRecord = (VMCallRecord*)(moved + ((uint8_t*)frame->callRecord - frame->stackBlock));
-    *args = (RValue*)(moved + ((uint8_t*)*args - frame->stackBlock));
+    auto rebase = [&](auto* at) { return (decltype(at))(moved + ((uint8_t*)at - frame->stackBlock)); };
+    if (VMExecFrame_Holds(frame, frame->callRecord)) frame->callRecord = rebase(frame->callRecord);
+    for (VMCallRecord* record = frame->callRecord; record != nullptr; record = record->caller) {
+        if (VMExecFrame_Holds(frame, record->caller)) record->caller = rebase(record->caller);
+        if (VMExecFrame_Holds(frame, record->savedArgs)) record->savedArgs = rebase(record->savedArgs);
+    }
+    if (VMExecFrame_Holds(frame, VMArgs)) VMArgs = rebase(VMArgs);
+    *args = rebase(*args);
     MemoryManager_Free(frame->stackBlock);
     frame->stackBlock = block;
     frame->stackSize = size;
@@ -987,20 +993,18 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
     if (code->byteCode == nullptr || !Code_PrepareToRun(code, frame)) return Call_ReturnZero(argCount, args);
     if (VMTraceFlag) dbg_csol->Output("script call = %s\n", code->name ? code->name : "");
 
-    uint8_t* top = frame->stackBlock + frame->stackSize;
-    int savedArgPosition = VMArgs ? (int)(top - (uint8_t*)VMArgs) : -1;
-    int callerLink = frame->callRecord ? (int)(top - (uint8_t*)frame->callRecord) : -1;
     if (!Frame_GrowStack(frame, &args, Level_Need(code->byteCode))) {
         VM_ErrorInFrame(frame, "Stack overflow calling %s", code->name ? code->name : "<unknown>");
         return Call_ReturnZero(argCount, args);
     }
+    RValue* savedArgs = VMArgs;
     VMArgs = args;
 
     // Entries above may leave the arguments on any 4-byte boundary.
     auto* record = (VMCallRecord*)(((uintptr_t)args - sizeof(VMCallRecord)) & ~(uintptr_t)7);
     record->savedPc = frame->pc;
     record->savedArgCount = VMArgCount;
-    record->callerLink = callerLink;
+    record->caller = frame->callRecord;
     record->savedSelf = frame->self;
     record->savedOther = frame->other;
     record->argumentsObject = argumentsObject;
@@ -1013,7 +1017,7 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
     record->tryList = nullptr;
     record->savedLocalsGiven = frame->localsGiven;
     record->savedLocals = frame->locals;
-    record->savedArgPosition = savedArgPosition;
+    record->savedArgs = savedArgs;
     record->savedCode = frame->codeObject;
 
     frame->callRecord = record;
@@ -1062,7 +1066,6 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     frame->depth--;
     VMCallRecord* record = frame->callRecord;
     if (record->savedByteCode == nullptr) return (uint8_t*)(record + 1);
-    uint8_t* top = frame->stackBlock + frame->stackSize;
     frame->self = record->savedSelf;
     frame->other = record->savedOther;
     frame->byteCode = record->savedByteCode;
@@ -1070,7 +1073,7 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     frame->sourceText = VMCallRecord_SourceText(record);
     frame->name = VMCallRecord_Name(record);
     frame->codeObject = record->savedCode;
-    frame->callRecord = record->callerLink < 0 ? nullptr : (VMCallRecord*)(top - record->callerLink);
+    frame->callRecord = record->caller;
     frame->code = frame->byteCode->code;
     frame->length = frame->byteCode->length;
     if (!frame->localsGiven && frame->locals) TNObjectBase_Free(frame->locals);
@@ -1088,7 +1091,7 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     auto* args = (uint8_t*)VMArgs;
     for (int i = 0; i < VMArgCount; i++) Stack_ReleaseValue(args + i * 16);
     uint8_t* above = args + VMArgCount * 16;
-    VMArgs = record->savedArgPosition < 0 ? nullptr : (RValue*)(top - record->savedArgPosition);
+    VMArgs = record->savedArgs;
     VMArgCount = record->savedArgCount;
     return above;
 }

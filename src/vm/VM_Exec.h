@@ -34,7 +34,7 @@ const int VMStackMaxSize = 8 * 1024 * 1024;
 struct VMCallRecord {
     int32_t savedPc;
     int32_t savedArgCount;
-    int32_t callerLink;  // distance from the block's top end; -1 at depth 0
+    VMCallRecord* caller;  // null at depth 0
     CInstance* savedSelf;
     CInstance* savedOther;
     TNObjectBase* argumentsObject;
@@ -45,7 +45,7 @@ struct VMCallRecord {
     void* tryList;
     int32_t savedLocalsGiven;
     TNObjectBase* savedLocals;
-    int32_t savedArgPosition;  // distance of the caller's VMArgs from the top end
+    RValue* savedArgs;  // the caller's VMArgs
     CCode* savedCode;
 };
 
@@ -88,6 +88,13 @@ struct VMExecFrame {
     int32_t abandoned;  // an error ended the run: no result is taken
     int32_t abandonedBefore;  // it ended before the instruction at currentOffset ran
 };
+
+// Whether at lies in the frame's value stack block.
+inline bool VMExecFrame_Holds(const VMExecFrame* frame, const void* at)
+{
+    auto* byte = (const uint8_t*)at;
+    return byte != nullptr && byte >= frame->stackBlock && byte < frame->stackBlock + frame->stackSize;
+}
 
 struct VMPendingException {
     bool pending;  // unwinding: a handler is chosen and not yet entered

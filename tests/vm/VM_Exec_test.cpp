@@ -9,6 +9,7 @@
 #include "VMTestSupport.h"
 #include "core/MemoryManager.h"
 #include "resources/GameData.h"
+#include "vm/VM_Error.h"
 #include "vm/VM_Stepping.h"
 
 using ::testing::HasSubstr;
@@ -209,6 +210,31 @@ TEST_F(VMTest, DeepRecursionGrowsTheStackAndUnwindsEveryLevel)
     EXPECT_TRUE(Errors().empty());
 }
 
+uint8_t* FailingRecursion(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    if (frame->depth < 200) return vmtest::TestCall(word, sp, operand, frame);
+    VM_ErrorInFrame(frame, "deep enough");
+    return sp;
+}
+
+// The report walks every level's caller after the block has moved.
+TEST_F(VMTest, ErrorDeepInARecursionListsEveryCaller)
+{
+    VM_Handlers[VMOP_CALL] = FailingRecursion;
+    VM_FastCallScript = FailingRecursion;
+    int main = Unit("main", "push.d 7\nconv.d.v\ncall.i 100001 1\nret.v");
+    Unit("recurse", "push.d 1\nconv.d.v\ncall.i 100001 1\nret.v");
+    Install();
+    Run(main);
+    ASSERT_EQ(Errors().size(), 1u);
+    const std::string& text = Errors()[0].text;
+    size_t stack = text.find("stack frame is\nrecurse (line 0)\n");
+    ASSERT_NE(stack, std::string::npos);
+    std::string callers;
+    for (int level = 1; level < 200; level++) callers += "recurse\n";
+    EXPECT_EQ(text.substr(stack + strlen("stack frame is\nrecurse (line 0)\n")), callers + "main\n");
+}
+
 TEST_F(VMTest, EndlessRecursionIsAStackOverflowError)
 {
     int main = Unit("main", "call.i 100001 0\nret.v");
@@ -403,7 +429,6 @@ TEST_F(VMTest, ReturnGivesTheCallerItsNameAndDebugInformationBack)
         frame.stackBlock = static_cast<uint8_t*>(MemoryManager_Alloc((size_t)frame.stackSize, __FILE__, __LINE__, true));
         auto* base = reinterpret_cast<VMCallRecord*>(frame.stackBlock + frame.stackSize - sizeof(VMCallRecord));
         memset(base, 0, sizeof *base);
-        base->callerLink = -1;
         frame.callRecord = base;
         frame.codeObject = c.codeObject;
         frame.byteCode = callerCode->byteCode;
