@@ -1065,32 +1065,35 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     if (g_ProfilingActive) g_Profiler.Pop();
     frame->depth--;
     VMCallRecord* record = frame->callRecord;
-    if (record->savedByteCode == nullptr) return (uint8_t*)(record + 1);
+    VMBuffer* buffer = record->savedByteCode;
+    if (buffer == nullptr) return (uint8_t*)(record + 1);
     frame->self = record->savedSelf;
     frame->other = record->savedOther;
-    frame->byteCode = record->savedByteCode;
+    frame->byteCode = buffer;
     frame->debugTable = VMCallRecord_DebugTable(record);
     frame->sourceText = VMCallRecord_SourceText(record);
     frame->name = VMCallRecord_Name(record);
     frame->codeObject = record->savedCode;
     frame->callRecord = record->caller;
-    frame->code = frame->byteCode->code;
-    frame->length = frame->byteCode->length;
+    frame->code = buffer->code;
+    frame->length = buffer->length;
     if (!frame->localsGiven && frame->locals) TNObjectBase_Free(frame->locals);
     frame->locals = record->savedLocals;
     frame->localsGiven = record->savedLocalsGiven;
-    frame->handlers = frame->byteCode->handlers;
-    frame->offsetMap = frame->byteCode->offsetMap;
-    frame->pc = record->savedPc;
-    frame->instructionNumber = frame->offsetMap[(uint32_t)frame->pc / 4];
+    frame->handlers = buffer->handlers;
+    frame->offsetMap = buffer->offsetMap;
+    int32_t pc = record->savedPc;
+    frame->pc = pc;
+    frame->instructionNumber = buffer->offsetMap[(uint32_t)pc / 4];
     if (record->tryList) {
         JS_FreeTryList(record->tryList);
         record->tryList = nullptr;
     }
 
     auto* args = (uint8_t*)VMArgs;
-    for (int i = 0; i < VMArgCount; i++) Stack_ReleaseValue(args + i * 16);
-    uint8_t* above = args + VMArgCount * 16;
+    int argCount = VMArgCount;
+    for (int i = 0; i < argCount; i++) Stack_ReleaseValue(args + i * 16);
+    uint8_t* above = args + argCount * 16;
     VMArgs = record->savedArgs;
     VMArgCount = record->savedArgCount;
     return above;
