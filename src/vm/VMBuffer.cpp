@@ -261,20 +261,25 @@ static bool IsConvToInt(uint32_t word)
 static uint32_t FusedForm(const Sequence& at)
 {
     uint32_t first = at.Word(0);
-    if (!IsPushLocal(first)) {
+    bool local = IsPushLocal(first);
+    if (!local && (first >> 24) != (VMOP_PUSHBLTN | 0x40)) {
         if (IsArithOnValue(first, VMT_VAR) && at.Has(2) && IsPopLocal(at, 1)) return VMFORM_ARITH_VAR_VAR_POP;
         return VMFORM_COUNT;
     }
     int shape = 0;
     int type = at.Has(3) ? ConstantType(at.Word(1), &shape) : -1;
     if (type >= 0 && IsArithOnValue(at.Word(2), type)) {
+        if (!local) return VMFORM_ARGUMENT_ARITH_SHORT + shape;
         if (at.Has(4) && IsPopLocal(at, 3)) return VMFORM_LOCAL_ARITH_POP_SHORT + shape;
         return VMFORM_LOCAL_ARITH_SHORT + shape;
     }
     if (type >= 0 && at.Has(4) && IsCompareOnValue(at.Word(2), type)) {
         uint32_t branch = at.Word(3) >> 24;
-        if (branch == VMOP_BF || branch == VMOP_BT) return VMFORM_LOCAL_COMPARE_BRANCH_SHORT + shape;
+        if (branch == VMOP_BF || branch == VMOP_BT) {
+            return (local ? VMFORM_LOCAL_COMPARE_BRANCH_SHORT : VMFORM_ARGUMENT_COMPARE_BRANCH_SHORT) + shape;
+        }
     }
+    if (!local) return VMFORM_COUNT;
     int check = IsIndexCheck(at, 2) ? 1 : 0;
     if (at.Has(3 + check) && IsConvToInt(at.Word(1)) && VMI_Type1(at.Word(2 + check)) == VMT_VAR &&
         IsLocalElement(at, 2 + check, VMOP_PUSH | 0x40, 0)) {

@@ -125,10 +125,10 @@ inline int VMI_Length(uint32_t word)
 
 // The fast loop's form of each instruction, chosen by the prepare pass from
 // the words alone: an in-place form of one instruction, a fused form that runs
-// a common sequence starting there as one step (pushing a local with a
-// constant into arithmetic, a comparison and a branch, or a local pop; an
-// array element of a local read or written by a local index), or the generic
-// call of the instruction's handler. A fused form whose operands at run time
+// a common sequence starting there as one step (pushing a local or an
+// argument with a constant into arithmetic, a comparison and a branch, or a
+// local pop; an array element of a local read or written by a local index),
+// or the generic call of the instruction's handler. A fused form whose operands at run time
 // are other kinds runs its first instruction alone. The entry after the last
 // instruction ends the run; the debug loop never reads them.
 enum VMFastForm : uint32_t {
@@ -172,6 +172,14 @@ enum VMFastForm : uint32_t {
     VMFORM_LOCAL_COMPARE_BRANCH_SHORT,
     VMFORM_LOCAL_COMPARE_BRANCH_INT,
     VMFORM_LOCAL_COMPARE_BRANCH_DOUBLE,
+    // An argument read as a built-in variable, op a constant pushed, or
+    // compared with a constant for a branch (shapes as above).
+    VMFORM_ARGUMENT_ARITH_SHORT,
+    VMFORM_ARGUMENT_ARITH_INT,
+    VMFORM_ARGUMENT_ARITH_DOUBLE,
+    VMFORM_ARGUMENT_COMPARE_BRANCH_SHORT,
+    VMFORM_ARGUMENT_COMPARE_BRANCH_INT,
+    VMFORM_ARGUMENT_COMPARE_BRANCH_DOUBLE,
     // Arithmetic of two values popped into a local.
     VMFORM_ARITH_VAR_VAR_POP,
     // An element of a local array pushed, and a local stored into one, by a

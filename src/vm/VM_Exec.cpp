@@ -545,6 +545,12 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
         labels[VMFORM_LOCAL_COMPARE_BRANCH_SHORT] = &&localCompareBranchShort;
         labels[VMFORM_LOCAL_COMPARE_BRANCH_INT] = &&localCompareBranchInt;
         labels[VMFORM_LOCAL_COMPARE_BRANCH_DOUBLE] = &&localCompareBranchDouble;
+        labels[VMFORM_ARGUMENT_ARITH_SHORT] = &&argumentArithShort;
+        labels[VMFORM_ARGUMENT_ARITH_INT] = &&argumentArithInt;
+        labels[VMFORM_ARGUMENT_ARITH_DOUBLE] = &&argumentArithDouble;
+        labels[VMFORM_ARGUMENT_COMPARE_BRANCH_SHORT] = &&argumentCompareBranchShort;
+        labels[VMFORM_ARGUMENT_COMPARE_BRANCH_INT] = &&argumentCompareBranchInt;
+        labels[VMFORM_ARGUMENT_COMPARE_BRANCH_DOUBLE] = &&argumentCompareBranchDouble;
         labels[VMFORM_ARITH_VAR_VAR_POP] = &&arithVarVarPop;
         labels[VMFORM_ELEMENT_PUSH] = &&elementPush;
         labels[VMFORM_ELEMENT_PUSH_CHECKED] = &&elementPushChecked;
@@ -738,6 +744,29 @@ localCompareBranchInt:
 localCompareBranchDouble:
     if (!Fused_LocalCompareBranch(&ip, locals, 2)) goto pushLocal;
     LOOP_NEXT();
+
+// The same over an argument read as a built-in variable, when it holds a real.
+#define ARGUMENT_FORM(fuse)                                           \
+    {                                                                 \
+        double argument;                                              \
+        if (!Fused_RealArgument(ip, &argument)) goto pushBuiltin;     \
+        fuse;                                                         \
+        LOOP_NEXT();                                                  \
+    }
+
+argumentArithShort:
+    ARGUMENT_FORM(Fused_Arith(&ip, &sp, argument, 0));
+argumentArithInt:
+    ARGUMENT_FORM(Fused_Arith(&ip, &sp, argument, 1));
+argumentArithDouble:
+    ARGUMENT_FORM(Fused_Arith(&ip, &sp, argument, 2));
+argumentCompareBranchShort:
+    ARGUMENT_FORM(Fused_CompareBranch(&ip, argument, 0));
+argumentCompareBranchInt:
+    ARGUMENT_FORM(Fused_CompareBranch(&ip, argument, 1));
+argumentCompareBranchDouble:
+    ARGUMENT_FORM(Fused_CompareBranch(&ip, argument, 2));
+#undef ARGUMENT_FORM
 
 arithVarVarPop:
     if (!Fused_ArithPop(word, &ip, &sp, locals)) goto arithVarVar;

@@ -297,12 +297,21 @@ inline uint8_t* Stack_PushBuiltin(int index, uint8_t* sp)
 // A read of argumentK of a passed argument pushes the getter's counted copy
 // of it without calling the getter and leaves the frame alone; false when
 // the built-in variable read is another.
+// The passed argument that the built-in variable of index names
+// (argument0 .. argument15), or null for other variables and beyond the count.
+inline const uint8_t* Fast_ArgumentEntry(int index)
+{
+    if (index >= g_BuiltinVariableCount) return nullptr;
+    uint32_t k = (uint32_t)(int32_t)g_BuiltinVariables[index].argument;
+    if (k >= (uint32_t)VMArgCount) return nullptr;
+    return (const uint8_t*)VMArgs + 16 * k;
+}
+
 inline bool Fast_PushArgument(int index, uint8_t** sp)
 {
-    if (index >= g_BuiltinVariableCount) return false;
-    uint32_t k = (uint32_t)(int32_t)g_BuiltinVariables[index].argument;
-    if (k >= (uint32_t)VMArgCount) return false;
-    RValue argument = VMStack_ReadValue((const uint8_t*)VMArgs + 16 * k);
+    const uint8_t* entry = Fast_ArgumentEntry(index);
+    if (entry == nullptr) return false;
+    RValue argument = VMStack_ReadValue(entry);
     *sp -= 16;
     Fast_WriteCopy(*sp, &argument);
     return true;
@@ -344,16 +353,31 @@ inline void Fused_StoreReal(RValue* target, double value)
     RValue_Place(target, real);
 }
 
+// The argument that the pushbltn at at pushes, when it holds a real.
+inline bool Fused_RealArgument(const uint32_t* at, double* value)
+{
+    const uint8_t* entry = Fast_ArgumentEntry(Fast_BuiltinIndex((const uint8_t*)(at + 1)));
+    if (entry == nullptr || VMStack_ReadKind(entry) != KIND_REAL) return false;
+    *value = VMStack_ReadDouble(entry);
+    return true;
+}
+
+// push of a value; constant; add, sub or mul: the value op the constant, pushed.
+inline void Fused_Arith(const uint32_t** ip, uint8_t** sp, double value, int shape)
+{
+    const uint32_t* at = *ip;
+    const uint32_t* op = at + 3 + shape;
+    *sp -= 16;
+    VMStack_WriteReal(*sp, Fast_Compute(*op, value, Fused_Constant(at + 2, shape)));
+    *ip = op + 1;
+}
+
 // pushloc; constant; add, sub or mul: the local op the constant, pushed.
 inline bool Fused_LocalArith(const uint32_t** ip, uint8_t** sp, FastLocals locals, int shape)
 {
-    const uint32_t* at = *ip;
-    const RValue* value = Fused_RealLocal(locals, at);
+    const RValue* value = Fused_RealLocal(locals, *ip);
     if (value == nullptr) return false;
-    const uint32_t* op = at + 3 + shape;
-    *sp -= 16;
-    VMStack_WriteReal(*sp, Fast_Compute(*op, value->val, Fused_Constant(at + 2, shape)));
-    *ip = op + 1;
+    Fused_Arith(ip, sp, value->val, shape);
     return true;
 }
 
@@ -370,18 +394,23 @@ inline bool Fused_LocalArithPop(const uint32_t** ip, FastLocals locals, int shap
     return true;
 }
 
-// pushloc; constant; set; bf or bt: the local compared with the constant
-// decides the branch.
-inline bool Fused_LocalCompareBranch(const uint32_t** ip, FastLocals locals, int shape)
+// push of a value; constant; set; bf or bt: the value compared with the
+// constant decides the branch.
+inline void Fused_CompareBranch(const uint32_t** ip, double value, int shape)
 {
     const uint32_t* at = *ip;
-    const RValue* value = Fused_RealLocal(locals, at);
-    if (value == nullptr) return false;
     const uint32_t* compare = at + 3 + shape;
-    bool outcome = VM_CompareNumbers(VMI_Kind(*compare), value->val - Fused_Constant(at + 2, shape));
+    bool outcome = VM_CompareNumbers(VMI_Kind(*compare), value - Fused_Constant(at + 2, shape));
     const uint32_t* branch = compare + 1;
     bool taken = (VMI_Handler(*branch) == VMOP_BF) != outcome;
     *ip = taken ? branch + VMI_BranchWords(*branch) : branch + 1;
+}
+
+inline bool Fused_LocalCompareBranch(const uint32_t** ip, FastLocals locals, int shape)
+{
+    const RValue* value = Fused_RealLocal(locals, *ip);
+    if (value == nullptr) return false;
+    Fused_CompareBranch(ip, value->val, shape);
     return true;
 }
 

@@ -180,6 +180,31 @@ TEST(VMBufferPrepare, FastFormsFuseTheCommonSequences)
     }
 }
 
+TEST(VMBufferPrepare, FastFormsFuseArgumentSequences)
+{
+    struct Case {
+        const char* text;
+        uint32_t form;
+    } cases[] = {
+        {"pushbltn @0\npushi 1\nadd.i.v\npopz.v", VMFORM_ARGUMENT_ARITH_SHORT},
+        {"pushbltn @1\npush.i 1\nsub.i.v\npopz.v", VMFORM_ARGUMENT_ARITH_INT},
+        {"pushbltn @0\npush.d 0.5\nmul.d.v\npopz.v", VMFORM_ARGUMENT_ARITH_DOUBLE},
+        {"pushbltn @0\npushi 1\nadd.i.v\npop.v.v local.0", VMFORM_ARGUMENT_ARITH_SHORT},
+        {"top:\npushbltn @0\npushi 2\nset.i.v lt\nbf top", VMFORM_ARGUMENT_COMPARE_BRANCH_SHORT},
+        {"top:\npushbltn @0\npush.i 2\nset.i.v ge\nbt top", VMFORM_ARGUMENT_COMPARE_BRANCH_INT},
+        {"top:\npushbltn @2\npush.d 2\nset.d.v eq\nbf top", VMFORM_ARGUMENT_COMPARE_BRANCH_DOUBLE},
+        // Near misses run one instruction at a time.
+        {"pushbltn @0\npushi 2\nmod.i.v\npopz.v", VMFORM_PUSHBLTN},
+        {"pushbltn @0\npushi 3\nset.i.v lt\npopz.b", VMFORM_PUSHBLTN},
+        {"pushbltn @0\nconv.v.i\npush.v local.1[]\npopz.v", VMFORM_PUSHBLTN},
+    };
+    for (const Case& c : cases) {
+        TestBuffer test(c.text);
+        ASSERT_TRUE(VMBuffer_Prepare(&test.buffer)) << c.text << ": " << test.buffer.refusal;
+        EXPECT_EQ(test.buffer.fastForms[0], c.form) << c.text;
+    }
+}
+
 TEST(VMBufferPrepare, FastFormsEndAfterTheLastInstruction)
 {
     TestBuffer test("push.d 1\nbrk\npushi 2\npopz.i\npopz.d");

@@ -814,6 +814,30 @@ TEST_P(InPlaceForms, FusedSequencesAgreeWithTheHandlers)
     ExpectValues(cases);
 }
 
+// Arguments read as built-in variables run the same sequences as one step
+// when they hold reals, else one instruction at a time. The last argument
+// pushed is argument0.
+TEST_P(InPlaceForms, ArgumentSequencesAgreeWithTheHandlers)
+{
+    Script("below", "pushbltn @1\npushi 3\nset.i.v lt" TRUTH "\nret.v");
+    Script("atLeast", "pushbltn @0\npush.i 3\nset.i.v ge" TRUTH_ON_TRUE "\nret.v");
+    Script("minus", "pushbltn @0\npush.d 0.25\nsub.d.v\nret.v");
+    Script("times", "pushbltn @1\npush.i 100000\nmul.i.v\nret.v");
+    const handlertest::ValueCase cases[] = {
+        {"push.d 2\nconv.d.v\npush.d 9\nconv.d.v\ncall.i 100000 2", KIND_REAL, 1, nullptr},
+        {"push.d 3\nconv.d.v\npush.d 0\nconv.d.v\ncall.i 100000 2", KIND_REAL, 0, nullptr},
+        {"push.l 2\nconv.l.v\npush.d 9\nconv.d.v\ncall.i 100000 2", KIND_REAL, 1, nullptr},
+        {"push.d 3\nconv.d.v\ncall.i 100001 1", KIND_REAL, 1, nullptr},
+        {"push.d 2.5\nconv.d.v\ncall.i 100001 1", KIND_REAL, 0, nullptr},
+        {"push.d 1.5\nconv.d.v\ncall.i 100002 1", KIND_REAL, 1.25, nullptr},
+        {"push.l 5\nconv.l.v\ncall.i 100002 1", KIND_REAL, 4.75, nullptr},
+        {"push.s \"a\"\nconv.s.v\npush.d 1\nconv.d.v\npush.d 5\nconv.d.v\ncall.i 100003 3", KIND_REAL, 100000,
+         nullptr},
+        {"push.l 5\nconv.l.v\npush.s \"a\"\nconv.s.v\ncall.i 100003 2", KIND_INT64, 500000, nullptr},
+    };
+    ExpectValues(cases);
+}
+
 TEST_P(InPlaceForms, OperandsTheLoopDoesNotTakeReachTheHandlers)
 {
     const handlertest::ErrorCase cases[] = {
