@@ -171,7 +171,7 @@ static uint32_t SingleForm(uint32_t word)
     case VMOP_BF: return VMFORM_BF;
     case VMOP_POPENV: return VMFORM_POPENV;
     case VMOP_PUSHBLTN | 0x40: return VMFORM_PUSHBLTN;
-    case VMOP_CALL | 0x40: return VMFORM_CALL;
+    case VMOP_CALL | 0x40: return VMOperandSizes[VMI_Type1(word)] == 4 ? VMFORM_CALL : VMFORM_GENERIC;
     case VMOP_RET: return types == VMT_VAR ? VMFORM_RET_VALUE : VMFORM_RET;
     case VMOP_RET | 0x40: return VMFORM_RET;
     case VMOP_EXIT:

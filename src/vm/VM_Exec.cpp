@@ -824,12 +824,13 @@ popEnv: {
 // own, which the processor predicts far better than the shared call through
 // the array (a script call still goes through the prepared array when that
 // holds another handler); built-in variable reads run the handler's body.
-#define LOOP_SYNC()                                                   \
+#define LOOP_SYNC_LENGTH(length)                                      \
     int pc = (int)(ip - code) * 4;                                    \
     int k = frame->offsetMap[(uint32_t)pc / 4];                       \
     frame->currentOffset = pc;                                        \
-    frame->pc = pc + VMI_Length(word);                                \
+    frame->pc = pc + (length);                                        \
     frame->instructionNumber = k + 1
+#define LOOP_SYNC() LOOP_SYNC_LENGTH(VMI_Length(word))
 
 #define LOOP_RESUME()                                                 \
     do {                                                              \
@@ -868,8 +869,9 @@ pushBuiltin: {
     LOOP_RESUME();
 }
 
+// The prepare pass gives this form to calls with a 4-byte operand only.
 callScript: {
-    LOOP_SYNC();
+    LOOP_SYNC_LENGTH(8);
     VMHandler handler = frame->handlers[k];
     auto* operand = (const uint8_t*)(ip + 1);
     sp = handler == DoCallScript ? Call_Script(word, sp, operand, frame) : handler(word, sp, operand, frame);
@@ -877,14 +879,16 @@ callScript: {
 }
 
 // A return sets the instruction number itself, at every depth.
-#define LOOP_SYNC_PC()                                                \
+#define LOOP_SYNC_PC_LENGTH(length)                                   \
     frame->currentOffset = (int)(ip - code) * 4;                      \
-    frame->pc = frame->currentOffset + VMI_Length(word)
+    frame->pc = frame->currentOffset + (length)
+#define LOOP_SYNC_PC() LOOP_SYNC_PC_LENGTH(VMI_Length(word))
 
-// ret.v from a called script, the commonest return: a whole value.
+// ret.v from a called script, the commonest return: a whole value (the
+// word has no operand).
 retValue:
     if (frame->depth == 0) goto ret;
-    LOOP_SYNC_PC();
+    LOOP_SYNC_PC_LENGTH(4);
     sp = Ret_ToCaller(frame, sp, 16);
     LOOP_RESUME();
 
@@ -906,8 +910,10 @@ generic: {
 
 done:
 #undef LOOP_SYNC_PC
+#undef LOOP_SYNC_PC_LENGTH
 #undef LOOP_RESUME
 #undef LOOP_SYNC
+#undef LOOP_SYNC_LENGTH
 #undef LOOP_NEXT
     frame->pc = (int)(ip - code) * 4;
     frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;

@@ -205,6 +205,17 @@ TEST(VMBufferPrepare, FastFormsFuseArgumentSequences)
     }
 }
 
+TEST(VMBufferPrepare, CallFormIsForFourByteOperands)
+{
+    TestBuffer call("call.i 100000 0\npopz.v");
+    ASSERT_TRUE(VMBuffer_Prepare(&call.buffer));
+    EXPECT_EQ(call.buffer.fastForms[0], VMFORM_CALL);
+    // A call whose operand is a double runs through the handler.
+    TestBuffer wide(std::vector<uint32_t>{0x59000000, 0, 0x40F86A00});
+    ASSERT_TRUE(VMBuffer_Prepare(&wide.buffer)) << wide.buffer.refusal;
+    EXPECT_EQ(wide.buffer.fastForms[0], VMFORM_GENERIC);
+}
+
 TEST(VMBufferPrepare, FastFormsEndAfterTheLastInstruction)
 {
     TestBuffer test("push.d 1\nbrk\npushi 2\npopz.i\npopz.d");
