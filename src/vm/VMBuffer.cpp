@@ -9,6 +9,7 @@
 #include "core/MemoryManager.h"
 #include "vm/Code_Function.h"
 #include "vm/VMVerify.h"
+#include "vm/VM_Handlers.h"
 
 const int VMOperandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 const int VMStackSizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
@@ -296,7 +297,7 @@ static uint32_t FusedForm(const Sequence& at)
 
 // One form per code word: the form of each instruction at its start, the end
 // of the run after the last.
-static uint32_t* ChooseForms(const VMBuffer* buffer, const int32_t* starts, int count)
+static uint32_t* ChooseForms(const VMBuffer* buffer, const int32_t* starts, int count, const VMHandler* handlers)
 {
     int words = buffer->length / 4;
     auto* forms = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)(words + 1));
@@ -305,7 +306,10 @@ static uint32_t* ChooseForms(const VMBuffer* buffer, const int32_t* starts, int 
     for (int k = 0; k < count; k++) {
         uint32_t word = CodeWord(buffer, starts[k]);
         uint32_t fused = VMI_IsBreak(word) ? (uint32_t)VMFORM_COUNT : FusedForm(Sequence{buffer, starts, k, count});
-        forms[starts[k] / 4] = fused != VMFORM_COUNT ? fused : SingleForm(word);
+        uint32_t form = fused != VMFORM_COUNT ? fused : SingleForm(word);
+        // A script call whose handler is the loop's own runs inline.
+        if (form == VMFORM_CALL && handlers[k] == DoCallScript) form = VMFORM_CALL_SCRIPT;
+        forms[starts[k] / 4] = form;
     }
     return forms;
 }
@@ -376,7 +380,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
     uint32_t* forms = nullptr;
     if (!why) {
         for (k = 0; k < count; k++) handlers[k] = ChooseHandler(buffer, starts[k]);
-        forms = ChooseForms(buffer, starts, count);
+        forms = ChooseForms(buffer, starts, count, handlers);
     }
     MemoryManager_Free(starts);
     MemoryManager_Free(isStart);

@@ -531,7 +531,8 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
         labels[VMFORM_BF] = &&branchFalse;
         labels[VMFORM_POPENV] = &&popEnv;
         labels[VMFORM_PUSHBLTN] = &&pushBuiltin;
-        labels[VMFORM_CALL] = &&callScript;
+        labels[VMFORM_CALL] = &&call;
+        labels[VMFORM_CALL_SCRIPT] = &&callScript;
         labels[VMFORM_RET] = &&ret;
         labels[VMFORM_RET_VALUE] = &&retValue;
         labels[VMFORM_EXIT] = &&exitLevel;
@@ -869,12 +870,17 @@ pushBuiltin: {
     LOOP_RESUME();
 }
 
-// The prepare pass gives this form to calls with a 4-byte operand only.
+// The prepare pass gives these forms to calls with a 4-byte operand only,
+// the second to those whose handler is the script call's.
+call: {
+    LOOP_SYNC_LENGTH(8);
+    sp = frame->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
+    LOOP_RESUME();
+}
+
 callScript: {
     LOOP_SYNC_LENGTH(8);
-    VMHandler handler = frame->handlers[k];
-    auto* operand = (const uint8_t*)(ip + 1);
-    sp = handler == DoCallScript ? Call_Script(word, sp, operand, frame) : handler(word, sp, operand, frame);
+    sp = Call_Script(word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
 }
 

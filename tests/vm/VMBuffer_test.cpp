@@ -180,12 +180,25 @@ TEST(VMBufferPrepare, FastFormsFuseTheCommonSequences)
     }
 }
 
+// Prepares each program and checks the form of its first instruction.
+struct FormCase {
+    const char* text;
+    uint32_t form;
+};
+
+template <size_t N>
+void ExpectFirstForms(const FormCase (&cases)[N])
+{
+    for (const FormCase& c : cases) {
+        TestBuffer test(c.text);
+        ASSERT_TRUE(VMBuffer_Prepare(&test.buffer)) << c.text << ": " << test.buffer.refusal;
+        EXPECT_EQ(test.buffer.fastForms[0], c.form) << c.text;
+    }
+}
+
 TEST(VMBufferPrepare, FastFormsFuseArgumentSequences)
 {
-    struct Case {
-        const char* text;
-        uint32_t form;
-    } cases[] = {
+    const FormCase cases[] = {
         {"pushbltn @0\npushi 1\nadd.i.v\npopz.v", VMFORM_ARGUMENT_ARITH_SHORT},
         {"pushbltn @1\npush.i 1\nsub.i.v\npopz.v", VMFORM_ARGUMENT_ARITH_INT},
         {"pushbltn @0\npush.d 0.5\nmul.d.v\npopz.v", VMFORM_ARGUMENT_ARITH_DOUBLE},
@@ -198,22 +211,31 @@ TEST(VMBufferPrepare, FastFormsFuseArgumentSequences)
         {"pushbltn @0\npushi 3\nset.i.v lt\npopz.b", VMFORM_PUSHBLTN},
         {"pushbltn @0\nconv.v.i\npush.v local.1[]\npopz.v", VMFORM_PUSHBLTN},
     };
-    for (const Case& c : cases) {
-        TestBuffer test(c.text);
-        ASSERT_TRUE(VMBuffer_Prepare(&test.buffer)) << c.text << ": " << test.buffer.refusal;
-        EXPECT_EQ(test.buffer.fastForms[0], c.form) << c.text;
-    }
+    ExpectFirstForms(cases);
 }
 
-TEST(VMBufferPrepare, CallFormIsForFourByteOperands)
+// A script call runs inline when its prepared handler is the script call's;
+// other calls with a 4-byte operand call their prepared handler.
+TEST(VMBufferPrepare, CallFormsFollowThePreparedHandler)
 {
-    TestBuffer call("call.i 100000 0\npopz.v");
-    ASSERT_TRUE(VMBuffer_Prepare(&call.buffer));
-    EXPECT_EQ(call.buffer.fastForms[0], VMFORM_CALL);
+    const FormCase cases[] = {
+        {"call.i 100000 0\npopz.v", VMFORM_CALL_SCRIPT},
+        {"call.i 0 0\npopz.v", VMFORM_CALL},
+        {"call.i 499999 0\npopz.v", VMFORM_CALL},
+    };
+    ExpectFirstForms(cases);
     // A call whose operand is a double runs through the handler.
     TestBuffer wide(std::vector<uint32_t>{0x59000000, 0, 0x40F86A00});
     ASSERT_TRUE(VMBuffer_Prepare(&wide.buffer)) << wide.buffer.refusal;
     EXPECT_EQ(wide.buffer.fastForms[0], VMFORM_GENERIC);
+}
+
+TEST_F(HandlerChoice, AScriptCallWithAnotherHandlerKeepsTheCallForm)
+{
+    TestBuffer test("call.i 100000 0\npopz.v");
+    ASSERT_TRUE(VMBuffer_Prepare(&test.buffer)) << test.buffer.refusal;
+    EXPECT_EQ(test.buffer.handlers[0], FastScript);
+    EXPECT_EQ(test.buffer.fastForms[0], VMFORM_CALL);
 }
 
 TEST(VMBufferPrepare, FastFormsEndAfterTheLastInstruction)
