@@ -1073,7 +1073,7 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
         frame->locals = ScriptObjectModeFlag ? VM_NewLocals(VM_LocalSlotCount(code->byteCode)) : nullptr;
         frame->localsGiven = 0;
     }
-    Locals_SetArguments(frame->locals, argumentsObject);
+    if (frame->locals) Locals_SetArguments(frame->locals, argumentsObject);
     frame->depth++;
     if (g_ProfilingActive) g_Profiler.Push(PROFILE_CODE, code->codeIndex);
     return (uint8_t*)record;
@@ -1118,7 +1118,7 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     frame->callRecord = record->caller;
     frame->code = buffer->code;
     frame->length = buffer->length;
-    if (!frame->localsGiven && frame->locals) TNObjectBase_Free(frame->locals);
+    if (frame->locals && !frame->localsGiven) TNObjectBase_Free(frame->locals);
     frame->locals = record->savedLocals;
     frame->localsGiven = record->savedLocalsGiven;
     frame->handlers = buffer->handlers;
