@@ -1133,7 +1133,12 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
 
     auto* args = (uint8_t*)VMArgs;
     int argCount = VMArgCount;
-    for (int i = 0; i < argCount; i++) Stack_ReleaseValue(args + i * 16);
+    // The arguments' places are left to the caller's result and the free
+    // stack: each is released but not written back.
+    for (int i = 0; i < argCount; i++) {
+        RValue argument = VMStack_ReadValue(args + i * 16);
+        RValue_Release(&argument);
+    }
     uint8_t* above = args + argCount * 16;
     VMArgs = record->savedArgs;
     VMArgCount = record->savedArgCount;
