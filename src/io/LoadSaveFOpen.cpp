@@ -12,7 +12,6 @@ static int32_t g_nextId;
 int LoadSave_HttpGet(const char* url, int, HttpProcessFunc process, HttpCleanupFunc cleanup, void* userData)
 {
     auto* request = (HTTP_REQ_CONTEXT*)MEMORY_ALLOC(sizeof(HTTP_REQ_CONTEXT));
-    memset(request, 0, sizeof *request);
     request->active = 1;
     request->status = HTTP_STATUS_IN_PROGRESS;
     request->process = process;

@@ -29,7 +29,6 @@ static void Resize(int count)
 static CBackground* NewRecord()
 {
     auto* record = (CBackground*)MEMORY_ALLOC(sizeof(CBackground));
-    memset(record, 0, sizeof *record);
     record->texture = -1;
     return record;
 }

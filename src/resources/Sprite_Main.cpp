@@ -72,7 +72,6 @@ static int32_t Distance(int32_t slot, uint32_t hash) { return (g_capacity + slot
 static void MakeEntries(int32_t capacity)
 {
     g_entries = (NameEntry*)MEMORY_ALLOC(sizeof(NameEntry) * (size_t)capacity);
-    memset(g_entries, 0, sizeof(NameEntry) * (size_t)capacity);
     g_capacity = capacity;
     g_mask = capacity - 1;
     g_threshold = (int32_t)(capacity * 0.8);
