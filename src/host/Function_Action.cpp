@@ -422,7 +422,7 @@ void F_ActionMessage(RValue* result, CInstance* self, CInstance* other, int argc
 
 void F_ActionShowInfo(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) { IO_Clear(); }
 
-void F_ActionEndGame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) { New_Room = -100; }
+void F_ActionEndGame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) { Run_RequestGameEnd(); }
 
 void F_ActionRestartGame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
