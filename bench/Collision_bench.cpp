@@ -12,7 +12,7 @@
 #include <random>
 
 #include "core/MemoryManager.h"
-#include "resources/Sprite.h"
+#include "data/Sprite.h"
 #include "room/Room.h"
 #include "vm/TNObjectBase.h"
 #include "world/CInstance.h"

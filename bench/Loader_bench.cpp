@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "core/LoadSave.h"
+#include "core/Platform.h"
 #include "gamebuild/GameFile.h"
 #include "gfx/Graphics.h"
-#include "host/Platform.h"
 #include "host/PlatformPaths.h"
-#include "resources/Runner_Form.h"
-#include "vm/Code_Variable.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
+#include "load/Runner_Form.h"
+#include "vm/Code_Variable.h"
 
 namespace {
 

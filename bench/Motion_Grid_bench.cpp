@@ -3,7 +3,7 @@
 // corner to corner, with and without diagonal moves. Time per path.
 #include <benchmark/benchmark.h>
 
-#include "resources/Path.h"
+#include "data/Path.h"
 #include "world/Motion_Grid.h"
 
 static const int CELLS = 200;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/Platform.h"
 #include "fuzz/FuzzTarget.h"
-#include "host/Platform.h"
 #include "world/IO_Main.h"
 
 LC_FUZZ_TARGET(playback)

@@ -7,8 +7,8 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "resources/GameOptions.h"
-#include "resources/ResourceNames.h"
+#include "data/GameOptions.h"
+#include "data/ResourceNames.h"
 
 static CSound** g_sounds;
 static int g_soundSlots;

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "core/MemoryManager.h"
-#include "host/Platform.h"
+#include "core/Platform.h"
 
 static TConsole g_theConsole;
 tagIConsole* g_Consoles[2] = {&g_theConsole, &g_theConsole};

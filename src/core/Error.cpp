@@ -11,8 +11,8 @@
 
 #include "core/Console.h"
 #include "core/MemoryManager.h"
+#include "core/Platform.h"
 #include "core/RValue.h"
-#include "host/Platform.h"
 
 bool g_ErrorOccurred;
 bool g_ErrorAborting;

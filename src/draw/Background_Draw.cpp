@@ -1,8 +1,8 @@
 // Background drawing: see the header.
 #include "draw/Background_Draw.h"
 
+#include "data/Background.h"
 #include "gfx/Graphics.h"
-#include "resources/Background.h"
 
 static const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;
 

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "core/Console.h"
+#include "data/GameHeader.h"
+#include "data/Sprite.h"
+#include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
-#include "resources/GameHeader.h"
-#include "resources/Sprite.h"
-#include "resources/TPageEntry.h"
 #include "vm/Profiler.h"
 
 static const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;

@@ -7,13 +7,13 @@
 #include "core/DS_Native.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
+#include "data/Background.h"
+#include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Graphics.h"
 #include "gfx/Image_Decode.h"
 #include "gfx/TBitmap.h"
 #include "io/LoadSaveFOpen.h"
-#include "resources/Background.h"
-#include "resources/TPageEntry.h"
 
 const uint32_t FLAG_TRANSPARENT = 1, FLAG_SMOOTH = 2, FLAG_PRELOAD = 4;
 

@@ -12,9 +12,9 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "core/UTF8.h"
+#include "data/GameData.h"
+#include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
-#include "resources/GameData.h"
-#include "resources/TPageEntry.h"
 
 FontSpriteHooks Font_SpriteHooks;
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/Colour.h"
+#include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Graphics.h"
-#include "resources/TPageEntry.h"
 
 static const float DEGREES_TO_RADIANS = 0.017453292f;
 static const uint32_t CORNER_BITS = 0x00010001u;

@@ -7,8 +7,8 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "core/UTF8.h"
+#include "data/GameData.h"
 #include "gfx/Font_Class.h"
-#include "resources/GameData.h"
 
 static CFontLC** g_fonts;
 static char** g_names;

@@ -4,13 +4,13 @@
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "data/Background.h"
 #include "gfx/Background_Image.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Function_Sprite.h"
 #include "gfx/Graphics.h"
 #include "gfx/PNG_Write.h"
 #include "gfx/TBitmap.h"
-#include "resources/Background.h"
 #include "vm/Code_Function.h"
 
 #define BUILTIN(name) static void name(RValue* result, CInstance*, CInstance*, int argc, RValue* args)

@@ -3,9 +3,9 @@
 
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "data/Sprite.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
-#include "resources/Sprite.h"
 #include "vm/Code_Function.h"
 
 static CFontLC* FontArg(RValue* args) { return Font_Get(TNGetInt32(args, 0)); }

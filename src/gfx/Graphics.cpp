@@ -5,10 +5,10 @@
 #include <initializer_list>
 
 #include "core/MemoryManager.h"
+#include "data/ResourceNames.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/PNG.h"
 #include "gfx/TBitmap.h"
-#include "resources/ResourceNames.h"
 
 void GR_BeforeDialog() {}
 

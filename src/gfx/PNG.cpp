@@ -14,7 +14,7 @@
 
 #include "core/Console.h"
 #include "core/MemoryManager.h"
-#include "resources/GameOptions.h"
+#include "data/GameOptions.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "core/Error.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
+#include "data/Sprite.h"
+#include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/GIF_Main.h"
 #include "gfx/Graphics.h"
@@ -18,8 +20,6 @@
 #include "gfx/JPEG_Main.h"
 #include "gfx/TBitmap.h"
 #include "io/LoadSaveFOpen.h"
-#include "resources/Sprite.h"
-#include "resources/TPageEntry.h"
 
 // Textures, page entries, bounding box and masks after the frames changed.
 static void Refresh(CSprite* sprite)

@@ -1,5 +1,5 @@
 // Platform layer for Linux: log to standard error, message boxes to the log.
-#include "host/Platform.h"
+#include "core/Platform.h"
 
 #include <sys/random.h>
 

@@ -7,8 +7,8 @@
 #include "core/Base64.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
+#include "core/Platform.h"
 #include "core/SHA1.h"
-#include "host/Platform.h"
 #include "io/IBuffer.h"
 #include "io/JSON.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "resources/GameData.h"
+#include "data/GameData.h"
 #include "room/Room_Layers.h"
 #include "vm/CCode.h"
 #include "world/CInstance.h"

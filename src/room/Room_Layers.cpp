@@ -9,8 +9,8 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "resources/GameData.h"
-#include "resources/Sprite.h"
+#include "data/GameData.h"
+#include "data/Sprite.h"
 #include "world/CInstance.h"
 
 int32_t Layer_TargetRoom = -1;

@@ -3,14 +3,14 @@
 
 #include <cstring>
 
-#include "core/Console.h"
 #include "core/CRC.h"
+#include "core/Console.h"
 #include "core/DS_Core.h"
 #include "core/MemoryManager.h"
 #include "core/RValue_Convert.h"
-#include "io/RValue_Save.h"
+#include "data/GameOptions.h"
 #include "io/IBuffer.h"
-#include "resources/GameOptions.h"
+#include "io/RValue_Save.h"
 #include "vm/Code_Function.h"
 #include "vm/Code_Variable.h"
 #include "vm/VariableAccess.h"

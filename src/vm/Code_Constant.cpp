@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "resources/GameOptions.h"
+#include "data/GameOptions.h"
 #include "world/Run.h"
 
 char** g_ConstantNames;

@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "resources/Extension.h"
+#include "load/Extension.h"
 #include "vm/JS_Conversion.h"
 #include "vm/Script.h"
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "resources/Background.h"
-#include "resources/GameData.h"
-#include "resources/Path.h"
-#include "resources/ResourceNames.h"
-#include "resources/Sprite.h"
+#include "data/Background.h"
+#include "data/GameData.h"
+#include "data/Path.h"
+#include "data/ResourceNames.h"
+#include "data/Sprite.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"

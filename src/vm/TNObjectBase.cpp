@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
+#include "data/GameData.h"
 #include "vm/CVariableList.h"
-#include "resources/GameData.h"
 #include "vm/Code_Variable.h"
 #include "vm/JS_StandardObjects.h"
 

@@ -12,7 +12,7 @@
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "resources/GameData.h"
+#include "data/GameData.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"

@@ -9,18 +9,18 @@
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "resources/GameData.h"
+#include "data/GameData.h"
 #include "vm/CCode.h"
 #include "vm/Code_Function.h"
-#include "vm/TNObjectBase.h"
 #include "vm/JS_Exception.h"
 #include "vm/Profiler.h"
 #include "vm/Script.h"
+#include "vm/TNObjectBase.h"
+#include "vm/VMVerify.h"
 #include "vm/VM_Error.h"
 #include "vm/VM_FastForms.h"
 #include "vm/VM_Handlers.h"
 #include "vm/VM_Stepping.h"
-#include "vm/VMVerify.h"
 
 VMExecFrame* CurrentVMFrame;
 int VMArgCount;

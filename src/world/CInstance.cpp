@@ -8,9 +8,9 @@
 
 #include "core/HashMap.h"
 #include "core/MemoryManager.h"
-#include "resources/GameData.h"
-#include "resources/Path.h"
-#include "resources/Sprite.h"
+#include "data/GameData.h"
+#include "data/Path.h"
+#include "data/Sprite.h"
 #include "room/Room.h"
 #include "vm/CVariableList.h"
 #include "vm/Profiler.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "resources/Sprite.h"
+#include "data/Sprite.h"
 #include "vm/Profiler.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"

@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "core/Console.h"
+#include "data/GameData.h"
 #include "io/RValue_Save.h"
-#include "resources/GameData.h"
 #include "vm/CVariableList.h"
 #include "world/SavedGameStream.h"
 

@@ -10,7 +10,7 @@
 #include "core/HashMap.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "resources/GameData.h"
+#include "data/GameData.h"
 
 int32_t Object_MarkerFlag;
 EventObjectListEntry EventObjectList[EVENT_TYPE_COUNT][EVENT_LIST_SUBTYPES];

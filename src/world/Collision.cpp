@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/MemoryManager.h"
-#include "resources/Sprite.h"
+#include "data/Sprite.h"
 #include "room/Room.h"
 #include "vm/Profiler.h"
 #include "world/CObject.h"

@@ -5,7 +5,7 @@
 
 #include "core/Console.h"
 #include "core/Error.h"
-#include "resources/Sprite.h"
+#include "data/Sprite.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"

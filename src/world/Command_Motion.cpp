@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "resources/Sprite.h"
-#include "room/Room.h"
 #include "core/Random.h"
+#include "data/Sprite.h"
+#include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/Command_Collision.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/DS_Native.h"
+#include "data/GameData.h"
 #include "io/LoadSaveFOpen.h"
-#include "resources/GameData.h"
 #include "room/Room.h"
 #include "vm/Profiler.h"
 #include "world/CInstance.h"

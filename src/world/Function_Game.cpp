@@ -10,8 +10,8 @@
 
 #include "core/RValue.h"
 #include "core/Timing.h"
-#include "resources/GameData.h"
-#include "resources/Sprite.h"
+#include "data/GameData.h"
+#include "data/Sprite.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "vm/TNObjectBase.h"

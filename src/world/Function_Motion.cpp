@@ -6,15 +6,15 @@
 
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "resources/Path.h"
+#include "data/Path.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Command_Collision.h"
 #include "world/Command_Motion.h"
-#include "world/Motion_Plan.h"
 #include "world/Motion_Grid.h"
+#include "world/Motion_Plan.h"
 
 static const double NO_DISTANCE = 1000000.0;
 static const int MOVE_RANDOM_TRIES = 100;

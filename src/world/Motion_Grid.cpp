@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "resources/Path.h"
+#include "data/Path.h"
 #include "world/CInstance.h"
 
 MotionGridDrawHooks MotionGridDraw;

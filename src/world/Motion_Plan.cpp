@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "resources/Path.h"
+#include "data/Path.h"
 #include "world/CInstance.h"
 #include "world/Command_Collision.h"
 

@@ -6,10 +6,10 @@
 
 #include "audio/Audio.h"
 #include "core/BuiltinCall.h"
-#include "core/ValueTestSupport.h"
 #include "core/Error.h"
-#include "resources/GameOptions.h"
-#include "resources/ResourceNames.h"
+#include "core/ValueTestSupport.h"
+#include "data/GameOptions.h"
+#include "data/ResourceNames.h"
 
 namespace {
 

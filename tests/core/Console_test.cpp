@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Platform.h"
+#include "core/Platform.h"
 
 namespace {
 

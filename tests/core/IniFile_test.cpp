@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/MemoryManager.h"
-#include "host/Platform.h"
 #include "TempRoots.h"
+#include "core/MemoryManager.h"
+#include "core/Platform.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "core/Platform.h"
 #include "core/Thread.h"
-#include "host/Platform.h"
 
 namespace {
 

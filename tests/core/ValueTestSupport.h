@@ -7,8 +7,8 @@
 
 #include "core/Error.h"
 #include "core/MemoryManager.h"
+#include "core/Platform.h"
 #include "core/RValue.h"
-#include "host/Platform.h"
 
 inline RValue Undefined()
 {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "data/Background.h"
+#include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
-#include "resources/Background.h"
-#include "resources/TPageEntry.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/MemoryManager.h"
+#include "core/Platform.h"
+#include "data/GameHeader.h"
+#include "data/Sprite.h"
+#include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
-#include "host/Platform.h"
-#include "resources/GameHeader.h"
-#include "resources/Sprite.h"
-#include "resources/TPageEntry.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "data/Background.h"
+#include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/DownloadTestSupport.h"
 #include "gfx/Graphics.h"
 #include "gfx/ImageFixtures.h"
-#include "resources/Background.h"
-#include "resources/LoaderTestSupport.h"
-#include "resources/TPageEntry.h"
+#include "load/LoaderTestSupport.h"
 
 using downloadtest::Finish;
 using downloadtest::Outcome;

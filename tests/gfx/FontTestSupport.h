@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/Platform.h"
 #include "core/TempRoots.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
-#include "host/Platform.h"
-#include "resources/LoaderTestSupport.h"
+#include "load/LoaderTestSupport.h"
 
 namespace fonttest {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "core/MemoryManager.h"
+#include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
-#include "resources/TPageEntry.h"
 
 using namespace fonttest;
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/Colour.h"
+#include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
-#include "resources/TPageEntry.h"
 
 using namespace fonttest;
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "gfx/Font_Class.h"
+#include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
-#include "resources/LoaderTestSupport.h"
-#include "resources/TPageEntry.h"
+#include "gfx/Font_Class.h"
+#include "load/LoaderTestSupport.h"
 
 using gamebuild::FileFont;
 using gamebuild::FileGlyph;

@@ -8,15 +8,15 @@
 #include "core/BuiltinCall.h"
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
+#include "data/Background.h"
+#include "data/TPageEntry.h"
 #include "gfx/Background_Image.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Graphics.h"
 #include "gfx/ImageFixtures.h"
 #include "gfx/ImageTableTestSupport.h"
 #include "io/LoadSaveFOpen.h"
-#include "resources/Background.h"
-#include "resources/LoaderTestSupport.h"
-#include "resources/TPageEntry.h"
+#include "load/LoaderTestSupport.h"
 #include "vm/Code_Function.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
-#include "gfx/Font_Class.h"
+#include "data/Sprite.h"
 #include "gfx/FontTestSupport.h"
-#include "resources/Sprite.h"
-#include "resources/LoaderTestSupport.h"
+#include "gfx/Font_Class.h"
+#include "load/LoaderTestSupport.h"
 
 using gamebuild::FileFont;
 using gamebuild::GameFile;

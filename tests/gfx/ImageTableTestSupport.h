@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "data/Background.h"
+#include "data/Sprite.h"
 #include "gfx/Graphics.h"
 #include "gfx/ImageFixtures.h"
 #include "io/LoadSaveFOpen.h"
-#include "resources/Background.h"
-#include "resources/LoaderTestSupport.h"
-#include "resources/Sprite.h"
+#include "load/LoaderTestSupport.h"
 #include "vm/Code_Function.h"
 
 namespace imagetest {

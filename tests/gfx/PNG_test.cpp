@@ -1,5 +1,5 @@
+#include "data/GameOptions.h"
 #include "gfx/PNG.h"
-#include "resources/GameOptions.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

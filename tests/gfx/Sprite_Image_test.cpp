@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "data/Sprite.h"
+#include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/DownloadTestSupport.h"
 #include "gfx/Graphics.h"
 #include "gfx/ImageFixtures.h"
 #include "gfx/ImageTableTestSupport.h"
 #include "gfx/TBitmap.h"
-#include "resources/LoaderTestSupport.h"
-#include "resources/Sprite.h"
-#include "resources/TPageEntry.h"
+#include "load/LoaderTestSupport.h"
 
 using downloadtest::Finish;
 using downloadtest::Outcome;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "resources/GameHeader.h"
-#include "resources/Runner_Form.h"
+#include "data/GameHeader.h"
+#include "load/Runner_Form.h"
 #include "vm/VM_Exec.h"
 #include "world/External.h"
 #include "world/Run.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/LoaderTestSupport.h"
+#include "load/LoaderTestSupport.h"
 #include "room/Room.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"

@@ -8,8 +8,8 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
+#include "data/ResourceNames.h"
 #include "gfx/FontTestSupport.h"
-#include "resources/ResourceNames.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
 

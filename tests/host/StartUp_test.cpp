@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/MemoryManager.h"
+#include "data/Sprite.h"
+#include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Graphics.h"
-#include "resources/Sprite.h"
-#include "resources/TPageEntry.h"
 
 namespace {
 

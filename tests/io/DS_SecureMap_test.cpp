@@ -6,8 +6,8 @@
 
 #include "core/Base64.h"
 #include "core/ListMapTestSupport.h"
+#include "core/Platform.h"
 #include "core/TempRoots.h"
-#include "host/Platform.h"
 #include "io/IBuffer.h"
 #include "io/JSON.h"
 

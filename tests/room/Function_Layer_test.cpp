@@ -8,16 +8,16 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
-#include "resources/LoaderTestSupport.h"
+#include "load/LoaderTestSupport.h"
 #include "room/Room.h"
 #include "room/RoomTestSupport.h"
 #include "room/Room_Layers.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/Code_Function.h"
 #include "world/CInstance.h"
-#include "world/Variable_BuiltIn.h"
-#include "world/Run.h"
 #include "world/RoomStartEnd.h"
+#include "world/Run.h"
+#include "world/Variable_BuiltIn.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "data/GameData.h"
 #include "gamebuild/GameFile.h"
-#include "resources/GameData.h"
 #include "room/Room.h"
 
 namespace roomtest {

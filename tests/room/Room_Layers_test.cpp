@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "resources/LoaderTestSupport.h"
+#include "load/LoaderTestSupport.h"
 #include "room/Room.h"
 #include "room/RoomTestSupport.h"
 #include "world/CInstance.h"
-#include "world/Run.h"
 #include "world/RoomStartEnd.h"
+#include "world/Run.h"
 
 namespace {
 

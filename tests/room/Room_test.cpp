@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/LoaderTestSupport.h"
+#include "load/LoaderTestSupport.h"
 #include "room/RoomTestSupport.h"
 #include "vm/CCode.h"
 #include "world/CInstance.h"

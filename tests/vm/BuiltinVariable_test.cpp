@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Platform.h"
 #include "core/RValue.h"
-#include "host/Platform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "VMTestSupport.h"
-#include "resources/GameData.h"
+#include "data/GameData.h"
 
 using ::testing::HasSubstr;
 using vmtest::Errors;

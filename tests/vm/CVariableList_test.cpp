@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/CRC.h"
-#include "io/RValue_Save.h"
 #include "core/ValueTestSupport.h"
+#include "data/GameData.h"
+#include "data/GameOptions.h"
 #include "io/IBuffer.h"
-#include "resources/GameData.h"
+#include "io/RValue_Save.h"
 #include "vm/Code_Variable.h"
-#include "resources/GameOptions.h"
 #include "vm/VariableAccess.h"
 
 namespace {

@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "ScriptTestSupport.h"
 #include "core/ValueTestSupport.h"
+#include "data/Background.h"
+#include "data/GameData.h"
+#include "data/GameOptions.h"
+#include "data/PathTestSupport.h"
+#include "data/ResourceNames.h"
+#include "data/Sprite.h"
 #include "gamebuild/GameFile.h"
 #include "gfx/Font_Main.h"
-#include "resources/Background.h"
-#include "resources/GameData.h"
-#include "resources/GameOptions.h"
-#include "ScriptTestSupport.h"
-#include "resources/PathTestSupport.h"
-#include "resources/ResourceNames.h"
-#include "resources/Sprite.h"
 #include "room/RoomTestSupport.h"
-#include "resources/TimeLine.h"
 #include "world/CObject.h"
 #include "world/Run.h"
+#include "world/TimeLine.h"
 
 namespace {
 

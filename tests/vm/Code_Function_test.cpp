@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/ValueTestSupport.h"
 #include "ScriptTestSupport.h"
-#include "resources/ExtensionTestSupport.h"
+#include "core/ValueTestSupport.h"
+#include "load/ExtensionTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/GameData.h"
+#include "data/GameData.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/TNObjectBase.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/Console.h"
-#include "host/Platform.h"
+#include "core/Platform.h"
 #include "vm/Debug_NetworkInterface.h"
 
 // Builds a request packet: header, then fields appended in order.

@@ -7,7 +7,7 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
-#include "resources/LoaderTestSupport.h"
+#include "load/LoaderTestSupport.h"
 #include "vm/Code_Function.h"
 #include "vm/VM_Exec.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "JSTestSupport.h"
-#include "resources/PathTestSupport.h"
-#include "resources/ResourceNames.h"
-#include "resources/Sprite.h"
+#include "data/PathTestSupport.h"
+#include "data/ResourceNames.h"
+#include "data/Sprite.h"
 #include "room/RoomTestSupport.h"
 #include "vm/Code_Constant.h"
 #include "vm/VM_GarbageCollect.h"

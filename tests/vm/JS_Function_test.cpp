@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "JSTestSupport.h"
-#include "resources/GameData.h"
+#include "data/GameData.h"
 #include "vm/JS_Functions.h"
 
 namespace {

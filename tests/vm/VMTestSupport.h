@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "core/Platform.h"
 #include "gamebuild/GameImage.h"
-#include "host/Platform.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"

@@ -6,8 +6,8 @@
 
 #include "HandlerTestSupport.h"
 #include "JSTestSupport.h"
-#include "resources/Extension.h"
-#include "resources/ExtensionTestSupport.h"
+#include "load/Extension.h"
+#include "load/ExtensionTestSupport.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "vm/JS_Exception.h"

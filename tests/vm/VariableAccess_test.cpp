@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/ValueTestSupport.h"
-#include "io/RValue_Save.h"
+#include "data/GameData.h"
 #include "io/IBuffer.h"
-#include "resources/GameData.h"
+#include "io/RValue_Save.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/CVariableList.h"
 #include "vm/Code_Function.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "resources/Path.h"
+#include "data/Path.h"
 #include "vm/TNObjectBase.h"
 #include "world/CObject.h"
 #include "world/EventDispatch.h"

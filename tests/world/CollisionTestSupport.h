@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "resources/Sprite.h"
-#include "resources/SpriteTestSupport.h"
+#include "data/Sprite.h"
+#include "data/SpriteTestSupport.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "resources/Sprite.h"
+#include "data/Sprite.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"

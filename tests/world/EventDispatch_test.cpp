@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "resources/GameHeader.h"
-#include "resources/Sprite.h"
+#include "data/GameHeader.h"
+#include "data/Sprite.h"
 #include "world/IO_Main.h"
 #include "world/WorldTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "resources/TimeLine.h"
+#include "world/TimeLine.h"
 #include "world/WorldTestSupport.h"
 
 using gamebuild::FileObject;

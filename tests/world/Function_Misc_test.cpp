@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/Platform.h"
 #include "core/ValueTestSupport.h"
-#include "vm/HandlerTestSupport.h"
-#include "host/Platform.h"
-#include "resources/GameData.h"
+#include "data/GameData.h"
 #include "vm/Code_Function.h"
 #include "vm/Code_Variable.h"
+#include "vm/HandlerTestSupport.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VariableAccess.h"
 #include "world/CInstance.h"

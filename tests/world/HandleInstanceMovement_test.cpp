@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/Path.h"
+#include "data/Path.h"
 #include "world/EventDispatch.h"
 #include "world/WorldTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/IniFile.h"
-#include "host/Platform.h"
+#include "core/Platform.h"
 #include "io/IBuffer.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"

@@ -13,7 +13,7 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/ValueTestSupport.h"
-#include "resources/Path.h"
+#include "data/Path.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "world/CInstance.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/Path.h"
-#include "world/MotionTestSupport.h"
+#include "data/Path.h"
 #include "world/Command_Collision.h"
+#include "world/MotionTestSupport.h"
 
 namespace {
 

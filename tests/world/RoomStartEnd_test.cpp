@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "resources/GameHeader.h"
+#include "data/GameHeader.h"
 #include "world/Collision.h"
 #include "world/IO_Main.h"
 #include "world/RTree.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "resources/GameHeader.h"
+#include "data/GameHeader.h"
 #include "vm/Profiler.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"

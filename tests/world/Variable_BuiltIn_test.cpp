@@ -8,16 +8,16 @@
 
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
-#include "resources/Sprite.h"
+#include "data/Sprite.h"
 #include "room/Room.h"
 #include "vm/HandlerTestSupport.h"
-#include "world/WorldTestSupport.h"
 #include "vm/VariableAccess.h"
 #include "world/CInstance.h"
 #include "world/Command.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
+#include "world/WorldTestSupport.h"
 
 namespace {
 

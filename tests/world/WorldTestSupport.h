@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "resources/LoaderTestSupport.h"
+#include "load/LoaderTestSupport.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "world/CInstance.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "data/GameData.h"
 #include "gamebuild/Assembler.h"
-#include "resources/GameData.h"
 
 namespace gamebuild {
 

@@ -1,0 +1,258 @@
+#include "load/Runner_Form.h"
+
+#include <cstring>
+
+#include "core/MemoryManager.h"
+#include "data/GameOptions.h"
+#include "load/LoaderTestSupport.h"
+#include "vm/TNObjectBase.h"
+#include "vm/VM_Exec.h"
+#include "vm/VariableAccess.h"
+
+using namespace loadertest;
+using gamebuild::GameFile;
+
+namespace {
+
+class RunnerForm : public LoaderTest {};
+
+TEST_F(RunnerForm, WriterFileLoadsWithTheLogLinesInOrder)
+{
+    GameFile file;
+    int code = file.AddAsm("gml_Script_main", "push.d 2\nconv.d.v\ncall.i sqrt, 1\npop.v.v global.$result\nexit.i");
+    file.AddScript("main", code);
+    file.globalInit.push_back(code);
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_TRUE(Exits().empty());
+    const char* expected[] = {
+        "RunnerLoadGame: " ,
+        "IFF wad found",
+        "Get Resolution",
+        "Get Header Information",
+        "InitLCLFunctions",
+        "Code_Load()",
+        "VARI_Load()",
+        "ID_STRG",
+        "Init Graphics",
+        "Do The Work",
+        "LoadGameData()",
+        "initialise everything!",
+        "Process Chunk: GEN8   ",
+        "Process Chunk: TXTR   ",
+        "PrepareGame()",
+        "Extension_Prepare() ",
+        "Code_Constant_Prepare() ",
+        "Script_Prepare() ",
+        "TimeLine_Prepare() ",
+        "Object_Prepare() ",
+        "Room_Prepare() ",
+        "Sound_Prepare() ",
+        "InitGraphics() ",
+        "Finished PrepareGame() ",
+    };
+    size_t from = 0;
+    for (const char* prefix : expected) {
+        bool found = false;
+        for (; from < Lines().size(); from++) {
+            if (Lines()[from].compare(0, strlen(prefix), prefix) == 0) {
+                found = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(found) << "missing or out of order: " << prefix;
+        from++;
+    }
+    // The global initialisation ran sqrt(2) through the linked call and
+    // variable ids.
+    int slot = Code_Variable_FindGlobalSlot("result");
+    ASSERT_GE(slot, 0);
+    RValue stored = {};
+    ASSERT_TRUE(GlobalObject_GetVariableById(slot + 100000, (int)0x80000000, &stored));
+    ASSERT_EQ(stored.kind, KIND_REAL);
+    EXPECT_DOUBLE_EQ(stored.val, 1.4142135623730951);
+}
+
+TEST_F(RunnerForm, ChunkLoopLogsEveryChunkWithItsSizeAndSkipsEmptyOnes)
+{
+    GameFile file;
+    file.order = {"GEN8", "OPTN", "DAFL", "CODE", "VARI", "FUNC", "STRG"};
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_TRUE(Logged("Process Chunk: DAFL   0"));
+    std::string gen8 = LineStarting("Process Chunk: GEN8   ");
+    EXPECT_EQ(gen8, "Process Chunk: GEN8   " +
+                        std::to_string(file.chunkOffsets["OPTN"] - file.chunkOffsets["GEN8"] - 8));
+}
+
+TEST_F(RunnerForm, UnknownChunkIsLoggedTheOthersStillLoadAndTheLoadFails)
+{
+    GameFile file;
+    file.order = {"GEN8", "XYZW", "OPTN", "CODE", "VARI", "FUNC", "STRG"};
+    file.rawChunks["XYZW"] = {1, 2, 3, 4};
+    file.options.constants = {{"Later", "1"}};
+    EXPECT_EQ(Load(file), 1);
+    EXPECT_TRUE(Logged("unknown Chunk XYZW:" + std::to_string(0x575A5958)));
+    EXPECT_TRUE(Logged("Failed to load the game"));
+    EXPECT_FALSE(Logged("PrepareGame()"));
+    // OPTN after the unknown chunk was still read.
+    EXPECT_EQ(GameOptions_ConstantCount, 1);
+}
+
+TEST_F(RunnerForm, MissingGameFileShowsTheMessageAndExitsWithOne)
+{
+    Runner_SetGameFile(PathOf("absent.ios").c_str());
+    EXPECT_EQ(RunnerStartUp_LoadGame(), 1);
+    ASSERT_EQ(Exits().size(), 1u);
+    EXPECT_EQ(Exits()[0], 1);
+    EXPECT_NE(LineStarting("Loomcraft: Unable to find game!!: "), "");
+    EXPECT_NE(LineStarting("FAILED to load File "), "");
+}
+
+TEST_F(RunnerForm, NoGamePathExitsWithOneWithoutAMessage)
+{
+    EXPECT_EQ(RunnerStartUp_LoadGame(), 1);
+    ASSERT_EQ(Exits().size(), 1u);
+    EXPECT_EQ(LineStarting("Loomcraft:"), "");
+}
+
+TEST_F(RunnerForm, OptionsIniBesideTheGameIsRead)
+{
+    roots_.Put("bundle/options.ini",
+               "[iOS]\niosSplashTime=0\nFacebook=12345\nOrientPortrait=0\nTrace=0\ndebugIP=10.0.0.2:6510\n");
+    GameFile file;
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_NE(LineStarting("Checking if INIFile "), "");
+    EXPECT_TRUE(Logged("Found TNFacebookAppId: 12345"));
+    EXPECT_TRUE(Logged("debugIP=10.0.0.2 Port=6510"));
+    EXPECT_EQ(RunnerIni.splashTime, 0);
+    EXPECT_TRUE(RunnerIni.orientations[0]);
+    EXPECT_FALSE(RunnerIni.orientations[1]);
+    EXPECT_TRUE(RunnerIni.debuggerEnable);
+}
+
+TEST_F(RunnerForm, WithoutOptionsIniTheDefaultsStay)
+{
+    GameFile file;
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_NE(LineStarting("!!!!No INI File "), "");
+    EXPECT_EQ(RunnerIni.splashTime, 500000);
+}
+
+TEST_F(RunnerForm, DebugFileGivesLineTablesAndSourceTexts)
+{
+    GameFile file;
+    int code = file.AddAsm("gml_Script_a", "exit.i");
+    file.SetDebug(code, {{0, 7}}, "return 1;");
+    Put("game.tndebug", file.BuildDebug({"inst_1"}));
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_EQ(DebugInfo_Count, 1);
+    EXPECT_EQ(DebugInfo_InstanceCount, 1);
+    CCode* made = CCode::Construct(code, 0);
+    ASSERT_NE(made->sourceText, nullptr);
+    EXPECT_STREQ(made->sourceText, "return 1;");
+    ASSERT_NE(made->lineTable, nullptr);
+    EXPECT_EQ(made->lineTable->length, 8);
+    delete made;
+}
+
+TEST_F(RunnerForm, DebugFileWhoseFormSizeDoesNotMatchIsNotUsed)
+{
+    GameFile file;
+    int code = file.AddAsm("gml_Script_a", "exit.i");
+    file.SetDebug(code, {{0, 7}}, "return 1;");
+    std::vector<uint8_t> debug = file.BuildDebug();
+    debug.push_back(0);
+    Put("game.tndebug", debug);
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_EQ(DebugInfo_Count, 0);
+    EXPECT_EQ(DebugInfo_LineOffsets, nullptr);
+}
+
+TEST_F(RunnerForm, FailedPreparationShowsItsMessage)
+{
+    GameFile file;
+    file.options.constants = {{"9bad", "1"}};
+    EXPECT_EQ(Load(file), 1);
+    EXPECT_TRUE(Logged("Loomcraft: Failed to define the constants."));
+    EXPECT_FALSE(Logged("Finished PrepareGame() "));
+}
+
+// Damaged files: one line naming the chunk, then the load fails.
+struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& bytes, GameFile& file);
+    const char* expected;  // the start of the damage line
+};
+
+void PutU32(std::vector<uint8_t>& bytes, uint32_t at, uint32_t value) { memcpy(&bytes[at], &value, 4); }
+uint32_t Chunk(GameFile& file, const char* tag) { return file.chunkOffsets[tag]; }
+
+const Damage kDamages[] = {
+    {"truncated file", [](std::vector<uint8_t>& b, GameFile&) { b.resize(b.size() - 6); },
+     "Damaged game file: the form size does not match"},
+    {"chunk larger than the file",
+     [](std::vector<uint8_t>& b, GameFile& f) { PutU32(b, Chunk(f, "OPTN") + 4, 0x7FFFFFF0); },
+     "Damaged game file: OPTN chunk: 2147483632 bytes at offset"},
+    {"string table count too large",
+     [](std::vector<uint8_t>& b, GameFile& f) { PutU32(b, Chunk(f, "STRG") + 8, 0x40000000); },
+     "Damaged game file: STRG chunk: string table count"},
+    {"string without terminator",
+     [](std::vector<uint8_t>& b, GameFile& f) {
+         uint32_t entry;
+         memcpy(&entry, &b[Chunk(f, "STRG") + 12], 4);
+         PutU32(b, entry, 0x10000000);
+     },
+     "Damaged game file: STRG chunk: string text"},
+    {"script name outside the file",
+     [](std::vector<uint8_t>& b, GameFile& f) { PutU32(b, Chunk(f, "SCPT") + 16, 0xFFFFFFF0); },
+     "Damaged game file: SCPT chunk"},
+    {"variable chain leaves the code",
+     [](std::vector<uint8_t>& b, GameFile& f) { PutU32(b, Chunk(f, "VARI") + 8 + 12 + 16, 8); },
+     "Damaged game file: VARI chunk: reference 0 of g"},
+    {"function chain loops",
+     [](std::vector<uint8_t>& b, GameFile& f) {
+         uint32_t first;
+         memcpy(&first, &b[Chunk(f, "FUNC") + 8 + 4 + 8], 4);
+         PutU32(b, Chunk(f, "FUNC") + 8 + 4 + 4, 2);  // two references, operand distance 0
+         PutU32(b, first + 4, 0);
+     },
+     "Damaged game file: FUNC chunk: reference 1 of sqrt"},
+    {"header shorter than its version promises",
+     [](std::vector<uint8_t>& b, GameFile& f) { PutU32(b, Chunk(f, "GEN8") + 8 + 128, 0x01000000); },
+     "Damaged game file: GEN8 chunk: room order count"},
+    {"texture image outside the file",
+     [](std::vector<uint8_t>& b, GameFile& f) {
+         uint32_t record;
+         memcpy(&record, &b[Chunk(f, "TXTR") + 12], 4);
+         PutU32(b, record + 4, (uint32_t)b.size() + 100);
+     },
+     "Damaged game file: TXTR chunk: texture image"},
+};
+
+class RunnerFormDamage : public LoaderTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(RunnerFormDamage, IsReportedOnceAndTheLoadFails)
+{
+    GameFile file;
+    int code = file.AddAsm("gml_Script_s",
+                           "push.s \"text\"\npopz.v\npush.d 4\nconv.d.v\ncall.i sqrt, 1\npop.v.v global.$g\nexit.i");
+    file.AddScript("s", code);
+    file.textures.push_back({0, gamebuild::PngHeader(4, 4)});
+    file.pageEntries.push_back({});
+    std::vector<uint8_t> bytes = file.Build();
+    GetParam().apply(bytes, file);
+    EXPECT_EQ(LoadBytes(bytes), 1);
+    int damaged = 0;
+    for (const std::string& line : Lines()) damaged += line.compare(0, 18, "Damaged game file:") == 0;
+    EXPECT_EQ(damaged, 1);
+    EXPECT_NE(LineStarting(GetParam().expected), "") << LineStarting("Damaged game file:");
+    EXPECT_TRUE(Logged("Failed to load the game"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RunnerFormDamage, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) c = isalnum((unsigned char)c) ? c : '_';
+                             return name;
+                         });
+
+}  // namespace
