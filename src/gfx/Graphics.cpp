@@ -10,8 +10,6 @@
 #include "gfx/PNG.h"
 #include "gfx/TBitmap.h"
 
-void GR_BeforeDialog() {}
-
 int Shader_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_SHADER, name); }
 
 struct TextureRecord {

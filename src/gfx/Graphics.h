@@ -1,15 +1,13 @@
-// Stand-in until the graphics core lands: the hook called before dialogs,
-// shader look-ups, the texture table (encoded page images, and textures made
-// in memory with a pixel copy), the vertex batch, the view and camera state
-// that drawing culls against, and the textured-quad calls. The draw-side
+// Stand-in until the graphics core lands: shader look-ups, the texture table
+// (encoded page images, and textures made in memory with a pixel copy), the
+// vertex batch, the view and camera state that drawing culls against, and the
+// textured-quad calls. The draw-side
 // calls are recorded in order so tests can read them back; nothing is drawn.
 #pragma once
 
 #include <cstdint>
 
 struct TPageEntry;
-
-void GR_BeforeDialog();
 
 // Shader index by name, -1 when none.
 int Shader_Find(const char* name);

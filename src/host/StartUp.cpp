@@ -12,12 +12,17 @@
 #include "gfx/CBitmap32.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
+#include "gfx/GPUState.h"
 #include "gfx/Graphics.h"
+#include "gfx/GraphicsCaps.h"
+#include "gfx/GraphicsDevice.h"
+#include "host/HeadlessGL.h"
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
 #include "host/Runner_GameDirectory.h"
 #include "load/Extension.h"
+#include "load/Runner_Form.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
 #include "room/Room.h"
@@ -47,6 +52,26 @@ static bool InstanceMovement(bool anyPath) { return HandleInstanceMovement(anyPa
 static void RoomStarted(CRoom* room) { Layers_BuildRoomElements(room); }
 static void RoomEnded() { Layers_ResetRoomElements(Current_Room); }
 static void LayerAddInstance(CInstance* instance) { Layers_AddInstance(Current_Room, instance); }
+
+// The graphics device on the headless screen framebuffer, bound before each
+// frame as the renderer does.
+static bool GraphicsInit(int width, int height, uint32_t infoFlags)
+{
+    return HeadlessGL_Create(width, height) && GR_D3D_Init(nullptr, width, height, infoFlags) != 0;
+}
+
+static void DisplaySetAll() { GR_Display_SetAll(-1, -1, -1, -1); }
+
+static void StartFrame()
+{
+    HeadlessGL_BindScreen();
+    Start_Frame();
+}
+
+static void EndFrame(bool present) { End_Frame(present ? 1 : 0); }
+static void DisplayReset() { GR_D3D_Reset(); }
+static void GameStartDisplay() { GR_SetTextureInterpolation(GR_InterpolationOption); }
+static void GameEndReset() { GR_ResetStates(&g_GPUState); }
 
 // What sprites ask of bitmaps and textures.
 static void DeleteBitmap(CBitmap32* bitmap) { delete bitmap; }
@@ -121,6 +146,14 @@ void StartUp_InstallHooks()
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
     RunnerStartUp_InstallLoaderHooks();
+    FormHooks.graphicsInit = GraphicsInit;
+    FormHooks.displaySetAll = DisplaySetAll;
+    RunHooks.startFrame = StartFrame;
+    RunHooks.endFrame = EndFrame;
+    RunHooks.displayResetWait = GR_D3D_ResetWait;
+    RunHooks.displayReset = DisplayReset;
+    RunHooks.gameStartDisplay = GameStartDisplay;
+    RunHooks.gameEndReset = GameEndReset;
     RunHooks.tickDebugger = TickDebugger;
     RunHooks.debugPaused = DebuggerPaused;
     RunHooks.setDebugPaused = SetDebuggerPaused;

@@ -257,6 +257,39 @@ int IBuffer::ReadBytes(IBuffer* buffer, void* destination, int size, int count)
     return n;
 }
 
+int IBuffer::WriteBytes(IBuffer* buffer, const void* source, int size, int count)
+{
+    int64_t wanted = (int64_t)size * count;
+    if (source == nullptr || wanted <= 0 || wanted > INT32_MAX) return 0;
+    int start = buffer->position > 0 ? buffer->position : 0;
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    if (buffer->type == eBuffer_Grow && start + wanted > buffer->size) {
+        int64_t grown = buffer->size > 0 ? buffer->size : 1;
+        while (grown < start + wanted) grown *= 2;
+        if (grown > INT32_MAX) return 0;
+        buffer->data = static_cast<uint8_t*>(MEMORY_REALLOC(buffer->data, static_cast<size_t>(grown)));
+        memset(buffer->data + buffer->size, 0, static_cast<size_t>(grown - buffer->size));
+        buffer->size = static_cast<int>(grown);
+    }
+    if (buffer->size <= 0) return 0;
+    int written = 0;
+    if (buffer->type == eBuffer_Wrap) {
+        int position = start % buffer->size;
+        for (; written < wanted; written++) {
+            buffer->data[position] = bytes[written];
+            position = position + 1 == buffer->size ? 0 : position + 1;
+        }
+        buffer->position = position;
+    } else {
+        if (start >= buffer->size) return 0;
+        written = wanted < buffer->size - start ? (int)wanted : buffer->size - start;
+        memcpy(buffer->data + start, bytes, (size_t)written);
+        buffer->position = start + written;
+    }
+    if (buffer->position > buffer->usedSize) buffer->usedSize = buffer->position;
+    return written;
+}
+
 static IBuffer** g_buffers;
 static int g_bufferCapacity;
 

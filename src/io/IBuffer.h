@@ -65,6 +65,10 @@ public:
     // Reads size * count bytes from the position (cut at the end of the
     // buffer) and moves past them; returns the bytes read.
     static int ReadBytes(IBuffer* buffer, void* destination, int size, int count);
+    // Writes size * count bytes at the position and moves past them: a grow
+    // buffer enlarges, a wrap buffer goes on from its start, others stop at
+    // their end. Returns the bytes written.
+    static int WriteBytes(IBuffer* buffer, const void* source, int size, int count);
 };
 
 // The script buffer table. Indices of empty slots are reused lowest first.

@@ -1,0 +1,290 @@
+// The OpenGL ES device: see the header.
+#include "gfx/GraphicsDevice.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/Timing.h"
+#include "gfx/GLFunctions.h"
+#include "gfx/GPUApply.h"
+#include "gfx/GPUState.h"
+#include "gfx/Graphics.h"
+#include "gfx/GraphicsCaps.h"
+#include "gfx/GraphicsHooks.h"
+#include "gfx/Matrix.h"
+#include "vm/Profiler.h"
+
+GraphicsHookTable GraphicsHooks;
+
+uint8_t GR_GraphicsUp;
+uint8_t GR_InterpolationOption;
+uint8_t KeepAspect;
+float GR_Matrices[MATRICES_MAX][16];
+int32_t GR_ScreenWidth, GR_ScreenHeight;
+int32_t GR_Viewport[4];
+int32_t GR_GLViewport[4];
+float GR_ViewRect[5];
+int32_t GR_ViewBounds[4];
+uint8_t GR_TransformChanged;
+uint8_t GR_ProjectionKind;
+float GR_ProjectionNear, GR_ProjectionFar;
+uint8_t GR_InFrame;
+uint8_t GR_PresentRequested;
+int64_t GR_FrameEndTime;
+int32_t GR_WhiteTexture = -1;
+
+static const float PROJECTION_NEAR = 1.0f;
+static const float PROJECTION_FAR = 32000.0f;
+
+void GraphicsDevice_Reset()
+{
+    GR_GraphicsUp = 0;
+    GR_InterpolationOption = 0;
+    KeepAspect = 0;
+    memset(GR_Matrices, 0, sizeof GR_Matrices);
+    GR_ScreenWidth = GR_ScreenHeight = 0;
+    memset(GR_Viewport, 0, sizeof GR_Viewport);
+    memset(GR_GLViewport, 0, sizeof GR_GLViewport);
+    memset(GR_ViewRect, 0, sizeof GR_ViewRect);
+    memset(GR_ViewBounds, 0, sizeof GR_ViewBounds);
+    GR_TransformChanged = 0;
+    GR_ProjectionKind = 0;
+    GR_ProjectionNear = GR_ProjectionFar = 0.0f;
+    GR_InFrame = 0;
+    GR_PresentRequested = 0;
+    GR_FrameEndTime = 0;
+    GR_WhiteTexture = -1;
+    GR_YFlipSign = 1;
+    GR_ResetStates(&g_GPUState);
+    g_GPUState.dirtyRender = g_GPUState.dirtySampler = g_GPUState.anyDirty = 0;
+    memset(g_GPUState.pendingSampler, 0, sizeof g_GPUState.pendingSampler);
+    GR_ResetApplyCopies();
+}
+
+static int Min(int a, int b) { return a < b ? a : b; }
+
+int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
+{
+    GR_ScreenWidth = Min(width, GR_Display_GetWidth());
+    GR_ScreenHeight = Min(height, GR_Display_GetHeight());
+    int depth = GR_Display_GetColourDepth();
+    if (depth != 16 && depth != 32) {
+        Message_Show("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in "
+                     "your display properties and run again.");
+        return 0;
+    }
+    GR_GraphicsUp = 1;
+    GL.DepthRangef(0.0f, 1.0f);
+    GL.Enable(GL_SCISSOR_TEST);
+    GL.Disable(GL_BLEND);
+    GL.Disable(GL_CULL_FACE);
+    GL.Disable(GL_STENCIL_TEST);
+    GL.Disable(GL_DITHER);
+    GL.DepthFunc(GL_LEQUAL);
+    GR_Caps();
+    GR_InterpolationOption = flags >> 3 & 1;
+    KeepAspect = flags >> 4 & 1;
+    if (GraphicsHooks.createDefaultTexture) GraphicsHooks.createDefaultTexture();
+    if (GraphicsHooks.restoreShaderPrograms) GraphicsHooks.restoreShaderPrograms();
+    if (GraphicsHooks.buildBuiltinShaders) GraphicsHooks.buildBuiltinShaders();
+
+    float identity[16];
+    Matrix_Identity(identity);
+    GR_SetMatrix(MATRIX_WORLD, identity);
+    if (GraphicsHooks.emptyTextureTable) GraphicsHooks.emptyTextureTable();
+    GR_ResetStates(&g_GPUState);
+    GR_RestoreStates();
+    GR_Clear(0, 0, 7, 1.0f);
+    if (GR_GraphicsUp) {
+        VertexBatch_Flush();
+        GR_SetViewport(0, 0, GR_Display_GetWidth(), GR_Display_GetHeight());
+    }
+    GR_SetViewProjection(0, 0, (float)GR_Display_GetWidth(), (float)GR_Display_GetHeight(), 0);
+    if (GraphicsHooks.timingBarsInit) GraphicsHooks.timingBarsInit();
+    if (GR_WhiteTexture < 0 && GraphicsHooks.createWhiteTexture) GR_WhiteTexture = GraphicsHooks.createWhiteTexture();
+    return 1;
+}
+
+int GR_D3D_Reset()
+{
+    if (GraphicsHooks.freeSurfaces) GraphicsHooks.freeSurfaces();
+    GR_Clear(0, 0, 7, 1.0f);
+    GR_RestoreStates();
+    return 1;
+}
+
+void GR_D3D_ResetWait() {}
+
+int Start_Frame()
+{
+    if (!GR_GraphicsUp) return 0;
+    ProfilerRoutineScope profile(PROFILE_Start_Frame);
+    if (!GR_InFrame) {
+        GR_InFrame = 1;
+        if (GraphicsHooks.timingBarsFrameStart) GraphicsHooks.timingBarsFrameStart();
+        GR_PresentRequested = 0;
+        if (GraphicsHooks.resetTextureBinding) GraphicsHooks.resetTextureBinding();
+    }
+    return 1;
+}
+
+int End_Frame(int present)
+{
+    if (!GR_GraphicsUp) return 0;
+    ProfilerRoutineScope profile(PROFILE_End_Frame);
+    if (GR_InFrame) {
+        if (GraphicsHooks.timingBarsDraw) GraphicsHooks.timingBarsDraw();
+        VertexBatch_Flush();
+        GL.ActiveTexture(GL_TEXTURE0);
+        GR_InFrame = 0;
+    }
+    int64_t start = Timing_GetTime();
+    if (present) GR_PresentRequested = 1;
+    GR_FrameEndTime = Timing_GetTime() - start;
+    return 1;
+}
+
+void GR_SetMatrix(int index, const float* matrix)
+{
+    if (!GR_GraphicsUp || index < 0 || index > MATRIX_WORLD) return;
+    VertexBatch_Flush();
+    memcpy(GR_Matrices[index], matrix, sizeof GR_Matrices[index]);
+    Matrix_Multiply(GR_Matrices[MATRIX_WORLD_VIEW], GR_Matrices[MATRIX_WORLD], GR_Matrices[MATRIX_VIEW]);
+    Matrix_Multiply(GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION], GR_Matrices[MATRIX_WORLD_VIEW],
+                    GR_Matrices[MATRIX_PROJECTION]);
+    // The winding follows the target's Y-flip sign, which a new projection
+    // may have changed.
+    if (index == MATRIX_PROJECTION) GR_ApplyRenderState(RS_CULLMODE, GR_CurrentCullMode);
+    if (GraphicsHooks.sendMatrices) GraphicsHooks.sendMatrices(&GR_Matrices[0][0]);
+}
+
+void GR_GetMatrix(int index, float* out)
+{
+    if (index < 0 || index >= MATRICES_MAX) return;
+    memcpy(out, GR_Matrices[index], sizeof GR_Matrices[index]);
+}
+
+void GR_MarkTransformChanged() { GR_TransformChanged = 1; }
+
+void GR_SetViewport(int x, int y, int w, int h)
+{
+    if (!GR_GraphicsUp) return;
+    VertexBatch_Flush();
+    GR_Viewport[0] = x;
+    GR_Viewport[1] = y;
+    GR_Viewport[2] = w;
+    GR_Viewport[3] = h;
+    int glY = GR_YFlipSign == 1 ? GR_Display_GetHeight() - y - h : y;
+    GL.Enable(GL_SCISSOR_TEST);
+    GL.Viewport(x, glY, w, h);
+    GL.Scissor(x, glY, w, h);
+    GR_GLViewport[0] = x;
+    GR_GLViewport[1] = glY;
+    GR_GLViewport[2] = w;
+    GR_GLViewport[3] = h;
+}
+
+void GR_SetViewBounds(float x, float y, float w, float h, float angle)
+{
+    if (std::fabs(angle) < 0.001f) {
+        GR_ViewBounds[0] = (int32_t)(x - 0.999f);
+        GR_ViewBounds[1] = (int32_t)(y - 0.999f);
+        GR_ViewBounds[2] = (int32_t)(x + w + 0.999f);
+        GR_ViewBounds[3] = (int32_t)(y + h + 0.999f);
+        return;
+    }
+    // Sine and cosine in double, kept as floats: a right angle gives an exact
+    // 0 and 1, so a view turned by 90 degrees has whole-number bounds.
+    double radians = angle * M_PI / 180.0;
+    float s = (float)std::fabs(std::sin(radians)), c = (float)std::fabs(std::cos(radians));
+    float boundsW = c * w + s * h, boundsH = s * w + c * h;
+    GR_ViewBounds[0] = (int32_t)(x + (w - boundsW) / 2);
+    GR_ViewBounds[1] = (int32_t)(y + (h - boundsH) / 2);
+    GR_ViewBounds[2] = (int32_t)(x + (w + boundsW) / 2);
+    GR_ViewBounds[3] = (int32_t)(y + (h + boundsH) / 2);
+}
+
+void GR_SetViewProjection(float x, float y, float w, float h, float angle)
+{
+    GR_ViewRect[0] = x;
+    GR_ViewRect[1] = y;
+    GR_ViewRect[2] = w;
+    GR_ViewRect[3] = h;
+    GR_ViewRect[4] = angle;
+    GR_SetViewBounds(x, y, w, h, angle);
+    float radians = -angle * 0.017453292f;
+    float up[3] = {std::sin(radians), std::cos(radians), 0.0f};
+    float cx = x + w / 2, cy = y + h / 2;
+    float to[3] = {cx, cy, 0.0f};
+    float view[16], projection[16];
+    GR_ProjectionNear = PROJECTION_NEAR;
+    GR_ProjectionFar = PROJECTION_FAR;
+    if (GR_3DMode && GR_PerspectiveFlag) {
+        float from[3] = {cx, cy, -w};
+        Matrix_BuildLookAt(view, from, to, up);
+        GR_ProjectionKind = 0;
+        Matrix_BuildPerspective(projection, 1.0f, h / w * (float)GR_YFlipSign, PROJECTION_NEAR, PROJECTION_FAR);
+    } else {
+        float from[3] = {cx, cy, -16000.0f};
+        Matrix_BuildLookAt(view, from, to, up);
+        GR_ProjectionKind = 1;
+        // 2D drawing has y growing downwards on the screen.
+        float height = h * (float)GR_YFlipSign * (GR_3DMode ? 1.0f : -1.0f);
+        Matrix_BuildOrtho(projection, w, height, PROJECTION_NEAR, PROJECTION_FAR);
+    }
+    GR_SetMatrix(MATRIX_VIEW, view);
+    GR_SetMatrix(MATRIX_PROJECTION, projection);
+}
+
+void GR_SetScreenSize(int w, int h)
+{
+    w = Min(w, GR_Display_GetWidth());
+    h = Min(h, GR_Display_GetHeight());
+    if (w == GR_ScreenWidth && h == GR_ScreenHeight) return;
+    GR_ScreenWidth = w;
+    GR_ScreenHeight = h;
+    if (!GR_GraphicsUp) return;
+    VertexBatch_Flush();
+    GR_SetViewport(0, 0, w, h);
+    GR_SetViewProjection(0, 0, (float)w, (float)h, 0);
+}
+
+void GR_GetScreenSize(int* w, int* h)
+{
+    *w = GR_ScreenWidth;
+    *h = GR_ScreenHeight;
+}
+
+void GR_Clear(uint32_t colour, int stencil, int flags, float depth)
+{
+    if (flags == 0 || !GR_GraphicsUp) return;
+    VertexBatch_Flush();
+    GPUState* record = &g_GPUState;
+    GR_PushState(record);
+    GR_SetRenderState(record, RS_COLORWRITEENABLE, 15);
+    GR_SetRenderState(record, RS_BLENDENABLE, 0);
+    GR_SetRenderState(record, RS_STENCILWRITEMASK, -1);
+    GR_SetRenderState(record, RS_ZWRITEENABLE, 1);
+    GR_SetRenderState(record, RS_STENCILENABLE, 1);
+    GLbitfield mask = 0;
+    if (flags & 1) {
+        GL.ClearColor((float)(colour & 0xFF) / 255.0f, (float)(colour >> 8 & 0xFF) / 255.0f,
+                      (float)(colour >> 16 & 0xFF) / 255.0f, (float)(colour >> 24 & 0xFF) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & 2) {
+        GL.ClearDepthf(1.0f);
+        GL.ClearStencil(stencil);
+        mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    GR_FlushStates(record);
+    if (mask) GL.Clear(mask);
+    GR_PopState(record);
+}
+
+int GR_ShadersSupported() { return 1; }
+
+void GR_BeforeDialog() {}
+
+void GR_D3D_InitEnd() {}

@@ -1,0 +1,167 @@
+// OpenGL ES 2 for tests: one EGL surfaceless context per test program (Mesa's
+// software driver: no display, no GPU), drawing into the framebuffer object
+// that plays the screen; pixel read-back; a recorder that wraps the GL
+// function table to log every call; a flat-colour triangle drawer.
+//
+//   ASSERT_TRUE(GLTest_StartGraphics(64, 64));  // context + GR_D3D_Init
+//   GLCallRecorder calls;                        // logs until destroyed
+//   ... EXPECT_EQ(calls.Count("Enable"), 1);
+//   EXPECT_EQ(GLTest_ScreenPixel(3, 4), 0xFF0000FFu);
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "gfx/GLFunctions.h"
+#include "gfx/GraphicsCaps.h"
+#include "gfx/GraphicsDevice.h"
+#include "host/HeadlessGL.h"
+
+// The context with the screen framebuffer of width x height made, bound and
+// reported as the display size. The context lives until the program ends.
+inline bool GLTest_Context(int width = 64, int height = 64) { return HeadlessGL_Create(width, height); }
+
+// The context, then the graphics device from program-load state through
+// GR_D3D_Init, as start-up brings it up (screen = display size).
+inline bool GLTest_StartGraphics(int width = 64, int height = 64, uint32_t infoFlags = 0)
+{
+    if (!GLTest_Context(width, height)) return false;
+    GraphicsDevice_Reset();
+    GR_Caps_Reset();
+    return GR_D3D_Init(nullptr, width, height, infoFlags) == 1;
+}
+
+// A pixel of the bound framebuffer at GL's coordinates (row 0 at the bottom),
+// as a colour word: red in the low byte, alpha in the top byte.
+inline uint32_t GLTest_ReadPixel(int x, int y)
+{
+    uint8_t rgba[4] = {};
+    GL.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return (uint32_t)rgba[0] | (uint32_t)rgba[1] << 8 | (uint32_t)rgba[2] << 16 | (uint32_t)rgba[3] << 24;
+}
+
+// A pixel of the screen at the game's coordinates (row 0 at the top).
+inline uint32_t GLTest_ScreenPixel(int x, int y) { return GLTest_ReadPixel(x, GR_Display_GetHeight() - 1 - y); }
+
+// Draws triangles of (x, y, z) world positions in one flat colour word through
+// the device's world-view-projection matrix (row vectors), with whatever GL
+// state the cache last flushed.
+inline void GLTest_DrawTriangles(const float* positions, int vertexCount, uint32_t colour)
+{
+    static GLuint program;
+    static GLint matrixAt, colourAt;
+    if (program == 0) {
+        const char* vertex =
+            "attribute vec3 position; uniform mat4 matrix;\n"
+            "void main() { gl_Position = matrix * vec4(position, 1.0); }\n";
+        const char* fragment =
+            "precision mediump float; uniform vec4 colour;\n"
+            "void main() { gl_FragColor = colour; }\n";
+        GLuint shaders[2] = {GL.CreateShader(GL_VERTEX_SHADER), GL.CreateShader(GL_FRAGMENT_SHADER)};
+        GL.ShaderSource(shaders[0], 1, &vertex, nullptr);
+        GL.ShaderSource(shaders[1], 1, &fragment, nullptr);
+        program = GL.CreateProgram();
+        for (GLuint shader : shaders) {
+            GL.CompileShader(shader);
+            GL.AttachShader(program, shader);
+        }
+        GL.BindAttribLocation(program, 0, "position");
+        GL.LinkProgram(program);
+        matrixAt = GL.GetUniformLocation(program, "matrix");
+        colourAt = GL.GetUniformLocation(program, "colour");
+    }
+    float matrix[16];
+    GR_GetMatrix(MATRIX_WORLD_VIEW_PROJECTION, matrix);
+    GL.UseProgram(program);
+    // Row-major floats read as GLSL's column-major matrix: matrix * v is the
+    // row vector v times the device's matrix.
+    GL.UniformMatrix4fv(matrixAt, 1, GL_FALSE, matrix);
+    GL.Uniform4f(colourAt, (float)(colour & 0xFF) / 255.0f, (float)(colour >> 8 & 0xFF) / 255.0f,
+                 (float)(colour >> 16 & 0xFF) / 255.0f, (float)(colour >> 24 & 0xFF) / 255.0f);
+    GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    GL.EnableVertexAttribArray(0);
+    GL.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, positions);
+    GL.DrawArrays(GL_TRIANGLES, 0, vertexCount);
+    GL.DisableVertexAttribArray(0);
+    GL.UseProgram(0);
+}
+
+// One logged call: the function's name without the gl prefix and its
+// arguments as numbers (a pointer as 1 when set, 0 when null).
+struct GLCall {
+    std::string name;
+    std::vector<double> args;
+};
+
+namespace gltest {
+inline GLFunctionTable real;
+inline std::vector<GLCall>* callLog;
+
+template <class T>
+double ArgValue(T value)
+{
+    if constexpr (std::is_pointer_v<T>) {
+        return value != nullptr ? 1.0 : 0.0;
+    } else {
+        return (double)value;
+    }
+}
+
+template <class... Args>
+void Log(const char* name, Args... args)
+{
+    if (callLog) callLog->push_back(GLCall{name, {ArgValue(args)...}});
+}
+
+#define LC_GL_WRAP(ret, name, params, ...)                     \
+    inline ret Wrap##name params                               \
+    {                                                          \
+        Log(#name __VA_OPT__(, ) __VA_ARGS__);                 \
+        return real.name(__VA_ARGS__);                         \
+    }
+LC_GL_FUNCTIONS(LC_GL_WRAP)
+#undef LC_GL_WRAP
+}  // namespace gltest
+
+// Logs every call made through the GL table from construction to destruction
+// and passes it on to the real function. One at a time.
+class GLCallRecorder {
+public:
+    GLCallRecorder()
+    {
+        gltest::real = GL;
+        gltest::callLog = &calls;
+#define LC_GL_INSTALL(ret, name, params, ...) GL.name = gltest::Wrap##name;
+        LC_GL_FUNCTIONS(LC_GL_INSTALL)
+#undef LC_GL_INSTALL
+    }
+    ~GLCallRecorder()
+    {
+        GL = gltest::real;
+        gltest::callLog = nullptr;
+    }
+    GLCallRecorder(const GLCallRecorder&) = delete;
+    GLCallRecorder& operator=(const GLCallRecorder&) = delete;
+
+    const std::vector<GLCall>& Calls() const { return calls; }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const GLCall& call : calls) names.push_back(call.name);
+        return names;
+    }
+    int Count(const std::string& name) const
+    {
+        int count = 0;
+        for (const GLCall& call : calls) count += call.name == name;
+        return count;
+    }
+    void Clear() { calls.clear(); }
+
+private:
+    std::vector<GLCall> calls;
+};
