@@ -10,6 +10,7 @@
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
+#include "gfx/GraphicsDevice.h"
 #include "vm/Profiler.h"
 
 static const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;

@@ -201,26 +201,6 @@ bool GR_Texture_IsPreloaded(int id) { return GR_Texture_Exists(id) && g_textures
 
 bool GR_CullingOff;
 bool GR_3DMode;
-int32_t GR_LocalViewBounds[4];
-bool GR_LocalViewBoundsStale;
-static int32_t g_viewRect[4];
-
-void GR_SetViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    g_viewRect[0] = left;
-    g_viewRect[1] = top;
-    g_viewRect[2] = right;
-    g_viewRect[3] = bottom;
-    GR_LocalViewBoundsStale = true;
-}
-
-void GR_UpdateLocalViewBounds()
-{
-    if (!GR_LocalViewBoundsStale) return;
-    memcpy(GR_LocalViewBounds, g_viewRect, sizeof g_viewRect);
-    GR_LocalViewBoundsStale = false;
-}
-
 struct CCamera {
     bool is2D;
 };
@@ -435,8 +415,5 @@ void GR_Reset()
     g_CornerIdEnabled = false;
     g_depth = 0.0f;
     GR_CullingOff = GR_3DMode = false;
-    memset(GR_LocalViewBounds, 0, sizeof GR_LocalViewBounds);
-    memset(g_viewRect, 0, sizeof g_viewRect);
-    GR_LocalViewBoundsStale = false;
     Camera_SetActiveStandIn(false, false);
 }

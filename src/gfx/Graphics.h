@@ -1,6 +1,6 @@
 // Stand-in until the graphics core lands: shader look-ups, the texture table
 // (encoded page images, and textures made in memory with a pixel copy), the
-// vertex batch, the view and camera state that drawing culls against, and the
+// vertex batch, the culling flags and camera state of drawing, and the
 // textured-quad calls. The draw-side
 // calls are recorded in order so tests can read them back; nothing is drawn.
 #pragma once
@@ -71,15 +71,9 @@ IBitmap* Surface_ToBitmap(int surface, int x, int y, int width, int height);
 void GR_Texture_Preload(int id);
 bool GR_Texture_IsPreloaded(int id);
 
-// Culling state: the culling-off flag, the 3D mode, and the local view bounds
-// {left, top, right, bottom}, refreshed from the view rectangle (the world
-// matrix is the identity here) when flagged stale.
+// Culling state: the culling-off flag and the 3D mode.
 extern bool GR_CullingOff;
 extern bool GR_3DMode;
-extern int32_t GR_LocalViewBounds[4];
-extern bool GR_LocalViewBoundsStale;
-void GR_SetViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom);  // flags the bounds stale
-void GR_UpdateLocalViewBounds();
 
 // The active camera: none, or one that is 2D or not (set by tests).
 struct CCamera;

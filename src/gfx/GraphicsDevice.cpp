@@ -26,6 +26,7 @@ int32_t GR_Viewport[4];
 int32_t GR_GLViewport[4];
 float GR_ViewRect[5];
 int32_t GR_ViewBounds[4];
+int32_t GR_LocalViewBounds[4];
 uint8_t GR_TransformChanged;
 uint8_t GR_ProjectionKind;
 float GR_ProjectionNear, GR_ProjectionFar;
@@ -48,6 +49,7 @@ void GraphicsDevice_Reset()
     memset(GR_GLViewport, 0, sizeof GR_GLViewport);
     memset(GR_ViewRect, 0, sizeof GR_ViewRect);
     memset(GR_ViewBounds, 0, sizeof GR_ViewBounds);
+    memset(GR_LocalViewBounds, 0, sizeof GR_LocalViewBounds);
     GR_TransformChanged = 0;
     GR_ProjectionKind = 0;
     GR_ProjectionNear = GR_ProjectionFar = 0.0f;
@@ -166,6 +168,26 @@ void GR_GetMatrix(int index, float* out)
 }
 
 void GR_MarkTransformChanged() { GR_TransformChanged = 1; }
+
+void GR_UpdateLocalViewBounds()
+{
+    if (!GR_TransformChanged) return;
+    float m[16];
+    memcpy(m, GR_Matrices[MATRIX_WORLD], sizeof m);
+    Matrix_Inverse(m);  // a world matrix without an inverse is used as it is
+    const int32_t* b = GR_ViewBounds;
+    const int32_t corners[4][2] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
+    for (int i = 0; i < 4; i++) {
+        float x = (float)corners[i][0], y = (float)corners[i][1];
+        int32_t localX = (int32_t)(x * m[0] + y * m[4] + m[12]);
+        int32_t localY = (int32_t)(x * m[1] + y * m[5] + m[13]);
+        if (i == 0 || localX < GR_LocalViewBounds[0]) GR_LocalViewBounds[0] = localX;
+        if (i == 0 || localY < GR_LocalViewBounds[1]) GR_LocalViewBounds[1] = localY;
+        if (i == 0 || localX > GR_LocalViewBounds[2]) GR_LocalViewBounds[2] = localX;
+        if (i == 0 || localY > GR_LocalViewBounds[3]) GR_LocalViewBounds[3] = localY;
+    }
+    GR_TransformChanged = 0;
+}
 
 void GR_SetViewport(int x, int y, int w, int h)
 {

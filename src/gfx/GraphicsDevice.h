@@ -27,6 +27,9 @@ extern int32_t GR_Viewport[4];    // x, y, w, h of the last GR_SetViewport
 extern int32_t GR_GLViewport[4];  // the rectangle last given to glViewport
 extern float GR_ViewRect[5];      // x, y, w, h, angle of the last view projection
 extern int32_t GR_ViewBounds[4];  // left, top, right, bottom
+// The view bounds seen through the inverse world matrix, refreshed by
+// GR_UpdateLocalViewBounds after a transform change; what drawing culls by.
+extern int32_t GR_LocalViewBounds[4];
 extern uint8_t GR_TransformChanged;
 extern uint8_t GR_ProjectionKind;  // 1 orthographic, 0 perspective
 extern float GR_ProjectionNear, GR_ProjectionFar;
@@ -46,6 +49,7 @@ int End_Frame(int present);
 void GR_SetMatrix(int index, const float* matrix);
 void GR_GetMatrix(int index, float* out);
 void GR_MarkTransformChanged();
+void GR_UpdateLocalViewBounds();
 
 void GR_SetViewport(int x, int y, int w, int h);
 void GR_SetViewProjection(float x, float y, float w, float h, float angle);

@@ -9,8 +9,18 @@
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
+#include "gfx/GraphicsDevice.h"
+#include "gfx/Matrix.h"
 
 namespace {
+
+// The view (x, y, w, h) of the room, seen through an identity world matrix.
+void SetView(float x, float y, float w, float h)
+{
+    Matrix_Identity(GR_Matrices[MATRIX_WORLD]);
+    GR_SetViewBounds(x, y, w, h, 0);
+    GR_MarkTransformChanged();
+}
 
 std::vector<std::string>& Lines()
 {
@@ -31,8 +41,9 @@ protected:
         Lines().clear();
         sink_ = Platform_SetLogSink(OnLog);
         GR_Reset();
+        GraphicsDevice_Reset();
         GameHeader.layerModel = false;
-        GR_SetViewRect(0, 0, 640, 480);
+        SetView(0, 0, 640, 480);
         // Three frames on page entries, 32 x 32, origin (16, 16), radius 30.
         sprite_.width = sprite_.height = 32;
         sprite_.xOrigin = sprite_.yOrigin = 16;
@@ -117,10 +128,10 @@ TEST_F(SpriteDrawTest, StaleViewBoundsAreRefreshedBeforeCulling)
 {
     sprite_.Draw(0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
     EXPECT_EQ(GR_DrawCallCount(), 0);
-    GR_SetViewRect(900, 0, 1540, 480);
+    SetView(900, 0, 640, 480);
     sprite_.Draw(0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
     EXPECT_EQ(GR_DrawCallCount(), 1);
-    EXPECT_FALSE(GR_LocalViewBoundsStale);
+    EXPECT_EQ(GR_TransformChanged, 0);
 }
 
 TEST_F(SpriteDrawTest, DrawGeneralCullsEachAxisByItsOwnScale)

@@ -117,6 +117,30 @@ TEST_F(GraphicsDeviceTest, ViewBounds)
     EXPECT_EQ(GR_ProjectionFar, 32000.0f);
 }
 
+TEST_F(GraphicsDeviceTest, LocalViewBoundsSeeTheViewThroughTheInverseWorld)
+{
+    GR_SetViewProjection(0, 0, 640, 480, 0);
+    float world[16];
+    Matrix_Identity(world);
+    world[12] = 100;
+    world[13] = -50;
+    GR_SetMatrix(MATRIX_WORLD, world);
+    GR_MarkTransformChanged();
+    GR_UpdateLocalViewBounds();
+    EXPECT_EQ(GR_TransformChanged, 0);
+    const int32_t shifted[4] = {-100, 50, 540, 530};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(GR_LocalViewBounds[i], shifted[i]) << i;
+    // Nothing is recomputed until the transform changes again.
+    Matrix_BuildRotationZ(world, 90);
+    GR_SetMatrix(MATRIX_WORLD, world);
+    GR_UpdateLocalViewBounds();
+    EXPECT_EQ(GR_LocalViewBounds[0], -100);
+    GR_MarkTransformChanged();
+    GR_UpdateLocalViewBounds();
+    const int32_t turned[4] = {-480, 0, 0, 640};
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(GR_LocalViewBounds[i], turned[i], 1) << i;
+}
+
 TEST_F(GraphicsDeviceTest, MatricesDeriveWorldViewAndProjection)
 {
     float world[16], view[16], projection[16], expected[16], wv[16], actual[16];
