@@ -98,9 +98,11 @@ void ErrorForm_Init()
     if (ErrorForm == nullptr) ErrorForm = new CErrorForm();
 }
 
+// The report itself is logged once by Error_Show; the form only puts the
+// text up in the platform's dialog.
 int ErrorForm_Show(CErrorForm* form)
 {
-    Message_Show(form && form->text ? form->text : "");
+    Dialog_ShowMessage(form && form->text ? form->text : "");
     return 1;
 }
 

@@ -1,5 +1,6 @@
 // Platform layer: the Linux stand-in for the host services the runner calls.
-// The log goes to standard error; message boxes are logged, never block.
+// The log goes to standard error; message boxes show nothing (their callers
+// log the text) and never block.
 #pragma once
 
 void Platform_Log(const char* text);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/Console.h"
 
@@ -28,6 +29,7 @@ int VARI_GlobalCount;
 int VARI_InstanceCount = 1;
 int VARI_LocalCount;
 bool Form_Damaged;
+static std::string g_failureText;
 
 const char* GameData_Text(uint32_t offset)
 {
@@ -71,6 +73,7 @@ void GameData_Reset()
     VARI_InstanceCount = 1;
     VARI_LocalCount = 0;
     Form_Damaged = false;
+    g_failureText.clear();
 }
 
 uint32_t Form_ReadU32(const uint8_t* p)
@@ -91,6 +94,14 @@ void Form_TagText(uint32_t tag, char out[5])
     out[4] = '\0';
 }
 
+const char* Form_FailureText() { return g_failureText.c_str(); }
+
+void Form_SetFailureText(const char* text)
+{
+    if (text == nullptr) g_failureText.clear();
+    else if (g_failureText.empty()) g_failureText = text;
+}
+
 bool Form_Fail(const FormChunk* chunk, const char* format, ...)
 {
     char what[512];
@@ -102,8 +113,11 @@ bool Form_Fail(const FormChunk* chunk, const char* format, ...)
     if (chunk) Form_TagText(chunk->tag, tag);
     // Only the first damage is reported: later passes stop at it.
     if (!Form_Damaged) {
-        if (chunk) dbg_csol->Output("Damaged game file: %s chunk: %s\n", tag, what);
-        else dbg_csol->Output("Damaged game file: %s\n", what);
+        char line[600];
+        if (chunk) snprintf(line, sizeof line, "Damaged game file: %s chunk: %s", tag, what);
+        else snprintf(line, sizeof line, "Damaged game file: %s", what);
+        dbg_csol->Output("%s\n", line);
+        g_failureText = line;
     }
     Form_Damaged = true;
     return false;

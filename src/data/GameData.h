@@ -101,6 +101,10 @@ extern bool Form_Damaged;
 // Logs one line naming the chunk and what is wrong ("Damaged game file:
 // CHNK chunk: ..."), sets Form_Damaged and returns false.
 bool Form_Fail(const FormChunk* chunk, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Why the last load failed, as one line: the first damage's line, or the
+// first unknown chunk; empty when nothing failed.
+const char* Form_FailureText();
+void Form_SetFailureText(const char* text);
 
 // Bounded reads of one chunk. Positions (at) count from the chunk's data;
 // offsets count from the image. Each read that fails reports through

@@ -1,5 +1,7 @@
-// Runner entry point on Linux: the game file and switches from the command
-// line, the start-up, then frames until the game ends.
+// Runner entry point on Linux: `loomcraft GAME [switches]`. The game file
+// comes first; its folder is the bundle (unless LOOMCRAFT_BUNDLE_DIR names
+// one). Then the start-up and frames until the game ends. Exit status 0 when
+// the game ends, 1 when it does not load or stops after an error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +9,36 @@
 
 #include "core/Error.h"
 #include "host/FrameDriver.h"
+#include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
 #include "world/IO_Main.h"
+
+static const char USAGE[] =
+    "usage: loomcraft GAME_FILE [-noerrors] [-headless] [-trace] [-ext] [-steam] [-inawindow] [-record FILE] "
+    "[-playback FILE] [-profiledump FILE FRAMES] [-debug] [-audiodebug] [-noaudio] [-intel] [-networkdebug] "
+    "(others accepted, see --help); exit status 0 when the game ends, 1 when it does not load or stops after "
+    "an error";
+
+static const char HELP[] =
+    "The game file comes first, the switches after it.\n"
+    "  -noerrors              no error dialog: a runtime error that is not fatal lets the game go on\n"
+    "  -headless              no error dialog; ends the process (status 0) after the first room's creation code\n"
+    "  -trace                 logs each script the interpreter enters\n"
+    "  -ext                   external calls return at once\n"
+    "  -steam                 the external-call built-ins are not registered\n"
+    "  -inawindow             the game's full-screen settings are cleared\n"
+    "  -record FILE           records the input of every step into FILE\n"
+    "  -playback FILE         plays the input back from FILE\n"
+    "  -profiledump FILE N    writes the profiler's capture to FILE about every N seconds\n"
+    "  -debug, -audiodebug    set the debug-overlay flags (nothing draws the overlay yet)\n"
+    "  -noaudio               audio off (acts once the audio engine is built)\n"
+    "  -intel, -networkdebug  accepted; act once graphics and networking are built\n"
+    "  -oldexec -exit TEXT -dir TEXT -software -vanillaGFX -output FILE -debugoutput FILE -sleepmargin N\n"
+    "  -multivb -novb -compresstextures -manualvsync -nodirectinput -nosteamrestart\n"
+    "                         accepted for compatibility only: they change nothing\n"
+    "Saves go to $LOOMCRAFT_SAVE_DIR/NAME-ID (default $XDG_DATA_HOME/loomcraft, else\n"
+    "~/.local/share/loomcraft), one folder per game, named from the game's header.\n";
 
 // Each argument as one token of the runner's command line.
 static std::string JoinArguments(int first, int argc, char** argv)
@@ -24,8 +53,8 @@ static std::string JoinArguments(int first, int argc, char** argv)
     return line;
 }
 
-// The game file as the user named it, from the working directory: the loader
-// resolves relative names under its own folders.
+// The game file as the user named it, made absolute when it exists; a
+// missing file keeps the name the user gave, for the message.
 static std::string AbsolutePath(const char* path)
 {
     char* full = realpath(path, nullptr);
@@ -46,17 +75,26 @@ static void Host_ErrorExit(int status)
 int main(int argc, char** argv)
 {
     if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-        printf("usage: loomcraft [game file] [switches]\n");
+        printf("%s\n%s", USAGE, HELP);
         return 0;
+    }
+    // No game file, or switches before it.
+    if (argc < 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        fprintf(stderr, "%s\n", USAGE);
+        return 1;
     }
     StartUp_InstallHooks();
     Error_SetExitHook(Host_ErrorExit);
-    // A first argument that is not a switch is the game file: it goes last as
-    // -game, so switches such as -debug, which count only before the game
-    // path is known, work after it too.
-    bool gameFirst = argc > 1 && argv[1][0] != '-';
-    std::string arguments = JoinArguments(gameFirst ? 2 : 1, argc, argv);
-    if (gameFirst) arguments += std::string(arguments.empty() ? "" : " ") + "-game \"" + AbsolutePath(argv[1]) + "\"";
+    std::string game = AbsolutePath(argv[1]);
+    const char* bundle = getenv("LOOMCRAFT_BUNDLE_DIR");
+    if (bundle == nullptr || *bundle == '\0') {
+        size_t cut = game.rfind('/');
+        Platform_SetBundleDirectory(cut == std::string::npos ? "." : cut == 0 ? "/" : game.substr(0, cut).c_str());
+    }
+    // The game goes last as -game, so switches such as -debug, which count
+    // only before the game path is known, work after it too.
+    std::string arguments = JoinArguments(2, argc, argv);
+    arguments += std::string(arguments.empty() ? "" : " ") + "-game \"" + game + "\"";
     Runner_GameFromBundle = false;
     Runner_PlatformArguments = arguments.c_str();
     if (InitRunner() == 0) return 1;

@@ -1,4 +1,4 @@
-// Platform layer for Linux: log to standard error, message boxes to the log.
+// Platform layer for Linux: log to standard error; no message boxes.
 #include "core/Platform.h"
 
 #include <sys/random.h>
@@ -28,10 +28,9 @@ void Platform_Log(const char* text)
     fprintf(stderr, "%s\n", text);
 }
 
-void Dialog_ShowMessage(const char* text)
-{
-    Platform_Log(text);
-}
+// Without a window there is no box to put up: the callers have logged the
+// text already (Message_Show, Error_Show), so it is not printed again.
+void Dialog_ShowMessage(const char* text) {}
 
 int Platform_GetOSType() { return 3; }
 

@@ -3,6 +3,8 @@
 // compare real paths.
 #include "host/PlatformPaths.h"
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Console.h"
 #include "core/LoadSave.h"
 #include "host/Runner_GameDirectory.h"
 
@@ -17,6 +20,7 @@ static std::string g_bundleOverride;
 static bool g_hasBundleOverride;
 static std::string g_saveOverride;
 static bool g_hasSaveOverride;
+static std::string g_saveGame;  // the game's folder name; empty before the header
 
 void Platform_SetBundleDirectory(const char* folder)
 {
@@ -86,31 +90,59 @@ bool Platform_GetBundleDirectory(char* out, int size)
     return CopyOut(RootFolder(folder), out, size);
 }
 
+void Platform_SetSaveGame(const char* name, uint32_t id) { g_saveGame = Platform_SaveFolderName(name, id); }
+
+std::string Platform_SaveFolderName(const char* name, uint32_t id)
+{
+    std::string folder;
+    for (const char* c = name ? name : ""; *c && folder.size() < 64; c++) {
+        bool plain = isalnum((unsigned char)*c) || *c == '-' || *c == '_' || (*c == '.' && !folder.empty());
+        folder += plain ? *c : '_';
+    }
+    if (folder.empty()) folder = "game";
+    return folder + "-" + std::to_string(id);
+}
+
+// Creates the folder with its parents; 0, or the error of the step that
+// failed or that keeps the folder from being written.
+static int CreateFolders(const std::string& path)
+{
+    for (size_t at = 1; at <= path.size(); at++) {
+        if (at < path.size() && path[at] != '/') continue;
+        if (mkdir(path.substr(0, at).c_str(), 0775) != 0 && errno != EEXIST) return errno;
+    }
+    if (!Platform_DirectoryExists(path.c_str())) return ENOTDIR;
+    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
 bool Platform_GetSaveDirectory(const char* bundleFolder, char* out, int size)
 {
     std::string folder;
     const char* env = getenv("LOOMCRAFT_SAVE_DIR");
     if (g_hasSaveOverride) {
         folder = g_saveOverride;
-    } else if (env && *env) {
-        folder = env;
     } else {
-        // XDG: a data home that is not absolute is ignored.
-        const char* dataHome = getenv("XDG_DATA_HOME");
-        const char* home = getenv("HOME");
-        if (dataHome && dataHome[0] == '/') folder = dataHome;
-        else folder = std::string(home && *home ? home : "/tmp") + "/.local/share";
-        std::string game = bundleFolder ? bundleFolder : "";
-        size_t cut = game.rfind('/');
-        if (cut != std::string::npos) game.erase(0, cut + 1);
-        folder += "/loomcraft/" + (game.empty() ? std::string("default") : game);
+        if (g_saveGame.empty()) return CopyOut("", out, size);
+        if (env && *env) {
+            folder = env;
+        } else {
+            // XDG: a data home that is not absolute is ignored.
+            const char* dataHome = getenv("XDG_DATA_HOME");
+            const char* home = getenv("HOME");
+            if (dataHome && dataHome[0] == '/') folder = dataHome;
+            else folder = std::string(home && *home ? home : "/tmp") + "/.local/share";
+            folder += "/loomcraft";
+        }
+        folder += "/" + g_saveGame;
     }
     std::string absolute = RootFolder(folder);
-    if (!Platform_DirectoryExists(absolute.c_str())) {
-        Directory_CreateAll(absolute.c_str());
-        absolute = RootFolder(absolute);
+    int error = CreateFolders(absolute);
+    static std::string reported;
+    if (error != 0 && reported != absolute) {
+        reported = absolute;
+        dbg_csol->Output("The save area %s cannot be written: %s\n", absolute.c_str(), strerror(error));
     }
-    return CopyOut(absolute, out, size);
+    return CopyOut(RootFolder(absolute), out, size);
 }
 
 bool Platform_GetExecutablePath(char* out, int size)

@@ -1,10 +1,14 @@
 // Platform paths for Linux: where the bundle and the save area live, path
 // standardising and folder tests. The bundle is the folder that holds the game
-// file; the save area is a per-game folder under the user's data directory.
-// Both can be set by the start-up (switches) or by the environment variables
-// LOOMCRAFT_BUNDLE_DIR and LOOMCRAFT_SAVE_DIR, which tests point at temporary
-// folders.
+// file (the entry point sets it), or LOOMCRAFT_BUNDLE_DIR. The save area is
+// one folder per game, NAME-ID from the game's header, under
+// LOOMCRAFT_SAVE_DIR, else $XDG_DATA_HOME/loomcraft, else
+// ~/.local/share/loomcraft; until the header is read there is none. Tests set
+// either root directly.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 // Overrides for the two roots; null returns to the default. They take effect
 // when the roots are next computed (LoadSave_ResetRoots).
@@ -14,8 +18,17 @@ void Platform_SetSaveDirectory(const char* folder);
 // Each writes an absolute, standardised folder path without a trailing "/"
 // into out and returns false when it does not fit or cannot be found.
 bool Platform_GetBundleDirectory(char* out, int size);
-// The save folder is created (with its parents) when it does not exist yet.
+// The save folder is created (with its parents) when it does not exist yet;
+// one that cannot be created or written is named on the console with the
+// reason, once.
 bool Platform_GetSaveDirectory(const char* bundleFolder, char* out, int size);
+// The game whose save folder the save area is (from the header); the roots
+// pick it up when next computed.
+void Platform_SetSaveGame(const char* name, uint32_t id);
+// The save folder's name for a game: its name with every byte other than a
+// letter, digit, "-", "_" or "." (and a leading ".") as "_", at most 64 of
+// them ("game" when empty), then "-" and the id.
+std::string Platform_SaveFolderName(const char* name, uint32_t id);
 bool Platform_GetExecutablePath(char* out, int size);
 
 // A path that does not begin with "/" is taken relative to the working

@@ -6,8 +6,10 @@
 
 #include "core/CRC.h"
 #include "core/Console.h"
+#include "core/Error.h"
 #include "core/Function_Data_Structures.h"
 #include "core/Function_Math.h"
+#include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/Timing.h"
 #include "data/GameData.h"
@@ -18,6 +20,7 @@
 #include "host/CommandLine.h"
 #include "host/Function_Action.h"
 #include "host/Function_Resource.h"
+#include "host/PlatformPaths.h"
 #include "host/Runner_GameDirectory.h"
 #include "load/Runner_Form.h"
 #include "room/Function_Layer.h"
@@ -115,6 +118,8 @@ int RunnerStartUp_LoadGame()
     srand(2101988);
     if (!LoadGameData()) {
         dbg_csol->Output("Failed to load the game\n");
+        // The reason goes last, where the user looks.
+        if (Form_FailureText()[0] != '\0') Message_Show(Form_FailureText());
         return 1;
     }
     dbg_csol->Output("PrepareGame()\n");
@@ -160,12 +165,21 @@ void InitLCLFunctions()
     dbg_csol->Output("Fini\n");
 }
 
+// The header is read: the save area becomes the game's own folder before
+// anything reads it (the high scores among the families).
+static void RegisterBuiltins()
+{
+    Platform_SetSaveGame(GameHeader.gameName, GameHeader.gameId);
+    LoadSave_ResetRoots();
+    InitLCLFunctions();
+}
+
 // The tables above the loader, emptied before the chunk loop.
 static void ResetTables() { Font_Init(); }
 
 void RunnerStartUp_InstallLoaderHooks()
 {
-    FormHooks.registerBuiltins = InitLCLFunctions;
+    FormHooks.registerBuiltins = RegisterBuiltins;
     FormHooks.setGameDirectory = Runner_SetGameDirectory;
     FormHooks.createTexture = GR_Texture_CreateFromData;
     FormHooks.resetTables = ResetTables;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "core/Console.h"
 #include "core/Error.h"
@@ -212,6 +213,7 @@ void PreScanGameData(const uint8_t* data, uint32_t length)
     GameHeader_Reset();
     Code_Fixups_Reset();
     Form_Damaged = false;
+    Form_SetFailureText(nullptr);
     GameData_HasCodeChunk = false;
     GameData_CodeCount = GameStrings_Count = GameData_TPageCount = 0;
     GameData_CodeOffsets = GameStrings_Offsets = GameData_TPageOffsets = nullptr;
@@ -279,6 +281,8 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
         FormChunkId* id = FindChunkId(chunk.tag);
         if (id == nullptr) {
             dbg_csol->Output("unknown Chunk %s:%d\n", tag, (int)chunk.tag);
+            std::string text = std::string("Unknown chunk ") + tag + " in the game file";
+            Form_SetFailureText(text.c_str());
             result = false;
             continue;
         }
@@ -461,6 +465,22 @@ static void ReadDebugFile(const char* gamePath)
     if (DebugInfo_Count < 0) DebugInfo_Count = 0;
 }
 
+// A regular file at that path.
+static bool IsFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Ends the start-up on a game file that cannot be used: the message, then
+// the process with status 1.
+static int GameFileFails(const std::string& text)
+{
+    Message_Show(text.c_str());
+    Error_Exit(1);
+    return 1;
+}
+
 int RunnerLoadGame()
 {
     dbg_csol->Output("RunnerLoadGame: %s\n", Runner_GamePath ? Runner_GamePath : "");
@@ -468,11 +488,19 @@ int RunnerLoadGame()
         Error_Exit(1);
         return 1;
     }
+    // The path as given names the game in messages.
+    const std::string given = Runner_GamePath;
     if (FormHooks.setGameDirectory) FormHooks.setGameDirectory(Runner_GamePath);
-    bool inBundle = LoadSave_BundleFileExists(Runner_GamePath) != 0;
     char resolved[LOADSAVE_PATH_SIZE];
-    if (inBundle) LoadSave_BundlePath(resolved, Runner_GamePath);
-    else LoadSave_SavePath(resolved, Runner_GamePath);
+    // A game file named by its full path is read as named: the bundle's
+    // lower-case, blanks-as-underscores lookup is for the game's own names.
+    if (given[0] == '/' && given.size() < sizeof resolved && IsFile(given.c_str())) {
+        strcpy(resolved, given.c_str());
+    } else if (LoadSave_BundleFileExists(Runner_GamePath)) {
+        LoadSave_BundlePath(resolved, Runner_GamePath);
+    } else {
+        LoadSave_SavePath(resolved, Runner_GamePath);
+    }
     dbg_csol->Output("RunnerLoadGame() - %s\n", resolved);
     if (resolved[0] != '\0') Runner_SetGameFile(resolved);
     if (FormHooks.setGameDirectory) FormHooks.setGameDirectory(Runner_GamePath);
@@ -487,15 +515,14 @@ int RunnerLoadGame()
     g_imageLength = g_image ? (uint32_t)length : 0;
     if (g_image) dbg_csol->Output("Loaded File %s(%d)\n", Runner_GamePath, length);
     else dbg_csol->Output("FAILED to load File %s\n", Runner_GamePath);
-    if (g_image == nullptr) {
-        std::string text = std::string("Unable to find game!!: ") + Runner_GamePath;
-        Message_Show(text.c_str());
-        Error_Exit(1);
-        return 1;
+    if (g_image == nullptr) return GameFileFails("Unable to find game!!: " + given);
+    // The form tag is required: a file without it is not a game file, and
+    // one whose tag was overwritten must not run.
+    if (length == 0) return GameFileFails("Not a game file: " + given + " (the file is empty)");
+    if (length < 4 || (memcmp(g_image, "FORM", 4) != 0 && memcmp(g_image, "MROF", 4) != 0)) {
+        return GameFileFails("Not a game file: " + given + " (it does not begin with \"FORM\")");
     }
-    if (length >= 4 && (memcmp(g_image, "FORM", 4) == 0 || memcmp(g_image, "MROF", 4) == 0)) {
-        dbg_csol->Output("IFF wad found\n");
-    }
+    dbg_csol->Output("IFF wad found\n");
     return 0;
 }
 

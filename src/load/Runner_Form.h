@@ -59,7 +59,8 @@ struct RunnerIniValues {
 extern RunnerIniValues RunnerIni;
 
 // 0; ends the process with status 1 (through Error_Exit) when there is no
-// game path or the game file cannot be read, and then answers 1.
+// game path, the game file cannot be read or does not begin with "FORM"
+// (the message names the path as given), and then answers 1.
 int RunnerLoadGame();
 void PreScanGameData(const uint8_t* data, uint32_t length);
 bool ProcessChunks(const uint8_t* data, uint32_t length);

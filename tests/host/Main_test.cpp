@@ -1,0 +1,274 @@
+// The runner as a command: the binary run on small written game files, its
+// console output and exit status checked.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gamebuild/GameFile.h"
+#include "host/PlatformPaths.h"
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // standard output and error, interleaved
+    std::vector<std::string> lines;
+
+    std::string LastLine() const { return lines.empty() ? std::string() : lines.back(); }
+    int CountWith(const std::string& text) const
+    {
+        int count = 0;
+        for (const std::string& line : lines) count += line.find(text) != std::string::npos;
+        return count;
+    }
+};
+
+class MainTest : public ::testing::Test {
+protected:
+    std::string folder;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/lcmainXXXXXX";
+        char real[PATH_MAX];
+        folder = realpath(mkdtemp(pattern), real);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Runs the runner in the temporary folder with the save area under it.
+    RunResult Run(const std::vector<std::string>& arguments, const std::string& saveDir = "")
+    {
+        int out[2];
+        if (pipe(out) != 0) return {};
+        pid_t child = fork();
+        if (child == 0) {
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            close(out[0]);
+            close(out[1]);
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            setenv("LOOMCRAFT_SAVE_DIR", (saveDir.empty() ? folder + "/save" : saveDir).c_str(), 1);
+            unsetenv("LOOMCRAFT_BUNDLE_DIR");
+            // The status is what is tested; the runner's leak checks belong to
+            // its own tests.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            std::vector<char*> argv = {(char*)LC_RUNNER_PATH};
+            for (const std::string& argument : arguments) argv.push_back((char*)argument.c_str());
+            argv.push_back(nullptr);
+            execv(LC_RUNNER_PATH, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        RunResult result;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, (size_t)got);
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::istringstream lines(result.output);
+        for (std::string line; std::getline(lines, line);) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (!line.empty()) result.lines.push_back(line);
+        }
+        return result;
+    }
+
+    std::string Path(const std::string& name) const { return folder + "/" + name; }
+
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const
+    {
+        ASSERT_TRUE(gamebuild::WriteFile(Path(name), bytes));
+    }
+};
+
+// A game of one room whose creation code runs body, then says so.
+gamebuild::GameFile RoomGame(const std::string& body = "")
+{
+    gamebuild::GameFile file;
+    int code = file.AddAsm("gml_RoomCC_rm_main_Create", body + R"asm(
+push.s "room created"
+conv.s.v
+call.i show_debug_message, 1
+popz.v
+exit.i
+)asm");
+    gamebuild::FileRoom room;
+    room.name = "rm_main";
+    room.code = code;
+    file.rooms = {room};
+    file.header.roomOrder = {0};
+    return file;
+}
+
+const char USAGE_START[] = "usage: loomcraft GAME_FILE [-noerrors] [-headless]";
+
+TEST_F(MainTest, NoGameOrSwitchesFirstPrintTheUsageLine)
+{
+    Write("game.ios", RoomGame().Build());
+    const std::vector<std::string> cases[] = {{}, {"-headless", "game.ios"}, {"-noerrors"}, {""}};
+    for (const std::vector<std::string>& arguments : cases) {
+        RunResult run = Run(arguments);
+        EXPECT_EQ(run.status, 1) << run.output;
+        ASSERT_EQ(run.lines.size(), 1u) << run.output;
+        EXPECT_EQ(run.LastLine().rfind(USAGE_START, 0), 0u) << run.output;
+        EXPECT_NE(run.LastLine().find("exit status 0 when the game ends, 1 when"), std::string::npos);
+        EXPECT_EQ(run.CountWith("room created"), 0);
+    }
+    RunResult help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind(USAGE_START, 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("accepted for compatibility only"), std::string::npos);
+}
+
+// Every file that cannot be played ends the run with one line saying why,
+// last on the console, and status 1; nothing of the game runs.
+TEST_F(MainTest, FilesThatAreNoGameSayWhyLastAndEndWithStatusOne)
+{
+    std::vector<uint8_t> game = RoomGame().Build();
+    Write("text.ios", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
+    Write("empty.ios", {});
+    std::vector<uint8_t> noForm = game;
+    memcpy(noForm.data(), "XXXX", 4);
+    Write("noform.ios", noForm);
+    Write("short.ios", std::vector<uint8_t>(game.begin(), game.begin() + 40));
+    std::vector<uint8_t> headerRuns = game;
+    const uint32_t huge = 0xFFFFFF;
+    memcpy(headerRuns.data() + 12, &huge, 4);  // the first chunk's size
+    Write("header.ios", headerRuns);
+    gamebuild::GameFile unknown = RoomGame();
+    unknown.order.push_back("ZZZZ");
+    unknown.rawChunks["ZZZZ"] = {1, 2, 3, 4};
+    Write("unknown.ios", unknown.Build());
+    mkdir(Path("folder.ios").c_str(), 0755);
+    // A built-in of a family the runner does not have yet.
+    Write("family.ios", RoomGame("push.d 1\nconv.d.v\ncall.i audio_play_sound, 1\npopz.v\n").Build());
+
+    struct Case {
+        const char* file;
+        std::string last;
+    } cases[] = {
+        {"missing.ios", "Loomcraft: Unable to find game!!: missing.ios"},
+        {"sub/missing.ios", "Loomcraft: Unable to find game!!: sub/missing.ios"},
+        {"folder.ios", "Loomcraft: Unable to find game!!: " + Path("folder.ios")},
+        {"text.ios", "Loomcraft: Not a game file: " + Path("text.ios") + " (it does not begin with \"FORM\")"},
+        {"empty.ios", "Loomcraft: Not a game file: " + Path("empty.ios") + " (the file is empty)"},
+        {"noform.ios", "Loomcraft: Not a game file: " + Path("noform.ios") + " (it does not begin with \"FORM\")"},
+        {"short.ios", "Loomcraft: Damaged game file: the form size does not match the file's 40 bytes"},
+        {"header.ios", "Loomcraft: Damaged game file: GEN8 chunk: 16777215 bytes at offset 8 run past the end of "
+                       "the file"},
+        {"unknown.ios", "Loomcraft: Unknown chunk ZZZZ in the game file"},
+        {"family.ios", "Unable to find function audio_play_sound"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = Run({c.file, "-headless"});
+        EXPECT_EQ(run.status, 1) << c.file << "\n" << run.output;
+        EXPECT_EQ(run.LastLine().rfind(c.last, 0), 0u) << c.file << "\n" << run.output;
+        EXPECT_EQ(run.CountWith(c.last), 1) << c.file;
+        EXPECT_EQ(run.CountWith("room created"), 0) << c.file;
+    }
+}
+
+// Names are the user's: blanks and capitals reach the file as written.
+TEST_F(MainTest, AGameFileNamedWithBlanksAndCapitalsLoadsAndRuns)
+{
+    for (const char* name : {"My Game.ios", "sub dir/Game File.IOS"}) {
+        std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+        Write(name, RoomGame().Build());
+        RunResult run = Run({name, "-headless"});
+        EXPECT_EQ(run.status, 0) << name << "\n" << run.output;
+        EXPECT_EQ(run.CountWith("room created"), 1) << name << "\n" << run.output;
+    }
+}
+
+// The error dialog has no window here: the report is on the console once,
+// and the game stops with status 1 unless -noerrors lets it go on.
+TEST_F(MainTest, ARuntimeErrorIsReportedOnce)
+{
+    Write("game.ios", RoomGame("push.d -1\nconv.d.v\ncall.i sqrt, 1\npopz.v\n").Build());
+    RunResult stopped = Run({"game.ios"});
+    EXPECT_EQ(stopped.status, 1) << stopped.output;
+    EXPECT_EQ(stopped.CountWith("Cannot apply sqrt to negative number."), 1) << stopped.output;
+    EXPECT_EQ(stopped.CountWith("room created"), 1);
+
+    RunResult goesOn = Run({"game.ios", "-noerrors", "-headless"});
+    EXPECT_EQ(goesOn.status, 0) << goesOn.output;
+    EXPECT_EQ(goesOn.CountWith("Cannot apply sqrt to negative number."), 1) << goesOn.output;
+    EXPECT_EQ(goesOn.CountWith("room created"), 1);
+}
+
+// Each game saves into its own folder, named from its header's name and id,
+// so games that use the same file name keep their files apart.
+TEST_F(MainTest, EachGameSavesIntoItsOwnFolder)
+{
+    const std::string save = R"asm(
+push.s "data.sav"
+conv.s.v
+call.i ds_map_create, 0
+call.i ds_map_secure_save, 2
+popz.v
+)asm";
+    struct Game {
+        const char* file;
+        const char* name;
+        uint32_t id;
+        const char* folder;
+    } games[] = {
+        {"one.ios", "Puzzle", 7, "Puzzle-7"},
+        {"two.ios", "Puzzle", 8, "Puzzle-8"},
+        {"three.ios", "../My Game", 7, "_._My_Game-7"},
+    };
+    for (const Game& game : games) {
+        gamebuild::GameFile file = RoomGame(save);
+        file.header.name = game.name;
+        file.header.gameId = game.id;
+        Write(game.file, file.Build());
+        RunResult run = Run({game.file, "-headless"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(std::filesystem::is_regular_file(Path("save/") + game.folder + "/data.sav")) << game.folder;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("save")), {}), 3);
+}
+
+// A save area that cannot be made is named once, with the reason; the game
+// still runs.
+TEST_F(MainTest, AnUnwritableSaveAreaIsNamedOnceWithItsReason)
+{
+    Write("game.ios", RoomGame().Build());
+    Write("blocker", {'x'});
+    RunResult run = Run({"game.ios", "-headless"}, Path("blocker/saves"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.CountWith("The save area " + Path("blocker/saves/Game-1") + " cannot be written: Not a directory"),
+              1)
+        << run.output;
+    EXPECT_EQ(run.CountWith("room created"), 1);
+}
+
+TEST(SaveFolderName, KeepsPlainBytesAndAddsTheId)
+{
+    struct Case {
+        const char* name;
+        uint32_t id;
+        const char* folder;
+    } cases[] = {
+        {"Puzzle", 7, "Puzzle-7"},   {"my game", 1, "my_game-1"}, {"..", 2, "_.-2"},
+        {"a/b\\c", 3, "a_b_c-3"},    {"", 4, "game-4"},          {nullptr, 5, "game-5"},
+        {"caf\xC3\xA9", 6, "caf__-6"}, {"v1.2", 4294967295u, "v1.2-4294967295"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Platform_SaveFolderName(c.name, c.id), c.folder) << c.folder;
+    EXPECT_EQ(Platform_SaveFolderName(std::string(100, 'x').c_str(), 1), std::string(64, 'x') + "-1");
+}
+
+}  // namespace
