@@ -82,7 +82,7 @@ static void Settings_Reset()
     External_CallsSuppressed = false;
     IO_SetRecordOptions(false, false, nullptr);
     CommandLine.oldExec = true;
-    CommandLine.noAudio = false;
+    NoAudioFlag = false;
     Runner_InAWindow = false;
     DebugOptions = 0;
 }
@@ -104,7 +104,7 @@ void ParseCommandLine(const char* text)
         {"-ext", &External_CallsSuppressed, true},
         {"-noerrors", &g_ShowErrorDialogs, false},
         {"-oldexec", &CommandLine.oldExec, false},
-        {"-noaudio", &CommandLine.noAudio, true},
+        {"-noaudio", &NoAudioFlag, true},
         {"-inawindow", &Runner_InAWindow, true},
         {"-software", &CommandLine.software, true},
         {"-intel", &CommandLine.intelClear, true},

@@ -14,7 +14,6 @@ extern int CommandLineTokenCount;
 // Settings of switches whose owners read them from here, and switches kept
 // only as given. Reset by every parse.
 struct CommandLineSettings {
-    bool noAudio = false;  // "-noaudio": the sound built-ins and the engine do nothing
     bool intelClear = false;  // "-intel": clearing draws a full-target quad
     bool networkDebug = false;  // "-networkdebug"
     bool physicsAsserts = false;  // "-debug" before "-game": physics assertions reported

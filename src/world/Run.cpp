@@ -40,6 +40,7 @@ void Run_StopAfterError()
 }
 
 uint8_t NoExternalCallsFlag;
+bool NoAudioFlag;
 
 FrameTimer GameTimer;
 uint32_t DebugOptions;
@@ -70,6 +71,7 @@ void Run_Reset()
 {
     New_Room = -1;
     NoExternalCallsFlag = 0;
+    NoAudioFlag = false;
     GameTimer = FrameTimer();
     DebugOptions = 0;
     Run_MainLoop = 0;

@@ -33,6 +33,10 @@ void Run_StopAfterError();
 // dll_cdecl and dll_stdcall.
 extern uint8_t NoExternalCallsFlag;
 
+// Set by "-noaudio": audio off, the sound and audio built-ins and the audio
+// engine do nothing (the engine reads it).
+extern bool NoAudioFlag;
+
 // The game clock: its rate is the game speed.
 extern FrameTimer GameTimer;
 

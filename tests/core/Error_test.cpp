@@ -147,10 +147,11 @@ TEST_F(ErrorReport, ShowStopsAndShowsByTheRules)
         EXPECT_EQ(New_Room, c.stops ? -400 : -1) << c.name;
         EXPECT_TRUE(g_ErrorOccurred) << c.name;
         EXPECT_STREQ(Error_GetLastText(), "bad\tthing") << c.name;
-        bool shown = false;
-        for (const std::string& line : Logged()) shown |= line.rfind("Loomcraft: ", 0) == 0;
+        // The dialog puts its text up in the error form; the console has
+        // the report once, dialog or not.
+        bool shown = ErrorForm != nullptr && ErrorForm->text != nullptr;
         EXPECT_EQ(shown, c.dialogShown) << c.name;
-        EXPECT_THAT(Logged(), ::testing::Contains("ERROR!!! :: bad\tthing")) << c.name;
+        EXPECT_THAT(Logged(), ::testing::ElementsAre("ERROR!!! :: bad\tthing")) << c.name;
     }
     g_ShowErrorDialogs = false;
 }

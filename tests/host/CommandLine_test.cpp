@@ -83,13 +83,13 @@ TEST_F(CommandLineTest, SwitchesReachTheirOwners)
     EXPECT_TRUE(g_Headless);
     EXPECT_EQ(NoExternalCallsFlag, 1);
     EXPECT_EQ(DebugOptions, 0x10u);
-    EXPECT_TRUE(CommandLine.noAudio);
+    EXPECT_TRUE(NoAudioFlag);
 
     // Every parse resets the per-run settings first.
     ParseCommandLine("-oldexec");
     EXPECT_FALSE(External_CallsSuppressed);
     EXPECT_FALSE(Runner_InAWindow);
-    EXPECT_FALSE(CommandLine.noAudio);
+    EXPECT_FALSE(NoAudioFlag);
     EXPECT_FALSE(CommandLine.oldExec);
     EXPECT_EQ(DebugOptions, 0u);
 }

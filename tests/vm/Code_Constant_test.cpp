@@ -175,10 +175,10 @@ TEST_F(ConstantTest, MacroNamesAreTrimmedAndChecked)
     for (const std::string& line : Logged()) {
         if (line.find("is not valid") != std::string::npos) shown.push_back(line);
     }
-    ASSERT_EQ(shown.size(), 8u);  // each message goes to the console and the dialog
+    ASSERT_EQ(shown.size(), 4u);  // each message once on the console
     EXPECT_NE(shown[0].find("Constant name 9lives  is not valid."), std::string::npos);
-    EXPECT_NE(shown[2].find("Constant name has-hyphen  is not valid."), std::string::npos);
-    EXPECT_NE(shown[6].find("Constant name   is not valid."), std::string::npos);
+    EXPECT_NE(shown[1].find("Constant name has-hyphen  is not valid."), std::string::npos);
+    EXPECT_NE(shown[3].find("Constant name   is not valid."), std::string::npos);
 }
 
 TEST_F(ConstantTest, PrepareAddsTheOptionsNamesAndStopsAtTheFirstBadOne)
