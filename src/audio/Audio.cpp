@@ -1,119 +1,224 @@
-// Stand-in sound look-ups over the stand-in resource names; the engine is
-// never running, so no voice ids exist. Legacy sound records are made on
-// first use for names the table already holds, so every named slot has one.
+// The audio engine's state, start-up and tick: see the header.
 #include "audio/Audio.h"
 
-#include <cstdio>
+#include <AL/al.h>
+#include <AL/alc.h>
 
+#include "audio/Audio_Sound.h"
+#include "audio/AudioDevice.h"
+#include "audio/CAudioEmitter.h"
+#include "audio/CAudioVoice.h"
+#include "audio/CSoundAsset.h"
+#include "core/Console.h"
 #include "core/MemoryManager.h"
-#include "core/RValue.h"
+#include "data/GameHeader.h"
 #include "data/GameOptions.h"
-#include "data/ResourceNames.h"
+#include "room/Room.h"
+#include "world/Run.h"
 
-static CSound** g_sounds;
-static int g_soundSlots;
+static bool g_suspended;
 
-void CSound::Discard() { loaded = false; }
-void CSound::Restore() { loaded = true; }
+uint32_t* Audio_SourceNames;
+int32_t Audio_SourceCount;
+int32_t Audio_MaxVoices = 127;
 
-int Sound_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_SOUND, name); }
-int Sound_Count() { return ResourceNames_Count(RESOURCE_SOUND); }
-bool Sound_Exists(int index) { return ResourceNames_Get(RESOURCE_SOUND, index) != nullptr; }
+bool Audio_NoAudio() { return NoAudioFlag; }
+bool Audio_IsNewAudio() { return !NoAudioFlag && Option_IsSet(OPTION_NEW_AUDIO); }
 
-const char* Sound_GetName(int index)
+void Audio_CheckError(const char* label)
 {
-    return Sound_Exists(index) ? ResourceNames_Get(RESOURCE_SOUND, index) : "<undefined>";
+    // Without a context every call answers an error: the run is silent.
+    if (!AudioDevice_HasContext()) return;
+    ALenum error = alGetError();
+    if (error == AL_NO_ERROR) return;
+    if (label) dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, label);
+    else dbg_csol->Output("OpenAL error: %d\n", (int)error);
 }
 
-static void FreeRecord(int index)
+void Audio_CreateSources(int count)
 {
-    if (index >= g_soundSlots || g_sounds[index] == nullptr) return;
-    MEMORY_FREE(g_sounds[index]->fileName);
-    MEMORY_FREE(g_sounds[index]);
-    g_sounds[index] = nullptr;
-}
-
-// The record of a slot, made when missing.
-static CSound* Record(int index)
-{
-    if (index >= g_soundSlots) {
-        int slots = Sound_Count() > index ? Sound_Count() : index + 1;
-        g_sounds = (CSound**)MEMORY_REALLOC(g_sounds, sizeof(CSound*) * (size_t)slots);
-        for (int i = g_soundSlots; i < slots; i++) g_sounds[i] = nullptr;
-        g_soundSlots = slots;
+    Audio_SourceCount = count;
+    Audio_SourceNames = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)count);
+    alGetError();
+    alGenSources(count, Audio_SourceNames);
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR && AudioDevice_HasContext()) {
+        dbg_csol->Output("Error creating audio sources %d\n", (int)error);
     }
-    if (g_sounds[index] == nullptr) {
-        g_sounds[index] = (CSound*)MEMORY_ALLOC(sizeof(CSound));
-        *g_sounds[index] = CSound{0, 0, false, nullptr};
+    Audio_MaxVoices = count;
+    Audio_CheckError("Audio_CreateSources");
+}
+
+static void DeleteSources()
+{
+    for (int i = 0; i < Audio_SourceCount; i++) alSourcei(Audio_SourceNames[i], AL_BUFFER, 0);
+    if (Audio_SourceCount > 0) alDeleteSources(Audio_SourceCount, Audio_SourceNames);
+    MEMORY_FREE(Audio_SourceNames);
+    Audio_SourceNames = nullptr;
+    Audio_SourceCount = 0;
+}
+
+void Audio_Init()
+{
+    if (!Audio_IsNewAudio()) return;
+    if (Audio_Listener == nullptr) Audio_Listener = new CAudioListener();
+    if (Audio_SourceNames == nullptr) Audio_CreateSources(Audio_MaxVoices + 1);
+    alDistanceModel(AL_INVERSE_DISTANCE);
+    const float orientation[6] = {0, 0, 1, 0, 1, 0};
+    alListener3f(AL_POSITION, 0, 0, 0);
+    alListenerfv(AL_ORIENTATION, orientation);
+    Audio_CheckError("Audio_Init");
+}
+
+void Audio_SetChannelCount(int count)
+{
+    if (!Audio_IsNewAudio()) return;
+    int channels = count > 2 ? count : 2;
+    channels += channels % 4;
+    if (channels == Audio_SourceCount) return;
+    dbg_csol->Output("Audio setting channel count to %d\n", channels);
+    for (int i = 0; i < Audio_Voices.count; i++) AudioVoice_Stop(Audio_Voices.items[i], true);
+    DeleteSources();
+    // Voices still listed by emitters are about to go.
+    for (int i = 0; i < Audio_Emitters.count; i++) {
+        if (CAudioEmitter* emitter = Audio_Emitters.items[i]) {
+            for (int v = 0; v < emitter->voiceCount; v++) emitter->voices[v] = nullptr;
+        }
     }
-    return g_sounds[index];
+    Audio_Voices.SetLength(0);
+    Audio_CreateSources(channels);
 }
 
-CSound* Sound_Get(int index) { return Sound_Exists(index) ? Record(index) : nullptr; }
-
-static void Fill(CSound* sound, const char* fileName, int kind, bool preload)
+// A fade step on a gain, clamped to [0, 1].
+static void StepFade(float* gain, float step, int32_t* count)
 {
-    MEMORY_FREE(sound->fileName);
-    sound->fileName = VM_StrDup(fileName);
-    sound->kind = kind;
-    sound->preload = preload ? 1 : 0;
-    sound->loaded = true;
+    float value = *gain + step;
+    *gain = value < 0 ? 0 : value > 1 ? 1 : value;
+    (*count)--;
 }
 
-static void NameNew(int index)
+static void FadeTable(cARRAY_CLASS<CSoundAsset>& table)
 {
-    char name[32];
-    snprintf(name, sizeof name, "__newsound%d", index);
-    ResourceNames_Set(RESOURCE_SOUND, index, name);
+    for (int i = 0; i < table.count; i++) {
+        CSoundAsset* sound = table.items[i];
+        if (sound && sound->fadeCount >= 1) StepFade(&sound->gain, sound->fadeStep, &sound->fadeCount);
+    }
 }
 
-int Sound_Add(const char* fileName, int kind, bool preload)
+static void TickVoices()
 {
-    int index = ResourceNames_Add(RESOURCE_SOUND, nullptr);
-    NameNew(index);
-    Fill(Record(index), fileName, kind, preload);
-    return index;
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice == nullptr || !voice->active) continue;
+        if (voice->stopState != 0) {
+            int state = voice->stopState;
+            voice->stopState = state >= 2 ? 0 : state + 1;
+            if (state == 1) AudioVoice_Stop(voice, true);
+            continue;
+        }
+        if (voice->fadeCount >= 1) StepFade(&voice->gain, voice->fadeStep, &voice->fadeCount);
+        if (voice->sourceIndex >= 0 && voice->sourceIndex < Audio_SourceCount) {
+            alSourcef(AudioVoice_Source(voice), AL_GAIN, AudioVoice_EffectiveGain(voice));
+        }
+    }
 }
 
-bool Sound_Replace(int index, const char* fileName, int kind, bool preload)
+static void TickEmitters()
 {
-    if (index < 0 || index >= Sound_Count()) return false;
-    if (!Sound_Exists(index)) NameNew(index);
-    Fill(Record(index), fileName, kind, preload);
-    return true;
+    for (int i = 0; i < Audio_Emitters.count; i++) {
+        CAudioEmitter* emitter = Audio_Emitters.items[i];
+        if (emitter == nullptr || !emitter->inUse) continue;
+        for (int v = 0; v < emitter->voiceCount; v++) {
+            CAudioVoice* voice = emitter->voices[v];
+            if (voice == nullptr) continue;
+            if (AudioVoice_IsPlaying(voice)) {
+                uint32_t source = AudioVoice_Source(voice);
+                alGetError();
+                alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
+                alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
+                if (alGetError() != AL_NO_ERROR && AudioDevice_HasContext()) {
+                    dbg_csol->Output("Error updating emitter\n");
+                }
+            } else {
+                voice->active = 0;
+                voice->stopState = 0;
+                voice->stopping = 0;
+                voice->emitter = nullptr;
+                emitter->voices[v] = nullptr;
+            }
+        }
+    }
 }
 
-bool Sound_Delete(int index)
+void Audio_Tick()
 {
-    if (!Sound_Exists(index)) return false;
-    FreeRecord(index);
-    ResourceNames_Set(RESOURCE_SOUND, index, nullptr);
-    return true;
+    if (!Audio_IsNewAudio() || g_suspended) return;
+    if (Audio_Listener) Audio_Listener->Apply();
+    Audio_CheckError("Audio_Tick Start");
+    FadeTable(Audio_Sounds);
+    FadeTable(Audio_BufferSounds);
+    FadeTable(Audio_PlayQueues);
+    TickVoices();
+    TickEmitters();
+    Audio_CheckError("Audio_Tick End");
 }
 
-void Sound_FreeAll()
+void Audio_StopAll(bool immediate)
 {
-    for (int i = 0; i < g_soundSlots; i++) FreeRecord(i);
-    MEMORY_FREE(g_sounds);
-    g_sounds = nullptr;
-    g_soundSlots = 0;
+    if (!Audio_IsNewAudio()) return;
+    for (int i = 0; i < Audio_Voices.count; i++) AudioVoice_Stop(Audio_Voices.items[i], immediate);
 }
 
-bool Audio_NewAudioOn() { return Option_IsSet(OPTION_NEW_AUDIO); }
-int Audio_FindSound(const char* name) { return ResourceNames_FindLast(RESOURCE_AUDIO, name); }
-int Audio_GetSoundCount() { return ResourceNames_Count(RESOURCE_AUDIO); }
-bool Audio_Exists(int id) { return ResourceNames_Get(RESOURCE_AUDIO, id) != nullptr; }
-const char* Audio_GetNameUnchecked(int index) { return ResourceNames_Get(RESOURCE_AUDIO, index); }
-
-const char* Audio_GetName(int index)
+void Audio_PauseAll()
 {
-    const char* name = Audio_NewAudioOn() ? ResourceNames_Get(RESOURCE_AUDIO, index) : nullptr;
-    return name != nullptr ? name : "<undefined>";
+    if (!Audio_IsNewAudio()) return;
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice && voice->active) AudioVoice_Pause(voice);
+    }
 }
 
-void CD_Play(int, int) {}
-void CD_Stop() {}
-void CD_Pause() {}
-void CD_Resume() {}
-int CD_Present() { return 1; }
-int CD_Playing() { return 0; }
+void Audio_ResumeAll()
+{
+    if (!Audio_IsNewAudio()) return;
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice && voice->active) AudioVoice_Resume(voice);
+    }
+}
+
+void Audio_Suspend()
+{
+    dbg_csol->Output("Suspending Audio...\n");
+    g_suspended = true;
+    dbg_csol->Output("Audio Suspended\n");
+}
+
+void Audio_Resume() { g_suspended = false; }
+
+int Audio_FadeFps()
+{
+    if (GameHeader.hasGameSpeed) return (int)FrameTimer_GetFps(&GameTimer);
+    if (Current_Room) return Current_Room->speed;
+    return 30;
+}
+
+void Audio_Shutdown()
+{
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        if (CAudioVoice* voice = Audio_Voices.items[i]) {
+            alSourceStop(AudioVoice_Source(voice));
+        }
+    }
+    DeleteSources();
+    Audio_Voices.SetLength(0);
+    Audio_Emitters.SetLength(0);
+    Audio_FreeSounds();
+    delete Audio_Listener;
+    Audio_Listener = nullptr;
+    Audio_MaxVoices = 127;
+    Audio_NextInstanceId = 400001;
+    Audio_GlobalListenerMask = 1;
+    g_suspended = false;
+    alDistanceModel(AL_INVERSE_DISTANCE);
+}

@@ -1,50 +1,42 @@
-// Stand-in until the audio engine and the legacy sound system land: their
-// look-ups by name and index for constant resolution and the resource object,
-// and the legacy sound table the resource built-ins edit. Sound names live in
-// the stand-in resource names; the records beside them hold no sample data.
+// The audio engine: the newer sound system, used when the game's options set
+// the new-audio flag. It owns the OpenAL sources (voice i plays on source
+// i), start-up, the channel count, the once-per-frame tick (gain fades, stop
+// requests, emitter positions), pausing, resuming and suspending, and the
+// stop of every voice at the end of the game. With the "-noaudio" switch, or
+// for a game of the older system, every operation answers its failure value
+// (-1 for ids, 0 for flags and counts, "<undefined>" for names) without
+// touching OpenAL. OpenAL errors are only logged. Game thread only.
 #pragma once
 
 #include <cstdint>
 
-// Legacy sound system.
-struct CSound {
-    int32_t kind;
-    uint8_t preload;
-    bool loaded;     // Restore loads, Discard frees
-    char* fileName;  // owned; null for a sound of the game file
+// The no-audio flag ("-noaudio", NoAudioFlag of the frame loop).
+bool Audio_NoAudio();
+// The game uses this engine (its option is set and the no-audio flag clear).
+bool Audio_IsNewAudio();
 
-    void Discard();
-    void Restore();
-};
+extern uint32_t* Audio_SourceNames;
+extern int32_t Audio_SourceCount;
+extern int32_t Audio_MaxVoices;  // 127 before the sources are made
 
-int Sound_Find(const char* name);  // first match, -1 when none
-int Sound_Count();
-bool Sound_Exists(int index);
-const char* Sound_GetName(int index);  // "<undefined>" when the index fails Sound_Exists
-CSound* Sound_Get(int index);          // null when missing
-// Appends a sound named "__newsound" with its index, loaded from the file.
-int Sound_Add(const char* fileName, int kind, bool preload);
-// False for an index out of range; an emptied slot is named like an added one.
-bool Sound_Replace(int index, const char* fileName, int kind, bool preload);
-// Removes the sound and its name; the slot stays empty. False when missing.
-bool Sound_Delete(int index);
-// Frees every record (the names stay with the resource names).
-void Sound_FreeAll();
+// Start-up after the device is open: listener, 128 sources, the distance
+// model and the listener's frame.
+void Audio_Init();
+void Audio_CreateSources(int count);
+// audio_channel_num: max(count, 2) plus its remainder by 4.
+void Audio_SetChannelCount(int count);
+void Audio_Tick();
+void Audio_StopAll(bool immediate);
+void Audio_PauseAll();
+void Audio_ResumeAll();
+void Audio_Suspend();
+void Audio_Resume();
+// Logs the pending OpenAL error with its label (none: the short line).
+void Audio_CheckError(const char* label);
+// The frame rate that turns fade times into frames: the game clock's rate
+// when the game sets a game speed, else the room's speed, else 30.
+int Audio_FadeFps();
 
-// Audio engine.
-bool Audio_NewAudioOn();  // the game's new-audio option
-int Audio_FindSound(const char* name);  // last match, -1 when none
-int Audio_GetSoundCount();
-bool Audio_Exists(int id);
-const char* Audio_GetNameUnchecked(int index);
-// "<undefined>" when unknown or when the new audio system is off.
-const char* Audio_GetName(int index);
-
-// CD audio: this platform has no CD drive; play, stop, pause and resume do
-// nothing, a drive is reported present and never playing.
-void CD_Play(int first, int last);
-void CD_Stop();
-void CD_Pause();
-void CD_Resume();
-int CD_Present();
-int CD_Playing();
+// Stops every voice, deletes the sources and empties every table (the end
+// of the run, tests).
+void Audio_Shutdown();

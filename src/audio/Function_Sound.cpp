@@ -3,6 +3,8 @@
 #include "audio/Function_Sound.h"
 
 #include "audio/Audio.h"
+#include "audio/CSoundAsset.h"
+#include "audio/Sound.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "vm/Code_Function.h"
@@ -10,13 +12,13 @@
 void F_SoundName(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     int index = TNGetInt32(args, 0);
-    RValue_SetString(result, Audio_NewAudioOn() ? Audio_GetName(index) : Sound_GetName(index));
+    RValue_SetString(result, Audio_IsNewAudio() ? Audio_GetName(index) : Sound_GetName(index));
 }
 
 void F_SoundExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     int index = TNGetInt32(args, 0);
-    bool exists = Audio_NewAudioOn() ? Audio_Exists(index) : Sound_Exists(index);
+    bool exists = Audio_IsNewAudio() ? Audio_Exists(index) : Sound_Exists(index);
     RValue_SetReal(result, exists ? 1.0 : 0.0);
 }
 
@@ -35,13 +37,13 @@ void F_SoundGetPreload(RValue* result, CInstance* self, CInstance* other, int ar
 void F_SoundDiscard(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     CSound* sound = Sound_Get(TNGetInt32(args, 0));
-    if (!Audio_NewAudioOn() && sound != nullptr) sound->Discard();
+    if (!Audio_IsNewAudio() && sound != nullptr) sound->Discard();
 }
 
 void F_SoundRestore(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     CSound* sound = Sound_Get(TNGetInt32(args, 0));
-    if (!Audio_NewAudioOn() && sound != nullptr) sound->Restore();
+    if (!Audio_IsNewAudio() && sound != nullptr) sound->Restore();
 }
 
 void F_SoundAdd(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -49,7 +51,7 @@ void F_SoundAdd(RValue* result, CInstance* self, CInstance* other, int argc, RVa
     const char* fileName = TNGetString(args, 0);
     int kind = TNGetInt32(args, 1);
     bool preload = TNGetBool(args, 2);
-    RValue_SetReal(result, Audio_NewAudioOn() ? 0 : Sound_Add(fileName, kind, preload));
+    RValue_SetReal(result, Audio_IsNewAudio() ? 0 : Sound_Add(fileName, kind, preload));
 }
 
 void F_SoundReplace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -58,7 +60,7 @@ void F_SoundReplace(RValue* result, CInstance* self, CInstance* other, int argc,
     const char* fileName = TNGetString(args, 1);
     int kind = TNGetInt32(args, 2);
     bool preload = TNGetBool(args, 3);
-    bool done = !Audio_NewAudioOn() && Sound_Exists(index) && Sound_Replace(index, fileName, kind, preload);
+    bool done = !Audio_IsNewAudio() && Sound_Exists(index) && Sound_Replace(index, fileName, kind, preload);
     RValue_SetReal(result, done ? 1.0 : 0.0);
 }
 
@@ -66,7 +68,7 @@ void F_SoundDelete(RValue* result, CInstance* self, CInstance* other, int argc, 
 {
     int index = TNGetInt32(args, 0);
     RValue_SetReal(result, 0);
-    if (Audio_NewAudioOn()) return;
+    if (Audio_IsNewAudio()) return;
     if (!Sound_Exists(index)) {
         Error_Report("Trying to delete non-existing sound.", 0);
         return;

@@ -6,7 +6,6 @@
 
 enum ResourceNameKind {
     RESOURCE_SOUND,
-    RESOURCE_AUDIO,
     RESOURCE_FONT,
     RESOURCE_SCRIPT,
     RESOURCE_SHADER,

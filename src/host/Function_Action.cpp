@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/Audio.h"
 #include "core/Error.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
@@ -14,6 +13,7 @@
 #include "core/Random.h"
 #include "core/Support_Various.h"
 #include "core/Timing.h"
+#include "audio/Sound.h"
 #include "data/Background.h"
 #include "data/Sprite.h"
 #include "draw/Background_Draw.h"

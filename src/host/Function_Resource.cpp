@@ -1,8 +1,9 @@
 // Registers the Resource family. Its kinds live beside their subsystems.
 #include "host/Function_Resource.h"
 
-#include "audio/Audio.h"
+#include "audio/CSoundAsset.h"
 #include "audio/Function_Sound.h"
+#include "audio/Sound.h"
 #include "core/RValue.h"
 #include "data/Background.h"
 #include "data/GameData.h"

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "audio/Audio.h"
+#include "audio/AudioDevice.h"
 #include "core/Error.h"
 #include "host/FrameDriver.h"
 #include "host/PlatformPaths.h"
@@ -98,5 +100,8 @@ int main(int argc, char** argv)
     Runner_GameFromBundle = false;
     Runner_PlatformArguments = arguments.c_str();
     if (InitRunner() == 0) return 1;
-    return FrameDriver_Run();
+    int status = FrameDriver_Run();
+    Audio_Shutdown();
+    AudioDevice_Close();
+    return status;
 }

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "audio/Audio.h"
+#include "audio/AudioDevice.h"
+#include "audio/CSoundAsset.h"
+#include "audio/Function_Audio.h"
 #include "core/CRC.h"
 #include "core/Console.h"
 #include "core/Error.h"
@@ -22,6 +26,7 @@
 #include "host/Function_Resource.h"
 #include "host/PlatformPaths.h"
 #include "host/Runner_GameDirectory.h"
+#include "data/GameOptions.h"
 #include "load/Runner_Form.h"
 #include "room/Function_Layer.h"
 #include "room/Room.h"
@@ -156,8 +161,9 @@ void InitLCLFunctions()
     InitMiscFunctions();
     dbg_csol->Output("DS..");
     InitDSFunctions();
-    static const char* const after[] = {"Sound..", "Physics..", "Gamepad..", "Buffers..", "Networking..",
-                                        "Shaders.."};
+    dbg_csol->Output("Sound..");
+    InitSoundFunctions();
+    static const char* const after[] = {"Physics..", "Gamepad..", "Buffers..", "Networking..", "Shaders.."};
     for (const char* label : after) dbg_csol->Output("%s", label);
     dbg_csol->Output("Tarn..");
     InitJSFunctions();
@@ -175,7 +181,27 @@ static void RegisterBuiltins()
 }
 
 // The tables above the loader, emptied before the chunk loop.
-static void ResetTables() { Font_Init(); }
+static void ResetTables()
+{
+    Font_Init();
+    Audio_FreeSounds();
+}
+
+// The sound chunks of a game of the audio engine (the older sound system
+// reads them otherwise).
+static bool LoadSounds(const FormChunk* chunk) { return !Option_IsSet(OPTION_NEW_AUDIO) || Audio_Load(chunk); }
+static bool LoadSoundData(const FormChunk* chunk)
+{
+    return !Option_IsSet(OPTION_NEW_AUDIO) || Audio_LoadWAVs(chunk);
+}
+
+// The sound device (none with "-noaudio"), the engine, then its sounds.
+static bool PrepareSounds()
+{
+    if (!Audio_NoAudio()) AudioDevice_Open();
+    Audio_Init();
+    return Audio_Prepare();
+}
 
 void RunnerStartUp_InstallLoaderHooks()
 {
@@ -185,5 +211,8 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.resetTables = ResetTables;
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
     FormHooks.prepareRooms = Room_Prepare;
+    FormHooks.prepareSounds = PrepareSounds;
+    Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
+    Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);
     Form_SetChunkHandler(FormTag("ROOM"), Room_Load);
 }

@@ -2,6 +2,8 @@
 #include "host/StartUp.h"
 
 #include "audio/Audio.h"
+#include "audio/CSoundAsset.h"
+#include "audio/Sound.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "data/Background.h"
@@ -29,6 +31,7 @@
 #include "room/Room_Layers.h"
 #include "vm/Code_Constant.h"
 #include "vm/Debug_NetworkInterface.h"
+#include "vm/JS_BuiltinObjects.h"
 #include "vm/Script.h"
 #include "vm/VM_Error.h"
 #include "world/CInstance.h"
@@ -71,7 +74,17 @@ static void StartFrame()
 static void EndFrame(bool present) { End_Frame(present ? 1 : 0); }
 static void DisplayReset() { GR_D3D_Reset(); }
 static void GameStartDisplay() { GR_SetTextureInterpolation(GR_InterpolationOption); }
-static void GameEndReset() { GR_ResetStates(&g_GPUState); }
+
+// The audio engine: its tick once a frame, every voice stopped at the end of
+// the game, its sound names in the resource object.
+static void AudioUpdate(int64_t) { Audio_Tick(); }
+// Every voice stopped, then the GPU states reset, at the end of a game.
+static void GameEndReset()
+{
+    Audio_StopAll(true);
+    GR_ResetStates(&g_GPUState);
+}
+static const char* AudioName(int index) { return Audio_Exists(index) ? Audio_GetNameUnchecked(index) : nullptr; }
 
 // What sprites ask of bitmaps and textures.
 static void DeleteBitmap(CBitmap32* bitmap) { delete bitmap; }
@@ -154,6 +167,8 @@ void StartUp_InstallHooks()
     RunHooks.displayReset = DisplayReset;
     RunHooks.gameStartDisplay = GameStartDisplay;
     RunHooks.gameEndReset = GameEndReset;
+    RunHooks.audioUpdate = AudioUpdate;
+    JS_AudioNames = JSAudioNames{Audio_GetSoundCount, AudioName};
     RunHooks.tickDebugger = TickDebugger;
     RunHooks.debugPaused = DebuggerPaused;
     RunHooks.setDebugPaused = SetDebuggerPaused;

@@ -427,6 +427,7 @@ void JS_InitJSONObject()
 
 static bool g_builtinsBuilt;
 static bool g_resourcesBuilt;
+JSAudioNames JS_AudioNames;
 
 void JS_ResetBuiltinObjects() { g_builtinsBuilt = g_resourcesBuilt = false; }
 
@@ -472,7 +473,11 @@ void JS_InitResourceObject()
         if (Sprite_Exists(i)) TNObjectBase_AddReal(resources, Sprite_GetName(i), (double)i, PROP_ENUMERABLE);
     }
     AddResourceNames(resources, RESOURCE_SOUND);
-    AddResourceNames(resources, RESOURCE_AUDIO);
+    int sounds = JS_AudioNames.count ? JS_AudioNames.count() : 0;
+    for (int i = 0; i < sounds; i++) {
+        const char* name = JS_AudioNames.name(i);
+        if (name) TNObjectBase_AddReal(resources, name, (double)i, PROP_ENUMERABLE);
+    }
     for (int i = 0; i < Background_GetCount(); i++) {
         if (Background_Exists(i)) {
             TNObjectBase_AddReal(resources, Background_GetName(i), (double)i, PROP_ENUMERABLE);

@@ -24,6 +24,13 @@ void JS_InitBuiltinObjects();
 // The resource object, bound as "resource" once every chunk has been read;
 // nothing outside script-object mode.
 void JS_InitResourceObject();
+// The audio engine's sound names for the resource object, installed by the
+// start-up: the slot count and the name of a slot (null when empty).
+struct JSAudioNames {
+    int (*count)();
+    const char* (*name)(int index);
+};
+extern JSAudioNames JS_AudioNames;
 // Forgets that both were built: the next game's global object gets its own.
 void JS_ResetBuiltinObjects();
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "audio/Audio.h"
+#include "AudioTestSupport.h"
+#include "audio/Sound.h"
 #include "core/BuiltinCall.h"
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
@@ -21,10 +22,15 @@ std::string LastError()
 
 // Legacy sounds "snd_a" (kind 1, preloaded) and "snd_b" around nothing, and
 // one new-engine sound "aud_x".
-class SoundFunctionsTest : public ::testing::Test {
+class SoundFunctionsTest : public audiotest::AudioTest {
 protected:
     void SetUp() override
     {
+        AudioTest::SetUp();
+        gamebuild::GameFile file;
+        file.sounds.push_back({});
+        file.sounds.back().name = "aud_x";
+        ASSERT_TRUE(LoadChunks(file));
         dialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
         Error_ResetState();
@@ -32,7 +38,6 @@ protected:
         GameOptions.flags &= ~OPTION_NEW_AUDIO;
         ResourceNames_Add(RESOURCE_SOUND, "snd_a");
         ResourceNames_Add(RESOURCE_SOUND, "snd_b");
-        ResourceNames_Add(RESOURCE_AUDIO, "aud_x");
         Sound_Get(0)->kind = 1;
         Sound_Get(0)->preload = 1;
     }
@@ -44,6 +49,7 @@ protected:
         GameOptions.flags = flags_;
         Error_ResetState();
         g_ShowErrorDialogs = dialogs_;
+        AudioTest::TearDown();
     }
 
     static void NewAudio(bool on)

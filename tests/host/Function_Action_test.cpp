@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/Audio.h"
+#include "audio/Sound.h"
 #include "core/Random.h"
 #include "core/TempRoots.h"
 #include "data/Background.h"

@@ -10,6 +10,7 @@
 #include "core/ValueTestSupport.h"
 #include "data/ResourceNames.h"
 #include "gfx/FontTestSupport.h"
+#include "data/GameOptions.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
 
@@ -34,9 +35,10 @@ protected:
         int code = file.AddAsm("gml_a", "exit.i");
         gamebuild::FileSprite first;
         first.name = "spr_first";
+        file.options.flags |= OPTION_NEW_AUDIO;
         file.sprites.push_back(first);
         const ResourceNameKind stand_ins[KIND_COUNT] = {
-            RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_SOUND, RESOURCE_AUDIO, RESOURCE_KIND_COUNT,
+            RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_SOUND, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT,
             RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT,
             RESOURCE_SHADER};
         for (int k = 0; k < KIND_COUNT; k++) {
@@ -51,6 +53,7 @@ protected:
                 case TIMELINE: file.timelines.push_back({true, name, {}}); break;
                 case SCRIPT: file.AddScript(name, code); break;
                 case ROOM: file.rooms.push_back({}); file.rooms.back().name = name; break;
+                case AUDIO: file.sounds.push_back({}); file.sounds.back().name = name; break;
                 default: ResourceNames_Add(stand_ins[k], name.c_str()); break;
                 }
             }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/Audio.h"
+#include "audio/AudioDevice.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/Platform.h"
@@ -78,6 +80,8 @@ protected:
     {
         Code_ReleaseBuffers();
         Runner_FreeGame();
+        Audio_Shutdown();
+        AudioDevice_Close();
         Code_Variable_Free();
         GR_Reset();
         FormHooks = FormHookTable{};

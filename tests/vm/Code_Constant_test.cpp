@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ScriptTestSupport.h"
+#include "audio/AudioTestSupport.h"
 #include "core/ValueTestSupport.h"
 #include "data/Background.h"
 #include "data/GameData.h"
@@ -62,6 +63,7 @@ struct ConstantTest : ::testing::Test {
         Platform_SetLogSink(previousSink);
         Code_Constant_Free();
         ResourceNames_Clear();
+        Audio_FreeSounds();
         Sprite_FreeAll();
         Room_ResetGlobals();
         Object_Reset();
@@ -206,14 +208,15 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
 
     // The kinds in look-up order; kind k holds "asset" at index k + 1. With the
     // kinds before k emptied, kind k answers.
-    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3, ROOM = -4, PATH = -5, BACKGROUND = -6;
-    const int order[] = {SPRITE,          RESOURCE_SOUND,      OBJECT,        RESOURCE_AUDIO,
+    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3, ROOM = -4, PATH = -5, BACKGROUND = -6, AUDIO = -7;
+    const int order[] = {SPRITE,          RESOURCE_SOUND,      OBJECT,        AUDIO,
                          BACKGROUND,          PATH,            RESOURCE_FONT, TIMELINE,
                          RESOURCE_SCRIPT, ROOM,                RESOURCE_SHADER};
     const int kindCount = sizeof order / sizeof order[0];
     scripttest::ScriptNames scripts;
     for (int first = 0; first < kindCount; first++) {
         ResourceNames_Clear();
+        Audio_FreeSounds();
         Sprite_FreeAll();
         Background_FreeAll();
         Object_InitTable();
@@ -266,6 +269,12 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
                 roomtest::LoadRoomNames(names);
                 continue;
             }
+            if (order[k] == AUDIO) {
+                std::vector<std::string> names((size_t)k + 1, "filler");
+                names.push_back("asset");
+                audiotest::LoadSoundNames(names);
+                continue;
+            }
             for (int i = 0; i < k + 1; i++) ResourceNames_Add((ResourceNameKind)order[k], "filler");
             ResourceNames_Add((ResourceNameKind)order[k], "asset");
         }
@@ -273,6 +282,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
     }
     Font_Free();
     ResourceNames_Clear();
+    Audio_FreeSounds();
     Sprite_FreeAll();
     Background_FreeAll();
     Object_InitTable();

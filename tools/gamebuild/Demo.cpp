@@ -2,8 +2,11 @@
 // moves right; the first to reach x 100 says so and moves the game on to the
 // next room, and in the last room ends the game. A keeper instance is
 // persistent: it follows the game from room to room and counts the rooms it
-// has seen. The game runs about three seconds at 30 frames a second.
+// has seen, and plays a short beep (a WAV the writer makes) in each room.
+// The game runs about three seconds at 30 frames a second.
 #include "gamebuild/Demo.h"
+
+#include <cmath>
 
 namespace gamebuild {
 
@@ -79,6 +82,14 @@ push.s " room(s)"
 add.s.v
 call.i show_debug_message, 1
 popz.v
+push.d 0
+conv.d.v
+push.d 10
+conv.d.v
+push.d 0
+conv.d.v
+call.i audio_play_sound, 3
+popz.v
 exit.i
 )asm");
     int keeperCreate = file.AddAsm("gml_Object_obj_keeper_Create_0", R"asm(
@@ -106,6 +117,19 @@ exit.i
     file.rooms = {first, second};
     file.header.roomOrder = {0, 1};
     file.header.lastInstanceId = 100004;
+    // A beep of 0.15 s at 660 Hz that fades out, for the audio engine.
+    file.options.flags |= 1u << 2;
+    const int rate = 22050;
+    std::vector<int16_t> beep(rate * 15 / 100);
+    for (size_t i = 0; i < beep.size(); i++) {
+        double fade = 1.0 - (double)i / (double)beep.size();
+        beep[i] = (int16_t)(8000.0 * fade * std::sin(2.0 * M_PI * 660.0 * (double)i / rate));
+    }
+    FileSound sound;
+    sound.name = "snd_beep";
+    sound.audio = 0;
+    file.sounds = {sound};
+    file.audio = {WavImage(rate, 1, beep)};
     return file;
 }
 

@@ -312,6 +312,11 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
         auto objects = std::find(tags.begin(), tags.end(), "OBJT");
         tags.insert(objects == tags.end() ? tags.begin() : objects + 1, "ROOM");
     }
+    if (!sounds.empty() && std::find(tags.begin(), tags.end(), "SOND") == tags.end()) {
+        auto optionsAt = std::find(tags.begin(), tags.end(), "OPTN");
+        tags.insert(optionsAt == tags.end() ? tags.begin() : optionsAt + 1, "SOND");
+    }
+    if (!audio.empty() && std::find(tags.begin(), tags.end(), "AUDO") == tags.end()) tags.push_back("AUDO");
     for (const std::string& tag : tags) {
         chunkOffsets[tag] = out.Size();
         std::string written = tag == "GEN8" ? header.tag : tag;
@@ -611,6 +616,37 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
             }
         } else if (tag == "ROOM") {
             WriteRooms(out, rooms, bytecodeVersion, &texts);
+        } else if (tag == "SOND") {
+            out.U32((uint32_t)sounds.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < sounds.size(); i++) out.U32(0);
+            for (size_t i = 0; i < sounds.size(); i++) {
+                const FileSound& sound = sounds[i];
+                if (!sound.present) continue;
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(sound.name, &texts);
+                out.U32((uint32_t)sound.kind);
+                out.U32(0);  // extension
+                if (sound.fileName.empty()) out.U32(0);
+                else out.Text(sound.fileName, &texts);
+                out.U32(0);  // effects
+                uint32_t bits;
+                memcpy(&bits, &sound.volume, 4);
+                out.U32(bits);
+                out.U32(0);  // pan
+                out.U32((uint32_t)sound.group);
+                out.U32((uint32_t)sound.audio);
+            }
+        } else if (tag == "AUDO") {
+            out.U32((uint32_t)audio.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < audio.size(); i++) out.U32(0);
+            for (size_t i = 0; i < audio.size(); i++) {
+                out.Pad(4);
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.U32((uint32_t)audio[i].size());
+                out.Raw(audio[i].data(), audio[i].size());
+            }
         } else if (tag == "EXTN") {
             auto optionalText = [&](const std::string& text) {
                 if (text.empty()) out.U32(0);
@@ -804,6 +840,26 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
         out.Put32(patch.first, pageOffsets[(size_t)patch.second]);
     }
     out.Put32(4, out.Size() - 8);
+    return out.data;
+}
+
+std::vector<uint8_t> WavImage(int rate, int channels, const std::vector<int16_t>& samples)
+{
+    Bytes out;
+    uint32_t dataBytes = (uint32_t)(samples.size() * 2);
+    out.Raw("RIFF", 4);
+    out.U32(36 + dataBytes);
+    out.Raw("WAVEfmt ", 8);
+    out.U32(16);
+    out.U16(1);  // PCM
+    out.U16((uint16_t)channels);
+    out.U32((uint32_t)rate);
+    out.U32((uint32_t)(rate * channels * 2));
+    out.U16((uint16_t)(channels * 2));
+    out.U16(16);
+    out.Raw("data", 4);
+    out.U32(dataBytes);
+    for (int16_t sample : samples) out.U16((uint16_t)sample);
     return out.data;
 }
 

@@ -278,6 +278,19 @@ struct FilePath {
     std::vector<FilePathPoint> points;
 };
 
+// One SOND entry of the audio engine; audio names an entry of the AUDO
+// chunk (-1: none). Kinds: 101 WAV, 103 Ogg decoded at load, 102 Ogg kept
+// in memory, 100 a streamed file.
+struct FileSound {
+    bool present = true;
+    std::string name;
+    int32_t kind = 101;
+    std::string fileName;  // empty: offset 0
+    float volume = 1.0f;
+    int32_t group = 0;
+    int32_t audio = -1;
+};
+
 class GameFile : public GameImage {
 public:
     int bytecodeVersion = 16;
@@ -298,6 +311,11 @@ public:
     std::vector<FileRoom> rooms;  // with rooms, a ROOM chunk follows OBJT unless order names one
     std::vector<FileExtension> extensions;
     std::vector<FilePath> paths;
+    // With sounds, a SOND chunk follows OPTN unless order names one; with
+    // audio, an AUDO chunk (each entry a length and the bytes) ends the file
+    // unless order names one.
+    std::vector<FileSound> sounds;
+    std::vector<std::vector<uint8_t>> audio;
 
     // The chunks in file order (add "FONT" for fonts); a tag that names none of the built chunks
     // writes its raw data from rawChunks (empty: a size-0 chunk).
@@ -319,6 +337,8 @@ public:
 // A PNG signature, IHDR chunk of the given size and an empty IDAT chunk:
 // enough for the image's size to be read (test images).
 std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height);
+// A RIFF WAV image of 16-bit PCM samples (interleaved when stereo).
+std::vector<uint8_t> WavImage(int rate, int channels, const std::vector<int16_t>& samples);
 // Writes bytes to a file; false on failure.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -1,0 +1,25 @@
+// The one seam through which the runner opens its sound device: the default
+// OpenAL device with the one context of both sound systems, or (tests) OpenAL
+// Soft's loopback device, whose output advances only when it is rendered.
+// freealut is started without a context of its own, for its WAV reader.
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+
+// Opens the default device and makes its context current (a device already
+// open is kept). Without a device
+// it logs one line and answers false: the run goes on silent, every OpenAL
+// call then having no effect.
+bool AudioDevice_Open();
+// Opens the loopback device rendering 32-bit float samples of the given
+// channel count (1 or 2) at rate, with the output limiter off; false when it
+// cannot be made.
+bool AudioDevice_OpenLoopback(int rate, int channels);
+// Renders frames of the loopback device into out (frames x channels floats);
+// nothing for another device.
+void AudioDevice_Render(float* out, int frames);
+// Closes whatever device is open (the context first).
+void AudioDevice_Close();
+// Whether a context is current.
+bool AudioDevice_HasContext();

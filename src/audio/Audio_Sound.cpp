@@ -1,0 +1,205 @@
+// Gain fades, pitch, length, track position and voice listener masks: see
+// the header.
+#include "audio/Audio_Sound.h"
+
+#include <AL/al.h>
+
+#include "audio/Audio.h"
+#include "audio/AudioDevice.h"
+#include "audio/CAudioEmitter.h"
+#include "audio/CAudioVoice.h"
+#include "audio/CSoundAsset.h"
+#include "core/Console.h"
+
+static bool Off() { return !Audio_IsNewAudio(); }
+
+float AudioVoice_EffectiveGain(const CAudioVoice* voice)
+{
+    CSoundAsset* sound = Audio_GetSound(voice->soundId);
+    float gain = (sound ? sound->gain : 1.0f) * voice->gain;
+    return voice->emitter ? gain * voice->emitter->gain : gain;
+}
+
+static bool Sounding(const CAudioVoice* voice)
+{
+    return voice->active && voice->stopState == 0 && voice->sourceIndex >= 0;
+}
+
+void AudioVoice_ApplyGain(CAudioVoice* voice)
+{
+    if (Sounding(voice)) alSourcef(AudioVoice_Source(voice), AL_GAIN, AudioVoice_EffectiveGain(voice));
+}
+
+void Audio_ApplySoundGain(int32_t id)
+{
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice->soundId == id) AudioVoice_ApplyGain(voice);
+    }
+}
+
+// A gain set at once, or a fade of frames ticks towards it.
+static bool SetGain(float* gain, float* fadeStep, int32_t* fadeCount, int timeMs, float target)
+{
+    if (timeMs != 0) {
+        int fps = Audio_FadeFps();
+        int frameMs = fps != 0 ? 1000 / fps : 0;
+        int frames = timeMs / (frameMs > 1 ? frameMs : 1);
+        if (frames < 1) frames = 1;
+        *fadeStep = (target - *gain) / (float)frames;
+        *fadeCount = frames;
+        return false;
+    }
+    if (target == *gain && *fadeCount == 0) return false;
+    *gain = target;
+    *fadeCount = 0;
+    return true;
+}
+
+void Audio_SetSoundGain(int32_t id, int timeMs, float gain)
+{
+    if (Audio_NoAudio() || Off()) return;
+    float target = gain > 0 ? gain : 0;
+    if (id >= AUDIO_VOICE_BASE) {
+        CAudioVoice* voice = Audio_FindVoice(id);
+        if (voice && SetGain(&voice->gain, &voice->fadeStep, &voice->fadeCount, timeMs, target)) {
+            AudioVoice_ApplyGain(voice);
+        }
+        return;
+    }
+    CSoundAsset* sound = Audio_GetSound(id);
+    if (sound && SetGain(&sound->gain, &sound->fadeStep, &sound->fadeCount, timeMs, target)) {
+        Audio_ApplySoundGain(id);
+    }
+}
+
+float Audio_GetSoundGain(int32_t id)
+{
+    if (Off()) return 0;
+    if (id >= AUDIO_VOICE_BASE) {
+        CAudioVoice* voice = Audio_FindVoice(id);
+        return voice ? voice->gain : 0;
+    }
+    CSoundAsset* sound = Audio_GetSound(id);
+    return sound ? sound->gain : 0;
+}
+
+void Audio_SetSoundPitch(int32_t id, float pitch)
+{
+    if (Audio_NoAudio() || Off()) return;
+    float value = pitch < 0.0039f ? 0.0039f : pitch > 256.0f ? 256.0f : pitch;
+    if (id >= AUDIO_VOICE_BASE) {
+        CAudioVoice* voice = Audio_FindVoice(id);
+        if (voice == nullptr) return;
+        voice->pitch = value;
+        if (voice->sourceIndex >= 0) alSourcef(AudioVoice_Source(voice), AL_PITCH, value);
+        return;
+    }
+    CSoundAsset* sound = Audio_GetSound(id);
+    if (sound == nullptr) return;
+    sound->pitch = value;
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (!voice->active || voice->stopState != 0 || voice->soundId != id) continue;
+        float emitterPitch = voice->emitter ? voice->emitter->pitch : 1.0f;
+        alSourcef(AudioVoice_Source(voice), AL_PITCH, value * emitterPitch);
+    }
+}
+
+float Audio_GetSoundPitch(int32_t id)
+{
+    if (Off()) return 1.0f;
+    if (id >= AUDIO_VOICE_BASE) {
+        CAudioVoice* voice = Audio_FindVoice(id);
+        return voice ? voice->pitch : 1.0f;
+    }
+    CSoundAsset* sound = Audio_GetSound(id);
+    return sound ? sound->pitch : 1.0f;
+}
+
+float Audio_GetSoundLength(int32_t id)
+{
+    if (Audio_NoAudio() || Off()) return -1.0f;
+    if (id >= AUDIO_VOICE_BASE) {
+        CAudioVoice* voice = Audio_FindVoice(id);
+        if (voice == nullptr) return -1.0f;
+        id = voice->soundId;
+    }
+    CSoundAsset* sound = Audio_GetSound(id);
+    if (sound == nullptr) return -1.0f;
+    if (sound->length >= 0) return sound->length;
+    // Streamed sounds learn their length from the stream reader. TODO(#60)
+    if (sound->UsesStreaming() || sound->buffer < 1) return sound->length;
+    ALint size = 0, channels = 0, bits = 0, frequency = 0;
+    alGetError();
+    ALuint buffer = (ALuint)sound->buffer;
+    alGetBufferi(buffer, AL_SIZE, &size);
+    alGetBufferi(buffer, AL_CHANNELS, &channels);
+    alGetBufferi(buffer, AL_BITS, &bits);
+    alGetBufferi(buffer, AL_FREQUENCY, &frequency);
+    if (alGetError() != AL_NO_ERROR || !AudioDevice_HasContext()) return -1.0f;
+    int perChannel = channels != 0 ? size / channels : 0;
+    int samples = bits / 8 != 0 ? perChannel / (bits / 8) : 0;
+    sound->length = (float)samples / (float)frequency;
+    return sound->length;
+}
+
+void Audio_SetTrackPos(int32_t id, float seconds)
+{
+    if (Audio_NoAudio() || Off()) return;
+    float position = seconds > 0 ? seconds : 0;
+    if (Audio_IsQueueId(id)) {
+        dbg_csol->Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
+        return;
+    }
+    if (id < AUDIO_VOICE_BASE) {
+        CSoundAsset* sound = Audio_GetSound(id);
+        if (sound && position < Audio_GetSoundLength(id)) sound->startPosition = position;
+        return;
+    }
+    CAudioVoice* voice = Audio_FindVoice(id);
+    if (voice == nullptr || !AudioVoice_IsPlaying(voice)) return;
+    alGetError();
+    alSourcef(AudioVoice_Source(voice), AL_SEC_OFFSET, position);
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR && AudioDevice_HasContext()) {
+        dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "Set track position failed");
+    }
+}
+
+float Audio_GetTrackPos(int32_t id)
+{
+    if (Off()) return 0;
+    if (id < AUDIO_VOICE_BASE && !Audio_IsQueueId(id)) {
+        CSoundAsset* sound = Audio_GetSound(id);
+        return sound ? sound->startPosition : 0;
+    }
+    CAudioVoice* voice = nullptr;
+    if (Audio_IsQueueId(id)) {
+        for (int i = 0; i < Audio_Voices.count && voice == nullptr; i++) {
+            CAudioVoice* candidate = Audio_Voices.items[i];
+            if (candidate->stopState == 0 && candidate->soundId == id) voice = candidate;
+        }
+    } else {
+        voice = Audio_FindVoice(id);
+    }
+    if (voice == nullptr) return 0;
+    CSoundAsset* sound = Audio_GetSound(voice->soundId);
+    if (sound == nullptr || sound->UsesStreaming()) return 0;
+    ALfloat offset = 0;
+    alGetSourcef(AudioVoice_Source(voice), AL_SEC_OFFSET, &offset);
+    return offset;
+}
+
+int32_t Audio_GetSoundListenerMask(int32_t id)
+{
+    if (Audio_NoAudio() || Off() || id < AUDIO_VOICE_BASE) return 1;
+    CAudioVoice* voice = Audio_FindVoice(id);
+    return voice ? voice->listenerMask : 1;
+}
+
+void Audio_SetSoundListenerMask(int32_t id, int32_t mask)
+{
+    if (Audio_NoAudio() || Off() || id < AUDIO_VOICE_BASE) return;
+    if (CAudioVoice* voice = Audio_FindVoice(id)) voice->listenerMask = mask;
+}

@@ -1,0 +1,369 @@
+// Voices: see the header.
+#include "audio/CAudioVoice.h"
+
+#include <AL/al.h>
+
+#include "audio/Audio.h"
+#include "audio/AudioDevice.h"
+#include "audio/CAudioEmitter.h"
+#include "audio/CSoundAsset.h"
+#include "core/Console.h"
+
+cARRAY_CLASS<CAudioVoice> Audio_Voices;
+int32_t Audio_NextInstanceId = 400001;
+
+uint32_t AudioVoice_Source(const CAudioVoice* voice)
+{
+    int index = voice->sourceIndex;
+    return index >= 0 && index < Audio_SourceCount ? Audio_SourceNames[index] : 0;
+}
+
+static ALint SourceState(const CAudioVoice* voice)
+{
+    ALint state = AL_INITIAL;
+    alGetSourcei(AudioVoice_Source(voice), AL_SOURCE_STATE, &state);
+    return state;
+}
+
+// An OpenAL error that is pending; none without a context.
+static ALenum PendingError()
+{
+    ALenum error = alGetError();
+    return AudioDevice_HasContext() ? error : AL_NO_ERROR;
+}
+
+CAudioVoice* Audio_FindVoice(int32_t instanceId)
+{
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice && voice->active && voice->stopState == 0 && voice->instanceId == instanceId) return voice;
+    }
+    return nullptr;
+}
+
+static void Detach(CAudioVoice* voice)
+{
+    if (voice->emitter) voice->emitter->RemoveVoice(voice);
+    voice->emitter = nullptr;
+}
+
+// Back to free: inactive, detached, the source without its buffer.
+static void Reset(CAudioVoice* voice)
+{
+    voice->active = 0;
+    voice->stopState = 0;
+    voice->stopping = 0;
+    Detach(voice);
+    alSourcei(AudioVoice_Source(voice), AL_BUFFER, 0);
+}
+
+CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
+{
+    if (Audio_NoAudio()) return nullptr;
+    CSoundAsset* sound = Audio_GetSound(soundId);
+    bool streamRequest = sound && sound->UsesStreaming();
+    if (sound && sound->singleInstance) {
+        for (int i = 0; i < Audio_Voices.count; i++) {
+            CAudioVoice* voice = Audio_Voices.items[i];
+            if (voice && voice->stopState == 0 && voice->soundId == soundId) return voice;
+        }
+    }
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (Audio_IsQueueId(voice->soundId)) {
+            ALint queued = 0;
+            alGetSourcei(AudioVoice_Source(voice), AL_BUFFERS_QUEUED, &queued);
+            if (queued > 0) continue;
+        }
+        if (!voice->active) return voice;
+        if (voice->streamed) {
+            if (streamRequest && voice->stopping && voice->stopState == 0) {
+                Detach(voice);
+                return voice;
+            }
+            continue;
+        }
+        ALint state = SourceState(voice);
+        if (state == AL_INITIAL || state == AL_STOPPED) {
+            Reset(voice);
+            return voice;
+        }
+    }
+    if (Audio_Voices.count < Audio_MaxVoices) {
+        CAudioVoice* voice = new CAudioVoice();
+        voice->listenerMask = Audio_GlobalListenerMask;
+        voice->sourceIndex = Audio_Voices.count;
+        Audio_Voices.SetLength(Audio_Voices.count + 1);
+        Audio_Voices.items[voice->sourceIndex] = voice;
+        return voice;
+    }
+    CAudioVoice* lowest = nullptr;
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice->streamed && !streamRequest) continue;
+        if (voice->priority < priority && (lowest == nullptr || voice->priority < lowest->priority)) lowest = voice;
+    }
+    if (lowest) AudioVoice_Stop(lowest, true);
+    return lowest;
+}
+
+int AudioVoice_Start(CSoundAsset* sound, CAudioVoice* voice)
+{
+    if (Audio_NoAudio()) return 0;
+    uint32_t source = AudioVoice_Source(voice);
+    if (sound->singleInstance) {
+        alSourcePlay(source);
+    } else if (!sound->UsesStreaming()) {
+        if (sound->buffer < 1) return 0;
+        alGetError();
+        alSourcei(source, AL_BUFFER, sound->buffer);
+        if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error setting sample buffer\n");
+        alSourcei(source, AL_LOOPING, voice->loop);
+        if (sound->startPosition > 0) {
+            alSourcef(source, AL_SEC_OFFSET, sound->startPosition);
+            ALenum error = PendingError();
+            if (error != AL_NO_ERROR) {
+                dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "set track position offset failed");
+            }
+        }
+        alSourcePlay(source);
+    } else {
+        // Streamed and in-memory Ogg sounds play on the streaming threads,
+        // which do not exist yet: such a play does not start. TODO(#60)
+        return 0;
+    }
+    voice->stopping = 0;
+    voice->streamed = sound->UsesStreaming() ? 1 : 0;
+    voice->active = 1;
+    return 1;
+}
+
+// The common start of the three plays: the sound, or the failure result.
+static CSoundAsset* PlayableSound(int32_t soundId, int32_t* failure, int32_t groupFailure)
+{
+    CSoundAsset* sound = Audio_GetSound(soundId);
+    if (sound == nullptr) {
+        dbg_csol->Output("Error: no sound exists for soundid %d\n", soundId);
+        *failure = 0;
+        return nullptr;
+    }
+    // Only group 0 exists (its data comes with the game file).
+    if (sound->audioGroup != 0) {
+        dbg_csol->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->audioGroup);
+        *failure = groupFailure;
+        return nullptr;
+    }
+    // A sound never prepared has nothing to play: no voice, no instance id.
+    if (!sound->UsesStreaming() && !sound->singleInstance && sound->buffer < 1) {
+        *failure = -1;
+        return nullptr;
+    }
+    return sound;
+}
+
+static void TakePlay(CAudioVoice* voice, int32_t soundId, int loop, float priority)
+{
+    voice->instanceId = Audio_NextInstanceId++;
+    voice->soundId = soundId;
+    voice->loop = loop > 0 ? 1 : 0;
+    voice->priority = priority;
+    voice->gain = 1.0f;
+    voice->fadeCount = 0;
+}
+
+int32_t Audio_PlaySimpleSound(int32_t soundId, int loop, float priority)
+{
+    if (!Audio_IsNewAudio()) return -1;
+    int32_t failure;
+    CSoundAsset* sound = PlayableSound(soundId, &failure, -1);
+    if (sound == nullptr) return failure;
+    CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
+    if (voice == nullptr) return -1;
+    if (Audio_IsQueueId(soundId) && SourceState(voice) == AL_PLAYING) return -1;
+    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error before playing sample %d\n", soundId);
+    TakePlay(voice, soundId, loop, priority);
+    voice->listenerMask = Audio_GlobalListenerMask;
+    uint32_t source = AudioVoice_Source(voice);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(source, AL_GAIN, sound->gain);
+    alSourcef(source, AL_PITCH, sound->pitch);
+    alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
+    alSource3f(source, AL_POSITION, 0, 0, 0);
+    alSource3f(source, AL_VELOCITY, 0, 0, 0);
+    AudioVoice_Start(sound, voice);
+    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error playing simple sound %d\n", soundId);
+    return voice->instanceId;
+}
+
+int32_t Audio_PlaySoundAt(int32_t soundId, int loop, float x, float y, float z, float falloffReference,
+                          float falloffMax, float falloffFactor, float priority)
+{
+    if (!Audio_IsNewAudio()) return -1;
+    int32_t failure;
+    CSoundAsset* sound = PlayableSound(soundId, &failure, 0);
+    if (sound == nullptr) return failure;
+    CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
+    if (voice == nullptr) return -1;
+    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error prior to playing sample\n");
+    TakePlay(voice, soundId, loop, priority);
+    uint32_t source = AudioVoice_Source(voice);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcef(source, AL_GAIN, sound->gain);
+    alSourcef(source, AL_PITCH, sound->pitch);
+    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error setting sample buffer\n");
+    alSourcef(source, AL_MAX_DISTANCE, falloffMax);
+    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error playing sample\n");
+    alSourcef(source, AL_REFERENCE_DISTANCE, falloffReference);
+    alSourcef(source, AL_ROLLOFF_FACTOR, falloffFactor);
+    alSource3f(source, AL_POSITION, x, y, z);
+    alSource3f(source, AL_VELOCITY, 0, 0, 0);
+    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error updating sample position\n");
+    AudioVoice_Start(sound, voice);
+    return voice->instanceId;
+}
+
+int32_t Audio_PlaySound(int emitterIndex, int32_t soundId, int loop, float priority)
+{
+    if (!Audio_IsNewAudio()) return -1;
+    if (emitterIndex < 0 || emitterIndex >= Audio_Emitters.count) return -1;
+    CAudioEmitter* emitter = Audio_GetEmitter(emitterIndex);
+    if (emitter == nullptr) {
+        dbg_csol->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterIndex);
+        return -1;
+    }
+    ALenum pending = PendingError();
+    if (pending != AL_NO_ERROR) dbg_csol->Output("Error prior to playing sample 2 %d\n", (int)pending);
+    int32_t failure;
+    CSoundAsset* sound = PlayableSound(soundId, &failure, 0);
+    if (sound == nullptr) return failure;
+    CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
+    if (voice == nullptr) return -1;
+    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error prior to playing sample %d\n", soundId);
+    TakePlay(voice, soundId, loop, priority);
+    emitter->AddVoice(voice);
+    uint32_t source = AudioVoice_Source(voice);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcef(source, AL_GAIN, sound->gain * emitter->gain);
+    alSourcef(source, AL_PITCH, sound->pitch * emitter->pitch);
+    alSourcef(source, AL_MAX_DISTANCE, emitter->falloffMax);
+    alSourcef(source, AL_REFERENCE_DISTANCE, emitter->falloffReference);
+    alSourcef(source, AL_ROLLOFF_FACTOR, emitter->falloffFactor);
+    alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
+    alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
+    AudioVoice_Start(sound, voice);
+    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error playing sample %d\n", soundId);
+    return voice->instanceId;
+}
+
+void AudioVoice_Stop(CAudioVoice* voice, bool immediate)
+{
+    if (voice == nullptr || Audio_NoAudio()) return;
+    if (!voice->active && !Audio_IsQueueId(voice->soundId)) return;
+    uint32_t source = AudioVoice_Source(voice);
+    if (immediate) {
+        voice->stopping = 1;
+        alGetError();
+        alSourceStop(source);
+        ALenum error = PendingError();
+        if (error != AL_NO_ERROR) {
+            dbg_csol->Output("Error stopping sound %d error code %d\n", voice->soundId, (int)error);
+        }
+        Reset(voice);
+        return;
+    }
+    if (voice->stopState != 0) return;
+    voice->stopState = 1;
+    voice->gain = 0;
+    voice->priority = AUDIO_STOPPING_PRIORITY;
+    alSourcef(source, AL_GAIN, 0);
+}
+
+void AudioVoice_Release(CAudioVoice* voice) { Reset(voice); }
+
+void Audio_StopSound(int32_t id)
+{
+    if (!Audio_IsNewAudio()) return;
+    if (id >= AUDIO_VOICE_BASE) {
+        AudioVoice_Stop(Audio_FindVoice(id), false);
+        return;
+    }
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice->soundId != id || voice->stopping || voice->stopState != 0) continue;
+        if (voice->active || Audio_IsQueueId(id)) AudioVoice_Stop(voice, false);
+    }
+}
+
+void AudioVoice_Pause(CAudioVoice* voice)
+{
+    if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    uint32_t source = AudioVoice_Source(voice);
+    if (SourceState(voice) != AL_PLAYING) return;
+    alGetError();
+    alSourcePause(source);
+    ALenum error = PendingError();
+    if (error != AL_NO_ERROR) dbg_csol->Output("Error pausing sound %d error code %d\n", voice->soundId, (int)error);
+}
+
+void AudioVoice_Resume(CAudioVoice* voice)
+{
+    if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    uint32_t source = AudioVoice_Source(voice);
+    if (SourceState(voice) != AL_PAUSED) return;
+    alGetError();
+    alSourcePlay(source);
+    ALenum error = PendingError();
+    if (error != AL_NO_ERROR) {
+        dbg_csol->Output("Error resuming sound %d error code %d\n", voice->soundId, (int)error);
+    }
+}
+
+static void ForSound(int32_t id, void (*action)(CAudioVoice*))
+{
+    if (!Audio_IsNewAudio()) return;
+    if (id >= AUDIO_VOICE_BASE) {
+        if (CAudioVoice* voice = Audio_FindVoice(id)) action(voice);
+        return;
+    }
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        if (Audio_Voices.items[i]->soundId == id) action(Audio_Voices.items[i]);
+    }
+}
+
+void Audio_PauseSound(int32_t id) { ForSound(id, AudioVoice_Pause); }
+void Audio_ResumeSound(int32_t id) { ForSound(id, AudioVoice_Resume); }
+
+int AudioVoice_IsPlaying(const CAudioVoice* voice)
+{
+    if (voice == nullptr || !voice->active) return 0;
+    CSoundAsset* sound = Audio_GetSound(voice->soundId);
+    if (sound == nullptr) return 0;
+    if (sound->UsesStreaming()) return 1;
+    ALint state = SourceState(voice);
+    return state == AL_PLAYING || state == AL_PAUSED ? 1 : 0;
+}
+
+int Audio_IsPlaying(int32_t id)
+{
+    if (!Audio_IsNewAudio()) return 0;
+    if (id >= AUDIO_VOICE_BASE) return AudioVoice_IsPlaying(Audio_FindVoice(id));
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice->soundId == id && AudioVoice_IsPlaying(voice)) return 1;
+    }
+    return 0;
+}
+
+int Audio_IsPaused(int32_t id)
+{
+    if (!Audio_IsNewAudio()) return 0;
+    if (id >= AUDIO_VOICE_BASE) {
+        CAudioVoice* voice = Audio_FindVoice(id);
+        return voice && SourceState(voice) == AL_PAUSED ? 1 : 0;
+    }
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice->active && voice->soundId == id && SourceState(voice) == AL_PAUSED) return 1;
+    }
+    return 0;
+}

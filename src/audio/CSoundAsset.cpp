@@ -1,0 +1,227 @@
+// Sound assets, their chunks and the id space: see the header.
+#include "audio/CSoundAsset.h"
+
+#include <AL/al.h>
+#include <AL/alut.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio/Audio.h"
+#include "audio/CAudioVoice.h"
+#include "audio/OggDecode.h"
+#include "core/Console.h"
+#include "core/MemoryManager.h"
+#include "core/RValue.h"
+#include "data/GameData.h"
+
+cARRAY_CLASS<CSoundAsset> Audio_Sounds;
+cARRAY_MEMORY Audio_SoundNames;
+cARRAY_CLASS<CSoundAsset> Audio_BufferSounds;
+cARRAY_CLASS<CSoundAsset> Audio_PlayQueues;
+cARRAY_CLASS<CSoundAsset> Audio_Streams;
+
+CSoundAsset::~CSoundAsset() { Release(); }
+
+void CSoundAsset::Release()
+{
+    MEMORY_FREE(fileName);
+    MEMORY_FREE(resolvedPath);
+    fileName = resolvedPath = nullptr;
+    FreeBuffer();
+    queueVoice = nullptr;
+}
+
+void CSoundAsset::FreeBuffer()
+{
+    if (buffer >= 1) {
+        ALuint name = (ALuint)buffer;
+        alDeleteBuffers(1, &name);
+    }
+    if (buffer != 0) buffer = AUDIO_NO_BUFFER;
+}
+
+CSoundAsset* Audio_GetSound(int32_t id)
+{
+    if (id >= 0 && id < Audio_Sounds.count) return Audio_Sounds.items[id];
+    if (id - AUDIO_BUFFER_SOUND_BASE >= 0 && id - AUDIO_BUFFER_SOUND_BASE < Audio_BufferSounds.count) {
+        return Audio_BufferSounds.items[id - AUDIO_BUFFER_SOUND_BASE];
+    }
+    if (Audio_IsQueueId(id)) return Audio_PlayQueues.items[id - AUDIO_QUEUE_BASE];
+    if (id - AUDIO_STREAM_BASE >= 0 && id - AUDIO_STREAM_BASE < Audio_Streams.count) {
+        CSoundAsset* stream = Audio_Streams.items[id - AUDIO_STREAM_BASE];
+        return stream && !stream->destroyed ? stream : nullptr;
+    }
+    return nullptr;
+}
+
+bool Audio_IsQueueId(int32_t id)
+{
+    return id - AUDIO_QUEUE_BASE >= 0 && id - AUDIO_QUEUE_BASE < Audio_PlayQueues.count;
+}
+
+// The flags of a SOND kind: streamed, compressed, decompressed at load.
+static void SetKindFlags(CSoundAsset* sound, int32_t kind)
+{
+    bool streamedFile = (kind >= 1 && kind <= 99) || kind == 100;
+    sound->streamed = streamedFile ? 1 : 0;
+    sound->compressed = streamedFile || kind == 102 ? 1 : 0;
+    sound->decompressAtLoad = kind == 103 ? 1 : 0;
+}
+
+const uint32_t SOND_ENTRY_SIZE = 36;
+
+// "sound 3 (snd_hit) name", for the damage report of one entry.
+static void What(char* out, size_t size, uint32_t index, const char* name, const char* field)
+{
+    snprintf(out, size, "sound %u (%s) %s", index, name ? name : "unnamed", field);
+}
+
+bool Audio_Load(const FormChunk* chunk)
+{
+    dbg_csol->Output("Audio_Load()\n");
+    ChunkReader reader = {chunk};
+    uint32_t count;
+    const uint32_t* entries;
+    if (!reader.Table(0, &count, &entries, "sound table")) return false;
+    Audio_Sounds.SetLength(0);
+    Audio_SoundNames.SetLength(0);
+    Audio_Sounds.SetLength((int32_t)count);
+    Audio_SoundNames.SetLength((int32_t)count);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t at = entries[i];
+        if (at == 0) continue;
+        char what[160];
+        What(what, sizeof what, i, nullptr, "entry");
+        const char* name;
+        if (!reader.Record(at, SOND_ENTRY_SIZE, what)) return false;
+        const uint8_t* entry = chunk->base + at;
+        What(what, sizeof what, i, nullptr, "name");
+        if (!reader.Text(Form_ReadU32(entry), &name, what)) return false;
+        const char* fileName;
+        What(what, sizeof what, i, name, "file name");
+        if (!reader.Text(Form_ReadU32(entry + 12), &fileName, what)) return false;
+        CSoundAsset* sound = new CSoundAsset();
+        sound->fileName = fileName ? VM_StrDup(fileName) : nullptr;
+        float volume;
+        memcpy(&volume, entry + 20, 4);
+        sound->gain = volume;
+        sound->audioGroup = Form_ReadI32(entry + 28);
+        sound->audioDataIndex = Form_ReadI32(entry + 32);
+        SetKindFlags(sound, Form_ReadI32(entry + 4));
+        Audio_Sounds.items[i] = sound;
+        MEMORY_FREE(Audio_SoundNames.items[i]);
+        Audio_SoundNames.items[i] = name ? VM_StrDup(name) : nullptr;
+    }
+    return true;
+}
+
+bool Audio_WAVs(const FormChunk* chunk, int group)
+{
+    dbg_csol->Output("Audio_WAVs()\n");
+    ChunkReader reader = {chunk};
+    uint32_t count;
+    const uint32_t* offsets;
+    if (!reader.Table(0, &count, &offsets, "audio table")) return false;
+    for (int i = 0; i < Audio_Sounds.count; i++) {
+        CSoundAsset* sound = Audio_Sounds.items[i];
+        if (sound == nullptr) continue;
+        // Without group records every sound is in group 0.
+        sound->audioGroup = 0;
+        if (sound->audioGroup != group) continue;
+        int32_t index = sound->audioDataIndex;
+        uint32_t at = index >= 0 && (uint32_t)index < count ? offsets[index] : 0;
+        sound->audioData = nullptr;
+        if (at == 0) continue;
+        char what[160];
+        What(what, sizeof what, (uint32_t)i, Audio_SoundNames.items[i], "audio data length");
+        if (!reader.Record(at, 4, what)) return false;
+        uint32_t bytes = Form_ReadU32(chunk->base + at);
+        What(what, sizeof what, (uint32_t)i, Audio_SoundNames.items[i], "audio data");
+        if (!reader.Record((uint64_t)at + 4, bytes, what)) return false;
+        sound->audioData = chunk->base + at;
+    }
+    return true;
+}
+
+bool Audio_LoadWAVs(const FormChunk* chunk) { return Audio_WAVs(chunk, 0); }
+
+void Audio_PrepareSound(CSoundAsset* sound, int group)
+{
+    if (Audio_NoAudio() || sound == nullptr || sound->audioData == nullptr) return;
+    sound->audioGroup = 0;
+    if (sound->audioGroup != group) return;
+    if (sound->streamed) {
+        MEMORY_FREE(sound->resolvedPath);
+        sound->resolvedPath = nullptr;
+        return;
+    }
+    uint32_t bytes = Form_ReadU32(sound->audioData);
+    const uint8_t* data = sound->audioData + 4;
+    if (sound->decompressAtLoad) {
+        sound->compressedData = data;
+        sound->compressedLength = (int32_t)bytes;
+        sound->buffer = (int32_t)DecompressOgg(data, bytes);
+    } else if (!sound->compressed) {
+        alutGetError();
+        alGetError();
+        ALuint buffer = alutCreateBufferFromFileImage(data, (ALsizei)bytes);
+        if (alutGetError() == ALUT_ERROR_NO_ERROR && alGetError() == AL_NO_ERROR) sound->buffer = (int32_t)buffer;
+    } else {
+        sound->compressedData = data;
+        sound->compressedLength = (int32_t)bytes;
+    }
+}
+
+bool Audio_Prepare()
+{
+    for (int i = 0; i < Audio_Sounds.count; i++) Audio_PrepareSound(Audio_Sounds.items[i], 0);
+    return true;
+}
+
+void Audio_FreeSounds()
+{
+    Audio_Sounds.SetLength(0);
+    Audio_SoundNames.SetLength(0);
+    Audio_BufferSounds.SetLength(0);
+    Audio_PlayQueues.SetLength(0);
+    Audio_Streams.SetLength(0);
+}
+
+int Audio_FindSound(const char* name)
+{
+    for (int i = Audio_SoundNames.count - 1; i >= 0; i--) {
+        const char* entry = Audio_SoundNames.items[i];
+        if (entry && strcmp(entry, name) == 0) return i;
+    }
+    return -1;
+}
+
+const char* Audio_GetName(int32_t id)
+{
+    if (!Audio_IsNewAudio()) return "<undefined>";
+    if (id >= AUDIO_VOICE_BASE) {
+        CAudioVoice* voice = Audio_FindVoice(id);
+        if (voice == nullptr) return "<undefined>";
+        id = voice->soundId;
+    }
+    if (id >= 0 && id < Audio_Sounds.count && Audio_SoundNames.items[id]) return Audio_SoundNames.items[id];
+    return "<undefined>";
+}
+
+int Audio_GetSoundCount() { return Audio_SoundNames.count; }
+const char* Audio_GetNameUnchecked(int index) { return Audio_SoundNames.items[index]; }
+
+bool Audio_Exists(int32_t id)
+{
+    if (Audio_NoAudio()) return false;
+    if (id >= AUDIO_VOICE_BASE) return AudioVoice_IsPlaying(Audio_FindVoice(id)) != 0;
+    return id >= 0 && id < Audio_Sounds.count && Audio_Sounds.items[id] != nullptr;
+}
+
+int Audio_GetType(int32_t id)
+{
+    if (Audio_NoAudio() || id >= AUDIO_VOICE_BASE) return -1;
+    CSoundAsset* sound = Audio_GetSound(id);
+    return sound ? sound->streamed : -1;
+}

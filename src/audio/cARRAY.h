@@ -1,0 +1,58 @@
+// The growable tables of the audio engine. cARRAY_CLASS owns its elements
+// (an empty slot is null); cARRAY_MEMORY holds memory-manager blocks. Both
+// grow through the memory manager and never shrink their block; setting the
+// length to 0 destroys (or frees) every element and the array. The names of
+// a cARRAY_MEMORY are all its own copies: a slot dropped is freed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/MemoryManager.h"
+
+template <typename T>
+struct cARRAY_CLASS {
+    int32_t count = 0;
+    T** items = nullptr;
+
+    void SetLength(int32_t n)
+    {
+        if (n == count) return;
+        if (n == 0) {
+            for (int32_t i = 0; i < count; i++) delete items[i];
+            MEMORY_FREE(items);
+            items = nullptr;
+            count = 0;
+            return;
+        }
+        items = (T**)MEMORY_REALLOC(items, sizeof(T*) * (size_t)n);
+        for (int32_t i = count; i < n; i++) items[i] = nullptr;
+        count = n;
+    }
+
+    // The element in slot i, null for an empty slot or an index out of range.
+    T* Get(int32_t i) const { return i >= 0 && i < count ? items[i] : nullptr; }
+};
+
+struct cARRAY_MEMORY {
+    int32_t count = 0;
+    char** items = nullptr;
+
+    void SetLength(int32_t n)
+    {
+        for (int32_t i = n; i < count; i++) {
+            MEMORY_FREE(items[i]);
+            items[i] = nullptr;
+        }
+        if (n == 0) {
+            MEMORY_FREE(items);
+            items = nullptr;
+            count = 0;
+            return;
+        }
+        if (n > count) {
+            items = (char**)MEMORY_REALLOC(items, sizeof(char*) * (size_t)n);
+            for (int32_t i = count; i < n; i++) items[i] = nullptr;
+        }
+        count = n;
+    }
+};

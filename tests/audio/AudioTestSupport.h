@@ -1,0 +1,149 @@
+// The audio engine over OpenAL Soft's loopback device (22050 Hz, mono,
+// float): playback advances only as a test renders samples, so every check
+// is sample-exact and no test waits on real time. Sounds come from SOND and
+// AUDO chunks written by the game-file writer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/Audio.h"
+#include "audio/AudioDevice.h"
+#include "audio/CSoundAsset.h"
+#include "core/Console.h"
+#include "gamebuild/GameFile.h"
+#include "world/Run.h"
+#include "data/GameData.h"
+#include "data/GameOptions.h"
+
+namespace audiotest {
+
+const int RATE = 22050;
+
+// A sawtooth of length samples between -10000 and 9900.
+inline std::vector<int16_t> Saw(size_t length)
+{
+    std::vector<int16_t> samples(length);
+    for (size_t i = 0; i < length; i++) samples[i] = (int16_t)((int)(i % 200) * 100 - 10000);
+    return samples;
+}
+
+// Collects the debug console's lines.
+struct ConsoleCapture : tagIConsole {
+    tagIConsole* previous;
+    std::string text;
+    ConsoleCapture() : previous(dbg_csol) { dbg_csol = this; }
+    ~ConsoleCapture() override { dbg_csol = previous; }
+    void Output(const char* format, ...) override
+    {
+        char line[1024];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        text += line;
+    }
+};
+
+// Runs the SOND and AUDO chunks of a whole image through the engine's
+// loaders (AUDO as the game file's, group 0); false on damage.
+inline bool LoadAudioChunks(const std::vector<uint8_t>& image)
+{
+    uint32_t offset = 8;
+    while (offset + 8 <= image.size()) {
+        FormChunk chunk;
+        memcpy(&chunk.tag, &image[offset], 4);
+        memcpy(&chunk.size, &image[offset + 4], 4);
+        chunk.data = image.data() + offset + 8;
+        chunk.base = image.data();
+        chunk.baseSize = (uint32_t)image.size();
+        if (chunk.size > image.size() - offset - 8) return false;
+        if (chunk.tag == FormTag("SOND") && !Audio_Load(&chunk)) return false;
+        if (chunk.tag == FormTag("AUDO") && !Audio_LoadWAVs(&chunk)) return false;
+        offset += 8 + chunk.size;
+    }
+    return true;
+}
+
+// Fills the engine's sound table with sounds of these names and no data
+// (an empty name leaves its slot empty).
+inline void LoadSoundNames(const std::vector<std::string>& names)
+{
+    gamebuild::GameFile file;
+    file.order = {"GEN8", "OPTN", "STRG"};
+    for (const std::string& name : names) {
+        file.sounds.push_back({});
+        file.sounds.back().present = !name.empty();
+        file.sounds.back().name = name;
+    }
+    ASSERT_TRUE(LoadAudioChunks(file.Build()));
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        flags_ = GameOptions.flags;
+        GameOptions.flags |= OPTION_NEW_AUDIO;
+        NoAudioFlag = false;
+        Form_Damaged = false;
+        ASSERT_TRUE(AudioDevice_OpenLoopback(RATE, 1));
+        Audio_Init();
+    }
+
+    void TearDown() override
+    {
+        Audio_Shutdown();
+        AudioDevice_Close();
+        NoAudioFlag = false;
+        GameOptions.flags = flags_;
+        Form_Damaged = false;
+    }
+
+    // Writes the file's SOND and AUDO chunks and loads them as the game
+    // file's (AUDO for group 0); false on damage.
+    bool LoadChunks(gamebuild::GameFile& file)
+    {
+        file.order = {"GEN8", "OPTN", "STRG"};
+        image_ = file.Build();
+        if (image_.empty()) return false;
+        return LoadImage();
+    }
+
+    bool LoadImage() { return LoadAudioChunks(image_); }
+
+    // One WAV sound per sample list (mono, RATE), named snd0, snd1, ...,
+    // loaded and prepared.
+    void LoadWavs(const std::vector<std::vector<int16_t>>& sounds)
+    {
+        gamebuild::GameFile file;
+        for (size_t i = 0; i < sounds.size(); i++) {
+            gamebuild::FileSound sound;
+            sound.name = "snd" + std::to_string(i);
+            sound.audio = (int32_t)i;
+            file.sounds.push_back(sound);
+            file.audio.push_back(gamebuild::WavImage(RATE, 1, sounds[i]));
+        }
+        ASSERT_TRUE(LoadChunks(file));
+        ASSERT_TRUE(Audio_Prepare());
+    }
+
+    std::vector<float> Render(int frames)
+    {
+        std::vector<float> out((size_t)frames);
+        AudioDevice_Render(out.data(), frames);
+        return out;
+    }
+
+    std::vector<uint8_t> image_;
+
+private:
+    uint32_t flags_ = 0;
+};
+
+}  // namespace audiotest
