@@ -75,16 +75,16 @@ static void EndFrame(bool present) { End_Frame(present ? 1 : 0); }
 static void DisplayReset() { GR_D3D_Reset(); }
 static void GameStartDisplay() { GR_SetTextureInterpolation(GR_InterpolationOption); }
 
-// The audio engine: its tick once a frame, every voice stopped at the end of
-// the game, its sound names in the resource object.
+// The audio engine's tick once a frame, and its sound names in the resource object.
 static void AudioUpdate(int64_t) { Audio_Tick(); }
-// Every voice stopped, then the GPU states reset, at the end of a game.
+static const char* AudioName(int index) { return Audio_Exists(index) ? Audio_GetNameUnchecked(index) : nullptr; }
+
+// At the end of a game every voice stops at once, then the GPU states reset.
 static void GameEndReset()
 {
     Audio_StopAll(true);
     GR_ResetStates(&g_GPUState);
 }
-static const char* AudioName(int index) { return Audio_Exists(index) ? Audio_GetNameUnchecked(index) : nullptr; }
 
 // What sprites ask of bitmaps and textures.
 static void DeleteBitmap(CBitmap32* bitmap) { delete bitmap; }
