@@ -154,7 +154,7 @@ TEST_F(MainTest, FilesThatAreNoGameSayWhyLastAndEndWithStatusOne)
     Write("unknown.ios", unknown.Build());
     mkdir(Path("folder.ios").c_str(), 0755);
     // A built-in of a family the runner does not have yet.
-    Write("family.ios", RoomGame("push.d 1\nconv.d.v\ncall.i audio_play_sound, 1\npopz.v\n").Build());
+    Write("family.ios", RoomGame("push.d 1\nconv.d.v\ncall.i network_create_socket, 1\npopz.v\n").Build());
 
     struct Case {
         const char* file;
@@ -170,7 +170,7 @@ TEST_F(MainTest, FilesThatAreNoGameSayWhyLastAndEndWithStatusOne)
         {"header.ios", "Loomcraft: Damaged game file: GEN8 chunk: 16777215 bytes at offset 8 run past the end of "
                        "the file"},
         {"unknown.ios", "Loomcraft: Unknown chunk ZZZZ in the game file"},
-        {"family.ios", "Unable to find function audio_play_sound"},
+        {"family.ios", "Unable to find function network_create_socket"},
     };
     for (const Case& c : cases) {
         RunResult run = Run({c.file, "-headless"});
