@@ -105,23 +105,36 @@ static bool LoadObjects(const FormChunk* chunk)
     return Object_Load(chunk);
 }
 
+// Only the header must come first in a file; handlers that read what other
+// chunks load run in a later round, so any order of the chunks loads alike:
+// the header and the options (which choose how the sounds load) first, the
+// function links (scripts and extension functions) and the textures (page
+// entries) last. Within a round the chunks run in file order.
+enum ChunkRound { ROUND_FIRST, ROUND_FILE, ROUND_LAST, ROUND_COUNT };
+
 struct FormChunkId {
     uint32_t tag;
     FormChunkHandler handler;  // null: nothing is done (yet)
+    ChunkRound round;
 };
 
 // Every tag the chunk loop knows, with its handler.
 static FormChunkId g_chunkIds[] = {
-    {FormTag("GEN8"), LoadHeader},  {FormTag("GEN7"), LoadOlderHeader}, {FormTag("GENL"), LoadOlderHeader},
-    {FormTag("OPTN"), LoadOptions}, {FormTag("LANG"), Language_Load},   {FormTag("STRG"), nullptr},
-    {FormTag("VARI"), nullptr},     {FormTag("CODE"), Code_RemapOpcodes}, {FormTag("FUNC"), FUNC_Load},
-    {FormTag("GLOB"), LoadGlobalInit}, {FormTag("TPAG"), TPAG_Load},   {FormTag("TXTR"), TXTR_Load},
-    {FormTag("EXTN"), Extension_Load}, {FormTag("SOND"), nullptr},         {FormTag("AGRP"), nullptr},
-    {FormTag("AUDO"), nullptr},     {FormTag("SPRT"), Sprite_Load},         {FormTag("BGND"), Background_Load},
-    {FormTag("PATH"), Path_Load},   {FormTag("SCPT"), LoadScripts},     {FormTag("SHDR"), nullptr},
-    {FormTag("FONT"), nullptr},     {FormTag("TMLN"), TimeLine_Load},   {FormTag("OBJT"), LoadObjects},
-    {FormTag("ROOM"), nullptr},     {FormTag("DAFL"), nullptr},         {FormTag("HELP"), nullptr},
-    {FormTag("STAT"), nullptr},     {FormTag("PSPS"), nullptr},         {FormTag("RASP"), nullptr},
+    {FormTag("GEN8"), LoadHeader, ROUND_FIRST},        {FormTag("GEN7"), LoadOlderHeader, ROUND_FIRST},
+    {FormTag("GENL"), LoadOlderHeader, ROUND_FIRST},   {FormTag("OPTN"), LoadOptions, ROUND_FIRST},
+    {FormTag("LANG"), Language_Load, ROUND_FILE},      {FormTag("STRG"), nullptr, ROUND_FILE},
+    {FormTag("VARI"), nullptr, ROUND_FILE},            {FormTag("CODE"), Code_RemapOpcodes, ROUND_FILE},
+    {FormTag("FUNC"), FUNC_Load, ROUND_LAST},          {FormTag("GLOB"), LoadGlobalInit, ROUND_FILE},
+    {FormTag("TPAG"), TPAG_Load, ROUND_FILE},          {FormTag("TXTR"), TXTR_Load, ROUND_LAST},
+    {FormTag("EXTN"), Extension_Load, ROUND_FILE},     {FormTag("SOND"), nullptr, ROUND_FILE},
+    {FormTag("AGRP"), nullptr, ROUND_FILE},            {FormTag("AUDO"), nullptr, ROUND_FILE},
+    {FormTag("SPRT"), Sprite_Load, ROUND_FILE},        {FormTag("BGND"), Background_Load, ROUND_FILE},
+    {FormTag("PATH"), Path_Load, ROUND_FILE},          {FormTag("SCPT"), LoadScripts, ROUND_FILE},
+    {FormTag("SHDR"), nullptr, ROUND_FILE},            {FormTag("FONT"), nullptr, ROUND_FILE},
+    {FormTag("TMLN"), TimeLine_Load, ROUND_FILE},      {FormTag("OBJT"), LoadObjects, ROUND_FILE},
+    {FormTag("ROOM"), nullptr, ROUND_FILE},            {FormTag("DAFL"), nullptr, ROUND_FILE},
+    {FormTag("HELP"), nullptr, ROUND_FILE},            {FormTag("STAT"), nullptr, ROUND_FILE},
+    {FormTag("PSPS"), nullptr, ROUND_FILE},            {FormTag("RASP"), nullptr, ROUND_FILE},
 };
 
 static FormChunkId* FindChunkId(uint32_t tag)
@@ -204,8 +217,20 @@ static bool KeepCode(const FormChunk* chunk)
     GameData_HasCodeChunk = true;
     GameData_CodeCount = (int)count;
     GameData_CodeOffsets = offsets;
-    Code_Fixups_SetCode(chunk);
     return true;
+}
+
+// The variable chains point into the CODE chunk, which may stand after VARI:
+// the fix-ups learn its place (the last CODE chunk, whose list is kept) before
+// the pre-scan's walk.
+static void FindCode(const uint8_t* data, uint32_t length)
+{
+    uint32_t offset = 8;
+    FormChunk chunk, code = {};
+    while (NextChunk(data, length, &offset, &chunk, false)) {
+        if (chunk.tag == FormTag("CODE") && chunk.size != 0) code = chunk;
+    }
+    if (code.data) Code_Fixups_SetCode(&code);
 }
 
 void PreScanGameData(const uint8_t* data, uint32_t length)
@@ -225,6 +250,7 @@ void PreScanGameData(const uint8_t* data, uint32_t length)
         Form_Fail(nullptr, "the form size does not match the file's %u bytes", length);
         return;
     }
+    FindCode(data, length);
     uint32_t offset = 8;
     FormChunk chunk;
     while (!Form_Damaged && NextChunk(data, length, &offset, &chunk, true)) {
@@ -271,22 +297,29 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     }
     if (Form_Damaged) return false;
     bool result = true;
-    uint32_t offset = 8;
-    FormChunk chunk;
-    while (NextChunk(data, length, &offset, &chunk, true)) {
-        char tag[5];
-        Form_TagText(chunk.tag, tag);
-        dbg_csol->Output("Process Chunk: %s   %d\n", tag, (int)chunk.size);
-        if (chunk.size == 0) continue;
-        FormChunkId* id = FindChunkId(chunk.tag);
-        if (id == nullptr) {
-            dbg_csol->Output("unknown Chunk %s:%d\n", tag, (int)chunk.tag);
-            std::string text = std::string("Unknown chunk ") + tag + " in the game file";
-            Form_SetFailureText(text.c_str());
-            result = false;
-            continue;
+    bool stopped = false;
+    for (int round = 0; round < ROUND_COUNT && !stopped && !Form_Damaged; round++) {
+        uint32_t offset = 8;
+        FormChunk chunk;
+        while (NextChunk(data, length, &offset, &chunk, round == ROUND_FILE)) {
+            FormChunkId* id = FindChunkId(chunk.tag);
+            if (round == ROUND_FILE) {
+                char tag[5];
+                Form_TagText(chunk.tag, tag);
+                dbg_csol->Output("Process Chunk: %s   %d\n", tag, (int)chunk.size);
+                if (chunk.size != 0 && id == nullptr) {
+                    dbg_csol->Output("unknown Chunk %s:%d\n", tag, (int)chunk.tag);
+                    std::string text = std::string("Unknown chunk ") + tag + " in the game file";
+                    Form_SetFailureText(text.c_str());
+                    result = false;
+                }
+            }
+            if (chunk.size == 0 || id == nullptr || id->round != round || id->handler == nullptr) continue;
+            if (!id->handler(&chunk)) {
+                stopped = true;
+                break;
+            }
         }
-        if (id->handler && !id->handler(&chunk)) break;
     }
     Code_Fixups_Reset();
     if (Form_Damaged) return false;

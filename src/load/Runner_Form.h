@@ -3,7 +3,8 @@
 // pre-scan (PreScanGameData) keeps the strings and the code list, patches the
 // variable references, reads the header and registers the built-ins; the
 // chunk loop (ProcessChunks) resets the tables and calls each chunk's handler
-// in file order; PrepareGame prepares what the chunks loaded. The image is
+// in file order, those that read other chunks' tables after the rest, so only
+// the header must come first; PrepareGame prepares what the chunks loaded. The image is
 // read once, kept for the run and parsed in place.
 //
 // Damage anywhere in the file (a chunk or table that runs past its bytes, an

@@ -25,6 +25,10 @@ const HeaderCase kHeaders[] = {
     {6, 3, false, "Made with Loomcraft: Brimel", 6502, false},
     {9, 2, true, "Made with Loomcraft: Brimel", 6502, false},
     {10, 2, true, "Shown", 6502, false},
+    // 11 to 13 add words the runner does not read before the room order.
+    {11, 2, true, "Shown", 6502, false},
+    {12, 2, true, "Shown", 6502, false},
+    {13, 2, true, "Shown", 6502, false},
     {14, 1, false, "Shown", 6600, false},
     {14, 2, true, "Shown", 6600, true},
     {16, 2, true, "Shown", 6600, true},

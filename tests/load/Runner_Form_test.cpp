@@ -3,8 +3,18 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
+#include "data/Background.h"
 #include "data/GameOptions.h"
+#include "data/Language.h"
+#include "data/Path.h"
+#include "data/Sprite.h"
+#include "data/TPageEntry.h"
+#include "gfx/Font_Main.h"
+#include "load/ExtensionTestSupport.h"
 #include "load/LoaderTestSupport.h"
+#include "room/Room.h"
+#include "world/CObject.h"
+#include "world/TimeLine.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
 #include "vm/VariableAccess.h"
@@ -97,6 +107,121 @@ TEST_F(RunnerForm, UnknownChunkIsLoggedTheOthersStillLoadAndTheLoadFails)
     EXPECT_EQ(GameOptions_ConstantCount, 1);
 }
 
+// A game that every chunk loader reads: global initialisation that calls a
+// script, an extension function and a built-in by name and stores globals, a
+// texture page with a sprite, background and font on it, a path, a timeline,
+// an object, a room, options and a language.
+GameFile EveryLoaderGame(int bytecodeVersion)
+{
+    GameFile file;
+    file.bytecodeVersion = bytecodeVersion;
+    int seven = file.AddAsm("gml_Script_seven", "push.d 7\nconv.d.v\nret.v");
+    file.AddScript("seven", seven);
+    int init = file.AddAsm("gml_GlobalScript_init",
+                           "call.i seven, 0\npop.v.v global.$fromScript\n"
+                           "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i calc_add, 2\npop.v.v global.$fromExtension\n"
+                           "push.d 16\nconv.d.v\ncall.i sqrt, 1\npop.v.v global.$root\nexit.i");
+    file.globalInit.push_back(init);
+    file.extensions = {extensiontest::ClassPackage("Calc", {{"calc_add", 1}})};
+    file.options.constants = {{"VersionMajor", "3"}};
+    file.languages = {"en"};
+    file.languageEntries = {{"hello", "", {"Hello"}}};
+    file.textures.push_back({0, gamebuild::PngHeader(4, 4)});
+    file.pageEntries.push_back({});
+    gamebuild::FileSprite sprite;
+    sprite.name = "spr_a";
+    sprite.frames = {0};
+    file.sprites.push_back(sprite);
+    gamebuild::FileBackground background;
+    background.name = "bg_a";
+    background.pageEntry = 0;
+    file.backgrounds.push_back(background);
+    gamebuild::FileFont font;
+    font.name = "fnt_a";
+    font.pageEntry = 0;
+    file.fonts.push_back(font);
+    gamebuild::FilePath path;
+    path.name = "path_a";
+    path.points = {{0, 0, 100}, {10, 0, 100}};
+    file.paths.push_back(path);
+    gamebuild::FileTimeLine timeline;
+    timeline.name = "tl_a";
+    timeline.moments = {{5, seven}};
+    file.timelines.push_back(timeline);
+    gamebuild::FileObject object;
+    object.name = "obj_a";
+    object.events = {{0, 0, seven}};
+    file.objects.push_back(object);
+    gamebuild::FileRoom room;
+    room.name = "room_a";
+    gamebuild::FileRoomInstance instance;
+    room.instances = {instance};
+    file.rooms.push_back(room);
+    file.header.roomOrder = {0};
+    file.order = {"GEN8", "OPTN", "LANG", "SPRT", "BGND", "FONT", "EXTN", "PATH", "SCPT", "TMLN", "OBJT",
+                  "ROOM", "GLOB", "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR"};
+    return file;
+}
+
+// What the loaders made of EveryLoaderGame, as one text.
+std::string LoadedState()
+{
+    std::string state;
+    auto global = [&](const char* name) {
+        RValue value = {};
+        int slot = Code_Variable_FindGlobalSlot(name);
+        int id = slot >= 0 ? slot + 100000 : Variable_Find(name);
+        if (id < 0 || !GlobalObject_GetVariableById(id, (int)0x80000000, &value)) return std::string("none");
+        return value.kind == KIND_REAL ? std::to_string(value.val) : std::string("kind ") + std::to_string(value.kind);
+    };
+    state += "script " + global("fromScript") + ", extension " + global("fromExtension") + ", root " + global("root");
+    CSprite* sprite = Sprite_Get(0);
+    TPageEntry* entry = sprite ? sprite->GetPageEntry(0) : nullptr;
+    state += std::string("; sprite ") + Sprite_GetName(0) + " texture " + (entry ? std::to_string(entry->texture) : "none");
+    state += std::string("; background ") + Background_GetName(0) + ", font " + Font_GetName(0);
+    state += std::string("; path ") + Path_GetName(0) + ", timeline " + TimeLine_GetName(0);
+    state += std::string("; object ") + Object_GetName(0) + ", room " + std::to_string(Room_Find("room_a"));
+    state += "; constants " + std::to_string(GameOptions_ConstantCount) + ", languages " +
+             std::to_string(Language_Count) + ", texts " + std::to_string(Language_EntryCount);
+    return state;
+}
+
+// Only the header must come first: every other order loads the same game.
+TEST_F(RunnerForm, EveryChunkOrderAfterTheHeaderLoadsTheSameGame)
+{
+    extensiontest::RecordedClassCalls calls;
+    for (int version : {13, 16}) {
+        extensiontest::NextAnswer().real = 3;
+        GameFile file = EveryLoaderGame(version);
+        std::vector<std::string> writerOrder = file.order;
+        ASSERT_EQ(Load(file), 0) << version;
+        std::string expected = LoadedState();
+        EXPECT_EQ(expected, "script 7.000000, extension 3.000000, root 4.000000; sprite spr_a texture " +
+                                std::to_string(TPageEntry_Get(0)->texture) +
+                                "; background bg_a, font fnt_a; path path_a, timeline tl_a; object obj_a, room 0; "
+                                "constants 1, languages 1, texts 1");
+        EXPECT_GE(TPageEntry_Get(0)->texture, 0);
+        // The links before what they link to, then shuffles.
+        std::vector<std::vector<std::string>> orders = {
+            {"GEN8", "TXTR", "FUNC", "VARI", "STRG", "GLOB", "CODE", "ROOM", "OBJT", "TMLN", "SCPT", "PATH", "EXTN",
+             "FONT", "BGND", "SPRT", "LANG", "TPAG", "OPTN"},
+        };
+        for (uint32_t seed = 1; seed <= 6; seed++) orders.push_back(gamebuild::ShuffledOrder(writerOrder, seed));
+        for (const std::vector<std::string>& order : orders) {
+            std::string shown;
+            for (const std::string& tag : order) shown += tag + " ";
+            TearDown();
+            SetUp();
+            extensiontest::NextAnswer().real = 3;
+            file.order = order;
+            ASSERT_EQ(Load(file), 0) << version << ": " << shown << "\n" << LineStarting("Damaged game file");
+            EXPECT_EQ(LoadedState(), expected) << version << ": " << shown;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(RunnerForm, MissingGameFileShowsTheMessageAndExitsWithOne)
 {
     Runner_SetGameFile(PathOf("absent.ios").c_str());
@@ -167,13 +292,41 @@ TEST_F(RunnerForm, DebugFileWhoseFormSizeDoesNotMatchIsNotUsed)
     EXPECT_EQ(DebugInfo_LineOffsets, nullptr);
 }
 
-TEST_F(RunnerForm, FailedPreparationShowsItsMessage)
+// Each preparation step that can fail stops the preparation with its own
+// text (the rooms' step shows the objects' text); the steps after it do not
+// run.
+TEST_F(RunnerForm, FailedPreparationShowsItsStepsMessage)
 {
-    GameFile file;
-    file.options.constants = {{"9bad", "1"}};
-    EXPECT_EQ(Load(file), 1);
-    EXPECT_TRUE(Logged("Loomcraft: Failed to define the constants."));
-    EXPECT_FALSE(Logged("Finished PrepareGame() "));
+    struct Case {
+        const char* name;
+        void (*arrange)(GameFile& file);
+        const char* message;
+        const char* nextStep;
+    } cases[] = {
+        {"constant name", [](GameFile& f) { f.options.constants = {{"9bad", "1"}}; },
+         "Loomcraft: Failed to define the constants.", "Script_Prepare() "},
+        {"script without code",
+         [](GameFile& f) {
+             f.AddScript("orphan", 0);
+             f.order = {"GEN8", "OPTN", "SCPT", "STRG"};
+         },
+         "Loomcraft: Failed to compile the scripts.", "TimeLine_Prepare() "},
+        {"rooms", [](GameFile&) { FormHooks.prepareRooms = [] { return false; }; },
+         "Loomcraft: Failed to compile the actions in the objects.", "Sound_Prepare() "},
+        {"sounds", [](GameFile&) { FormHooks.prepareSounds = [] { return false; }; },
+         "Loomcraft: Failed to prepare the sounds.", "InitGraphics() "},
+    };
+    for (const Case& c : cases) {
+        GameFile file;
+        c.arrange(file);
+        EXPECT_EQ(Load(file), 1) << c.name;
+        EXPECT_TRUE(Logged(c.message)) << c.name;
+        EXPECT_EQ(LinesWith("Loomcraft: Failed"), 1) << c.name;
+        EXPECT_FALSE(Logged(c.nextStep)) << c.name;
+        EXPECT_FALSE(Logged("Finished PrepareGame() ")) << c.name;
+        TearDown();
+        SetUp();
+    }
 }
 
 // Damaged files: one line naming the chunk, then the load fails.

@@ -1,6 +1,8 @@
 // Game-file writer: chunks are written in the given order; texts are
 // interned into the string chunk and every reference to one is patched once
-// the string chunk's place is known.
+// the string chunk's place is known (texts of chunks after it are found by a
+// first writing and interned by a second); the reference chains are linked
+// after the last chunk.
 #include "gamebuild/GameFile.h"
 
 #include <cstdio>
@@ -54,7 +56,8 @@ struct Chain {
     std::string name;
     int scope;      // variables: -5 global, -6 built-in, -7 local, -1 instance
     int index;      // the slot of the newer layout
-    std::vector<uint32_t> references;  // file offsets of the instruction words
+    std::vector<std::pair<size_t, size_t>> words;  // (code unit, word) of each reference
+    std::vector<uint32_t> records;  // where the record's first-reference word was written
 };
 
 int ScopeClass(int scope)
@@ -282,9 +285,35 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> GameFile::Build(std::string* error)
 {
+    // Texts of chunks after STRG are known once the file has been written:
+    // the second writing puts them in STRG too.
+    std::vector<std::string> lateTexts;
+    std::vector<uint8_t> bytes = Write(error, {}, &lateTexts);
+    if (bytes.empty() || lateTexts.empty()) return bytes;
+    return Write(error, lateTexts, nullptr);
+}
+
+std::vector<std::string> ShuffledOrder(std::vector<std::string> order, uint32_t seed)
+{
+    // A small linear congruential generator keeps the order the same on every
+    // platform for a seed; the header stays first.
+    uint32_t state = seed * 2654435761u + 1;
+    for (size_t i = order.size(); i > 2; i--) {
+        state = state * 1664525u + 1013904223u;
+        size_t j = 1 + (state >> 8) % (i - 1);
+        std::swap(order[i - 1], order[j]);
+    }
+    return order;
+}
+
+std::vector<uint8_t> GameFile::Write(std::string* error, const std::vector<std::string>& lateTexts,
+                                     std::vector<std::string>* leftTexts)
+{
     bool newer = bytecodeVersion > 14;
     Bytes out;
     std::vector<std::pair<uint32_t, std::string>> texts;  // (position, text) to patch
+    std::map<std::string, uint32_t> pool;                 // string records written in STRG
+    bool stringsWritten = false;
     std::vector<std::pair<uint32_t, int>> pagePatches;    // (position, page entry index)
     std::vector<uint32_t> pageOffsets;                    // file offset of each page entry
     std::vector<Chain> variables;
@@ -299,7 +328,7 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
         for (Chain& chain : chains) {
             if (chain.name == name && chain.scope == scope) return chain;
         }
-        chains.push_back({name, scope, 0, {}});
+        chains.push_back({name, scope, 0, {}, {}});
         return chains.back();
     };
 
@@ -317,6 +346,18 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
         tags.insert(optionsAt == tags.end() ? tags.begin() : optionsAt + 1, "SOND");
     }
     if (!audio.empty() && std::find(tags.begin(), tags.end(), "AUDO") == tags.end()) tags.push_back("AUDO");
+    // The chains are known before any chunk is written, so VARI and FUNC may
+    // stand before CODE; their first references and the operands are filled
+    // in once the whole file is written.
+    if (std::find(tags.begin(), tags.end(), "CODE") != tags.end()) {
+        for (size_t i = 0; i < codes.size(); i++) {
+            for (const AsmReference& ref : codes[i].references) {
+                Chain& chain = ref.function ? findChain(functions, ref.name, 0)
+                                            : findChain(variables, ref.name, ScopeClass(ref.scope));
+                chain.words.push_back({i, ref.word - 1});
+            }
+        }
+    }
     for (const std::string& tag : tags) {
         chunkOffsets[tag] = out.Size();
         std::string written = tag == "GEN8" ? header.tag : tag;
@@ -721,11 +762,6 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
                 }
                 codeStarts[i] = out.Size();
                 for (uint32_t word : code.words) out.U32(word);
-                for (const AsmReference& ref : code.references) {
-                    uint32_t at = codeStarts[i] + 4 * (uint32_t)(ref.word - 1);
-                    if (ref.function) findChain(functions, ref.name, 0).references.push_back(at);
-                    else findChain(variables, ref.name, ScopeClass(ref.scope)).references.push_back(at);
-                }
             }
         } else if (tag == "VARI" || tag == "FUNC") {
             bool isVari = tag == "VARI";
@@ -746,28 +782,15 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
                 out.U32((uint32_t)maxLocals);
             }
             if (!isVari && newer) out.U32((uint32_t)chains.size());
-            for (const Chain& chain : chains) {
+            for (Chain& chain : chains) {
                 out.Text(chain.name, &texts);
                 if (isVari && newer) {
                     out.U32((uint32_t)chain.scope);
                     out.U32((uint32_t)chain.index);
                 }
-                out.U32((uint32_t)chain.references.size());
-                out.U32(chain.references.empty() ? 0 : chain.references[0]);
-                // Each operand holds the distance to the next reference.
-                for (size_t r = 0; r < chain.references.size(); r++) {
-                    uint32_t operand = chain.references[r] + 4;
-                    int32_t distance = r + 1 < chain.references.size()
-                                           ? (int32_t)(chain.references[r + 1] - chain.references[r])
-                                           : 0;
-                    uint32_t old = out.Get32(operand);
-                    uint32_t value;
-                    if (!isVari) value = (uint32_t)distance;
-                    else if (newer) value = (old & 0xF0000000) | ((uint32_t)distance & 0x0FFFFFFF);
-                    else if (distance != 0) value = (old & 0xE0000000) | ((uint32_t)distance & 0x1FFFFFFF);
-                    else value = old & 0xF0000000;
-                    out.Put32(operand, value);
-                }
+                out.U32((uint32_t)chain.words.size());
+                chain.records.push_back(out.Size());
+                out.U32(0);
             }
             if (!isVari && newer) {
                 uint32_t count = 0;
@@ -787,7 +810,6 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
             out.U32((uint32_t)strings.size());
             uint32_t table = out.Size();
             for (size_t i = 0; i < strings.size(); i++) out.U32(0);
-            std::map<std::string, uint32_t> pool;
             auto intern = [&](const std::string& text) {
                 auto found = pool.find(text);
                 if (found != pool.end()) return found->second;
@@ -799,11 +821,13 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
                 return at;
             };
             for (size_t i = 0; i < strings.size(); i++) out.Put32(table + 4 * (uint32_t)i, intern(strings[i]));
-            // Every text of every chunk lives here; later chunks (TXTR) have none.
+            // Every text of every chunk lives here, those of later chunks too.
             for (auto& patch : texts) {
                 if (patch.first != 0) out.Put32(patch.first, intern(patch.second) + 4);
             }
+            for (const std::string& text : lateTexts) intern(text);
             texts.clear();
+            stringsWritten = true;
         } else if (tag == "TXTR") {
             out.U32((uint32_t)textures.size());
             uint32_t table = out.Size();
@@ -828,9 +852,40 @@ std::vector<uint8_t> GameFile::Build(std::string* error)
         out.Pad(4);
         out.Put32(sizeAt, out.Size() - start);
     }
-    if (!texts.empty()) {
-        if (error) *error = "texts were written after the STRG chunk (or without one)";
+    if (!texts.empty() && !stringsWritten) {
+        if (error) *error = "texts were written without a STRG chunk";
         return {};
+    }
+    for (auto& patch : texts) {
+        auto found = pool.find(patch.second);
+        if (found != pool.end()) {
+            out.Put32(patch.first, found->second + 4);
+        } else if (leftTexts) {
+            leftTexts->push_back(patch.second);
+        } else {
+            if (error) *error = "text \"" + patch.second + "\" has no string record";
+            return {};
+        }
+    }
+    // Each operand holds the distance to the next reference of its chain.
+    for (bool isVari : {true, false}) {
+        for (const Chain& chain : isVari ? variables : functions) {
+            if (chain.records.empty()) continue;  // no VARI or FUNC chunk: the operands stay
+            std::vector<uint32_t> references;
+            for (const auto& word : chain.words) references.push_back(codeStarts[word.first] + 4 * (uint32_t)word.second);
+            for (uint32_t record : chain.records) out.Put32(record, references.empty() ? 0 : references[0]);
+            for (size_t r = 0; r < references.size(); r++) {
+                uint32_t operand = references[r] + 4;
+                int32_t distance = r + 1 < references.size() ? (int32_t)(references[r + 1] - references[r]) : 0;
+                uint32_t old = out.Get32(operand);
+                uint32_t value;
+                if (!isVari) value = (uint32_t)distance;
+                else if (newer) value = (old & 0xF0000000) | ((uint32_t)distance & 0x0FFFFFFF);
+                else if (distance != 0) value = (old & 0xE0000000) | ((uint32_t)distance & 0x1FFFFFFF);
+                else value = old & 0xF0000000;
+                out.Put32(operand, value);
+            }
+        }
     }
     for (const auto& patch : pagePatches) {
         if (patch.second >= (int)pageOffsets.size()) {

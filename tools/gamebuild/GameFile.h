@@ -317,8 +317,8 @@ public:
     std::vector<FileSound> sounds;
     std::vector<std::vector<uint8_t>> audio;
 
-    // The chunks in file order (add "FONT" for fonts); a tag that names none of the built chunks
-    // writes its raw data from rawChunks (empty: a size-0 chunk).
+    // The chunks in file order (add "FONT" for fonts), any order after the header; a tag that
+    // names none of the built chunks writes its raw data from rawChunks (empty: a size-0 chunk).
     std::vector<std::string> order = {"GEN8", "OPTN", "LANG", "SPRT", "EXTN", "PATH", "SCPT", "TMLN", "OBJT",
                                       "GLOB", "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR"};
     std::map<std::string, std::vector<uint8_t>> rawChunks;
@@ -332,7 +332,17 @@ public:
 
     // After Build: the offset of each chunk's header in the file.
     std::map<std::string, uint32_t> chunkOffsets;
+
+private:
+    // One writing of the file; texts that found no string record (their chunk
+    // came after STRG) go to leftTexts when it is given, else they fail.
+    std::vector<uint8_t> Write(std::string* error, const std::vector<std::string>& lateTexts,
+                               std::vector<std::string>* leftTexts);
 };
+
+// The order with its first tag (the header) kept first and the rest shuffled
+// by seed, the same on every platform.
+std::vector<std::string> ShuffledOrder(std::vector<std::string> order, uint32_t seed);
 
 // A PNG signature, IHDR chunk of the given size and an empty IDAT chunk:
 // enough for the image's size to be read (test images).
