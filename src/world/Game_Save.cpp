@@ -140,7 +140,9 @@ void TakeUpCurrentRoom()
         if (RunHooks.layerAddInstance != nullptr) RunHooks.layerAddInstance(instance);
     }
     for (CInstance* instance = Current_Room->inactiveHead; instance != nullptr; instance = instance->next) {
-        if (InstanceIdMap_Find(instance->id) == nullptr) InstanceIdMap_Add(instance);
+        if (InstanceIdMap_Find(instance->id) != nullptr) continue;
+        InstanceIdMap_Add(instance);
+        if (RunHooks.layerAddInstance != nullptr) RunHooks.layerAddInstance(instance);
     }
 }
 

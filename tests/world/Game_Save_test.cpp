@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "io/IBuffer.h"
+#include "vm/CCode.h"
+#include "vm/Code_Variable.h"
+#include "vm/VariableAccess.h"
 #include "world/IO_Main.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
@@ -171,6 +174,35 @@ TEST_F(GameSaveTest, ADamagedSaveChangesNothing)
     }
 }
 
+std::vector<int>& LayeredIds()
+{
+    static std::vector<int> ids;
+    return ids;
+}
+
+void RecordLayered(CInstance* instance) { LayeredIds().push_back(instance->id); }
+
+// Both lists of the current room go back onto layers; the other room's
+// instances wait for their room.
+TEST_F(GameSaveTest, TheCurrentRoomsActiveAndInactiveInstancesGoOnLayers)
+{
+    CInstance* second = InstanceIdMap_Find(100002);
+    Current_Room->UnlinkActive(second);
+    second->deactivated = 1;
+    Current_Room->AppendInactive(second);
+    int index = NewBuffer();
+    ASSERT_EQ(Game_SaveBuffer(index), 1);
+    ASSERT_EQ(Game_LoadFromBuffer(index), 1);
+    auto previous = RunHooks.layerAddInstance;
+    RunHooks.layerAddInstance = RecordLayered;
+    LayeredIds().clear();
+    Game_ApplyQueuedLoad();
+    RunHooks.layerAddInstance = previous;
+    EXPECT_EQ(LayeredIds(), (std::vector<int>{100001, 100002}));
+    ASSERT_NE(InstanceIdMap_Find(100002), nullptr);
+    EXPECT_TRUE(InstanceIdMap_Find(100002)->deactivated);
+}
+
 TEST_F(GameSaveTest, LoadsAreQueuedOneFileAtATime)
 {
     Run_Score = 5;
@@ -196,6 +228,88 @@ TEST_F(GameSaveTest, LoadsAreQueuedOneFileAtATime)
     // Names stay inside the save area.
     Game_Save("../escaped.sav");
     EXPECT_FALSE(std::filesystem::exists(roots_.base + "/escaped.sav"));
+}
+
+// A game of one object and one room with instance 100001, whose code sets
+// its own variables, and code that reads them back into globals.
+class GameSaveVariablesTest : public worldtest::WorldTest {
+protected:
+    void TearDown() override
+    {
+        Game_ApplyQueuedLoad();
+        EndGame();
+        Buffer_Reset();
+        for (CCode* code : codes_) delete code;
+        codes_.clear();
+        WorldTest::TearDown();
+    }
+
+    void LoadAndStart(int bytecodeVersion)
+    {
+        IO_Init();
+        gamebuild::GameFile file;
+        file.bytecodeVersion = bytecodeVersion;
+        set_ = file.AddAsm("gml_set", "push.d 42\nconv.d.v\npop.v.v self.$hp\n"
+                                      "push.s \"abc\"\nconv.s.v\npop.v.v self.$label\nexit.i");
+        read_ = file.AddAsm("gml_read", "push.v self.$label\npop.v.v global.$seenLabel\n"
+                                        "push.v self.$hp\npop.v.v global.$seenHp\nexit.i");
+        gamebuild::FileObject object;
+        object.name = "obj";
+        file.objects = {object};
+        file.rooms.resize(1);
+        file.rooms[0].name = "rm0";
+        file.rooms[0].instances = {{10, 20, 0, 100001}};
+        file.header.roomOrder = {0};
+        file.header.lastInstanceId = 100010;
+        LoadGame(file);
+        StartGame();
+    }
+
+    void Run(int code, CInstance* self)
+    {
+        codes_.push_back(CCode::Construct(code, 0));
+        RValue result = {{0}, 0, KIND_UNDEFINED};
+        Code_Execute(self, self, codes_.back(), &result, 0);
+        RValue_Release(&result);
+    }
+
+    static std::string Global(const char* name)
+    {
+        int slot = Code_Variable_FindGlobalSlot(name);
+        int id = slot >= 0 ? slot + 100000 : Variable_Find(name);
+        RValue value = {{0}, 0, KIND_UNDEFINED};
+        if (id < 0 || !GlobalObject_GetVariableById(id, (int)0x80000000, &value)) return "none";
+        std::string text = value.kind == KIND_REAL     ? std::to_string(value.val)
+                           : value.kind == KIND_STRING ? std::string(value.pRefString->text)
+                                                       : "kind " + std::to_string(value.kind);
+        RValue_Release(&value);
+        return text;
+    }
+
+    int set_ = -1, read_ = -1;
+    std::vector<CCode*> codes_;
+};
+
+// Code reads a restored instance's own variables as they were saved, in
+// both variable layouts.
+TEST_F(GameSaveVariablesTest, ARestoredInstanceKeepsItsOwnVariables)
+{
+    for (int version : {13, 16}) {
+        LoadAndStart(version);
+        Run(set_, InstanceIdMap_Find(100001));
+        int index = Buffer_Create(256, eBuffer_Grow, 1);
+        ASSERT_EQ(Game_SaveBuffer(index), 1);
+        ASSERT_EQ(Game_LoadFromBuffer(index), 1);
+        Game_ApplyQueuedLoad();
+        CInstance* restored = InstanceIdMap_Find(100001);
+        ASSERT_NE(restored, nullptr);
+        Run(read_, restored);
+        EXPECT_EQ(LinesWith("not set before reading it"), 0) << version;
+        EXPECT_EQ(Global("seenHp"), "42.000000") << version;
+        EXPECT_EQ(Global("seenLabel"), "abc") << version;
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace
