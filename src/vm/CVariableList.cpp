@@ -229,13 +229,10 @@ void CVariableList::Load(IBuffer* buffer)
     for (int i = 0; i < entries; i++) {
         char* name = IBuffer::ReadString(buffer);
         if (name == nullptr) return;
-        int id = Variable_Find(name);
         // Newer game data names instance variables by slot, which is how
-        // Save wrote them; without this they would all be dropped.
-        if (id < 0) {
-            int slot = Code_Variable_FindInstanceSlot(name);
-            if (slot >= 0) id = CODE_ID_SCRIPT_BASE + slot;
-        }
+        // Save wrote them; names added at run time are in the flat list.
+        int slot = Code_Variable_FindInstanceSlot(name);
+        int id = slot >= 0 ? CODE_ID_SCRIPT_BASE + slot : Variable_Find(name);
         if (id < 0) {
             dbg_csol->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
             MEMORY_FREE(name);

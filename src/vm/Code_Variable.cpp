@@ -26,7 +26,11 @@ struct LocalNames {
     char** names;
 };
 
-static NameTable g_variableNames;  // flat list: id - 100000
+// The flat list's ids follow the declared global and instance slots (none
+// in older game data), so a name added at run time never takes the id of a
+// declared variable: id - 100000 - g_addedBase.
+static NameTable g_variableNames;
+static int g_addedBase;
 static NameTable g_globalNames;
 static NameTable g_instanceNames;
 static LocalNames* g_localNames;
@@ -94,6 +98,7 @@ void Code_Variable_InitTables(int globalCount, int instanceCount)
 {
     NameTable_Resize(&g_globalNames, globalCount);
     NameTable_Resize(&g_instanceNames, instanceCount);
+    g_addedBase = g_globalNames.count > g_instanceNames.count ? g_globalNames.count : g_instanceNames.count;
 }
 
 int Code_Variable_SetName(const char* name, int scope, int slot)
@@ -117,13 +122,28 @@ int Code_Variable_FindOrAdd(const char* name)
     if (builtin >= 0) return builtin;
     int index = NameTable_Find(&g_variableNames, name);
     if (index < 0) index = NameTable_Append(&g_variableNames, name);
-    return CODE_ID_SCRIPT_BASE + index;
+    return CODE_ID_SCRIPT_BASE + g_addedBase + index;
+}
+
+int Code_Variable_FindOrAddInScope(const char* name, bool global)
+{
+    int builtin = BuiltinVariable_Find(name);
+    if (builtin >= 0) return builtin;
+    int slot = global ? Code_Variable_FindGlobalSlot(name) : Code_Variable_FindInstanceSlot(name);
+    return slot >= 0 ? CODE_ID_SCRIPT_BASE + slot : Code_Variable_FindOrAdd(name);
 }
 
 int Variable_Find(const char* name)
 {
     int index = NameTable_Find(&g_variableNames, name);
-    return index < 0 ? -1 : CODE_ID_SCRIPT_BASE + index;
+    return index < 0 ? -1 : CODE_ID_SCRIPT_BASE + g_addedBase + index;
+}
+
+// The name of a declared slot of table, or of a name added at run time.
+static const char* SlotName(const NameTable* table, int slot)
+{
+    if (slot < table->count || slot < g_addedBase) return NameTable_Get(table, slot);
+    return NameTable_Get(&g_variableNames, slot - g_addedBase);
 }
 
 // Bounded reads over the game file for the locals block.
@@ -211,7 +231,7 @@ const char* Code_Variable_GetNameInScope(const char* codeName, int scope, int id
 {
     if (GameData_BytecodeVersion < 15) {
         if (id < CODE_ID_SCRIPT_BASE) return UNKNOWN_VARIABLE;
-        return NameTable_Get(&g_variableNames, id - CODE_ID_SCRIPT_BASE);
+        return NameTable_Get(&g_variableNames, id - CODE_ID_SCRIPT_BASE - g_addedBase);
     }
     if (id < CODE_ID_SCRIPT_BASE) return UNKNOWN_VARIABLE;
     int slot = id - CODE_ID_SCRIPT_BASE;
@@ -219,13 +239,13 @@ const char* Code_Variable_GetNameInScope(const char* codeName, int scope, int id
     case -7:   // local
     case -12:  // enclosing locals
         return LocalName(codeName, slot);
-    case -5: return NameTable_Get(&g_globalNames, slot);
+    case -5: return SlotName(&g_globalNames, slot);
     case -1:   // self
     case -9:   // object on the stack
     case -11:  // global scope objects
-        return NameTable_Get(&g_instanceNames, slot);
+        return SlotName(&g_instanceNames, slot);
     default:
-        if (scope > CODE_ID_SCRIPT_BASE) return NameTable_Get(&g_instanceNames, slot);
+        if (scope > CODE_ID_SCRIPT_BASE) return SlotName(&g_instanceNames, slot);
         return UNKNOWN_VARIABLE;
     }
 }
@@ -260,5 +280,6 @@ void Code_Variable_Free()
     NameTable_Free(&g_variableNames);
     NameTable_Free(&g_globalNames);
     NameTable_Free(&g_instanceNames);
+    g_addedBase = 0;
     LocalNames_Free();
 }

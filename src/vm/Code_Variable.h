@@ -17,7 +17,12 @@ void Code_Variable_InitTables(int globalCount, int instanceCount);
 // -1 when the slot is outside the table. Scope -6 returns the built-in
 // variable's index (-1 when none) and stores nothing.
 int Code_Variable_SetName(const char* name, int scope, int slot);
+// A built-in variable's index, else 100000 + the name's index in the flat
+// list (added when new), past the declared slots of newer game data.
 int Code_Variable_FindOrAdd(const char* name);
+// The id code uses for the name on the global object (global) or on an
+// instance: a built-in variable, a declared slot, else Code_Variable_FindOrAdd.
+int Code_Variable_FindOrAddInScope(const char* name, bool global);
 int Variable_Find(const char* name);
 
 // Reads the code-locals block of the function chunk: u32 entry count, then per

@@ -131,12 +131,13 @@ static bool ElementIndex(RValue* args, int dimensions, int* index)
     return true;
 }
 
-// The variable id of the name in args[0]; false when there is none to use.
-static bool VariableId(RValue* args, int* id)
+// The variable id of the name in args[0], the one code uses for it on the
+// global object or on self; false when there is none to use.
+static bool VariableId(RValue* args, bool global, int* id)
 {
     const char* name = TNGetString(args, 0);
     if (name == nullptr) return false;
-    *id = Code_Variable_FindOrAdd(name);
+    *id = Code_Variable_FindOrAddInScope(name, global);
     return *id >= 0;
 }
 
@@ -156,7 +157,7 @@ static bool ReadVariable(CInstance* self, bool global, int id, int index, RValue
 static void ExistsByName(RValue* result, CInstance* self, bool global, RValue* args)
 {
     int id;
-    if (!VariableId(args, &id)) return;
+    if (!VariableId(args, global, &id)) return;
     RValue value;
     value.v64 = 0;
     value.flags = 0;
@@ -169,7 +170,7 @@ static void ExistsByName(RValue* result, CInstance* self, bool global, RValue* a
 static void GetByName(RValue* result, CInstance* self, bool global, RValue* args, int dimensions)
 {
     int index, id;
-    if (!ElementIndex(args, dimensions, &index) || !VariableId(args, &id)) return;
+    if (!ElementIndex(args, dimensions, &index) || !VariableId(args, global, &id)) return;
     RValue value;
     value.v64 = 0;
     value.flags = 0;
@@ -182,7 +183,7 @@ static void GetByName(RValue* result, CInstance* self, bool global, RValue* args
 static void SetByName(CInstance* self, bool global, RValue* args, int dimensions)
 {
     int index, id;
-    if (!ElementIndex(args, dimensions, &index) || !VariableId(args, &id)) return;
+    if (!ElementIndex(args, dimensions, &index) || !VariableId(args, global, &id)) return;
     RValue* value = &args[1 + dimensions];
     if (global) {
         GlobalObject_SetVariableById(id, index, value);

@@ -371,3 +371,68 @@ TEST_F(EventBuiltinTest, PerformUserAndObjectEventsRunOnTheCaller)
 }
 
 }  // namespace
+
+namespace {
+
+// Code and the by-name built-ins name a variable by the same id, also after
+// a look-up by name has added a name that code never declared.
+class MiscByNameCodeTest : public worldtest::WorldTest {
+protected:
+    static std::string Global(const char* name)
+    {
+        int slot = Code_Variable_FindGlobalSlot(name);
+        int id = slot >= 0 ? slot + 100000 : Variable_Find(name);
+        RValue value = Undefined();
+        if (id < 0 || !GlobalObject_GetVariableById(id, (int)0x80000000, &value)) return "none";
+        std::string text = value.kind == KIND_REAL ? std::to_string(value.val) : "kind " + std::to_string(value.kind);
+        RValue_Release(&value);
+        return text;
+    }
+};
+
+TEST_F(MiscByNameCodeTest, CodeAndByNameBuiltinsAgreeAfterANewName)
+{
+    for (int version : {13, 16}) {
+        gamebuild::GameFile file;
+        file.bytecodeVersion = version;
+        int init = file.AddAsm("gml_GlobalScript_init", R"(
+            push.d 1
+            pop.v.d global.$first
+            push.s "never_seen"
+            conv.s.v
+            call.i variable_global_exists, 1
+            pop.v.v global.$existed
+            push.d 7
+            conv.d.v
+            push.d 2
+            conv.d.v
+            push.s "a"
+            conv.s.v
+            call.i variable_global_array_set, 3
+            pop.v.v global.$ignored
+            push.i 2
+            push.v global.$a[]
+            pop.v.v global.$byCode
+            push.d 2
+            conv.d.v
+            push.s "a"
+            conv.s.v
+            call.i variable_global_array_get, 2
+            pop.v.v global.$byName
+            exit.i
+        )");
+        ASSERT_GE(init, 0);
+        file.globalInit.push_back(init);
+        ASSERT_EQ(Load(file), 0) << version;
+        EXPECT_EQ(LineStarting("ERROR"), "") << version;
+        EXPECT_EQ(Global("existed"), "0.000000") << version;
+        EXPECT_EQ(Global("byCode"), "7.000000") << version;
+        EXPECT_EQ(Global("byName"), "7.000000") << version;
+        // The new name has an id of its own.
+        EXPECT_EQ(Global("first"), "1.000000") << version;
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
