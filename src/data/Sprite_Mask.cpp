@@ -119,7 +119,9 @@ void CSprite::SetCollisionMask(bool separate, int mode, const SpriteRect& rect, 
     if (kind != SPRITE_BITMAP) return;
     FreeMasks();
     if (pageEntries && !ownsPageEntries) return;
-    if (!AllocateMasks(this, frameCount)) return;
+    // Without frames there are no masks to build, but the box and the flag
+    // are still set.
+    if (frameCount > 0 && !AllocateMasks(this, frameCount)) return;
     if (mode == 0 || mode == 1) {
         bboxLeft = bboxTop = 0;
         bboxRight = width - 1;

@@ -106,6 +106,7 @@ int ReadPNG(PNGImage* image)
     if (!PNG_StartRead(image)) {
         image->error = 1;
         PNG_DestroyRead(image);
+        dbg_csol->Output("ReadPNG :: a PNG error occured");
         return 0;
     }
     if (setjmp(png_jmpbuf(image->png))) {
@@ -144,6 +145,7 @@ bool PNG_GetSize(const void* data, int length, int* width, int* height)
     header.length = length;
     if (!PNG_StartRead(&header)) {
         PNG_DestroyRead(&header);
+        dbg_csol->Output("getTextureInfo :: a PNG error occured");
         return false;
     }
     if (setjmp(png_jmpbuf(header.png))) {

@@ -177,14 +177,19 @@ TEST(SpriteMaskBuild, BoxArgumentsAreClampedAndTheModeKept)
         {0, {1, 2, 3, 4}, {0, 0, 63, 63}},
         {5, {1, 2, 3, 4}, {7, 7, 9, 9}},
     };
-    for (const Case& c : cases) {
-        CSprite sprite;
-        GiveFrames(&sprite, 64, 64, {Frame(64, 64)});
-        sprite.bboxLeft = sprite.bboxTop = 7;
-        sprite.bboxRight = sprite.bboxBottom = 9;
-        sprite.SetCollisionMask(true, c.mode, c.rect, MASK_RECTANGLE, 0);
-        EXPECT_EQ(Box(sprite), c.box) << "mode " << c.mode;
-        EXPECT_EQ(sprite.bboxMode, BBOX_AUTOMATIC);
+    // A sprite without frames gets its box and no masks, but masks present.
+    for (int frames : {1, 0}) {
+        for (const Case& c : cases) {
+            CSprite sprite;
+            GiveFrames(&sprite, 64, 64, frames ? std::vector<CBitmap32*>{Frame(64, 64)} : std::vector<CBitmap32*>{});
+            sprite.bboxLeft = sprite.bboxTop = 7;
+            sprite.bboxRight = sprite.bboxBottom = 9;
+            sprite.SetCollisionMask(true, c.mode, c.rect, MASK_RECTANGLE, 0);
+            EXPECT_EQ(Box(sprite), c.box) << "mode " << c.mode << ", frames " << frames;
+            EXPECT_EQ(sprite.bboxMode, BBOX_AUTOMATIC);
+            EXPECT_EQ(sprite.masksPresent, 1) << frames;
+            EXPECT_EQ(sprite.maskCount, frames);
+        }
     }
 }
 

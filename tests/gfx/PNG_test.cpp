@@ -145,7 +145,8 @@ TEST(PNG, DamagedAndTruncatedDataFailCleanly)
     EXPECT_EQ(PNG_Decode(nullptr, 0, &width, &height, false), nullptr);
     EXPECT_EQ(width, -1);
     EXPECT_EQ(height, -1);
-    EXPECT_EQ(console.text, "Not a PNG");
+    // A wrong signature takes the error path too.
+    EXPECT_EQ(console.text, "Not a PNGReadPNG :: a PNG error occured");
 
     Bytes notPNG = good;
     notPNG[1] = 'Q';
@@ -156,7 +157,7 @@ TEST(PNG, DamagedAndTruncatedDataFailCleanly)
     for (size_t length = 0; length < good.size() - 12; length++) {
         console.text.clear();
         EXPECT_EQ(PNG_Decode(good.data(), (int)length, &width, &height, false), nullptr) << length;
-        EXPECT_EQ(console.text, length < 8 ? "Not a PNG" : "ReadPNG :: a PNG error occured") << length;
+        EXPECT_EQ(console.text, length < 8 ? "Not a PNGReadPNG :: a PNG error occured" : "ReadPNG :: a PNG error occured") << length;
     }
     // Any damaged byte after the signature breaks a chunk's CRC.
     for (size_t at = 8; at < good.size() - 12; at++) {
@@ -197,7 +198,9 @@ TEST(PNG, GetSizeReadsTheHeaderOnly)
     width = height = 1;
     EXPECT_FALSE(PNG_GetSize(file.data(), 20, &width, &height));
     EXPECT_EQ(console.text, "getTextureInfo :: a PNG error occured");
+    console.text.clear();
     EXPECT_FALSE(PNG_GetSize("GIF89a....", 10, &width, &height));
+    EXPECT_EQ(console.text, "Not a PNGgetTextureInfo :: a PNG error occured");
     EXPECT_EQ(width, 1);
     EXPECT_EQ(height, 1);
 }
