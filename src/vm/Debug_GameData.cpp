@@ -783,8 +783,9 @@ RefCountedArray* Debug_FindArray(uint64_t reference)
     if (!found && Current_Room != nullptr)
         for (CInstance* instance = Current_Room->activeHead; !found && instance != nullptr; instance = instance->next)
             found = SearchObject(&search, instance);
-    for (int i = 0; !found && i < ScriptObjectTable.count; i++)
-        found = SearchObject(&search, ScriptObjectTable.entries[i]);
+    // Registered objects lie anywhere in the table, with free entries between.
+    for (int i = 0; !found && i < ScriptObjectTable.capacity; i++)
+        if (ScriptObjectTable.entries[i] != nullptr) found = SearchObject(&search, ScriptObjectTable.entries[i]);
     if (!found) found = SearchTable(&search, g_DSListTable, SearchList);
     if (!found) found = SearchTable(&search, g_DSMapTable, SearchMap);
     if (!found) found = SearchTable(&search, g_DSStackTable, SearchStack);
@@ -799,8 +800,9 @@ TNObjectBase* Debug_FindObject(uint64_t reference)
     if (reference == 0) return nullptr;
     const void* wanted = (const void*)(uintptr_t)reference;
     if (wanted == GlobalObject) return GlobalObject;
-    for (int i = 0; i < ScriptObjectTable.count; i++)
-        if (ScriptObjectTable.entries[i] == wanted) return ScriptObjectTable.entries[i];
+    for (int i = 0; i < ScriptObjectTable.capacity; i++)
+        if (ScriptObjectTable.entries[i] != nullptr && ScriptObjectTable.entries[i] == wanted)
+            return ScriptObjectTable.entries[i];
     if (Current_Room != nullptr)
         for (CInstance* instance = Current_Room->activeHead; instance != nullptr; instance = instance->next)
             if (instance == wanted) return instance;

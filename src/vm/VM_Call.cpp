@@ -128,12 +128,12 @@ static uint8_t* Call_Script(int id, int n, uint8_t* sp, VMExecFrame* frame)
 {
     if (id == CODE_ID_SCRIPT_EXECUTE) {
         int index = -1;
+        // The first argument selects the script and is not passed on: it is
+        // released here, its place left to the result.
         if (n > 0) {
             RValue first = VMStack_ReadValue(sp);
             index = TNGetInt32(&first, 0);
-        }
-        // The first argument selects the script and is not passed on.
-        if (n > 0) {
+            RValue_Release(&first);
             sp += 16;
             n--;
         }

@@ -423,6 +423,24 @@ TEST_F(ArrayTest, ObjectReferencesMustNameALiveObject)
     TNObjectBase_Free(plain);
 }
 
+// The table keeps free entries among its objects: an object registered
+// past the table's count is found, and so is an array only it holds.
+TEST_F(ArrayTest, ObjectsAndTheirArraysAreFoundAnywhereInTheTable)
+{
+    std::vector<TNObjectBase*> made;
+    for (int i = 0; i < 200; i++) made.push_back(TNObjectBase_Alloc(1, (int32_t)KIND_UNSET, true));
+    TNObjectBase* last = made.back();
+    made.pop_back();
+    for (TNObjectBase* object : made) TNObjectBase_Free(object);
+    ASSERT_GE(last->tableIndex, ScriptObjectTable.count);
+    EXPECT_EQ(Debug_FindObject((uint64_t)(uintptr_t)last), last);
+    RValue array = ArrayOf({{1, 2}});
+    RValue_Copy(&last->slots[0], &array);
+    EXPECT_EQ(Debug_FindArray((uint64_t)(uintptr_t)array.pRefArray), array.pRefArray);
+    RValue_Release(&array);
+    TNObjectBase_Free(last);
+}
+
 TEST_F(RecordTest, ObjectPropertiesListOwnNamesWithInternalOnes)
 {
     TNObjectBase* object = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);

@@ -189,6 +189,23 @@ TEST_F(CallTest, IndirectCallTakesTheScriptFromTheFirstArgument)
     EXPECT_EQ(Run(main).val, 7);
 }
 
+// The script's number is released with the call's other arguments, even
+// when it is not a number at all.
+TEST_F(CallTest, IndirectCallReleasesTheScriptArgument)
+{
+    Script("one", "push.d 1\nconv.d.v\nret.v");
+    int main = Unit("main", "push.v global.1\npush.v global.0\ncall.i 499999 2\nret.v");
+    Install();
+    RValue index = ArrayOf({{0}});
+    RValue passed = ArrayOf({{5}});
+    SetGlobal(0, index);
+    SetGlobal(1, passed);
+    RValue result = Run(main);
+    RValue_Release(&result);
+    EXPECT_EQ(index.pRefArray->refCount, 1);
+    EXPECT_EQ(passed.pRefArray->refCount, 1);
+}
+
 TEST_F(CallTest, ExtensionCallsGoToTheExtensionFunction)
 {
     extensiontest::InstalledPackages packages({extensiontest::ClassPackage("Calc", {{"calc_three", 3}})});
