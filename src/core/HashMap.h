@@ -55,17 +55,9 @@ public:
     HashNode<T>* Append(uint32_t hash, T* element)
     {
         HashNode<T>* node = (HashNode<T>*)MEMORY_ALLOC(sizeof(HashNode<T>));
-        HashBucket<T>& bucket = buckets[hash & (uint32_t)mask];
-        node->prev = bucket.tail;
-        node->next = nullptr;
         node->hash = hash;
         node->element = element;
-        if (bucket.tail != nullptr) {
-            bucket.tail->next = node;
-        } else {
-            bucket.head = node;
-        }
-        bucket.tail = node;
+        LinkAtTail(node);
         count++;
         return node;
     }
@@ -118,6 +110,25 @@ public:
         }
     }
 
+    // Moves every node into bucketCount buckets (a power of two at least 1);
+    // the nodes of one new bucket keep their order, as they all come from one
+    // old bucket when the count grows.
+    void Rehash(int bucketCount)
+    {
+        HashBucket<T>* old = buckets;
+        int oldMask = mask;
+        buckets = (HashBucket<T>*)MEMORY_ALLOC(sizeof(HashBucket<T>) * (size_t)bucketCount);
+        mask = bucketCount - 1;
+        for (int b = 0; b <= oldMask; b++) {
+            for (HashNode<T>* node = old[b].head; node != nullptr;) {
+                HashNode<T>* next = node->next;
+                LinkAtTail(node);
+                node = next;
+            }
+        }
+        MEMORY_FREE(old);
+    }
+
     // Iteration order.
     HashNode<T>* First() const { return FirstFrom(0); }
     HashNode<T>* Last() const { return LastFrom(mask); }
@@ -131,6 +142,19 @@ public:
     }
 
 private:
+    void LinkAtTail(HashNode<T>* node)
+    {
+        HashBucket<T>& bucket = buckets[node->hash & (uint32_t)mask];
+        node->prev = bucket.tail;
+        node->next = nullptr;
+        if (bucket.tail != nullptr) {
+            bucket.tail->next = node;
+        } else {
+            bucket.head = node;
+        }
+        bucket.tail = node;
+    }
+
     HashNode<T>* FirstFrom(int bucket) const
     {
         for (int b = bucket; b <= mask; b++) {

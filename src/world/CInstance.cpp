@@ -81,6 +81,10 @@ void InstanceChangeList_FreeAll()
 // ---- the id map ----
 
 // Keyed by the id itself; the instances belong to their rooms, not to the map.
+// The buckets double once the map holds twice as many instances, so chains
+// stay short in rooms of any size (nothing reads the map's order).
+static const int ID_MAP_LOAD = 2;
+
 static HashMap<CInstance>& IdMap()
 {
     static HashMap<CInstance> map(512);
@@ -104,9 +108,13 @@ void InstanceIdMap_Add(CInstance* instance)
     if (node != nullptr) {
         node->element = instance;
     } else {
-        IdMap().Append((uint32_t)instance->id, instance);
+        HashMap<CInstance>& map = IdMap();
+        map.Append((uint32_t)instance->id, instance);
+        if (map.count > map.BucketCount() * ID_MAP_LOAD) map.Rehash(map.BucketCount() * 2);
     }
 }
+
+int InstanceIdMap_BucketCount() { return IdMap().BucketCount(); }
 
 void InstanceIdMap_Remove(int id)
 {

@@ -168,6 +168,7 @@ void Instance_GetBoundingBox(CInstance* instance, int32_t* left, int32_t* top, i
 CInstance* InstanceIdMap_Find(int id);
 void InstanceIdMap_Add(CInstance* instance);
 void InstanceIdMap_Remove(int id);
+int InstanceIdMap_BucketCount();  // grows with the instances held
 
 // Instances whose object, activation or depth changed during this step; the
 // step applies them when it brings the active lists up to date. Growable

@@ -45,6 +45,23 @@ TEST(HashMap, IteratesBucketsInOrderAndEachBucketInInsertionOrder)
     map.Clear(HASHMAP_KEEP_ELEMENTS);
 }
 
+TEST(HashMap, RehashKeepsEveryNodeFindableAndEachBucketInOrder)
+{
+    HashMap<Item> map(2);
+    Item items[] = {{1}, {2}, {3}, {4}, {5}, {6}};
+    uint32_t hashes[] = {6, 1, 2, 9, 5, 14};  // with 8 buckets: 6, 1, 2, 1, 5, 6
+    for (int i = 0; i < 6; i++) map.Append(hashes[i], &items[i]);
+    map.Rehash(8);
+    EXPECT_EQ(map.BucketCount(), 8);
+    EXPECT_EQ(map.count, 6);
+    EXPECT_EQ(Forward(map), (std::vector<int>{2, 4, 3, 5, 1, 6}));
+    EXPECT_EQ(Backward(map), Forward(map));
+    for (int i = 0; i < 6; i++) EXPECT_EQ(FindKey(map, hashes[i], items[i].key)->element, &items[i]) << i;
+    map.Remove(FindKey(map, 6, 1));
+    EXPECT_EQ(Forward(map), (std::vector<int>{2, 4, 3, 5, 6}));
+    map.Clear(HASHMAP_KEEP_ELEMENTS);
+}
+
 TEST(HashMap, FindMatchesHashAndElementRemoveRelinks)
 {
     HashMap<Item> map(1);

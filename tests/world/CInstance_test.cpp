@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "data/Path.h"
 #include "vm/TNObjectBase.h"
@@ -449,6 +450,26 @@ TEST(InstanceIdMap, AddFindReplaceAndRemove)
     InstanceIdMap_Remove(100001 + 512);
     InstanceIdMap_Remove(424242);
     EXPECT_EQ(InstanceIdMap_Find(100001 + 512), nullptr);
+}
+
+// A room of thousands: the buckets grow with the instances, so no chain
+// holds more than a few, and every instance is still found after growing.
+TEST(InstanceIdMap, GrowsWithTheInstancesItHolds)
+{
+    const int count = 5000;
+    std::vector<std::unique_ptr<CInstance>> instances;
+    for (int i = 0; i < count; i++) {
+        instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, 100001 + i * 7, 0, false));
+        InstanceIdMap_Add(instances.back().get());
+    }
+    EXPECT_GE(InstanceIdMap_BucketCount() * 2, count);
+    for (int i = 0; i < count; i++) ASSERT_EQ(InstanceIdMap_Find(100001 + i * 7), instances[i].get()) << i;
+    for (int i = 0; i < count; i += 2) InstanceIdMap_Remove(100001 + i * 7);
+    for (int i = 0; i < count; i++) {
+        ASSERT_EQ(InstanceIdMap_Find(100001 + i * 7), i % 2 ? instances[i].get() : nullptr) << i;
+    }
+    instances.clear();  // each leaves the map
+    EXPECT_EQ(InstanceIdMap_Find(100001 + 7), nullptr);
 }
 
 }  // namespace
