@@ -59,8 +59,9 @@ const std::string& GameFilePath()
     file.rawChunks["PSPS"] = std::vector<uint8_t>(1024, 7);
     sofar += 2000 * 1032 + 8;
     size_t imageBytes = (kFileBytes - sofar - 16 * 32) / 16;
+    const std::vector<uint8_t> page = gamebuild::PngImage(2048, 2048);
     for (int i = 0; i < 16; i++) {
-        std::vector<uint8_t> image = gamebuild::PngHeader(2048, 2048);
+        std::vector<uint8_t> image = page;
         image.resize(imageBytes, (uint8_t)i);
         file.textures.push_back({0, image});
     }

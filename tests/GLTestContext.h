@@ -18,7 +18,10 @@
 
 #include "gfx/GLFunctions.h"
 #include "gfx/GraphicsCaps.h"
+#include "gfx/GPUApply.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/TexturesM.h"
 #include "host/HeadlessGL.h"
 
 // The context with the screen framebuffer of width x height made, bound and
@@ -30,9 +33,76 @@ inline bool GLTest_Context(int width = 64, int height = 64) { return HeadlessGL_
 inline bool GLTest_StartGraphics(int width = 64, int height = 64, uint32_t infoFlags = 0)
 {
     if (!GLTest_Context(width, height)) return false;
+    GR_Texture_FreeAll();
+    TexturesM_Reset();
     GraphicsDevice_Reset();
     GR_Caps_Reset();
+    TexturesM_Init();
+    SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
     return GR_D3D_Init(nullptr, width, height, infoFlags) == 1;
+}
+
+// A linked program of the two sources with "position" at attribute 0 and
+// the second attribute (if named) at 1.
+inline GLuint GLTest_Program(const char* vertex, const char* fragment, const char* second)
+{
+    GLuint shaders[2] = {GL.CreateShader(GL_VERTEX_SHADER), GL.CreateShader(GL_FRAGMENT_SHADER)};
+    GL.ShaderSource(shaders[0], 1, &vertex, nullptr);
+    GL.ShaderSource(shaders[1], 1, &fragment, nullptr);
+    GLuint program = GL.CreateProgram();
+    for (GLuint shader : shaders) {
+        GL.CompileShader(shader);
+        GL.AttachShader(program, shader);
+    }
+    GL.BindAttribLocation(program, 0, "position");
+    if (second) GL.BindAttribLocation(program, 1, second);
+    GL.LinkProgram(program);
+    return program;
+}
+
+// Draws a texture bound on stage 0 through the texture module over the
+// rectangle (x, y, w, h) of world positions with texture coordinates (u0, v0)
+// to (u1, v1), writing the texel colours unblended, sampled at the nearest
+// texel.
+inline void GLTest_DrawTexture(GLTexture* texture, float x, float y, float w, float h, float u0 = 0.0f,
+                               float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f)
+{
+    static GLuint program;
+    static GLint matrixAt, samplerAt;
+    if (program == 0) {
+        const char* vertex =
+            "attribute vec3 position; attribute vec2 uv; uniform mat4 matrix; varying vec2 coord;\n"
+            "void main() { coord = uv; gl_Position = matrix * vec4(position, 1.0); }\n";
+        const char* fragment =
+            "precision mediump float; uniform sampler2D image; varying vec2 coord;\n"
+            "void main() { gl_FragColor = texture2D(image, coord); }\n";
+        program = GLTest_Program(vertex, fragment, "uv");
+        matrixAt = GL.GetUniformLocation(program, "matrix");
+        samplerAt = GL.GetUniformLocation(program, "image");
+    }
+    for (int stage = 0; stage < 8; stage++) {
+        GR_SamplerMagFilter[stage] = GR_SamplerMinFilter[stage] = 1;
+        GR_SamplerAddressU[stage] = GR_SamplerAddressV[stage] = 1;
+    }
+    BindTexture(0, texture);
+    ApplySamplerToBoundTexture();
+    const float corners[6][5] = {{x, y, 0, u0, v0},         {x + w, y, 0, u1, v0}, {x + w, y + h, 0, u1, v1},
+                                 {x + w, y + h, 0, u1, v1}, {x, y + h, 0, u0, v1}, {x, y, 0, u0, v0}};
+    float matrix[16];
+    GR_GetMatrix(MATRIX_WORLD_VIEW_PROJECTION, matrix);
+    GL.Disable(GL_BLEND);
+    GL.UseProgram(program);
+    GL.UniformMatrix4fv(matrixAt, 1, GL_FALSE, matrix);
+    GL.Uniform1i(samplerAt, 0);
+    GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    GL.EnableVertexAttribArray(0);
+    GL.EnableVertexAttribArray(1);
+    GL.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), &corners[0][0]);
+    GL.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), &corners[0][3]);
+    GL.DrawArrays(GL_TRIANGLES, 0, 6);
+    GL.DisableVertexAttribArray(0);
+    GL.DisableVertexAttribArray(1);
+    GL.UseProgram(0);
 }
 
 // A pixel of the bound framebuffer at GL's coordinates (row 0 at the bottom),
@@ -61,16 +131,7 @@ inline void GLTest_DrawTriangles(const float* positions, int vertexCount, uint32
         const char* fragment =
             "precision mediump float; uniform vec4 colour;\n"
             "void main() { gl_FragColor = colour; }\n";
-        GLuint shaders[2] = {GL.CreateShader(GL_VERTEX_SHADER), GL.CreateShader(GL_FRAGMENT_SHADER)};
-        GL.ShaderSource(shaders[0], 1, &vertex, nullptr);
-        GL.ShaderSource(shaders[1], 1, &fragment, nullptr);
-        program = GL.CreateProgram();
-        for (GLuint shader : shaders) {
-            GL.CompileShader(shader);
-            GL.AttachShader(program, shader);
-        }
-        GL.BindAttribLocation(program, 0, "position");
-        GL.LinkProgram(program);
+        program = GLTest_Program(vertex, fragment, nullptr);
         matrixAt = GL.GetUniformLocation(program, "matrix");
         colourAt = GL.GetUniformLocation(program, "colour");
     }

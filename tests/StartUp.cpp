@@ -1,5 +1,11 @@
 // What the runner's start-up wires before any module runs, done once for
 // every test program.
+#include <cstdlib>
+
 #include "host/StartUp.h"
+
+// Mesa's software rasteriser draws on the calling thread: LeakSanitizer's
+// end-of-program scan can crash while stopping its worker threads.
+static const bool g_singleThreadedGL = (setenv("LP_NUM_THREADS", "0", 0), true);
 
 static const bool g_hooksInstalled = (StartUp_InstallHooks(), true);

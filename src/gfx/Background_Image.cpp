@@ -12,6 +12,8 @@
 #include "gfx/CBitmap32.h"
 #include "gfx/Graphics.h"
 #include "gfx/Image_Decode.h"
+#include "gfx/PixelReadBack.h"
+#include "gfx/TexturesM.h"
 #include "gfx/TBitmap.h"
 #include "io/LoadSaveFOpen.h"
 
@@ -31,7 +33,7 @@ void Background_SetFromImage(CBackground* record, IBitmap* image, bool transpare
     record->preload = preload;
     record->width = image ? image->GetWidth() : 0;
     record->height = image ? image->GetHeight() : 0;
-    int most = GR_GetMaxTextureSize();
+    int most = GetMaxTextureSize();
     IBitmap* substitute = nullptr;
     if (record->width > most || record->height > most) {
         dbg_csol->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
@@ -130,7 +132,7 @@ bool Background_MakeBitmapFromPage(CBackground* record)
 {
     const TPageEntry* entry = record->pageEntry;
     if (record->bitmap || entry == nullptr) return false;
-    uint8_t* pixels = GR_ReadTexturePixels(entry->texture, entry->x, entry->y, entry->w, entry->h);
+    uint8_t* pixels = GR_ReadTexturePixels(GR_Texture_Get(entry->texture), entry->x, entry->y, entry->w, entry->h);
     if (pixels == nullptr) return false;
     BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, entry->w, entry->h);
     IBitmap* image = loader->CreateBitmap(0);

@@ -67,7 +67,7 @@ static bool AddQuad(const CFontLC* font, const FontGlyph* glyph, int texture, co
         }
     }
     int textureWidth = 0, textureHeight = 0;
-    GR_Texture_GetSize(texture, &textureWidth, &textureHeight);
+    GR_Texture_GetTextureSize(texture, &textureWidth, &textureHeight);
     float tw = textureWidth > 0 ? 1.0f / (float)textureWidth : 0.0f;
     float th = textureHeight > 0 ? 1.0f / (float)textureHeight : 0.0f;
     float left, top, right, bottom;

@@ -13,6 +13,7 @@
 #include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Graphics.h"
+#include "gfx/PixelReadBack.h"
 #include "gfx/PNG_Write.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/TBitmap.h"

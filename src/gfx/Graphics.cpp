@@ -1,4 +1,4 @@
-// Stand-in graphics hooks, texture table, vertex batch and call recorder.
+// Stand-in graphics hooks, vertex batch and call recorder.
 #include "gfx/Graphics.h"
 
 #include <cstring>
@@ -6,196 +6,19 @@
 
 #include "core/MemoryManager.h"
 #include "data/ResourceNames.h"
-#include "gfx/CBitmap32.h"
-#include "gfx/PNG.h"
-#include "gfx/TBitmap.h"
+#include "gfx/PixelReadBack.h"
+#include "gfx/TexturesM.h"
 
 int Shader_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_SHADER, name); }
-
-struct TextureRecord {
-    bool used;
-    const uint8_t* data;
-    uint32_t bound;
-    int flags;
-    int width, height;
-    uint32_t* pixels;  // owned pixel copy of textures made in memory
-    bool preloaded;
-    int flushes;
-};
-
-static TextureRecord* g_textures;
-static int g_textureCount;
 
 int GR_FrameCount;
 bool g_CornerIdEnabled;
 static float g_depth;
 
-// The first free slot, or a new one at the end.
-static int NewTexture()
-{
-    for (int i = 0; i < g_textureCount; i++) {
-        if (!g_textures[i].used) return i;
-    }
-    g_textures = (TextureRecord*)MEMORY_REALLOC(g_textures, sizeof(TextureRecord) * (size_t)(g_textureCount + 1));
-    return g_textureCount++;
-}
-
-int GR_Texture_CreateFromData(const uint8_t* data, uint32_t bound, int flags)
-{
-    int id = NewTexture();
-    TextureRecord* record = &g_textures[id];
-    *record = TextureRecord{true, data, bound, flags, -1, -1, nullptr, false, 0};
-    if (data) PNG_GetSize(data, bound > 0x7FFFFFFF ? 0x7FFFFFFF : (int)bound, &record->width, &record->height);
-    return id;
-}
-
-bool GR_Texture_Exists(int id) { return id >= 0 && id < g_textureCount && g_textures[id].used; }
-
-bool GR_Texture_GetSize(int id, int* width, int* height)
-{
-    if (!GR_Texture_Exists(id)) return false;
-    *width = g_textures[id].width;
-    *height = g_textures[id].height;
-    return true;
-}
-
-int GR_Texture_Count() { return g_textureCount; }
-
-int GR_Texture_Create(int width, int height, bool renderTarget, bool extended, int format)
-{
-    if (width < 1 || height < 1) return -1;
-    int id = NewTexture();
-    g_textures[id] = TextureRecord{true, nullptr, 0, 0, width, height, nullptr, false, 0};
-    if (format == GR_TEXTURE_FORMAT_32BIT) {
-        g_textures[id].pixels = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)width * (size_t)height);
-    }
-    return id;
-}
-
-int GR_Texture_CreateFromAlpha(int width, int height, const uint8_t* coverage)
-{
-    if (coverage == nullptr) return -1;
-    int id = GR_Texture_Create(width, height, false, false, GR_TEXTURE_FORMAT_32BIT);
-    if (id < 0) return -1;
-    uint32_t* pixels = g_textures[id].pixels;
-    for (size_t i = 0; i < (size_t)width * (size_t)height; i++) pixels[i] = 0x00FFFFFFu | (uint32_t)coverage[i] << 24;
-    return id;
-}
-
-uint32_t* GR_Texture_GetPixels(int id) { return GR_Texture_Exists(id) ? g_textures[id].pixels : nullptr; }
-
-void GR_Texture_Free(int id)
-{
-    if (!GR_Texture_Exists(id)) return;
-    MEMORY_FREE(g_textures[id].pixels);
-    g_textures[id] = TextureRecord{};
-}
-
-int GR_Texture_CreateFromBitmap(const CBitmap32* bitmap)
-{
-    if (bitmap == nullptr || !bitmap->valid) return -1;
-    int id = GR_Texture_Create(bitmap->width, bitmap->height, false, false, GR_TEXTURE_FORMAT_32BIT);
-    if (id >= 0) memcpy(g_textures[id].pixels, bitmap->data.pixels, (size_t)bitmap->data.length);
-    return id;
-}
-
-// Copies the rectangle of a width x height block of pixels into a new block;
-// null when it is not wholly inside.
-static uint8_t* CopyRect(const uint32_t* pixels, int width, int height, int x, int y, int w, int h)
-{
-    if (pixels == nullptr || w < 1 || h < 1 || x < 0 || y < 0 || x > width - w || y > height - h) return nullptr;
-    auto* out = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)w * (size_t)h);
-    for (int row = 0; row < h; row++) {
-        memcpy(out + (size_t)row * w, pixels + (size_t)(y + row) * width + x, sizeof(uint32_t) * (size_t)w);
-    }
-    return (uint8_t*)out;
-}
-
-uint8_t* GR_ReadTexturePixels(int id, int x, int y, int width, int height)
-{
-    if (!GR_Texture_Exists(id)) return nullptr;
-    const TextureRecord& record = g_textures[id];
-    if (record.pixels) return CopyRect(record.pixels, record.width, record.height, x, y, width, height);
-    if (record.data == nullptr) return nullptr;
-    int w, h;
-    uint8_t* decoded = PNG_Decode(record.data, record.bound > 0x7FFFFFFF ? 0x7FFFFFFF : (int)record.bound, &w, &h,
-                                  false);
-    uint8_t* out = CopyRect((const uint32_t*)decoded, w, h, x, y, width, height);
-    PNG_FreeDecoded();
-    return out;
-}
-
-void FlushTexture(int id)
-{
-    if (GR_Texture_Exists(id)) g_textures[id].flushes++;
-}
-
-int GR_Texture_FlushCount(int id) { return GR_Texture_Exists(id) ? g_textures[id].flushes : 0; }
-
-static const int DEFAULT_MAX_TEXTURE_SIZE = 4096;
-static int g_maxTextureSize = DEFAULT_MAX_TEXTURE_SIZE;
-
-int GR_GetMaxTextureSize() { return g_maxTextureSize; }
-
-void GR_SetMaxTextureSizeStandIn(int size) { g_maxTextureSize = size; }
-
-static uint32_t* g_backBuffer;
-static int g_backWidth, g_backHeight;
-
-void GR_SetBackBufferStandIn(const uint32_t* pixels, int width, int height)
-{
-    MEMORY_FREE(g_backBuffer);
-    g_backBuffer = nullptr;
-    g_backWidth = g_backHeight = 0;
-    if (pixels == nullptr || width < 1 || height < 1) return;
-    g_backBuffer = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)width * (size_t)height);
-    memcpy(g_backBuffer, pixels, sizeof(uint32_t) * (size_t)width * (size_t)height);
-    g_backWidth = width;
-    g_backHeight = height;
-}
-
-// A new 32-bit image of the rectangle clipped to the pixels; null when
-// nothing is left.
-static IBitmap* ClippedImage(const uint32_t* pixels, int width, int height, int x, int y, int w, int h)
-{
-    if (pixels == nullptr) return nullptr;
-    int left = x < 0 ? 0 : x, top = y < 0 ? 0 : y;
-    int64_t right = (int64_t)x + w, bottom = (int64_t)y + h;
-    if (right > width) right = width;
-    if (bottom > height) bottom = height;
-    if (right <= left || bottom <= top) return nullptr;
-    int cw = (int)right - left, ch = (int)bottom - top;
-    TBitmap* image = TBitmap_Create();
-    image->SetPixelFormat(BITMAP_FORMAT_32);
-    image->SetWidth(cw);
-    image->SetHeight(ch);
-    int pitch = 0;
-    uint8_t* rows = image->Lock(0, nullptr, &pitch);
-    for (int row = 0; rows && row < ch; row++) {
-        memcpy(rows + (size_t)row * pitch, pixels + (size_t)(top + row) * width + left, (size_t)cw * 4);
-    }
-    image->Unlock();
-    return image;
-}
-
-IBitmap* GR_CaptureScreenRect(int x, int y, int width, int height)
-{
-    return ClippedImage(g_backBuffer, g_backWidth, g_backHeight, x, y, width, height);
-}
-
 IBitmap* Surface_ToBitmap(int surface, int x, int y, int width, int height)
 {
-    if (!GR_Texture_Exists(surface)) return nullptr;
-    const TextureRecord& record = g_textures[surface];
-    return ClippedImage(record.pixels, record.width, record.height, x, y, width, height);
+    return GR_BitmapFromSurface(GR_Texture_Get(surface), x, y, width, height);
 }
-
-void GR_Texture_Preload(int id)
-{
-    if (GR_Texture_Exists(id)) g_textures[id].preloaded = true;
-}
-
-bool GR_Texture_IsPreloaded(int id) { return GR_Texture_Exists(id) && g_textures[id].preloaded; }
 
 // Culling state and the camera.
 
@@ -276,11 +99,6 @@ static bool Record(GRDrawKind kind, const TPageEntry* entry, int texture, const 
     GRDrawCall* call = Append(kind, entry, texture, args);
     for (int i = 0; i < colourCount; i++) call->colours[i] = colours[i];
     return true;
-}
-
-void GR_Texture_UpdateSubImage(int id, int x, int y, int width, int height)
-{
-    Record(GR_DRAW_TEXTURE_UPDATE, nullptr, id, nullptr, 0, {(float)x, (float)y, (float)width, (float)height});
 }
 
 GRVertex* VertexBatch_Alloc(int kind, int texture, int vertexSize, int count)
@@ -397,20 +215,11 @@ bool GR_TPageEntry_DrawPos(const TPageEntry* entry, uint32_t colour, float x1, f
     return entry && Record(GR_DRAW_POS, entry, -1, &colour, 1, {x1, y1, x2, y2, x3, y3, x4, y4, alpha});
 }
 
-void GR_Texture_FreeAll()
-{
-    for (int i = 0; i < g_textureCount; i++) MEMORY_FREE(g_textures[i].pixels);
-    MEMORY_FREE(g_textures);
-    g_textures = nullptr;
-    g_textureCount = 0;
-}
-
 void GR_Reset()
 {
     GR_Texture_FreeAll();
+    TexturesM_Reset();
     GR_ClearDrawCalls();
-    GR_SetBackBufferStandIn(nullptr, 0, 0);
-    g_maxTextureSize = DEFAULT_MAX_TEXTURE_SIZE;
     GR_FrameCount = 0;
     g_CornerIdEnabled = false;
     g_depth = 0.0f;

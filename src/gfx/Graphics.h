@@ -1,75 +1,27 @@
-// Stand-in until the graphics core lands: shader look-ups, the texture table
-// (encoded page images, and textures made in memory with a pixel copy), the
-// vertex batch, the culling flags and camera state of drawing, and the
+// Stand-in until the graphics core lands: shader look-ups, the vertex batch,
+// the culling flags and camera state of drawing, and the
 // textured-quad calls. The draw-side
 // calls are recorded in order so tests can read them back; nothing is drawn.
 #pragma once
 
 #include <cstdint>
 
+#include "gfx/Graphics_Texture.h"
+
 struct TPageEntry;
 
 // Shader index by name, -1 when none.
 int Shader_Find(const char* name);
 
-// Registers encoded image data (at most bound bytes) as a new texture and
-// returns its id; the image is not decoded or uploaded here, only the size a
-// PNG header gives is kept (-1 by -1 otherwise).
-int GR_Texture_CreateFromData(const uint8_t* data, uint32_t bound, int flags);
-bool GR_Texture_Exists(int id);
-// The size kept for a texture; false for an unknown id.
-bool GR_Texture_GetSize(int id, int* width, int* height);
-int GR_Texture_Count();
-void GR_Texture_FreeAll();
 // Everything back to its start-up state: no textures, no recorded draws, no
-// back buffer, the largest texture 4096, culling on, 2D, no camera, an empty
-// view, depth 0.
+// surfaces, culling on, 2D, no camera, an empty view, depth 0.
 void GR_Reset();
 
-// Texture formats of GR_Texture_Create.
-const int GR_TEXTURE_FORMAT_32BIT = 4;
-
-// A texture of width x height in the first free slot; the 32-bit format keeps
-// a pixel copy (rows of width u32 pixels, red in the low byte, alpha in the
-// top byte), zero-filled. Returns its id, -1 for a size below 1.
-int GR_Texture_Create(int width, int height, bool renderTarget, bool extended, int format);
-// A white texture whose alpha comes from the width x height coverage bytes;
-// -1 when it cannot be made.
-int GR_Texture_CreateFromAlpha(int width, int height, const uint8_t* coverage);
-// The pixel copy of a texture, null when it has none.
-uint32_t* GR_Texture_GetPixels(int id);
-// Sends a rectangle of the pixel copy to the GPU texture (recorded).
-void GR_Texture_UpdateSubImage(int id, int x, int y, int width, int height);
-// Frees a texture and its slot; unknown or free ids are ignored.
-void GR_Texture_Free(int id);
-class CBitmap32;
-// A texture of the bitmap's size with a copy of its pixels; -1 for a null or
-// invalid bitmap.
-int GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
-// The rectangle's pixels (rows of width u32 pixels) in a new memory-manager
-// block the caller frees: from the texture's pixel copy, else from its
-// encoded PNG data; null when the rectangle is not wholly inside or nothing
-// can be read.
-uint8_t* GR_ReadTexturePixels(int id, int x, int y, int width, int height);
-// Deletes the texture's GPU objects (made again on next use): counted here.
-void FlushTexture(int id);
-int GR_Texture_FlushCount(int id);
-// The largest texture side the device takes (4096; tests may change it).
-int GR_GetMaxTextureSize();
-void GR_SetMaxTextureSizeStandIn(int size);
 class IBitmap;
-// The back buffer the screen grabs read: a copy of width x height pixels
-// (null: none) set by tests.
-void GR_SetBackBufferStandIn(const uint32_t* pixels, int width, int height);
-// A new 32-bit image of the rectangle of the back buffer clipped to it; null
-// when nothing is left.
-IBitmap* GR_CaptureScreenRect(int x, int y, int width, int height);
-// Surfaces are textures with a pixel copy here: a new 32-bit image of the
-// clipped rectangle; null for a surface without pixels or nothing left.
+// Surfaces are render-target textures here: a new 32-bit image of the
+// rectangle read from the texture's framebuffer; null when it is missing or
+// not wholly inside.
 IBitmap* Surface_ToBitmap(int surface, int x, int y, int width, int height);
-// Realises the texture on the GPU now (marked); unknown ids are ignored.
-void GR_Texture_Preload(int id);
-bool GR_Texture_IsPreloaded(int id);
 
 // Culling state: the culling-off flag and the 3D mode.
 extern bool GR_CullingOff;
@@ -108,7 +60,6 @@ void VertexBatch_Flush();
 
 enum GRDrawKind {
     GR_DRAW_GENERAL,         // left, top, width, height, x, y, xscale, yscale, angle (radians), alpha
-    GR_DRAW_TEXTURE_UPDATE,  // texture: x, y, width, height sent from the pixel copy
     GR_DRAW_BATCH,           // texture: primitive kind, first vertex, vertex count of a flushed batch
     GR_DRAW_PLAIN,           // x, y
     GR_DRAW_EXT,             // x origin, y origin, x, y, xscale, yscale, angle (radians), alpha

@@ -8,6 +8,7 @@
 #include "core/MemoryManager.h"
 #include "gfx/GLFunctions.h"
 #include "gfx/Graphics.h"
+#include "gfx/TexturesM.h"
 
 int32_t GR_GLMajorVersion = 1;
 int32_t GR_GLMinorVersion;
@@ -69,7 +70,7 @@ void GR_Caps()
     dbg_csol->Output("OpenGL: vendor string %s\n", vendor ? vendor : "");
     GLint maxSize = 0;
     GL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    GR_SetMaxTextureSizeStandIn(maxSize);
+    g_DisplayRecord.maxTextureSize = maxSize;
     if (const char* glsl = GLText(GL_SHADING_LANGUAGE_VERSION)) {
         GR_GLSLVersion = CopyText(glsl);
         dbg_csol->Output("OpenGL GLSL: version string %s\n", glsl);

@@ -17,6 +17,7 @@
 #include "gfx/GIF_Main.h"
 #include "gfx/Graphics.h"
 #include "gfx/Image_Decode.h"
+#include "gfx/PixelReadBack.h"
 #include "gfx/JPEG_Main.h"
 #include "gfx/TBitmap.h"
 #include "io/LoadSaveFOpen.h"
@@ -285,7 +286,7 @@ bool CSprite::RestoreBitmapsFromPages()
     for (int i = 0; i < frameCount; i++) {
         const TPageEntry* entry = GetPageEntry(i);
         if (entry == nullptr) return false;
-        uint8_t* pixels = GR_ReadTexturePixels(entry->texture, entry->x, entry->y, entry->w, entry->h);
+        uint8_t* pixels = GR_ReadTexturePixels(GR_Texture_Get(entry->texture), entry->x, entry->y, entry->w, entry->h);
         if (pixels == nullptr) return false;
         auto* bitmap = new CBitmap32(entry->fullWidth, entry->fullHeight, 0u);
         memset(bitmap->data.pixels, 0, (size_t)bitmap->data.length);

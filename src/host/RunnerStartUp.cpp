@@ -208,6 +208,7 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.registerBuiltins = RegisterBuiltins;
     FormHooks.setGameDirectory = Runner_SetGameDirectory;
     FormHooks.createTexture = GR_Texture_CreateFromData;
+    FormHooks.freeTexture = GR_Texture_Free;
     FormHooks.resetTables = ResetTables;
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
     FormHooks.prepareRooms = Room_Prepare;

@@ -15,9 +15,12 @@
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/GPUState.h"
+#include "gfx/BuiltinImages.h"
 #include "gfx/Graphics.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/GraphicsHooks.h"
+#include "gfx/TexturesM.h"
 #include "host/HeadlessGL.h"
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
@@ -60,15 +63,27 @@ static void LayerAddInstance(CInstance* instance) { Layers_AddInstance(Current_R
 // frame as the renderer does.
 static bool GraphicsInit(int width, int height, uint32_t infoFlags)
 {
-    return HeadlessGL_Create(width, height) && GR_D3D_Init(nullptr, width, height, infoFlags) != 0;
+    if (!HeadlessGL_Create(width, height)) return false;
+    TexturesM_Init();
+    SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
+    return GR_D3D_Init(nullptr, width, height, infoFlags) != 0;
 }
 
 static void DisplaySetAll() { GR_Display_SetAll(-1, -1, -1, -1); }
 
 static void StartFrame()
 {
-    HeadlessGL_BindScreen();
+    SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
     Start_Frame();
+}
+
+// The texture module's steps of graphics start-up, frames and states.
+static void UnbindTexture(int stage) { BindTexture(stage, nullptr); }
+
+static int CreateWhiteTexture()
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    return GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&white, 4);
 }
 
 static void EndFrame(bool present) { End_Frame(present ? 1 : 0); }
@@ -159,6 +174,13 @@ void StartUp_InstallHooks()
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
     RunnerStartUp_InstallLoaderHooks();
+    GraphicsHooks.setTextureStage = SetTextureStage;
+    GraphicsHooks.unbindTexture = UnbindTexture;
+    GraphicsHooks.resetTextureBinding = ResetTextureBinding;
+    GraphicsHooks.createDefaultTexture = CreateDefaultTexture;
+    GraphicsHooks.emptyTextureTable = GR_Texture_FreeAll;
+    GraphicsHooks.createWhiteTexture = CreateWhiteTexture;
+    BuiltinImages_Init(BuiltinImages_Table());
     FormHooks.graphicsInit = GraphicsInit;
     FormHooks.displaySetAll = DisplaySetAll;
     RunHooks.startFrame = StartFrame;

@@ -38,7 +38,7 @@ protected:
         small.w = small.cropWidth = small.fullWidth = 8;
         small.h = small.cropHeight = small.fullHeight = 6;
         file.pageEntries = {big, small};
-        file.textures.push_back({0, gamebuild::PngHeader(64, 64)});
+        file.textures.push_back({0, gamebuild::PngImage(64, 64)});
         return file;
     }
 
@@ -209,7 +209,7 @@ TEST_F(BackgroundLoadTest, TexturesAreMadeOnlyForBitmapsAndPreloadedWhenAsked)
     record->preload = 1;
     Background_InitTextures();
     EXPECT_GE(record->texture, 0);
-    EXPECT_TRUE(GR_Texture_IsPreloaded(record->texture));
+    EXPECT_TRUE(GR_Texture_Exists(record->texture));
     EXPECT_EQ(Background_GetTexture(record), record->texture);
     EXPECT_EQ(Background_Get(empty)->texture, -1);
     // A reset releases the texture and the bitmap but keeps the tile animation.

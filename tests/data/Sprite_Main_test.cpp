@@ -40,7 +40,7 @@ protected:
             entry.h = 6;
             file.pageEntries.push_back(entry);
         }
-        file.textures.push_back({0, gamebuild::PngHeader(64, 64)});
+        file.textures.push_back({0, gamebuild::PngImage(64, 64)});
         return file;
     }
 
@@ -326,7 +326,7 @@ TEST(SpriteRecord, FramesMadeFromBitmapsGetTexturesAndOwnedPageEntries)
         int first = sprite.textureIds[0];
         int second = sprite.textureIds[1];
         EXPECT_TRUE(GR_Texture_Exists(first));
-        EXPECT_TRUE(GR_Texture_IsPreloaded(second));
+        EXPECT_TRUE(GR_Texture_Exists(second));
         EXPECT_EQ(sprite.ownsPageEntries, 1);
         EXPECT_EQ(sprite.ownedEntryCount, 2);
         TPageEntry* entry = sprite.pageEntries[1];

@@ -11,6 +11,7 @@
 #include "gfx/DownloadTestSupport.h"
 #include "gfx/Graphics.h"
 #include "gfx/ImageFixtures.h"
+#include "gfx/TexturesM.h"
 #include "load/LoaderTestSupport.h"
 
 using downloadtest::Finish;
@@ -79,7 +80,7 @@ TEST_F(BackgroundImageTest, AddsDecodePNGJPEGAndGIFFromTheSaveAreaBeforeTheBundl
         ASSERT_NE(record->bitmap, nullptr);
         EXPECT_EQ(record->pageEntry, nullptr);
         EXPECT_GE(record->texture, 0);
-        EXPECT_TRUE(GR_Texture_IsPreloaded(record->texture));
+        EXPECT_TRUE(GR_Texture_Exists(record->texture));
         EXPECT_EQ(Background_GetName(index), "__newbackground" + std::to_string(index));
     }
     EXPECT_EQ(Pixel(Background_Get(0), 0, 0), 0xFF112233u);
@@ -102,7 +103,6 @@ TEST_F(BackgroundImageTest, TransparentAddsKeyOutTheBackgroundAndAlphaAddsKeepAl
     EXPECT_EQ(Pixel(Background_Get(alpha), 1, 0), 0x80112233u);
     EXPECT_TRUE(Background_Get(alpha)->transparent);
     EXPECT_FALSE(Background_Get(alpha)->smooth);
-    EXPECT_FALSE(GR_Texture_IsPreloaded(Background_Get(alpha)->texture));
 }
 
 TEST_F(BackgroundImageTest, FailedAddsGiveTheirSlotBack)
@@ -165,12 +165,12 @@ TEST_F(BackgroundImageTest, ColoursAndGradientsFillTheRecord)
     const CBackground* gradient = Background_Get(b);
     EXPECT_EQ(gradient->width, 8);
     EXPECT_LT(Pixel(gradient, 0, 0) & 0xFF, Pixel(gradient, 7, 0) & 0xFF);
-    EXPECT_TRUE(GR_Texture_IsPreloaded(gradient->texture));
+    EXPECT_TRUE(GR_Texture_Exists(gradient->texture));
 }
 
 TEST_F(BackgroundImageTest, ImagesBeyondTheTextureLimitBecomeClampedOpaqueRed)
 {
-    GR_SetMaxTextureSizeStandIn(64);
+    g_DisplayRecord.maxTextureSize = 64;
     PutSave("big.png", PNGOf(100, 10, 0xFF00FF00u, 0xFF00FF00u));
     int index = Background_AddFromFile("big.png", false, false, true);
     ASSERT_GE(index, 0);
@@ -180,7 +180,8 @@ TEST_F(BackgroundImageTest, ImagesBeyondTheTextureLimitBecomeClampedOpaqueRed)
     EXPECT_EQ(record->bitmap->width, 64);
     EXPECT_EQ(Pixel(record, 63, 9), 0xFF0000FFu);
     EXPECT_EQ(console_.text,
-              "Error creating background: image width or height exceeds maximum texture size of 64\n");
+              "Error creating background: image width or height exceeds maximum texture size of 64\n"
+              "Check TextureID\nfinished(2)!!\n");
 }
 
 TEST_F(BackgroundImageTest, AlphaFromAnotherNeedsBitmapsOnBothSides)
@@ -192,6 +193,7 @@ TEST_F(BackgroundImageTest, AlphaFromAnotherNeedsBitmapsOnBothSides)
     int b = Background_AddEmpty();
     Background_CreateColour(Background_Get(a), 2, 1, 0xFFFFFFu, false);
     Background_CreateColour(Background_Get(b), 2, 1, 0x000000u, false);
+    console_.text.clear();  // the textures' uploads
     Background_SetAlphaFrom(Background_Get(a), Background_Get(file));
     EXPECT_EQ(console_.text, "Both bitmaps need to be duplicated first\n");
     EXPECT_EQ(Pixel(Background_Get(a), 0, 0), 0xFFFFFFFFu);
@@ -242,7 +244,7 @@ TEST_F(BackgroundImageTest, WebAddressesFillTheSlotWhenTheImageLoadedEventRuns)
     EXPECT_EQ(done.reals["http_status"], 200);
     EXPECT_EQ(done.reals["status"], 0);
     EXPECT_EQ(Background_Get(index)->width, 4);
-    EXPECT_TRUE(GR_Texture_IsPreloaded(Background_Get(index)->texture));
+    EXPECT_TRUE(GR_Texture_Exists(Background_Get(index)->texture));
 
     // Replacing by address answers false at once; the picture comes later.
     EXPECT_FALSE(Background_Replace(index, "http://example.invalid/b.png", true, false, false));

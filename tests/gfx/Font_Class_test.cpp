@@ -119,14 +119,9 @@ TEST_F(FontTest, RenderingCopiesCoverageIntoTheLastCellByPixelMode)
         EXPECT_EQ(at(0, 4), CLEAR);
         EXPECT_EQ(at(2, 5), CLEAR);
         EXPECT_EQ(at(0, 7), CLEAR);
-        ASSERT_EQ(GR_DrawCallCount(), 1);
-        const GRDrawCall* sent = GR_GetDrawCall(0);
-        EXPECT_EQ(sent->kind, GR_DRAW_TEXTURE_UPDATE);
-        EXPECT_EQ(sent->texture, font->texture);
-        EXPECT_EQ(std::vector<float>(sent->args, sent->args + sent->argCount), (std::vector<float>{494, 492, 10, 12}));
-        // Cached: a second look-up renders nothing.
-        Font_FindGlyph(font, 'A');
-        EXPECT_EQ(GR_DrawCallCount(), 1);
+        // Cached: a second look-up finds the same cell.
+        EXPECT_EQ(Font_FindGlyph(font, 'A'), glyph);
+        EXPECT_EQ(glyph->x, 494);
         delete font;
     }
 }
@@ -199,9 +194,8 @@ TEST_F(FontTest, CellsAreRecycledInTheOrderTheyWereFilled)
     EXPECT_EQ(z->y, ay);
     EXPECT_EQ(Glyph(font, 'A')->x, -1);
     EXPECT_EQ(Glyph(font, 'A')->y, -1);
-    ASSERT_EQ(GR_DrawCallCount(), before + 2);
+    ASSERT_EQ(GR_DrawCallCount(), before + 1);
     EXPECT_EQ(GR_GetDrawCall(before)->kind, GR_DRAW_BATCH);
-    EXPECT_EQ(GR_GetDrawCall(before + 1)->kind, GR_DRAW_TEXTURE_UPDATE);
 
     // In a later frame 'A' comes back into 'B''s cell without a flush.
     GR_FrameCount = 2;
@@ -212,8 +206,7 @@ TEST_F(FontTest, CellsAreRecycledInTheOrderTheyWereFilled)
     EXPECT_EQ(a->x, bx);
     EXPECT_EQ(a->y, by);
     EXPECT_EQ(Glyph(font, 'B')->x, -1);
-    ASSERT_EQ(GR_DrawCallCount(), before + 1);
-    EXPECT_EQ(GR_GetDrawCall(before)->kind, GR_DRAW_TEXTURE_UPDATE);
+    EXPECT_EQ(GR_DrawCallCount(), before);
     delete font;
 }
 

@@ -298,7 +298,6 @@ TEST_F(TextTest, FreeTypeGlyphsAreRenderedWhenFirstDrawn)
     bdf.glyphs = {Solid('A', 8, 2, 2, 0, 3, 1), Solid('W', 10, 10, 1, 0, 0, 0)};
     CFontLC* font = Open(bdf);
     Font_DrawText(font, Units(Text(u"A")), 0, 0, 0, 1);
-    ASSERT_EQ(Calls(GR_DRAW_TEXTURE_UPDATE).size(), 1u);
     std::vector<GRVertex> v = Flushed();
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(Calls(GR_DRAW_BATCH)[0]->texture, font->texture);

@@ -23,7 +23,7 @@ protected:
         GameFile file;
         file.order.insert(file.order.begin() + 4, "FONT");
         file.pageEntries = {gamebuild::FilePageEntry{10, 20, 64, 32, 0, 0, 64, 32, 64, 32, 0}};
-        file.textures = {{0, gamebuild::PngHeader(128, 64)}};
+        file.textures = {{0, gamebuild::PngImage(128, 64)}};
         FileFont a;
         a.name = "fnt_a";
         a.face = "Arial";

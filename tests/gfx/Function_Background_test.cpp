@@ -10,6 +10,7 @@
 #include "core/ValueTestSupport.h"
 #include "data/Background.h"
 #include "data/TPageEntry.h"
+#include "GLTestContext.h"
 #include "gfx/Background_Image.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Graphics.h"
@@ -54,6 +55,7 @@ TEST_F(BackgroundFunctionsTest, RegistrationFollowsTheTableInEitherFormat)
 
 TEST_F(BackgroundFunctionsTest, CreatorsAlwaysAddExactlyOneBackground)
 {
+    ASSERT_TRUE(GLTest_StartGraphics(4, 4));
     EXPECT_EQ(BuiltinReal(FunctionOf("background_create_colour", 3), {Real(4), Real(3), Real(0xFF)}), 0);
     EXPECT_EQ(BuiltinReal(FunctionOf("background_create_gradient", 5), {Real(8), Real(2), Real(0), Real(0xFFFFFF),
                                                                          Real(GRADIENT_VERTICAL)}),
@@ -64,13 +66,13 @@ TEST_F(BackgroundFunctionsTest, CreatorsAlwaysAddExactlyOneBackground)
     EXPECT_EQ(BuiltinReal(FunctionOf("background_create_color", 4), {Real(2), Real(2), Real(0), Real(0)}), 2);
     EXPECT_EQ(BuiltinReal(FunctionOf("background_get_preload", 1), {Real(2)}), 0);
 
-    // A grab without pixels still gives a new, empty background.
+    // A grab without pixels (all off the screen) still gives a new, empty
+    // background.
     EXPECT_EQ(BuiltinReal(FunctionOf("background_create_from_screen", 6),
-                          {Real(0), Real(0), Real(5), Real(5), Real(0), Real(0)}),
+                          {Real(9), Real(0), Real(5), Real(5), Real(0), Real(0)}),
               3);
     EXPECT_EQ(BuiltinReal(FunctionOf("background_get_width", 1), {Real(3)}), 0);
-    std::vector<uint32_t> screen(4 * 4, 0xFF00FF00u);
-    GR_SetBackBufferStandIn(screen.data(), 4, 4);
+    GR_Clear(0xFF00FF00u, 0, 1, 1.0f);
     EXPECT_EQ(BuiltinReal(FunctionOf("background_create_from_screen", 7),
                           {Real(1), Real(1), Real(9), Real(9), Real(0), Real(0), Real(1)}),
               4);

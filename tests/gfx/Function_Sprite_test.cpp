@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "data/Sprite.h"
+#include "GLTestContext.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Graphics.h"
 #include "gfx/ImageFixtures.h"
@@ -131,6 +132,8 @@ TEST_F(SpriteFunctionsTest, QueriesAnswerMinusOneForAMissingSprite)
 
 TEST_F(SpriteFunctionsTest, AddsFromFilesAndAddressesAndGrabsGiveNewIndices)
 {
+    ASSERT_TRUE(GLTest_StartGraphics(8, 8));
+    Current_Room = nullptr;
     Bytes png = Fixture_RGBAPNG(4, 2, Bytes(32, 0xFF));
     roots_.Put("save/a.png", std::string(png.begin(), png.end()));
     EXPECT_EQ(BuiltinReal(FunctionOf("sprite_add", 6), {Str("a.png"), Real(2), Real(0), Real(0), Real(1), Real(1)}), 0);
@@ -143,13 +146,12 @@ TEST_F(SpriteFunctionsTest, AddsFromFilesAndAddressesAndGrabsGiveNewIndices)
     EXPECT_EQ(web, 1);
     EXPECT_EQ(BuiltinReal(FunctionOf("sprite_get_number", 1), {Real(web)}), 0);
 
-    // A grab that gives no pixels still makes a sprite.
+    // A grab that gives no pixels (all off the screen) still makes a sprite.
     double empty = BuiltinReal(FunctionOf("sprite_create_from_screen", 8),
-                               {Real(0), Real(0), Real(10), Real(10), Real(0), Real(0), Real(0), Real(0)});
+                               {Real(20), Real(20), Real(10), Real(10), Real(0), Real(0), Real(0), Real(0)});
     EXPECT_EQ(empty, 2);
     EXPECT_EQ(Sprite_Get(2)->frameCount, 0);
-    std::vector<uint32_t> screen(8 * 8, 0xFF00FF00u);
-    GR_SetBackBufferStandIn(screen.data(), 8, 8);
+    GR_Clear(0xFF00FF00u, 0, 1, 1.0f);
     double grabbed = BuiltinReal(FunctionOf("sprite_create_from_screen", 8),
                                  {Real(4), Real(4), Real(10), Real(10), Real(0), Real(0), Real(1), Real(2)});
     EXPECT_EQ(grabbed, 3);
@@ -160,7 +162,8 @@ TEST_F(SpriteFunctionsTest, AddsFromFilesAndAddressesAndGrabsGiveNewIndices)
     BuiltinCall frame(FunctionOf("sprite_add_from_screen", 5), {Real(3), Real(0), Real(0), Real(8), Real(8)});
     EXPECT_EQ(Sprite_Get(3)->frameCount, 2);
     EXPECT_EQ(Sprite_Get(3)->bitmaps[1]->width, 4);
-    // From a surface (a texture with pixels here), the newer form.
+    EXPECT_EQ(Sprite_Get(3)->bitmaps[0]->data.pixels[0], 0xFF00FF00u);
+    // From a surface (a render-target texture here), the newer form.
     int surface = GR_Texture_Create(3, 3, true, false, GR_TEXTURE_FORMAT_32BIT);
     double fromSurface = BuiltinReal(FunctionOf("sprite_create_from_surface", 9),
                                      {Real(surface), Real(0), Real(0), Real(3), Real(3), Real(0), Real(0), Real(0),
@@ -238,6 +241,7 @@ TEST_F(SpriteFunctionsTest, KindChecksReportTheirErrors)
 TEST_F(SpriteFunctionsTest, PrefetchAndFlushOfListsReportEachEntry)
 {
     int sprite = Solid(2, 2, 2);
+    console_.text.clear();  // the frames' uploads
     RValue list = ArrayOf({{(double)sprite, 0, 99}});
     RValue_SetString(&list.pRefArray->rows[0].elements[1], "text");
     BuiltinCall many(FunctionOf("sprite_prefetch_multi", 1), {list});
@@ -257,7 +261,7 @@ TEST_F(SpriteFunctionsTest, PrefetchAndFlushOfListsReportEachEntry)
     console_.text.clear();
     BuiltinCall flush(FunctionOf("sprite_flush", 1), {Real(sprite)});
     EXPECT_EQ(flush.Real(), 0);
-    EXPECT_EQ(GR_Texture_FlushCount(Sprite_Get(sprite)->textureIds[1]), 1);
+    EXPECT_FALSE(TextureIsRealised(GR_Texture_Get(Sprite_Get(sprite)->textureIds[1])));
     BuiltinCall missing(FunctionOf("sprite_prefetch", 1), {Real(42)});
     EXPECT_EQ(missing.Real(), 0);
     EXPECT_EQ(console_.text, "sprite_prefetch: Sprite id 42 not found\n");

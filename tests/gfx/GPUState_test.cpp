@@ -52,7 +52,8 @@ TEST_F(GPUStateTest, AFlushSendsEachChangedStateOnceInStateOrder)
     EXPECT_EQ(record->dirtyRender, (1ull << RS_ZTESTENABLE) | (1ull << RS_ZWRITEENABLE) | (1ull << RS_SRCBLEND));
     EXPECT_EQ(record->dirtySampler, 1ull << 6);
     GR_FlushStates(record);
-    ASSERT_EQ(calls.Names(), (std::vector<std::string>{"Enable", "DepthMask", "BlendFunc"}));
+    // The sampler state makes its stage the active unit (no texture there yet).
+    ASSERT_EQ(calls.Names(), (std::vector<std::string>{"Enable", "DepthMask", "BlendFunc", "ActiveTexture"}));
     EXPECT_EQ(calls.Calls()[0].args, (std::vector<double>{GL_DEPTH_TEST}));
     EXPECT_EQ(calls.Calls()[1].args, (std::vector<double>{GL_FALSE}));
     EXPECT_EQ(calls.Calls()[2].args, (std::vector<double>{GL_ZERO, GL_ONE_MINUS_SRC_ALPHA}));

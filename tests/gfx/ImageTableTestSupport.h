@@ -14,6 +14,7 @@
 #include "data/Background.h"
 #include "data/Sprite.h"
 #include "gfx/Graphics.h"
+#include "gfx/GraphicsDevice.h"
 #include "gfx/ImageFixtures.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/LoaderTestSupport.h"
@@ -88,6 +89,7 @@ protected:
         Sprite_FreeAll();
         Background_FreeAll();
         GR_Reset();
+        GraphicsDevice_Reset();
         g_ShowErrorDialogs = dialogs_;
         Error_ResetState();
     }

@@ -126,7 +126,7 @@ GameFile EveryLoaderGame(int bytecodeVersion)
     file.options.constants = {{"VersionMajor", "3"}};
     file.languages = {"en"};
     file.languageEntries = {{"hello", "", {"Hello"}}};
-    file.textures.push_back({0, gamebuild::PngHeader(4, 4)});
+    file.textures.push_back({0, gamebuild::PngImage(4, 4)});
     file.pageEntries.push_back({});
     gamebuild::FileSprite sprite;
     sprite.name = "spr_a";
@@ -378,7 +378,7 @@ const Damage kDamages[] = {
          memcpy(&record, &b[Chunk(f, "TXTR") + 12], 4);
          PutU32(b, record + 4, (uint32_t)b.size() + 100);
      },
-     "Damaged game file: TXTR chunk: texture image"},
+     "Damaged game file: TXTR chunk: texture page 0: its image at offset"},
 };
 
 class RunnerFormDamage : public LoaderTest, public ::testing::WithParamInterface<Damage> {};
@@ -389,7 +389,7 @@ TEST_P(RunnerFormDamage, IsReportedOnceAndTheLoadFails)
     int code = file.AddAsm("gml_Script_s",
                            "push.s \"text\"\npopz.v\npush.d 4\nconv.d.v\ncall.i sqrt, 1\npop.v.v global.$g\nexit.i");
     file.AddScript("s", code);
-    file.textures.push_back({0, gamebuild::PngHeader(4, 4)});
+    file.textures.push_back({0, gamebuild::PngImage(4, 4)});
     file.pageEntries.push_back({});
     std::vector<uint8_t> bytes = file.Build();
     GetParam().apply(bytes, file);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <set>
 
+#include <zlib.h>
+
 #include "core/CRC.h"
 
 namespace gamebuild {
@@ -257,21 +259,44 @@ void WriteRooms(Bytes& out, const std::vector<FileRoom>& rooms, int version,
 
 }  // namespace
 
-std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height)
+// One PNG chunk: length, type, data and the CRC of type and data.
+static void PngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back((uint8_t)(data.size() >> shift));
+    size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    // The runner's CRC gives the complement of the PNG one.
+    uint32_t crc = ~CRC_Calc(&png[start], (int)(png.size() - start));
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back((uint8_t)(crc >> shift));
+}
+
+std::vector<uint8_t> PngImage(uint32_t width, uint32_t height, uint32_t colour, const std::vector<uint32_t>& pixels)
+{
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
     for (uint32_t value : {width, height}) {
-        for (int shift = 24; shift >= 0; shift -= 8) png.push_back((uint8_t)(value >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back((uint8_t)(value >> shift));
     }
     const uint8_t fields[] = {8, 6, 0, 0, 0};  // depth, colour type (RGBA), methods
-    png.insert(png.end(), fields, fields + sizeof fields);
-    // The chunk check covers the type and the data; the runner's CRC gives
-    // its complement.
-    uint32_t crc = ~CRC_Calc(&png[12], 17);
-    for (int shift = 24; shift >= 0; shift -= 8) png.push_back((uint8_t)(crc >> shift));
-    // The header of an empty IDAT chunk, where reading the image information stops.
-    const uint8_t idat[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
-    png.insert(png.end(), idat, idat + sizeof idat);
+    header.insert(header.end(), fields, fields + sizeof fields);
+    PngChunk(png, "IHDR", header);
+    bool given = pixels.size() == (size_t)width * height;
+    std::vector<uint8_t> rows;
+    rows.reserve(((size_t)width * 4 + 1) * height);
+    for (uint32_t y = 0; y < height; y++) {
+        rows.push_back(0);  // filter: none
+        for (uint32_t x = 0; x < width; x++) {
+            uint32_t pixel = given ? pixels[(size_t)y * width + x] : colour;
+            for (int shift = 0; shift < 32; shift += 8) rows.push_back((uint8_t)(pixel >> shift));
+        }
+    }
+    uLongf packedSize = compressBound((uLong)rows.size());
+    std::vector<uint8_t> packed(packedSize);
+    compress(packed.data(), &packedSize, rows.data(), (uLong)rows.size());
+    packed.resize(packedSize);
+    PngChunk(png, "IDAT", packed);
+    PngChunk(png, "IEND", {});
     return png;
 }
 

@@ -344,9 +344,11 @@ private:
 // by seed, the same on every platform.
 std::vector<std::string> ShuffledOrder(std::vector<std::string> order, uint32_t seed);
 
-// A PNG signature, IHDR chunk of the given size and an empty IDAT chunk:
-// enough for the image's size to be read (test images).
-std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height);
+// A complete 8-bit RGBA PNG of width x height pixels of one colour word (red
+// in the low byte), or of the given pixels (rows top first) when there are
+// width x height of them.
+std::vector<uint8_t> PngImage(uint32_t width, uint32_t height, uint32_t colour = 0xFFFFFFFFu,
+                              const std::vector<uint32_t>& pixels = {});
 // A RIFF WAV image of 16-bit PCM samples (interleaved when stereo).
 std::vector<uint8_t> WavImage(int rate, int channels, const std::vector<int16_t>& samples);
 // Writes bytes to a file; false on failure.

@@ -33,7 +33,7 @@ static int WriteSeeds(const std::string& folder)
         file.options.constants = {{"VersionMajor", "1"}, {"colour", "2"}};
         file.languages = {"en", "fr"};
         file.languageEntries = {{"hello", "", {"Hello", "Bonjour"}}};
-        file.textures = {{1, gamebuild::PngHeader(16, 16)}, {0, {}}};
+        file.textures = {{1, gamebuild::PngImage(16, 16)}, {0, {}}};
         gamebuild::FilePageEntry entry;
         file.pageEntries = {entry, entry};
         file.pageEntries[1].texture = 1;

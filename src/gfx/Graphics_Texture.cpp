@@ -1,0 +1,176 @@
+// The texture table: see the header.
+#include "gfx/Graphics_Texture.h"
+
+#include <cstring>
+
+#include "core/MemoryManager.h"
+#include "gfx/CBitmap32.h"
+#include "gfx/TexturesM.h"
+
+static TextureEntry** g_entries;
+static int g_entryCount;
+
+// The first entry not in use, or a new one at the end.
+static int NewEntry(GLTexture* texture, int width, int height, int textureWidth, int textureHeight)
+{
+    int id = 0;
+    while (id < g_entryCount && g_entries[id]->inUse) id++;
+    if (id == g_entryCount) {
+        g_entries = (TextureEntry**)MEMORY_REALLOC(g_entries, sizeof(TextureEntry*) * (size_t)(g_entryCount + 1));
+        g_entries[g_entryCount++] = (TextureEntry*)MEMORY_ALLOC(sizeof(TextureEntry));
+    }
+    TextureEntry* entry = g_entries[id];
+    entry->texture = texture;
+    entry->width = (int16_t)width;
+    entry->height = (int16_t)height;
+    entry->inverseWidth = 1.0f / (float)textureWidth;
+    entry->inverseHeight = 1.0f / (float)textureHeight;
+    entry->inUse = 1;
+    return id;
+}
+
+const TextureEntry* GR_Texture_GetEntry(int id)
+{
+    return id >= 0 && id < g_entryCount && g_entries[id]->inUse ? g_entries[id] : nullptr;
+}
+
+bool GR_Texture_Exists(int id) { return GR_Texture_GetEntry(id) != nullptr; }
+
+GLTexture* GR_Texture_Get(int id)
+{
+    const TextureEntry* entry = GR_Texture_GetEntry(id);
+    return entry ? entry->texture : nullptr;
+}
+
+int GR_Texture_Count() { return g_entryCount; }
+
+int GR_Texture_Create(int width, int height, bool renderTarget, bool extended, int formatKind)
+{
+    int32_t format = formatKind == 1 ? 12 : formatKind == 2 ? 13 : TEXTURE_FORMAT_RGBA8;
+    uint32_t flags = renderTarget ? (extended ? 10u : NEW_TEXTURE_RENDER_TARGET) : 0u;
+    GLTexture* texture = NewTexture(width, height, 1, flags, format);
+    if (texture == nullptr) return -1;
+    return NewEntry(texture, width, height, TextureWidth(texture), TextureHeight(texture));
+}
+
+int GR_Texture_AddEntry(GLTexture* texture, int width, int height)
+{
+    if (texture == nullptr || width < 1 || height < 1) return -1;
+    return NewEntry(texture, width, height, width, height);
+}
+
+int GR_Texture_CreateFromPixels(int width, int height, const uint8_t* data, int size)
+{
+    if (data == nullptr || size < 1) return -1;
+    TextureInfo info;
+    GLTexture* texture;
+    if ((int64_t)width * height * 4 == size) {
+        texture = CreateTextureFromPixels((const uint32_t*)data, width, height, &info);
+        if (texture == nullptr) return -1;
+        return NewEntry(texture, width, height, TextureWidth(texture), TextureHeight(texture));
+    }
+    auto* copy = (uint8_t*)MEMORY_ALLOC((size_t)size);
+    memcpy(copy, data, (size_t)size);
+    texture = CreateTextureFromData(copy, size, &info, TEXTURE_FORMAT_RGBA8, 0, true);
+    return NewEntry(texture, info.width, info.height, info.width, info.height);
+}
+
+int GR_Texture_CreateFromData(const uint8_t* data, uint32_t bound, int flags)
+{
+    TextureInfo info;
+    int length = bound > 0x7FFFFFFF ? 0x7FFFFFFF : (int)bound;
+    GLTexture* texture = CreateTextureFromData(data, length, &info, 0, flags, false);
+    return NewEntry(texture, info.width, info.height, info.width, info.height);
+}
+
+int GR_Texture_CreateFromBitmap(const CBitmap32* bitmap)
+{
+    if (bitmap == nullptr || !bitmap->valid) return -1;
+    return GR_Texture_CreateFromPixels(bitmap->width, bitmap->height, (const uint8_t*)bitmap->data.pixels,
+                                       bitmap->data.length);
+}
+
+int GR_Texture_CreateFromAlpha(int width, int height, const uint8_t* coverage)
+{
+    if (coverage == nullptr) return -1;
+    int id = GR_Texture_Create(width, height, false, false, GR_TEXTURE_FORMAT_32BIT);
+    if (id < 0) return -1;
+    auto* pixels = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)width * (size_t)height);
+    for (size_t i = 0; i < (size_t)width * (size_t)height; i++) pixels[i] = 0x00FFFFFFu | (uint32_t)coverage[i] << 24;
+    int uploaded = UploadTextureData(GR_Texture_Get(id), width, height, pixels);
+    MEMORY_FREE(pixels);
+    if (!uploaded) {
+        GR_Texture_Free(id);
+        return -1;
+    }
+    return id;
+}
+
+void GR_Texture_Free(int id)
+{
+    if (!GR_Texture_Exists(id)) return;
+    FreeTexture(g_entries[id]->texture);
+    g_entries[id]->texture = nullptr;
+    g_entries[id]->inUse = 0;
+}
+
+void GR_Texture_FreeAll()
+{
+    for (int i = 0; i < g_entryCount; i++) {
+        if (g_entries[i]->inUse) FreeTexture(g_entries[i]->texture);
+        MEMORY_FREE(g_entries[i]);
+    }
+    MEMORY_FREE(g_entries);
+    g_entries = nullptr;
+    g_entryCount = 0;
+}
+
+float GR_Texture_GetWidth(int id)
+{
+    const TextureEntry* entry = GR_Texture_GetEntry(id);
+    return entry ? (float)entry->width * entry->inverseWidth : 1.0f;
+}
+
+float GR_Texture_GetHeight(int id)
+{
+    const TextureEntry* entry = GR_Texture_GetEntry(id);
+    return entry ? (float)entry->height * entry->inverseHeight : 1.0f;
+}
+
+bool GR_Texture_GetSize(int id, int* width, int* height)
+{
+    const TextureEntry* entry = GR_Texture_GetEntry(id);
+    if (entry == nullptr) return false;
+    *width = entry->width;
+    *height = entry->height;
+    return true;
+}
+
+bool GR_Texture_GetTextureSize(int id, int* width, int* height)
+{
+    const TextureEntry* entry = GR_Texture_GetEntry(id);
+    if (entry == nullptr) return false;
+    *width = (int)(1.0f / entry->inverseWidth + 0.5f);
+    *height = (int)(1.0f / entry->inverseHeight + 0.5f);
+    return true;
+}
+
+uint32_t* GR_Texture_GetPixels(int id)
+{
+    const TextureEntry* entry = GR_Texture_GetEntry(id);
+    if (entry == nullptr || entry->texture->pixelStore == nullptr) return nullptr;
+    const GLTexture* texture = entry->texture;
+    if (TextureWidth(texture) != entry->width || TextureHeight(texture) < entry->height) return nullptr;
+    return texture->pixelStore;
+}
+
+void GR_Texture_UpdateSubImage(int id, int x, int y, int width, int height)
+{
+    GR_Texture_UpdateSubImage(GR_Texture_Get(id), x, y, width, height);
+}
+
+void FlushTexture(int id) { FlushTexture(GR_Texture_Get(id)); }
+
+void GR_Texture_Preload(int id) { PreloadTexture(GR_Texture_Get(id)); }
+
+void GR_Texture_SetPriority(int id, int priority) { SetTexturePriority(GR_Texture_Get(id), priority); }

@@ -1,0 +1,180 @@
+// Pixel read-back and texture copies: see the header.
+#include "gfx/PixelReadBack.h"
+
+#include <cstring>
+
+#include "core/MemoryManager.h"
+#include "gfx/GLFunctions.h"
+#include "gfx/Graphics.h"
+#include "gfx/GraphicsCaps.h"
+#include "gfx/GraphicsDevice.h"
+#include "gfx/TBitmap.h"
+#include "gfx/TexturesM.h"
+#include "room/Room.h"
+
+// True when (x, y, width, height) lies wholly inside width x height.
+static bool Inside(int x, int y, int width, int height, int boundWidth, int boundHeight)
+{
+    return width >= 1 && height >= 1 && x >= 0 && y >= 0 && x <= boundWidth - width && y <= boundHeight - height;
+}
+
+uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int width, int height, int* outWidth,
+                             int* outRows)
+{
+    *outWidth = *outRows = 0;
+    if (!GR_GraphicsUp || width < 1 || height < 1) return nullptr;
+    int backWidth = GR_Display_GetWidth(), backHeight = GR_Display_GetHeight();
+    int64_t sx = x, sy = y;
+    if (Current_Room != nullptr && Current_Room->width > 0 && Current_Room->height > 0) {
+        sx = (int64_t)((double)x * backWidth / Current_Room->width + 0.5);
+        sy = (int64_t)((double)y * backHeight / Current_Room->height + 0.5);
+    }
+    // Clipped in back-buffer pixels only.
+    int64_t left = sx < 0 ? 0 : sx, top = sy < 0 ? 0 : sy;
+    int64_t right = sx + width < boundWidth ? sx + width : boundWidth;
+    int64_t bottom = sy + height < boundHeight ? sy + height : boundHeight;
+    if (right - left < 1 || bottom - top < 1) return nullptr;
+    int columns = (int)(right - left), rows = (int)(bottom - top);
+    VertexBatch_Flush();
+    size_t rowBytes = (size_t)columns * 4;
+    auto* read = (uint8_t*)MEMORY_ALLOC(rowBytes * rows);
+    GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    GL.ReadPixels((GLint)left, backHeight - (GLint)top - rows, columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, read);
+    auto* out = (uint8_t*)MEMORY_ALLOC(rowBytes * rows);
+    for (int row = 0; row < rows; row++) memcpy(out + row * rowBytes, read + (size_t)(rows - 1 - row) * rowBytes, rowBytes);
+    MEMORY_FREE(read);
+    *outWidth = columns;
+    *outRows = rows;
+    return out;
+}
+
+// Reads the rectangle of the framebuffer bound now, rows in GL order.
+static uint8_t* ReadBound(int x, int y, int width, int height)
+{
+    auto* out = (uint8_t*)MEMORY_ALLOC((size_t)width * height * 4);
+    GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    GL.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    return out;
+}
+
+uint8_t* GR_ReadTexturePixels(GLTexture* texture, int x, int y, int width, int height)
+{
+    if (texture == nullptr) return nullptr;
+    if (texture->framebuffer == TEXTURE_NO_NAME) {
+        bool mustFree = false;
+        int pixelsWidth = 0, pixelsHeight = 0;
+        uint32_t* pixels = GetTexturePixels(texture, &mustFree, &pixelsWidth, &pixelsHeight);
+        if (pixels == nullptr) return nullptr;
+        uint8_t* out = nullptr;
+        if (Inside(x, y, width, height, pixelsWidth, pixelsHeight)) {
+            out = (uint8_t*)MEMORY_ALLOC((size_t)width * height * 4);
+            for (int row = 0; row < height; row++) {
+                memcpy(out + (size_t)row * width * 4, pixels + (size_t)(y + row) * pixelsWidth + x, (size_t)width * 4);
+            }
+        }
+        if (mustFree) MEMORY_FREE(pixels);
+        return out;
+    }
+    if (!GR_GraphicsUp || !TextureIsRealised(texture) ||
+        !Inside(x, y, width, height, TextureWidth(texture), TextureHeight(texture))) {
+        return nullptr;
+    }
+    VertexBatch_Flush();
+    GL.Flush();
+    GLuint framebuffer = 0;
+    GL.GenFramebuffers(1, &framebuffer);
+    GL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName, 0);
+    uint8_t* out = ReadBound(x, y, width, height);
+    GL.DeleteFramebuffers(1, &framebuffer);
+    BindFramebuffer(g_FramebufferStack.current);
+    return out;
+}
+
+uint8_t* GR_ReadSurfacePixels(GLTexture* texture, int x, int y, int width, int height)
+{
+    if (texture == nullptr || !GR_GraphicsUp || texture->framebuffer == TEXTURE_NO_NAME ||
+        !Inside(x, y, width, height, TextureWidth(texture), TextureHeight(texture))) {
+        return nullptr;
+    }
+    VertexBatch_Flush();
+    BindFramebuffer(texture->framebuffer);
+    uint8_t* out = ReadBound(x, y, width, height);
+    BindFramebuffer(g_FramebufferStack.current);
+    return out;
+}
+
+void GR_WriteTexturePixels(const uint8_t*, GLTexture*, int, int, int, int) {}
+
+void GR_CopyTextureRect(GLTexture* destination, int dx, int dy, GLTexture* source, int sx, int sy, int width,
+                        int height)
+{
+    if (destination == nullptr || source == nullptr || !GR_GraphicsUp) return;
+    if (!TextureIsRealised(destination)) RealiseTexture(destination, true);
+    if (!TextureIsRealised(source)) RealiseTexture(source, true);
+    if (!TextureIsRealised(destination) || !TextureIsRealised(source)) return;
+    // Clip to the source, then to the destination, moving both corners alike.
+    int64_t left = 0, top = 0, right = width, bottom = height;
+    auto clip = [&](int64_t ox, int64_t oy, int boundWidth, int boundHeight) {
+        if (ox + left < 0) left = -ox;
+        if (oy + top < 0) top = -oy;
+        if (ox + right > boundWidth) right = boundWidth - ox;
+        if (oy + bottom > boundHeight) bottom = boundHeight - oy;
+    };
+    clip(sx, sy, TextureWidth(source), TextureHeight(source));
+    clip(dx, dy, TextureWidth(destination), TextureHeight(destination));
+    if (right - left < 1 || bottom - top < 1) return;
+    VertexBatch_Flush();
+    GLuint framebuffer = 0;
+    bool temporary = source->framebuffer == TEXTURE_NO_NAME;
+    if (temporary) {
+        GL.GenFramebuffers(1, &framebuffer);
+        GL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->glName, 0);
+    } else {
+        BindFramebuffer(source->framebuffer);
+    }
+    GL.BindTexture(GL_TEXTURE_2D, destination->glName);
+    GL.CopyTexSubImage2D(GL_TEXTURE_2D, 0, (GLint)(dx + left), (GLint)(dy + top), (GLint)(sx + left),
+                         (GLint)(sy + top), (GLsizei)(right - left), (GLsizei)(bottom - top));
+    if (temporary) GL.DeleteFramebuffers(1, &framebuffer);
+    BindFramebuffer(g_FramebufferStack.current);
+    // The destination was bound behind the stages' backs.
+    ResetTextureBinding();
+}
+
+// A new 32-bit image of rows of width pixels.
+static IBitmap* ImageOf(const uint8_t* pixels, int width, int rows)
+{
+    TBitmap* image = TBitmap_Create();
+    image->SetPixelFormat(BITMAP_FORMAT_32);
+    image->SetWidth(width);
+    image->SetHeight(rows);
+    int pitch = 0;
+    uint8_t* lines = image->Lock(0, nullptr, &pitch);
+    for (int row = 0; lines && row < rows; row++) {
+        memcpy(lines + (size_t)row * pitch, pixels + (size_t)row * width * 4, (size_t)width * 4);
+    }
+    image->Unlock();
+    return image;
+}
+
+IBitmap* GR_CaptureScreenRect(int x, int y, int width, int height)
+{
+    int columns = 0, rows = 0;
+    uint8_t* pixels =
+        GR_ReadScreenPixels(GR_Display_GetWidth(), GR_Display_GetHeight(), x, y, width, height, &columns, &rows);
+    if (pixels == nullptr) return nullptr;
+    IBitmap* image = ImageOf(pixels, columns, rows);
+    MEMORY_FREE(pixels);
+    return image;
+}
+
+IBitmap* GR_BitmapFromSurface(GLTexture* texture, int x, int y, int width, int height)
+{
+    uint8_t* pixels = GR_ReadSurfacePixels(texture, x, y, width, height);
+    if (pixels == nullptr) return nullptr;
+    IBitmap* image = ImageOf(pixels, width, height);
+    MEMORY_FREE(pixels);
+    return image;
+}

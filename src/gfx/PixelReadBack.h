@@ -1,0 +1,35 @@
+// Reading pixels back from OpenGL ES (the screen, textures and surfaces) and
+// copying rectangles between textures. Results are memory-manager blocks of
+// 32-bit RGBA pixels (red in the lowest byte) that the caller frees.
+// Rectangles are clipped against what is really there: a read never reaches
+// outside the framebuffer or the pixels in memory. Matrices, viewport and the
+// bound framebuffer are as before every call. Main thread, GL current.
+#pragma once
+
+#include <cstdint>
+
+struct GLTexture;
+class IBitmap;
+
+// The rectangle at room position (x, y) (scaled to the back buffer of bound
+// width x bound height) clipped to the back buffer: *outWidth x *outRows
+// pixels, top row first; null when nothing is left.
+uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int width, int height, int* outWidth,
+                             int* outRows);
+// width x height pixels of the texture, from its image in memory when it has
+// no framebuffer, else from the GL texture; null unless the rectangle lies
+// wholly inside the texture.
+uint8_t* GR_ReadTexturePixels(GLTexture* texture, int x, int y, int width, int height);
+// The same through the texture's own framebuffer; null without one.
+uint8_t* GR_ReadSurfacePixels(GLTexture* texture, int x, int y, int width, int height);
+// Writing pixels into a surface texture does nothing on this platform.
+void GR_WriteTexturePixels(const uint8_t* pixels, GLTexture* texture, int x, int y, int width, int height);
+// Copies the source rectangle to (dx, dy) of the destination, clipped to
+// both textures.
+void GR_CopyTextureRect(GLTexture* destination, int dx, int dy, GLTexture* source, int sx, int sy, int width,
+                        int height);
+// A new 32-bit image of the screen rectangle clipped to the back buffer;
+// null when nothing is left or graphics is not up.
+IBitmap* GR_CaptureScreenRect(int x, int y, int width, int height);
+// The same image of pixels read from a texture's framebuffer.
+IBitmap* GR_BitmapFromSurface(GLTexture* texture, int x, int y, int width, int height);

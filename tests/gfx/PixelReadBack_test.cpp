@@ -1,0 +1,185 @@
+#include "gfx/PixelReadBack.h"
+
+#include <vector>
+
+#include "GLTestContext.h"
+#include "core/MemoryManager.h"
+#include "gfx/Graphics.h"
+#include "gfx/TBitmap.h"
+#include "room/Room.h"
+
+namespace {
+
+const uint32_t RED = 0xFF0000FFu, GREEN = 0xFF00FF00u, BLUE = 0xFFFF0000u;
+
+class PixelReadBackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GLTest_StartGraphics(64, 64));
+        Current_Room = nullptr;
+    }
+    void TearDown() override { GR_Reset(); }
+
+    // Fills a rectangle of the bound framebuffer given in GL's coordinates.
+    static void Fill(int x, int y, int w, int h, uint32_t colour)
+    {
+        GL.Scissor(x, y, w, h);
+        GL.ClearColor((colour & 0xFF) / 255.0f, (colour >> 8 & 0xFF) / 255.0f, (colour >> 16 & 0xFF) / 255.0f,
+                      (colour >> 24) / 255.0f);
+        GL.Clear(GL_COLOR_BUFFER_BIT);
+        GL.Scissor(GR_GLViewport[0], GR_GLViewport[1], GR_GLViewport[2], GR_GLViewport[3]);
+    }
+
+    static std::vector<uint32_t> Words(uint8_t* block, int count)
+    {
+        std::vector<uint32_t> words((uint32_t*)block, (uint32_t*)block + count);
+        MEMORY_FREE(block);
+        return words;
+    }
+};
+
+TEST_F(PixelReadBackTest, ScreenRowsComeTopFirst)
+{
+    Fill(0, 0, 64, 64, BLUE);
+    Fill(0, 63, 64, 1, RED);  // the screen's top row
+    int width = 0, rows = 0;
+    uint8_t* block = GR_ReadScreenPixels(64, 64, 0, 0, 4, 2, &width, &rows);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(Words(block, 8), (std::vector<uint32_t>{RED, RED, RED, RED, BLUE, BLUE, BLUE, BLUE}));
+}
+
+TEST_F(PixelReadBackTest, RectanglesAreClippedToTheBackBuffer)
+{
+    Fill(0, 0, 64, 64, GREEN);
+    Fill(0, 0, 1, 64, RED);  // the left column
+    struct Case {
+        int x, y, w, h;
+        int width, rows;
+        uint32_t first;
+    } cases[] = {
+        {64, 0, 1, 1, 0, 0, 0},    {0, 64, 1, 1, 0, 0, 0},      {-1, -1, 1, 1, 0, 0, 0},
+        {100, 100, 1, 1, 0, 0, 0}, {5, 5, 0, 3, 0, 0, 0},       {62, 0, 4, 1, 2, 1, GREEN},
+        {-2, 0, 4, 1, 2, 1, RED},  {0, -3, 1, 5, 1, 2, RED},    {60, 60, 10, 10, 4, 4, GREEN},
+        {-10, -10, 100, 100, 64, 64, RED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+        int width = -1, rows = -1;
+        uint8_t* block = GR_ReadScreenPixels(64, 64, c.x, c.y, c.w, c.h, &width, &rows);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(rows, c.rows);
+        if (c.width == 0) {
+            EXPECT_EQ(block, nullptr);
+            continue;
+        }
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(Words(block, c.width * c.rows)[0], c.first);
+    }
+}
+
+TEST_F(PixelReadBackTest, RoomPositionsAreScaledToTheBackBuffer)
+{
+    Fill(0, 0, 64, 64, GREEN);
+    Fill(20, 64 - 21, 1, 1, RED);  // back-buffer pixel (20, 20)
+    CRoom room;
+    room.width = room.height = 32;
+    Current_Room = &room;
+    int width = 0, rows = 0;
+    uint8_t* block = GR_ReadScreenPixels(64, 64, 10, 10, 1, 1, &width, &rows);
+    Current_Room = nullptr;
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(Words(block, 1)[0], RED);
+}
+
+TEST_F(PixelReadBackTest, ScreenCapturesBecomeImagesOfTheClippedRectangle)
+{
+    Fill(0, 0, 64, 64, GREEN);
+    IBitmap* image = GR_CaptureScreenRect(60, 62, 10, 10);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 4);
+    EXPECT_EQ(image->GetHeight(), 2);
+    delete image;
+    EXPECT_EQ(GR_CaptureScreenRect(64, 0, 1, 1), nullptr);
+}
+
+TEST_F(PixelReadBackTest, TexturesAndSurfacesAreReadWhereTheyHoldPixels)
+{
+    std::vector<uint32_t> image(12);
+    for (int i = 0; i < 12; i++) image[i] = 0xFF000000u | (uint32_t)i;
+    GLTexture* plain = CreateTextureFromPixels(image.data(), 4, 3, nullptr);
+    EXPECT_EQ(Words(GR_ReadTexturePixels(plain, 1, 1, 2, 2), 4),
+              (std::vector<uint32_t>{image[5], image[6], image[9], image[10]}));
+    // The store is 4 x 4: its padding is there, beyond it nothing.
+    EXPECT_EQ(Words(GR_ReadTexturePixels(plain, 0, 3, 1, 1), 1)[0], 0u);
+    EXPECT_EQ(GR_ReadTexturePixels(plain, 3, 3, 2, 1), nullptr);
+    EXPECT_EQ(GR_ReadTexturePixels(plain, -1, 0, 1, 1), nullptr);
+    EXPECT_EQ(GR_ReadSurfacePixels(plain, 0, 0, 1, 1), nullptr);
+
+    GLTexture* surface = NewTexture(8, 4, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
+    ASSERT_TRUE(PushFramebuffer());
+    ASSERT_TRUE(SetRenderTarget(0, surface));
+    Fill(0, 0, 8, 4, RED);
+    Fill(2, 1, 1, 1, BLUE);
+    ASSERT_TRUE(PopFramebuffer());
+    EXPECT_EQ(Words(GR_ReadSurfacePixels(surface, 1, 1, 2, 1), 2), (std::vector<uint32_t>{RED, BLUE}));
+    EXPECT_EQ(Words(GR_ReadTexturePixels(surface, 2, 1, 1, 1), 1)[0], BLUE);
+    EXPECT_EQ(GR_ReadSurfacePixels(surface, 7, 0, 2, 1), nullptr);
+    GLint bound = 0;
+    GL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ((uint32_t)bound, HeadlessGL_ScreenFramebuffer());
+    IBitmap* bitmap = GR_BitmapFromSurface(surface, 0, 0, 8, 4);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 8);
+    delete bitmap;
+}
+
+TEST_F(PixelReadBackTest, CopiesLeaveTheRestAndTheCallersStateAlone)
+{
+    GLTexture* source = NewTexture(32, 32, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
+    GLTexture* target = NewTexture(32, 32, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
+    ASSERT_TRUE(PushFramebuffer());
+    ASSERT_TRUE(SetRenderTarget(0, source));
+    Fill(0, 0, 32, 32, GREEN);
+    ASSERT_TRUE(SetRenderTarget(0, target));
+    Fill(0, 0, 32, 32, RED);
+    ASSERT_TRUE(PopFramebuffer());
+    GR_SetViewport(3, 4, 50, 40);
+    float before[MATRICES_MAX][16];
+    for (int i = 0; i < MATRICES_MAX; i++) GR_GetMatrix(i, before[i]);
+    GLint viewportBefore[4];
+    GL.GetIntegerv(GL_VIEWPORT, viewportBefore);
+
+    GR_CopyTextureRect(target, 8, 8, source, 0, 0, 16, 16);
+    std::vector<uint32_t> pixels = Words(GR_ReadSurfacePixels(target, 0, 0, 32, 32), 32 * 32);
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) {
+            bool inside = x >= 8 && x < 24 && y >= 8 && y < 24;
+            ASSERT_EQ(pixels[(size_t)y * 32 + x], inside ? GREEN : RED) << x << "," << y;
+        }
+    }
+    for (int i = 0; i < MATRICES_MAX; i++) {
+        float after[16];
+        GR_GetMatrix(i, after);
+        EXPECT_EQ(memcmp(after, before[i], sizeof after), 0) << i;
+    }
+    GLint viewportAfter[4];
+    GL.GetIntegerv(GL_VIEWPORT, viewportAfter);
+    EXPECT_EQ(memcmp(viewportAfter, viewportBefore, sizeof viewportAfter), 0);
+    GLint bound = 0;
+    GL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ((uint32_t)bound, HeadlessGL_ScreenFramebuffer());
+
+    // Clipped at the destination's edge; wholly outside copies nothing.
+    GR_CopyTextureRect(target, 28, 0, source, 0, 0, 16, 2);
+    EXPECT_EQ(Words(GR_ReadSurfacePixels(target, 27, 0, 5, 1), 5),
+              (std::vector<uint32_t>{RED, GREEN, GREEN, GREEN, GREEN}));
+    GR_CopyTextureRect(target, 40, 40, source, 0, 0, 4, 4);
+    GR_CopyTextureRect(target, 0, 0, source, -8, -8, 4, 4);
+    EXPECT_EQ(Words(GR_ReadSurfacePixels(target, 0, 0, 1, 1), 1)[0], RED);
+}
+
+}  // namespace
