@@ -1,11 +1,15 @@
-// Shared by the image targets: the largest picture a fuzz input may ask for.
-// The decoders accept anything whose pixel block fits an i32 length; a few
-// bytes can claim that much, so the targets skip the inputs whose header
-// asks for more than this to keep each run small and fast.
+// Shared by the image targets: while one runs, the largest texture is 1024
+// pixels a side, so a picture of more than 1024 x 1024 pixels is refused by
+// the decoders' own size checks. A few bytes can claim a picture of any size:
+// the checks are reached and each run stays small and fast.
 #pragma once
 
-#include <cstdint>
+#include "gfx/TexturesM.h"
 
-const uint64_t kFuzzMaxPixels = 1024 * 1024;
-
-inline bool Fuzz_PictureFits(uint64_t width, uint64_t height) { return width * height <= kFuzzMaxPixels; }
+struct FuzzImageLimit {
+    int saved = g_DisplayRecord.maxTextureSize;
+    FuzzImageLimit() { g_DisplayRecord.maxTextureSize = 1024; }
+    ~FuzzImageLimit() { g_DisplayRecord.maxTextureSize = saved; }
+    FuzzImageLimit(const FuzzImageLimit&) = delete;
+    FuzzImageLimit& operator=(const FuzzImageLimit&) = delete;
+};

@@ -6,8 +6,7 @@
 
 LC_FUZZ_TARGET(gif)
 {
-    // The logical screen's size (the size of the result) sits at bytes 6 to 9.
-    if (size >= 10 && !Fuzz_PictureFits(data[6] | data[7] << 8, data[8] | data[9] << 8)) return 0;
+    FuzzImageLimit limit;
     int width = 0, height = 0;
     uint8_t* pixels = GIF_Decode(data, (int)size, &width, &height);
     if (pixels && pixels[(size_t)width * height * 4 - 1] == 0x5A) width++;

@@ -11,8 +11,7 @@ static void DropLine(const char*) {}
 static void Decode(const uint8_t* data, size_t size)
 {
     int width = 0, height = 0;
-    if (!PNG_GetSize(data, (int)size, &width, &height) || !Fuzz_PictureFits((uint32_t)width, (uint32_t)height))
-        return;
+    if (!PNG_GetSize(data, (int)size, &width, &height)) return;
     int scale = TextureScaleOption;
     TextureScaleOption = 2;
     for (bool allow : {false, true}) {
@@ -27,6 +26,7 @@ static void Decode(const uint8_t* data, size_t size)
 LC_FUZZ_TARGET(png)
 {
     PlatformLogSink previous = Platform_SetLogSink(DropLine);
+    FuzzImageLimit limit;
     Decode(data, size);
     Platform_SetLogSink(previous);
     return 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
+#include "gfx/Image_Decode.h"
 
 namespace {
 
@@ -101,8 +102,8 @@ uint8_t* GIF_Decode(const void* data, int length, int* width, int* height)
     GifFileType* gif = DGifOpen(&reader, GIF_ReadFromMemory, &error);
     if (gif == nullptr) return nullptr;
     uint8_t* pixels = nullptr;
-    // Callers keep pixel blocks with i32 lengths.
-    if (gif->SWidth > 0 && gif->SHeight > 0 && (uint64_t)gif->SWidth * gif->SHeight * 4 <= INT32_MAX)
+    // A screen larger than one texture is refused before its block is made.
+    if (Image_FitsTexture(gif->SWidth, gif->SHeight) && (uint64_t)gif->SWidth * gif->SHeight * 4 <= INT32_MAX)
         pixels = (uint8_t*)MemoryManager_Alloc((size_t)gif->SWidth * gif->SHeight * 4, __FILE__, __LINE__, true);
     int transparent = -1;
     bool done = false;

@@ -6,6 +6,7 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "gfx/GIF_Main.h"
+#include "gfx/TexturesM.h"
 #include "gfx/JPEG_Main.h"
 #include "gfx/PNG.h"
 
@@ -24,6 +25,12 @@ ImageKind Image_Kind(const void* data, int length)
     if (length >= 4 && memcmp(bytes, "GIF8", 4) == 0) return IMAGE_GIF;
     if (length >= 4 && bytes[0] == 0x89 && memcmp(bytes + 1, "PNG", 3) == 0) return IMAGE_PNG;
     return IMAGE_OTHER;
+}
+
+bool Image_FitsTexture(uint64_t width, uint64_t height)
+{
+    uint64_t side = (uint64_t)GetMaxTextureSize();
+    return width > 0 && height > 0 && width <= side * side / height;
 }
 
 // PNG_Decode keeps its image: the caller gets a copy of its own.

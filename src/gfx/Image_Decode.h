@@ -13,6 +13,10 @@ bool Image_FileFound(const char* name);
 enum ImageKind { IMAGE_OTHER, IMAGE_JPEG, IMAGE_GIF, IMAGE_PNG };
 
 ImageKind Image_Kind(const void* data, int length);
+// Whether a picture of width x height pixels is no larger than one texture
+// can hold (the square of the device's largest texture side). The decoders
+// refuse larger ones before they allocate anything for their pixels.
+bool Image_FitsTexture(uint64_t width, uint64_t height);
 // The pixels, or null when the data is none of the three or fails to decode.
 // With pngFallback, data that is not JPEG or GIF, or fails as one, is tried
 // as PNG whatever its first bytes.

@@ -1,6 +1,7 @@
 // JPEG decoding. The library's errors end in a long jump back to JPEG_Decode
-// (its standard handler would end the process); warnings about damaged
-// entropy data are left to the library, which goes on decoding. The source
+// (its standard handler would end the process); coded data that ends early
+// stops the decode too, other warnings about damaged entropy data are left to
+// the library, which goes on decoding. The source
 // is the caller's bytes: nothing is ever refilled, so running out of data is
 // an error, and a skip stops at the end. Everything freed on the error path
 // lives in the decoder record, not in locals the jump could leave stale.
@@ -15,6 +16,7 @@
 #include <jerror.h>
 
 #include "core/MemoryManager.h"
+#include "gfx/Image_Decode.h"
 
 namespace {
 
@@ -34,6 +36,14 @@ struct JPEGDecoder {
 }
 
 void JPEG_OutputMessage(j_common_ptr) {}
+
+// Entropy data that ends early (a marker where coded data should be) would
+// decode every row left as nothing: the decode stops there. Other warnings
+// leave decoding to the library.
+void JPEG_EmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) JPEG_ErrorExit(cinfo);
+}
 
 void JPEG_InitSource(j_decompress_ptr) {}
 void JPEG_TermSource(j_decompress_ptr) {}
@@ -86,6 +96,7 @@ uint8_t* JPEG_Decode(const void* data, int length, int* width, int* height)
     cinfo->err = jpeg_std_error(&decoder->error);
     decoder->error.error_exit = JPEG_ErrorExit;
     decoder->error.output_message = JPEG_OutputMessage;
+    decoder->error.emit_message = JPEG_EmitMessage;
     if (setjmp(decoder->jump)) {
         JPEG_Destroy(decoder);
         return nullptr;
@@ -109,13 +120,15 @@ uint8_t* JPEG_Decode(const void* data, int length, int* width, int* height)
         JPEG_Destroy(decoder);
         return nullptr;
     }
-    // Callers keep pixel blocks with i32 lengths.
-    if ((uint64_t)cinfo->image_width * cinfo->image_height * 4 > INT32_MAX) ERREXIT(cinfo, JERR_IMAGE_TOO_BIG);
+    // A picture larger than one texture is refused before anything is made
+    // for its pixels.
+    if (!Image_FitsTexture(cinfo->image_width, cinfo->image_height)) ERREXIT(cinfo, JERR_IMAGE_TOO_BIG);
     jpeg_start_decompress(cinfo);
     int outWidth = (int)cinfo->output_width;
     int outHeight = (int)cinfo->output_height;
     int components = cinfo->output_components;
     size_t rowBytes = (size_t)outWidth * 4;
+    // Callers keep pixel blocks with i32 lengths.
     if ((uint64_t)rowBytes * outHeight > INT32_MAX) ERREXIT(cinfo, JERR_IMAGE_TOO_BIG);
     decoder->row = (uint8_t*)MemoryManager_Alloc((size_t)outWidth * components, __FILE__, __LINE__, false);
     decoder->pixels = (uint8_t*)MemoryManager_Alloc(rowBytes * outHeight, __FILE__, __LINE__, true);

@@ -15,6 +15,7 @@
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "data/GameOptions.h"
+#include "gfx/Image_Decode.h"
 
 namespace {
 
@@ -118,6 +119,8 @@ int ReadPNG(PNGImage* image)
     png_structp png = image->png;
     png_infop info = image->info;
     png_read_info(png, info);
+    if (!Image_FitsTexture(png_get_image_width(png, info), png_get_image_height(png, info)))
+        png_error(png, "image larger than a texture");
     PNG_SetTransforms(png, info);
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);

@@ -5,11 +5,15 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -199,3 +203,45 @@ inline uint32_t PixelAt(const uint8_t* pixels, size_t i)
     memcpy(&word, pixels + i * 4, 4);
     return word;
 }
+
+// An input saved in fuzz/regressions, empty when it cannot be read.
+inline Bytes Fixture_Regression(const std::string& name)
+{
+    const char* source = getenv("LC_TEST_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/fuzz/regressions/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#endif
+
+// The largest heap block any thread asked for while one is alive (seen
+// through AddressSanitizer's allocation hooks; Seen() is false without them).
+struct LargestAllocation {
+    static std::atomic<size_t>& Largest()
+    {
+        static std::atomic<size_t> largest{0};
+        return largest;
+    }
+    static bool Seen()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(
+                                          [](const volatile void*, size_t size) {
+                                              if (size > Largest().load()) Largest().store(size);
+                                          },
+                                          [](const volatile void*) {}) != 0;
+        return installed;
+#else
+        return false;
+#endif
+    }
+    LargestAllocation()
+    {
+        Seen();
+        Largest() = 0;
+    }
+    size_t Size() const { return Largest(); }
+};

@@ -99,6 +99,31 @@ TEST(JPEG_Main, DamagedAndTruncatedDataFail)
     }
 }
 
+// Coded data that ends at a marker before the last row would decode the rest
+// as nothing: the decode stops and fails instead.
+TEST(JPEG_Main, CodedDataEndingEarlyStopsTheDecode)
+{
+    Bytes samples;
+    for (int i = 0; i < 64 * 64 * 3; i++) samples.push_back((uint8_t)(i * 37));
+    Bytes good = Fixture_JPEG(64, 64, 3, samples, 90);
+    size_t scan = 0;
+    for (size_t i = 0; i + 3 < good.size(); i++)
+        if (good[i] == 0xFF && good[i + 1] == 0xDA) scan = i + 2 + (good[i + 2] << 8 | good[i + 3]);
+    ASSERT_GT(scan, 0u);
+    Bytes cut(good.begin(), good.begin() + (long)(scan + (good.size() - scan) / 3));
+    cut.push_back(0xFF);
+    cut.push_back(0xD9);
+    EXPECT_EQ(Decoded(cut).pixels, nullptr);
+
+    // A frame of 512 x 512 with a few bytes of coded data.
+    Bytes bomb = Fixture_Regression("fuzz_jpeg-JPEG_Main_cpp_121-16000x16000-bomb.bin");
+    ASSERT_GT(bomb.size(), 0x4Fu);
+    ASSERT_EQ(bomb[0x48], 0xC0);
+    const uint8_t size[4] = {0x02, 0x00, 0x02, 0x00};
+    memcpy(bomb.data() + 0x4C, size, 4);
+    EXPECT_EQ(Decoded(bomb).pixels, nullptr);
+}
+
 TEST(JPEG_Main, SkipPastTheEndStops)
 {
     // An APP1 segment whose length runs past the data: the skip stops at the end

@@ -116,6 +116,20 @@ TEST_F(SpriteImageTest, FilesDecodeByTheirBytesAndFailuresGiveTheSlotBack)
     EXPECT_EQ(Sprite_Add(nullptr, 1, false, false, false, true, 0, 0), -1);
 }
 
+// 214 bytes that claim a JPEG of 16000 x 16000 pixels: no sprite, and no
+// block for its pixels.
+TEST_F(SpriteImageTest, APictureLargerThanATextureAddsNoSprite)
+{
+    PutSave("bomb.jpg", Fixture_Regression("fuzz_jpeg-JPEG_Main_cpp_121-16000x16000-bomb.bin"));
+    int count = Sprite_Count();
+    LargestAllocation watch;
+    EXPECT_EQ(Sprite_Add("bomb.jpg", 1, false, false, false, true, 0, 0), -1);
+    EXPECT_EQ(Sprite_Count(), count);
+    if (LargestAllocation::Seen()) {
+        EXPECT_LT(watch.Size(), (size_t)1 << 20);
+    }
+}
+
 TEST_F(SpriteImageTest, TransparentLoadsKeyOutTheCornerColourAndAlphaLoadsKeepAlpha)
 {
     // Half-transparent blue with a red bottom-left corner.
