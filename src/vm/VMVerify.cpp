@@ -310,7 +310,14 @@ void Walk_Pop_Swap(Walk* walk, uint32_t word)
     }
     Node dropped[128];
     int droppedCount;
-    Walk_PopBytes(walk, moved, dropped, 128, &droppedCount);
+    if (!Walk_PopBytes(walk, moved, dropped, 128, &droppedCount)) return;
+    // The handler discards without release: only plain numbers may go.
+    for (int i = 0; i < droppedCount; i++) {
+        if (dropped[i].kind == EK_STRING || dropped[i].kind == EK_VAR) {
+            Walk_Refuse(walk, "swap form discards a string or a value");
+            return;
+        }
+    }
 }
 
 void Walk_Dup(Walk* walk, uint32_t word)

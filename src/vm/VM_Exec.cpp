@@ -471,6 +471,16 @@ static void Frame_ReleaseLeftovers(VMExecFrame* frame, uint8_t* sp, bool resultT
     for (int i = 0; i < count; i++) MemoryManager_Free(shapes[i].kinds);
 }
 
+// A called script whose code ends without a return gives real 0, and what
+// it left on the stack is released first.
+static uint8_t* Level_FallOffEnd(VMExecFrame* frame, uint8_t* sp)
+{
+    Frame_ReleaseLeftovers(frame, sp, false);
+    sp = VM_ReturnFromCall(frame) - 16;
+    Stack_PushRealZero(sp);
+    return sp;
+}
+
 // The end of both loops: the result, the stack block, the locals.
 static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int savedArgCount, bool freeLocals)
 {
@@ -938,8 +948,7 @@ void VM_ExecLoop(VMExecFrame* frame, RValue* result)
             frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;
         }
         if (frame->depth < 1) break;
-        sp = VM_ReturnFromCall(frame) - 16;
-        Stack_PushRealZero(sp);
+        sp = Level_FallOffEnd(frame, sp);
     }
     Loop_Finish(frame, sp, result, savedArgCount, true);
 }
@@ -971,8 +980,7 @@ void VM_ExecLoopDebug(VMExecFrame* frame, RValue* result, int freeLocals)
             }
         }
         if (PendingException.pending || frame->depth < 1) break;
-        sp = VM_ReturnFromCall(frame) - 16;
-        Stack_PushRealZero(sp);
+        sp = Level_FallOffEnd(frame, sp);
     }
     Loop_Finish(frame, sp, result, savedArgCount, freeLocals != 0);
 }

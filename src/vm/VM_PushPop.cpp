@@ -554,6 +554,8 @@ bool Variable_Write(VMExecFrame* frame, const VarRef& ref, const Container& cont
 
 // The value a pop stores, read from a typed entry; false for a type that has
 // none. int64 entries become reals when the value lies above the reference.
+// A watch-string entry is no value a pop takes, but its string is read so the
+// caller can release it.
 bool Pop_ReadValue(int type, const uint8_t* at, bool int64AsReal, RValue* value, int* bytes)
 {
     value->flags = 0;
@@ -574,6 +576,7 @@ bool Pop_ReadValue(int type, const uint8_t* at, bool int64AsReal, RValue* value,
     case VMT_BOOL: value->val = VMStack_ReadInt(at) != 0 ? 1.0 : 0.0; value->kind = KIND_BOOL; return true;
     case VMT_STRING: value->pRefString = VMStack_ReadString(at); value->kind = KIND_STRING; return true;
     case VMT_VAR: *value = VMStack_ReadValue(at); return true;
+    case VMT_WATCHSTRING: value->pRefString = VMStack_ReadString(at); value->kind = KIND_STRING; return false;
     default: value->kind = KIND_UNDEFINED; return false;
     }
 }
@@ -792,6 +795,8 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* 
     }
     if (!readable) {
         VM_ErrorInFrame(frame, "Pop :: Execution Engine");
+        // Only a watch evaluation comes back: what was read goes.
+        RValue_Release(&value);
         Container_Release(&container);
         return sp;
     }

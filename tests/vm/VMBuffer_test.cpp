@@ -307,6 +307,10 @@ TEST(VMBufferPrepare, DamagedUnitsAreRefused)
         {"swap form moving past the bottom", "pushi 1\npop.e.i 2 0", {}, 4, "value stack underflow", 4},
         {"swap form moving the stack up", "pushi 1\npop.e.i 0 -1", {}, 4, "swap form leaves unwritten entries", 4},
         {"swap form splitting a value", "push.v self.1\npushi 1\npop.e.i 2 0", {}, 4, "entries moved in part", 12},
+        // The swap form's discard releases nothing: only plain numbers may go.
+        {"swap form discarding a string", "pushi 1\nconv.i.s\npop.e.i 0 2", {}, 4, "swap form discards a string or a value", 8},
+        {"swap form discarding a value", "push.v self.1\npushi 1\npushi 2\npop.e.i 1 6", {}, 4,
+         "swap form discards a string or a value", 16},
         {"return of a typed entry", "pushi 1\nret.i", {}, 4, "return of an entry that is not a value", 4},
         {"break word with an operand", nullptr, {0xFF000000, 0, 0}, 4, "break word with an operand", 0},
     };

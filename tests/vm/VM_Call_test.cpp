@@ -230,6 +230,30 @@ TEST_F(CallTest, ScriptsEndingWithoutReturnGiveRealZero)
     EXPECT_EQ(result.val, 2);
 }
 
+// A called script that runs off the end of its code with entries on the
+// stack (a damaged length word is enough) releases them, in both loops.
+TEST_F(CallTest, ScriptsEndingWithoutReturnReleaseWhatTheyLeftOnTheStack)
+{
+    SetGlobal(0, jstest::StringValue("kept"));
+    Script("leaves", "pushglb 0\npush.s \"x\"\npushglb 0");
+    int main = Unit("main", "call.i 100000 0\npush.d 2\nconv.d.v\nadd.v.v\nret.v");
+    Install();
+    RValue first = Run(main);
+    RValue_Release(&first);
+    for (bool debugLoop : {false, true}) {
+        VMDebugServerActive = debugLoop;
+        int blocks = MemoryManager_GetTrackedCount();
+        for (int run = 0; run < 3; run++) {
+            RValue result = Run(main);
+            EXPECT_EQ(result.val, 2) << debugLoop;
+            RValue_Release(&result);
+        }
+        VMDebugServerActive = false;
+        EXPECT_EQ(GlobalObject->slots[0].pRefString->refCount, 1) << debugLoop;
+        EXPECT_EQ(MemoryManager_GetTrackedCount(), blocks) << debugLoop;
+    }
+}
+
 // What a built-in saw of its arguments: whether the block was aligned for a
 // value, and the argument past the last one read through a getter.
 bool g_argumentsAligned;
