@@ -102,57 +102,8 @@ tnServer::~tnServer()
     if (listenFd >= 0) close(listenFd);
 }
 
-int tnServer_Init(tnServer* server, int type, int port, int maxClients, bool debugMode)
-{
-    if (type != eSocketType_TCP || port < 0 || port > 65535 || maxClients < 1) return -1;
-    int fd = socket(AF_INET6, SOCK_STREAM, 0);
-    bool dual = fd >= 0;
-    if (fd < 0) fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    int bound;
-    if (dual) {
-        int off = 0;
-        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_any;
-        address.sin6_port = htons((uint16_t)port);
-        bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    } else {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        address.sin_port = htons((uint16_t)port);
-        bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    if (bound != 0 || listen(fd, 4) != 0) {
-        close(fd);
-        return -1;
-    }
-    sockaddr_storage local;
-    socklen_t localLength = sizeof local;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
-    server->port = local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
-                                               : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    server->listenFd = fd;
-    server->type = type;
-    server->maxClients = maxClients;
-    server->debugMode = debugMode;
-    server->clients = static_cast<tnSocket**>(MEMORY_ALLOC(sizeof(tnSocket*) * (size_t)maxClients));
-    server->clientCount = 0;
-    return 0;
-}
-
-static bool Readable(int fd)
-{
-    pollfd entry{fd, POLLIN, 0};
-    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-
-// The peer's numeric address, IPv4-mapped addresses in their IPv4 form.
-static void PeerText(const sockaddr_storage* peer, char* text, size_t size)
+// A numeric address as text, IPv4-mapped addresses in their IPv4 form.
+static void AddressText(const sockaddr_storage* peer, char* text, size_t size)
 {
     text[0] = '\0';
     if (peer->ss_family == AF_INET) {
@@ -166,6 +117,57 @@ static void PeerText(const sockaddr_storage* peer, char* text, size_t size)
     }
 }
 
+int tnServer_Init(tnServer* server, int type, int port, int maxClients, bool debugMode, const char* address)
+{
+    if (type != eSocketType_TCP || port < 0 || port > 65535 || maxClients < 1 || address == nullptr) return -1;
+    sockaddr_storage local;
+    socklen_t localLength;
+    if (!MakeAddress(address, port, &local, &localLength)) return -1;
+    int fd = socket(local.ss_family, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), localLength) != 0 || listen(fd, 4) != 0) {
+        close(fd);
+        return -1;
+    }
+    localLength = sizeof local;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
+    server->port = local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
+                                               : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    server->listenFd = fd;
+    server->type = type;
+    server->maxClients = maxClients;
+    server->debugMode = debugMode;
+    server->clients = static_cast<tnSocket**>(MEMORY_ALLOC(sizeof(tnSocket*) * (size_t)maxClients));
+    server->clientCount = 0;
+    return 0;
+}
+
+bool Network_LocalAddressFacing(const char* peer, char* address, size_t size)
+{
+    sockaddr_storage target;
+    socklen_t targetLength;
+    if (peer == nullptr || !MakeAddress(peer, 9, &target, &targetLength)) return false;
+    // Connecting a datagram socket only chooses the route: nothing is sent.
+    int fd = socket(target.ss_family, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_storage local;
+    socklen_t localLength = sizeof local;
+    bool found = connect(fd, reinterpret_cast<sockaddr*>(&target), targetLength) == 0 &&
+                 getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0;
+    close(fd);
+    if (!found) return false;
+    AddressText(&local, address, size);
+    return address[0] != '\0';
+}
+
+static bool Readable(int fd)
+{
+    pollfd entry{fd, POLLIN, 0};
+    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 static void AcceptClients(tnServer* server)
 {
     while (Readable(server->listenFd)) {
@@ -174,7 +176,7 @@ static void AcceptClients(tnServer* server)
         int fd = accept(server->listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength);
         if (fd < 0) return;
         char address[64];
-        PeerText(&peer, address, sizeof address);
+        AddressText(&peer, address, sizeof address);
         if (server->clientCount >= server->maxClients ||
             (server->acceptPeer != nullptr && !server->acceptPeer(address))) {
             close(fd);

@@ -6,6 +6,7 @@
 // polled with a zero time-out; only one thread polls a server at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class IBuffer;
@@ -64,8 +65,12 @@ struct tnServer {
     tnServer& operator=(const tnServer&) = delete;
 };
 
-// Opens the listening socket on all local addresses; 0 on success.
-int tnServer_Init(tnServer* server, int type, int port, int maxClients, bool debugMode);
+// Opens the listening socket on one local address (numeric IPv4 or IPv6
+// text); 0 on success.
+int tnServer_Init(tnServer* server, int type, int port, int maxClients, bool debugMode, const char* address);
+// The numeric local address this machine would send from to reach peer (a
+// numeric address); false when there is no route or peer is no address.
+bool Network_LocalAddressFacing(const char* peer, char* address, size_t size);
 // One poll: accepts (or refuses, beyond the maximum) new clients, reads what
 // has arrived and handles every complete debugger packet, notices closes.
 void tnServer_Process(tnServer* server);

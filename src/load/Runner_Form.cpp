@@ -418,11 +418,17 @@ void Runner_ReadIniOptions(IniFile* ini)
     if (debugIP) {
         MemoryManager_Free(RunnerIni.ideAddress);
         RunnerIni.ideAddress = VM_StrDup(debugIP);
-        char* colon = strchr(RunnerIni.ideAddress, ':');
+        // The address runs up to the last ":" (an IPv6 address has more);
+        // only a port number that a port can be asks for the debugger.
+        char* colon = strrchr(RunnerIni.ideAddress, ':');
         if (colon) {
             *colon = '\0';
-            RunnerIni.idePort = atoi(colon + 1);
-            RunnerIni.debuggerEnable = true;
+            char* end = nullptr;
+            long port = strtol(colon + 1, &end, 10);
+            if (end != colon + 1 && *end == '\0' && port > 0 && port <= 65535) {
+                RunnerIni.idePort = (int)port;
+                RunnerIni.debuggerEnable = true;
+            }
         }
         dbg_csol->Output("debugIP=%s Port=%d\n", RunnerIni.ideAddress, RunnerIni.idePort);
     }

@@ -3,8 +3,9 @@
 // was loaded and breakpoint changes take effect together.
 #include "vm/Debug_NetworkInterface.h"
 
-#include <cstring>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Console.h"
 #include "core/MemoryManager.h"
@@ -71,10 +72,21 @@ static void OnDisconnect()
     Debug_SetConnected(0);
 }
 
+// The server listens on the loopback interface, or, when "debugIP" names an
+// IDE on another machine, on the one interface facing it: never on every
+// interface.
+static void ListenAddress(char* address, size_t size)
+{
+    if (g_DebugIDEAddress == nullptr || !Network_LocalAddressFacing(g_DebugIDEAddress, address, size))
+        snprintf(address, size, "127.0.0.1");
+}
+
 bool DebugServer::Listen()
 {
     dbg_csol->Output("Creating Debugger server port:%d\n", g_DebugPort);
-    if (tnServer_Init(server, eSocketType_TCP, g_DebugPort, 1, true) != 0) return false;
+    char address[64];
+    ListenAddress(address, sizeof address);
+    if (tnServer_Init(server, eSocketType_TCP, g_DebugPort, 1, true, address) != 0) return false;
     server->acceptPeer = Debug_AcceptPeer;
     server->onPacket = ProcessDebugPacket;
     server->onConnect = OnConnect;

@@ -47,7 +47,9 @@ extern float g_DebugCurrentFps;
 // The start-up step after "VM Init": starts the server when the game header's
 // first byte is 0 and the options ask for it (newDebugger non-zero, or a
 // "debugIP" entry "address:port" with a port). port is 6502 unless the game
-// header gives another (0 lets the system choose). True when a server runs.
+// header gives another (0 lets the system choose). The server listens on the
+// loopback interface, or on the interface facing the IDE that debugIP names.
+// True when a server runs.
 bool Debug_StartServer(int headerFirstByte, int port, int newDebugger, const char* debugIP);
 // Stops the server and forgets every debugger state (game end, tests).
 void Debug_StopServer();

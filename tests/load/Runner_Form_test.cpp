@@ -1,7 +1,9 @@
 #include "load/Runner_Form.h"
 
 #include <cstring>
+#include <string>
 
+#include "core/IniFile.h"
 #include "core/MemoryManager.h"
 #include "data/Background.h"
 #include "data/GameOptions.h"
@@ -252,6 +254,32 @@ TEST_F(RunnerForm, OptionsIniBesideTheGameIsRead)
     EXPECT_TRUE(RunnerIni.orientations[0]);
     EXPECT_FALSE(RunnerIni.orientations[1]);
     EXPECT_TRUE(RunnerIni.debuggerEnable);
+}
+
+// Only an entry whose part after the last ":" is a port asks for the debugger.
+TEST_F(RunnerForm, TheIDEPortOfDebugIPIsRangeChecked)
+{
+    struct Case {
+        const char* entry;
+        const char* address;
+        int port;  // 0: no debugger asked for
+    } cases[] = {{"10.0.0.2:6510", "10.0.0.2", 6510}, {"10.0.0.2:65535", "10.0.0.2", 65535},
+                 {"10.0.0.2:65536", "10.0.0.2", 0},   {"10.0.0.2:4294973806", "10.0.0.2", 0},
+                 {"10.0.0.2:-6510", "10.0.0.2", 0},   {"10.0.0.2:0", "10.0.0.2", 0},
+                 {"10.0.0.2:65x", "10.0.0.2", 0},     {"10.0.0.2:", "10.0.0.2", 0},
+                 {"fe80::2:6510", "fe80::2", 6510}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        IniFile ini;
+        ini.OpenFromString((std::string("[iOS]\ndebugIP=") + c.entry + "\n").c_str());
+        RunnerIni.idePort = 0;
+        RunnerIni.debuggerEnable = false;
+        Runner_ReadIniOptions(&ini);
+        ASSERT_NE(RunnerIni.ideAddress, nullptr);
+        EXPECT_STREQ(RunnerIni.ideAddress, c.address);
+        EXPECT_EQ(RunnerIni.idePort, c.port);
+        EXPECT_EQ(RunnerIni.debuggerEnable, c.port != 0);
+    }
 }
 
 TEST_F(RunnerForm, WithoutOptionsIniTheDefaultsStay)

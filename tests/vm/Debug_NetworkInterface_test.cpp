@@ -434,6 +434,44 @@ TEST_F(DebugServerTest, PeersOtherThanTheIDEAndThisMachineAreRefused)
     }
 }
 
+// The numeric address the server's socket is bound to.
+std::string BoundAddress()
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    getsockname(g_DebugServer->server->listenFd, reinterpret_cast<sockaddr*>(&address), &length);
+    char text[64] = "";
+    if (address.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+    else if (address.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+// Whoever reaches the port can run code in the game: the server listens on
+// this machine's loopback interface, or on the one interface facing an IDE
+// that "debugIP" places on another machine.
+TEST_F(DebugServerTest, ListensOnTheLoopbackInterfaceUnlessTheIDEIsElsewhere)
+{
+    char facing[64];
+    bool routed = Network_LocalAddressFacing("192.0.2.7", facing, sizeof facing);
+    struct Case {
+        const char* ide;
+        std::string bound;
+    } cases[] = {{nullptr, "127.0.0.1"},
+                 {"127.0.0.1:6510", "127.0.0.1"},
+                 {"192.0.2.7:6510", routed ? facing : "127.0.0.1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ide ? c.ide : "no IDE");
+        ASSERT_TRUE(Debug_StartServer(0, 0, 1, c.ide));
+        EXPECT_EQ(BoundAddress(), c.bound);
+        Debug_StopServer();
+    }
+    Start();
+    DebugClient client;
+    Connect(&client);
+}
+
 TEST_F(DebugServerTest, TheModalWaitThreadServesTheIDE)
 {
     Start();
