@@ -17,10 +17,12 @@ EventObjectListEntry EventObjectList[EVENT_TYPE_COUNT][EVENT_LIST_SUBTYPES];
 CollisionPairs CollisionPairList;
 bool Object_SpatialIndexOption;
 
+// Made once and never destroyed: the records it holds live until the
+// process ends (a destroyed map would leave them unreachable at exit).
 static HashMap<CObject>& Table()
 {
-    static HashMap<CObject> table(512);
-    return table;
+    static HashMap<CObject>* table = new HashMap<CObject>(512);
+    return *table;
 }
 static int g_objectSlots;
 
