@@ -9,19 +9,20 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/Platform.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "fuzz/FuzzTarget.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
 #include "host/RunnerStartUp.h"
-#include "load/Extension.h"
+#include "load/Extension_Prepare.h"
 #include "load/Runner_Form.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
 #include "vm/TNObjectBase.h"
 #include "world/CObject.h"
+#include "world/Extension.h"
 
 static void Quiet(const char*) {}
 static void NoExit(int) { g_ErrorAborting = false; }

@@ -8,10 +8,10 @@
 #include "audio/Audio_Sound.h"
 #include "audio/CSoundAsset.h"
 #include "core/MemoryManager.h"
-#include "fuzz/FuzzTarget.h"
 #include "core/Platform.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/GameOptions.h"
+#include "fuzz/FuzzTarget.h"
 
 static void Quiet(const char*) {}
 

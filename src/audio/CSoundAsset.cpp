@@ -13,7 +13,7 @@
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 
 cARRAY_CLASS<CSoundAsset> Audio_Sounds;
 cARRAY_MEMORY Audio_SoundNames;

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Builtin.h"
 #include "core/CStream.h"
 #include "core/Console.h"
 #include "core/DS_Core.h"
 #include "core/MemoryManager.h"
 #include "core/Random.h"
-#include "vm/Code_Function.h"
 
 static const uint32_t GRID_FORM = 602;
 static const int GRID_KIND_BASE = 6;

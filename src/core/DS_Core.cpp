@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Builtin.h"
 #include "core/CDS_Grid.h"
 #include "core/CDS_List.h"
 #include "core/CDS_Map.h"
@@ -21,7 +22,6 @@
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/RValue_Convert.h"
-#include "vm/Code_Function.h"
 
 DSTable<CDS_Stack> g_DSStackTable;
 DSTable<CDS_Queue> g_DSQueueTable;

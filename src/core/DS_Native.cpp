@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "core/Builtin.h"
 #include "core/CDS_List.h"
 #include "core/CDS_Map.h"
 #include "core/DS_Core.h"
 #include "core/Function_Data_Structures.h"
-#include "vm/Code_Function.h"
 
 int DS_MapCreateFromPairs(int count, const DSMapPair* pairs)
 {

@@ -8,12 +8,12 @@
 
 #include <cstdio>
 
+#include "core/Builtin.h"
 #include "core/CDS_Grid.h"
 #include "core/DS_Core.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "vm/Code_Function.h"
 
 // The grid behind a handle, or null after reporting a bad handle.
 static CDS_Grid* GridOrReport(int handle)

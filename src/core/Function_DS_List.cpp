@@ -3,11 +3,11 @@
 // result as it was. Positions outside the list are no error.
 #include "core/Function_DS_List.h"
 
+#include "core/Builtin.h"
 #include "core/CDS_List.h"
 #include "core/DS_Core.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "vm/Code_Function.h"
 
 void DS_SetUnmarkedResult(RValue* result, const RValue* value)
 {

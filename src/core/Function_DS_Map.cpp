@@ -4,6 +4,7 @@
 // values are taken as the script passed them.
 #include "core/Function_DS_Map.h"
 
+#include "core/Builtin.h"
 #include "core/CDS_List.h"
 #include "core/CDS_Map.h"
 #include "core/DS_Core.h"
@@ -12,8 +13,6 @@
 #include "core/Function_DS_List.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "io/DS_SecureMap.h"
-#include "vm/Code_Function.h"
 
 // The map behind argument index, or null after reporting a bad handle.
 static CDS_Map* MapArg(RValue* args, int index)
@@ -196,32 +195,4 @@ void F_DsMapRead(RValue* result, CInstance* self, CInstance* other, int argc, RV
     const char* text = TNGetString(args, 1);
     if (argc == 3) TNGetInt32(args, 2);
     map->ReadFromString(text);
-}
-
-// ---------------------------------------------------------------------------
-// Secure map files
-
-void F_DsMapSecureSave(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    RValue_SetReal(result, 0);
-    int map = TNGetInt32(args, 0);
-    const char* name = TNGetString(args, 1);
-    DS_SecureMap_SaveFile(map, name);
-}
-
-void F_DsMapSecureSaveBuffer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    int map = TNGetInt32(args, 0);
-    int buffer = TNGetInt32(args, 1);
-    RValue_SetReal(result, DS_SecureMap_SaveBuffer(map, buffer));
-}
-
-void F_DsMapSecureLoad(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    RValue_SetReal(result, DS_SecureMap_LoadFile(TNGetString(args, 0)));
-}
-
-void F_DsMapSecureLoadBuffer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    RValue_SetReal(result, DS_SecureMap_LoadBuffer(TNGetInt32(args, 0)));
 }

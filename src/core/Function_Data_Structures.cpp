@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/Builtin.h"
 #include "core/CDS_Priority.h"
 #include "core/CDS_Queue.h"
 #include "core/CDS_Stack.h"
@@ -14,7 +15,6 @@
 #include "core/Function_DS_List.h"
 #include "core/Function_DS_Map.h"
 #include "core/MemoryManager.h"
-#include "vm/Code_Function.h"
 
 // The structure behind the handle argument, or null after reporting a bad handle.
 template <class T>

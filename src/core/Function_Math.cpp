@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/Function_String.h"
 #include "core/Function_Value.h"
@@ -16,7 +17,6 @@
 #include "core/RValue.h"
 #include "core/Random.h"
 #include "core/Timing.h"
-#include "vm/Code_Function.h"
 
 static const double DEFAULT_EPSILON = 0.00001;
 double g_MathEpsilon = DEFAULT_EPSILON;

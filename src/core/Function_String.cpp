@@ -12,11 +12,11 @@
 
 #include <utf8proc.h>
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "core/UTF8.h"
-#include "vm/Code_Function.h"
 
 // Longest text a string value can hold: its length field is an int.
 static const size_t MAX_TEXT_BYTES = 0x7FFFFFFE;

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "core/RValue_Convert.h"
-#include "vm/Code_Function.h"
 
 char* RValue_ToNewText(RValue* value)
 {

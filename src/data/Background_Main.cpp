@@ -6,7 +6,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/Background.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"

@@ -1,16 +1,11 @@
-// General header reading. Fields beyond what the byte-code version promises
+// General header reading (the record). Fields beyond what the byte-code version promises
 // are not read; every field read lies inside the chunk.
 #include "data/GameHeader.h"
 
 #include <cstring>
 
-#include "core/FrameTimer.h"
-#include "data/GameData.h"
-#include "load/Runner_Form.h"
-#include "room/Room.h"
-#include "vm/JS_BuiltinObjects.h"
-#include "vm/TNObjectBase.h"
-#include "world/Run.h"
+#include "data/ChunkReader.h"
+#include "data/GameImage.h"
 
 static GameHeaderValues DefaultHeader()
 {
@@ -119,13 +114,7 @@ bool GameHeader_Read(const FormChunk* chunk)
         if (!reader.I32(124, &port, "debugger port")) return false;
         GameHeader.debuggerPort = port;
     }
-    if (version >= 8) {
-        if (!ReadWindow(reader)) return false;
-        ScriptObjectModeFlag = (GameHeader.infoFlags & INFO_SCRIPT_OBJECTS) != 0;
-        if (GameHeader.infoFlags & INFO_NO_EXTERNAL_CALLS) NoExternalCallsFlag = 1;
-    } else {
-        ScriptObjectModeFlag = false;
-    }
+    if (version >= 8 && !ReadWindow(reader)) return false;
     GameHeader.newerFixups = version > 14;
     // Before version 8 the word at 44 is the room count, not a version.
     GameHeader.layerModel = version >= 8 && (int32_t)word44 > 1;
@@ -133,7 +122,7 @@ bool GameHeader_Read(const FormChunk* chunk)
     return true;
 }
 
-bool GEN8_Load(const FormChunk* chunk)
+bool GameHeader_ReadIds(const FormChunk* chunk)
 {
     ChunkReader reader = {chunk};
     uint32_t first;
@@ -142,20 +131,14 @@ bool GEN8_Load(const FormChunk* chunk)
     GameHeader.size = chunk->size;
     GameHeader.bytecodeVersion = (int)((first >> 8) & 0xFF);
     GameData_BytecodeVersion = GameHeader.bytecodeVersion;
-    if (!reader.U32(20, &GameHeader.gameId, "game id") ||
-        !reader.U32(12, &GameHeader.lastInstanceId, "last instance id") ||
-        !reader.U32(16, &GameHeader.lastTileId, "last tile id")) {
-        return false;
-    }
-    Room_SetLastInstanceId(GameHeader.lastInstanceId);
-    Room_SetLastTileId(GameHeader.lastTileId);
-    if (GameHeader.bytecodeVersion >= 8 && !ReadWindow(reader)) return false;
-    if (!ReadRoomOrder(reader)) return false;
-    Room_LoadOrder(GameHeader.roomCount, GameHeader.roomOrder);
-    if (ScriptObjectModeFlag) JS_InitBuiltinObjects();
-    if (GameHeader.hasGameSpeed) FrameTimer_SetFps(&GameTimer, GameHeader.gameSpeed);
-    return true;
+    return reader.U32(20, &GameHeader.gameId, "game id") &&
+           reader.U32(12, &GameHeader.lastInstanceId, "last instance id") &&
+           reader.U32(16, &GameHeader.lastTileId, "last tile id");
 }
+
+bool GameHeader_ReadWindow(const FormChunk* chunk) { return ReadWindow(ChunkReader{chunk}); }
+
+bool GameHeader_ReadRoomOrder(const FormChunk* chunk) { return ReadRoomOrder(ChunkReader{chunk}); }
 
 bool GameData_LayerModel() { return GameHeader.layerModel; }
 int GameHeader_FlagsByte() { return GameHeader.flagsByte; }

@@ -1,7 +1,7 @@
-// The general header (GEN8, or the older GEN7 and GENL): read by the pre-scan
-// for what the window, graphics, debugger and built-in registration need, and
-// again by GEN8_Load in the chunk loop for the room order, the id counters and
-// the game speed. Texts point into the loaded image. Game thread only.
+// The general header record (GEN8, or the older GEN7 and GENL): read by the
+// pre-scan for what the window, graphics, debugger and built-in registration
+// need, and again by the chunk loop (load/GameHeader_Load.h) for the room
+// order, the id counters and the game speed. Texts point into the loaded image. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +49,20 @@ const uint32_t INFO_SCRIPT_OBJECTS = 1u << 15;
 
 // The pre-scan's reading of the header; false when the chunk is damaged.
 bool GameHeader_Read(const FormChunk* chunk);
-// The chunk loop's handler for GEN8, GEN7 and GENL.
-bool GEN8_Load(const FormChunk* chunk);
+// The chunk loop's reading, in its order: the byte-code version and the id
+// counters; the window size and info flags (byte-code version 8 and later);
+// the room order and the game speed. Each false when the chunk is damaged.
+bool GameHeader_ReadIds(const FormChunk* chunk);
+bool GameHeader_ReadWindow(const FormChunk* chunk);
+bool GameHeader_ReadRoomOrder(const FormChunk* chunk);
 // Back to the defaults (before a load, tests).
 void GameHeader_Reset();
+
+// The layer-model flag; the flags byte, the game id, the display and project
+// names (the display name's default when the header gives none; the project
+// name empty before a header).
+bool GameData_LayerModel();
+int GameHeader_FlagsByte();
+uint32_t GameHeader_GameId();
+const char* GameHeader_DisplayName();
+const char* GameHeader_ProjectName();

@@ -7,8 +7,9 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/GameHeader.h"
+#include "data/GameImage.h"
 
 GameOptionsRecord GameOptions;
 bool MissingVariableMarkerOption;

@@ -3,7 +3,7 @@
 #include "data/Language.h"
 
 #include "core/MemoryManager.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 
 int Language_Count;
 int Language_EntryCount;

@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 
 static const float PI_F = 3.1415927f;
 

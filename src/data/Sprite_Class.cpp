@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/GameHeader.h"
 #include "data/TPageEntry.h"
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "data/Sprite.h"
-#include "vm/Profiler.h"
 
 namespace {
 
@@ -180,7 +179,6 @@ bool CSprite::CollidesSprite(int frame1, const SpriteRect& box1, int xpos1, int 
                              const SpriteRect& box2, float xscale1, float yscale1, float angle1, float xscale2,
                              float yscale2, float angle2, int xpos2, int ypos2)
 {
-    ProfilerRoutineScope scope(PROFILE_PreciseCollision);
     if (other == nullptr || frameCount < 1 || other->frameCount < 1) return false;
     UnpackMasks();
     other->UnpackMasks();

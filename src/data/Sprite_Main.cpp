@@ -5,7 +5,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/Sprite.h"
 
 static CSprite** g_sprites;

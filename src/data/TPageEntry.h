@@ -1,8 +1,6 @@
 // Texture pages: the 22-byte page entries (TPAG) that sprites, backgrounds
-// and fonts point at, read in place in the loaded image, and the textures of
-// the TXTR chunk. TXTR_Load hands every page image to the graphics layer and
-// rewrites each entry's page index into the texture id it got. Game thread
-// only.
+// and fonts point at, read in place in the loaded image. Their textures come
+// from the TXTR chunk (load/Texture_Load.h). Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +19,7 @@ struct TPageEntry {
 #pragma pack(pop)
 static_assert(sizeof(TPageEntry) == 22, "page entries are read in place");
 
-// Texture id per TXTR record, made by TXTR_Load; lives for the run.
-extern int TXTR_Count;
-extern int32_t* TXTR_TextureIds;
-
 // The TPAG chunk: checks and keeps the entry table; false when damaged.
 bool TPAG_Load(const FormChunk* chunk);
-// The TXTR chunk; false when damaged.
-bool TXTR_Load(const FormChunk* chunk);
 // Page entry index of the TPAG table, or null.
 TPageEntry* TPageEntry_Get(int index);
-// The start-up step "Init Graphics": 1, or 0 when the graphics layer failed.
-int InitGraphics();
-void TXTR_Free();

@@ -12,7 +12,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "core/UTF8.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
 

@@ -7,7 +7,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "core/UTF8.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "gfx/Font_Class.h"
 
 static CFontLC** g_fonts;

@@ -6,7 +6,6 @@
 #include "audio/Sound.h"
 #include "core/RValue.h"
 #include "data/Background.h"
-#include "data/GameData.h"
 #include "data/GameHeader.h"
 #include "data/Path.h"
 #include "data/ResourceNames.h"
@@ -26,6 +25,7 @@
 #include "vm/Script.h"
 #include "world/CObject.h"
 #include "world/Function_Object.h"
+#include "world/TimeLine.h"
 
 // The asset types of asset_get_type, in the order the kinds are tried
 // (objects first, unlike the shadowing order of asset_get_index).

@@ -16,8 +16,9 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/Timing.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/GameHeader.h"
+#include "data/GameOptions.h"
 #include "data/TPageEntry.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
@@ -26,10 +27,9 @@
 #include "host/Function_Resource.h"
 #include "host/PlatformPaths.h"
 #include "host/Runner_GameDirectory.h"
-#include "data/GameOptions.h"
 #include "load/Runner_Form.h"
+#include "load/Texture_Load.h"
 #include "room/Function_Layer.h"
-#include "room/Room.h"
 #include "vm/Code_Constant.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/JS_Functions.h"
@@ -211,9 +211,7 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.freeTexture = GR_Texture_Free;
     FormHooks.resetTables = ResetTables;
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
-    FormHooks.prepareRooms = Room_Prepare;
     FormHooks.prepareSounds = PrepareSounds;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
     Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);
-    Form_SetChunkHandler(FormTag("ROOM"), Room_Load);
 }

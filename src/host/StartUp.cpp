@@ -7,7 +7,6 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "data/Background.h"
-#include "data/GameData.h"
 #include "data/Path.h"
 #include "data/ResourceNames.h"
 #include "data/Sprite.h"
@@ -26,7 +25,6 @@
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
 #include "host/Runner_GameDirectory.h"
-#include "load/Extension.h"
 #include "load/Runner_Form.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
@@ -39,10 +37,12 @@
 #include "vm/VM_Error.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/Extension.h"
 #include "world/Game_Save.h"
 #include "world/HandleInstanceMovement.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
+#include "world/TimeLine.h"
 #include "world/Variable_BuiltIn.h"
 
 // The order in which asset names shadow one another.

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "core/Base64.h"
+#include "core/Builtin.h"
+#include "core/Function_DS_Map.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/Platform.h"
+#include "core/RValue.h"
 #include "core/SHA1.h"
 #include "io/IBuffer.h"
 #include "io/JSON.h"
@@ -130,4 +133,32 @@ int DS_SecureMap_LoadBuffer(int buffer)
     int handle = DS_SecureMap_FromBase64(rest, got);
     MEMORY_FREE(rest);
     return handle;
+}
+
+// ---------------------------------------------------------------------------
+// The secure map built-ins (declared with the map family, core/Function_DS_Map.h)
+
+void F_DsMapSecureSave(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_SetReal(result, 0);
+    int map = TNGetInt32(args, 0);
+    const char* name = TNGetString(args, 1);
+    DS_SecureMap_SaveFile(map, name);
+}
+
+void F_DsMapSecureSaveBuffer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int map = TNGetInt32(args, 0);
+    int buffer = TNGetInt32(args, 1);
+    RValue_SetReal(result, DS_SecureMap_SaveBuffer(map, buffer));
+}
+
+void F_DsMapSecureLoad(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_SetReal(result, DS_SecureMap_LoadFile(TNGetString(args, 0)));
+}
+
+void F_DsMapSecureLoadBuffer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_SetReal(result, DS_SecureMap_LoadBuffer(TNGetInt32(args, 0)));
 }

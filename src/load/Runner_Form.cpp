@@ -13,15 +13,18 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/Background.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/GameHeader.h"
+#include "data/GameImage.h"
 #include "data/GameOptions.h"
 #include "data/Language.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "load/Code_Fixups.h"
-#include "load/Extension.h"
+#include "load/Extension_Prepare.h"
+#include "load/GameHeader_Load.h"
+#include "load/Texture_Load.h"
 #include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/Code_Constant.h"
@@ -30,6 +33,7 @@
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
 #include "world/CObject.h"
+#include "world/Extension.h"
 #include "world/TimeLine.h"
 
 FormHookTable FormHooks;
@@ -132,7 +136,7 @@ static FormChunkId g_chunkIds[] = {
     {FormTag("PATH"), Path_Load, ROUND_FILE},          {FormTag("SCPT"), LoadScripts, ROUND_FILE},
     {FormTag("SHDR"), nullptr, ROUND_FILE},            {FormTag("FONT"), nullptr, ROUND_FILE},
     {FormTag("TMLN"), TimeLine_Load, ROUND_FILE},      {FormTag("OBJT"), LoadObjects, ROUND_FILE},
-    {FormTag("ROOM"), nullptr, ROUND_FILE},            {FormTag("DAFL"), nullptr, ROUND_FILE},
+    {FormTag("ROOM"), Room_Load, ROUND_FILE},          {FormTag("DAFL"), nullptr, ROUND_FILE},
     {FormTag("HELP"), nullptr, ROUND_FILE},            {FormTag("STAT"), nullptr, ROUND_FILE},
     {FormTag("PSPS"), nullptr, ROUND_FILE},            {FormTag("RASP"), nullptr, ROUND_FILE},
 };
@@ -266,7 +270,7 @@ void PreScanGameData(const uint8_t* data, uint32_t length)
             KeepCode(&chunk);
         } else if (chunk.tag == FormTag("GEN8") || chunk.tag == FormTag("GEN7") || chunk.tag == FormTag("GENL")) {
             dbg_csol->Output("Get Header Information\n");
-            if (!GameHeader_Read(&chunk)) break;
+            if (!GameHeader_PreScan(&chunk)) break;
             dbg_csol->Output("InitLCLFunctions\n");
             if (FormHooks.registerBuiltins) FormHooks.registerBuiltins();
         }
@@ -356,7 +360,7 @@ bool PrepareGame()
         {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
         {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
         {"Object_Prepare() \n", PrepareObjects, "Failed to compile the actions in the objects."},
-        {"Room_Prepare() \n", FormHooks.prepareRooms, "Failed to compile the actions in the objects."},
+        {"Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects."},
         {"Sound_Prepare() \n", FormHooks.prepareSounds, "Failed to prepare the sounds."},
         {"InitGraphics() \n", PrepareSucceeds, nullptr},
     };

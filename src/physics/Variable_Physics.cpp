@@ -6,7 +6,7 @@
 #include "core/FrameTimer.h"
 #include "core/RValue.h"
 #include "core/RValue_Convert.h"
-#include "data/GameData.h"
+#include "data/GameHeader.h"
 #include "physics/CPhysicsObject.h"
 #include "physics/CPhysicsWorld.h"
 #include "room/Room.h"

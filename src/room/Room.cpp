@@ -11,7 +11,8 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
+#include "data/GameImage.h"
 #include "room/Room_Layers.h"
 #include "vm/CCode.h"
 #include "world/CInstance.h"

@@ -9,7 +9,8 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
+#include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "world/CInstance.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
 

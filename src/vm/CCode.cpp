@@ -8,7 +8,7 @@
 
 #include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/Profiler.h"
 #include "vm/VM_Exec.h"
 

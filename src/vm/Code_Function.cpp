@@ -10,9 +10,9 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "load/Extension.h"
 #include "vm/JS_Conversion.h"
 #include "vm/Script.h"
+#include "world/Extension.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions;
 int g_BuiltinFunctionCount;

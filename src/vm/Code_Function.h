@@ -1,16 +1,12 @@
-// Built-in function registry and the typed argument getters. Every built-in
-// family registers its functions by name at start-up into one growing table;
-// entries are never removed or reordered, so an entry's index is its call id
-// for the whole run. Every built-in reads its arguments through the getters,
-// whose type errors name the running built-in. Game thread only.
+// Built-in function registry: the table behind core/Builtin.h. Every
+// built-in family registers its functions by name at start-up into one
+// growing table; entries are never removed or reordered, so an entry's index
+// is its call id for the whole run. Game thread only.
 #pragma once
 
 #include <cstdint>
 
-struct RValue;
-struct CInstance;
-
-typedef void (*BuiltinFunctionProc)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+#include "core/Builtin.h"
 
 struct BuiltinFunctionEntry {
     char name[64];  // first field: the getters print the entry with "%s"
@@ -45,17 +41,6 @@ struct BuiltinArguments {
 };
 extern BuiltinArguments g_BuiltinArguments;
 
-void Code_Function_Add(const char* name, BuiltinFunctionProc function, int argumentCount, int flag);
-void Code_Function_Replace(const char* name, BuiltinFunctionProc function);
 bool Code_Function_Find(const char* name, int* id);
 void Code_Function_GetInfo(int index, BuiltinFunctionEntry** entry, BuiltinFunctionProc* function, int* argumentCount,
                            int* flag);
-
-double TNGetReal(RValue* args, int index);
-float TNGetFloat(RValue* args, int index);
-int32_t TNGetInt32(RValue* args, int index);
-uint32_t TNGetUint32(RValue* args, int index);
-int64_t TNGetInt64(RValue* args, int index);
-bool TNGetBool(RValue* args, int index);
-const char* TNGetString(RValue* args, int index);
-int64_t TNGetPtrOrInt(RValue* args, int index);

@@ -7,7 +7,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/Code_Function.h"
 #include "vm/TNObjectBase.h"

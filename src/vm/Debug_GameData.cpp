@@ -14,7 +14,7 @@
 #include "core/Console.h"
 #include "core/DS_Core.h"
 #include "core/Platform.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "io/IBuffer.h"
 #include "physics/CPhysicsObject.h"
 #include "room/Room.h"

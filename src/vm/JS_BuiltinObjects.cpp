@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "data/Background.h"
-#include "data/GameData.h"
 #include "data/Path.h"
 #include "data/ResourceNames.h"
 #include "data/Sprite.h"
@@ -22,6 +21,7 @@
 #include "vm/JS_String.h"
 #include "vm/TNObjectBase.h"
 #include "world/CObject.h"
+#include "world/TimeLine.h"
 
 RValue UndefinedValue = {{0}, 0, KIND_UNDEFINED};
 RValue NaNValue = {{0}, 0, KIND_REAL};

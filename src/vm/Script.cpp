@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/CVariableList.h"
 #include "vm/Code_Variable.h"
 #include "vm/JS_StandardObjects.h"

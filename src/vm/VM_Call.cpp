@@ -7,7 +7,6 @@
 
 #include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "load/Extension.h"
 #include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/CVariableList.h"
@@ -22,6 +21,7 @@
 #include "vm/VM_Handlers.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/Extension.h"
 
 // ---- calls ----
 

@@ -12,12 +12,12 @@
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "data/GameData.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
 #include "world/CObject.h"
 #include "world/Events.h"
+#include "world/TimeLine.h"
 
 static const int HEADER_BYTES = 32768;
 

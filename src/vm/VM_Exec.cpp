@@ -9,7 +9,7 @@
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/CCode.h"
 #include "vm/Code_Function.h"
 #include "vm/JS_Exception.h"

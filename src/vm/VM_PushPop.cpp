@@ -14,7 +14,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue_Convert.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/CVariableList.h"
 #include "vm/Code_Function.h"

@@ -4,7 +4,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "io/IBuffer.h"
 #include "io/RValue_Save.h"
 #include "vm/BuiltinVariable.h"

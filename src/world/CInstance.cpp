@@ -8,7 +8,7 @@
 
 #include "core/HashMap.h"
 #include "core/MemoryManager.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "room/Room.h"

@@ -145,6 +145,7 @@ static bool InstancesMeet(CInstance* a, CInstance* b, bool wantPrecise)
     CSprite* spriteB = BoxSprite(b);
     if (!HasFrames(spriteA) || !HasFrames(spriteB)) return false;
     if (!wantPrecise || (!spriteA->precise && !spriteB->precise)) return true;
+    ProfilerRoutineScope scope(PROFILE_PreciseCollision);
     return spriteA->CollidesSprite(Frame(a), Box(a), MaskPosition(a->x), MaskPosition(a->y), spriteB, Frame(b), Box(b),
                                    a->imageXscale, a->imageYscale, a->imageAngle, b->imageXscale, b->imageYscale,
                                    b->imageAngle, MaskPosition(b->x), MaskPosition(b->y));

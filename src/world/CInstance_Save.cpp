@@ -11,7 +11,7 @@
 #include <initializer_list>
 
 #include "core/Console.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "io/RValue_Save.h"
 #include "vm/CVariableList.h"
 #include "vm/Code_Function.h"

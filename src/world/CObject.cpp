@@ -10,7 +10,8 @@
 #include "core/HashMap.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
+#include "data/GameImage.h"
 
 int32_t Object_MarkerFlag;
 EventObjectListEntry EventObjectList[EVENT_TYPE_COUNT][EVENT_LIST_SUBTYPES];

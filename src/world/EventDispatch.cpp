@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/DS_Native.h"
-#include "data/GameData.h"
+#include "data/GameHeader.h"
 #include "io/LoadSaveFOpen.h"
 #include "room/Room.h"
 #include "vm/Profiler.h"
@@ -13,6 +13,7 @@
 #include "world/Events.h"
 #include "world/IO_Main.h"
 #include "world/Run_Globals.h"
+#include "world/TimeLine.h"
 
 int64_t Event_StampCounter;
 DispatchHookTable DispatchHooks;

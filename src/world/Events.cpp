@@ -5,13 +5,15 @@
 
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
+#include "data/GameImage.h"
 #include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/Script.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Run.h"
+#include "world/TimeLine.h"
 
 int32_t Current_Event_Type;
 int32_t Current_Event_Subtype;

@@ -10,7 +10,7 @@
 
 #include "core/RValue.h"
 #include "core/Timing.h"
-#include "data/GameData.h"
+#include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"

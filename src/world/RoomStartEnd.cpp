@@ -6,7 +6,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/GameData.h"
+#include "data/GameHeader.h"
 #include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"

@@ -11,7 +11,7 @@
 #include "core/Function_Data_Structures.h"
 #include "core/MemoryManager.h"
 #include "core/Timing.h"
-#include "data/GameData.h"
+#include "data/GameHeader.h"
 #include "room/Room.h"
 #include "vm/Profiler.h"
 #include "vm/VM_GarbageCollect.h"

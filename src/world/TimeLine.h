@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 
 struct CEvent;
 
@@ -51,3 +51,18 @@ int TimeLine_AddNew();
 bool TimeLine_Delete(int index);
 // timeline_moment_add_script: adds the moment, or sets the one at that time.
 void TimeLine_AddScript(CTimeLine* timeline, int time, int script);
+
+// Slots (empty ones included), whether a slot is filled, its name
+// ("<undefined>" when none), and moment i's entry (a CEvent pointer, or a
+// script index s as s * 2 + 1) and time; false when either is missing.
+int TimeLine_GetCount();
+bool TimeLine_Exists(int index);
+const char* TimeLine_GetName(int index);
+bool TimeLine_GetMoment(int index, int moment, uintptr_t* entry, int* time);
+int TimeLine_Find(const char* name);  // first filled slot of that name; -1 when none
+// The moment count (0 for a missing timeline), and the moment searches of the
+// timeline step: the first moment at or after a position (the count when
+// none), the last one at or before it (-1 when none).
+int TimeLine_GetMomentCount(int index);
+int TimeLine_FindFirstMoment(int index, double position);
+int TimeLine_FindLastMoment(int index, double position);

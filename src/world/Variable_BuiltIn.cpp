@@ -17,7 +17,7 @@
 #include "core/RValue_Convert.h"
 #include "core/Timing.h"
 #include "core/UTF8.h"
-#include "data/GameData.h"
+#include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"

@@ -16,10 +16,10 @@
 #include "audio/AudioDevice.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
+#include "data/ChunkReader.h"
+#include "data/GameOptions.h"
 #include "gamebuild/GameFile.h"
 #include "world/Run.h"
-#include "data/GameData.h"
-#include "data/GameOptions.h"
 
 namespace audiotest {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/Path.h"
 #include "gamebuild/GameFile.h"
 

@@ -11,6 +11,7 @@
 #include "gfx/Graphics.h"
 #include "gfx/TBitmap.h"
 #include "load/LoaderTestSupport.h"
+#include "load/Texture_Load.h"
 
 using namespace loadertest;
 using gamebuild::FilePageEntry;

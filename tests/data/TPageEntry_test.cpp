@@ -1,4 +1,5 @@
 #include "data/TPageEntry.h"
+#include "load/Texture_Load.h"
 
 #include "gfx/Graphics_Texture.h"
 #include "gfx/TexturesM.h"

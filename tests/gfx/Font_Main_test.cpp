@@ -8,6 +8,7 @@
 #include "gfx/FontTestSupport.h"
 #include "gfx/Font_Class.h"
 #include "load/LoaderTestSupport.h"
+#include "load/Texture_Load.h"
 
 using gamebuild::FileFont;
 using gamebuild::FileGlyph;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
+#include "data/GameImage.h"
 #include "gamebuild/GameFile.h"
 #include "room/Room.h"
 

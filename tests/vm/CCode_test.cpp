@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "VMTestSupport.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 
 using ::testing::HasSubstr;
 using vmtest::Errors;

@@ -7,7 +7,7 @@
 
 #include "core/CRC.h"
 #include "core/ValueTestSupport.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "data/GameOptions.h"
 #include "io/IBuffer.h"
 #include "io/RValue_Save.h"

@@ -9,7 +9,7 @@
 #include "audio/AudioTestSupport.h"
 #include "core/ValueTestSupport.h"
 #include "data/Background.h"
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "data/GameOptions.h"
 #include "data/PathTestSupport.h"
 #include "data/ResourceNames.h"

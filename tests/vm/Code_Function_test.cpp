@@ -7,7 +7,7 @@
 
 #include "ScriptTestSupport.h"
 #include "core/ValueTestSupport.h"
-#include "load/ExtensionTestSupport.h"
+#include "world/ExtensionTestSupport.h"
 
 namespace {
 

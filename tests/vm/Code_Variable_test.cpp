@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/TNObjectBase.h"
 

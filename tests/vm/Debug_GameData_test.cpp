@@ -15,7 +15,7 @@
 #include "core/CDS_Stack.h"
 #include "core/DS_Core.h"
 #include "core/ValueTestSupport.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "io/IBuffer.h"
 #include "physics/CPhysicsObject.h"
 #include "room/Room.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "JSTestSupport.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/JS_Functions.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "HandlerTestSupport.h"
 #include "core/Error.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "world/Run.h"
 
 using ::testing::HasSubstr;

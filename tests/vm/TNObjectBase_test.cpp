@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "JSTestSupport.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/CVariableList.h"
 #include "vm/Code_Variable.h"
 #include "world/CInstance.h"

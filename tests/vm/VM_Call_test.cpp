@@ -6,8 +6,6 @@
 
 #include "HandlerTestSupport.h"
 #include "JSTestSupport.h"
-#include "load/Extension.h"
-#include "load/ExtensionTestSupport.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "vm/JS_Exception.h"
@@ -16,6 +14,8 @@
 #include "vm/VM_Stepping.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/Extension.h"
+#include "world/ExtensionTestSupport.h"
 
 using ::testing::ElementsAre;
 using handlertest::HandlerTest;

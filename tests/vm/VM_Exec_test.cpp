@@ -8,7 +8,7 @@
 #include "HandlerTestSupport.h"
 #include "VMTestSupport.h"
 #include "core/MemoryManager.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "vm/VM_Error.h"
 #include "vm/VM_Stepping.h"
 

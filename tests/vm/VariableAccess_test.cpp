@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/ValueTestSupport.h"
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "io/IBuffer.h"
 #include "io/RValue_Save.h"
 #include "vm/BuiltinVariable.h"

@@ -8,7 +8,6 @@
 
 #include "core/Platform.h"
 #include "core/ValueTestSupport.h"
-#include "data/GameData.h"
 #include "vm/Code_Function.h"
 #include "vm/Code_Variable.h"
 #include "vm/HandlerTestSupport.h"

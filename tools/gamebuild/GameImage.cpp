@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "data/GameData.h"
+#include "data/GameImage.h"
 #include "gamebuild/Assembler.h"
 
 namespace gamebuild {

@@ -1,6 +1,7 @@
 // Extension packages: the EXTN chunk, the package table, the dispatch tables
-// by function id, calls, and the init and final passes.
-#include "load/Extension.h"
+// by function id (filled by load/Extension_Prepare.cpp), calls, and the init
+// and final passes.
+#include "world/Extension.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,49 +13,34 @@
 #include "core/MemoryManager.h"
 #include "core/Platform.h"
 #include "core/RValue.h"
+#include "data/ChunkReader.h"
 #include "data/Extension_Class.h"
-#include "data/GameData.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
 #include "vm/Script.h"
 #include "world/CInstance.h"
 #include "world/External.h"
 
-// Call kinds of the dispatch table.
-const int32_t CALL_NATIVE = 0;
-const int32_t CALL_CLASS = 2;
-
-// The folder name of the runner's own package, which takes no part in a game.
-static const char RUNNER_PACKAGE[] = "TarnGames";
-
-// Every argument position a call can fill, one more than the types a
-// function keeps.
-const int CALL_SLOTS = EXTENSION_ARGUMENT_TYPES + 1;
-
 static CExtensionPackage** g_packages;
 static int g_packageCount;
 
-// Dispatch state by function id, 0 .. g_highestId.
-static int g_highestId;
-static CExtensionFunction** g_functions;
-static int32_t* g_callKinds;
-static int32_t* g_handles;
+ExtensionDispatch Extension_Dispatch;
 
 static ExtensionClassCaller g_classCaller = CallExtensionFunction;
 
-static void FreeDispatch()
+void Extension_FreeDispatch()
 {
-    MEMORY_FREE(g_functions);
-    MEMORY_FREE(g_callKinds);
-    MEMORY_FREE(g_handles);
-    g_functions = nullptr;
-    g_callKinds = g_handles = nullptr;
-    g_highestId = 0;
+    MEMORY_FREE(Extension_Dispatch.functions);
+    MEMORY_FREE(Extension_Dispatch.callKinds);
+    MEMORY_FREE(Extension_Dispatch.handles);
+    Extension_Dispatch.functions = nullptr;
+    Extension_Dispatch.callKinds = Extension_Dispatch.handles = nullptr;
+    Extension_Dispatch.highestId = 0;
 }
 
 void Extension_FreeAll()
 {
-    FreeDispatch();
+    Extension_FreeDispatch();
     for (int i = 0; i < g_packageCount; i++) delete g_packages[i];
     MEMORY_FREE(g_packages);
     g_packages = nullptr;
@@ -66,6 +52,13 @@ int Extension_GetPackageCount() { return g_packageCount; }
 CExtensionPackage* Extension_GetPackage(int index)
 {
     return index >= 0 && index < g_packageCount ? g_packages[index] : nullptr;
+}
+
+void Extension_DropPackage(int index)
+{
+    if (index < 0 || index >= g_packageCount) return;
+    delete g_packages[index];
+    g_packages[index] = nullptr;
 }
 
 // ---- The EXTN chunk ----
@@ -219,70 +212,12 @@ int Extension_FindFunction(const char* name)
     return -1;
 }
 
-// ---- Preparation ----
-
-static void DefineNative(const CExtensionFile* file, const CExtensionFunction* function)
-{
-    int stringFlags[CALL_SLOTS];
-    for (int i = 0; i < CALL_SLOTS; i++) stringFlags[i] = function->GetArgumentType(i) == 1;
-    std::string path = GetBundlePath();
-    if (file->fileName) path += file->fileName;
-    int convention = function->kind == 12 ? 0 : 1;
-    g_handles[function->id] = External_Define(path.c_str(), function->externalName, convention,
-                                              function->argumentCount, stringFlags, function->returnType == 1);
-    g_callKinds[function->id] = CALL_NATIVE;
-}
-
-bool Extension_Prepare()
-{
-    FreeDispatch();
-    for (int i = 0; i < g_packageCount; i++) {
-        CExtensionPackage* package = g_packages[i];
-        if (package == nullptr) continue;
-        if (package->folderName && strcmp(package->folderName, RUNNER_PACKAGE) == 0) {
-            delete package;
-            g_packages[i] = nullptr;
-            continue;
-        }
-        for (int j = 0; j < package->fileCount; j++) {
-            const CExtensionFile* file = package->files[j];
-            for (int k = 0; k < file->constantCount; k++) {
-                if (file->constants[k]->name) Code_Constant_AddMacro(file->constants[k]->name);
-            }
-            for (int k = 0; k < file->functionCount; k++) {
-                if (file->functions[k]->id > g_highestId) g_highestId = file->functions[k]->id;
-            }
-        }
-    }
-    size_t entries = (size_t)g_highestId + 1;
-    g_functions = (CExtensionFunction**)MEMORY_ALLOC(sizeof(CExtensionFunction*) * entries);
-    g_callKinds = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * entries);
-    g_handles = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * entries);
-    for (size_t i = 0; i < entries; i++) g_handles[i] = -1;
-    for (int i = 0; i < g_packageCount; i++) {
-        CExtensionPackage* package = g_packages[i];
-        if (package == nullptr) continue;
-        for (int j = 0; j < package->fileCount; j++) {
-            const CExtensionFile* file = package->files[j];
-            for (int k = 0; k < file->functionCount; k++) {
-                CExtensionFunction* function = file->functions[k];
-                if (function->id < 0) continue;
-                function->package = package;
-                g_functions[function->id] = function;
-                if (file->kind == EXTENSION_FILE_NATIVE) DefineNative(file, function);
-                else if (file->kind == EXTENSION_FILE_CLASS) g_callKinds[function->id] = CALL_CLASS;
-            }
-        }
-    }
-    return true;
-}
-
 CExtensionFunction* Extension_GetFunction(int id)
 {
-    return g_functions && id >= 0 && id <= g_highestId ? g_functions[id] : nullptr;
+    return Extension_Dispatch.functions && id >= 0 && id <= Extension_Dispatch.highestId ? Extension_Dispatch.functions[id] : nullptr;
 }
 
-int Extension_GetHighestId() { return g_highestId; }
+int Extension_GetHighestId() { return Extension_Dispatch.highestId; }
 
 // ---- Calls ----
 
@@ -293,13 +228,13 @@ ExtensionClassCaller Extension_SetClassCaller(ExtensionClassCaller caller)
     return previous;
 }
 
-static bool InRange(int id) { return g_callKinds != nullptr && id >= 0 && id <= g_highestId; }
+static bool InRange(int id) { return Extension_Dispatch.callKinds != nullptr && id >= 0 && id <= Extension_Dispatch.highestId; }
 
 bool Extension_CallFunction(int id, int argc, RValue* args, RValue* result)
 {
     if (!InRange(id)) return false;
-    if (g_callKinds[id] == CALL_CLASS) Extension_CallClassFunction(id, argc, args, result);
-    else if (g_callKinds[id] == CALL_NATIVE) External_Call(g_handles[id], argc, args, result);
+    if (Extension_Dispatch.callKinds[id] == CALL_CLASS) Extension_CallClassFunction(id, argc, args, result);
+    else if (Extension_Dispatch.callKinds[id] == CALL_NATIVE) External_Call(Extension_Dispatch.handles[id], argc, args, result);
     else return false;
     return true;
 }
@@ -308,10 +243,10 @@ void Extension_CallClassFunction(int id, int argc, RValue* args, RValue* result)
 {
     if (!InRange(id)) {
         dbg_csol->Output("Attempting to call extension function with invalid index %d with max %d\n", id,
-                         g_highestId);
+                         Extension_Dispatch.highestId);
         return;
     }
-    const CExtensionFunction* function = g_functions[id];
+    const CExtensionFunction* function = Extension_Dispatch.functions[id];
     // A function keeps 16 argument types: a longer call has no method to match.
     if (function == nullptr || argc > EXTENSION_ARGUMENT_TYPES) return;
     const char* texts[CALL_SLOTS] = {};
@@ -368,8 +303,8 @@ static bool RunFileFunction(const CExtensionPackage* package, const char* name, 
             ran = false;
         } else if (InRange(function->id)) {
             int id = function->id;
-            if (g_callKinds[id] == CALL_CLASS) Extension_CallClassFunction(id, 0, arguments->elements, result);
-            else if (g_callKinds[id] == CALL_NATIVE) External_Call(g_handles[id], 0, arguments->elements, result);
+            if (Extension_Dispatch.callKinds[id] == CALL_CLASS) Extension_CallClassFunction(id, 0, arguments->elements, result);
+            else if (Extension_Dispatch.callKinds[id] == CALL_NATIVE) External_Call(Extension_Dispatch.handles[id], 0, arguments->elements, result);
         }
     }
     delete instance;

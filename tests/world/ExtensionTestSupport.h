@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "data/GameData.h"
+#include "data/ChunkReader.h"
 #include "gamebuild/GameFile.h"
-#include "load/Extension.h"
+#include "load/Extension_Prepare.h"
+#include "world/Extension.h"
 
 namespace extensiontest {
 

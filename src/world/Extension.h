@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "data/Extension_Class.h"
+
 struct CExtensionPackage;
 struct CExtensionFunction;
 struct FormChunk;
@@ -27,9 +29,25 @@ CExtensionPackage* Extension_GetPackage(int index);
 // when none has an id of 0 or more.
 int Extension_FindFunction(const char* name);
 
-// Drops the runner's own package, registers the files' constants and builds
-// the dispatch tables by id; true.
-bool Extension_Prepare();
+// Deletes the package of a slot and leaves the slot empty.
+void Extension_DropPackage(int index);
+
+// Dispatch state by function id, 0 .. highestId, built by Extension_Prepare
+// (load/Extension_Prepare.h): the function, its call kind and, for a native
+// function, the external-call handle (-1 when none).
+const int32_t CALL_NATIVE = 0;
+const int32_t CALL_CLASS = 2;
+// Every argument position a call can fill, one more than the types a
+// function keeps.
+const int CALL_SLOTS = EXTENSION_ARGUMENT_TYPES + 1;
+struct ExtensionDispatch {
+    int highestId;
+    CExtensionFunction** functions;
+    int32_t* callKinds;
+    int32_t* handles;
+};
+extern ExtensionDispatch Extension_Dispatch;
+void Extension_FreeDispatch();
 // The prepared function of an id; null for a gap or an id out of range.
 CExtensionFunction* Extension_GetFunction(int id);
 int Extension_GetHighestId();

@@ -1,4 +1,6 @@
-#include "load/Extension.h"
+#include "world/Extension.h"
+
+#include "load/Extension_Prepare.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +12,10 @@
 #include "core/Random.h"
 #include "core/ValueTestSupport.h"
 #include "data/Extension_Class.h"
-#include "load/ExtensionTestSupport.h"
 #include "load/LoaderTestSupport.h"
 #include "vm/Code_Variable.h"
 #include "vm/VariableAccess.h"
+#include "world/ExtensionTestSupport.h"
 #include "world/Run.h"
 
 using namespace loadertest;
