@@ -30,6 +30,7 @@
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
 #include "room/Function_Layer.h"
+#include "room/Room.h"
 #include "vm/Code_Constant.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/JS_Functions.h"
@@ -211,6 +212,7 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.freeTexture = GR_Texture_Free;
     FormHooks.resetTables = ResetTables;
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
+    FormHooks.prepareRooms = Room_Prepare;
     FormHooks.prepareSounds = PrepareSounds;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
     Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);

@@ -360,7 +360,7 @@ bool PrepareGame()
         {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
         {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
         {"Object_Prepare() \n", PrepareObjects, "Failed to compile the actions in the objects."},
-        {"Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects."},
+        {"Room_Prepare() \n", FormHooks.prepareRooms, "Failed to compile the actions in the objects."},
         {"Sound_Prepare() \n", FormHooks.prepareSounds, "Failed to prepare the sounds."},
         {"InitGraphics() \n", PrepareSucceeds, nullptr},
     };

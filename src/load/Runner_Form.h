@@ -32,6 +32,7 @@ struct FormHookTable {
     void (*freeTexture)(int id);  // a page texture, before its game file goes
     bool (*graphicsInit)(int width, int height, uint32_t infoFlags);
     void (*displaySetAll)();
+    bool (*prepareRooms)();
     bool (*prepareSounds)();
 };
 

@@ -12,14 +12,14 @@
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Font_Main.h"
-#include "load/ExtensionTestSupport.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room.h"
-#include "world/CObject.h"
-#include "world/TimeLine.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
 #include "vm/VariableAccess.h"
+#include "world/CObject.h"
+#include "world/ExtensionTestSupport.h"
+#include "world/TimeLine.h"
 
 using namespace loadertest;
 using gamebuild::GameFile;
