@@ -34,6 +34,7 @@
 #include "vm/Code_Constant.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/JS_Functions.h"
+#include "vm/VariableAccess.h"
 #include "vm/VM_Exec.h"
 #include "world/Function_Game.h"
 #include "world/Function_Misc.h"
@@ -128,6 +129,8 @@ int RunnerStartUp_LoadGame()
         if (Form_FailureText()[0] != '\0') Message_Show(Form_FailureText());
         return 1;
     }
+    // The declared-global flags, one per global slot, that saved games carry.
+    GlobalDeclaredFlags_Init();
     dbg_csol->Output("PrepareGame()\n");
     if (!PrepareGame()) return 1;
     return 0;

@@ -31,6 +31,7 @@
 #include "vm/JS_BuiltinObjects.h"
 #include "vm/Script.h"
 #include "vm/TNObjectBase.h"
+#include "vm/VariableAccess.h"
 #include "vm/VM_Exec.h"
 #include "world/CObject.h"
 #include "world/Extension.h"
@@ -575,6 +576,7 @@ void Runner_FreeGame()
     GlobalObject = GlobalScopeObject = nullptr;
     JS_ResetBuiltinObjects();
     Script_Free();
+    GlobalDeclaredFlags_Free();
     Sprite_FreeAll();
     Background_FreeAll();
     TimeLine_FreeAll();

@@ -203,6 +203,8 @@ struct CRoom {
     void RemoveDeletedInstances();
     void DeleteActiveInstances();
     void DeleteInactiveInstances();
+    // Moves instances between the lists by their deactivated flag; their
+    // object lists keep them either way.
     void UpdateActivation();
 
     // Saved games: the room's record; loading fills a fresh room and is false

@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "data/Sprite.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Events.h"
@@ -49,19 +50,26 @@ CInstance* Command_InstanceCreateDepth(int objectIndex, int depth, float x, floa
     return Created(Current_Room->AddInstanceAtDepth(depth, objectIndex, x, y));
 }
 
-// Rooms have no layers until the layer module lands: every lookup misses.
-static CInstance* OnMissingLayer(int objectIndex)
+// After CanCreate, so that a missing object is reported before a missing layer.
+static CInstance* CreateOnLayer(CLayer* layer, int objectIndex, float x, float y)
 {
-    if (!CanCreate(objectIndex)) return nullptr;
-    dbg_csol->Output("Specified layer does not exist\n");
-    return nullptr;
+    if (layer == nullptr) {
+        dbg_csol->Output("Specified layer does not exist\n");
+        return nullptr;
+    }
+    return Created(Current_Room->AddInstanceOnLayer(layer, objectIndex, x, y));
 }
 
-CInstance* Command_InstanceCreateLayer(int objectIndex, int, float, float) { return OnMissingLayer(objectIndex); }
-
-CInstance* Command_InstanceCreateLayerByName(int objectIndex, const char*, float, float)
+CInstance* Command_InstanceCreateLayer(int objectIndex, int layerId, float x, float y)
 {
-    return OnMissingLayer(objectIndex);
+    if (!CanCreate(objectIndex)) return nullptr;
+    return CreateOnLayer(Layers_FindLayer(Current_Room, layerId), objectIndex, x, y);
+}
+
+CInstance* Command_InstanceCreateLayerByName(int objectIndex, const char* layerName, float x, float y)
+{
+    if (!CanCreate(objectIndex)) return nullptr;
+    return CreateOnLayer(Layers_FindByName(Current_Room, layerName), objectIndex, x, y);
 }
 
 void Command_InstanceDestroy(CInstance* instance)

@@ -5,6 +5,7 @@
 
 #include "core/DS_Native.h"
 #include "data/GameHeader.h"
+#include "data/Sprite.h"
 #include "io/LoadSaveFOpen.h"
 #include "room/Room.h"
 #include "vm/Profiler.h"
@@ -221,10 +222,9 @@ struct Rect {
 
 }  // namespace
 
-// Until sprites land, an index of 0 or more counts as a sprite.
 static Extent ExtentOf(CInstance* instance)
 {
-    if (instance->spriteIndex < 0 && instance->maskIndex < 0) {
+    if (!Sprite_Exists(instance->spriteIndex) && !Sprite_Exists(instance->maskIndex)) {
         return {false, instance->x, instance->y, instance->x, instance->y};
     }
     if (instance->boxDirty) instance->Compute_BoundingBox(true);

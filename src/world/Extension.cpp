@@ -318,7 +318,7 @@ static bool RunFileFunctions(bool final)
     RValue result = {};
     result.kind = KIND_REAL;
     RValue values[EXTENSION_ARGUMENT_TYPES] = {};
-    ArrayRow arguments = {0, values};
+    ArrayRow arguments = {0, values, 0};
     bool ran = true;
     for (int i = 0; ran && i < g_packageCount; i++) {
         const CExtensionPackage* package = g_packages[i];

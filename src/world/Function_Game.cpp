@@ -150,6 +150,10 @@ static void F_TransitionDefine(RValue* result, CInstance* self, CInstance* other
 {
     RValue_SetReal(result, -1);
 }
+static void F_TransitionExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_SetReal(result, -1);
+}
 static void F_Sleep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     Timing_Sleep((int64_t)TNGetInt32(args, 0) * 1000);
@@ -712,7 +716,7 @@ const GameFunctionEntry GAME_FUNCTIONS[] = {
     {"game_save_buffer", F_GameSaveBuffer, 1, 0},
     {"game_load_buffer", F_GameLoadBuffer, 1, 0},
     {"transition_define", F_TransitionDefine, 2, 1},
-    {"transition_exists", F_TransitionDefine, 1, 1},
+    {"transition_exists", F_TransitionExists, 1, 1},
     {"sleep", F_Sleep, 1, 0},
     {"point_in_rectangle", F_PointInRectangle, 6, 1},
     {"point_in_triangle", F_PointInTriangle, 8, 1},

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/Console.h"
 #include "core/LoadSave.h"
@@ -130,20 +131,18 @@ void ApplyHeader(const SavedHeader& header)
 
 void FreeRooms(RoomArray& rooms) { RoomArray_SetLength(&rooms, 0); }
 
-// The instances of the current room join the game's lookups.
+// The instances of the current room join the game's lookups; deactivated
+// instances keep their object lists too.
 void TakeUpCurrentRoom()
 {
     if (Current_Room == nullptr) return;
-    for (CInstance* instance = Current_Room->activeHead; instance != nullptr; instance = instance->next) {
-        if (InstanceIdMap_Find(instance->id) != nullptr) continue;
-        if (instance->object != nullptr && !instance->deactivated) SLinkedList_Add(instance->object, instance);
-        InstanceIdMap_Add(instance);
-        if (RunHooks.layerAddInstance != nullptr) RunHooks.layerAddInstance(instance);
-    }
-    for (CInstance* instance = Current_Room->inactiveHead; instance != nullptr; instance = instance->next) {
-        if (InstanceIdMap_Find(instance->id) != nullptr) continue;
-        InstanceIdMap_Add(instance);
-        if (RunHooks.layerAddInstance != nullptr) RunHooks.layerAddInstance(instance);
+    for (CInstance* head : {Current_Room->activeHead, Current_Room->inactiveHead}) {
+        for (CInstance* instance = head; instance != nullptr; instance = instance->next) {
+            if (InstanceIdMap_Find(instance->id) != nullptr) continue;
+            if (instance->object != nullptr) SLinkedList_Add(instance->object, instance);
+            InstanceIdMap_Add(instance);
+            if (RunHooks.layerAddInstance != nullptr) RunHooks.layerAddInstance(instance);
+        }
     }
 }
 

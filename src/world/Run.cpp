@@ -12,6 +12,7 @@
 #include "core/MemoryManager.h"
 #include "core/Timing.h"
 #include "data/GameHeader.h"
+#include "data/Sprite.h"
 #include "room/Room.h"
 #include "vm/Profiler.h"
 #include "vm/VM_GarbageCollect.h"
@@ -135,8 +136,14 @@ void UpdateActiveLists()
 void Instance_AdvanceImage(CInstance* instance)
 {
     // The layer model advances by the sprite's playback speed over the game
-    // clock's rate; until sprites land no instance has a sprite there.
-    if (!GameData_LayerModel()) instance->imageIndex += instance->imageSpeed;
+    // clock's rate (single precision), not at all without a sprite or a rate.
+    if (GameData_LayerModel()) {
+        const CSprite* sprite = Sprite_Get(instance->spriteIndex);
+        float rate = (float)FrameTimer_GetFps(&GameTimer);
+        if (sprite != nullptr && rate != 0) instance->imageIndex += sprite->playbackSpeed / rate * instance->imageSpeed;
+    } else {
+        instance->imageIndex += instance->imageSpeed;
+    }
     float frames = (float)instance->GetImageNumber();
     if (std::trunc(instance->imageIndex) >= frames) {
         instance->imageIndex -= frames;

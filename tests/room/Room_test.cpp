@@ -551,7 +551,7 @@ TEST_F(RoomTest, ActivationMovesInstancesBetweenTheLists)
     // The inactive list keeps the order the pass met them in.
     EXPECT_EQ(InactiveIds(room), (std::vector<int>{a->id, c->id}));
     ExpectConsistent(room.inactiveHead, room.inactiveTail, room.inactiveCount);
-    EXPECT_EQ(Object_Get(0)->ownInstances.count, 1);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 3);  // deactivated ones keep their object list
 
     // Back by depth, not at the old place; a changed depth counts.
     a->depth = 15;

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/Path.h"
+#include "data/Sprite.h"
 #include "vm/TNObjectBase.h"
 #include "world/CObject.h"
 #include "world/EventDispatch.h"
@@ -327,6 +329,57 @@ TEST_F(InstanceTest, AnInstanceWithoutSpriteHasAOnePixelBox)
     EXPECT_EQ(bottom, 8);
     EXPECT_EQ(instance->precise, 0);
     EXPECT_EQ(instance->boxDirty, 0);
+}
+
+// The box of a sprite with box (2, 1)-(9, 6) and origin (4, 3) at fractional
+// positions, scales and angles, with halves to even and, under the spatial
+// index, truncation toward zero.
+TEST_F(InstanceTest, TheBoxRoundsFractionalPositionsAndScalesByTheIndexOption)
+{
+    int index = Sprite_AddNamed("spr_box");
+    CSprite* sprite = Sprite_Get(index);
+    sprite->frameCount = 1;
+    sprite->bboxLeft = 2;
+    sprite->bboxTop = 1;
+    sprite->bboxRight = 9;
+    sprite->bboxBottom = 6;
+    sprite->xOrigin = 4;
+    sprite->yOrigin = 3;
+    struct Box {
+        int left, top, right, bottom;
+        bool operator==(const Box&) const = default;
+    };
+    struct Case {
+        float x, y, xscale, yscale, angle;
+        Box nearest, truncated;
+    };
+    const Case cases[] = {
+        {11.5f, 20.5f, 1, 1, 0, {10, 18, 17, 23}, {9, 18, 16, 23}},
+        {10.25f, 0, 1.5f, 1.5f, 0, {7, -3, 18, 5}, {7, -3, 18, 5}},
+        {10.7f, 5.5f, -0.5f, 0.75f, 0, {8, 4, 11, 7}, {7, 4, 10, 7}},
+        {-3.5f, -0.5f, 1, 1, 0, {-6, -2, 1, 3}, {-5, -2, 2, 3}},
+        {10.25f, 20.25f, 1, 1, 90, {8, 14, 13, 21}, {8, 14, 13, 21}},
+        {10.25f, 20.25f, 0.5f, 0.5f, 90, {9, 17, 11, 20}, {9, 17, 11, 20}},
+    };
+    CInstance* instance = Make(-1, 100001);
+    instance->spriteIndex = index;
+    for (const Case& c : cases) {
+        instance->x = c.x;
+        instance->y = c.y;
+        instance->imageXscale = c.xscale;
+        instance->imageYscale = c.yscale;
+        instance->imageAngle = c.angle;
+        for (bool spatialIndex : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " scale " + std::to_string(c.xscale) +
+                         " angle " + std::to_string(c.angle) + (spatialIndex ? " truncated" : " nearest"));
+            Object_SpatialIndexOption = spatialIndex;
+            instance->Compute_BoundingBox(false);
+            Box box = {instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom};
+            EXPECT_EQ(box, spatialIndex ? c.truncated : c.nearest);
+        }
+    }
+    Object_SpatialIndexOption = false;
+    Sprite_FreeAll();
 }
 
 // ---- paths ----

@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "data/Sprite.h"
+#include "room/Room_Layers.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
@@ -89,6 +90,37 @@ TEST_F(CommandTest, CreatedInstancesJoinTheRoomWithTheirCreateEvent)
     EXPECT_EQ(LastError(), "Creating instance for non-existing object: 7");
     EXPECT_EQ(Command_InstanceCreateDepth(-1, 0, 0, 0), nullptr);
     EXPECT_EQ(LastError(), "Creating instance for non-existing object: -1");
+    EXPECT_EQ(Current_Room->activeCount, 2);
+    EXPECT_TRUE(Taken().empty());
+}
+
+// A layer named by id or by name (any case) takes the new instance at its
+// depth; a missing layer is only logged, after the object check.
+TEST_F(CommandTest, CreatedOnALayerByIdOrNameTakesTheLayersDepth)
+{
+    CLayer* layer = Layers_CreateLayer(Current_Room, 25, "Walkers");
+    ASSERT_NE(layer, nullptr);
+    CInstance* byId = Command_InstanceCreateLayer(0, layer->id, 4, 5);
+    ASSERT_NE(byId, nullptr);
+    CInstance* byName = Command_InstanceCreateLayerByName(1, "wALKERS", 6, 7);
+    ASSERT_NE(byName, nullptr);
+    for (CInstance* made : {byId, byName}) {
+        EXPECT_EQ(made->depth, 25);
+        EXPECT_TRUE(made->created);
+        EXPECT_EQ(made->layerId, layer->id);
+        EXPECT_EQ(Layers_FindInstanceLayerId(Current_Room, made->id), layer->id);
+    }
+    EXPECT_EQ(byName->y, 7);
+    EXPECT_EQ(Taken(), (Texts{"0:0@100101", "1:0@100102"}));
+
+    loadertest::Lines().clear();
+    EXPECT_EQ(Command_InstanceCreateLayer(0, layer->id + 1, 0, 0), nullptr);
+    EXPECT_EQ(Command_InstanceCreateLayerByName(0, "nowhere", 0, 0), nullptr);
+    EXPECT_EQ(LinesWith("Specified layer does not exist"), 2);
+    Error_ResetState();
+    EXPECT_EQ(Command_InstanceCreateLayer(7, 12345, 0, 0), nullptr);
+    EXPECT_EQ(LastError(), "Creating instance for non-existing object: 7");
+    EXPECT_EQ(LinesWith("Specified layer does not exist"), 2);
     EXPECT_EQ(Current_Room->activeCount, 2);
     EXPECT_TRUE(Taken().empty());
 }

@@ -269,6 +269,40 @@ TEST_F(DispatchTest, OutsideRoomOnceAndBoundaryEveryStep)
     Current_Room = nullptr;
 }
 
+// Only a sprite or mask index that names a sprite makes the box count; an
+// index that names none leaves the instance a point.
+TEST_F(DispatchTest, TheRoomTestsUseTheBoxOnlyForASpriteThatExists)
+{
+    LoadObjects({{{7, 0}, {7, 1}}});
+    CRoom room = {};
+    room.width = 100;
+    room.height = 100;
+    Current_Room = &room;
+    CInstance* instance = Make(0, 100001);
+    GiveBox(instance, 150, 10, 160, 20);  // a box wholly outside, sprite 0 made
+    instance->x = instance->y = 50;       // a point inside
+    struct Case {
+        int sprite, mask;
+        Texts calls;
+    };
+    const Case cases[] = {
+        {0, -1, {"100001:7/0", "100001:7/1"}},
+        {7, -1, {}},
+        {-1, 7, {}},
+        {7, 0, {"100001:7/0", "100001:7/1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sprite) + "/" + std::to_string(c.mask));
+        instance->spriteIndex = c.sprite;
+        instance->maskIndex = c.mask;
+        instance->boxDirty = 0;
+        instance->outsideRoom = 0;
+        HandleOther();
+        EXPECT_EQ(Taken(), c.calls);
+    }
+    Current_Room = nullptr;
+}
+
 TEST_F(DispatchTest, ViewEventsUseTheVisibleViewsRectangles)
 {
     LoadObjects({{{7, 40}, {7, 41}, {7, 50}, {7, 51}}});

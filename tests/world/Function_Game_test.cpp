@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,18 @@ TEST_F(InstanceFunctionsTest, TheTableIsRegisteredInItsOrder)
         ASSERT_TRUE(found) << name;
         EXPECT_EQ(id, previous < 0 ? id : previous + 1) << name;
         previous = id;
+    }
+    // Each has its own function; only move_bounce_solid shares move_bounce's.
+    std::map<BuiltinFunctionProc, std::string> owners;
+    for (const char* name : order) {
+        int id;
+        if (!Code_Function_Find(name, &id)) continue;
+        BuiltinFunctionEntry* entry;
+        BuiltinFunctionProc function;
+        int count, flag;
+        Code_Function_GetInfo(id, &entry, &function, &count, &flag);
+        auto [owner, added] = owners.emplace(function, name);
+        if (!added) EXPECT_EQ(owner->second + "/" + name, "move_bounce/move_bounce_solid");
     }
 }
 

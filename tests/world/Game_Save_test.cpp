@@ -131,6 +131,43 @@ TEST_F(GameSaveTest, ASavedGameRoundTripsThroughABuffer)
     EXPECT_EQ(Game_SaveBuffer(-1), 0);
 }
 
+// The start-up gives the game its 10,000 declared-global flags: a save
+// carries them all (the load takes the count written) with their values.
+TEST_F(GameSaveTest, ASaveCarriesTheDeclaredGlobalFlagsOfTheStartUp)
+{
+    ASSERT_EQ(GlobalDeclaredFlags.count, 10000);
+    GlobalDeclaredFlags.flags[3] = 1;
+    int index = NewBuffer();
+    ASSERT_EQ(Game_SaveBuffer(index), 1);
+    GlobalDeclaredFlags_Free();
+    ASSERT_EQ(Game_LoadFromBuffer(index), 1);
+    Game_ApplyQueuedLoad();
+    EXPECT_EQ(GlobalDeclaredFlags.count, 10000);
+    EXPECT_TRUE(GlobalDeclaredFlags_IsSet(100003));
+    EXPECT_FALSE(GlobalDeclaredFlags_IsSet(100004));
+}
+
+// A deactivated instance keeps its object list, through the activation
+// pass and through a save and load, so it gets its events once activated.
+TEST_F(GameSaveTest, ADeactivatedInstanceKeepsItsObjectList)
+{
+    CInstance* second = InstanceIdMap_Find(100002);
+    second->deactivated = 1;
+    Current_Room->UpdateActivation();
+    ASSERT_EQ(Current_Room->inactiveHead, second);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 2);
+    int index = NewBuffer();
+    ASSERT_EQ(Game_SaveBuffer(index), 1);
+    ASSERT_EQ(Game_LoadFromBuffer(index), 1);
+    Game_ApplyQueuedLoad();
+    ASSERT_NE(Current_Room->inactiveHead, nullptr);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 2);
+    Current_Room->inactiveHead->deactivated = 0;
+    Current_Room->UpdateActivation();
+    EXPECT_EQ(Current_Room->activeCount, 2);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 2);
+}
+
 // Truncated saves, saves of another version and saves whose counts claim
 // more than the data holds change nothing.
 TEST_F(GameSaveTest, ADamagedSaveChangesNothing)

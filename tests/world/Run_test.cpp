@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/GameHeader.h"
+#include "data/Sprite.h"
 #include "vm/Profiler.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"
@@ -324,7 +325,7 @@ TEST_F(RunTest, ChangeListsReorderTheActiveListAfterEachPhase)
     UpdateActiveLists();
     EXPECT_EQ(ActiveIds(room), (Texts{"100003", "100001"}));
     EXPECT_EQ(room->inactiveHead, b);
-    EXPECT_EQ(Object_Get(0)->ownInstances.count, 2);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 3);  // kept while deactivated
     b->deactivated = 0;
     InstanceChangeList_Add(&ActivationChangeList, b);
     UpdateActiveLists();
@@ -342,6 +343,130 @@ TEST_F(RunTest, ChangeListsReorderTheActiveListAfterEachPhase)
     EXPECT_EQ(c->changedFrom, nullptr);
     EXPECT_EQ(ObjectChangeList.count, 0);
     Current_Room = nullptr;
+}
+
+std::vector<std::string>& PhaseLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void LogPhase(const std::string& phase) { PhaseLog().push_back(phase); }
+
+// Every phase of a step in its order, each seen through its hook or the
+// event it performs: instance 100001 (object 0) handles the events, meets
+// 100002 (object 1) and lies outside the room; 100002 is destroyed in the end
+// step and is gone by the drawing.
+TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
+{
+    gamebuild::GameFile file;
+    int code = ProbeHookCode(file);
+    gamebuild::FileObject prober;
+    prober.name = "obj_prober";
+    for (auto [type, subtype] : std::vector<std::pair<int, int>>{
+             {7, 7}, {3, 1}, {2, 0}, {5, 0}, {3, 0}, {7, 0}, {4, 1}, {3, 2}})
+        prober.events.push_back({type, subtype, code});
+    gamebuild::FileObject other;
+    other.name = "obj_other";
+    file.objects = {prober, other};
+    file.timelines = {{true, "tl", {{0, code}}}};
+    gamebuild::FileRoom room;
+    room.name = "rm";
+    file.rooms = {room};
+    file.header.roomOrder = {0};
+    file.header.lastInstanceId = 100000;
+    LoadGame(file);
+    Object_BuildEventLists();
+    GameHeader.layerModel = false;
+    Run_Start();
+    Current_Room->width = Current_Room->height = 100;
+    int sprite = Sprite_AddNamed("spr_box");
+    CSprite* box = Sprite_Get(sprite);
+    box->frameCount = 1;
+    box->precise = 0;
+    box->bboxRight = box->bboxBottom = 9;
+    CInstance* a = Current_Room->AddInstance(0, -50, -50);
+    CInstance* b = Current_Room->AddInstance(1, -45, -50);
+    ASSERT_EQ(b->id, 100002);
+    for (CInstance* instance : {a, b}) instance->SetSpriteIndex(sprite);
+    a->alarm[0] = 1;
+    a->timelineIndex = 0;
+    a->timelineRunning = 1;
+    a->timelineSpeed = 1;
+    Run_AutomaticDrawing = 1;
+    Taken();
+
+    PhaseLog().clear();
+    DispatchHookTable savedDispatch = DispatchHooks;
+    RunHooks.applyQueuedLoad = [] { LogPhase("load"); };
+    RunHooks.platformStep = [] { LogPhase("platform"); };
+    RunHooks.layersUpdateScrolling = [] { LogPhase("layers"); };
+    RunHooks.networkUpdate = [] { LogPhase("network"); };
+    RunHooks.instanceMovement = [](bool) {
+        LogPhase("movement");
+        return false;
+    };
+    RunHooks.particlesUpdate = [] { LogPhase("particles " + std::to_string(Current_Room->activeCount)); };
+    RunHooks.drawRoom = [] { LogPhase("draw " + std::to_string(Current_Room->activeCount)); };
+    RunHooks.scrollBackgrounds = [] { LogPhase("scroll"); };
+    DispatchHooks.mouseRoomPosition = [](int32_t* x, int32_t* y) {
+        LogPhase("mouse");
+        *x = *y = 500;
+    };
+    DispatchHooks.processPlatformQueues = [] { LogPhase("async"); };
+    worldtest::Hook() = [](CInstance* self) {
+        LogPhase(std::to_string(Current_Event_Type) + "/" + std::to_string(Current_Event_Subtype));
+        if (Current_Event_Type == 3 && Current_Event_Subtype == 2) InstanceIdMap_Find(100002)->marked = 1;
+    };
+    Frame();
+    EXPECT_EQ(PhaseLog(), (Texts{"load", "platform", "7/7", "layers", "3/1", "network", "100000/0", "2/0", "5/0",
+                                 "mouse", "3/0", "movement", "7/0", "async", "4/1", "3/2", "particles 2", "draw 1",
+                                 "scroll"}));
+    EXPECT_EQ(Run_StepCounter, 1);
+    DispatchHooks = savedDispatch;
+    worldtest::Hook() = nullptr;
+}
+
+// Under the layer model the image advances by the sprite's playback speed
+// over the game clock's rate (15 / 30 here), not at all without a sprite;
+// the legacy model adds image_speed. A wrap either way is the animation end.
+TEST_F(RunTest, TheImageAdvancesAndWrapsUnderBothModels)
+{
+    LoadObject({{7, 7}});
+    int sprite = Sprite_AddNamed("spr_four");
+    Sprite_Get(sprite)->frameCount = 4;
+    Sprite_Get(sprite)->playbackSpeed = 15;
+    FrameTimer_SetFps(&GameTimer, 30);
+    CInstance* instance = Make(0, 100001);
+    struct Case {
+        bool layerModel;
+        int sprite;
+        float speed, from, to;
+        bool ends;
+    };
+    const Case cases[] = {
+        {true, sprite, 1, 1, 1.5f, false},
+        {true, sprite, 1, 3.5f, 0, true},
+        {true, sprite, 2, 3.25f, 0.25f, true},
+        {true, sprite, -1, 0.25f, 3.75f, true},
+        {true, -1, 1, 0.5f, 0.5f, true},  // no sprite: no frames, an end in every step
+        {true, sprite + 1, 1, 0.5f, 0.5f, true},
+        {false, sprite, 1, 1, 2, false},
+        {false, sprite, 1, 3.5f, 0.5f, true},
+        {false, -1, 1, 0.5f, 1.5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.layerModel) + " " + std::to_string(c.sprite) + " " + std::to_string(c.from));
+        GameHeader.layerModel = c.layerModel;
+        instance->spriteIndex = c.sprite;
+        instance->imageSpeed = c.speed;
+        instance->imageIndex = c.from;
+        Instance_AdvanceImage(instance);
+        EXPECT_EQ(instance->imageIndex, c.to);
+        EXPECT_EQ(Taken(), c.ends ? Texts{"100001:7/7"} : Texts{});
+    }
+    FrameTimer_SetFps(&GameTimer, 0);
+    GameHeader.layerModel = false;
 }
 
 // Destroyed instances leave the room before drawing; without a sprite the
