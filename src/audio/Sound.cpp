@@ -1,26 +1,44 @@
-// Stand-in legacy sound look-ups over the stand-in resource names. Legacy sound records are made on
-// first use for names the table already holds, so every named slot has one.
+// Stand-in legacy sound table: owned names by index (null for an empty slot),
+// and records made on first use for named slots, so every named slot has one.
 #include "audio/Sound.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/ResourceNames.h"
 
+static char** g_names;
+static int g_nameCount;
 static CSound** g_sounds;
 static int g_soundSlots;
 
 void CSound::Discard() { loaded = false; }
 void CSound::Restore() { loaded = true; }
 
-int Sound_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_SOUND, name); }
-int Sound_Count() { return ResourceNames_Count(RESOURCE_SOUND); }
-bool Sound_Exists(int index) { return ResourceNames_Get(RESOURCE_SOUND, index) != nullptr; }
-
-const char* Sound_GetName(int index)
+int Sound_Find(const char* name)
 {
-    return Sound_Exists(index) ? ResourceNames_Get(RESOURCE_SOUND, index) : "<undefined>";
+    for (int i = 0; name != nullptr && i < g_nameCount; i++) {
+        if (g_names[i] != nullptr && strcmp(g_names[i], name) == 0) return i;
+    }
+    return -1;
+}
+
+int Sound_Count() { return g_nameCount; }
+bool Sound_Exists(int index) { return index >= 0 && index < g_nameCount && g_names[index] != nullptr; }
+const char* Sound_GetName(int index) { return Sound_Exists(index) ? g_names[index] : "<undefined>"; }
+
+int Sound_AddNamed(const char* name)
+{
+    g_names = (char**)MEMORY_REALLOC(g_names, sizeof(char*) * (size_t)(g_nameCount + 1));
+    g_names[g_nameCount] = VM_StrDup(name);
+    return g_nameCount++;
+}
+
+static void SetName(int index, const char* name)
+{
+    MEMORY_FREE(g_names[index]);
+    g_names[index] = VM_StrDup(name);
 }
 
 static void FreeRecord(int index)
@@ -62,12 +80,12 @@ static void NameNew(int index)
 {
     char name[32];
     snprintf(name, sizeof name, "__newsound%d", index);
-    ResourceNames_Set(RESOURCE_SOUND, index, name);
+    SetName(index, name);
 }
 
 int Sound_Add(const char* fileName, int kind, bool preload)
 {
-    int index = ResourceNames_Add(RESOURCE_SOUND, nullptr);
+    int index = Sound_AddNamed(nullptr);
     NameNew(index);
     Fill(Record(index), fileName, kind, preload);
     return index;
@@ -85,7 +103,7 @@ bool Sound_Delete(int index)
 {
     if (!Sound_Exists(index)) return false;
     FreeRecord(index);
-    ResourceNames_Set(RESOURCE_SOUND, index, nullptr);
+    SetName(index, nullptr);
     return true;
 }
 
@@ -95,6 +113,10 @@ void Sound_FreeAll()
     MEMORY_FREE(g_sounds);
     g_sounds = nullptr;
     g_soundSlots = 0;
+    for (int i = 0; i < g_nameCount; i++) MEMORY_FREE(g_names[i]);
+    MEMORY_FREE(g_names);
+    g_names = nullptr;
+    g_nameCount = 0;
 }
 
 void CD_Play(int, int) {}

@@ -1,7 +1,7 @@
 // Stand-in until the legacy sound system lands: its look-ups by name and
 // index for constant resolution and the resource object, and the legacy
-// sound table the resource built-ins edit. Sound names live in the stand-in
-// resource names; the records beside them hold no sample data.
+// sound table the resource built-ins edit. The table owns its sound names;
+// the records beside them hold no sample data.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,9 @@ int Sound_Add(const char* fileName, int kind, bool preload);
 bool Sound_Replace(int index, const char* fileName, int kind, bool preload);
 // Removes the sound and its name; the slot stays empty. False when missing.
 bool Sound_Delete(int index);
-// Frees every record (the names stay with the resource names).
+// Appends a slot named with a copy of name (a game file's sound); its index.
+int Sound_AddNamed(const char* name);
+// Frees every record and every name.
 void Sound_FreeAll();
 
 // CD audio: this platform has no CD drive; play, stop, pause and resume do

@@ -5,11 +5,8 @@
 #include <initializer_list>
 
 #include "core/MemoryManager.h"
-#include "data/ResourceNames.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/TexturesM.h"
-
-int Shader_Find(const char* name) { return ResourceNames_FindFirst(RESOURCE_SHADER, name); }
 
 int GR_FrameCount;
 bool g_CornerIdEnabled;

@@ -1,4 +1,4 @@
-// Stand-in until the graphics core lands: shader look-ups, the vertex batch,
+// Stand-in until the graphics core lands: the vertex batch,
 // the culling flags and camera state of drawing, and the
 // textured-quad calls. The draw-side
 // calls are recorded in order so tests can read them back; nothing is drawn.
@@ -9,9 +9,6 @@
 #include "gfx/Graphics_Texture.h"
 
 struct TPageEntry;
-
-// Shader index by name, -1 when none.
-int Shader_Find(const char* name);
 
 // Everything back to its start-up state: no textures, no recorded draws, no
 // surfaces, culling on, 2D, no camera, an empty view, depth 0.

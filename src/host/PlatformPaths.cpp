@@ -14,7 +14,7 @@
 
 #include "core/Console.h"
 #include "core/LoadSave.h"
-#include "host/Runner_GameDirectory.h"
+#include "host/RunnerStartUp.h"
 
 static std::string g_bundleOverride;
 static bool g_hasBundleOverride;

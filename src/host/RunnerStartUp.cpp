@@ -1,8 +1,11 @@
 // Start-up: see the header.
 #include "host/RunnerStartUp.h"
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
@@ -26,7 +29,6 @@
 #include "host/Function_Action.h"
 #include "host/Function_Resource.h"
 #include "host/PlatformPaths.h"
-#include "host/Runner_GameDirectory.h"
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
 #include "room/Function_Layer.h"
@@ -61,7 +63,7 @@ int InitRunner()
     Banner("Loomcraft runner (Linux)");
     std::string commandLine;
     if (Runner_GameFromBundle) {
-        commandLine = std::string("-game \"") + Runner_BundlePath() + "games/game.ios\"";
+        commandLine = std::string("-game \"") + GetBundlePath() + "games/game.ios\"";
     }
     if (Runner_PlatformArguments && Runner_PlatformArguments[0]) {
         if (!commandLine.empty()) commandLine += ' ';
@@ -219,4 +221,44 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.prepareSounds = PrepareSounds;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
     Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);
+}
+
+// ---- The working directory ----
+
+static char g_gameDirectory[LOADSAVE_PATH_SIZE];
+static bool g_gameDirectorySet;
+
+void Runner_SetGameDirectory(const char* gameFilePath)
+{
+    if (g_gameDirectorySet) return;
+    std::string path = gameFilePath ? gameFilePath : "";
+    size_t cut = path.rfind('/');
+    if (cut == std::string::npos) cut = path.rfind('\\');
+    path.erase(cut == std::string::npos ? 0 : cut + 1);
+    // Kept absolute and standardised (a bare file name lies in the folder the
+    // runner started in), so that the file roots can compare it with the
+    // standardised names they resolve.
+    if (path.empty() || path[0] != '/') {
+        char start[PATH_MAX];
+        path = std::string(getcwd(start, sizeof start) ? start : "") + "/" + path;
+    }
+    char folder[LOADSAVE_PATH_SIZE];
+    if (!Platform_StandardisePath(path.c_str(), folder, sizeof folder - 1)) return;
+    size_t length = strlen(folder);
+    if (length == 0 || folder[length - 1] != '/') strcat(folder, "/");
+    strcpy(g_gameDirectory, folder);
+    g_gameDirectorySet = true;
+
+    const char* rule = "###############################################################\n";
+    dbg_csol->Output("%s", rule);
+    dbg_csol->Output("####!!!!$$$$$$ pwd - %s\n", g_gameDirectory);
+    dbg_csol->Output("%s", rule);
+}
+
+const char* Runner_GetGameDirectory() { return g_gameDirectorySet ? g_gameDirectory : nullptr; }
+
+void Runner_ClearGameDirectory()
+{
+    g_gameDirectorySet = false;
+    g_gameDirectory[0] = '\0';
 }

@@ -34,3 +34,12 @@ void InitLCLFunctions();
 // Points the loader's hooks at the registration, the graphics and the game
 // directory.
 void RunnerStartUp_InstallLoaderHooks();
+
+// The game's working directory: the game file's folder with its trailing
+// separator, absolute and standardised, set once the game file is known;
+// later calls keep the first value.
+void Runner_SetGameDirectory(const char* gameFilePath);
+// The working directory, or null while it is unset.
+const char* Runner_GetGameDirectory();
+// Unsets the working directory (a restart with another game file, tests).
+void Runner_ClearGameDirectory();

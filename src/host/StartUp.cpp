@@ -8,7 +8,6 @@
 #include "core/MemoryManager.h"
 #include "data/Background.h"
 #include "data/Path.h"
-#include "data/ResourceNames.h"
 #include "data/Sprite.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Font_Class.h"
@@ -19,12 +18,12 @@
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"
+#include "gfx/Shader.h"
 #include "gfx/TexturesM.h"
 #include "host/HeadlessGL.h"
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
-#include "host/Runner_GameDirectory.h"
 #include "load/Runner_Form.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
@@ -49,6 +48,21 @@
 static const ResourceFinder RESOURCE_FINDERS[] = {
     Sprite_Find, Sound_Find, Object_Find, Audio_FindSound, Background_Find, Path_Find,
     Font_Find,   TimeLine_Find, Script_Find, Room_Find, Shader_Find,
+};
+
+// The asset kinds of the resource object, in its order.
+static const JSResourceKind RESOURCE_KINDS[] = {
+    {Object_GetCount, Object_Exists, Object_GetName},
+    {Sprite_Count, Sprite_Exists, Sprite_GetName},
+    {Sound_Count, Sound_Exists, Sound_GetName},
+    {Audio_GetSoundCount, Audio_Exists, Audio_GetNameUnchecked},
+    {Background_GetCount, Background_Exists, Background_GetName},
+    {Path_Count, Path_Exists, Path_GetName},
+    {Font_GetCount, Font_Exists, Font_GetName},
+    {TimeLine_GetCount, TimeLine_Exists, TimeLine_GetName},
+    {Script_Count, Script_Exists, Script_GetName},
+    {Room_Number, Room_Exists, Room_Name},
+    {Shader_Count, Shader_Exists, Shader_GetName},
 };
 
 static bool DebuggerPaused() { return DebugPaused != 0; }
@@ -90,9 +104,8 @@ static void EndFrame(bool present) { End_Frame(present ? 1 : 0); }
 static void DisplayReset() { GR_D3D_Reset(); }
 static void GameStartDisplay() { GR_SetTextureInterpolation(GR_InterpolationOption); }
 
-// The audio engine's tick once a frame, and its sound names in the resource object.
+// The audio engine's tick once a frame.
 static void AudioUpdate(int64_t) { Audio_Tick(); }
-static const char* AudioName(int index) { return Audio_Exists(index) ? Audio_GetNameUnchecked(index) : nullptr; }
 
 // At the end of a game every voice stops at once, then the GPU states reset.
 static void GameEndReset()
@@ -190,7 +203,7 @@ void StartUp_InstallHooks()
     RunHooks.gameStartDisplay = GameStartDisplay;
     RunHooks.gameEndReset = GameEndReset;
     RunHooks.audioUpdate = AudioUpdate;
-    JS_AudioNames = JSAudioNames{Audio_GetSoundCount, AudioName};
+    JS_SetResourceKinds(RESOURCE_KINDS, (int)(sizeof RESOURCE_KINDS / sizeof RESOURCE_KINDS[0]));
     RunHooks.tickDebugger = TickDebugger;
     RunHooks.debugPaused = DebuggerPaused;
     RunHooks.setDebugPaused = SetDebuggerPaused;

@@ -6,11 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "data/Background.h"
-#include "data/Path.h"
-#include "data/ResourceNames.h"
-#include "data/Sprite.h"
-#include "room/Room.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
 #include "vm/JS_Conversion.h"
@@ -20,8 +15,6 @@
 #include "vm/JS_StandardObjects.h"
 #include "vm/JS_String.h"
 #include "vm/TNObjectBase.h"
-#include "world/CObject.h"
-#include "world/TimeLine.h"
 
 RValue UndefinedValue = {{0}, 0, KIND_UNDEFINED};
 RValue NaNValue = {{0}, 0, KIND_REAL};
@@ -427,8 +420,6 @@ void JS_InitJSONObject()
 
 static bool g_builtinsBuilt;
 static bool g_resourcesBuilt;
-JSAudioNames JS_AudioNames;
-
 void JS_ResetBuiltinObjects() { g_builtinsBuilt = g_resourcesBuilt = false; }
 
 void JS_InitBuiltinObjects()
@@ -449,13 +440,13 @@ void JS_InitBuiltinObjects()
     JS_InitJSONObject();
 }
 
-static void AddResourceNames(TNObjectBase* resources, ResourceNameKind kind)
+static const JSResourceKind* g_resourceKinds;
+static int g_resourceKindCount;
+
+void JS_SetResourceKinds(const JSResourceKind* kinds, int count)
 {
-    int count = ResourceNames_Count(kind);
-    for (int i = 0; i < count; i++) {
-        const char* name = ResourceNames_Get(kind, i);
-        if (name) TNObjectBase_AddReal(resources, name, (double)i, PROP_ENUMERABLE);
-    }
+    g_resourceKinds = kinds;
+    g_resourceKindCount = count;
 }
 
 void JS_InitResourceObject()
@@ -465,35 +456,12 @@ void JS_InitResourceObject()
     RValue value = {};
     value.kind = KIND_UNDEFINED;
     TNObjectBase* resources = JS_NewPlainObject(&value);
-    int objects = Object_GetCount();
-    for (int i = 0; i < objects; i++) {
-        if (Object_Exists(i)) TNObjectBase_AddReal(resources, Object_GetName(i), (double)i, PROP_ENUMERABLE);
-    }
-    for (int i = 0; i < Sprite_Count(); i++) {
-        if (Sprite_Exists(i)) TNObjectBase_AddReal(resources, Sprite_GetName(i), (double)i, PROP_ENUMERABLE);
-    }
-    AddResourceNames(resources, RESOURCE_SOUND);
-    int sounds = JS_AudioNames.count ? JS_AudioNames.count() : 0;
-    for (int i = 0; i < sounds; i++) {
-        const char* name = JS_AudioNames.name(i);
-        if (name) TNObjectBase_AddReal(resources, name, (double)i, PROP_ENUMERABLE);
-    }
-    for (int i = 0; i < Background_GetCount(); i++) {
-        if (Background_Exists(i)) {
-            TNObjectBase_AddReal(resources, Background_GetName(i), (double)i, PROP_ENUMERABLE);
+    for (int k = 0; k < g_resourceKindCount; k++) {
+        const JSResourceKind& kind = g_resourceKinds[k];
+        int count = kind.count();
+        for (int i = 0; i < count; i++) {
+            if (kind.exists(i)) TNObjectBase_AddReal(resources, kind.name(i), (double)i, PROP_ENUMERABLE);
         }
     }
-    for (int i = 0; i < Path_Count(); i++) {
-        if (Path_Exists(i)) TNObjectBase_AddReal(resources, Path_GetName(i), (double)i, PROP_ENUMERABLE);
-    }
-    AddResourceNames(resources, RESOURCE_FONT);
-    for (int i = 0; i < TimeLine_GetCount(); i++) {
-        if (TimeLine_Exists(i)) TNObjectBase_AddReal(resources, TimeLine_GetName(i), (double)i, PROP_ENUMERABLE);
-    }
-    AddResourceNames(resources, RESOURCE_SCRIPT);
-    for (int i = 0; i < Room_Number(); i++) {
-        if (Room_Exists(i)) TNObjectBase_AddReal(resources, Room_Name(i), (double)i, PROP_ENUMERABLE);
-    }
-    AddResourceNames(resources, RESOURCE_SHADER);
     TNObjectBase_AddObject(GlobalObject, "resource", resources, PROP_ENUMERABLE);
 }

@@ -24,13 +24,16 @@ void JS_InitBuiltinObjects();
 // The resource object, bound as "resource" once every chunk has been read;
 // nothing outside script-object mode.
 void JS_InitResourceObject();
-// The audio engine's sound names for the resource object, installed by the
-// start-up: the slot count and the name of a slot (null when empty).
-struct JSAudioNames {
+// One asset kind of the resource object: its slot count, whether a slot is
+// filled, and the name of a filled slot.
+struct JSResourceKind {
     int (*count)();
+    bool (*exists)(int index);
     const char* (*name)(int index);
 };
-extern JSAudioNames JS_AudioNames;
+// The kinds in the resource object's order (later names win), installed by
+// the start-up since several tables live above the script layer.
+void JS_SetResourceKinds(const JSResourceKind* kinds, int count);
 // Forgets that both were built: the next game's global object gets its own.
 void JS_ResetBuiltinObjects();
 

@@ -10,7 +10,6 @@
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "data/GameOptions.h"
-#include "data/ResourceNames.h"
 
 namespace {
 
@@ -36,8 +35,8 @@ protected:
         Error_ResetState();
         flags_ = GameOptions.flags;
         GameOptions.flags &= ~OPTION_NEW_AUDIO;
-        ResourceNames_Add(RESOURCE_SOUND, "snd_a");
-        ResourceNames_Add(RESOURCE_SOUND, "snd_b");
+        Sound_AddNamed("snd_a");
+        Sound_AddNamed("snd_b");
         Sound_Get(0)->kind = 1;
         Sound_Get(0)->preload = 1;
     }
@@ -45,7 +44,6 @@ protected:
     void TearDown() override
     {
         Sound_FreeAll();
-        ResourceNames_Clear();
         GameOptions.flags = flags_;
         Error_ResetState();
         g_ShowErrorDialogs = dialogs_;

@@ -11,7 +11,7 @@
 
 #include "core/LoadSave.h"
 #include "host/PlatformPaths.h"
-#include "host/Runner_GameDirectory.h"
+#include "host/RunnerStartUp.h"
 
 struct TempRoots {
     std::string base;    // real path of the temporary folder

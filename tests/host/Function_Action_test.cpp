@@ -9,7 +9,6 @@
 #include "core/Random.h"
 #include "core/TempRoots.h"
 #include "data/Background.h"
-#include "data/ResourceNames.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Background_Image.h"
@@ -702,7 +701,6 @@ protected:
         Sprite_FreeAll();
         GR_Texture_FreeAll();
         Sound_FreeAll();
-        ResourceNames_Clear();
         ActionTest::TearDown();
     }
 
@@ -725,7 +723,7 @@ TEST_F(ResourceActionTest, ReplacementsKeepTheResourcesSettings)
     settings->preload = 0;
     settings->xOrigin = 3;
     settings->yOrigin = 4;
-    ResourceNames_Add(RESOURCE_SOUND, "snd");
+    Sound_AddNamed("snd");
     Sound_Get(0)->kind = 3;
     Sound_Get(0)->preload = 0;
 

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/Sound.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
-#include "data/ResourceNames.h"
 #include "gfx/FontTestSupport.h"
+#include "gfx/Shader.h"
 #include "data/GameOptions.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
@@ -37,10 +38,6 @@ protected:
         first.name = "spr_first";
         file.options.flags |= OPTION_NEW_AUDIO;
         file.sprites.push_back(first);
-        const ResourceNameKind stand_ins[KIND_COUNT] = {
-            RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_SOUND, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT,
-            RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT, RESOURCE_KIND_COUNT,
-            RESOURCE_SHADER};
         for (int k = 0; k < KIND_COUNT; k++) {
             for (int j = 0; j <= k; j++) {
                 std::string name = From(j);
@@ -54,7 +51,8 @@ protected:
                 case SCRIPT: file.AddScript(name, code); break;
                 case ROOM: file.rooms.push_back({}); file.rooms.back().name = name; break;
                 case AUDIO: file.sounds.push_back({}); file.sounds.back().name = name; break;
-                default: ResourceNames_Add(stand_ins[k], name.c_str()); break;
+                case SOUND: Sound_AddNamed(name.c_str()); break;
+                case SHADER: Shader_Create(name.c_str()); break;
                 }
             }
         }
@@ -63,7 +61,8 @@ protected:
 
     void TearDown() override
     {
-        ResourceNames_Clear();
+        Sound_FreeAll();
+        Shader_FreeAll();
         FontLoaderTest::TearDown();
     }
 

@@ -9,7 +9,6 @@
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "data/Background.h"
-#include "data/ResourceNames.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
@@ -49,12 +48,6 @@ protected:
         Background_AddNamed("bg_sky");
         Background_Delete(Background_AddNamed("bg_gone"));
         Lines().clear();
-    }
-
-    void TearDown() override
-    {
-        ResourceNames_Clear();
-        LoaderTest::TearDown();
     }
 
     static std::vector<int> StoredIds(const CRoom* room)

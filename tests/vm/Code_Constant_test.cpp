@@ -7,15 +7,16 @@
 
 #include "ScriptTestSupport.h"
 #include "audio/AudioTestSupport.h"
+#include "audio/Sound.h"
 #include "core/ValueTestSupport.h"
 #include "data/Background.h"
 #include "data/ChunkReader.h"
 #include "data/GameOptions.h"
 #include "data/PathTestSupport.h"
-#include "data/ResourceNames.h"
 #include "data/Sprite.h"
 #include "gamebuild/GameFile.h"
 #include "gfx/Font_Main.h"
+#include "gfx/Shader.h"
 #include "room/RoomTestSupport.h"
 #include "world/CObject.h"
 #include "world/Run.h"
@@ -50,6 +51,13 @@ void SetFontNames(const std::vector<std::string>& names)
     ASSERT_TRUE(Font_Load(&chunk));
 }
 
+void FreeSoundsAndShaders()
+{
+    Sound_FreeAll();
+    Audio_FreeSounds();
+    Shader_FreeAll();
+}
+
 struct ConstantTest : ::testing::Test {
     PlatformLogSink previousSink;
 
@@ -62,8 +70,7 @@ struct ConstantTest : ::testing::Test {
     {
         Platform_SetLogSink(previousSink);
         Code_Constant_Free();
-        ResourceNames_Clear();
-        Audio_FreeSounds();
+        FreeSoundsAndShaders();
         Sprite_FreeAll();
         Room_ResetGlobals();
         Object_Reset();
@@ -208,15 +215,12 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
 
     // The kinds in look-up order; kind k holds "asset" at index k + 1. With the
     // kinds before k emptied, kind k answers.
-    const int OBJECT = -1, TIMELINE = -2, SPRITE = -3, ROOM = -4, PATH = -5, BACKGROUND = -6, AUDIO = -7;
-    const int order[] = {SPRITE,          RESOURCE_SOUND,      OBJECT,        AUDIO,
-                         BACKGROUND,          PATH,            RESOURCE_FONT, TIMELINE,
-                         RESOURCE_SCRIPT, ROOM,                RESOURCE_SHADER};
+    enum { OBJECT, TIMELINE, SPRITE, ROOM, PATH, BACKGROUND, SOUND, AUDIO, FONT, SCRIPT, SHADER };
+    const int order[] = {SPRITE, SOUND, OBJECT, AUDIO, BACKGROUND, PATH, FONT, TIMELINE, SCRIPT, ROOM, SHADER};
     const int kindCount = sizeof order / sizeof order[0];
     scripttest::ScriptNames scripts;
     for (int first = 0; first < kindCount; first++) {
-        ResourceNames_Clear();
-        Audio_FreeSounds();
+        FreeSoundsAndShaders();
         Sprite_FreeAll();
         Background_FreeAll();
         Object_InitTable();
@@ -245,7 +249,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
                 TimeLine_AddNamed("asset");
                 continue;
             }
-            if (order[k] == RESOURCE_FONT) {
+            if (order[k] == FONT) {
                 std::vector<std::string> names((size_t)k + 1, "filler");
                 names.push_back("asset");
                 SetFontNames(names);
@@ -257,7 +261,7 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
                 pathtest::LoadPathNames(names);
                 continue;
             }
-            if (order[k] == RESOURCE_SCRIPT) {
+            if (order[k] == SCRIPT) {
                 std::vector<std::string> names((size_t)k + 1, "filler");
                 names.push_back("asset");
                 scripts.Set(names);
@@ -275,14 +279,14 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
                 audiotest::LoadSoundNames(names);
                 continue;
             }
-            for (int i = 0; i < k + 1; i++) ResourceNames_Add((ResourceNameKind)order[k], "filler");
-            ResourceNames_Add((ResourceNameKind)order[k], "asset");
+            int (*add)(const char*) = order[k] == SOUND ? Sound_AddNamed : Shader_Create;
+            for (int i = 0; i < k + 1; i++) add("filler");
+            add("asset");
         }
         EXPECT_EQ(Resolve("asset"), first + 1) << "first kind " << first;
     }
     Font_Free();
-    ResourceNames_Clear();
-    Audio_FreeSounds();
+    FreeSoundsAndShaders();
     Sprite_FreeAll();
     Background_FreeAll();
     Object_InitTable();

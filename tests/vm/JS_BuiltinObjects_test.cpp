@@ -7,9 +7,13 @@
 #include <string>
 
 #include "JSTestSupport.h"
+#include "ScriptTestSupport.h"
+#include "audio/AudioTestSupport.h"
+#include "audio/Sound.h"
 #include "data/PathTestSupport.h"
-#include "data/ResourceNames.h"
 #include "data/Sprite.h"
+#include "gfx/Font_Main.h"
+#include "gfx/Shader.h"
 #include "room/RoomTestSupport.h"
 #include "vm/Code_Constant.h"
 #include "vm/VM_GarbageCollect.h"
@@ -38,7 +42,10 @@ protected:
     }
     void TearDown() override
     {
-        ResourceNames_Clear();
+        Sound_FreeAll();
+        Audio_FreeSounds();
+        Shader_FreeAll();
+        Font_Free();
         Sprite_FreeAll();
         Room_ResetGlobals();
         Object_Reset();
@@ -277,8 +284,14 @@ TEST_F(BuiltinObjects, ResourceNamesMapToIndicesLaterKindsWinning)
     gap.present = false;
     shared.name = "shared";
     roomtest::LoadRooms({first, gap, shared});
-    ResourceNames_Add(RESOURCE_SHADER, "sh_plain");
+    Shader_Create("sh_first");
+    Shader_Create("sh_plain");
     pathtest::LoadPathNames({"", "pth_loop"});
+    Sound_AddNamed("snd_boom");
+    audiotest::LoadSoundNames({"", "aud_hum"});
+    Font_Init();
+    Font_AddSprite(-1, 32, true, 0);
+    scripttest::ScriptNames scripts({"scr_a", "scr_b"});
     Build();
     JS_InitResourceObject();
     TNObjectBase* resources = ObjectAt(GlobalObject, "resource");
@@ -288,7 +301,7 @@ TEST_F(BuiltinObjects, ResourceNamesMapToIndicesLaterKindsWinning)
         const char* name;
         double index;
     } cases[] = {{"obj_player", 0}, {"shared", 2}, {"spr_only", 1}, {"pth_loop", 1}, {"rm_first", 0},
-                 {"sh_plain", 0}};
+                 {"sh_plain", 1},   {"snd_boom", 0}, {"aud_hum", 1},  {"__newfont0", 0}, {"scr_b", 1}};
     for (const auto& c : cases) {
         RValue* value = Own(resources, c.name);
         ASSERT_NE(value, nullptr) << c.name;
