@@ -133,17 +133,20 @@ void JS_FindExceptionHandler()
         MEMORY_FREE(report);
         return;
     }
+    // Every level above the catching one is abandoned, with all it holds.
+    PendingException.pending = true;
     for (VMExecFrame* frame = CurrentVMFrame; frame; frame = frame->outer) {
-        uint8_t* position = reinterpret_cast<uint8_t*>(frame->callRecord);
-        while (frame->callRecord && frame->depth >= 1 && TryList(frame->callRecord) == nullptr)
-            position = VM_ReturnFromCall(frame);
-        PendingException.stackPosition = position;
-        PendingException.pending = true;
-        if (frame != catcher) continue;
-        TryRecord* head = TryList(frame->callRecord);
-        frame->pc = head->catchOffset != -1 ? head->catchOffset : head->finallyOffset;
+        if (frame != catcher) {
+            VM_UnwindFrame(frame, nullptr, nullptr);
+            continue;
+        }
+        VMCallRecord* level = CatchingLevel(frame);
+        TryRecord* head = TryList(level);
         // The handler resumes with the stack as it was at the try.
-        PendingException.stackPosition = frame->stackBlock + frame->stackSize - head->resumeDistance;
+        uint8_t* resume = frame->stackBlock + frame->stackSize - head->resumeDistance;
+        VM_UnwindFrame(frame, level, resume);
+        frame->pc = head->catchOffset != -1 ? head->catchOffset : head->finallyOffset;
+        PendingException.stackPosition = resume;
         PendingException.frame = frame;
         return;
     }

@@ -89,18 +89,16 @@ static uint8_t* Call_Result(uint8_t* sp, int n, const RValue* result, bool relea
 }
 
 // Runs a native function with the n arguments at sp, releases them and puts
-// the result in their place; null when it left a script exception pending.
+// the result in their place, also when it left a script exception pending
+// (the unwinder releases the entries the call leaves).
 static uint8_t* Call_Native(BuiltinFunctionProc function, CInstance* self, CInstance* other, RValue* result, int n,
                             uint8_t* sp, VMExecFrame* frame, int registered = 0)
 {
     NativeArguments arguments;
     function(result, self, other, n, Arguments_Take(&arguments, sp, n, registered));
     CurrentVMFrame = frame;
-    // A pending exception resumes a level below these entries (at its try)
-    // or abandons the level: the arguments are never read again.
-    bool pending = PendingException.pending;
     Arguments_Finish(&arguments, false);
-    return pending ? nullptr : Call_Result(sp, n, result, false);
+    return Call_Result(sp, n, result, false);
 }
 
 static uint8_t* Call_Builtin(int id, int n, uint8_t* sp, VMExecFrame* frame)
@@ -121,7 +119,7 @@ static uint8_t* Call_Builtin(int id, int n, uint8_t* sp, VMExecFrame* frame)
                                RunningBuiltin->argumentCount);
     RunningBuiltin = saved;
     if (g_ProfilingActive) g_Profiler.Pop();
-    return top ? top : sp;
+    return top;
 }
 
 static uint8_t* Call_Script(int id, int n, uint8_t* sp, VMExecFrame* frame)
@@ -259,7 +257,7 @@ static uint8_t* Call_Value(int n, uint8_t* sp, VMExecFrame* frame)
     TNObjectBase* thisObject = CallValue_This(&self, frame);
     uint8_t* top = Call_Native(proc, reinterpret_cast<CInstance*>(thisObject), frame->other, &result, n, args, frame);
     RValue_Release(&self);
-    return top ? top : args;
+    return top;
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)

@@ -351,6 +351,27 @@ static void Frame_TakeException(VMExecFrame* frame, uint8_t** sp)
     PendingException.pending = false;
 }
 
+static void Level_ReleaseTop(const VMBuffer* buffer, int offset, int drop, uint8_t* at, uint8_t* stop);
+
+// After the handler a thrown value left returns: the entries of the level it
+// ran in go as it left them, then the catching frame resumes at its handler
+// with the thrown value, and any other frame ends with an empty stack. False
+// when the frame does not catch.
+static bool Frame_Unwound(VMExecFrame* frame, uint8_t** sp)
+{
+    if (frame->unwindCode) {
+        uint8_t* stop = frame->stackBlock + frame->stackSize - frame->unwindDistance;
+        Level_ReleaseTop(frame->unwindCode, frame->unwindOffset, 0, *sp, stop);
+        frame->unwindCode = nullptr;
+    }
+    if (PendingException.frame == frame) {
+        Frame_TakeException(frame, sp);
+        return true;
+    }
+    *sp = (uint8_t*)frame->callRecord;
+    return false;
+}
+
 // ---- abandoned runs ----
 //
 // An error ends a run where it stands: the entries of every call level are
@@ -389,6 +410,31 @@ static void Entries_Release(const uint8_t* kinds, int count, uint8_t* at, const 
         }
         at += bytes;
     }
+}
+
+// How many of the top entries fill the bytes from at to stop exactly; -1
+// when none do.
+static int Entries_Span(const uint8_t* kinds, int count, const uint8_t* at, const uint8_t* stop)
+{
+    for (int i = 0;; i++) {
+        if (at == stop) return i;
+        if (i == count) return -1;
+        int bytes = Entry_Bytes(kinds[i], at, stop);
+        if (bytes < 0 || stop - at < bytes) return -1;
+        at += bytes;
+    }
+}
+
+// Releases the top entries of a level from at up to stop in the shape of the
+// instruction at offset as it leaves them, less the top drop entries; nothing
+// unless whole entries fill that span.
+static void Level_ReleaseTop(const VMBuffer* buffer, int offset, int drop, uint8_t* at, uint8_t* stop)
+{
+    uint8_t* kinds;
+    int count = VMVerify_EntriesAt(buffer, offset, true, &kinds);
+    int span = count >= drop ? Entries_Span(kinds + drop, count - drop, at, stop) : -1;
+    if (span > 0) Entries_Release(kinds + drop, span, at, stop);
+    MemoryManager_Free(kinds);
 }
 
 // Releases one level's entries from at to bottom in the shape of the
@@ -845,12 +891,9 @@ popEnv: {
 
 #define LOOP_RESUME()                                                 \
     do {                                                              \
-        if (PendingException.pending) {                               \
-            if (PendingException.frame != frame) {                    \
-                frame->instructionNumber++;                           \
-                return sp;                                            \
-            }                                                         \
-            Frame_TakeException(frame, &sp);                          \
+        if (PendingException.pending && !Frame_Unwound(frame, &sp)) { \
+            frame->instructionNumber++;                               \
+            return sp;                                                \
         }                                                             \
         code = frame->code;                                           \
         end = code + (uint32_t)frame->length / 4;                     \
@@ -974,10 +1017,7 @@ void VM_ExecLoopDebug(VMExecFrame* frame, RValue* result, int freeLocals)
             }
             sp = VM_Handlers[VMI_Handler(word)](word, sp, (const uint8_t*)(frame->code + offset / 4 + 1), frame);
             CurrentVMFrame = frame;
-            if (PendingException.pending) {
-                if (PendingException.frame != frame) break;
-                Frame_TakeException(frame, &sp);
-            }
+            if (PendingException.pending && !Frame_Unwound(frame, &sp)) break;
         }
         if (PendingException.pending || frame->depth < 1) break;
         sp = Level_FallOffEnd(frame, sp);
@@ -1154,6 +1194,21 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
 }
 
 uint8_t* VM_ReturnFromCall(VMExecFrame* frame) { return Level_Return(frame); }
+
+void VM_UnwindFrame(VMExecFrame* frame, VMCallRecord* catching, uint8_t* resume)
+{
+    uint8_t* top = frame->stackBlock + frame->stackSize;
+    auto stop = [&]() { return frame->callRecord == catching ? resume : (uint8_t*)frame->callRecord; };
+    frame->unwindCode = frame->byteCode;
+    frame->unwindOffset = frame->currentOffset;
+    frame->unwindDistance = (int32_t)(top - stop());
+    while (frame->depth >= 1 && frame->callRecord != catching) {
+        uint8_t* above = Level_Return(frame);
+        // What the caller left below the call, less the result it never gets.
+        int offset = Code_InstructionBefore(frame->byteCode, frame->pc);
+        if (offset >= 0) Level_ReleaseTop(frame->byteCode, offset, 1, above, stop());
+    }
+}
 
 // ---- break instruction and breakpoints ----
 

@@ -87,6 +87,13 @@ struct VMExecFrame {
     CCode* codeObject;
     int32_t abandoned;  // an error ended the run: no result is taken
     int32_t abandonedBefore;  // it ended before the instruction at currentOffset ran
+    // The level a thrown value left running, released by the loop once its
+    // handler returns: its unit (null when none), the instruction, and where
+    // its entries end (a try's resume position or its record), measured from
+    // the stack block's top end.
+    const VMBuffer* unwindCode;
+    int32_t unwindOffset;
+    int32_t unwindDistance;
 };
 
 // Whether at lies in the frame's value stack block.
@@ -147,6 +154,11 @@ int VM_LocalSlotCount(const VMBuffer* byteCode);
 uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* frame, TNObjectBase* locals,
                           TNObjectBase* argumentsObject);
 uint8_t* VM_ReturnFromCall(VMExecFrame* frame);
+// Unwinds a frame for a thrown value: the running level is left for the loop
+// to release, then levels return down to catching (null: down to depth 0),
+// each with its locals, arguments and what its caller left below the call.
+// The catching level's entries end at resume, where its try stood.
+void VM_UnwindFrame(VMExecFrame* frame, VMCallRecord* catching, uint8_t* resume);
 
 void VM_Init();
 // The interpreter's globals back to their start-up values: no frame, no

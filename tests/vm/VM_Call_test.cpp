@@ -6,6 +6,7 @@
 
 #include "HandlerTestSupport.h"
 #include "JSTestSupport.h"
+#include "core/ValueTestSupport.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "vm/JS_Exception.h"
@@ -339,6 +340,74 @@ TEST_F(CallTest, CaughtExceptionsResumeWithTheStackOfTheTry)
     RValue_Release(&result);
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
     EXPECT_FALSE(JS_ExceptionUnwinding());
+}
+
+// A run started by a built-in, for a thrown value to leave.
+CCode* g_nestedCode;
+void RunNested(RValue* result, CInstance* self, CInstance* other, int, RValue*)
+{
+    VM_Exec(g_nestedCode, self, other, result, nullptr, 0, nullptr, nullptr);
+}
+
+// A throw two calls below the try abandons both called levels, or a level
+// of a run a built-in started: their locals, arguments and the entries each
+// left on its stack (values, string records, the entry pushed inside the
+// try) are released, in both loops.
+TEST_F(CallTest, ACaughtExceptionReleasesEverythingTheAbandonedLevelsHeld)
+{
+    SetGlobal(0, jstest::StringValue("kept"));
+    SetGlobal(1, ArrayOf({{1, 2}}));
+    int hook = FunctionId("@@try_hook@@", F_JS_TryHook);
+    int unhook = FunctionId("@@try_unhook@@", F_JS_TryUnhook);
+    int thrower = FunctionId("@@throw@@", F_JS_Throw);
+    int finish = FunctionId("@@finish_catch@@", F_JS_FinishCatch);
+    int nested = FunctionId("handlers_test_nested", RunNested);
+    auto call = [](int id, int count) { return "call.i " + std::to_string(id) + " " + std::to_string(count) + "\n"; };
+    Script("middle", "pushglb 1\npop.v.v local.0\n"           // a local array
+                     "pushglb 0\n"                             // an entry under the call
+                     "pushglb 0\npushglb 1\n" + call(100001, 2) +  // two arguments
+                     "popz.v\npopz.v\npush.d 2\nconv.d.v\nret.v");
+    Script("deep", "pushglb 0\npop.v.v local.0\npushglb 1\npop.v.v local.1\n"  // locals
+                   "push.s \"s\"\npushglb 1\n"                                // a string record, an array
+                   "pushglb 0\n" + call(thrower, 1) +
+                   "popz.v\npopz.v\npopz.s\npush.d 1\nconv.d.v\nret.v");
+    auto main = [&](const std::string& callee) {
+        return "pushglb 0\n"                                        // 0: an entry under the try
+               "push.i -1\nconv.i.v\npush.i 112\nconv.i.v\n" +  // 8: the catch at 112
+               call(hook, 2) + "popz.v\n"                        // 32
+               "pushglb 1\n"                                      // 44: an entry inside the try
+               "pushglb 0\n" + callee + "popz.v\npopz.v\n" +      // 52
+               call(unhook, 0) + "popz.v\n"                      // 76
+               "popz.v\npush.d 0\nconv.d.v\nret.v\n"            // 88
+               "pop.v.v local.0\n" +                             // 112: the catch
+               call(unhook, 0) + "popz.v\n" + call(finish, 0) + "popz.v\n"
+               "popz.v\npushloc.v 0\nret.v";
+    };
+    const int units[] = {Unit("through calls", main(call(100000, 1)), 1),
+                         Unit("through a nested run", main(call(nested, 1)), 1)};
+    Install();
+    g_nestedCode = codes_[1];  // deep
+    for (int unit : units) {
+        for (bool debugLoop : {false, true}) {
+            VMDebugServerActive = debugLoop;
+            // The first run of each loop makes the blocks that stay.
+            RValue first = Run(unit);
+            RValue_Release(&first);
+            int blocks = MemoryManager_GetTrackedCount();
+            for (int run = 0; run < 3; run++) {
+                RValue result = Run(unit);
+                EXPECT_EQ(Text(result), "kept") << unit << debugLoop;
+                RValue_Release(&result);
+            }
+            VMDebugServerActive = false;
+            EXPECT_TRUE(Errors().empty()) << Errors()[0];
+            EXPECT_FALSE(JS_ExceptionInFlight());
+            JS_ExceptionReset();  // the last thrown value is kept until the next throw
+            EXPECT_EQ(GlobalObject->slots[0].pRefString->refCount, 1) << unit << debugLoop;
+            EXPECT_EQ(GlobalObject->slots[1].pRefArray->refCount, 1) << unit << debugLoop;
+            EXPECT_EQ(MemoryManager_GetTrackedCount(), blocks) << unit << debugLoop;
+        }
+    }
 }
 
 // An exception nothing catches unwinds nothing: the throwing script goes on
