@@ -1,6 +1,5 @@
 // Sprites: the sprite record, the sprite table and the SPRT chunk, bounding
-// boxes and collision masks, the precise collision tests and the drawing
-// entry points.
+// boxes and collision masks, and the precise collision tests.
 //
 // A loaded sprite draws from texture-page entries that lie in the game image
 // (not owned, never freed); a sprite made at run time owns its frame bitmaps,
@@ -11,15 +10,14 @@
 //
 // The script layer includes this header (sizes, boxes, masks, names), so it
 // includes nothing above it: bitmaps and textures of the graphics layer are
-// reached through SpriteHooks, which the start-up installs. The drawing entry
-// points are defined in draw/Sprite_Draw.cpp. Game thread only.
+// reached through SpriteHooks, which the start-up installs. The graphics
+// layer's operations on the record (frames from images) are in
+// gfx/Sprite_Image.h, its drawing in draw/Sprite_Draw.h. Game thread only.
 #pragma once
 
 #include <cstdint>
 
 class CBitmap32;
-class IBitmap;
-class IBitmapLoader;
 struct ChunkReader;
 struct CSkeletonSprite;
 struct FormChunk;
@@ -65,7 +63,6 @@ struct SpriteHookTable {
     const uint32_t* (*bitmapPixels)(const CBitmap32* bitmap, int* width, int* height);
     // New block {left, top, right, bottom} of the opaque pixels; caller frees.
     int32_t* (*opaqueBounds)(const CBitmap32* bitmap);
-    IBitmap* (*toImage)(const CBitmap32* bitmap);
     int (*createTexture)(CBitmap32* bitmap);  // texture id, -1 on failure
     void (*freeTexture)(int id);
     void (*preloadTexture)(int id);
@@ -126,10 +123,6 @@ public:
     // The frame's page entry when the sprite draws from page entries (wraps);
     // null otherwise.
     TPageEntry* GetPageEntry(int frame) const;
-    // New 32-bit image of a frame bitmap; the caller releases it.
-    IBitmap* GetFrameImage(int frame) const;
-    // New memory-manager block {left, top, right, bottom}; the caller frees it.
-    int32_t* GetFrameBounds(int frame) const;
 
     // Bounding boxes and masks.
     void ComputeBoundingRadius();
@@ -159,62 +152,9 @@ public:
                         const SpriteRect& box2, float xscale1, float yscale1, float angle1, float xscale2,
                         float yscale2, float angle2, int xpos2, int ypos2);
 
-    // Drawing (draw/Sprite_Draw.cpp). Colours are 0xBBGGRR, alpha 0..1,
-    // angles in degrees. Bitmap sprites draw; vector and skeleton sprites
-    // draw nothing until their data is loaded.
-    void Draw(int frame, uint32_t colour, float x, float y, float xscale, float yscale, float angle, float alpha);
-    void DrawSimple(int frame, float x, float y);
-    void DrawPos(int frame, uint32_t colour, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                 float y4, float alpha);
-    void DrawStretched(int frame, uint32_t colour, float x, float y, float w, float h, float alpha);
-    void DrawPart(int frame, uint32_t colour, float left, float top, float width, float height, float x, float y,
-                  float xscale, float yscale, float alpha);
-    void DrawGeneral(int frame, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4, float left,
-                     float top, float width, float height, float x, float y, float xscale, float yscale,
-                     float angle, float alpha);
-    void DrawTiled(int frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
-                   float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha);
-
     // The frame index taken modulo the frame count, negative ones wrapping
     // to the end; 0 without frames.
     int WrapFrame(int frame) const;
-
-    // Frames from images (gfx/Sprite_Image.cpp). Each ends by remaking the
-    // textures, page entries, bounding box and masks. Keep alpha keeps the
-    // image's alpha, else the image is made opaque; transparent keys out the
-    // bottom-left pixel's colour and smooth softens the cut edges.
-    // A file of the save area, else the bundle; false (sprite unchanged)
-    // when it is in neither or does not decode.
-    bool LoadFromFile(const char* path, int frames, bool precise, bool transparent, bool smooth, bool preload,
-                      int xorigin, int yorigin, bool keepAlpha);
-    bool LoadFromJPEGData(const uint8_t* data, int length, int frames, bool precise, bool transparent, bool smooth,
-                          int xorigin, int yorigin, bool keepAlpha);
-    bool LoadFromGIFData(const uint8_t* data, int length, int frames, bool precise, bool transparent, bool smooth,
-                         int xorigin, int yorigin, bool keepAlpha);
-    bool LoadFromPNGData(const uint8_t* data, int length, int frames, bool precise, bool transparent, bool smooth,
-                         int xorigin, int yorigin, bool keepAlpha);
-    // width x height RGBA pixels cut into frames side by side.
-    bool LoadFromPixels(const uint8_t* pixels, int width, int height, int frames, bool precise, bool transparent,
-                        bool smooth, int xorigin, int yorigin, bool keepAlpha);
-    // Image 0 of the loader as a strip of frames (at least 1) of equal width;
-    // columns past the last whole frame belong to none.
-    void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int frames, bool keepAlpha);
-    // A one-frame sprite of a grabbed image.
-    void CreateFromBitmap(IBitmap* image, bool precise, bool transparent, bool smooth, bool preload, int xorigin,
-                          int yorigin, bool keepAlpha);
-    // Appends a grabbed image, resized to the sprite's size, as a frame.
-    void AddFrameFromBitmap(IBitmap* image, bool transparent, bool smooth, bool keepAlpha);
-    // Appends the source's frames resized to this sprite's size.
-    void Merge(const CSprite* source);
-    // Each frame's alpha from the source's frame of the same number (wrapping).
-    void SetAlphaFromSprite(const CSprite* source);
-    // Copies a bitmap source (frames, sizes, flags); other kinds change nothing.
-    void Assign(const CSprite* source);
-    // Frame bitmaps read back from the page entries; false when the sprite
-    // is not a bitmap sprite or a frame cannot be read.
-    bool RestoreBitmapsFromPages();
-    // The ".tns" vector file (vector sprites are not loaded yet: false).
-    bool LoadVectorFile(const char* path, int xorigin, int yorigin);
 };
 
 // The table.

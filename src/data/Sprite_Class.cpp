@@ -1,5 +1,5 @@
-// The sprite record: construction, clearing, the SPRT entry, frame textures,
-// page entries and bounds.
+// The sprite record: construction, clearing, the SPRT entry, frame textures
+// and page entries.
 #include "data/Sprite.h"
 
 #include <cmath>
@@ -257,33 +257,3 @@ TPageEntry* CSprite::GetPageEntry(int frame) const
     if (ownsPageEntries && f >= ownedEntryCount) return nullptr;
     return pageEntries[f];
 }
-
-IBitmap* CSprite::GetFrameImage(int frame) const
-{
-    if (kind != SPRITE_BITMAP || bitmaps == nullptr || frame < 0 || frame >= frameCount || frame >= bitmapCount) {
-        return nullptr;
-    }
-    return bitmaps[frame] && SpriteHooks.toImage ? SpriteHooks.toImage(bitmaps[frame]) : nullptr;
-}
-
-int32_t* CSprite::GetFrameBounds(int frame) const
-{
-    auto* bounds = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * 4);
-    if (frame < 0 || frame >= frameCount) return bounds;
-    if (pageEntries) {
-        const TPageEntry* entry = GetPageEntry(frame);
-        if (entry) {
-            bounds[0] = entry->xOffset;
-            bounds[1] = entry->yOffset;
-            bounds[2] = entry->xOffset + entry->w;
-            bounds[3] = entry->yOffset + entry->h;
-        }
-    } else if (kind == SPRITE_BITMAP && frame < bitmapCount && bitmaps[frame] && SpriteHooks.opaqueBounds) {
-        MEMORY_FREE(bounds);
-        bounds = SpriteHooks.opaqueBounds(bitmaps[frame]);
-    }
-    return bounds;
-}
-
-// Stand-in until vector sprites land: no ".tns" file is read.
-bool CSprite::LoadVectorFile(const char*, int, int) { return false; }

@@ -1,8 +1,7 @@
-// Sprite drawing: the entry points of CSprite that pick the frame, cull
-// sprites wholly outside the local view bounds and hand the frame to the
-// graphics core's page-entry or texture drawers. Culling uses the bounding
-// radius around the drawing position and four comparisons. Vector and
-// skeleton sprites have no drawable data yet and draw nothing.
+// Sprite drawing: see the header. Culling uses the bounding radius around
+// the drawing position and four comparisons.
+#include "draw/Sprite_Draw.h"
+
 #include <cmath>
 
 #include "core/Console.h"
@@ -46,95 +45,102 @@ static void Report(const CSprite* sprite, bool drawn)
     if (!drawn) dbg_csol->Output("Error attempting to draw sprite %s\n", sprite->name ? sprite->name : "");
 }
 
-void CSprite::Draw(int frame, uint32_t colour, float x, float y, float xscale, float yscale, float angle,
-                   float alpha)
+void Sprite_Draw(const CSprite* sprite, int frame, uint32_t colour, float x, float y, float xscale, float yscale,
+                 float angle, float alpha)
 {
     ProfilerRoutineScope scope(PROFILE_SpriteDraw);
-    if (frameCount < 1) return;
+    if (sprite->frameCount < 1) return;
     GR_UpdateLocalViewBounds();
-    if (!GR_CullingOff && !GR_3DMode && kind != SPRITE_SKELETON) {
-        float rx = fabsf((float)boundingRadius * xscale), ry = fabsf((float)boundingRadius * yscale);
+    if (!GR_CullingOff && !GR_3DMode && sprite->kind != SPRITE_SKELETON) {
+        float rx = fabsf((float)sprite->boundingRadius * xscale), ry = fabsf((float)sprite->boundingRadius * yscale);
         float r = rx > ry ? rx : ry;
         if (Culled(r, r, x, y)) return;
     }
-    if (kind != SPRITE_BITMAP) return;
-    FrameImage image = ImageOf(this, frame);
+    if (sprite->kind != SPRITE_BITMAP) return;
+    FrameImage image = ImageOf(sprite, frame);
     float radians = angle * DEGREES_TO_RADIANS;
-    bool drawn = image.paged ? GR_TPageEntry_DrawExt(image.entry, colour, (float)xOrigin, (float)yOrigin, x, y,
-                                                     xscale, yscale, radians, alpha)
-                             : GR_Texture_DrawExt(image.texture, colour, (float)xOrigin, (float)yOrigin, x, y, xscale,
-                                                  yscale, radians, alpha);
-    Report(this, drawn);
+    bool drawn = image.paged ? GR_TPageEntry_DrawExt(image.entry, colour, (float)sprite->xOrigin,
+                                                     (float)sprite->yOrigin, x, y, xscale, yscale, radians, alpha)
+                             : GR_Texture_DrawExt(image.texture, colour, (float)sprite->xOrigin, (float)sprite->yOrigin,
+                                                  x, y, xscale, yscale, radians, alpha);
+    Report(sprite, drawn);
 }
 
-void CSprite::DrawSimple(int frame, float x, float y)
+void Sprite_DrawSimple(const CSprite* sprite, int frame, float x, float y)
 {
     ProfilerRoutineScope scope(PROFILE_SpriteDrawSimple);
-    if (frameCount < 1) return;
+    if (sprite->frameCount < 1) return;
     GR_UpdateLocalViewBounds();
-    if (!GR_CullingOff && kind != SPRITE_SKELETON) {
-        float r = (float)boundingRadius;
+    if (!GR_CullingOff && sprite->kind != SPRITE_SKELETON) {
+        float r = (float)sprite->boundingRadius;
         if (Culled(r, r, x, y)) return;
     }
-    if (kind != SPRITE_BITMAP) return;
-    FrameImage image = ImageOf(this, frame);
-    float left = x - (float)xOrigin, top = y - (float)yOrigin;
-    Report(this, image.paged ? GR_TPageEntry_Draw(image.entry, left, top) : GR_Texture_Draw(image.texture, left, top));
+    if (sprite->kind != SPRITE_BITMAP) return;
+    FrameImage image = ImageOf(sprite, frame);
+    float left = x - (float)sprite->xOrigin, top = y - (float)sprite->yOrigin;
+    Report(sprite,
+           image.paged ? GR_TPageEntry_Draw(image.entry, left, top) : GR_Texture_Draw(image.texture, left, top));
 }
 
-void CSprite::DrawPos(int frame, uint32_t colour, float x1, float y1, float x2, float y2, float x3, float y3,
-                      float x4, float y4, float alpha)
+void Sprite_DrawPos(const CSprite* sprite, int frame, uint32_t colour, float x1, float y1, float x2, float y2, float x3,
+                    float y3, float x4, float y4, float alpha)
 {
-    if (frameCount < 1 || kind != SPRITE_BITMAP || pageEntries == nullptr) return;
-    Report(this, GR_TPageEntry_DrawPos(ImageOf(this, frame).entry, colour, x1, y1, x2, y2, x3, y3, x4, y4, alpha));
+    if (sprite->frameCount < 1 || sprite->kind != SPRITE_BITMAP || sprite->pageEntries == nullptr) return;
+    Report(sprite, GR_TPageEntry_DrawPos(ImageOf(sprite, frame).entry, colour, x1, y1, x2, y2, x3, y3, x4, y4, alpha));
 }
 
-void CSprite::DrawStretched(int frame, uint32_t colour, float x, float y, float w, float h, float alpha)
+void Sprite_DrawStretched(const CSprite* sprite, int frame, uint32_t colour, float x, float y, float w, float h,
+                          float alpha)
 {
-    if (frameCount < 1 || h <= 0.0f || w <= 0.0f || width < 1 || height < 1 || kind != SPRITE_BITMAP) return;
-    FrameImage image = ImageOf(this, frame);
-    float xscale = w / (float)width, yscale = h / (float)height;
-    Report(this, image.paged
-                     ? GR_TPageEntry_DrawExt(image.entry, colour, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, alpha)
-                     : GR_Texture_DrawExt(image.texture, colour, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, alpha));
+    if (sprite->frameCount < 1 || h <= 0.0f || w <= 0.0f || sprite->width < 1 || sprite->height < 1 ||
+        sprite->kind != SPRITE_BITMAP) {
+        return;
+    }
+    FrameImage image = ImageOf(sprite, frame);
+    float xscale = w / (float)sprite->width, yscale = h / (float)sprite->height;
+    Report(sprite, image.paged
+                       ? GR_TPageEntry_DrawExt(image.entry, colour, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, alpha)
+                       : GR_Texture_DrawExt(image.texture, colour, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, alpha));
 }
 
-void CSprite::DrawPart(int frame, uint32_t colour, float left, float top, float partWidth, float partHeight, float x,
-                       float y, float xscale, float yscale, float alpha)
+void Sprite_DrawPart(const CSprite* sprite, int frame, uint32_t colour, float left, float top, float partWidth,
+                     float partHeight, float x, float y, float xscale, float yscale, float alpha)
 {
-    if (frameCount < 1 || kind != SPRITE_BITMAP) return;
-    FrameImage image = ImageOf(this, frame);
-    Report(this, image.paged ? GR_TPageEntry_DrawPart(image.entry, colour, left, top, partWidth, partHeight, x, y,
-                                                      xscale, yscale, 0.0f, alpha)
-                             : GR_Texture_DrawPart(image.texture, colour, left, top, partWidth, partHeight, x, y,
-                                                   xscale, yscale, 0.0f, alpha));
+    if (sprite->frameCount < 1 || sprite->kind != SPRITE_BITMAP) return;
+    FrameImage image = ImageOf(sprite, frame);
+    Report(sprite, image.paged ? GR_TPageEntry_DrawPart(image.entry, colour, left, top, partWidth, partHeight, x, y,
+                                                        xscale, yscale, 0.0f, alpha)
+                               : GR_Texture_DrawPart(image.texture, colour, left, top, partWidth, partHeight, x, y,
+                                                     xscale, yscale, 0.0f, alpha));
 }
 
-void CSprite::DrawGeneral(int frame, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
-                          float left, float top, float partWidth, float partHeight, float x, float y, float xscale,
-                          float yscale, float angle, float alpha)
+void Sprite_DrawGeneral(const CSprite* sprite, int frame, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                        uint32_t colour4, float left, float top, float partWidth, float partHeight, float x, float y,
+                        float xscale, float yscale, float angle, float alpha)
 {
-    if (frameCount < 1 || kind != SPRITE_BITMAP) return;
+    if (sprite->frameCount < 1 || sprite->kind != SPRITE_BITMAP) return;
     GR_UpdateLocalViewBounds();
     if (!GR_CullingOff) {
-        if (Culled(fabsf((float)boundingRadius * xscale), fabsf((float)boundingRadius * yscale), x, y)) return;
+        float rx = fabsf((float)sprite->boundingRadius * xscale), ry = fabsf((float)sprite->boundingRadius * yscale);
+        if (Culled(rx, ry, x, y)) return;
     }
-    FrameImage image = ImageOf(this, frame);
+    FrameImage image = ImageOf(sprite, frame);
     float radians = angle * DEGREES_TO_RADIANS;
-    Report(this, image.paged ? GR_TPageEntry_DrawGeneral(image.entry, colour1, colour2, colour3, colour4, left, top,
-                                                         partWidth, partHeight, x, y, xscale, yscale, radians, alpha)
-                             : GR_Texture_DrawGeneral(image.texture, colour1, colour2, colour3, colour4, left, top,
-                                                      partWidth, partHeight, x, y, xscale, yscale, radians, alpha));
+    Report(sprite, image.paged ? GR_TPageEntry_DrawGeneral(image.entry, colour1, colour2, colour3, colour4, left, top,
+                                                           partWidth, partHeight, x, y, xscale, yscale, radians, alpha)
+                               : GR_Texture_DrawGeneral(image.texture, colour1, colour2, colour3, colour4, left, top,
+                                                        partWidth, partHeight, x, y, xscale, yscale, radians, alpha));
 }
 
-void CSprite::DrawTiled(int frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
-                        float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha)
+void Sprite_DrawTiled(const CSprite* sprite, int frame, bool htiled, bool vtiled, uint32_t colour, float x, float y,
+                      float xscale, float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                      float alpha)
 {
-    if (frameCount < 1 || kind != SPRITE_BITMAP) return;
-    FrameImage image = ImageOf(this, frame);
-    float xo = (float)xOrigin, yo = (float)yOrigin;
-    Report(this, image.paged ? GR_TPageEntry_DrawTiled(image.entry, htiled, vtiled, colour, xo, yo, x, y, xscale,
-                                                       yscale, areaLeft, areaTop, areaWidth, areaHeight, alpha)
-                             : GR_Texture_DrawTiled(image.texture, htiled, vtiled, colour, xo, yo, x, y, xscale,
-                                                    yscale, areaLeft, areaTop, areaWidth, areaHeight, alpha));
+    if (sprite->frameCount < 1 || sprite->kind != SPRITE_BITMAP) return;
+    FrameImage image = ImageOf(sprite, frame);
+    float xo = (float)sprite->xOrigin, yo = (float)sprite->yOrigin;
+    Report(sprite, image.paged ? GR_TPageEntry_DrawTiled(image.entry, htiled, vtiled, colour, xo, yo, x, y, xscale,
+                                                         yscale, areaLeft, areaTop, areaWidth, areaHeight, alpha)
+                               : GR_Texture_DrawTiled(image.texture, htiled, vtiled, colour, xo, yo, x, y, xscale,
+                                                      yscale, areaLeft, areaTop, areaWidth, areaHeight, alpha));
 }

@@ -174,7 +174,7 @@ BUILTIN(F_SpriteSetAlphaFromSprite)
             "vector sprite",
             0);
     } else {
-        sprite->SetAlphaFromSprite(source);
+        Sprite_SetAlphaFromSprite(sprite, source);
     }
 }
 
@@ -232,8 +232,8 @@ static void CreateFromGrab(RValue* result, int argc, RValue* args, bool fromSurf
         keepAlpha = fromSurface;
         origin = flags + 4;
     }
-    Sprite_Get(index)->CreateFromBitmap(image, precise, removeBack, smooth, preload, TNGetInt32(args, origin),
-                                        TNGetInt32(args, origin + 1), keepAlpha);
+    Sprite_CreateFromBitmap(Sprite_Get(index), image, precise, removeBack, smooth, preload, TNGetInt32(args, origin),
+                            TNGetInt32(args, origin + 1), keepAlpha);
     Sprite_RestoreIdentity(index);
     delete image;
 }
@@ -259,7 +259,7 @@ static void AddFrameFromGrab(int argc, RValue* args, bool fromSurface)
     bool withFlags = argc > first + 4;
     bool removeBack = withFlags && Flag(args, first + 4);
     bool smooth = withFlags && Flag(args, first + 5);
-    sprite->AddFrameFromBitmap(image, removeBack, smooth, !removeBack);
+    Sprite_AddFrameFromBitmap(sprite, image, removeBack, smooth, !removeBack);
     delete image;
 }
 
@@ -394,7 +394,7 @@ BUILTIN(F_SpriteMerge)
     CSprite* destination = SpriteArg(args);
     const CSprite* source = SpriteArg(args, 1);
     if (!KindsAllowed(destination, source, "sprite_merge", "Cannot merge to or from non-existing sprite")) return;
-    destination->Merge(source);
+    Sprite_Merge(destination, source);
 }
 
 // Writes an image of width x height pixels as a PNG into the save area; the
@@ -421,7 +421,7 @@ BUILTIN(F_SpriteSave)
         return;
     }
     const char* name = TNGetString(args, 2);
-    IBitmap* image = name ? sprite->GetFrameImage(TNGetInt32(args, 1)) : nullptr;
+    IBitmap* image = name ? Sprite_GetFrameImage(sprite, TNGetInt32(args, 1)) : nullptr;
     if (image == nullptr) {
         dbg_csol->Output("sprite_save() failed - no bitmap data available\n");
         return;

@@ -1,5 +1,5 @@
 // Sprite frames from images and the run-time sprite table operations: see
-// resources/Sprite.h (the CSprite operations) and gfx/Sprite_Image.h.
+// gfx/Sprite_Image.h.
 #include "gfx/Sprite_Image.h"
 
 #include <strings.h>
@@ -65,8 +65,8 @@ static bool EndsWith(const char* text, const char* ending)
     return length >= tail && strcasecmp(text + length - tail, ending) == 0;
 }
 
-bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool transparent, bool smooth, bool,
-                           int xorigin, int yorigin, bool keepAlpha)
+bool Sprite_LoadFromFile(CSprite* sprite, const char* path, int frames, bool precise, bool transparent, bool smooth,
+                         bool, int xorigin, int yorigin, bool keepAlpha)
 {
     // A ".json" file is a skeleton first; the skeleton glue is not built yet,
     // so the attempt is always discarded and the file read as an image.
@@ -77,7 +77,8 @@ bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool tran
     uint8_t* pixels = Image_Decode(data, length, &width, &height, true);
     MEMORY_FREE(data);
     if (pixels == nullptr) return false;
-    LoadFromPixels(pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    Sprite_LoadFromPixels(sprite, pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin,
+                          keepAlpha);
     MEMORY_FREE(pixels);
     return true;
 }
@@ -87,120 +88,123 @@ static bool LoadDecoded(CSprite* sprite, uint8_t* pixels, int width, int height,
                         bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
     if (pixels == nullptr) return false;
-    sprite->LoadFromPixels(pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    Sprite_LoadFromPixels(sprite, pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin,
+                          keepAlpha);
     MEMORY_FREE(pixels);
     return true;
 }
 
-bool CSprite::LoadFromJPEGData(const uint8_t* data, int length, int frames, bool precise, bool transparent,
-                               bool smooth, int xorigin, int yorigin, bool keepAlpha)
+bool Sprite_LoadFromJPEGData(CSprite* sprite, const uint8_t* data, int length, int frames, bool precise,
+                             bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
     int w = 0, h = 0;
     uint8_t* pixels = JPEG_Decode(data, length, &w, &h);
-    return LoadDecoded(this, pixels, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    return LoadDecoded(sprite, pixels, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
 }
 
-bool CSprite::LoadFromGIFData(const uint8_t* data, int length, int frames, bool precise, bool transparent,
-                              bool smooth, int xorigin, int yorigin, bool keepAlpha)
+bool Sprite_LoadFromGIFData(CSprite* sprite, const uint8_t* data, int length, int frames, bool precise,
+                            bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
     int w = 0, h = 0;
     uint8_t* pixels = GIF_Decode(data, length, &w, &h);
-    return LoadDecoded(this, pixels, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    return LoadDecoded(sprite, pixels, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
 }
 
-bool CSprite::LoadFromPNGData(const uint8_t* data, int length, int frames, bool precise, bool transparent,
-                              bool smooth, int xorigin, int yorigin, bool keepAlpha)
+bool Sprite_LoadFromPNGData(CSprite* sprite, const uint8_t* data, int length, int frames, bool precise,
+                            bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
     if (Image_Kind(data, length) != IMAGE_PNG) return false;
     int w = 0, h = 0;
     uint8_t* pixels = Image_Decode(data, length, &w, &h, false);
-    return LoadDecoded(this, pixels, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    return LoadDecoded(sprite, pixels, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
 }
 
-bool CSprite::LoadFromPixels(const uint8_t* pixels, int w, int h, int frames, bool isPrecise, bool isTransparent,
-                             bool isSmooth, int xorigin, int yorigin, bool keepAlpha)
+bool Sprite_LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int w, int h, int frames, bool isPrecise,
+                           bool isTransparent, bool isSmooth, int xorigin, int yorigin, bool keepAlpha)
 {
     BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, w, h);
-    LoadStrip(loader, isTransparent, isSmooth, frames, keepAlpha);
+    Sprite_LoadStrip(sprite, loader, isTransparent, isSmooth, frames, keepAlpha);
     delete loader;
-    bboxMode = BBOX_AUTOMATIC;
-    preload = 1;
-    precise = isPrecise;
-    xOrigin = xorigin;
-    yOrigin = yorigin;
-    Refresh(this);
+    sprite->bboxMode = BBOX_AUTOMATIC;
+    sprite->preload = 1;
+    sprite->precise = isPrecise;
+    sprite->xOrigin = xorigin;
+    sprite->yOrigin = yorigin;
+    Refresh(sprite);
     return true;
 }
 
-void CSprite::LoadStrip(IBitmapLoader* loader, bool isTransparent, bool isSmooth, int frames, bool keepAlpha)
+void Sprite_LoadStrip(CSprite* sprite, IBitmapLoader* loader, bool isTransparent, bool isSmooth, int frames,
+                      bool keepAlpha)
 {
     IBitmap* image = loader->GetCount() > 0 ? loader->CreateBitmap(0) : nullptr;
-    Clear();
-    transparent = isTransparent;
-    smooth = isSmooth;
+    sprite->Clear();
+    sprite->transparent = isTransparent;
+    sprite->smooth = isSmooth;
     if (image == nullptr) {
         dbg_csol->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
         return;
     }
-    frameCount = frames < 1 ? 1 : frames;
-    width = image->GetWidth() / frameCount;
-    height = image->GetHeight();
+    sprite->frameCount = frames < 1 ? 1 : frames;
+    sprite->width = image->GetWidth() / sprite->frameCount;
+    sprite->height = image->GetHeight();
     CBitmap32* strip = keepAlpha ? new CBitmap32(image, false, false, true)
                                  : new CBitmap32(image, isTransparent, isSmooth, false);
     delete image;
-    GrowBitmaps(this, frameCount);
-    for (int i = 0; i < frameCount; i++) bitmaps[i] = new CBitmap32(*strip, width * i, 0, width, height);
-    bitmapCount = frameCount;
+    GrowBitmaps(sprite, sprite->frameCount);
+    for (int i = 0; i < sprite->frameCount; i++)
+        sprite->bitmaps[i] = new CBitmap32(*strip, sprite->width * i, 0, sprite->width, sprite->height);
+    sprite->bitmapCount = sprite->frameCount;
     delete strip;
 }
 
-void CSprite::CreateFromBitmap(IBitmap* image, bool isPrecise, bool isTransparent, bool isSmooth, bool isPreload,
-                               int xorigin, int yorigin, bool keepAlpha)
+void Sprite_CreateFromBitmap(CSprite* sprite, IBitmap* image, bool isPrecise, bool isTransparent, bool isSmooth,
+                             bool isPreload, int xorigin, int yorigin, bool keepAlpha)
 {
-    Clear();
-    frameCount = 1;
-    width = image->GetWidth();
-    height = image->GetHeight();
-    xOrigin = xorigin;
-    yOrigin = yorigin;
-    bboxMode = BBOX_AUTOMATIC;
-    transparent = isTransparent;
-    smooth = isSmooth;
-    preload = isPreload;
-    precise = isPrecise;
-    GrowBitmaps(this, 1);
-    bitmaps[0] = new CBitmap32(image, isTransparent, isSmooth, keepAlpha);
-    bitmapCount = 1;
-    Refresh(this);
+    sprite->Clear();
+    sprite->frameCount = 1;
+    sprite->width = image->GetWidth();
+    sprite->height = image->GetHeight();
+    sprite->xOrigin = xorigin;
+    sprite->yOrigin = yorigin;
+    sprite->bboxMode = BBOX_AUTOMATIC;
+    sprite->transparent = isTransparent;
+    sprite->smooth = isSmooth;
+    sprite->preload = isPreload;
+    sprite->precise = isPrecise;
+    GrowBitmaps(sprite, 1);
+    sprite->bitmaps[0] = new CBitmap32(image, isTransparent, isSmooth, keepAlpha);
+    sprite->bitmapCount = 1;
+    Refresh(sprite);
 }
 
-void CSprite::AddFrameFromBitmap(IBitmap* image, bool isTransparent, bool isSmooth, bool keepAlpha)
+void Sprite_AddFrameFromBitmap(CSprite* sprite, IBitmap* image, bool isTransparent, bool isSmooth, bool keepAlpha)
 {
     // Frames that exist only on texture pages are read back first, so that
     // every frame stays drawable from its own bitmap.
-    if (!HasAllBitmaps(this)) {
-        if (!RestoreBitmapsFromPages()) return;
+    if (!HasAllBitmaps(sprite)) {
+        if (!Sprite_RestoreBitmapsFromPages(sprite)) return;
     }
-    if (frameCount == 0) {
-        width = image->GetWidth();
-        height = image->GetHeight();
+    if (sprite->frameCount == 0) {
+        sprite->width = image->GetWidth();
+        sprite->height = image->GetHeight();
     }
-    GrowBitmaps(this, frameCount + 1);
-    bitmaps[frameCount] = new CBitmap32(image, isTransparent, isSmooth, keepAlpha);
-    frameCount++;
-    DropPageEntries(this);
-    bitmapCount = frameCount;
-    bitmaps[frameCount - 1]->Resize(width, height);
-    Refresh(this);
+    GrowBitmaps(sprite, sprite->frameCount + 1);
+    sprite->bitmaps[sprite->frameCount] = new CBitmap32(image, isTransparent, isSmooth, keepAlpha);
+    sprite->frameCount++;
+    DropPageEntries(sprite);
+    sprite->bitmapCount = sprite->frameCount;
+    sprite->bitmaps[sprite->frameCount - 1]->Resize(sprite->width, sprite->height);
+    Refresh(sprite);
 }
 
-void CSprite::Merge(const CSprite* source)
+void Sprite_Merge(CSprite* sprite, const CSprite* source)
 {
-    if (frameCount == 0) {
-        width = source->width;
-        height = source->height;
+    if (sprite->frameCount == 0) {
+        sprite->width = source->width;
+        sprite->height = source->height;
     }
-    if (!HasAllBitmaps(this)) {
+    if (!HasAllBitmaps(sprite)) {
         Error_Report("sprite_merge() requires the destination sprite to have been duplicated", false);
         return;
     }
@@ -209,20 +213,20 @@ void CSprite::Merge(const CSprite* source)
         return;
     }
     int added = source->frameCount;
-    GrowBitmaps(this, bitmapCount + added);
+    GrowBitmaps(sprite, sprite->bitmapCount + added);
     for (int i = 0; i < added; i++) {
         auto* copy = new CBitmap32(*source->bitmaps[i]);
-        copy->Resize(width, height);
-        bitmaps[bitmapCount + i] = copy;
+        copy->Resize(sprite->width, sprite->height);
+        sprite->bitmaps[sprite->bitmapCount + i] = copy;
     }
-    frameCount = bitmapCount = frameCount + added;
-    Refresh(this);
+    sprite->frameCount = sprite->bitmapCount = sprite->frameCount + added;
+    Refresh(sprite);
 }
 
-void CSprite::SetAlphaFromSprite(const CSprite* source)
+void Sprite_SetAlphaFromSprite(CSprite* sprite, const CSprite* source)
 {
     if (source->frameCount < 1) return;
-    if ((pageEntries && !ownsPageEntries) || !HasAllBitmaps(this)) {
+    if ((sprite->pageEntries && !sprite->ownsPageEntries) || !HasAllBitmaps(sprite)) {
         Error_Report("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated", false);
         return;
     }
@@ -230,61 +234,61 @@ void CSprite::SetAlphaFromSprite(const CSprite* source)
         Error_Report("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
         return;
     }
-    for (int i = 0; i < frameCount; i++) {
-        bitmaps[i]->SetAlphaFromBitmap(source->bitmaps[i % source->frameCount]);
+    for (int i = 0; i < sprite->frameCount; i++) {
+        sprite->bitmaps[i]->SetAlphaFromBitmap(source->bitmaps[i % source->frameCount]);
     }
-    CreateTextures();
-    CreatePageEntries();
+    sprite->CreateTextures();
+    sprite->CreatePageEntries();
 }
 
-void CSprite::Assign(const CSprite* source)
+void Sprite_AssignFrom(CSprite* sprite, const CSprite* source)
 {
-    if (source->kind != SPRITE_BITMAP || source == this) return;
-    Clear();
-    width = source->width;
-    height = source->height;
-    bboxLeft = source->bboxLeft;
-    bboxTop = source->bboxTop;
-    bboxRight = source->bboxRight;
-    bboxBottom = source->bboxBottom;
-    transparent = source->transparent;
-    smooth = source->smooth;
-    preload = source->preload;
-    separateMasks = source->separateMasks;
-    ownsPageEntries = source->ownsPageEntries;
-    bboxMode = source->bboxMode;
-    precise = source->precise;
-    xOrigin = source->xOrigin;
-    yOrigin = source->yOrigin;
-    frameCount = source->frameCount;
-    boundingRadius = source->boundingRadius;
+    if (source->kind != SPRITE_BITMAP || source == sprite) return;
+    sprite->Clear();
+    sprite->width = source->width;
+    sprite->height = source->height;
+    sprite->bboxLeft = source->bboxLeft;
+    sprite->bboxTop = source->bboxTop;
+    sprite->bboxRight = source->bboxRight;
+    sprite->bboxBottom = source->bboxBottom;
+    sprite->transparent = source->transparent;
+    sprite->smooth = source->smooth;
+    sprite->preload = source->preload;
+    sprite->separateMasks = source->separateMasks;
+    sprite->ownsPageEntries = source->ownsPageEntries;
+    sprite->bboxMode = source->bboxMode;
+    sprite->precise = source->precise;
+    sprite->xOrigin = source->xOrigin;
+    sprite->yOrigin = source->yOrigin;
+    sprite->frameCount = source->frameCount;
+    sprite->boundingRadius = source->boundingRadius;
     // Entries on the game's pages are shared; the array is this sprite's own
     // (every sprite frees its array).
-    if (source->pageEntries && !source->ownsPageEntries && frameCount > 0) {
-        pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof(TPageEntry*) * (size_t)frameCount);
-        memcpy(pageEntries, source->pageEntries, sizeof(TPageEntry*) * (size_t)frameCount);
+    if (source->pageEntries && !source->ownsPageEntries && sprite->frameCount > 0) {
+        sprite->pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof(TPageEntry*) * (size_t)sprite->frameCount);
+        memcpy(sprite->pageEntries, source->pageEntries, sizeof(TPageEntry*) * (size_t)sprite->frameCount);
     }
-    GrowBitmaps(this, source->bitmapCount);
+    GrowBitmaps(sprite, source->bitmapCount);
     for (int i = 0; i < source->bitmapCount; i++) {
-        bitmaps[i] = source->bitmaps[i] ? new CBitmap32(*source->bitmaps[i]) : nullptr;
+        sprite->bitmaps[i] = source->bitmaps[i] ? new CBitmap32(*source->bitmaps[i]) : nullptr;
     }
-    bitmapCount = source->bitmapCount;
-    CreateTextures();
-    if (source->pageEntries == nullptr || source->ownsPageEntries) CreatePageEntries();
-    CreateMasks();
+    sprite->bitmapCount = source->bitmapCount;
+    sprite->CreateTextures();
+    if (source->pageEntries == nullptr || source->ownsPageEntries) sprite->CreatePageEntries();
+    sprite->CreateMasks();
 }
 
-bool CSprite::RestoreBitmapsFromPages()
+bool Sprite_RestoreBitmapsFromPages(CSprite* sprite)
 {
-    if (kind != SPRITE_BITMAP) return false;
-    for (int i = 0; i < bitmapCount; i++) {
-        if (bitmaps[i] && SpriteHooks.deleteBitmap) SpriteHooks.deleteBitmap(bitmaps[i]);
-        bitmaps[i] = nullptr;
+    if (sprite->kind != SPRITE_BITMAP) return false;
+    for (int i = 0; i < sprite->bitmapCount; i++) {
+        if (sprite->bitmaps[i] && SpriteHooks.deleteBitmap) SpriteHooks.deleteBitmap(sprite->bitmaps[i]);
+        sprite->bitmaps[i] = nullptr;
     }
-    bitmapCount = 0;
-    GrowBitmaps(this, frameCount);
-    for (int i = 0; i < frameCount; i++) {
-        const TPageEntry* entry = GetPageEntry(i);
+    sprite->bitmapCount = 0;
+    GrowBitmaps(sprite, sprite->frameCount);
+    for (int i = 0; i < sprite->frameCount; i++) {
+        const TPageEntry* entry = sprite->GetPageEntry(i);
         if (entry == nullptr) return false;
         uint8_t* pixels = GR_ReadTexturePixels(GR_Texture_Get(entry->texture), entry->x, entry->y, entry->w, entry->h);
         if (pixels == nullptr) return false;
@@ -302,11 +306,42 @@ bool CSprite::RestoreBitmapsFromPages()
             }
         }
         MEMORY_FREE(pixels);
-        bitmaps[i] = bitmap;
-        bitmapCount = i + 1;
+        sprite->bitmaps[i] = bitmap;
+        sprite->bitmapCount = i + 1;
     }
     return true;
 }
+
+IBitmap* Sprite_GetFrameImage(const CSprite* sprite, int frame)
+{
+    if (sprite->kind != SPRITE_BITMAP || sprite->bitmaps == nullptr || frame < 0 || frame >= sprite->frameCount ||
+        frame >= sprite->bitmapCount) {
+        return nullptr;
+    }
+    return sprite->bitmaps[frame] ? sprite->bitmaps[frame]->ToIBitmap() : nullptr;
+}
+
+int32_t* Sprite_GetFrameBounds(const CSprite* sprite, int frame)
+{
+    auto* bounds = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * 4);
+    if (frame < 0 || frame >= sprite->frameCount) return bounds;
+    if (sprite->pageEntries) {
+        const TPageEntry* entry = sprite->GetPageEntry(frame);
+        if (entry) {
+            bounds[0] = entry->xOffset;
+            bounds[1] = entry->yOffset;
+            bounds[2] = entry->xOffset + entry->w;
+            bounds[3] = entry->yOffset + entry->h;
+        }
+    } else if (sprite->kind == SPRITE_BITMAP && frame < sprite->bitmapCount && sprite->bitmaps[frame]) {
+        MEMORY_FREE(bounds);
+        bounds = sprite->bitmaps[frame]->GetOpaqueBounds();
+    }
+    return bounds;
+}
+
+// Stand-in until vector sprites land: no ".tns" file is read.
+bool Sprite_LoadVectorFile(CSprite*, const char*, int, int) { return false; }
 
 // ---- Table operations ----
 
@@ -356,10 +391,9 @@ int Sprite_Add(const char* name, int frames, bool precise, bool transparent, boo
     }
     if (!Image_FileFound(name)) return Kept(index, false);
     CSprite* sprite = Sprite_Get(index);
-    bool loaded = EndsWith(name, ".tns")
-                      ? sprite->LoadVectorFile(name, xorigin, yorigin)
-                      : sprite->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorigin, yorigin,
-                                             !transparent);
+    bool loaded = EndsWith(name, ".tns") ? Sprite_LoadVectorFile(sprite, name, xorigin, yorigin)
+                                         : Sprite_LoadFromFile(sprite, name, frames, precise, transparent, smooth,
+                                                               preload, xorigin, yorigin, !transparent);
     return Kept(index, loaded);
 }
 
@@ -367,7 +401,8 @@ int Sprite_AddAlpha(const char* name, int frames, bool precise, bool preload, in
 {
     if (name == nullptr || !Image_FileFound(name)) return -1;
     int index = Sprite_AddEmpty();
-    bool loaded = Sprite_Get(index)->LoadFromFile(name, frames, precise, true, false, preload, xorigin, yorigin, true);
+    bool loaded =
+        Sprite_LoadFromFile(Sprite_Get(index), name, frames, precise, true, false, preload, xorigin, yorigin, true);
     return Kept(index, loaded);
 }
 
@@ -375,8 +410,8 @@ int Sprite_AddFromPixels(const uint8_t* pixels, int width, int height, int frame
                          int xorigin, int yorigin)
 {
     int index = Sprite_AddEmpty();
-    bool loaded = Sprite_Get(index)->LoadFromPixels(pixels, width, height, frames, precise, false, smooth, xorigin,
-                                                    yorigin, true);
+    bool loaded = Sprite_LoadFromPixels(Sprite_Get(index), pixels, width, height, frames, precise, false, smooth,
+                                        xorigin, yorigin, true);
     return Kept(index, loaded);
 }
 
@@ -390,8 +425,8 @@ bool Sprite_Replace(int index, const char* name, int frames, bool precise, bool 
         return false;
     }
     if (!Image_FileFound(name)) return false;
-    bool loaded = Sprite_Ensure(index)->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorigin,
-                                                     yorigin, !transparent);
+    bool loaded = Sprite_LoadFromFile(Sprite_Ensure(index), name, frames, precise, transparent, smooth, preload,
+                                      xorigin, yorigin, !transparent);
     Sprite_RestoreIdentity(index);
     return loaded;
 }
@@ -400,8 +435,8 @@ bool Sprite_ReplaceAlpha(int index, const char* name, int frames, bool precise, 
                          int yorigin)
 {
     if (index < 0 || index >= Sprite_Count() || name == nullptr || !Image_FileFound(name)) return false;
-    bool loaded = Sprite_Ensure(index)->LoadFromFile(name, frames, precise, true, false, preload, xorigin, yorigin,
-                                                     true);
+    bool loaded =
+        Sprite_LoadFromFile(Sprite_Ensure(index), name, frames, precise, true, false, preload, xorigin, yorigin, true);
     Sprite_RestoreIdentity(index);
     return loaded;
 }
@@ -412,8 +447,8 @@ int Sprite_Duplicate(int index)
     if (source == nullptr || source->kind != SPRITE_BITMAP) return -1;
     int copyIndex = Sprite_AddEmpty();
     CSprite* copy = Sprite_Get(copyIndex);
-    copy->Assign(source);
-    if (copy->bitmapCount == 0 && copy->frameCount > 0 && copy->RestoreBitmapsFromPages()) {
+    Sprite_AssignFrom(copy, source);
+    if (copy->bitmapCount == 0 && copy->frameCount > 0 && Sprite_RestoreBitmapsFromPages(copy)) {
         DropPageEntries(copy);
         copy->CreateTextures();
         copy->CreatePageEntries();
@@ -427,7 +462,7 @@ bool Sprite_Assign(int destination, int source)
     CSprite* target = Sprite_Get(destination);
     const CSprite* from = Sprite_Get(source);
     if (target == nullptr || from == nullptr) return false;
-    target->Assign(from);
+    Sprite_AssignFrom(target, from);
     Sprite_RestoreIdentity(destination);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "audio/Sound.h"
 #include "data/Background.h"
 #include "data/Sprite.h"
+#include "draw/Sprite_Draw.h"
 #include "draw/Background_Draw.h"
 #include "gfx/Background_Image.h"
 #include "gfx/Sprite_Image.h"
@@ -667,7 +668,9 @@ void F_ActionDrawLifeImages(RValue* result, CInstance* self, CInstance* other, i
     float x = RelativeX(self, TNGetFloat(args, 0)), y = RelativeY(self, TNGetFloat(args, 1));
     CSprite* sprite = Sprite_Get(TNGetInt32(args, 2));
     if (sprite == nullptr) return;
-    for (int32_t i = 0; i < Run_Lives; i++) sprite->Draw(0, WHITE, x + (float)i * (float)sprite->width, y, 1, 1, 0, 1);
+    for (int32_t i = 0; i < Run_Lives; i++) {
+        Sprite_Draw(sprite, 0, WHITE, x + (float)i * (float)sprite->width, y, 1, 1, 0, 1);
+    }
 }
 
 void F_ActionDrawSprite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -681,7 +684,7 @@ void F_ActionDrawSprite(RValue* result, CInstance* self, CInstance* other, int a
         return;
     }
     if (frame < 0) frame = std::fabs(self->imageIndex) < 2147483647.0f ? (int)self->imageIndex : 0;
-    sprite->Draw(frame, WHITE, x, y, 1, 1, 0, 1);
+    Sprite_Draw(sprite, frame, WHITE, x, y, 1, 1, 0, 1);
 }
 
 // Tiled: over the running room's area, in both directions.

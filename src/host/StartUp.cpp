@@ -9,6 +9,7 @@
 #include "data/Background.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
+#include "draw/Sprite_Draw.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
@@ -19,6 +20,7 @@
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"
 #include "gfx/Shader.h"
+#include "gfx/Sprite_Image.h"
 #include "gfx/TexturesM.h"
 #include "host/HeadlessGL.h"
 #include "host/OSConstants.h"
@@ -126,7 +128,6 @@ static const uint32_t* BitmapPixels(const CBitmap32* bitmap, int* width, int* he
 }
 
 static int32_t* OpaqueBounds(const CBitmap32* bitmap) { return bitmap->GetOpaqueBounds(); }
-static IBitmap* BitmapToImage(const CBitmap32* bitmap) { return bitmap->ToIBitmap(); }
 static int TextureFromBitmap(CBitmap32* bitmap) { return GR_Texture_CreateFromBitmap(bitmap); }
 
 // The size of a background for the room's background variables.
@@ -154,7 +155,7 @@ static void FontSpriteBounds(int index, int frame, int* left, int* right)
 {
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    int32_t* bounds = sprite->GetFrameBounds(frame);
+    int32_t* bounds = Sprite_GetFrameBounds(sprite, frame);
     *left = bounds[0];
     *right = bounds[2];
     MemoryManager_Free(bounds);
@@ -163,7 +164,7 @@ static void FontSpriteBounds(int index, int frame, int* left, int* right)
 static void FontSpriteDraw(int index, int frame, float x, float y, float xscale, float yscale, float angle,
                            uint32_t colour, float alpha)
 {
-    if (CSprite* sprite = Sprite_Get(index)) sprite->Draw(frame, colour, x, y, xscale, yscale, angle, alpha);
+    if (CSprite* sprite = Sprite_Get(index)) Sprite_Draw(sprite, frame, colour, x, y, xscale, yscale, angle, alpha);
 }
 
 static void FontSpriteDrawGeneral(int index, int frame, float left, float top, float width, float height, float x,
@@ -172,13 +173,13 @@ static void FontSpriteDrawGeneral(int index, int frame, float left, float top, f
 {
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    sprite->DrawGeneral(frame, colours[0], colours[1], colours[2], colours[3], left, top, width, height, x, y, xscale,
-                        yscale, angle, alpha);
+    Sprite_DrawGeneral(sprite, frame, colours[0], colours[1], colours[2], colours[3], left, top, width, height, x, y,
+                       xscale, yscale, angle, alpha);
 }
 
 void StartUp_InstallHooks()
 {
-    SpriteHooks = SpriteHookTable{DeleteBitmap,      BitmapPixels,    OpaqueBounds,      BitmapToImage,
+    SpriteHooks = SpriteHookTable{DeleteBitmap,      BitmapPixels,    OpaqueBounds,
                                   TextureFromBitmap, GR_Texture_Free, GR_Texture_Preload};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();

@@ -9,6 +9,7 @@
 #include "data/SpriteTestSupport.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
+#include "gfx/Sprite_Image.h"
 #include "gfx/TBitmap.h"
 #include "load/LoaderTestSupport.h"
 #include "load/Texture_Load.h"
@@ -284,35 +285,6 @@ TEST(SpriteRecord, BoundingRadiusIsTheFarthestCornerRoundedUp)
     }
 }
 
-TEST(SpriteRecord, FrameBoundsComeFromThePageEntryOrTheOpaquePixels)
-{
-    TPageEntry entries[2] = {};
-    entries[1].xOffset = 3;
-    entries[1].yOffset = 4;
-    entries[1].w = 10;
-    entries[1].h = 20;
-    TPageEntry* list[2] = {&entries[0], &entries[1]};
-    CSprite paged;
-    paged.frameCount = 2;
-    paged.pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof list);
-    memcpy(paged.pageEntries, list, sizeof list);
-    struct Case {
-        int frame;
-        std::vector<int32_t> bounds;
-    } cases[] = {{1, {3, 4, 13, 24}}, {2, {0, 0, 0, 0}}, {-1, {0, 0, 0, 0}}};
-    for (const Case& c : cases) {
-        int32_t* bounds = paged.GetFrameBounds(c.frame);
-        EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), c.bounds) << c.frame;
-        MEMORY_FREE(bounds);
-    }
-
-    CSprite drawn;
-    spritetest::GiveFrames(&drawn, 16, 16, {spritetest::Frame(16, 16, 2, 5, 7, 9)});
-    int32_t* bounds = drawn.GetFrameBounds(0);
-    EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), (std::vector<int32_t>{2, 5, 7, 9}));
-    MEMORY_FREE(bounds);
-}
-
 TEST(SpriteRecord, FramesMadeFromBitmapsGetTexturesAndOwnedPageEntries)
 {
     GR_Texture_FreeAll();
@@ -337,10 +309,10 @@ TEST(SpriteRecord, FramesMadeFromBitmapsGetTexturesAndOwnedPageEntries)
         // Owned entries: the texture id, wrapping.
         EXPECT_EQ(sprite.GetTexture(-1), second);
         EXPECT_EQ(sprite.GetPageEntry(3), entry);
-        IBitmap* image = sprite.GetFrameImage(1);
+        IBitmap* image = Sprite_GetFrameImage(&sprite, 1);
         EXPECT_NE(image, nullptr);
         delete image;
-        EXPECT_EQ(sprite.GetFrameImage(2), nullptr);
+        EXPECT_EQ(Sprite_GetFrameImage(&sprite, 2), nullptr);
         // Making them again frees the old textures first (their slots serve
         // again).
         int slots = GR_Texture_Count();

@@ -8,6 +8,7 @@
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
+#include "draw/Sprite_Draw.h"
 #include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Matrix.h"
@@ -96,14 +97,14 @@ TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
         GR_3DMode = c.mode3D;
         GameHeader.layerModel = c.layerModel;
         Camera_SetActiveStandIn(c.camera, c.camera2D);
-        sprite_.Draw(0, 0xFFFFFF, c.x, c.y, c.xscale, c.yscale, 0, 1);
+        Sprite_Draw(&sprite_, 0, 0xFFFFFF, c.x, c.y, c.xscale, c.yscale, 0, 1);
         EXPECT_EQ(GR_DrawCallCount(), c.drawn ? 1 : 0);
     }
 }
 
 TEST_F(SpriteDrawTest, DrawHandsTheFrameOriginAndRadiansToTheEntryDrawer)
 {
-    sprite_.Draw(-1, 0x00FF00, 100, 120, 2, 0.5f, 90, 0.25f);
+    Sprite_Draw(&sprite_, -1, 0x00FF00, 100, 120, 2, 0.5f, 90, 0.25f);
     ASSERT_EQ(GR_DrawCallCount(), 1);
     const GRDrawCall* call = GR_GetDrawCall(0);
     EXPECT_EQ(call->kind, GR_DRAW_EXT);
@@ -115,9 +116,9 @@ TEST_F(SpriteDrawTest, DrawHandsTheFrameOriginAndRadiansToTheEntryDrawer)
 TEST_F(SpriteDrawTest, DrawSimpleCullsByTheBareRadiusEvenIn3D)
 {
     GR_3DMode = true;
-    sprite_.DrawSimple(4, -40, 100);
+    Sprite_DrawSimple(&sprite_, 4, -40, 100);
     EXPECT_EQ(GR_DrawCallCount(), 0);
-    sprite_.DrawSimple(4, -29, 100);
+    Sprite_DrawSimple(&sprite_, 4, -29, 100);
     ASSERT_EQ(GR_DrawCallCount(), 1);
     EXPECT_EQ(GR_GetDrawCall(0)->kind, GR_DRAW_PLAIN);
     EXPECT_EQ(GR_GetDrawCall(0)->entry, &entries_[1]);
@@ -126,10 +127,10 @@ TEST_F(SpriteDrawTest, DrawSimpleCullsByTheBareRadiusEvenIn3D)
 
 TEST_F(SpriteDrawTest, StaleViewBoundsAreRefreshedBeforeCulling)
 {
-    sprite_.Draw(0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
+    Sprite_Draw(&sprite_, 0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
     EXPECT_EQ(GR_DrawCallCount(), 0);
     SetView(900, 0, 640, 480);
-    sprite_.Draw(0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
+    Sprite_Draw(&sprite_, 0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
     EXPECT_EQ(GR_DrawCallCount(), 1);
     EXPECT_EQ(GR_TransformChanged, 0);
 }
@@ -142,7 +143,7 @@ TEST_F(SpriteDrawTest, DrawGeneralCullsEachAxisByItsOwnScale)
     } cases[] = {{2, 1, false}, {1, 2, true}};
     for (const Case& c : cases) {
         GR_ClearDrawCalls();
-        sprite_.DrawGeneral(1, 1, 2, 3, 4, 0, 0, 8, 8, 100, -40, c.xscale, c.yscale, 180, 0.5f);
+        Sprite_DrawGeneral(&sprite_, 1, 1, 2, 3, 4, 0, 0, 8, 8, 100, -40, c.xscale, c.yscale, 180, 0.5f);
         EXPECT_EQ(GR_DrawCallCount(), c.drawn ? 1 : 0) << c.xscale << " " << c.yscale;
     }
     const GRDrawCall* call = GR_GetDrawCall(0);
@@ -155,10 +156,10 @@ TEST_F(SpriteDrawTest, DrawGeneralCullsEachAxisByItsOwnScale)
 TEST_F(SpriteDrawTest, UnculledVariantsPassTheirArguments)
 {
     // Far outside the view: these never cull.
-    sprite_.DrawStretched(-1, 0xABCDEF, -5000, 10, 64, 16, 0.5f);
-    sprite_.DrawPart(1, 0x123456, 2, 3, 4, 5, -5000, 7, 2, 3, 1);
-    sprite_.DrawTiled(0, true, false, 0x111111, -5000, 20, 1, 1, 0, 0, 640, 480, 1);
-    sprite_.DrawPos(0, 0x222222, 1, 2, 3, 4, 5, 6, 7, 8, 0.75f);
+    Sprite_DrawStretched(&sprite_, -1, 0xABCDEF, -5000, 10, 64, 16, 0.5f);
+    Sprite_DrawPart(&sprite_, 1, 0x123456, 2, 3, 4, 5, -5000, 7, 2, 3, 1);
+    Sprite_DrawTiled(&sprite_, 0, true, false, 0x111111, -5000, 20, 1, 1, 0, 0, 640, 480, 1);
+    Sprite_DrawPos(&sprite_, 0, 0x222222, 1, 2, 3, 4, 5, 6, 7, 8, 0.75f);
     ASSERT_EQ(GR_DrawCallCount(), 4);
     EXPECT_EQ(GR_GetDrawCall(0)->entry, &entries_[2]);
     EXPECT_EQ(Args(0), (std::vector<float>{0, 0, -5000, 10, 2, 0.5f, 0, 0.5f}));
@@ -174,20 +175,20 @@ TEST_F(SpriteDrawTest, UnculledVariantsPassTheirArguments)
 
     // Stretching to nothing draws nothing.
     GR_ClearDrawCalls();
-    sprite_.DrawStretched(0, 0, 0, 0, 10, 0, 1);
-    sprite_.DrawStretched(0, 0, 0, 0, -1, 10, 1);
+    Sprite_DrawStretched(&sprite_, 0, 0, 0, 0, 10, 0, 1);
+    Sprite_DrawStretched(&sprite_, 0, 0, 0, 0, -1, 10, 1);
     EXPECT_EQ(GR_DrawCallCount(), 0);
 }
 
 TEST_F(SpriteDrawTest, AFailedDrawIsLoggedAndTheGameGoesOn)
 {
     sprite_.pageEntries[1] = nullptr;
-    sprite_.Draw(1, 0xFFFFFF, 100, 100, 1, 1, 0, 1);
-    sprite_.DrawPos(1, 0xFFFFFF, 0, 0, 1, 0, 1, 1, 0, 1, 1);
+    Sprite_Draw(&sprite_, 1, 0xFFFFFF, 100, 100, 1, 1, 0, 1);
+    Sprite_DrawPos(&sprite_, 1, 0xFFFFFF, 0, 0, 1, 0, 1, 1, 0, 1, 1);
     EXPECT_EQ(GR_DrawCallCount(), 0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Error attempting to draw sprite spr_test",
                                                  "Error attempting to draw sprite spr_test"}));
-    sprite_.Draw(2, 0xFFFFFF, 100, 100, 1, 1, 0, 1);
+    Sprite_Draw(&sprite_, 2, 0xFFFFFF, 100, 100, 1, 1, 0, 1);
     EXPECT_EQ(GR_DrawCallCount(), 1);
 }
 
@@ -201,12 +202,12 @@ TEST_F(SpriteDrawTest, SpritesWithoutPageEntriesDrawTheirTextures)
     sprite_.textureIds = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * 3);
     sprite_.textureIds[0] = texture;
     sprite_.textureIds[1] = sprite_.textureIds[2] = -1;
-    sprite_.DrawSimple(3, 100, 100);
-    sprite_.DrawPos(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);  // needs page entries
+    Sprite_DrawSimple(&sprite_, 3, 100, 100);
+    Sprite_DrawPos(&sprite_, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);  // needs page entries
     ASSERT_EQ(GR_DrawCallCount(), 1);
     EXPECT_EQ(GR_GetDrawCall(0)->texture, texture);
     EXPECT_EQ(GR_GetDrawCall(0)->entry, nullptr);
-    sprite_.DrawTiled(1, false, true, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1);
+    Sprite_DrawTiled(&sprite_, 1, false, true, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1);
     EXPECT_EQ(GR_DrawCallCount(), 1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Error attempting to draw sprite spr_test"}));
     GR_Texture_FreeAll();
@@ -216,16 +217,16 @@ TEST_F(SpriteDrawTest, EmptyVectorAndSkeletonSpritesDrawNothing)
 {
     for (int kind : {SPRITE_VECTOR, SPRITE_SKELETON}) {
         sprite_.kind = kind;
-        sprite_.Draw(0, 0, 100, 100, 1, 1, 0, 1);
-        sprite_.DrawSimple(0, 100, 100);
-        sprite_.DrawStretched(0, 0, 100, 100, 10, 10, 1);
-        sprite_.DrawPart(0, 0, 0, 0, 1, 1, 100, 100, 1, 1, 1);
-        sprite_.DrawTiled(0, true, true, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1);
+        Sprite_Draw(&sprite_, 0, 0, 100, 100, 1, 1, 0, 1);
+        Sprite_DrawSimple(&sprite_, 0, 100, 100);
+        Sprite_DrawStretched(&sprite_, 0, 0, 100, 100, 10, 10, 1);
+        Sprite_DrawPart(&sprite_, 0, 0, 0, 0, 1, 1, 100, 100, 1, 1, 1);
+        Sprite_DrawTiled(&sprite_, 0, true, true, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1);
     }
     sprite_.kind = SPRITE_BITMAP;
     sprite_.frameCount = 0;
-    sprite_.Draw(0, 0, 100, 100, 1, 1, 0, 1);
-    sprite_.DrawSimple(0, 100, 100);
+    Sprite_Draw(&sprite_, 0, 0, 100, 100, 1, 1, 0, 1);
+    Sprite_DrawSimple(&sprite_, 0, 100, 100);
     EXPECT_EQ(GR_DrawCallCount(), 0);
     EXPECT_TRUE(Lines().empty());
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/Error.h"
 #include "data/Sprite.h"
+#include "data/SpriteTestSupport.h"
 #include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/DownloadTestSupport.h"
@@ -224,7 +226,7 @@ TEST_F(SpriteImageTest, MergeAppendsTheSourcesFramesScaledToTheDestination)
     Bytes big = Pixels(96, 32, [](int x, int) { return x < 48 ? 0xFF00FF00u : 0xFFFF0000u; });
     int destination = Sprite_AddFromPixels(small.data(), 32, 16, 2, false, false, 0, 0);
     int source = Sprite_AddFromPixels(big.data(), 96, 32, 3, false, false, 0, 0);
-    Sprite_Get(destination)->Merge(Sprite_Get(source));
+    Sprite_Merge(Sprite_Get(destination), Sprite_Get(source));
     const CSprite* merged = Sprite_Get(destination);
     EXPECT_EQ(merged->frameCount, 5);
     EXPECT_EQ(merged->bitmapCount, 5);
@@ -242,8 +244,8 @@ TEST_F(SpriteImageTest, MergeAppendsTheSourcesFramesScaledToTheDestination)
     paged.frameCount = 1;
     paged.pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof(TPageEntry*));
     paged.pageEntries[0] = &entry;
-    paged.Merge(Sprite_Get(source));
-    Sprite_Get(destination)->Merge(&paged);
+    Sprite_Merge(&paged, Sprite_Get(source));
+    Sprite_Merge(Sprite_Get(destination), &paged);
     EXPECT_EQ(Sprite_Get(destination)->frameCount, 5);
     EXPECT_STREQ(Error_GetLastMessage(), "sprite_merge() requires the source sprite to have been duplicated");
     EXPECT_EQ(paged.frameCount, 1);
@@ -256,7 +258,7 @@ TEST_F(SpriteImageTest, AlphaFromASpriteUsesItsFramesInTurn)
     Bytes greys = Pixels(3, 1, [](int x, int) { uint32_t g = 10u * (uint32_t)(x + 1); return 0xFF000000u | g << 16 | g << 8 | g; });
     int destination = Sprite_AddFromPixels(white.data(), 8, 1, 4, false, false, 0, 0);
     int source = Sprite_AddFromPixels(greys.data(), 3, 1, 3, false, false, 0, 0);
-    Sprite_Get(destination)->SetAlphaFromSprite(Sprite_Get(source));
+    Sprite_SetAlphaFromSprite(Sprite_Get(destination), Sprite_Get(source));
     const uint32_t expected[] = {10, 20, 30, 10};
     for (int f = 0; f < 4; f++) EXPECT_EQ(Pixel(Sprite_Get(destination), f, 0, 0) >> 24, expected[f]) << f;
 }
@@ -279,7 +281,7 @@ TEST_F(SpriteImageTest, AssignCopiesBitmapSpritesOnlyAndDuplicateRefusesOtherKin
     for (int kind : {SPRITE_VECTOR, SPRITE_SKELETON}) {
         int other = Sprite_AddNamed("spr_other");
         Sprite_Get(other)->kind = kind;
-        Sprite_Get(target)->Assign(Sprite_Get(other));
+        Sprite_AssignFrom(Sprite_Get(target), Sprite_Get(other));
         EXPECT_EQ(Sprite_Get(target)->frameCount, 2) << kind;
         int count = Sprite_Count();
         EXPECT_EQ(Sprite_Duplicate(other), -1) << kind;
@@ -297,13 +299,13 @@ TEST_F(SpriteImageTest, GrabbedFramesMakeOrExtendASprite)
     int index = Sprite_AddEmpty();
     CSprite* sprite = Sprite_Get(index);
     IBitmap* first = Image(6, 3, 0x0000FF);
-    sprite->AddFrameFromBitmap(first, false, false, true);
+    Sprite_AddFrameFromBitmap(sprite, first, false, false, true);
     delete first;
     EXPECT_EQ(sprite->frameCount, 1);
     EXPECT_EQ(sprite->width, 6);
     EXPECT_EQ(sprite->height, 3);
     IBitmap* second = Image(12, 12, 0x00FF00);
-    sprite->AddFrameFromBitmap(second, false, false, true);
+    Sprite_AddFrameFromBitmap(sprite, second, false, false, true);
     delete second;
     EXPECT_EQ(sprite->frameCount, 2);
     EXPECT_EQ(sprite->bitmaps[1]->width, 6);
@@ -312,7 +314,7 @@ TEST_F(SpriteImageTest, GrabbedFramesMakeOrExtendASprite)
     EXPECT_EQ(sprite->ownedEntryCount, 2);
 
     IBitmap* grab = Image(5, 7, 0xFF0000);
-    sprite->CreateFromBitmap(grab, true, false, false, false, 2, 3, false);
+    Sprite_CreateFromBitmap(sprite, grab, true, false, false, false, 2, 3, false);
     delete grab;
     EXPECT_EQ(sprite->frameCount, 1);
     EXPECT_EQ(sprite->width, 5);
@@ -376,7 +378,7 @@ TEST_F(SpritePageTest, AFrameAddedToALoadedSpriteKeepsTheOthersDrawable)
     LoadTwoFrames();
     CSprite* sprite = Sprite_Get(0);
     IBitmap* grab = Image(2, 2, 0x00FF00);
-    sprite->AddFrameFromBitmap(grab, false, false, true);
+    Sprite_AddFrameFromBitmap(sprite, grab, false, false, true);
     delete grab;
     EXPECT_EQ(sprite->frameCount, 3);
     ASSERT_EQ(sprite->bitmapCount, 3);
@@ -387,6 +389,35 @@ TEST_F(SpritePageTest, AFrameAddedToALoadedSpriteKeepsTheOthersDrawable)
         ASSERT_NE(sprite->GetPageEntry(f), nullptr) << f;
         EXPECT_EQ(sprite->GetPageEntry(f)->texture, sprite->textureIds[f]) << f;
     }
+}
+
+TEST(SpriteImage, FrameBoundsComeFromThePageEntryOrTheOpaquePixels)
+{
+    TPageEntry entries[2] = {};
+    entries[1].xOffset = 3;
+    entries[1].yOffset = 4;
+    entries[1].w = 10;
+    entries[1].h = 20;
+    TPageEntry* list[2] = {&entries[0], &entries[1]};
+    CSprite paged;
+    paged.frameCount = 2;
+    paged.pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof list);
+    memcpy(paged.pageEntries, list, sizeof list);
+    struct Case {
+        int frame;
+        std::vector<int32_t> bounds;
+    } cases[] = {{1, {3, 4, 13, 24}}, {2, {0, 0, 0, 0}}, {-1, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        int32_t* bounds = Sprite_GetFrameBounds(&paged, c.frame);
+        EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), c.bounds) << c.frame;
+        MEMORY_FREE(bounds);
+    }
+
+    CSprite drawn;
+    spritetest::GiveFrames(&drawn, 16, 16, {spritetest::Frame(16, 16, 2, 5, 7, 9)});
+    int32_t* bounds = Sprite_GetFrameBounds(&drawn, 0);
+    EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), (std::vector<int32_t>{2, 5, 7, 9}));
+    MEMORY_FREE(bounds);
 }
 
 }  // namespace
