@@ -19,7 +19,9 @@
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/CollisionTestSupport.h"
+#include "world/Events.h"
 #include "world/Motion_Grid.h"
+#include "world/Run.h"
 
 namespace motiontest {
 
@@ -104,6 +106,17 @@ protected:
 
     ErrorCapture capture_;  // errors that would end the process are recorded
     CRoom* room_ = nullptr;
+};
+
+// The action tests: events and run requests reset after each test.
+class ActionTest : public MotionTest {
+protected:
+    void TearDown() override
+    {
+        Events_Reset();
+        Run_Reset();
+        MotionTest::TearDown();
+    }
 };
 
 // Objects: 0 solid walls, 1 things that are not solid, 2 the mover; every
