@@ -8,6 +8,7 @@
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
+#include "gfx/Camera.h"
 #include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 #include "vm/Profiler.h"
@@ -22,7 +23,7 @@ static bool Culled(float rx, float ry, float x, float y)
     bool outside = ry < (float)view[1] - y || ry < y - (float)view[3] || rx < (float)view[0] - x ||
                    rx < x - (float)view[2];
     if (!outside) return false;
-    CCamera* camera = GameHeader.layerModel ? Camera_GetActive() : nullptr;
+    CCamera* camera = GameHeader.layerModel ? Camera_GetActive(&CameraManager) : nullptr;
     return camera == nullptr || Camera_Is2D(camera);
 }
 

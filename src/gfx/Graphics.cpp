@@ -17,26 +17,10 @@ IBitmap* Surface_ToBitmap(int surface, int x, int y, int width, int height)
     return GR_BitmapFromSurface(GR_Texture_Get(surface), x, y, width, height);
 }
 
-// Culling state and the camera.
+// Culling state.
 
 bool GR_CullingOff;
 bool GR_3DMode;
-struct CCamera {
-    bool is2D;
-};
-
-static CCamera g_camera;
-static bool g_cameraActive;
-
-CCamera* Camera_GetActive() { return g_cameraActive ? &g_camera : nullptr; }
-
-bool Camera_Is2D(const CCamera* camera) { return camera && camera->is2D; }
-
-void Camera_SetActiveStandIn(bool active, bool is2D)
-{
-    g_cameraActive = active;
-    g_camera.is2D = is2D;
-}
 
 void GR_3D_SetDepth(float depth) { g_depth = depth; }
 float GR_3D_GetDepth() { return g_depth; }
@@ -221,5 +205,4 @@ void GR_Reset()
     g_CornerIdEnabled = false;
     g_depth = 0.0f;
     GR_CullingOff = GR_3DMode = false;
-    Camera_SetActiveStandIn(false, false);
 }

@@ -1,5 +1,5 @@
 // Stand-in until the graphics core lands: the vertex batch,
-// the culling flags and camera state of drawing, and the
+// the culling flags of drawing, and the
 // textured-quad calls. The draw-side
 // calls are recorded in order so tests can read them back; nothing is drawn.
 #pragma once
@@ -11,7 +11,7 @@
 struct TPageEntry;
 
 // Everything back to its start-up state: no textures, no recorded draws, no
-// surfaces, culling on, 2D, no camera, an empty view, depth 0.
+// surfaces, culling on, 2D, an empty view, depth 0.
 void GR_Reset();
 
 class IBitmap;
@@ -23,12 +23,6 @@ IBitmap* Surface_ToBitmap(int surface, int x, int y, int width, int height);
 // Culling state: the culling-off flag and the 3D mode.
 extern bool GR_CullingOff;
 extern bool GR_3DMode;
-
-// The active camera: none, or one that is 2D or not (set by tests).
-struct CCamera;
-CCamera* Camera_GetActive();
-bool Camera_Is2D(const CCamera* camera);
-void Camera_SetActiveStandIn(bool active, bool is2D);
 
 // Incremented once per frame at the end of the frame; read as a time stamp.
 extern int GR_FrameCount;

@@ -227,7 +227,7 @@ void GR_SetViewBounds(float x, float y, float w, float h, float angle)
     GR_ViewBounds[3] = (int32_t)(y + (h + boundsH) / 2);
 }
 
-void GR_SetViewProjection(float x, float y, float w, float h, float angle)
+void GR_SetCurrentView(float x, float y, float w, float h, float angle)
 {
     GR_ViewRect[0] = x;
     GR_ViewRect[1] = y;
@@ -235,6 +235,11 @@ void GR_SetViewProjection(float x, float y, float w, float h, float angle)
     GR_ViewRect[3] = h;
     GR_ViewRect[4] = angle;
     GR_SetViewBounds(x, y, w, h, angle);
+}
+
+void GR_SetViewProjection(float x, float y, float w, float h, float angle)
+{
+    GR_SetCurrentView(x, y, w, h, angle);
     float radians = -angle * 0.017453292f;
     float up[3] = {std::sin(radians), std::cos(radians), 0.0f};
     float cx = x + w / 2, cy = y + h / 2;

@@ -54,6 +54,9 @@ void GR_UpdateLocalViewBounds();
 void GR_SetViewport(int x, int y, int w, int h);
 void GR_SetViewProjection(float x, float y, float w, float h, float angle);
 void GR_SetViewBounds(float x, float y, float w, float h, float angle);
+// Stores the rectangle as the current view (GR_ViewRect) and sets the view
+// bounds from it; the matrices are left alone.
+void GR_SetCurrentView(float x, float y, float w, float h, float angle);
 void GR_SetScreenSize(int w, int h);
 void GR_GetScreenSize(int* w, int* h);
 

@@ -12,6 +12,7 @@
 #include "gfx/Graphics.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/Graphics_Window.h"
 #include "gfx/PNG.h"
 
 DisplayRecord g_DisplayRecord = {0, 0, 0, 0, 0, 2048, 1};
@@ -656,6 +657,8 @@ void Window_SetSize(int width, int height)
 {
     g_DisplayRecord.width = g_DisplayRecord.initialWidth = width;
     g_DisplayRecord.height = g_DisplayRecord.initialHeight = height;
+    RenderWidth = width;
+    RenderHeight = height;
 }
 
 void TexturesM_Init()

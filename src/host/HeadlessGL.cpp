@@ -9,6 +9,7 @@
 #include "core/Console.h"
 #include "gfx/GLFunctions.h"
 #include "gfx/GraphicsCaps.h"
+#include "gfx/Graphics_Window.h"
 
 static EGLDisplay g_display = EGL_NO_DISPLAY;
 static EGLContext g_context = EGL_NO_CONTEXT;
@@ -76,7 +77,10 @@ bool HeadlessGL_Create(int width, int height)
         g_height = height;
     }
     HeadlessGL_BindScreen();
+    // The layer's backing size: the display, and the extent of the mouse.
     GR_Display_SetBackBufferSize(width, height);
+    DisplayWidth = WindowWidth = width;
+    DisplayHeight = WindowHeight = height;
     return true;
 }
 

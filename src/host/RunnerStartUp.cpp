@@ -24,7 +24,9 @@
 #include "data/GameOptions.h"
 #include "data/TPageEntry.h"
 #include "gfx/Font_Main.h"
+#include "gfx/Function_Camera.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_Window.h"
 #include "host/CommandLine.h"
 #include "host/Function_Action.h"
 #include "host/Function_Resource.h"
@@ -83,10 +85,12 @@ int InitSubsystems()
     Timing_Init();
     CRC_InitTable();
     Code_Constant_RegisterBuiltins();
+    GR_Window_ClearViewPorts();
     Run_InitGlobals();
     // Before the game file is read: its variable fix-ups look the names up.
     BuiltinVariables_Init();
     HighScore_Reset();
+    InitCameraFunctions();
     ProcessMessages();
     return 1;
 }

@@ -7,18 +7,22 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "data/Background.h"
+#include "data/GameHeader.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
+#include "draw/Room_Views.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/GPUState.h"
 #include "gfx/BuiltinImages.h"
+#include "gfx/Camera.h"
 #include "gfx/Graphics.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"
+#include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/TexturesM.h"
@@ -38,6 +42,7 @@
 #include "vm/VM_Error.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/EventDispatch.h"
 #include "world/Extension.h"
 #include "world/Game_Save.h"
 #include "world/HandleInstanceMovement.h"
@@ -71,8 +76,61 @@ static bool DebuggerPaused() { return DebugPaused != 0; }
 static void SetDebuggerPaused(bool paused) { Debug_SetPaused(paused ? 1 : 0); }
 static bool WaitForDebugger() { return g_DebugWaitForDebugger != 0; }
 static bool InstanceMovement(bool anyPath) { return HandleInstanceMovement(anyPath) != 0; }
-static void RoomStarted(CRoom* room) { Layers_BuildRoomElements(room); }
-static void RoomEnded() { Layers_ResetRoomElements(Current_Room); }
+static void RoomStarted(CRoom* room)
+{
+    if (GameData_LayerModel()) Camera_CreateScriptInstance(&CameraManager);
+    Layers_BuildRoomElements(room);
+    Room_ResizeWindow();
+}
+
+static void RoomEnded()
+{
+    Layers_ResetRoomElements(Current_Room);
+    if (GameData_LayerModel()) Camera_FreeScriptInstance(&CameraManager);
+}
+
+// The cameras of room views.
+static void DestroyAllCameras() { Camera_DestroyAll(&CameraManager); }
+static int CreateCamera() { return Camera_Create(&CameraManager)->id; }
+static int CreateViewCamera(const CRoomView* view) { return Camera_CreateFromRoomView(&CameraManager, view)->id; }
+static void DestroyCamera(int id) { Camera_Destroy(&CameraManager, id); }
+
+static int CloneCamera(int id)
+{
+    CCamera* camera = Camera_Clone(&CameraManager, id);
+    return camera != nullptr ? camera->id : -1;
+}
+
+// The mouse through the drawn views.
+static int ViewsMouseX() { return GR_Window_ViewsMouseX(0); }
+static int ViewsMouseY() { return GR_Window_ViewsMouseY(0); }
+
+static void MouseRoomPosition(int32_t* x, int32_t* y)
+{
+    *x = GR_Window_ViewsMouseX(0);
+    *y = GR_Window_ViewsMouseY(0);
+}
+
+// The room rectangle a view's camera sees: the bounds of the device corners
+// through its inverse view x projection; all 0 without a camera.
+static void ViewCameraRect(int view, int32_t rect[4])
+{
+    rect[0] = rect[1] = rect[2] = rect[3] = 0;
+    const CRoom* room = Current_Room;
+    if (room == nullptr || view < 0 || view >= ROOM_VIEW_COUNT) return;
+    const CCamera* camera = Camera_Find(&CameraManager, room->views[view]->cameraId);
+    if (camera == nullptr) return;
+    const float* m = camera->inverseViewProjection;
+    for (int corner = 0; corner < 4; corner++) {
+        float nx = corner & 1 ? 1.0f : -1.0f, ny = corner & 2 ? 1.0f : -1.0f;
+        int32_t x = GR_Window_Truncate(nx * m[0] + ny * m[4] + m[12]);
+        int32_t y = GR_Window_Truncate(nx * m[1] + ny * m[5] + m[13]);
+        if (corner == 0 || x < rect[0]) rect[0] = x;
+        if (corner == 0 || y < rect[1]) rect[1] = y;
+        if (corner == 0 || x > rect[2]) rect[2] = x;
+        if (corner == 0 || y > rect[3]) rect[3] = y;
+    }
+}
 static void LayerAddInstance(CInstance* instance) { Layers_AddInstance(Current_Room, instance); }
 
 // The graphics device on the headless screen framebuffer, bound before each
@@ -82,7 +140,9 @@ static bool GraphicsInit(int width, int height, uint32_t infoFlags)
     if (!HeadlessGL_Create(width, height)) return false;
     TexturesM_Init();
     SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
-    return GR_D3D_Init(nullptr, width, height, infoFlags) != 0;
+    if (GR_D3D_Init(nullptr, width, height, infoFlags) == 0) return false;
+    Window_SetSize(width, height);
+    return true;
 }
 
 static void DisplaySetAll() { GR_Display_SetAll(-1, -1, -1, -1); }
@@ -218,11 +278,17 @@ void StartUp_InstallHooks()
     variables.physics = PhysicsVariables;
     variables.physicsCount = PhysicsVariableCount;
     variables.backgroundSize = BackgroundSize;
+    variables.viewsMouseX = ViewsMouseX;
+    variables.viewsMouseY = ViewsMouseY;
     BuiltinVariables_SetHooks(&variables);
     RunHooks.instanceMovement = InstanceMovement;
     RunHooks.roomStarted = RoomStarted;
     RunHooks.roomEnded = RoomEnded;
     RunHooks.layerAddInstance = LayerAddInstance;
+    RoomCameraHooks =
+        RoomCameraHookTable{DestroyAllCameras, CreateCamera, CreateViewCamera, CloneCamera, DestroyCamera};
+    DispatchHooks.mouseRoomPosition = MouseRoomPosition;
+    DispatchHooks.viewCameraRect = ViewCameraRect;
     InstancePhysics.createBody = Physics_CreateInstanceBody;
     InstancePhysics.destroyBody = Physics_DestroyInstanceBody;
     InstancePhysics.freeBody = Physics_FreeInstanceBody;

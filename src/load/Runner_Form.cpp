@@ -290,6 +290,7 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     Background_FreeAll();
     TimeLine_FreeAll();
     Room_ResetGlobals();
+    if (GameData_LayerModel()) Room_CreateInternalCamera();
     Extension_FreeAll();
     Path_Free();
     Object_InitTable();

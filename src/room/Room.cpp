@@ -12,6 +12,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/ChunkReader.h"
+#include "data/GameHeader.h"
 #include "data/GameImage.h"
 #include "room/Room_Layers.h"
 #include "vm/CCode.h"
@@ -123,6 +124,8 @@ void CRoom::Clear()
     pixelsToMetres = 0;
     for (CRoomBackground* background : backgrounds) *background = DEFAULT_BACKGROUND;
     for (CRoomView* view : views) {
+        if (GameData_LayerModel() && view->cameraId != -1 && RoomCameraHooks.destroy)
+            RoomCameraHooks.destroy(view->cameraId);
         int32_t surfaceId = view->surfaceId;
         *view = CRoomView{};
         view->wview = 640.0f;
@@ -262,6 +265,7 @@ bool CRoom::LoadFromChunk(const FormChunk* chunk, uint32_t entry)
         v->hspeed = Form_ReadI32(r + 44);
         v->vspeed = Form_ReadI32(r + 48);
         v->object = Form_ReadI32(r + 52);
+        if (GameData_LayerModel() && RoomCameraHooks.createFromView) v->cameraId = RoomCameraHooks.createFromView(v);
     }
 
     // The records' counts are bounded by the image: each takes a 4-byte offset.
@@ -357,10 +361,11 @@ void CRoom::Assign(const CRoom* source, bool instantiate)
     clearDisplay = source->clearDisplay;
     for (int i = 0; i < ROOM_VIEW_COUNT; i++) {
         int32_t surfaceId = views[i]->surfaceId;
-        int32_t cameraId = views[i]->cameraId;
         *views[i] = *source->views[i];
         views[i]->surfaceId = surfaceId;
-        views[i]->cameraId = cameraId;
+        int32_t sourceCamera = source->views[i]->cameraId;
+        bool clone = GameData_LayerModel() && sourceCamera != -1 && RoomCameraHooks.clone;
+        views[i]->cameraId = clone ? RoomCameraHooks.clone(sourceCamera) : -1;
     }
 
     if (ownsStoredData) {

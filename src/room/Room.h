@@ -270,5 +270,35 @@ bool Room_Prepare();
 void Room_ResetGlobals();
 
 // Window pixels to GUI coordinates: the inverse of the GUI view matrix, rows
-// of four (identity until the view module lands).
+// of four; written with the GUI transform by draw/Room_Views.h.
 extern float Room_InverseGUIMatrix[16];
+
+// The GUI size and maximise settings of display_set_gui_size and
+// display_set_gui_maximise; Room_ResetGlobals sets the defaults.
+const float ROOM_GUI_OFFSET_UNSET = 2147483648.0f;
+struct RoomGUISettings {
+    int32_t width, height;  // negative: no GUI scaling that way
+    uint8_t maximise;
+    float offsetX, offsetY;  // ROOM_GUI_OFFSET_UNSET: not given
+    float scaleX, scaleY;
+};
+extern RoomGUISettings Room_GUI;
+
+// The cameras of the views of layer-model rooms: made from a view when a
+// room is loaded, cloned when it is copied, destroyed when it is cleared.
+// The graphics core owns cameras; the start-up installs these. Without them
+// no camera is made (ids stay -1).
+struct RoomCameraHookTable {
+    void (*destroyAll)();
+    int (*create)();  // a new camera's id
+    int (*createFromView)(const CRoomView* view);
+    int (*clone)(int id);  // -1 when the id names no camera
+    void (*destroy)(int id);
+};
+extern RoomCameraHookTable RoomCameraHooks;
+
+// The camera through which a view area is set (Room_SetViewArea); -1 none.
+extern int32_t DefaultCameraId;
+// At game-data load in layer-model games: every camera destroyed, then the
+// default camera made (it gets id 0).
+void Room_CreateInternalCamera();

@@ -24,6 +24,10 @@ int32_t* Room_Order;
 uint32_t Room_LastInstanceId;
 uint32_t Room_LastTileId;
 float Room_InverseGUIMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+static const RoomGUISettings GUI_DEFAULTS = {-1, -1, 0, ROOM_GUI_OFFSET_UNSET, ROOM_GUI_OFFSET_UNSET, 1.0f, 1.0f};
+RoomGUISettings Room_GUI = GUI_DEFAULTS;
+RoomCameraHookTable RoomCameraHooks;
+int32_t DefaultCameraId = -1;
 
 void RoomArray_SetLength(RoomArray* array, int length)
 {
@@ -194,4 +198,11 @@ void Room_ResetGlobals()
     RoomArray_SetLength(&g_replaced, 0);
     Room_LoadOrder(0, nullptr);
     Layers_ResetGlobals();
+    Room_GUI = GUI_DEFAULTS;
+}
+
+void Room_CreateInternalCamera()
+{
+    if (RoomCameraHooks.destroyAll) RoomCameraHooks.destroyAll();
+    DefaultCameraId = RoomCameraHooks.create ? RoomCameraHooks.create() : -1;
 }

@@ -457,9 +457,10 @@ static bool SV_BackgroundShowcolor(CInstance*, int, RValue* value)
 }
 
 // One getter and setter pair per field of a background or view entry.
-#define ENTRY_FLAG(Name, Entry, field)                                                                        \
-    static bool GV_##Name(CInstance*, int i, RValue* out) { return Real(out, Entry(i)->field ? 1 : 0); }     \
-    static bool SV_##Name(CInstance*, int i, RValue* value)                                                  \
+// The view accessors of the header are the public ones (Linkage empty).
+#define ENTRY_FLAG_AS(Linkage, Name, Entry, field)                                                            \
+    Linkage bool GV_##Name(CInstance*, int i, RValue* out) { return Real(out, Entry(i)->field ? 1 : 0); }    \
+    Linkage bool SV_##Name(CInstance*, int i, RValue* value)                                                 \
     {                                                                                                        \
         Entry(i)->field = Flag(value);                                                                       \
         return true;                                                                                         \
@@ -471,13 +472,15 @@ static bool SV_BackgroundShowcolor(CInstance*, int, RValue* value)
         Entry(i)->field = Single(value);                                                                     \
         return true;                                                                                         \
     }
-#define ENTRY_ROUNDED(Name, Entry, field, Type)                                                               \
-    static bool GV_##Name(CInstance*, int i, RValue* out) { return Real(out, Entry(i)->field); }             \
-    static bool SV_##Name(CInstance*, int i, RValue* value)                                                  \
+#define ENTRY_ROUNDED_AS(Linkage, Name, Entry, field, Type)                                                   \
+    Linkage bool GV_##Name(CInstance*, int i, RValue* out) { return Real(out, Entry(i)->field); }            \
+    Linkage bool SV_##Name(CInstance*, int i, RValue* value)                                                 \
     {                                                                                                        \
         Entry(i)->field = (Type)Rounded(value);                                                              \
         return true;                                                                                         \
     }
+#define ENTRY_FLAG(Name, Entry, field) ENTRY_FLAG_AS(static, Name, Entry, field)
+#define ENTRY_ROUNDED(Name, Entry, field, Type) ENTRY_ROUNDED_AS(static, Name, Entry, field, Type)
 
 ENTRY_FLAG(BackgroundVisible, Background, visible)
 ENTRY_FLAG(BackgroundForeground, Background, foreground)
@@ -492,27 +495,29 @@ ENTRY_SINGLE(BackgroundHspeed, Background, hspeed)
 ENTRY_SINGLE(BackgroundVspeed, Background, vspeed)
 ENTRY_ROUNDED(BackgroundBlend, Background, blend, uint32_t)
 ENTRY_SINGLE(BackgroundAlpha, Background, alpha)
-ENTRY_FLAG(ViewVisible, View, visible)
+ENTRY_FLAG_AS(, ViewVisible, View, visible)
 ENTRY_SINGLE(ViewXview, View, xview)
 ENTRY_SINGLE(ViewYview, View, yview)
 ENTRY_SINGLE(ViewWview, View, wview)
 ENTRY_SINGLE(ViewHview, View, hview)
-ENTRY_ROUNDED(ViewXport, View, xport, int32_t)
-ENTRY_ROUNDED(ViewYport, View, yport, int32_t)
-ENTRY_ROUNDED(ViewWport, View, wport, int32_t)
-ENTRY_ROUNDED(ViewHport, View, hport, int32_t)
+ENTRY_ROUNDED_AS(, ViewXport, View, xport, int32_t)
+ENTRY_ROUNDED_AS(, ViewYport, View, yport, int32_t)
+ENTRY_ROUNDED_AS(, ViewWport, View, wport, int32_t)
+ENTRY_ROUNDED_AS(, ViewHport, View, hport, int32_t)
 ENTRY_SINGLE(ViewAngle, View, angle)
 ENTRY_ROUNDED(ViewHborder, View, hborder, int32_t)
 ENTRY_ROUNDED(ViewVborder, View, vborder, int32_t)
 ENTRY_ROUNDED(ViewHspeed, View, hspeed, int32_t)
 ENTRY_ROUNDED(ViewVspeed, View, vspeed, int32_t)
 ENTRY_ROUNDED(ViewObject, View, object, int32_t)
-ENTRY_ROUNDED(ViewSurfaceId, View, surfaceId, int32_t)
-ENTRY_ROUNDED(ViewCamera, View, cameraId, int32_t)
+ENTRY_ROUNDED_AS(, ViewSurfaceId, View, surfaceId, int32_t)
+ENTRY_ROUNDED_AS(, ViewCamera, View, cameraId, int32_t)
 
 #undef ENTRY_FLAG
+#undef ENTRY_FLAG_AS
 #undef ENTRY_SINGLE
 #undef ENTRY_ROUNDED
+#undef ENTRY_ROUNDED_AS
 
 static bool BackgroundSize(int arrayIndex, bool height, RValue* out)
 {

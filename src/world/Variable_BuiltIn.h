@@ -39,6 +39,24 @@ struct BuiltinVariableHooks {
 // Copies the table; null installs none.
 void BuiltinVariables_SetHooks(const BuiltinVariableHooks* hooks);
 
+// The view variables' accessors (view_camera ... view_surface_id) that the
+// view built-ins go through: an index outside 0..7 means view 0; without a
+// current room getters give 0 and setters write nowhere.
+bool GV_ViewCamera(CInstance* instance, int view, RValue* out);
+bool SV_ViewCamera(CInstance* instance, int view, RValue* value);
+bool GV_ViewVisible(CInstance* instance, int view, RValue* out);
+bool SV_ViewVisible(CInstance* instance, int view, RValue* value);
+bool GV_ViewXport(CInstance* instance, int view, RValue* out);
+bool SV_ViewXport(CInstance* instance, int view, RValue* value);
+bool GV_ViewYport(CInstance* instance, int view, RValue* out);
+bool SV_ViewYport(CInstance* instance, int view, RValue* value);
+bool GV_ViewWport(CInstance* instance, int view, RValue* out);
+bool SV_ViewWport(CInstance* instance, int view, RValue* value);
+bool GV_ViewHport(CInstance* instance, int view, RValue* out);
+bool SV_ViewHport(CInstance* instance, int view, RValue* value);
+bool GV_ViewSurfaceId(CInstance* instance, int view, RValue* out);
+bool SV_ViewSurfaceId(CInstance* instance, int view, RValue* value);
+
 // Clears the whole table, then registers the instance and the global
 // variables (the platform ones last).
 void BuiltinVariables_Init();

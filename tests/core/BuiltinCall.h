@@ -52,6 +52,21 @@ struct BuiltinCall {
     }
 };
 
+// A registered built-in by name (a test failure when there is none), with
+// its registered argument count.
+inline BuiltinFunctionProc Builtin_Find(const char* name, int* argumentCount = nullptr)
+{
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    if (id < 0) return nullptr;
+    BuiltinFunctionEntry* entry;
+    BuiltinFunctionProc function;
+    int count, flag;
+    Code_Function_GetInfo(id, &entry, &function, &count, &flag);
+    if (argumentCount != nullptr) *argumentCount = count;
+    return function;
+}
+
 // The real result of a call.
 inline double BuiltinReal(BuiltinFunctionProc function, std::initializer_list<RValue> args)
 {

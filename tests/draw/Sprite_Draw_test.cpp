@@ -9,6 +9,7 @@
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "draw/Sprite_Draw.h"
+#include "gfx/Camera.h"
 #include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Matrix.h"
@@ -96,10 +97,18 @@ TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
         GR_CullingOff = c.cullingOff;
         GR_3DMode = c.mode3D;
         GameHeader.layerModel = c.layerModel;
-        Camera_SetActiveStandIn(c.camera, c.camera2D);
+        Camera_DestroyAll(&CameraManager);
+        if (c.camera) {
+            CCamera* camera = Camera_Create(&CameraManager);
+            float perspective[16];
+            Matrix_BuildPerspective(perspective, 1, 1, 1, 100);
+            if (!c.camera2D) Camera_SetProjMat(camera, perspective);
+            Camera_SetActive(&CameraManager, camera->id);
+        }
         Sprite_Draw(&sprite_, 0, 0xFFFFFF, c.x, c.y, c.xscale, c.yscale, 0, 1);
         EXPECT_EQ(GR_DrawCallCount(), c.drawn ? 1 : 0);
     }
+    Camera_DestroyAll(&CameraManager);
 }
 
 TEST_F(SpriteDrawTest, DrawHandsTheFrameOriginAndRadiansToTheEntryDrawer)

@@ -27,15 +27,7 @@ using gamebuild::GameFile;
 
 BuiltinFunctionProc Builtin(const char* name, int* argumentCount = nullptr)
 {
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    if (id < 0) return nullptr;
-    BuiltinFunctionEntry* entry;
-    BuiltinFunctionProc function;
-    int count, flag;
-    Code_Function_GetInfo(id, &entry, &function, &count, &flag);
-    if (argumentCount != nullptr) *argumentCount = count;
-    return function;
+    return Builtin_Find(name, argumentCount);
 }
 
 double Call(const char* name, std::initializer_list<RValue> args)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/Camera.h"
 #include "load/LoaderTestSupport.h"
 #include "room/RoomTestSupport.h"
 #include "vm/CCode.h"
@@ -454,6 +455,43 @@ TEST_F(RoomTest, CopiesTheRoomSettingsButNotTheNameOrSurfaces)
     EXPECT_EQ(running.views[1]->surfaceId, 12);
     EXPECT_EQ(running.backgrounds[0]->index, 3);
     EXPECT_EQ(running.name, nullptr);
+}
+
+TEST_F(RoomTest, LayerModelViewsHaveCamerasThatCopiesCloneAndClearingDestroys)
+{
+    FileRoom main = Named("rm");
+    main.views.resize(2);
+    main.views[1] = {true, 10, 20, 300, 200, 0, 0, 300, 200, 16, 8, 4, 2, 3};
+    GameFile file;
+    file.header.versionWord = 2;  // the layer model
+    LoadGame(file, {main});
+    EXPECT_EQ(DefaultCameraId, 0);
+    const CRoom* stored = Room_Data(0);
+    int viewCamera = stored->views[1]->cameraId;
+    const CCamera* camera = Camera_Find(&CameraManager, viewCamera);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NE(viewCamera, DefaultCameraId);
+    EXPECT_EQ(camera->viewX, 10.0f);
+    EXPECT_EQ(camera->viewWidth, 300.0f);
+    EXPECT_EQ(camera->borderX, 16.0f);
+    EXPECT_EQ(camera->speedY, 2.0f);
+    EXPECT_EQ(camera->target, 3);
+    {
+        CRoom running;
+        running.Assign(stored, false);
+        int copy = running.views[1]->cameraId;
+        EXPECT_NE(copy, viewCamera);
+        ASSERT_NE(Camera_Find(&CameraManager, copy), nullptr);
+        EXPECT_EQ(Camera_Find(&CameraManager, copy)->viewY, 20.0f);
+        // Assigning again replaces the clone.
+        running.Assign(stored, false);
+        EXPECT_EQ(Camera_Find(&CameraManager, copy), nullptr);
+        copy = running.views[1]->cameraId;
+        running.Clear();
+        EXPECT_EQ(running.views[1]->cameraId, -1);
+        EXPECT_EQ(Camera_Find(&CameraManager, copy), nullptr);
+    }
+    EXPECT_NE(Camera_Find(&CameraManager, viewCamera), nullptr);
 }
 
 // Depth order: equal depths in creation order, lower depths before them,

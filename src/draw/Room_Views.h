@@ -1,0 +1,25 @@
+// Room views, the window size a room asks for, and the GUI transform. Each
+// frame room drawing brings the views up to date (legacy views follow their
+// object or instance, layer-model views update their cameras), rebuilds the
+// view-port records and the port scales, and sets view areas through the
+// default camera; the GUI events draw in a transform that maps the GUI size
+// onto the render area's rectangle in the window. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+// The area being drawn, in room coordinates: left, top, right, bottom.
+// Elements cull against it.
+extern int32_t Room_Rectangle[4];
+
+void Room_UpdateViews();
+// Through the default camera (nothing without one).
+void Room_SetViewArea(float x, float y, float w, float h, float angle);
+void Room_ResizeWindow();
+void Room_UpdateGUIRegion();
+void Room_ResetProjection();
+// The GUI view matrix (a scale, then a translation) and its inverse, with
+// the scales and offsets it was made of; stores the inverse in
+// Room_InverseGUIMatrix. A GUI size of 0 keeps the scale at 1.
+void Room_ComputeGUIMatrix(float* view, float* inverse, float* scaleX, float* scaleY, float* offsetX,
+                           float* offsetY);
