@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "core/MemoryManager.h"
+#include "core/RValue.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_Window.h"
+#include "room/Room.h"
+#include "vm/BuiltinVariable.h"
+#include "world/EventDispatch.h"
+#include "world/IO_Main.h"
+#include "world/Variable_BuiltIn.h"
 
 namespace {
 
@@ -50,6 +57,34 @@ TEST(StartUpWiring, SpriteFontsReachTheSpriteTable)
     GR_CullingOff = false;
     GR_ClearDrawCalls();
     Sprite_FreeAll();
+}
+
+// mouse_x, mouse_y and the mouse events see the pointer through the view
+// drawn under it.
+TEST(StartUpWiring, TheMouseReachesTheRoomThroughTheDrawnViews)
+{
+    BuiltinVariables_Init();
+    GR_Window_Reset();
+    CRoom room;
+    Current_Room = &room;
+    WindowWidth = AppSurfaceWidth = 200;
+    WindowHeight = AppSurfaceHeight = 100;
+    room.views[1]->visible = 1;
+    GR_Window_SetViewPort(1, -1, -1, 100, 0, 100, 100, 500, 300, 50, 50, 0);
+    IO_DeviceMouseX[0] = 150;
+    IO_DeviceMouseY[0] = 40;
+    RValue value = {};
+    g_BuiltinVariables[BuiltinVariable_Find("mouse_x")].getter(nullptr, 0, &value);
+    EXPECT_EQ(value.val, 525);
+    g_BuiltinVariables[BuiltinVariable_Find("mouse_y")].getter(nullptr, 0, &value);
+    EXPECT_EQ(value.val, 320);
+    int32_t x = 0, y = 0;
+    DispatchHooks.mouseRoomPosition(&x, &y);
+    EXPECT_EQ(x, 525);
+    EXPECT_EQ(y, 320);
+    Current_Room = nullptr;
+    IO_DeviceMouseX[0] = IO_DeviceMouseY[0] = 0;
+    GR_Window_Reset();
 }
 
 }  // namespace
