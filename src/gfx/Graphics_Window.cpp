@@ -9,6 +9,7 @@
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/TexturesM.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
 
@@ -334,3 +335,8 @@ void GR_Window_SetMinWidth(int value) { PlatformSetSizeLimit(value); }
 void GR_Window_SetMaxWidth(int value) { PlatformSetSizeLimit(value); }
 void GR_Window_SetMinHeight(int value) { PlatformSetSizeLimit(value); }
 void GR_Window_SetMaxHeight(int value) { PlatformSetSizeLimit(value); }
+
+void GR_Texture_FlushAll()
+{
+    for (GLTexture* texture = g_TextureList; texture != nullptr; texture = texture->next) FlushTexture(texture);
+}

@@ -91,3 +91,7 @@ void GR_Window_SetMinWidth(int value);
 void GR_Window_SetMaxWidth(int value);
 void GR_Window_SetMinHeight(int value);
 void GR_Window_SetMaxHeight(int value);
+
+// draw_texture_flush: every texture's GL objects dropped (made again on
+// next use), in list order.
+void GR_Texture_FlushAll();

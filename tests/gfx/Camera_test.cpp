@@ -12,6 +12,8 @@
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/Events.h"
+#include "world/WorldTestSupport.h"
 
 namespace {
 
@@ -300,6 +302,43 @@ TEST_F(CameraTest, ARoomViewBecomesACameraCentredOnItsRectangle)
     ToDevice(camera, 74, 68, &dx, &dy);
     EXPECT_FLOAT_EQ(dx, 1.0f);
     EXPECT_FLOAT_EQ(dy, 1.0f);
+}
+
+class CameraScriptTest : public worldtest::WorldTest {
+protected:
+    void TearDown() override
+    {
+        Camera_DestroyAll(&CameraManager);
+        WorldTest::TearDown();
+    }
+};
+
+TEST_F(CameraScriptTest, ScriptsRunOnTheScriptInstanceAsTheCamerasEvent)
+{
+    gamebuild::GameFile file;
+    int script = file.AddScript("scr_probe", ProbeCode(file));
+    LoadGame(file);
+    CCamera* camera = Camera_Create(&CameraManager);
+    camera->beginScript = camera->endScript = script;
+    Camera_RunBeginScript(camera);  // no script instance yet: nothing runs
+    EXPECT_TRUE(worldtest::Calls().empty());
+    Camera_CreateScriptInstance(&CameraManager);
+    Current_Event_Object = 42;
+    Camera_RunBeginScript(camera);
+    Camera_RunEndScript(camera);
+    ASSERT_EQ(worldtest::Calls().size(), 2u);
+    EXPECT_EQ(worldtest::Calls()[0].object, camera->id);  // event_object
+    EXPECT_EQ(worldtest::Calls()[0].self, 0);    // the script instance
+    EXPECT_EQ(Current_Event_Object, 42);
+    // An update script runs instead of the follow.
+    camera->updateScript = script;
+    camera->target = 0;
+    camera->viewX = 7;
+    Camera_Update(camera);
+    EXPECT_EQ(worldtest::Calls().size(), 3u);
+    EXPECT_EQ(camera->viewX, 7.0f);
+    Camera_FreeScriptInstance(&CameraManager);
+    EXPECT_EQ(CameraManager.scriptInstance, nullptr);
 }
 
 class CameraDrawTest : public CameraTest {

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "data/GameHeader.h"
+#include "GLTestContext.h"
 #include "gfx/Camera.h"
+#include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
@@ -250,6 +252,25 @@ TEST_F(WindowTest, ColourCaptionAndTheFixedAnswers)
     GR_Window_SetRectangle(5, 5, 10, 10);
     EXPECT_EQ(GR_Window_GetWidth(), 200);
     EXPECT_EQ(GR_Window_GetRenderWidth(), 640);
+}
+
+TEST(WindowTextureTest, FlushingDropsEveryTexturesGLObjectsAndKeepsTheRecords)
+{
+    ASSERT_TRUE(GLTest_StartGraphics(64, 64));
+    GLTexture* target = NewTexture(8, 8, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
+    GLTexture* plain = NewTexture(4, 4, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
+    ASSERT_TRUE(TextureIsRealised(target));
+    ASSERT_TRUE(TextureIsRealised(plain));
+    GR_Texture_FlushAll();
+    for (GLTexture* texture : {target, plain}) {
+        EXPECT_FALSE(TextureIsRealised(texture));
+        EXPECT_EQ(texture->framebuffer, TEXTURE_NO_NAME);
+        EXPECT_EQ(TextureWidth(texture), texture == target ? 8 : 4);
+    }
+    FreeTexture(target);
+    FreeTexture(plain);
+    GR_Reset();
+    GraphicsDevice_Reset();
 }
 
 }  // namespace
