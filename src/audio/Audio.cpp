@@ -195,6 +195,7 @@ void Audio_Suspend()
 }
 
 void Audio_Resume() { g_suspended = false; }
+bool Audio_IsSuspended() { return g_suspended; }
 
 int Audio_FadeFps()
 {

@@ -31,6 +31,7 @@ void Audio_PauseAll();
 void Audio_ResumeAll();
 void Audio_Suspend();
 void Audio_Resume();
+bool Audio_IsSuspended();
 // Logs the pending OpenAL error with its label (none: the short line).
 void Audio_CheckError(const char* label);
 // The frame rate that turns fade times into frames: the game clock's rate

@@ -1,7 +1,12 @@
 // The sound actions: see the header.
 #include "audio/Function_Action_Sound.h"
 
-#include "audio/Sound.h"
+#include "audio/Audio.h"
+#include "audio/CAudioVoice.h"
+#include "audio/Function_Audio.h"
+#include "audio/Sound_Main.h"
+#include "audio/SoundHardware.h"
+#include "core/Error.h"
 #include "core/Builtin.h"
 #include "core/RValue.h"
 #include "world/Function_Action.h"
@@ -16,6 +21,51 @@ void F_ActionReplaceSound(RValue* result, CInstance* self, CInstance* other, int
     int kind = sound->kind;
     bool preload = sound->preload != 0;
     Sound_Replace(index, name, kind, preload);
+}
+
+// action_sound (sound, loop).
+void F_ActionSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int index = TNGetInt32(args, 0);
+    bool loop = TNGetBool(args, 1);
+    if (Audio_IsNewAudio()) {
+        Audio_PlaySimpleSound(index, loop ? 1 : 0, 1.0f);
+        return;
+    }
+    CSound* sound = Sound_Get(index);
+    if (sound == nullptr) {
+        Error_Report("Trying to play non-existing sound.", 0);
+        return;
+    }
+    Sound_Play(sound->fileName, sound->GetSampleId(), loop);
+}
+
+void F_ActionEndSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int index = TNGetInt32(args, 0);
+    if (Audio_IsNewAudio()) {
+        Audio_StopSound(index);
+        return;
+    }
+    CSound* sound = Sound_Get(index);
+    if (sound == nullptr) {
+        Error_Report("Trying to stop non-existing sound.", 0);
+        return;
+    }
+    Sound_Stop(sound->fileName, sound->GetSampleId());
+}
+
+void F_ActionIfSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    int index = TNGetInt32(args, 0);
+    bool playing;
+    if (Audio_IsNewAudio()) {
+        playing = Audio_IsPlaying(index) != 0;
+    } else {
+        CSound* sound = Sound_Get(index);
+        playing = sound != nullptr && Sound_IsPlaying(sound->fileName, sound->GetSampleId());
+    }
+    RValue_SetReal(result, playing ? 1.0 : 0.0);
 }
 
 // ---- CD audio ----

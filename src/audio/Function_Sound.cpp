@@ -4,7 +4,7 @@
 
 #include "audio/Audio.h"
 #include "audio/CSoundAsset.h"
-#include "audio/Sound.h"
+#include "audio/Sound_Main.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "vm/Code_Function.h"

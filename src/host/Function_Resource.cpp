@@ -3,7 +3,7 @@
 
 #include "audio/CSoundAsset.h"
 #include "audio/Function_Sound.h"
-#include "audio/Sound.h"
+#include "audio/Sound_Main.h"
 #include "core/RValue.h"
 #include "data/Background.h"
 #include "data/GameHeader.h"

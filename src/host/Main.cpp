@@ -9,6 +9,7 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
+#include "audio/SoundHardware.h"
 #include "core/Error.h"
 #include "host/FrameDriver.h"
 #include "host/PlatformPaths.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
     Runner_PlatformArguments = arguments.c_str();
     if (InitRunner() == 0) return 1;
     int status = FrameDriver_Run();
+    Sound_ShutdownHardware();
     Audio_Shutdown();
     AudioDevice_Close();
     return status;

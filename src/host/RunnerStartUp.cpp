@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include "audio/Audio.h"
-#include "audio/AudioDevice.h"
 #include "audio/CSoundAsset.h"
 #include "audio/Function_Audio.h"
+#include "audio/SoundHardware.h"
+#include "audio/Sound_Main.h"
 #include "core/CRC.h"
 #include "core/Console.h"
 #include "core/Error.h"
@@ -195,22 +196,27 @@ static void ResetTables()
 {
     Font_Init();
     Audio_FreeSounds();
+    Sound_FreeAll();
 }
 
-// The sound chunks of a game of the audio engine (the older sound system
-// reads them otherwise).
-static bool LoadSounds(const FormChunk* chunk) { return !Option_IsSet(OPTION_NEW_AUDIO) || Audio_Load(chunk); }
+// The sound chunks go to the audio engine or the older sound system, as the
+// game's options say.
+static bool LoadSounds(const FormChunk* chunk)
+{
+    return Option_IsSet(OPTION_NEW_AUDIO) ? Audio_Load(chunk) : Sound_Init(chunk);
+}
+
 static bool LoadSoundData(const FormChunk* chunk)
 {
-    return !Option_IsSet(OPTION_NEW_AUDIO) || Audio_LoadWAVs(chunk);
+    return Option_IsSet(OPTION_NEW_AUDIO) ? Audio_LoadWAVs(chunk) : Wave_Init(chunk);
 }
 
-// The sound device (none with "-noaudio"), the engine, then its sounds.
+// The sound device (none with "-noaudio") and the engine, then the sounds of
+// either system.
 static bool PrepareSounds()
 {
-    if (!Audio_NoAudio()) AudioDevice_Open();
-    Audio_Init();
-    return Audio_Prepare();
+    Sound_InitHardware();
+    return Audio_Prepare() && Sound_Prepare();
 }
 
 void RunnerStartUp_InstallLoaderHooks()

@@ -3,7 +3,8 @@
 
 #include "audio/Audio.h"
 #include "audio/CSoundAsset.h"
-#include "audio/Sound.h"
+#include "audio/SoundHardware.h"
+#include "audio/Sound_Main.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "data/Background.h"
@@ -166,8 +167,8 @@ static void EndFrame(bool present) { End_Frame(present ? 1 : 0); }
 static void DisplayReset() { GR_D3D_Reset(); }
 static void GameStartDisplay() { GR_SetTextureInterpolation(GR_InterpolationOption); }
 
-// The audio engine's tick once a frame.
-static void AudioUpdate(int64_t) { Audio_Tick(); }
+// Both sound systems' tick once a frame.
+static void AudioUpdate(int64_t) { Audio_Update(); }
 
 // At the end of a game every voice stops at once, then the GPU states reset.
 static void GameEndReset()

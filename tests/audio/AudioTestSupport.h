@@ -15,6 +15,8 @@
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
 #include "audio/CSoundAsset.h"
+#include "audio/SoundHardware.h"
+#include "audio/Sound_Main.h"
 #include "core/Console.h"
 #include "data/ChunkReader.h"
 #include "data/GameOptions.h"
@@ -51,8 +53,10 @@ struct ConsoleCapture : tagIConsole {
 };
 
 // Runs the SOND and AUDO chunks of a whole image through the engine's
-// loaders (AUDO as the game file's, group 0); false on damage.
-inline bool LoadAudioChunks(const std::vector<uint8_t>& image)
+// loaders (AUDO as the game file's, group 0), or the given ones; false on
+// damage.
+inline bool LoadAudioChunks(const std::vector<uint8_t>& image, bool (*sond)(const FormChunk*) = Audio_Load,
+                            bool (*audo)(const FormChunk*) = Audio_LoadWAVs)
 {
     uint32_t offset = 8;
     while (offset + 8 <= image.size()) {
@@ -63,16 +67,17 @@ inline bool LoadAudioChunks(const std::vector<uint8_t>& image)
         chunk.base = image.data();
         chunk.baseSize = (uint32_t)image.size();
         if (chunk.size > image.size() - offset - 8) return false;
-        if (chunk.tag == FormTag("SOND") && !Audio_Load(&chunk)) return false;
-        if (chunk.tag == FormTag("AUDO") && !Audio_LoadWAVs(&chunk)) return false;
+        if (chunk.tag == FormTag("SOND") && !sond(&chunk)) return false;
+        if (chunk.tag == FormTag("AUDO") && !audo(&chunk)) return false;
         offset += 8 + chunk.size;
     }
     return true;
 }
 
-// Fills the engine's sound table with sounds of these names and no data
-// (an empty name leaves its slot empty).
-inline void LoadSoundNames(const std::vector<std::string>& names)
+// Fills the engine's sound table (or, with Sound_Init, the older system's)
+// with sounds of these names and no data (an empty name leaves its slot
+// empty).
+inline void LoadSoundNames(const std::vector<std::string>& names, bool (*sond)(const FormChunk*) = Audio_Load)
 {
     gamebuild::GameFile file;
     file.order = {"GEN8", "OPTN", "STRG"};
@@ -81,23 +86,32 @@ inline void LoadSoundNames(const std::vector<std::string>& names)
         file.sounds.back().present = !name.empty();
         file.sounds.back().name = name;
     }
-    ASSERT_TRUE(LoadAudioChunks(file.Build()));
+    ASSERT_TRUE(LoadAudioChunks(file.Build(), sond));
 }
 
+// The audio engine (or, for LegacyAudioTest, the older sound system with
+// its hardware) over the loopback device; every sound table is emptied at the
+// end.
 class AudioTest : public ::testing::Test {
 protected:
+    explicit AudioTest(bool legacy = false) : legacy_(legacy) {}
+
     void SetUp() override
     {
         flags_ = GameOptions.flags;
-        GameOptions.flags |= OPTION_NEW_AUDIO;
+        if (legacy_) GameOptions.flags &= ~OPTION_NEW_AUDIO;
+        else GameOptions.flags |= OPTION_NEW_AUDIO;
         NoAudioFlag = false;
         Form_Damaged = false;
         ASSERT_TRUE(AudioDevice_OpenLoopback(RATE, 1));
-        Audio_Init();
+        if (legacy_) Sound_InitHardware();
+        else Audio_Init();
     }
 
     void TearDown() override
     {
+        Sound_FreeAll();
+        Sound_ShutdownHardware();
         Audio_Shutdown();
         AudioDevice_Close();
         NoAudioFlag = false;
@@ -106,19 +120,20 @@ protected:
     }
 
     // Writes the file's SOND and AUDO chunks and loads them as the game
-    // file's (AUDO for group 0); false on damage.
+    // file's (AUDO for group 0), into the system under test; false on damage.
     bool LoadChunks(gamebuild::GameFile& file)
     {
         file.order = {"GEN8", "OPTN", "STRG"};
         image_ = file.Build();
         if (image_.empty()) return false;
-        return LoadImage();
+        return legacy_ ? LoadAudioChunks(image_, Sound_Init, Wave_Init) : LoadImage();
     }
 
     bool LoadImage() { return LoadAudioChunks(image_); }
 
     // One WAV sound per sample list (mono, RATE), named snd0, snd1, ...,
-    // loaded and prepared.
+    // loaded and, for the engine, prepared (older system: kind 0 samples, not
+    // preloaded).
     void LoadWavs(const std::vector<std::vector<int16_t>>& sounds)
     {
         gamebuild::GameFile file;
@@ -126,11 +141,16 @@ protected:
             gamebuild::FileSound sound;
             sound.name = "snd" + std::to_string(i);
             sound.audio = (int32_t)i;
+            if (legacy_) {
+                sound.kind = 0;
+                sound.extension = ".wav";
+                sound.fileName = sound.name + ".wav";
+            }
             file.sounds.push_back(sound);
             file.audio.push_back(gamebuild::WavImage(RATE, 1, sounds[i]));
         }
         ASSERT_TRUE(LoadChunks(file));
-        ASSERT_TRUE(Audio_Prepare());
+        if (!legacy_) ASSERT_TRUE(Audio_Prepare());
     }
 
     std::vector<float> Render(int frames)
@@ -143,7 +163,22 @@ protected:
     std::vector<uint8_t> image_;
 
 private:
+    bool legacy_;
     uint32_t flags_ = 0;
 };
+
+class LegacyAudioTest : public AudioTest {
+protected:
+    LegacyAudioTest() : AudioTest(true) {}
+};
+
+// Expects out to hold samples (from first) times gain, silence past their end.
+inline void ExpectSamples(const std::vector<float>& out, const std::vector<int16_t>& samples, size_t first, float gain)
+{
+    for (size_t i = 0; i < out.size(); i++) {
+        float expected = first + i < samples.size() ? samples[first + i] / 32768.0f * gain : 0.0f;
+        ASSERT_NEAR(out[i], expected, 1e-5) << "sample " << first + i;
+    }
+}
 
 }  // namespace audiotest

@@ -9,14 +9,7 @@ namespace {
 using audiotest::AudioTest;
 using audiotest::Saw;
 
-// Expects out to hold samples (from first) times gain.
-void ExpectSamples(const std::vector<float>& out, const std::vector<int16_t>& samples, size_t first, float gain)
-{
-    for (size_t i = 0; i < out.size(); i++) {
-        float expected = first + i < samples.size() ? samples[first + i] / 32768.0f * gain : 0.0f;
-        ASSERT_NEAR(out[i], expected, 1e-5) << "sample " << first + i;
-    }
-}
+using audiotest::ExpectSamples;
 
 class VoiceTest : public AudioTest {
 protected:

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "AudioTestSupport.h"
-#include "audio/Sound.h"
+#include "audio/Sound_Main.h"
 #include "core/BuiltinCall.h"
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "data/GameOptions.h"
+#include "core/TempRoots.h"
 
 namespace {
 
@@ -35,15 +36,26 @@ protected:
         Error_ResetState();
         flags_ = GameOptions.flags;
         GameOptions.flags &= ~OPTION_NEW_AUDIO;
-        Sound_AddNamed("snd_a");
-        Sound_AddNamed("snd_b");
-        Sound_Get(0)->kind = 1;
-        Sound_Get(0)->preload = 1;
+        gamebuild::GameFile legacy;
+        legacy.sounds.resize(2);
+        legacy.sounds[0].name = "snd_a";
+        legacy.sounds[0].kind = 1;
+        legacy.sounds[0].group = 1;  // preload
+        legacy.sounds[1].name = "snd_b";
+        legacy.sounds[1].kind = 0;
+        legacy.sounds[1].audio = 0;
+        legacy.audio.push_back(gamebuild::WavImage(audiotest::RATE, 1, audiotest::Saw(100)));
+        legacy.order = {"GEN8", "OPTN", "STRG"};
+        legacyImage_ = legacy.Build();
+        ASSERT_TRUE(audiotest::LoadAudioChunks(legacyImage_, Sound_Init, Wave_Init));
+        roots_.Put("save/boom.wav", Wav());
+        roots_.Put("save/hit.wav", Wav());
     }
 
     void TearDown() override
     {
         Sound_FreeAll();
+        Sound_ShutdownHardware();
         GameOptions.flags = flags_;
         Error_ResetState();
         g_ShowErrorDialogs = dialogs_;
@@ -64,6 +76,15 @@ protected:
         BuiltinCall call(F_SoundName, {Real(index)});
         return call.Text();
     }
+
+    static std::string Wav()
+    {
+        std::vector<uint8_t> bytes = gamebuild::WavImage(audiotest::RATE, 1, audiotest::Saw(50));
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    TempRoots roots_;
+    std::vector<uint8_t> legacyImage_;
 
 private:
     bool dialogs_ = false;
@@ -100,19 +121,24 @@ TEST_F(SoundFunctionsTest, QueriesAskTheSystemTheOptionChooses)
 TEST_F(SoundFunctionsTest, LegacyEditsAddReplaceDeleteDiscardAndRestore)
 {
     EXPECT_EQ(BuiltinReal(F_SoundAdd, {Str("boom.wav"), Real(3), Real(1)}), 2);
-    EXPECT_EQ(Name(2), "__newsound2");
+    EXPECT_EQ(Name(2), "boom.wav");
     EXPECT_EQ(BuiltinReal(F_SoundGetKind, {Real(2)}), 3);
     EXPECT_EQ(BuiltinReal(F_SoundGetPreload, {Real(2)}), 1);
+    EXPECT_EQ(BuiltinReal(F_SoundAdd, {Str("none.wav"), Real(0), Real(1)}), -1);
+    EXPECT_EQ(BuiltinReal(F_SoundExists, {Real(3)}), 1);  // the failed add's slot stays
 
     EXPECT_EQ(BuiltinReal(F_SoundReplace, {Real(1), Str("hit.wav"), Real(2), Real(0)}), 1);
     EXPECT_EQ(Name(1), "snd_b");
     EXPECT_EQ(BuiltinReal(F_SoundGetKind, {Real(1)}), 2);
     EXPECT_EQ(BuiltinReal(F_SoundReplace, {Real(9), Str("hit.wav"), Real(2), Real(0)}), 0);
 
-    BuiltinReal(F_SoundDiscard, {Real(1)});
-    EXPECT_FALSE(Sound_Get(1)->loaded);
     BuiltinReal(F_SoundRestore, {Real(1)});
-    EXPECT_TRUE(Sound_Get(1)->loaded);
+    int restored = Sound_Get(1)->sampleId;
+    EXPECT_GE(restored, 0);
+    BuiltinReal(F_SoundDiscard, {Real(1)});
+    EXPECT_EQ(Sound_Get(1)->sampleId, -1);
+    BuiltinReal(F_SoundRestore, {Real(1)});
+    EXPECT_GT(Sound_Get(1)->sampleId, restored);
     BuiltinReal(F_SoundDiscard, {Real(7)});  // missing: nothing
 
     EXPECT_EQ(BuiltinReal(F_SoundDelete, {Real(1)}), 1);
@@ -133,10 +159,11 @@ TEST_F(SoundFunctionsTest, UnderNewAudioTheLegacyEditsDoNothing)
     EXPECT_EQ(Sound_Count(), 2);
     EXPECT_EQ(BuiltinReal(F_SoundReplace, {Real(0), Str("hit.wav"), Real(2), Real(0)}), 0);
     EXPECT_EQ(BuiltinReal(F_SoundGetKind, {Real(0)}), 1);
-    BuiltinReal(F_SoundDiscard, {Real(0)});
-    EXPECT_FALSE(Sound_Get(0)->loaded);  // records start unloaded; discard did not run, restore neither
-    BuiltinReal(F_SoundRestore, {Real(0)});
-    EXPECT_FALSE(Sound_Get(0)->loaded);
+    BuiltinReal(F_SoundRestore, {Real(1)});
+    EXPECT_EQ(Sound_Get(1)->sampleId, -1);  // nothing restored it
+    Sound_Get(1)->GetSampleId();
+    BuiltinReal(F_SoundDiscard, {Real(1)});
+    EXPECT_GE(Sound_Get(1)->sampleId, 0);  // nor discarded it
     EXPECT_EQ(BuiltinReal(F_SoundDelete, {Real(0)}), 0);
     EXPECT_EQ(BuiltinReal(F_SoundDelete, {Real(8)}), 0);
     EXPECT_TRUE(Sound_Exists(0));

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "audio/Function_Action_Sound.h"
-#include "audio/Sound.h"
+#include "audio/AudioTestSupport.h"
+#include "audio/Sound_Main.h"
 #include "core/TempRoots.h"
 #include "data/Background.h"
 #include "data/Sprite.h"
@@ -45,29 +46,32 @@ TEST_F(ActionTest, TheFamilyIsRegisteredInItsOrder)
         {26, "action_path", 4, nullptr},
         {32, "action_kill_object", 0, nullptr},
         {41, "action_sprite_colour", 2, F_ActionSpriteColor},
-        {43, "action_current_room", 0, nullptr},
-        {45, "action_next_room", 0, nullptr},
-        {60, "action_restart_game", 0, nullptr},
-        {61, "action_save_game", 1, F_GameSave},
-        {62, "action_load_game", 1, F_GameLoad},
-        {63, "action_replace_sprite", 3, nullptr},
-        {64, "action_replace_sound", 2, nullptr},
-        {65, "action_replace_background", 2, nullptr},
-        {66, "action_if_empty", 3, nullptr},
-        {70, "action_if_object", 3, nullptr},
-        {74, "action_execute_script", 6, nullptr},
-        {76, "action_if_variable", 3, nullptr},
-        {77, "action_set_score", 1, nullptr},
-        {79, "action_highscore_clear", 0, nullptr},
-        {82, "action_draw_life_images", 3, nullptr},
-        {85, "action_set_caption", 6, nullptr},
-        {86, "action_cd_play", 2, nullptr},
-        {91, "action_cd_playing", 0, nullptr},
-        {92, "action_webpage", 1, nullptr},
-        {93, "action_draw_sprite", 4, nullptr},
-        {94, "action_draw_background", 4, nullptr},
+        {42, "action_sound", 2, F_ActionSound},
+        {43, "action_end_sound", 1, F_ActionEndSound},
+        {44, "action_if_sound", 1, F_ActionIfSound},
+        {46, "action_current_room", 0, nullptr},
+        {48, "action_next_room", 0, nullptr},
+        {63, "action_restart_game", 0, nullptr},
+        {64, "action_save_game", 1, F_GameSave},
+        {65, "action_load_game", 1, F_GameLoad},
+        {66, "action_replace_sprite", 3, nullptr},
+        {67, "action_replace_sound", 2, nullptr},
+        {68, "action_replace_background", 2, nullptr},
+        {69, "action_if_empty", 3, nullptr},
+        {73, "action_if_object", 3, nullptr},
+        {77, "action_execute_script", 6, nullptr},
+        {79, "action_if_variable", 3, nullptr},
+        {80, "action_set_score", 1, nullptr},
+        {82, "action_highscore_clear", 0, nullptr},
+        {85, "action_draw_life_images", 3, nullptr},
+        {88, "action_set_caption", 6, nullptr},
+        {89, "action_cd_play", 2, nullptr},
+        {94, "action_cd_playing", 0, nullptr},
+        {95, "action_webpage", 1, nullptr},
+        {96, "action_draw_sprite", 4, nullptr},
+        {97, "action_draw_background", 4, nullptr},
     };
-    ASSERT_EQ(g_BuiltinFunctionCount - start, 95);
+    ASSERT_EQ(g_BuiltinFunctionCount - start, 98);
     for (const Place& p : places) {
         EXPECT_STREQ(g_BuiltinFunctions[start + p.offset].name, p.name);
         EXPECT_EQ(g_BuiltinFunctions[start + p.offset].argumentCount, p.argumentCount) << p.name;
@@ -123,7 +127,7 @@ TEST_F(ResourceActionTest, ReplacementsKeepTheResourcesSettings)
     settings->preload = 0;
     settings->xOrigin = 3;
     settings->yOrigin = 4;
-    Sound_AddNamed("snd");
+    audiotest::LoadSoundNames({"snd"}, Sound_Init);
     Sound_Get(0)->kind = 3;
     Sound_Get(0)->preload = 0;
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/Sound.h"
+#include "audio/Sound_Main.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
+#include "audio/AudioTestSupport.h"
 #include "gfx/FontTestSupport.h"
 #include "gfx/Shader.h"
 #include "data/GameOptions.h"
@@ -38,6 +39,7 @@ protected:
         first.name = "spr_first";
         file.options.flags |= OPTION_NEW_AUDIO;
         file.sprites.push_back(first);
+        std::vector<std::string> legacySounds;
         for (int k = 0; k < KIND_COUNT; k++) {
             for (int j = 0; j <= k; j++) {
                 std::string name = From(j);
@@ -51,12 +53,14 @@ protected:
                 case SCRIPT: file.AddScript(name, code); break;
                 case ROOM: file.rooms.push_back({}); file.rooms.back().name = name; break;
                 case AUDIO: file.sounds.push_back({}); file.sounds.back().name = name; break;
-                case SOUND: Sound_AddNamed(name.c_str()); break;
+                case SOUND: legacySounds.push_back(name); break;
                 case SHADER: Shader_Create(name.c_str()); break;
                 }
             }
         }
         ASSERT_EQ(Load(file), 0);
+        // The older system's names beside the engine's (a game has one or the other).
+        audiotest::LoadSoundNames(legacySounds, Sound_Init);
     }
 
     void TearDown() override

@@ -256,6 +256,115 @@ TEST_F(MainTest, AnUnwritableSaveAreaIsNamedOnceWithItsReason)
     EXPECT_EQ(run.CountWith("room created"), 1);
 }
 
+// Prints text + string(call(index)) for a built-in of one argument.
+std::string PrintCall(const std::string& text, const char* call, int index)
+{
+    return "push.s \"" + text + "\"\npush.d " + std::to_string(index) + "\nconv.d.v\ncall.i " + call +
+           ", 1\ncall.i string, 1\nadd.v.s\ncall.i show_debug_message, 1\npopz.v\n";
+}
+
+// A game of the older sound system: a looping sample, a one-shot through
+// the sound action, MP3 music beside the game file, a fade; after five steps
+// the loop stops and the game ends.
+gamebuild::GameFile LegacySoundGame()
+{
+    gamebuild::GameFile file;
+    int create = file.AddAsm("gml_Object_obj_player_Create_0", R"asm(
+push.d 0
+conv.d.v
+pop.v.v self.$steps
+push.d 0
+conv.d.v
+call.i sound_loop, 1
+popz.v
+push.d 0
+conv.d.v
+push.d 1
+conv.d.v
+call.i action_sound, 2
+popz.v
+push.d 2
+conv.d.v
+call.i sound_play, 1
+popz.v
+push.d 200
+conv.d.v
+push.d 0.5
+conv.d.v
+push.d 0
+conv.d.v
+call.i sound_fade, 3
+popz.v
+)asm" + PrintCall("loop playing ", "sound_isplaying", 0) +
+                                               PrintCall("music playing ", "sound_isplaying", 2) + "exit.i\n");
+    int step = file.AddAsm("gml_Object_obj_player_Step_0", R"asm(
+push.v self.$steps
+push.d 1
+add.d.v
+pop.v.v self.$steps
+push.v self.$steps
+push.d 5
+set.d.v ge
+bf done
+push.d 0
+conv.d.v
+call.i sound_stop, 1
+popz.v
+)asm" + PrintCall("beep playing ", "action_if_sound", 1) +
+                                             PrintCall("loop playing ", "sound_isplaying", 0) + R"asm(
+call.i game_end, 0
+popz.v
+done:
+exit.i
+)asm");
+    gamebuild::FileObject player;
+    player.name = "obj_player";
+    player.events = {{0, 0, create}, {3, 0, step}};
+    file.objects = {player};
+    gamebuild::FileRoom room;
+    room.name = "rm_main";
+    room.speed = 30;
+    room.instances = {{0, 0, 0, 100001}};
+    file.rooms = {room};
+    file.header.roomOrder = {0};
+    file.header.lastInstanceId = 100001;
+    std::vector<int16_t> tone(22050);
+    for (size_t i = 0; i < tone.size(); i++) tone[i] = (int16_t)((int)(i % 100) * 100 - 5000);
+    const char* names[] = {"snd_loop", "snd_beep", "snd_music"};
+    for (int i = 0; i < 3; i++) {
+        gamebuild::FileSound sound;
+        sound.name = names[i];
+        sound.kind = i == 2 ? 1 : 0;
+        sound.extension = i == 2 ? ".mp3" : ".wav";
+        sound.fileName = i == 2 ? "Tone.mp3" : std::string(names[i]) + ".wav";
+        sound.audio = i == 2 ? -1 : i;
+        sound.group = 1;  // preloaded
+        file.sounds.push_back(sound);
+    }
+    file.audio = {gamebuild::WavImage(22050, 1, tone), gamebuild::WavImage(22050, 1, tone)};
+    return file;
+}
+
+TEST_F(MainTest, AGameThatPlaysSoundsInItsEventsRuns)
+{
+    Write("game.ios", LegacySoundGame().Build());
+    const char* source = getenv("LC_TEST_SOURCE_DIR");
+    std::filesystem::copy_file(std::string(source ? source : ".") + "/tests/audio/fixtures/tone.mp3",
+                               Path("tone.mp3"));
+    RunResult run = Run({"game.ios"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* line : {"loop playing 1", "music playing 1", "beep playing 1", "loop playing 0"}) {
+        EXPECT_EQ(run.CountWith(line), 1) << line << "\n" << run.output;
+    }
+    EXPECT_EQ(run.CountWith("ERROR"), 0) << run.output;
+
+    // Without sound the same calls answer as silent ones.
+    RunResult silent = Run({"game.ios", "-noaudio"});
+    EXPECT_EQ(silent.status, 0) << silent.output;
+    EXPECT_EQ(silent.CountWith("loop playing 0"), 2) << silent.output;
+    EXPECT_EQ(silent.CountWith("music playing 0"), 1) << silent.output;
+}
+
 TEST(SaveFolderName, KeepsPlainBytesAndAddsTheId)
 {
     struct Case {

@@ -7,7 +7,7 @@
 
 #include "ScriptTestSupport.h"
 #include "audio/AudioTestSupport.h"
-#include "audio/Sound.h"
+#include "audio/Sound_Main.h"
 #include "core/ValueTestSupport.h"
 #include "data/Background.h"
 #include "data/ChunkReader.h"
@@ -273,15 +273,14 @@ TEST_F(ConstantTest, ResourcesShadowConstantsInTheFixedOrder)
                 roomtest::LoadRoomNames(names);
                 continue;
             }
-            if (order[k] == AUDIO) {
+            if (order[k] == AUDIO || order[k] == SOUND) {
                 std::vector<std::string> names((size_t)k + 1, "filler");
                 names.push_back("asset");
-                audiotest::LoadSoundNames(names);
+                audiotest::LoadSoundNames(names, order[k] == AUDIO ? Audio_Load : Sound_Init);
                 continue;
             }
-            int (*add)(const char*) = order[k] == SOUND ? Sound_AddNamed : Shader_Create;
-            for (int i = 0; i < k + 1; i++) add("filler");
-            add("asset");
+            for (int i = 0; i < k + 1; i++) Shader_Create("filler");
+            Shader_Create("asset");
         }
         EXPECT_EQ(Resolve("asset"), first + 1) << "first kind " << first;
     }

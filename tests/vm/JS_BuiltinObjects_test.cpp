@@ -9,7 +9,7 @@
 #include "JSTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "audio/AudioTestSupport.h"
-#include "audio/Sound.h"
+#include "audio/Sound_Main.h"
 #include "data/PathTestSupport.h"
 #include "data/Sprite.h"
 #include "gfx/Font_Main.h"
@@ -287,7 +287,7 @@ TEST_F(BuiltinObjects, ResourceNamesMapToIndicesLaterKindsWinning)
     Shader_Create("sh_first");
     Shader_Create("sh_plain");
     pathtest::LoadPathNames({"", "pth_loop"});
-    Sound_AddNamed("snd_boom");
+    audiotest::LoadSoundNames({"snd_boom"}, Sound_Init);
     audiotest::LoadSoundNames({"", "aud_hum"});
     Font_Init();
     Font_AddSprite(-1, 32, true, 0);

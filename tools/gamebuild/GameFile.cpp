@@ -692,14 +692,16 @@ std::vector<uint8_t> GameFile::Write(std::string* error, const std::vector<std::
                 out.Put32(table + 4 * (uint32_t)i, out.Size());
                 out.Text(sound.name, &texts);
                 out.U32((uint32_t)sound.kind);
-                out.U32(0);  // extension
-                if (sound.fileName.empty()) out.U32(0);
-                else out.Text(sound.fileName, &texts);
-                out.U32(0);  // effects
-                uint32_t bits;
-                memcpy(&bits, &sound.volume, 4);
-                out.U32(bits);
-                out.U32(0);  // pan
+                for (const std::string* text : {&sound.extension, &sound.fileName}) {
+                    if (text->empty()) out.U32(0);
+                    else out.Text(*text, &texts);
+                }
+                out.U32((uint32_t)sound.effects);
+                for (float value : {sound.volume, sound.pan}) {
+                    uint32_t bits;
+                    memcpy(&bits, &value, 4);
+                    out.U32(bits);
+                }
                 out.U32((uint32_t)sound.group);
                 out.U32((uint32_t)sound.audio);
             }

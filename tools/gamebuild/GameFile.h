@@ -278,15 +278,20 @@ struct FilePath {
     std::vector<FilePathPoint> points;
 };
 
-// One SOND entry of the audio engine; audio names an entry of the AUDO
-// chunk (-1: none). Kinds: 101 WAV, 103 Ogg decoded at load, 102 Ogg kept
-// in memory, 100 a streamed file.
+// One SOND entry; audio names an entry of the AUDO chunk (-1: none). Kinds
+// of the audio engine: 101 WAV, 103 Ogg decoded at load, 102 Ogg kept in
+// memory, 100 a streamed file; of the older sound system: 0 and 2 samples, 1
+// and 3 music. The word at 28 is the engine's group and the older system's
+// preload flag.
 struct FileSound {
     bool present = true;
     std::string name;
     int32_t kind = 101;
-    std::string fileName;  // empty: offset 0
+    std::string extension;  // empty: offset 0
+    std::string fileName;   // empty: offset 0
+    int32_t effects = 0;
     float volume = 1.0f;
+    float pan = 0.0f;
     int32_t group = 0;
     int32_t audio = -1;
 };

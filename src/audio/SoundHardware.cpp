@@ -1,0 +1,484 @@
+// The older sound system's hardware and channel table: see the header.
+#include "audio/SoundHardware.h"
+
+#include <AL/al.h>
+#include <AL/alut.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/Audio.h"
+#include "audio/AudioDevice.h"
+#include "audio/Mp3Decode.h"
+#include "core/CStream.h"
+#include "core/Console.h"
+#include "core/LoadSave.h"
+#include "core/MemoryManager.h"
+#include "core/RValue.h"
+#include "load/Runner_Form.h"
+#include "vm/Profiler.h"
+
+static bool g_hardware;
+static float g_masterVolume = 1.0f;
+
+static SoundChannel* g_channels;
+static int g_channelCount;
+
+// The music player: one decoded file on a source of its own.
+struct MusicPlayer {
+    uint32_t source = 0;
+    uint32_t buffer = 0;
+};
+
+static MusicPlayer* g_player;
+static char* g_playerPath;  // the file the player was made for; null after a stop
+static char g_musicName[256];
+static float g_musicVolume = 1.0f;
+static float g_musicFadeVolume = 1.0f;
+static float g_musicFadeStep;
+static int32_t g_musicFadeFrames;
+static char* g_musicFile;  // the sound file whose play started the music
+
+// Nothing plays without a device (no-audio, or none could be opened).
+static bool Silent() { return Audio_NoAudio() || !AudioDevice_HasContext(); }
+
+static void CheckAL()
+{
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR) dbg_csol->Output("AL Error : %08x(%d)\n", (unsigned)error, (int)error);
+}
+
+static void CheckALUT()
+{
+    ALenum error = alutGetError();
+    if (error != ALUT_ERROR_NO_ERROR) dbg_csol->Output("ALUT Error : %s\n", alutGetErrorString(error));
+}
+
+// ---- Samples ----
+
+static HardwareSample* SoundHardware_Load(const uint8_t* bytes, uint32_t length)
+{
+    if (Silent() || bytes == nullptr) return nullptr;
+    alutGetError();
+    alGetError();
+    ALuint buffer = alutCreateBufferFromFileImage(bytes, (ALsizei)length);
+    ALenum alutError = alutGetError();
+    if (alutError != ALUT_ERROR_NO_ERROR) {
+        dbg_csol->Output("ALUT error on load %08x(%d) : %s\n", (unsigned)alutError, (int)alutError,
+                         alutGetErrorString(alutError));
+        return nullptr;
+    }
+    ALenum alError = alGetError();
+    if (alError != AL_NO_ERROR) {
+        dbg_csol->Output("AL error on load %08x(%d)\n", (unsigned)alError, (int)alError);
+        return nullptr;
+    }
+    HardwareSample* sample = new HardwareSample();
+    sample->buffer = buffer;
+    alGenSources(4, sample->sources);
+    CheckAL();
+    for (uint32_t source : sample->sources) {
+        alSourcei(source, AL_BUFFER, (ALint)buffer);
+        CheckAL();
+        CheckALUT();
+    }
+    return sample;
+}
+
+static void FreeHardwareSample(HardwareSample* sample)
+{
+    if (sample == nullptr) return;
+    if (AudioDevice_HasContext()) {
+        for (uint32_t source : sample->sources) alSourceStop(source);
+        alDeleteSources(4, sample->sources);
+        alDeleteBuffers(1, &sample->buffer);
+        alGetError();
+    }
+    delete sample;
+}
+
+static void SoundHardware_Play(HardwareSample* sample, bool loop)
+{
+    if (Silent() || sample == nullptr) return;
+    uint32_t source = sample->sources[sample->nextSource];
+    sample->nextSource = sample->nextSource >= 3 ? 0 : sample->nextSource + 1;
+    alSourcef(source, AL_GAIN, sample->volume * g_masterVolume);
+    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcePlay(source);
+    CheckAL();
+}
+
+static void SoundHardware_Stop(HardwareSample* sample)
+{
+    if (Silent() || sample == nullptr) return;
+    for (uint32_t source : sample->sources) alSourceStop(source);
+    CheckAL();
+}
+
+static bool SourcePlaying(uint32_t source)
+{
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+static bool SoundHardware_IsPlaying(const HardwareSample* sample)
+{
+    if (Silent() || sample == nullptr) return false;
+    for (uint32_t source : sample->sources) {
+        if (SourcePlaying(source)) return true;
+    }
+    return false;
+}
+
+// The frames a fade of fadeMs runs over at the game's frame rate.
+static int FadeFrames(int fadeMs)
+{
+    int fps = Audio_FadeFps();
+    int frameTime = fps > 0 ? 1000 / fps : 1000;
+    if (frameTime < 1) frameTime = 1;
+    int frames = fadeMs / frameTime;
+    return frames < 1 ? 1 : frames;
+}
+
+// ---- The channel table ----
+
+static int AllocateChannel(int kind)
+{
+    int id = 0;
+    while (id < g_channelCount && g_channels[id].inUse) id++;
+    if (id == g_channelCount) {
+        g_channels = (SoundChannel*)MEMORY_REALLOC(g_channels, sizeof(SoundChannel) * (size_t)(g_channelCount + 1));
+        g_channelCount++;
+    }
+    g_channels[id] = SoundChannel{1, kind == 3 ? SOUND_MUSIC : kind, nullptr};
+    return id;
+}
+
+static bool ValidId(int id) { return id >= 0 && id < g_channelCount; }
+
+static void FreeChannels()
+{
+    for (int i = 0; i < g_channelCount; i++) FreeHardwareSample(g_channels[i].sample);
+    MEMORY_FREE(g_channels);
+    g_channels = nullptr;
+    g_channelCount = 0;
+}
+
+int Sound_LoadSample(const uint8_t* data, int kind)
+{
+    int id = AllocateChannel(kind);
+    if (g_channels[id].kind != SOUND_MUSIC && data != nullptr) {
+        uint32_t length;
+        memcpy(&length, data, 4);
+        g_channels[id].sample = SoundHardware_Load(data + 4, length);
+    }
+    return id;
+}
+
+int Sound_LoadSampleFromStream(const CStream* stream, int kind)
+{
+    int id = AllocateChannel(kind);
+    if (g_channels[id].kind != SOUND_MUSIC && stream != nullptr && stream->GetData() != nullptr) {
+        g_channels[id].sample = SoundHardware_Load(stream->GetData(), (uint32_t)stream->GetSize());
+    }
+    return id;
+}
+
+void Sound_FreeSample(int id)
+{
+    if (!ValidId(id)) return;
+    FreeHardwareSample(g_channels[id].sample);
+    g_channels[id].sample = nullptr;
+}
+
+int Sound_ChannelCount() { return g_channelCount; }
+const SoundChannel* Sound_GetChannel(int id) { return ValidId(id) ? &g_channels[id] : nullptr; }
+float Sound_GetGlobalVolume() { return g_masterVolume; }
+
+// ---- Music ----
+
+static void ReleasePlayer()
+{
+    if (g_player != nullptr) {
+        if (AudioDevice_HasContext()) {
+            alSourceStop(g_player->source);
+            alDeleteSources(1, &g_player->source);
+            alDeleteBuffers(1, &g_player->buffer);
+            alGetError();
+        }
+        delete g_player;
+        g_player = nullptr;
+    }
+    MEMORY_FREE(g_playerPath);
+    g_playerPath = nullptr;
+}
+
+// Rewinds and stops the player; it stays for a later reuse but cannot be
+// resumed.
+static void StopPlayer()
+{
+    MEMORY_FREE(g_playerPath);
+    g_playerPath = nullptr;
+    if (g_player != nullptr) alSourceRewind(g_player->source);
+}
+
+static ALint PlayerState()
+{
+    ALint state = AL_INITIAL;
+    if (g_player != nullptr) alGetSourcei(g_player->source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+// The music file's path: the bundle's "games" folder first, then the game
+// file's folder; the name is lower-cased.
+static void MusicPath(const char* name, char* out)
+{
+    char lower[256];
+    size_t i = 0;
+    for (; name[i] != '\0' && i + 1 < sizeof lower; i++) lower[i] = (char)tolower((unsigned char)name[i]);
+    lower[i] = '\0';
+    char inGames[300];
+    snprintf(inGames, sizeof inGames, "games/%s", lower);
+    LoadSave_BundlePath(out, inGames);
+    if (out[0] != '\0' && LoadSave_BundleFileExists(inGames)) return;
+    if (Runner_GamePath != nullptr) {
+        char* folder = Filename_Dir(Runner_GamePath);
+        snprintf(out, LOADSAVE_PATH_SIZE, "%s/%s", folder, lower);
+        MEMORY_FREE(folder);
+        return;
+    }
+    LoadSave_BundlePath(out, lower);
+}
+
+static void PlayMusicName(bool loop)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    MusicPath(g_musicName, path);
+    if (g_player != nullptr && g_playerPath != nullptr && strcmp(path, g_playerPath) == 0) {
+        alSourcei(g_player->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+        alSourcef(g_player->source, AL_GAIN, g_musicVolume);
+        // A paused player stays paused; otherwise the music starts again.
+        if (PlayerState() == AL_PAUSED) alSourcef(g_player->source, AL_SEC_OFFSET, 0);
+        else alSourcePlay(g_player->source);
+        CheckAL();
+        return;
+    }
+    ReleasePlayer();
+    int length = 0;
+    void* bytes = path[0] != '\0' ? LoadSave_ReadFile(path, &length) : nullptr;
+    char error[160] = "file not found";
+    uint32_t buffer = bytes ? Mp3_DecodeToBuffer((const uint8_t*)bytes, (size_t)length, error, sizeof error) : 0;
+    MEMORY_FREE(bytes);
+    if (buffer == 0) {
+        dbg_csol->Output("Unable to play music %s: %s\n", g_musicName, error);
+        return;
+    }
+    g_player = new MusicPlayer();
+    g_player->buffer = buffer;
+    alGenSources(1, &g_player->source);
+    alSourcei(g_player->source, AL_BUFFER, (ALint)buffer);
+    alSourcei(g_player->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcef(g_player->source, AL_GAIN, g_musicVolume);
+    alSourcePlay(g_player->source);
+    CheckAL();
+    g_playerPath = VM_StrDup(path);
+}
+
+// Takes the new music name; the player is stopped unless the same file plays
+// again (then it rewinds).
+static void PlayMusic(const char* name, bool loop)
+{
+    if (Silent()) return;
+    char path[LOADSAVE_PATH_SIZE];
+    MusicPath(name, path);
+    bool same = g_playerPath != nullptr && strcmp(path, g_playerPath) == 0;
+    if (g_musicName[0] != '\0') {
+        g_musicName[0] = '\0';
+        if (!same) StopPlayer();
+    }
+    snprintf(g_musicName, sizeof g_musicName, "%s", name);
+    PlayMusicName(loop);
+}
+
+void SoundHardware_PlayMP3(const char* fileName, bool loop) { PlayMusic(fileName, loop); }
+
+void SoundHardware_PlayMIDI(const char* fileName, bool loop)
+{
+    char name[256];
+    snprintf(name, sizeof name, "%s", fileName);
+    char* dot = strrchr(name, '.');
+    if (dot != nullptr && (strcmp(dot, ".mid") == 0 || strcmp(dot, ".midi") == 0)) {
+        snprintf(dot, sizeof name - (size_t)(dot - name), ".mp3");
+    }
+    PlayMusic(name, loop);
+}
+
+void SoundHardware_StopMusic()
+{
+    if (Silent()) return;
+    g_musicName[0] = '\0';
+    StopPlayer();
+}
+
+bool SoundHardware_IsMusicPlaying() { return !Silent() && PlayerState() == AL_PLAYING; }
+
+void SoundHardware_PauseMusic()
+{
+    if (!Silent() && g_player != nullptr) alSourcePause(g_player->source);
+}
+
+void SoundHardware_ResumeMusic()
+{
+    if (Silent() || g_player == nullptr || g_playerPath == nullptr) return;
+    if (PlayerState() != AL_PLAYING) alSourcePlay(g_player->source);
+}
+
+const char* SoundHardware_MusicName() { return g_musicName; }
+float SoundHardware_MusicVolume() { return g_musicVolume; }
+float SoundHardware_MusicFadeVolume() { return g_musicFadeVolume; }
+uint32_t SoundHardware_MusicSource() { return g_player ? g_player->source : 0; }
+
+// ---- Channel operations ----
+
+static bool EndsWith(const char* text, const char* end)
+{
+    size_t length = strlen(text), endLength = strlen(end);
+    return length >= endLength && strcmp(text + length - endLength, end) == 0;
+}
+
+static void KeepMusicFile(const char* fileName)
+{
+    MEMORY_FREE(g_musicFile);
+    g_musicFile = VM_StrDup(fileName);
+}
+
+void Sound_Play(const char* fileName, int id, bool loop)
+{
+    if (Audio_NoAudio()) return;
+    if (fileName != nullptr && EndsWith(fileName, ".mp3")) {
+        KeepMusicFile(fileName);
+        SoundHardware_PlayMP3(fileName, loop);
+        return;
+    }
+    if (fileName != nullptr && (EndsWith(fileName, ".mid") || EndsWith(fileName, ".midi"))) {
+        KeepMusicFile(fileName);
+        SoundHardware_PlayMIDI(fileName, loop);
+        return;
+    }
+    if (ValidId(id)) SoundHardware_Play(g_channels[id].sample, loop);
+}
+
+static bool IsMusicFile(const char* fileName)
+{
+    return fileName != nullptr && g_musicFile != nullptr && strcmp(fileName, g_musicFile) == 0;
+}
+
+void Sound_Stop(const char* fileName, int id)
+{
+    if (Audio_NoAudio()) return;
+    if (IsMusicFile(fileName)) {
+        SoundHardware_StopMusic();
+        MEMORY_FREE(g_musicFile);
+        g_musicFile = nullptr;
+        return;
+    }
+    if (ValidId(id)) SoundHardware_Stop(g_channels[id].sample);
+}
+
+bool Sound_IsPlaying(const char* fileName, int id)
+{
+    if (Audio_NoAudio()) return false;
+    if (IsMusicFile(fileName)) return SoundHardware_IsMusicPlaying();
+    return ValidId(id) && SoundHardware_IsPlaying(g_channels[id].sample);
+}
+
+void Sound_StopAll()
+{
+    for (int i = 0; i < g_channelCount; i++) SoundHardware_Stop(g_channels[i].sample);
+    SoundHardware_StopMusic();
+}
+
+void Sound_SetVolume(int id, int fadeMs, double volume)
+{
+    if (Audio_NoAudio() || !ValidId(id)) return;
+    int frames = FadeFrames(fadeMs);
+    if (g_channels[id].kind == SOUND_MUSIC) {
+        g_musicFadeStep = ((float)volume - g_musicFadeVolume) / (float)frames;
+        g_musicFadeFrames = frames;
+        return;
+    }
+    HardwareSample* sample = g_channels[id].sample;
+    if (sample == nullptr) return;
+    sample->fadeStep = ((float)volume - sample->volume) / (float)frames;
+    sample->fadeFrames = frames;
+}
+
+void Sound_SetGlobalVolume(float volume) { g_masterVolume = volume; }
+
+void Sound_SetPan(int, double) {}
+void Sound_SetEffects(int, int) {}
+void Sound_SetTempo(double) {}
+void Sound_SetSearchDirectory(const char*) {}
+
+// ---- Start and frame ----
+
+static void SoundHardware_Tick()
+{
+    if (Audio_NoAudio() || Audio_IsSuspended()) return;
+    Audio_CheckError("SoundHardware::Tick");
+    for (int i = 0; i < g_channelCount; i++) {
+        HardwareSample* sample = g_channels[i].sample;
+        if (!g_channels[i].inUse || sample == nullptr || sample->fadeFrames <= 0) continue;
+        float volume = sample->volume + sample->fadeStep;
+        sample->volume = volume < 0 ? 0 : volume > 1 ? 1 : volume;
+        sample->fadeFrames--;
+        if (!AudioDevice_HasContext()) continue;
+        for (uint32_t source : sample->sources) {
+            if (SourcePlaying(source)) alSourcef(source, AL_GAIN, sample->volume * g_masterVolume);
+        }
+        CheckAL();
+    }
+    if (g_musicFadeFrames >= 1) {
+        g_musicFadeVolume += g_musicFadeStep;
+        g_musicFadeFrames--;
+        g_musicVolume = g_musicFadeVolume;
+        if (g_player != nullptr && AudioDevice_HasContext()) alSourcef(g_player->source, AL_GAIN, g_musicVolume);
+    }
+}
+
+int Sound_InitHardware()
+{
+    g_hardware = true;
+    g_masterVolume = 1.0f;
+    if (!Audio_NoAudio()) {
+        g_musicName[0] = '\0';
+        AudioDevice_Open();
+    }
+    FreeChannels();
+    Audio_Init();
+    return 0;
+}
+
+void Audio_Update()
+{
+    if (Audio_NoAudio()) return;
+    ProfilerRoutineScope scope(PROFILE_SoundTick);
+    if (g_hardware) SoundHardware_Tick();
+    Audio_Tick();
+}
+
+void Sound_ShutdownHardware()
+{
+    FreeChannels();
+    ReleasePlayer();
+    MEMORY_FREE(g_musicFile);
+    g_musicFile = nullptr;
+    g_musicName[0] = '\0';
+    g_musicVolume = g_musicFadeVolume = 1.0f;
+    g_musicFadeStep = 0;
+    g_musicFadeFrames = 0;
+    g_masterVolume = 1.0f;
+    g_hardware = false;
+}
