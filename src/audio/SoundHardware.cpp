@@ -335,6 +335,16 @@ void SoundHardware_ResumeMusic()
     if (PlayerState() != AL_PLAYING) alSourcePlay(g_player->source);
 }
 
+void Audio_PauseLegacyMusic()
+{
+    if (g_hardware && !Audio_NoAudio() && !Audio_IsNewAudio()) SoundHardware_PauseMusic();
+}
+
+void Audio_ResumeLegacyMusic()
+{
+    if (g_hardware && !Audio_NoAudio() && !Audio_IsNewAudio()) SoundHardware_ResumeMusic();
+}
+
 const char* SoundHardware_MusicName() { return g_musicName; }
 float SoundHardware_MusicVolume() { return g_musicVolume; }
 float SoundHardware_MusicFadeVolume() { return g_musicFadeVolume; }

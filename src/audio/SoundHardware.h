@@ -71,6 +71,11 @@ int Sound_ChannelCount();
 const SoundChannel* Sound_GetChannel(int id);
 float Sound_GetGlobalVolume();
 
+// The app's interruption: the music player pauses and resumes (nothing in a
+// game of the engine or before the hardware started).
+void Audio_PauseLegacyMusic();
+void Audio_ResumeLegacyMusic();
+
 // The music player.
 void SoundHardware_PlayMP3(const char* fileName, bool loop);
 void SoundHardware_PlayMIDI(const char* fileName, bool loop);

@@ -150,7 +150,9 @@ protected:
             file.audio.push_back(gamebuild::WavImage(RATE, 1, sounds[i]));
         }
         ASSERT_TRUE(LoadChunks(file));
-        if (!legacy_) ASSERT_TRUE(Audio_Prepare());
+        if (!legacy_) {
+            ASSERT_TRUE(Audio_Prepare());
+        }
     }
 
     std::vector<float> Render(int frames)
@@ -160,7 +162,26 @@ protected:
         return out;
     }
 
+    // Switches a test of the older system to the engine, with one prepared
+    // WAV sound "aud0" of these samples (the older system's tables stay).
+    void UseEngine(const std::vector<int16_t>& samples)
+    {
+        GameOptions.flags |= OPTION_NEW_AUDIO;
+        Audio_Init();
+        gamebuild::GameFile file;
+        gamebuild::FileSound sound;
+        sound.name = "aud0";
+        sound.audio = 0;
+        file.sounds.push_back(sound);
+        file.audio.push_back(gamebuild::WavImage(RATE, 1, samples));
+        file.order = {"GEN8", "OPTN", "STRG"};
+        engineImage_ = file.Build();
+        ASSERT_TRUE(LoadAudioChunks(engineImage_));
+        ASSERT_TRUE(Audio_Prepare());
+    }
+
     std::vector<uint8_t> image_;
+    std::vector<uint8_t> engineImage_;
 
 private:
     bool legacy_;

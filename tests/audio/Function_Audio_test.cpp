@@ -7,7 +7,6 @@
 
 #include "AudioTestSupport.h"
 #include "audio/Audio_Debug.h"
-#include "audio/Function_Action_Sound.h"
 #include "audio/CAudioVoice.h"
 #include "core/BuiltinCall.h"
 #include "core/Error.h"
@@ -127,23 +126,6 @@ protected:
         LegacyAudioTest::TearDown();
     }
 
-    // Switches the game to the engine with one prepared WAV sound.
-    void UseEngine()
-    {
-        GameOptions.flags |= OPTION_NEW_AUDIO;
-        Audio_Init();
-        gamebuild::GameFile file;
-        gamebuild::FileSound sound;
-        sound.name = "aud0";
-        sound.audio = 0;
-        file.sounds.push_back(sound);
-        file.audio.push_back(gamebuild::WavImage(audiotest::RATE, 1, saw_));
-        file.order = {"GEN8", "OPTN", "STRG"};
-        engineImage_ = file.Build();
-        ASSERT_TRUE(audiotest::LoadAudioChunks(engineImage_));
-        ASSERT_TRUE(Audio_Prepare());
-    }
-
     double Call(const char* name, std::initializer_list<RValue> args)
     {
         BuiltinCall call(Function(name), args);
@@ -153,7 +135,6 @@ protected:
     int Id(int index) { return Sound_Get(index)->sampleId; }
 
     std::vector<int16_t> saw_;
-    std::vector<uint8_t> engineImage_;
     bool dialogs_ = false;
     uint32_t debug_ = 0;
 };
@@ -228,7 +209,7 @@ TEST_F(SoundBuiltinsTest, PanEffectsAnd3DDoNothingButRestoreTheSound)
 
 TEST_F(SoundBuiltinsTest, AGameOfTheEngineIgnoresTheLegacyCallsButThreeOf3D)
 {
-    UseEngine();
+    UseEngine(saw_);
     Call("sound_play", {Real(0)});
     EXPECT_EQ(Call("sound_isplaying", {Real(0)}), 0);
     EXPECT_EQ(Id(0), -1);
@@ -312,7 +293,7 @@ TEST_F(SoundBuiltinsTest, TheDebugCallsSetTheWholeOverlayWord)
 
 TEST_F(SoundBuiltinsTest, WithoutStreamsGroupsQueuesAndRecordersTheCallsAnswerNone)
 {
-    UseEngine();
+    UseEngine(saw_);
     struct Case {
         const char* name;
         std::vector<double> args;
@@ -335,36 +316,6 @@ TEST_F(SoundBuiltinsTest, WithoutStreamsGroupsQueuesAndRecordersTheCallsAnswerNo
         EXPECT_EQ(result.val, c.result) << c.name;
         for (RValue& arg : args) RValue_Release(&arg);
     }
-}
-
-TEST_F(SoundBuiltinsTest, TheSoundActionsPlayStopAndTestEitherSystem)
-{
-    EXPECT_EQ(BuiltinReal(F_ActionIfSound, {Real(0)}), 0);
-    BuiltinReal(F_ActionSound, {Real(0), Real(1)});
-    EXPECT_EQ(BuiltinReal(F_ActionIfSound, {Real(0)}), 1);
-    Render(5000);
-    EXPECT_EQ(BuiltinReal(F_ActionIfSound, {Real(0)}), 1);  // looping
-    BuiltinReal(F_ActionEndSound, {Real(0)});
-    EXPECT_EQ(BuiltinReal(F_ActionIfSound, {Real(0)}), 0);
-    EXPECT_EQ(LastError(), "");
-
-    EXPECT_EQ(BuiltinReal(F_ActionIfSound, {Real(5)}), 0);
-    EXPECT_EQ(LastError(), "");
-    BuiltinReal(F_ActionSound, {Real(5), Real(0)});
-    EXPECT_EQ(LastError(), "Trying to play non-existing sound.");
-    BuiltinReal(F_ActionEndSound, {Real(5)});
-    EXPECT_EQ(LastError(), "Trying to stop non-existing sound.");
-
-    Error_ResetState();
-    UseEngine();
-    BuiltinReal(F_ActionSound, {Real(0), Real(0)});
-    EXPECT_EQ(Audio_IsPlaying(0), 1);
-    EXPECT_EQ(BuiltinReal(F_ActionIfSound, {Real(0)}), 1);
-    BuiltinReal(F_ActionEndSound, {Real(0)});
-    Audio_Update();
-    EXPECT_EQ(BuiltinReal(F_ActionIfSound, {Real(0)}), 0);
-    BuiltinReal(F_ActionSound, {Real(5), Real(0)});
-    EXPECT_EQ(LastError(), "");
 }
 
 }  // namespace

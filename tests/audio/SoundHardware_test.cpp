@@ -214,9 +214,10 @@ TEST_F(SoundHardwareTest, MusicFilesPlayOnTheirOwnPlayer)
     Render(8000);
     EXPECT_TRUE(SoundHardware_IsMusicPlaying());  // looping
 
-    SoundHardware_PauseMusic();
+    // An interruption of the app pauses the music and its end resumes it.
+    Audio_PauseLegacyMusic();
     EXPECT_FALSE(SoundHardware_IsMusicPlaying());
-    SoundHardware_ResumeMusic();
+    Audio_ResumeLegacyMusic();
     EXPECT_TRUE(SoundHardware_IsMusicPlaying());
 
     // Stopping another sound leaves the music; stopping its file ends it for good.
