@@ -45,6 +45,7 @@
 #include "world/Function_Misc.h"
 #include "world/HighScore.h"
 #include "world/IO_Main.h"
+#include "world/Particle_Main.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 #include "world/Variable_BuiltIn.h"
@@ -92,6 +93,7 @@ int InitSubsystems()
     BuiltinVariables_Init();
     HighScore_Reset();
     InitCameraFunctions();
+    ParticleSystems_Init();
     ProcessMessages();
     return 1;
 }

@@ -48,6 +48,8 @@
 #include "world/Game_Save.h"
 #include "world/HandleInstanceMovement.h"
 #include "world/IO_Main.h"
+#include "world/Particle_Effect.h"
+#include "world/Particle_Main.h"
 #include "world/Run.h"
 #include "world/TimeLine.h"
 #include "world/Variable_BuiltIn.h"
@@ -77,15 +79,20 @@ static bool DebuggerPaused() { return DebugPaused != 0; }
 static void SetDebuggerPaused(bool paused) { Debug_SetPaused(paused ? 1 : 0); }
 static bool WaitForDebugger() { return g_DebugWaitForDebugger != 0; }
 static bool InstanceMovement(bool anyPath) { return HandleInstanceMovement(anyPath) != 0; }
+// Room start: the room's elements, then the particle systems' elements;
+// the effects start with no particles in every room.
 static void RoomStarted(CRoom* room)
 {
     if (GameData_LayerModel()) Camera_CreateScriptInstance(&CameraManager);
     Layers_BuildRoomElements(room);
+    ParticleSystems_AttachToRoom();
+    Effect_ClearSystems();
     Room_ResizeWindow();
 }
 
 static void RoomEnded()
 {
+    ParticleSystems_DetachFromRoom();
     Layers_ResetRoomElements(Current_Room);
     if (GameData_LayerModel()) Camera_FreeScriptInstance(&CameraManager);
 }
@@ -283,6 +290,7 @@ void StartUp_InstallHooks()
     variables.viewsMouseY = ViewsMouseY;
     BuiltinVariables_SetHooks(&variables);
     RunHooks.instanceMovement = InstanceMovement;
+    RunHooks.particlesUpdate = ParticleSystem_UpdateAll;
     RunHooks.roomStarted = RoomStarted;
     RunHooks.roomEnded = RoomEnded;
     RunHooks.layerAddInstance = LayerAddInstance;
