@@ -6,6 +6,7 @@
 #include "draw/Function_Action_Draw.h"
 #include "gfx/Function_Action_Image.h"
 #include "world/Function_Action.h"
+#include "world/Function_Action_Particle.h"
 #include "world/Function_Game.h"
 #include "world/Function_Misc.h"
 #include "world/Function_Motion.h"
@@ -19,8 +20,8 @@ struct ActionEntry {
 };
 
 // The family in its order. The actions over subsystems not built yet join
-// with them: playing sounds, questions, video, text and shape drawing, the
-// high-score display, particles, effects, the window and screen snapshots.
+// with them: questions, video, text and shape drawing, the
+// high-score display, the window and screen snapshots.
 const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_path_old", F_ActionObsolete, 3},
     {"action_set_sprite", F_ActionSetSprite, 2},
@@ -111,6 +112,21 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_set_health", F_ActionSetHealth, 1},
     {"action_if_health", F_ActionIfHealth, 2},
     {"action_set_caption", F_ActionSetCaption, 6},
+    {"action_partsyst_create", F_ActionPartsystCreate, 1},
+    {"action_partsyst_destroy", F_ActionPartsystDestroy, 0},
+    {"action_partsyst_clear", F_ActionPartsystClear, 0},
+    {"action_parttype_create_old", F_ActionParttypeCreateOld, 6},
+    {"action_parttype_create", F_ActionParttypeCreate, 6},
+    {"action_parttype_color", F_ActionParttypeColor, 6},
+    {"action_parttype_colour", F_ActionParttypeColor, 6},
+    {"action_parttype_life", F_ActionParttypeLife, 3},
+    {"action_parttype_speed", F_ActionParttypeSpeed, 6},
+    {"action_parttype_gravity", F_ActionParttypeGravity, 3},
+    {"action_parttype_secondary", F_ActionParttypeSecondary, 5},
+    {"action_partemit_create", F_ActionPartemitCreate, 6},
+    {"action_partemit_destroy", F_ActionPartemitDestroy, 1},
+    {"action_partemit_burst", F_ActionPartemitBurst, 3},
+    {"action_partemit_stream", F_ActionPartemitStream, 3},
     {"action_cd_play", F_ActionCdPlay, 2},
     {"action_cd_stop", F_ActionCdStop, 0},
     {"action_cd_pause", F_ActionCdPause, 0},
@@ -120,12 +136,14 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_webpage", F_ActionWebpage, 1},
     {"action_draw_sprite", F_ActionDrawSprite, 4},
     {"action_draw_background", F_ActionDrawBackground, 4},
+    {"action_effect", F_ActionEffect, 6},
 };
 
 }  // namespace
 
 void InitActionFunctions()
 {
+    Action_ResetParticles();
     for (const ActionEntry& entry : ACTION_FUNCTIONS) {
         Code_Function_Add(entry.name, entry.function, entry.argumentCount, 0);
     }

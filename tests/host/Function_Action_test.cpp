@@ -17,6 +17,7 @@
 #include "gfx/ImageFixtures.h"
 #include "vm/Code_Function.h"
 #include "world/Function_Action.h"
+#include "world/Function_Action_Particle.h"
 #include "world/Function_Game.h"
 #include "world/MotionTestSupport.h"
 
@@ -65,13 +66,29 @@ TEST_F(ActionTest, TheFamilyIsRegisteredInItsOrder)
         {82, "action_highscore_clear", 0, nullptr},
         {85, "action_draw_life_images", 3, nullptr},
         {88, "action_set_caption", 6, nullptr},
-        {89, "action_cd_play", 2, nullptr},
-        {94, "action_cd_playing", 0, nullptr},
-        {95, "action_webpage", 1, nullptr},
-        {96, "action_draw_sprite", 4, nullptr},
-        {97, "action_draw_background", 4, nullptr},
+        {89, "action_partsyst_create", 1, F_ActionPartsystCreate},
+        {90, "action_partsyst_destroy", 0, F_ActionPartsystDestroy},
+        {91, "action_partsyst_clear", 0, F_ActionPartsystClear},
+        {92, "action_parttype_create_old", 6, F_ActionParttypeCreateOld},
+        {93, "action_parttype_create", 6, F_ActionParttypeCreate},
+        {94, "action_parttype_color", 6, F_ActionParttypeColor},
+        {95, "action_parttype_colour", 6, F_ActionParttypeColor},
+        {96, "action_parttype_life", 3, F_ActionParttypeLife},
+        {97, "action_parttype_speed", 6, F_ActionParttypeSpeed},
+        {98, "action_parttype_gravity", 3, F_ActionParttypeGravity},
+        {99, "action_parttype_secondary", 5, F_ActionParttypeSecondary},
+        {100, "action_partemit_create", 6, F_ActionPartemitCreate},
+        {101, "action_partemit_destroy", 1, F_ActionPartemitDestroy},
+        {102, "action_partemit_burst", 3, F_ActionPartemitBurst},
+        {103, "action_partemit_stream", 3, F_ActionPartemitStream},
+        {104, "action_cd_play", 2, nullptr},
+        {109, "action_cd_playing", 0, nullptr},
+        {110, "action_webpage", 1, nullptr},
+        {111, "action_draw_sprite", 4, nullptr},
+        {112, "action_draw_background", 4, nullptr},
+        {113, "action_effect", 6, F_ActionEffect},
     };
-    ASSERT_EQ(g_BuiltinFunctionCount - start, 98);
+    ASSERT_EQ(g_BuiltinFunctionCount - start, 114);
     for (const Place& p : places) {
         EXPECT_STREQ(g_BuiltinFunctions[start + p.offset].name, p.name);
         EXPECT_EQ(g_BuiltinFunctions[start + p.offset].argumentCount, p.argumentCount) << p.name;
