@@ -1,7 +1,7 @@
 // A game data file: the pre-scan and the chunk loop over it (header, options,
 // language, strings, code entries, variable and function chains, scripts,
 // texture pages and textures, sprites, paths, fonts, timelines, objects, rooms,
-// extension packages), then the extensions' dispatch tables, a code object for every
+// extension packages, shaders), then the extensions' dispatch tables, a code object for every
 // code entry, the event lists over the objects' parent chains and every
 // sprite's stored masks unpacked and tested. A
 // damaged file must end in its refusal line, never in a read or write outside
@@ -15,6 +15,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics.h"
+#include "gfx/Shader.h"
 #include "host/RunnerStartUp.h"
 #include "load/Extension_Prepare.h"
 #include "load/Runner_Form.h"
@@ -65,6 +66,7 @@ LC_FUZZ_TARGET(game_file)
     Code_ReleaseBuffers();
     Runner_FreeGame();
     Font_Free();
+    Shader_FreeAll();
     Code_Variable_Free();
     GR_Texture_FreeAll();
     MemoryManager_Free(image);

@@ -15,6 +15,7 @@
 #include "data/ChunkReader.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
+#include "gfx/VertexBatch.h"
 
 FontSpriteHooks Font_SpriteHooks;
 

@@ -7,6 +7,7 @@
 #include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Graphics.h"
+#include "gfx/VertexBatch.h"
 
 static const float DEGREES_TO_RADIANS = 0.017453292f;
 static const uint32_t CORNER_BITS = 0x00010001u;
@@ -41,7 +42,8 @@ struct TextLine {
 static bool AddQuad(const CFontLC* font, const FontGlyph* glyph, int texture, const TextLine& line, float ox,
                     float oy)
 {
-    GRVertex* v = VertexBatch_Alloc(GR_PRIMITIVE_TRIANGLE_LIST, texture, (int)sizeof(GRVertex), 6);
+    VertexPosColourUV* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, GR_Texture_Get(texture),
+                                                                 (int)sizeof(VertexPosColourUV), 6);
     if (v == nullptr) return false;
     float e = font->expansion;
     float width = glyph->w * line.xscale, height = glyph->h * line.yscale;
@@ -90,7 +92,7 @@ static bool AddQuad(const CFontLC* font, const FontGlyph* glyph, int texture, co
     for (int i = 0; i < 6; i++) {
         int corner = ORDER[i];
         uint32_t word = g_CornerIdEnabled ? (colour & ~CORNER_BITS) | CORNER_IDS[corner] : colour;
-        v[i] = GRVertex{corners[corner][0], corners[corner][1], z, word, uv[corner][0], uv[corner][1]};
+        v[i] = VertexPosColourUV{corners[corner][0], corners[corner][1], z, word, uv[corner][0], uv[corner][1]};
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"
+#include "gfx/VertexBatch.h"
 #include "io/IBuffer.h"
 
 static const int32_t RENDER_DEFAULTS[GR_RENDER_STATES] = {
@@ -146,7 +147,7 @@ void GR_RestoreStates()
 {
     if (!GR_GraphicsUp) return;
     GPUState* record = &g_GPUState;
-    if (GraphicsHooks.setBatchTextureStage) GraphicsHooks.setBatchTextureStage(0);
+    VertexBatch_SetTextureStage(0);
     GR_SetRenderState(record, RS_BLENDENABLE, 1);
     GR_SetRenderState(record, RS_ZTESTENABLE, GR_HiddenFlag && GR_3DMode ? 1 : 0);
     GR_3D_SetFog(GR_FogOn, GR_FogColour, (int)GR_FogStart, (int)GR_FogEnd);

@@ -1,4 +1,4 @@
-// Stand-in graphics hooks, vertex batch and call recorder.
+// Stand-in culling and camera state and the quad call recorder.
 #include "gfx/Graphics.h"
 
 #include <cstring>
@@ -6,7 +6,10 @@
 
 #include "core/MemoryManager.h"
 #include "gfx/PixelReadBack.h"
+#include "gfx/Shader.h"
 #include "gfx/TexturesM.h"
+#include "gfx/VertexBatch.h"
+#include "gfx/VertexFormat.h"
 
 int GR_FrameCount;
 bool g_CornerIdEnabled;
@@ -25,38 +28,21 @@ bool GR_3DMode;
 void GR_3D_SetDepth(float depth) { g_depth = depth; }
 float GR_3D_GetDepth() { return g_depth; }
 
-// The draw record and the pending batch.
+// The draw record.
 
 static GRDrawCall* g_calls;
 static int g_callCount;
-static GRVertex* g_batchVertices;
-static int g_batchVertexCount;
-static GRVertex* g_pending;
-static int g_pendingCount;
-static int g_pendingKind = -1;
-static int g_pendingTexture = -1;
-static int g_pendingSize;
-static const int BATCH_LIMIT = 16381;
 
 int GR_DrawCallCount() { return g_callCount; }
 
 const GRDrawCall* GR_GetDrawCall(int index) { return index >= 0 && index < g_callCount ? &g_calls[index] : nullptr; }
 
-const GRVertex* GR_GetBatchVertex(int index)
-{
-    return index >= 0 && index < g_batchVertexCount ? &g_batchVertices[index] : nullptr;
-}
-
 void GR_ClearDrawCalls()
 {
     MEMORY_FREE(g_calls);
-    MEMORY_FREE(g_batchVertices);
-    MEMORY_FREE(g_pending);
     g_calls = nullptr;
-    g_batchVertices = g_pending = nullptr;
-    g_callCount = g_batchVertexCount = g_pendingCount = 0;
-    g_pendingKind = g_pendingTexture = -1;
-    g_pendingSize = 0;
+    g_callCount = 0;
+    VertexBatch_Reset();
 }
 
 static GRDrawCall* Append(GRDrawKind kind, const TPageEntry* entry, int texture, std::initializer_list<float> args)
@@ -80,34 +66,6 @@ static bool Record(GRDrawKind kind, const TPageEntry* entry, int texture, const 
     GRDrawCall* call = Append(kind, entry, texture, args);
     for (int i = 0; i < colourCount; i++) call->colours[i] = colours[i];
     return true;
-}
-
-GRVertex* VertexBatch_Alloc(int kind, int texture, int vertexSize, int count)
-{
-    if (count < 1 || count > BATCH_LIMIT) return nullptr;
-    if (g_pendingCount > 0 && (kind != g_pendingKind || texture != g_pendingTexture || vertexSize != g_pendingSize ||
-                               g_pendingCount + count > BATCH_LIMIT)) {
-        VertexBatch_Flush();
-    }
-    g_pendingKind = kind;
-    g_pendingTexture = texture;
-    g_pendingSize = vertexSize;
-    if (g_pending == nullptr) g_pending = (GRVertex*)MEMORY_ALLOC(sizeof(GRVertex) * BATCH_LIMIT);
-    GRVertex* place = g_pending + g_pendingCount;
-    g_pendingCount += count;
-    return place;
-}
-
-void VertexBatch_Flush()
-{
-    if (g_pendingCount == 0) return;
-    Append(GR_DRAW_BATCH, nullptr, g_pendingTexture,
-           {(float)g_pendingKind, (float)g_batchVertexCount, (float)g_pendingCount});
-    g_batchVertices = (GRVertex*)MEMORY_REALLOC(g_batchVertices,
-                                                sizeof(GRVertex) * (size_t)(g_batchVertexCount + g_pendingCount));
-    memcpy(g_batchVertices + g_batchVertexCount, g_pending, sizeof(GRVertex) * (size_t)g_pendingCount);
-    g_batchVertexCount += g_pendingCount;
-    g_pendingCount = 0;
 }
 
 bool GR_Texture_DrawGeneral(int texture, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
@@ -201,6 +159,8 @@ void GR_Reset()
     GR_Texture_FreeAll();
     TexturesM_Reset();
     GR_ClearDrawCalls();
+    Shader_FreeAll();
+    VertexFormat_FreeAll();
     GR_FrameCount = 0;
     g_CornerIdEnabled = false;
     g_depth = 0.0f;

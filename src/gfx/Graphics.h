@@ -1,7 +1,6 @@
-// Stand-in until the graphics core lands: the vertex batch,
-// the culling flags of drawing, and the
-// textured-quad calls. The draw-side
-// calls are recorded in order so tests can read them back; nothing is drawn.
+// Stand-in until the graphics core lands: the culling flags of drawing and
+// the textured-quad calls. The quad calls are recorded in order so tests can
+// read them back; nothing is drawn.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +9,9 @@
 
 struct TPageEntry;
 
-// Everything back to its start-up state: no textures, no recorded draws, no
-// surfaces, culling on, 2D, an empty view, depth 0.
+// Everything back to its start-up state: no textures, no recorded draws, an
+// empty batch, no shaders or vertex formats, no surfaces, culling on, 2D, an
+// empty view, depth 0.
 void GR_Reset();
 
 class IBitmap;
@@ -33,25 +33,8 @@ extern bool g_CornerIdEnabled;
 void GR_3D_SetDepth(float depth);
 float GR_3D_GetDepth();
 
-// One vertex of the 2D formats: 24 bytes.
-struct GRVertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-const int GR_PRIMITIVE_TRIANGLE_LIST = 4;
-
-// Reserves count vertices of the pending batch for a primitive kind on a
-// texture id and returns where to write them (null for a count outside
-// 1..16381); the batch is flushed first when the kind, texture or vertex size
-// differs or it would pass 16381 vertices.
-GRVertex* VertexBatch_Alloc(int kind, int texture, int vertexSize, int count);
-// Draws and empties the pending batch (recorded with its vertices).
-void VertexBatch_Flush();
-
 enum GRDrawKind {
     GR_DRAW_GENERAL,         // left, top, width, height, x, y, xscale, yscale, angle (radians), alpha
-    GR_DRAW_BATCH,           // texture: primitive kind, first vertex, vertex count of a flushed batch
     GR_DRAW_PLAIN,           // x, y
     GR_DRAW_EXT,             // x origin, y origin, x, y, xscale, yscale, angle (radians), alpha
     GR_DRAW_PART,            // left, top, width, height, x, y, xscale, yscale, angle, alpha
@@ -72,9 +55,7 @@ struct GRDrawCall {
 
 int GR_DrawCallCount();
 const GRDrawCall* GR_GetDrawCall(int index);
-// Vertices of the flushed batches, in order.
-const GRVertex* GR_GetBatchVertex(int index);
-// Forgets the recorded calls and vertices and drops the pending batch.
+// Forgets the recorded calls and empties the vertex batch.
 void GR_ClearDrawCalls();
 
 // Draw part (left, top, width, height) of a texture or a page entry with the

@@ -1,4 +1,5 @@
 // The OpenGL ES device: see the header.
+#include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 
 #include <cmath>
@@ -6,13 +7,16 @@
 
 #include "core/Error.h"
 #include "core/Timing.h"
+#include "gfx/BuiltinShaders.h"
 #include "gfx/GLFunctions.h"
 #include "gfx/GPUApply.h"
 #include "gfx/GPUState.h"
-#include "gfx/Graphics.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsHooks.h"
 #include "gfx/Matrix.h"
+#include "gfx/Shader.h"
+#include "gfx/ShaderProgram.h"
+#include "gfx/VertexBatch.h"
 #include "vm/Profiler.h"
 
 GraphicsHookTable GraphicsHooks;
@@ -88,8 +92,8 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     GR_InterpolationOption = flags >> 3 & 1;
     KeepAspect = flags >> 4 & 1;
     if (GraphicsHooks.createDefaultTexture) GraphicsHooks.createDefaultTexture();
-    if (GraphicsHooks.restoreShaderPrograms) GraphicsHooks.restoreShaderPrograms();
-    if (GraphicsHooks.buildBuiltinShaders) GraphicsHooks.buildBuiltinShaders();
+    ShaderPrograms_Restore();
+    BuiltinShaders_Build();
 
     float identity[16];
     Matrix_Identity(identity);
@@ -138,6 +142,7 @@ int End_Frame(int present)
     if (GR_InFrame) {
         if (GraphicsHooks.timingBarsDraw) GraphicsHooks.timingBarsDraw();
         VertexBatch_Flush();
+        VertexBatch_EndFrame();
         GL.ActiveTexture(GL_TEXTURE0);
         GR_InFrame = 0;
     }
@@ -158,7 +163,7 @@ void GR_SetMatrix(int index, const float* matrix)
     // The winding follows the target's Y-flip sign, which a new projection
     // may have changed.
     if (index == MATRIX_PROJECTION) GR_ApplyRenderState(RS_CULLMODE, GR_CurrentCullMode);
-    if (GraphicsHooks.sendMatrices) GraphicsHooks.sendMatrices(&GR_Matrices[0][0]);
+    Shader_SendMatrices(&GR_Matrices[0][0]);
 }
 
 void GR_GetMatrix(int index, float* out)

@@ -1,5 +1,5 @@
 // Steps of graphics start-up, frames and state application that belong to
-// the texture, shader, batch and overlay modules. Each is called when set and
+// the texture, surface and overlay modules. Each is called when set and
 // skipped while null; those modules set their entries as they are wired in.
 #pragma once
 
@@ -16,13 +16,6 @@ struct GraphicsHookTable {
     int (*createWhiteTexture)();
     // Surfaces: free them all (display reset).
     void (*freeSurfaces)();
-    // Batch: the texture stage it draws on.
-    void (*setBatchTextureStage)(int stage);
-    // Shaders: restore the game's programs, build the built-in ones, send the
-    // five matrices to the current game shader.
-    void (*restoreShaderPrograms)();
-    void (*buildBuiltinShaders)();
-    void (*sendMatrices)(const float* matrices);
     // Debug overlay timing bars: set-up, frame start, drawing at frame end.
     void (*timingBarsInit)();
     void (*timingBarsFrameStart)();

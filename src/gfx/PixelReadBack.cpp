@@ -10,6 +10,7 @@
 #include "gfx/GraphicsDevice.h"
 #include "gfx/TBitmap.h"
 #include "gfx/TexturesM.h"
+#include "gfx/VertexBatch.h"
 #include "room/Room.h"
 
 // True when (x, y, width, height) lies wholly inside width x height.

@@ -14,6 +14,7 @@
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/PNG.h"
+#include "gfx/VertexBatch.h"
 
 DisplayRecord g_DisplayRecord = {0, 0, 0, 0, 0, 2048, 1};
 FramebufferStack g_FramebufferStack;
@@ -210,12 +211,14 @@ static void DeleteGLObjects(GLTexture* texture)
 void FlushTexture(GLTexture* texture)
 {
     if (texture == nullptr) return;
+    VertexBatch_ForgetTexture(texture);
     DeleteGLObjects(texture);
 }
 
 void FreeTexture(GLTexture* texture)
 {
     if (texture == nullptr) return;
+    VertexBatch_ForgetTexture(texture);
     DeleteGLObjects(texture);
     for (GLTexture*& remembered : g_stageTextures) {
         if (remembered == texture) remembered = nullptr;

@@ -28,6 +28,8 @@
 #include "gfx/Function_Camera.h"
 #include "gfx/Graphics.h"
 #include "gfx/Graphics_Window.h"
+#include "gfx/Shader.h"
+#include "gfx/VertexFormat.h"
 #include "host/CommandLine.h"
 #include "host/Function_Action.h"
 #include "host/Function_Resource.h"
@@ -176,8 +178,10 @@ void InitLCLFunctions()
     InitDSFunctions();
     dbg_csol->Output("Sound..");
     InitSoundFunctions();
-    static const char* const after[] = {"Physics..", "Gamepad..", "Buffers..", "Networking..", "Shaders.."};
+    static const char* const after[] = {"Physics..", "Gamepad..", "Buffers..", "Networking.."};
     for (const char* label : after) dbg_csol->Output("%s", label);
+    dbg_csol->Output("Shaders..");
+    InitVertexFormatFunctions();
     dbg_csol->Output("Tarn..");
     InitJSFunctions();
     InitLayerFunctions();
@@ -199,6 +203,7 @@ static void ResetTables()
     Font_Init();
     Audio_FreeSounds();
     Sound_FreeAll();
+    Shader_FreeAll();
 }
 
 // The sound chunks go to the audio engine or the older sound system, as the
@@ -233,6 +238,7 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.prepareSounds = PrepareSounds;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
     Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);
+    Form_SetChunkHandler(FormTag("SHDR"), Shader_LoadChunk);
 }
 
 // ---- The working directory ----

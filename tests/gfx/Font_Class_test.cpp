@@ -8,6 +8,7 @@
 #include "core/MemoryManager.h"
 #include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
+#include "gfx/VertexBatch.h"
 
 using namespace fonttest;
 
@@ -187,26 +188,27 @@ TEST_F(FontTest, CellsAreRecycledInTheOrderTheyWereFilled)
     Font_FindGlyph(font, 'A');  // drawing with it does not move its cell
     // A quad of this frame is pending on the texture: recycling a cell used
     // in this frame flushes it first.
-    ASSERT_NE(VertexBatch_Alloc(GR_PRIMITIVE_TRIANGLE_LIST, font->texture, 24, 6), nullptr);
-    int before = GR_DrawCallCount();
+    ASSERT_NE(VertexBatch_Alloc(PR_TRIANGLELIST, GR_Texture_Get(font->texture), 24, 6), nullptr);
+    int before = g_VertexBatch.drawCounter;
     FontGlyph* z = Font_FindGlyph(font, 'Z');
     EXPECT_EQ(z->x, ax);
     EXPECT_EQ(z->y, ay);
     EXPECT_EQ(Glyph(font, 'A')->x, -1);
     EXPECT_EQ(Glyph(font, 'A')->y, -1);
-    ASSERT_EQ(GR_DrawCallCount(), before + 1);
-    EXPECT_EQ(GR_GetDrawCall(before)->kind, GR_DRAW_BATCH);
+    EXPECT_EQ(g_VertexBatch.drawCounter, before + 1);
+    EXPECT_EQ(g_VertexBatch.count, 0);
 
     // In a later frame 'A' comes back into 'B''s cell without a flush.
     GR_FrameCount = 2;
     int bx = Glyph(font, 'B')->x, by = Glyph(font, 'B')->y;
-    ASSERT_NE(VertexBatch_Alloc(GR_PRIMITIVE_TRIANGLE_LIST, font->texture, 24, 6), nullptr);
-    before = GR_DrawCallCount();
+    ASSERT_NE(VertexBatch_Alloc(PR_TRIANGLELIST, GR_Texture_Get(font->texture), 24, 6), nullptr);
+    before = g_VertexBatch.drawCounter;
     FontGlyph* a = Font_FindGlyph(font, 'A');
     EXPECT_EQ(a->x, bx);
     EXPECT_EQ(a->y, by);
     EXPECT_EQ(Glyph(font, 'B')->x, -1);
-    EXPECT_EQ(GR_DrawCallCount(), before);
+    EXPECT_EQ(g_VertexBatch.drawCounter, before);
+    EXPECT_EQ(g_VertexBatch.count, 6);
     delete font;
 }
 

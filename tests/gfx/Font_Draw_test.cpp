@@ -8,6 +8,7 @@
 #include "core/Colour.h"
 #include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
+#include "gfx/VertexBatch.h"
 
 using namespace fonttest;
 
@@ -16,17 +17,22 @@ namespace {
 std::u16string Text(const char16_t* text) { return std::u16string(text); }
 const uint16_t* Units(const std::u16string& text) { return (const uint16_t*)text.c_str(); }
 
-// The vertices flushed so far.
-std::vector<GRVertex> Flushed()
+// The batch's kind and texture when last read.
+int g_batchKind = -1;
+const GLTexture* g_batchTexture;
+
+// The vertices queued in the batch, which is then flushed.
+std::vector<VertexPosColourUV> Flushed()
 {
-    VertexBatch_Flush();
-    std::vector<GRVertex> vertices;
-    for (int i = 0; i < GR_DrawCallCount(); i++) {
-        const GRDrawCall* call = GR_GetDrawCall(i);
-        if (call->kind != GR_DRAW_BATCH) continue;
-        // Primitive kind, first vertex, vertex count.
-        for (int v = 0; v < (int)call->args[2]; v++) vertices.push_back(*GR_GetBatchVertex((int)call->args[1] + v));
+    std::vector<VertexPosColourUV> vertices;
+    const VertexBatchRecord& batch = g_VertexBatch;
+    g_batchKind = batch.kind;
+    g_batchTexture = batch.texture;
+    if (batch.kind >= 0 && batch.format == 24) {
+        const VertexPosColourUV* queued = (const VertexPosColourUV*)batch.vertices;
+        vertices.assign(queued, queued + batch.count);
     }
+    VertexBatch_Flush();
     return vertices;
 }
 
@@ -64,11 +70,10 @@ TEST_F(TextTest, GlyphQuadsGoToTheBatchInTriangleOrder)
 {
     GR_3D_SetDepth(3);
     Font_DrawText(font_, Units(Text(u"AB")), 0x123456, 100, 50, 0.5f);
-    std::vector<GRVertex> v = Flushed();
+    std::vector<VertexPosColourUV> v = Flushed();
     ASSERT_EQ(v.size(), 12u);
-    const GRDrawCall* flush = Calls(GR_DRAW_BATCH)[0];
-    EXPECT_EQ(flush->texture, texture_);
-    EXPECT_EQ(flush->args[0], GR_PRIMITIVE_TRIANGLE_LIST);
+    EXPECT_EQ(g_batchTexture, GR_Texture_Get(texture_));
+    EXPECT_EQ(g_batchKind, PR_TRIANGLELIST);
     // Top-left, top-right, bottom-right, bottom-right, bottom-left, top-left.
     const float corners[6][2] = {{99.5f, 49.5f}, {106.5f, 49.5f}, {106.5f, 59.5f},
                                  {106.5f, 59.5f}, {99.5f, 59.5f},  {99.5f, 49.5f}};
@@ -120,7 +125,7 @@ TEST_F(TextTest, AlphaBytesAreClampedAndTruncated)
     for (const Case& c : cases) {
         GR_ClearDrawCalls();
         Font_DrawText(font_, Units(Text(u"A")), 0x0000FF, 0, 0, c.alpha);
-        std::vector<GRVertex> v = Flushed();
+        std::vector<VertexPosColourUV> v = Flushed();
         ASSERT_EQ(v.size(), 6u);
         EXPECT_EQ(v[0].colour, c.byte << 24 | 0xFF) << c.alpha;
     }
@@ -132,7 +137,7 @@ TEST_F(TextTest, CornerIdsMarkEachCornerWhateverTheColour)
     for (uint32_t colour : {0xFFFFFFu, 0x000000u}) {
         GR_ClearDrawCalls();
         Font_DrawText(font_, Units(Text(u"A")), colour, 0, 0, 1);
-        std::vector<GRVertex> v = Flushed();
+        std::vector<VertexPosColourUV> v = Flushed();
         ASSERT_EQ(v.size(), 6u);
         const uint32_t marks[6] = {0, 0x1, 0x10000, 0x10000, 0x10001, 0};
         for (int i = 0; i < 6; i++) {
@@ -145,7 +150,7 @@ TEST_F(TextTest, CornerIdsMarkEachCornerWhateverTheColour)
 TEST_F(TextTest, MissingCharactersCloseUp)
 {
     Font_DrawText(font_, Units(Text(u"AZB")), 0, 0, 0, 1);
-    std::vector<GRVertex> v = Flushed();
+    std::vector<VertexPosColourUV> v = Flushed();
     ASSERT_EQ(v.size(), 12u);
     EXPECT_FLOAT_EQ(v[6].x, 6 - 0.5f);
     EXPECT_EQ(Font_TextWidth(font_, Units(Text(u"AZB"))), 14);
@@ -163,7 +168,7 @@ TEST_F(TextTest, TransformedTextTurnsAboveAThousandthOfADegree)
     for (const Case& c : cases) {
         GR_ClearDrawCalls();
         Font_DrawTextTransformed(font_, Units(Text(u"AB")), 0, 10, 20, 2, 1, c.angle, 1);
-        std::vector<GRVertex> v = Flushed();
+        std::vector<VertexPosColourUV> v = Flushed();
         ASSERT_EQ(v.size(), 12u);
         // The font's own scale (1) is not applied: 'A' is 12 wide.
         EXPECT_EQ(v[1].y == v[0].y, c.level) << c.angle;
@@ -177,7 +182,7 @@ TEST_F(TextTest, TransformedTextTurnsAboveAThousandthOfADegree)
     GR_ClearDrawCalls();
     font_->expansion = 0.5f;
     Font_DrawTextTransformed(font_, Units(Text(u"AB")), 0, 10, 20, 2, 1, 90, 1);
-    std::vector<GRVertex> v = Flushed();
+    std::vector<VertexPosColourUV> v = Flushed();
     ASSERT_EQ(v.size(), 12u);
     EXPECT_NEAR(v[0].x, 9.5f, 1e-4);
     EXPECT_NEAR(v[0].y, 19.5f, 1e-4);
@@ -298,9 +303,9 @@ TEST_F(TextTest, FreeTypeGlyphsAreRenderedWhenFirstDrawn)
     bdf.glyphs = {Solid('A', 8, 2, 2, 0, 3, 1), Solid('W', 10, 10, 1, 0, 0, 0)};
     CFontLC* font = Open(bdf);
     Font_DrawText(font, Units(Text(u"A")), 0, 0, 0, 1);
-    std::vector<GRVertex> v = Flushed();
+    std::vector<VertexPosColourUV> v = Flushed();
     ASSERT_EQ(v.size(), 6u);
-    EXPECT_EQ(Calls(GR_DRAW_BATCH)[0]->texture, font->texture);
+    EXPECT_EQ(g_batchTexture, GR_Texture_Get(font->texture));
     EXPECT_FLOAT_EQ(v[0].u, 494.0f / 512);
     EXPECT_FLOAT_EQ(v[2].u, 496.0f / 512);
     delete font;

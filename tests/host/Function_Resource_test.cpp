@@ -54,7 +54,7 @@ protected:
                 case ROOM: file.rooms.push_back({}); file.rooms.back().name = name; break;
                 case AUDIO: file.sounds.push_back({}); file.sounds.back().name = name; break;
                 case SOUND: legacySounds.push_back(name); break;
-                case SHADER: Shader_Create(name.c_str()); break;
+                case SHADER: file.shaders.push_back({}); file.shaders.back().name = name; break;
                 }
             }
         }

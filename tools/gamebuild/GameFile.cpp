@@ -371,6 +371,7 @@ std::vector<uint8_t> GameFile::Write(std::string* error, const std::vector<std::
         tags.insert(optionsAt == tags.end() ? tags.begin() : optionsAt + 1, "SOND");
     }
     if (!audio.empty() && std::find(tags.begin(), tags.end(), "AUDO") == tags.end()) tags.push_back("AUDO");
+    if (!shaders.empty() && std::find(tags.begin(), tags.end(), "SHDR") == tags.end()) tags.push_back("SHDR");
     // The chains are known before any chunk is written, so VARI and FUNC may
     // stand before CODE; their first references and the operands are filled
     // in once the whole file is written.
@@ -831,6 +832,36 @@ std::vector<uint8_t> GameFile::Write(std::string* error, const std::vector<std::
                         out.U32((uint32_t)slot);
                         out.Text(code.localNames[slot], &texts);
                     }
+                }
+            }
+        } else if (tag == "SHDR") {
+            out.U32((uint32_t)shaders.size());
+            uint32_t table = out.Size();
+            for (size_t i = 0; i < shaders.size(); i++) out.U32(0);
+            for (size_t i = 0; i < shaders.size(); i++) {
+                const FileShader& shader = shaders[i];
+                if (!shader.present) continue;
+                out.Put32(table + 4 * (uint32_t)i, out.Size());
+                out.Text(shader.name, &texts);
+                bool extended = shader.extendedCount >= 0;
+                out.U32((uint32_t)shader.type | (extended ? 0x80000000u : 0));
+                for (const std::string* text : {&shader.vertex, &shader.fragment}) {
+                    if (text->empty()) out.U32(0);
+                    else out.Text(*text, &texts);
+                }
+                for (int k = 0; k < 6; k++) out.U32(0);
+                out.U32((uint32_t)shader.attributes.size());
+                for (const std::string& attribute : shader.attributes) out.Text(attribute, &texts);
+                if (!extended) continue;
+                out.U32((uint32_t)shader.extendedCount);
+                uint32_t blocks = out.Size();
+                int words = shader.extendedCount >= 2 ? 12 : shader.extendedCount >= 1 ? 8 : 0;
+                for (int k = 0; k < words; k++) out.U32(0);
+                if (!shader.blockData.empty() && words > 0) {
+                    out.Put32(blocks, out.Size());
+                    out.Put32(blocks + 4, (uint32_t)shader.blockData.size());
+                    out.Raw(shader.blockData.data(), shader.blockData.size());
+                    out.Pad(4);
                 }
             }
         } else if (tag == "STRG") {

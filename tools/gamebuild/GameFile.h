@@ -296,6 +296,19 @@ struct FileSound {
     int32_t audio = -1;
 };
 
+// One SHDR entry: texts empty are written as offset 0. With extendedCount
+// >= 0 the type word gets bit 31 and an extended block of that count follows
+// the attribute names (its data blocks point at blockData when given).
+struct FileShader {
+    bool present = true;
+    std::string name;
+    int32_t type = 1;
+    std::string vertex, fragment;
+    std::vector<std::string> attributes;
+    int32_t extendedCount = -1;
+    std::vector<uint8_t> blockData;
+};
+
 class GameFile : public GameImage {
 public:
     int bytecodeVersion = 16;
@@ -321,6 +334,8 @@ public:
     // unless order names one.
     std::vector<FileSound> sounds;
     std::vector<std::vector<uint8_t>> audio;
+    // With shaders, a SHDR chunk ends the file unless order names one.
+    std::vector<FileShader> shaders;
 
     // The chunks in file order (add "FONT" for fonts), any order after the header; a tag that
     // names none of the built chunks writes its raw data from rawChunks (empty: a size-0 chunk).

@@ -60,6 +60,18 @@ static int WriteSeeds(const std::string& folder)
         gap.present = false;
         file.fonts = {font, gap};
         file.order.insert(file.order.begin() + 4, "FONT");
+        if (version > 14) {
+            gamebuild::FileShader shader;
+            shader.name = "sh_main";
+            shader.vertex = "attribute vec3 in_Position; void main() { gl_Position = vec4(in_Position, 1.0); }";
+            shader.fragment = "void main() { gl_FragColor = vec4(1.0); }";
+            shader.attributes = {"in_Position", "in_Colour2"};
+            shader.extendedCount = 2;
+            shader.blockData = {1, 2, 3, 4};
+            gamebuild::FileShader gapShader;
+            gapShader.present = false;
+            file.shaders = {shader, gapShader};
+        }
         gamebuild::FileSprite sprite;
         sprite.name = "spr_main";
         sprite.width = 10;

@@ -1,0 +1,42 @@
+// The 28 built-in programs that draw when no game shader is in force, made
+// from the GLSL ES 1.00 texts kept here and compiled once at graphics
+// start-up, chosen per draw by vertex format and the fog, alpha-test and
+// lighting copies; and the table of 8 lights that the lit programs receive.
+// Slots: 0-3 format 24, 4-7 format 36 unlit, 8-11 format 16, 12-27 format 36
+// lit; within a set bit 0 is fog, bit 1 alpha test, and in the lit set bits
+// 2-3 the light-count code (1, 2, 4 or 8 lights). Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct ShaderProgram;
+
+const int BUILTIN_SHADER_SLOTS = 28;
+// Program indices of the slots; -1 while a set is not built.
+extern int32_t BuiltinShaderSlots[BUILTIN_SHADER_SLOTS];
+
+struct BuiltinLights {
+    float ambient[4];
+    float colour[8][4];
+    float vector[8][4];  // direction (w 0) or position (w 1)
+    float range[8];
+    int32_t kind[8];  // 0 directional, 1 point
+    int32_t enableMask;
+    int32_t countIndex;  // max(enabled directional, enabled point), 0..8
+};
+extern BuiltinLights GR_Lights;
+
+void BuiltinShaders_Build();
+// Chooses, binds and feeds the program for one draw of the format (enabling
+// the attribute arrays it will feed); null draws nothing.
+ShaderProgram* BuiltinShaders_Bind(int format);
+
+// colour 0x00BBGGRR; the light number is taken modulo 8.
+void GR_Light_DefineAmbient(uint32_t colour);
+void GR_Light_DefineDirection(int light, uint32_t colour, float dx, float dy, float dz);
+void GR_Light_DefinePoint(int light, uint32_t colour, float x, float y, float z, float range);
+void GR_Light_Enable(int light, bool on);
+
+// Slots back to -1 and the lights to their defaults (tests, a new start-up;
+// the programs themselves belong to the program list).
+void BuiltinShaders_Reset();

@@ -1,0 +1,83 @@
+// Compiled OpenGL ES programs, built-in and game, in one list by program
+// index (it grows one slot per program and never shrinks), with their
+// attribute, sampler and uniform tables looked up once at link time. Program
+// switches are deferred: ShaderProgram_Request records one and the vertex
+// batch performs it (ShaderProgram_ApplyPending) after drawing what was
+// queued with the old program. Every uniform upload flushes the batch first.
+// Main thread only, with the GL context current.
+#pragma once
+
+#include <cstdint>
+
+struct ShaderSampler {
+    char* name;
+    int32_t location;
+    int32_t unit;
+};
+
+struct ShaderUniform {
+    char* name;
+    int32_t location;
+    int32_t type;        // GL type
+    int32_t components;  // per column
+    int32_t columns;     // 1 unless a matrix
+    int32_t total;       // columns x components
+    int32_t arraySize;
+};
+
+// Names of -1 mark a program whose GL objects must be made again.
+const uint32_t SHADER_NO_OBJECT = 0xFFFFFFFFu;
+
+struct ShaderProgram {
+    uint32_t vertexShader, fragmentShader, program;
+    char* vertexText;
+    char* fragmentText;
+    ShaderSampler* samplers;  // at the position of their unit
+    int32_t samplerCount;
+    int32_t positionAt, normalAt, texCoordAt, colourAt;
+    // Declared attributes of a game shader, in declaration order.
+    int32_t* attributeLocations;
+    int32_t attributeCount;
+    int32_t* attributeUsages;        // VertexUsage
+    int32_t* attributeUsageIndices;  // earlier declared attributes of the same usage
+    char** attributeNames;           // own copies, for making the program again
+    int32_t matricesAt, baseTextureAt, lightingEnabledAt;
+    int32_t vsFogEnabledAt, fogStartAt, rcpFogRangeAt, psFogEnabledAt, fogColourAt;
+    int32_t alphaTestEnabledAt, alphaRefValueAt;
+    int32_t ambientAt, dirLightsDirAt, dirLightsColourAt, pointLightsPosRangeAt, pointLightsColourAt;
+    ShaderUniform* uniforms;  // active uniforms other than sampler2D and samplerCube
+    int32_t uniformCount;
+};
+
+extern ShaderProgram** ShaderProgramList;
+extern int32_t ShaderProgramCount;
+extern int32_t ProgramInUse;       // bound by the last deferred switch; -1 none
+extern int32_t RequestedProgram;   // asked for; -1 none
+extern uint8_t ProgramSwitchPending;
+
+// Compiles and links the two texts with the declared attributes; the program
+// index, or -1 (both texts missing: no error text; otherwise *errorText, when
+// given, gets a memory-manager copy of the log).
+int ShaderProgram_Add(const char* vertexText, const char* fragmentText, char** errorText, int attributeCount,
+                      const char* const* attributeNames);
+ShaderProgram* ShaderProgram_Get(int index);
+// Deletes the GL objects and frees the texts and tables (not the record).
+void ShaderProgram_Free(ShaderProgram* program);
+void ShaderProgram_Request(int index);
+void ShaderProgram_ApplyPending();
+// Makes again every program whose GL objects are gone and binds the program
+// in use again (graphics set-up).
+void ShaderPrograms_Restore();
+
+// Uploads to a location of the bound program after flushing the batch;
+// nothing for location -1 or no data. components 1..4, size 2..4.
+void ShaderProgram_UniformFv(int location, int components, int count, const float* data);
+void ShaderProgram_UniformIv(int location, int components, int count, const int32_t* data);
+void ShaderProgram_UniformMatrixFv(int location, int size, int count, const float* data);
+
+// The usage of a declared attribute name: 1 position, 2 colour, 3 normal,
+// 4 texture coordinate (and any other name).
+int ShaderProgram_AttributeUsage(const char* name);
+
+// Frees every program and forgets the switch state (tests, a second start-up).
+void ShaderPrograms_Reset();

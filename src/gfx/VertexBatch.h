@@ -1,0 +1,87 @@
+// The one vertex batch every draw goes through: back ends ask for room for n
+// vertices of a primitive kind, texture and vertex format, write them, and
+// consecutive requests with the same three share one glDrawArrays
+// (triangle strips joined by degenerate vertices; line strips and fans never
+// merge). The batch is drawn first when the kind, texture or format changes,
+// a render or sampler state is dirty, a program switch is pending, or it is
+// full: 16381 vertices, or the bytes of its static buffer at the format's
+// stride. The buffer is static: no allocation per draw. Before graphics
+// start-up nothing is drawn and flushes only empty the batch.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct GLTexture;
+struct VertexBufferGL;
+
+enum PrimitiveKind {
+    PR_POINTLIST = 1,
+    PR_LINELIST = 2,
+    PR_LINESTRIP = 3,
+    PR_TRIANGLELIST = 4,
+    PR_TRIANGLESTRIP = 5,
+    PR_TRIANGLEFAN = 6,
+};
+
+const int VERTEX_BATCH_MAX_VERTICES = 16384;
+const int VERTEX_BATCH_MAX_REQUEST = 16381;  // room kept for the largest strip join
+const int VERTEX_BATCH_BYTES = 589824;       // 16384 vertices of 36 bytes
+
+// The built-in vertex formats, named by their size.
+struct VertexPosColour {
+    float x, y, z;
+    uint32_t colour;
+};
+struct VertexPosColourUV {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+struct VertexPosNormalColourUV {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+
+struct VertexBatchRecord {
+    uint8_t* vertices;  // VERTEX_BATCH_BYTES, packed at the stride
+    int32_t kind;       // -1: no batch
+    GLTexture* texture;  // null draws with the default texture
+    int32_t format;     // 16, 24, 36 or a custom format id
+    int32_t stride;
+    int32_t count;
+    int32_t joinMarker;    // strips: where degenerate vertices are still to be filled; 0 none
+    int32_t textureStage;  // stage the batch texture is bound to; -1 binds none
+    int32_t drawCounter;   // batches drawn this frame
+    uint8_t dropped;       // its format names none: flushed without drawing
+    int32_t enabledCount;
+    int32_t enabled[32];  // attribute arrays enabled for the current draw
+};
+
+extern VertexBatchRecord g_VertexBatch;
+
+// Room for n vertices at the current stride; the caller writes exactly n
+// before its next call into the graphics layer. Null (nothing reserved) for
+// n below 1, above 16381, or more bytes than the buffer holds.
+void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n);
+void VertexBatch_Flush();
+void VertexBatch_GiveBack(int n);
+int VertexBatch_MaxVertices();
+int VertexBuffer_GetMaxBytes();
+int VertexBuffer_FreezeSupported();
+void VertexBatch_EndFrame();
+void VertexBatch_SetTextureStage(int stage);
+// The draw path: program, attribute pointers (base is a memory address, or
+// offset 0 into a bound buffer object), glDrawArrays, attributes disabled.
+void VertexBatch_DrawArrays(int kind, int count, const void* base, int format);
+void VertexBatch_DisableAttributes();
+// Enables an attribute array for the coming draw and lists it (-1 skipped).
+void VertexBatch_EnableAttribute(int location);
+// Draws a frozen vertex buffer from its buffer object.
+void VertexBuffer_SubmitGL(int kind, int count, int format, GLTexture* texture, const VertexBufferGL* buffer);
+// A texture being freed stops being the batch texture (no flush).
+void VertexBatch_ForgetTexture(const GLTexture* texture);
+// Empty, with no texture, stage 0 and the counter at 0 (tests, start-up).
+void VertexBatch_Reset();
