@@ -8,6 +8,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/CAudioEmitter.h"
 #include "audio/CAudioVoice.h"
+#include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
@@ -45,6 +46,7 @@ void Audio_CreateSources(int count)
     if (error != AL_NO_ERROR && AudioDevice_HasContext()) {
         dbg_csol->Output("Error creating audio sources %d\n", (int)error);
     }
+    OggAudio.Create(4, count);
     Audio_MaxVoices = count;
     Audio_CheckError("Audio_CreateSources");
 }
@@ -78,6 +80,7 @@ void Audio_SetChannelCount(int count)
     if (channels == Audio_SourceCount) return;
     dbg_csol->Output("Audio setting channel count to %d\n", channels);
     for (int i = 0; i < Audio_Voices.count; i++) AudioVoice_Stop(Audio_Voices.items[i], true);
+    OggAudio.Destroy();
     DeleteSources();
     // Voices still listed by emitters are about to go.
     for (int i = 0; i < Audio_Emitters.count; i++) {
@@ -155,6 +158,7 @@ void Audio_Tick()
     if (!Audio_IsNewAudio() || g_suspended) return;
     if (Audio_Listener) Audio_Listener->Apply();
     Audio_CheckError("Audio_Tick Start");
+    OggAudio.Tick(Audio_Voices.items, Audio_Voices.count);
     FadeTable(Audio_Sounds);
     FadeTable(Audio_BufferSounds);
     FadeTable(Audio_PlayQueues);
@@ -191,10 +195,17 @@ void Audio_Suspend()
 {
     dbg_csol->Output("Suspending Audio...\n");
     g_suspended = true;
+    OggAudio.Suspend();
     dbg_csol->Output("Audio Suspended\n");
 }
 
-void Audio_Resume() { g_suspended = false; }
+void Audio_Resume()
+{
+    if (!g_suspended) return;
+    g_suspended = false;
+    OggAudio.Resume();
+}
+
 bool Audio_IsSuspended() { return g_suspended; }
 
 int Audio_FadeFps()
@@ -211,6 +222,9 @@ void Audio_Shutdown()
             alSourceStop(AudioVoice_Source(voice));
         }
     }
+    OggAudio.Destroy();
+    OggAudio.debugGroup = 0;
+    OggAudio_SuspendFlag = 0;
     DeleteSources();
     Audio_Voices.SetLength(0);
     Audio_Emitters.SetLength(0);

@@ -4,10 +4,13 @@
 
 #include <AL/al.h>
 
+#include <cmath>
+
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
 #include "audio/CAudioEmitter.h"
 #include "audio/CAudioVoice.h"
+#include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
 
@@ -127,9 +130,14 @@ float Audio_GetSoundLength(int32_t id)
     }
     CSoundAsset* sound = Audio_GetSound(id);
     if (sound == nullptr) return -1.0f;
-    if (sound->length >= 0) return sound->length;
-    // Streamed sounds learn their length from the stream reader. TODO(#60)
-    if (sound->UsesStreaming() || sound->buffer < 1) return sound->length;
+    // A stream's length of 0 stands for unknown until its information is read.
+    bool unread = sound->UsesStreaming() && sound->sampleRate < 1;
+    if (sound->length >= 0 && !unread) return sound->length;
+    if (sound->UsesStreaming()) {
+        OggAudio.ReadSoundInfo(sound);
+        return sound->length;
+    }
+    if (sound->buffer < 1) return sound->length;
     ALint size = 0, channels = 0, bits = 0, frequency = 0;
     alGetError();
     ALuint buffer = (ALuint)sound->buffer;
@@ -158,13 +166,44 @@ void Audio_SetTrackPos(int32_t id, float seconds)
         return;
     }
     CAudioVoice* voice = Audio_FindVoice(id);
-    if (voice == nullptr || !AudioVoice_IsPlaying(voice)) return;
+    if (voice == nullptr) return;
+    CSoundAsset* sound = Audio_GetSound(voice->soundId);
+    if (sound && sound->UsesStreaming()) {
+        OggAudio.SetPosition(voice->sourceIndex, position);
+        return;
+    }
+    if (!AudioVoice_IsPlaying(voice)) return;
     alGetError();
     alSourcef(AudioVoice_Source(voice), AL_SEC_OFFSET, position);
     ALenum error = alGetError();
     if (error != AL_NO_ERROR && AudioDevice_HasContext()) {
         dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "Set track position failed");
     }
+}
+
+// The position of a streamed voice: the buffers its channel has played, the
+// source's offset in the current one and where the stream started.
+static float StreamedTrackPos(const CAudioVoice* voice, CSoundAsset* sound)
+{
+    if (voice->stopping) return 0;
+    if (sound->sampleRate < 1) OggAudio.ReadSoundInfo(sound);
+    ALint offset = 0;
+    alGetError();
+    alGetSourcei(AudioVoice_Source(voice), AL_SAMPLE_OFFSET, &offset);
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR && AudioDevice_HasContext()) {
+        dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "Audio_GetTrackPos");
+    }
+    SOggChannel* channel = OggAudio.FindChannel(voice->sourceIndex, voice->syncGroup);
+    if (channel == nullptr || sound->sampleRate <= 0) return 0;
+    int channels = sound->channels > 0 ? sound->channels : 1;
+    float position = (float)(offset + (OGG_BUFFER_BYTES / (2 * channels)) * channel->buffersConsumed) /
+                         (float)sound->sampleRate +
+                     channel->startOffset;
+    if (sound->length > 0 && position > sound->length) {
+        return voice->loop ? fmodf(position, sound->length) : sound->length;
+    }
+    return position;
 }
 
 float Audio_GetTrackPos(int32_t id)
@@ -185,7 +224,8 @@ float Audio_GetTrackPos(int32_t id)
     }
     if (voice == nullptr) return 0;
     CSoundAsset* sound = Audio_GetSound(voice->soundId);
-    if (sound == nullptr || sound->UsesStreaming()) return 0;
+    if (sound == nullptr) return 0;
+    if (sound->UsesStreaming()) return StreamedTrackPos(voice, sound);
     ALfloat offset = 0;
     alGetSourcef(AudioVoice_Source(voice), AL_SEC_OFFSET, &offset);
     return offset;

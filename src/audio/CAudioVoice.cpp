@@ -6,6 +6,7 @@
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
 #include "audio/CAudioEmitter.h"
+#include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
 
@@ -128,9 +129,11 @@ int AudioVoice_Start(CSoundAsset* sound, CAudioVoice* voice)
         }
         alSourcePlay(source);
     } else {
-        // Streamed and in-memory Ogg sounds play on the streaming threads,
-        // which do not exist yet: such a play does not start. TODO(#60)
-        return 0;
+        OggAudio_ResolvePath(sound);
+        if (OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop != 0, voice->listenerMask, -1,
+                               sound->startPosition) == -1) {
+            return 0;
+        }
     }
     voice->stopping = 0;
     voice->streamed = sound->UsesStreaming() ? 1 : 0;
@@ -262,6 +265,11 @@ void AudioVoice_Stop(CAudioVoice* voice, bool immediate)
     uint32_t source = AudioVoice_Source(voice);
     if (immediate) {
         voice->stopping = 1;
+        // A streamed voice stays active until the streaming tick releases it.
+        if (voice->streamed) {
+            OggAudio.StopSound(voice->sourceIndex);
+            return;
+        }
         alGetError();
         alSourceStop(source);
         ALenum error = PendingError();
@@ -297,6 +305,10 @@ void Audio_StopSound(int32_t id)
 void AudioVoice_Pause(CAudioVoice* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    if (voice->streamed) {
+        OggAudio.PauseSound(voice->sourceIndex);
+        return;
+    }
     uint32_t source = AudioVoice_Source(voice);
     if (SourceState(voice) != AL_PLAYING) return;
     alGetError();
@@ -308,6 +320,10 @@ void AudioVoice_Pause(CAudioVoice* voice)
 void AudioVoice_Resume(CAudioVoice* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    if (voice->streamed) {
+        OggAudio.ResumeSound(voice->sourceIndex);
+        return;
+    }
     uint32_t source = AudioVoice_Source(voice);
     if (SourceState(voice) != AL_PAUSED) return;
     alGetError();

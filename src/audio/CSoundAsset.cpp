@@ -161,7 +161,7 @@ void Audio_PrepareSound(CSoundAsset* sound, int group)
     if (sound->decompressAtLoad) {
         sound->compressedData = data;
         sound->compressedLength = (int32_t)bytes;
-        sound->buffer = (int32_t)DecompressOgg(data, bytes);
+        sound->buffer = (int32_t)DecompressOgg(data, bytes, sound->fileName);
     } else if (!sound->compressed) {
         alutGetError();
         alGetError();

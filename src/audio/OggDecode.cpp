@@ -1,93 +1,102 @@
-// Whole Ogg decodes: see the header.
+// In-memory Ogg data and whole decodes: see the header.
 #include "audio/OggDecode.h"
 
 #include <AL/al.h>
-#include <tremor/ivorbisfile.h>
 
 #include <cstring>
 
+#include "audio/Audio.h"
+#include "core/Console.h"
 #include "core/MemoryManager.h"
 
 namespace {
 
-struct MemoryFile {
-    const uint8_t* data;
-    uint32_t length;
-    uint32_t position;
-};
-
-size_t Read(void* out, size_t size, size_t count, void* source)
+size_t Read(void* out, size_t size, size_t count, void* from)
 {
-    MemoryFile* file = (MemoryFile*)source;
-    if (size == 0) return 0;
-    size_t left = file->length - file->position;
-    size_t items = count < left / size ? count : left / size;
-    if (items == 0) return 0;
-    memcpy(out, file->data + file->position, items * size);
-    file->position += (uint32_t)(items * size);
-    return items;
+    OggMemorySource* source = (OggMemorySource*)from;
+    if (size == 0 || source->position >= source->length) return 0;
+    size_t left = source->length - source->position;
+    size_t bytes = size * count < left ? size * count : left;
+    memcpy(out, source->data + source->position, bytes);
+    source->position += (uint32_t)bytes;
+    return bytes / size;
 }
 
-int Seek(void* source, ogg_int64_t offset, int whence)
-{
-    MemoryFile* file = (MemoryFile*)source;
-    ogg_int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->length;
-    if (offset < -from || offset > (ogg_int64_t)file->length - from) return -1;
-    file->position = (uint32_t)(from + offset);
-    return 0;
-}
+int Close(void*) { return 0; }
 
-long Tell(void* source) { return (long)((MemoryFile*)source)->position; }
+long Tell(void* source) { return (long)((OggMemorySource*)source)->position; }
 
 }  // namespace
 
+int Ogg_MemorySeek(void* from, ogg_int64_t offset, int whence)
+{
+    OggMemorySource* source = (OggMemorySource*)from;
+    ogg_int64_t base;
+    switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = source->position; break;
+    case SEEK_END: base = source->length; break;
+    default: return -1;
+    }
+    if (offset < -base) return -1;
+    ogg_int64_t target = base + offset;
+    if (target > (ogg_int64_t)source->length) {
+        source->position = source->length;
+        return -1;
+    }
+    source->position = (uint32_t)target;
+    return 0;
+}
+
+int Ogg_OpenMemory(OggVorbis_File* decoder, OggMemorySource* source)
+{
+    source->position = 0;
+    ov_callbacks callbacks = {Read, Ogg_MemorySeek, Close, Tell};
+    return ov_open_callbacks(source, decoder, nullptr, 0, callbacks);
+}
+
 // Decoded data above this many bytes is refused (an OpenAL buffer size is an int).
-static const uint64_t MAX_DECODED = 0x7FFFFFFF;
+static const int64_t MAX_DECODED = 0x7FFFFFFF;
 
 bool Ogg_DecodeAll(const uint8_t* data, uint32_t length, int16_t** samples, uint32_t* bytes, int* rate,
                    int* channels)
 {
     *samples = nullptr;
     *bytes = 0;
-    MemoryFile file = {data, length, 0};
-    OggVorbis_File vf;
-    ov_callbacks callbacks = {Read, Seek, nullptr, Tell};
-    if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) return false;
-    vorbis_info* info = ov_info(&vf, -1);
-    if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate < 1) {
-        ov_clear(&vf);
+    OggMemorySource source = {data, length, 0};
+    OggVorbis_File decoder;
+    if (Ogg_OpenMemory(&decoder, &source) != 0) return false;
+    vorbis_info* info = ov_info(&decoder, -1);
+    // The expected size, before anything is allocated: a stream without
+    // length information (OV_EINVAL) or too long for one buffer is refused.
+    ogg_int64_t total = ov_pcm_total(&decoder, -1);
+    int frame = info && info->channels == 1 ? 2 : 4;
+    if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate < 1 || total <= 0 ||
+        total > MAX_DECODED / frame) {
+        ov_clear(&decoder);
         return false;
     }
     *rate = (int)info->rate;
     *channels = info->channels;
-    uint64_t capacity = 0, used = 0;
-    uint8_t* out = nullptr;
-    char chunk[4096];
+    int64_t expected = total * frame;
+    uint8_t* out = (uint8_t*)MEMORY_ALLOC((size_t)expected);
+    int64_t used = 0;
     int section = 0;
-    bool failed = false;
-    while (true) {
-        long got = ov_read(&vf, chunk, sizeof chunk, &section);
-        if (got == 0) break;
-        if (got < 0) {
-            // A hole in the stream is skipped; anything else ends the decode.
-            if (got == OV_HOLE) continue;
-            failed = used == 0;
+    while (used < expected) {
+        long got = ov_read(&decoder, (char*)out + used, (int)(expected - used < 4096 ? expected - used : 4096),
+                           &section);
+        if (got == OV_HOLE) continue;
+        if (got <= 0) {
+            if (got < 0) dbg_csol->Output("ov_read error: %d\n", (int)got);
             break;
         }
-        if (used + (uint64_t)got > MAX_DECODED) {
-            failed = true;
-            break;
-        }
-        if (used + (uint64_t)got > capacity) {
-            capacity = capacity ? capacity * 2 : 65536;
-            if (capacity > MAX_DECODED) capacity = MAX_DECODED;
-            out = (uint8_t*)MemoryManager_Realloc(out, (size_t)capacity, __FILE__, __LINE__);
-        }
-        memcpy(out + used, chunk, (size_t)got);
-        used += (uint64_t)got;
+        used += got;
     }
-    ov_clear(&vf);
-    if (failed || used == 0) {
+    ov_clear(&decoder);
+    if (used != expected) {
+        dbg_csol->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", (int)used, (int)expected);
+    }
+    if (used == 0) {
         MEMORY_FREE(out);
         return false;
     }
@@ -96,8 +105,10 @@ bool Ogg_DecodeAll(const uint8_t* data, uint32_t length, int16_t** samples, uint
     return true;
 }
 
-uint32_t DecompressOgg(const uint8_t* data, uint32_t length)
+uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name)
 {
+    if (data == nullptr || length == 0) return 0;
+    dbg_csol->Output("Decoding ogg %s ...\n", name ? name : "");
     int16_t* samples;
     uint32_t bytes;
     int rate, channels;

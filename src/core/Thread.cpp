@@ -2,7 +2,13 @@
 // memory manager can build its own lock from a Mutex.
 #include "core/Thread.h"
 
+#include <cerrno>
+
 #include "core/Timing.h"
+
+static std::atomic<int> g_failures{0};
+
+void Thread_FailNextStarts(int count) { g_failures = count; }
 
 static void* Thread_Trampoline(void* record)
 {
@@ -17,7 +23,12 @@ int Thread_Start(Thread* thread, ThreadBody body, void* argument)
     thread->argument = argument;
     thread->body = body;
     thread->running = 1;
-    thread->error = pthread_create(&thread->handle, nullptr, Thread_Trampoline, thread);
+    if (g_failures > 0) {
+        g_failures--;
+        thread->error = EAGAIN;
+    } else {
+        thread->error = pthread_create(&thread->handle, nullptr, Thread_Trampoline, thread);
+    }
     if (thread->error != 0) {
         thread->running = 0;
         return 0;

@@ -25,6 +25,8 @@ struct Thread {
 // 1 when the thread was created; 0 with running cleared and error set otherwise.
 int Thread_Start(Thread* thread, ThreadBody body, void* argument);
 void Thread_Join(Thread* thread);
+// Tests: the next count starts fail as if the system refused them (EAGAIN).
+void Thread_FailNextStarts(int count);
 void Thread_Sleep(int milliseconds);
 
 class Mutex {

@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,15 @@ inline std::vector<int16_t> Saw(size_t length)
     std::vector<int16_t> samples(length);
     for (size_t i = 0; i < length; i++) samples[i] = (int16_t)((int)(i % 200) * 100 - 10000);
     return samples;
+}
+
+// The bytes of a file of tests/audio/fixtures.
+inline std::vector<uint8_t> Fixture(const char* name)
+{
+    const char* source = getenv("LC_TEST_SOURCE_DIR");
+    std::string path = std::string(source ? source : ".") + "/tests/audio/fixtures/" + name;
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Collects the debug console's lines.

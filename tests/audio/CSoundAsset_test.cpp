@@ -11,16 +11,9 @@
 namespace {
 
 using audiotest::AudioTest;
+using audiotest::Fixture;
 using gamebuild::FileSound;
 using gamebuild::GameFile;
-
-std::vector<uint8_t> Fixture(const char* name)
-{
-    const char* source = getenv("LC_TEST_SOURCE_DIR");
-    std::string path = std::string(source ? source : ".") + "/tests/audio/fixtures/" + name;
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 FileSound Sound(const char* name, int32_t kind, int32_t audio)
 {
