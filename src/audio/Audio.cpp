@@ -6,6 +6,9 @@
 
 #include "audio/Audio_Sound.h"
 #include "audio/AudioDevice.h"
+#include "audio/AudioGroup.h"
+#include "audio/AudioRecorder.h"
+#include "audio/Audio_Queue.h"
 #include "audio/CAudioEmitter.h"
 #include "audio/CAudioVoice.h"
 #include "audio/COggAudio.h"
@@ -156,6 +159,7 @@ static void TickEmitters()
 void Audio_Tick()
 {
     if (!Audio_IsNewAudio() || g_suspended) return;
+    AudioGroup_Tick();
     if (Audio_Listener) Audio_Listener->Apply();
     Audio_CheckError("Audio_Tick Start");
     OggAudio.Tick(Audio_Voices.items, Audio_Voices.count);
@@ -164,6 +168,8 @@ void Audio_Tick()
     FadeTable(Audio_PlayQueues);
     TickVoices();
     TickEmitters();
+    Audio_TickRecorders();
+    Audio_TickQueues();
     Audio_CheckError("Audio_Tick End");
 }
 
@@ -223,6 +229,8 @@ void Audio_Shutdown()
         }
     }
     OggAudio.Destroy();
+    AudioGroup_FreeAll();
+    Audio_FreeRecorders();
     OggAudio.debugGroup = 0;
     OggAudio_SuspendFlag = 0;
     DeleteSources();

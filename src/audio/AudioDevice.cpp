@@ -82,3 +82,37 @@ void AudioDevice_Close()
 }
 
 bool AudioDevice_HasContext() { return alcGetCurrentContext() != nullptr; }
+
+// ---- Capture ----
+
+namespace {
+
+const char* CaptureNames() { return alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER); }
+
+void* CaptureOpen(const char* name, int rate, int bufferSamples)
+{
+    return alcCaptureOpenDevice(name, (ALCuint)rate, AL_FORMAT_MONO16, bufferSamples);
+}
+
+void CaptureStart(void* device) { alcCaptureStart((ALCdevice*)device); }
+void CaptureStop(void* device) { alcCaptureStop((ALCdevice*)device); }
+void CaptureClose(void* device) { alcCaptureCloseDevice((ALCdevice*)device); }
+
+int CaptureAvailable(void* device)
+{
+    ALCint samples = 0;
+    alcGetIntegerv((ALCdevice*)device, ALC_CAPTURE_SAMPLES, 1, &samples);
+    return samples;
+}
+
+void CaptureSamples(void* device, void* out, int samples) { alcCaptureSamples((ALCdevice*)device, out, samples); }
+
+const AudioCaptureDevice g_openALCapture = {CaptureNames, CaptureOpen,      CaptureStart,  CaptureStop,
+                                            CaptureClose, CaptureAvailable, CaptureSamples};
+const AudioCaptureDevice* g_capture = &g_openALCapture;
+
+}  // namespace
+
+const AudioCaptureDevice* AudioDevice_Capture() { return g_capture; }
+
+void AudioDevice_SetCapture(const AudioCaptureDevice* device) { g_capture = device ? device : &g_openALCapture; }

@@ -23,3 +23,21 @@ void AudioDevice_Render(float* out, int frames);
 void AudioDevice_Close();
 // Whether a context is current.
 bool AudioDevice_HasContext();
+
+// The capture devices recorders open (16000 Hz mono 16-bit): OpenAL's
+// capture devices unless a test installs its own.
+struct AudioCaptureDevice {
+    // The device names, each ended by a NUL byte and the list by an empty
+    // name; null when there is none.
+    const char* (*deviceNames)();
+    // The opened device, null when it cannot be opened.
+    void* (*open)(const char* name, int rate, int bufferSamples);
+    void (*start)(void* device);
+    void (*stop)(void* device);
+    void (*close)(void* device);
+    int (*available)(void* device);  // samples waiting
+    void (*capture)(void* device, void* out, int samples);
+};
+const AudioCaptureDevice* AudioDevice_Capture();
+// Installs a capture device (null: OpenAL's again).
+void AudioDevice_SetCapture(const AudioCaptureDevice* device);

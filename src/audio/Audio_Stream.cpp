@@ -2,6 +2,7 @@
 #include "audio/Audio_Stream.h"
 
 #include "audio/Audio.h"
+#include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
 #include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
@@ -86,7 +87,7 @@ int Audio_PlayInSyncGroup(int group, int32_t id)
         dbg_csol->Output("Error: cannot play uncompressed sounds in a sync group\n");
         return -1;
     }
-    if (sound->audioGroup != 0) {
+    if (!AudioGroup_IsLoaded(sound->audioGroup)) {
         dbg_csol->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(id), sound->audioGroup);
         return -1;
     }

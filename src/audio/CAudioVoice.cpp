@@ -5,6 +5,8 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
+#include "audio/AudioGroup.h"
+#include "audio/Audio_Queue.h"
 #include "audio/CAudioEmitter.h"
 #include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
@@ -55,6 +57,7 @@ static void Reset(CAudioVoice* voice)
     voice->stopState = 0;
     voice->stopping = 0;
     Detach(voice);
+    AudioVoice_ReturnQueuedBuffers(voice, voice->soundId, true);
     alSourcei(AudioVoice_Source(voice), AL_BUFFER, 0);
 }
 
@@ -150,8 +153,7 @@ static CSoundAsset* PlayableSound(int32_t soundId, int32_t* failure, int32_t gro
         *failure = 0;
         return nullptr;
     }
-    // Only group 0 exists (its data comes with the game file).
-    if (sound->audioGroup != 0) {
+    if (!AudioGroup_IsLoaded(sound->audioGroup)) {
         dbg_csol->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->audioGroup);
         *failure = groupFailure;
         return nullptr;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "audio/Audio.h"
+#include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
 #include "audio/OggDecode.h"
 #include "core/Console.h"
@@ -127,7 +128,7 @@ bool Audio_WAVs(const FormChunk* chunk, int group)
         CSoundAsset* sound = Audio_Sounds.items[i];
         if (sound == nullptr) continue;
         // Without group records every sound is in group 0.
-        sound->audioGroup = 0;
+        if (AudioGroup_Count == 0) sound->audioGroup = 0;
         if (sound->audioGroup != group) continue;
         int32_t index = sound->audioDataIndex;
         uint32_t at = index >= 0 && (uint32_t)index < count ? offsets[index] : 0;
@@ -149,7 +150,7 @@ bool Audio_LoadWAVs(const FormChunk* chunk) { return Audio_WAVs(chunk, 0); }
 void Audio_PrepareSound(CSoundAsset* sound, int group)
 {
     if (Audio_NoAudio() || sound == nullptr || sound->audioData == nullptr) return;
-    sound->audioGroup = 0;
+    if (AudioGroup_Count == 0) sound->audioGroup = 0;
     if (sound->audioGroup != group) return;
     if (sound->streamed) {
         MEMORY_FREE(sound->resolvedPath);
@@ -175,12 +176,14 @@ void Audio_PrepareSound(CSoundAsset* sound, int group)
 
 bool Audio_Prepare()
 {
+    AudioGroup_AssignSounds();
     for (int i = 0; i < Audio_Sounds.count; i++) Audio_PrepareSound(Audio_Sounds.items[i], 0);
     return true;
 }
 
 void Audio_FreeSounds()
 {
+    AudioGroup_FreeAll();
     Audio_Sounds.SetLength(0);
     Audio_SoundNames.SetLength(0);
     Audio_BufferSounds.SetLength(0);

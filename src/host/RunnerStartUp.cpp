@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "audio/Audio.h"
+#include "audio/AudioGroup.h"
 #include "audio/CSoundAsset.h"
 #include "audio/Function_Audio.h"
 #include "audio/SoundHardware.h"
@@ -239,6 +240,7 @@ void RunnerStartUp_InstallLoaderHooks()
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
     Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);
     Form_SetChunkHandler(FormTag("SHDR"), Shader_LoadChunk);
+    Form_SetChunkHandler(FormTag("AGRP"), AudioGroup_Load);
 }
 
 // ---- The working directory ----

@@ -45,6 +45,12 @@ HTTP_REQ_CONTEXT* HttpRequest_Find(int id);
 bool HttpRequest_Complete(int id, int httpStatus, const void* data, int length);
 // Takes a context off the list (not freed).
 void HttpRequest_Unlink(HTTP_REQ_CONTEXT* request);
+// A finished map queued (at the end of the list, so maps fire in the order
+// posted) to become async_load of one event of the subtype in the next
+// asynchronous phase; the list destroys the map after the event. The
+// buffer event also deletes the script buffer of that index afterwards.
+HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t map, int subtype);
+HTTP_REQ_CONTEXT* Async_PostMapBufferEvent(int32_t map, int buffer, int subtype);
 // Frees a context taken off the list.
 void HttpRequest_Delete(HTTP_REQ_CONTEXT* request);
 // Drops every request (their clean-up functions run).

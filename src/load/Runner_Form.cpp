@@ -112,7 +112,8 @@ static bool LoadObjects(const FormChunk* chunk)
 
 // Only the header must come first in a file; handlers that read what other
 // chunks load run in a later round, so any order of the chunks loads alike:
-// the header and the options (which choose how the sounds load) first, the
+// the header, the options (which choose how the sounds load) and the audio
+// groups (which say which sounds the game file's AUDO chunk holds) first, the
 // function links (scripts and extension functions) and the textures (page
 // entries) last. Within a round the chunks run in file order.
 enum ChunkRound { ROUND_FIRST, ROUND_FILE, ROUND_LAST, ROUND_COUNT };
@@ -132,7 +133,7 @@ static FormChunkId g_chunkIds[] = {
     {FormTag("FUNC"), FUNC_Load, ROUND_LAST},          {FormTag("GLOB"), LoadGlobalInit, ROUND_FILE},
     {FormTag("TPAG"), TPAG_Load, ROUND_FILE},          {FormTag("TXTR"), TXTR_Load, ROUND_LAST},
     {FormTag("EXTN"), Extension_Load, ROUND_FILE},     {FormTag("SOND"), nullptr, ROUND_FILE},
-    {FormTag("AGRP"), nullptr, ROUND_FILE},            {FormTag("AUDO"), nullptr, ROUND_FILE},
+    {FormTag("AGRP"), nullptr, ROUND_FIRST},           {FormTag("AUDO"), nullptr, ROUND_FILE},
     {FormTag("SPRT"), Sprite_Load, ROUND_FILE},        {FormTag("BGND"), Background_Load, ROUND_FILE},
     {FormTag("PATH"), Path_Load, ROUND_FILE},          {FormTag("SCPT"), LoadScripts, ROUND_FILE},
     {FormTag("SHDR"), nullptr, ROUND_FILE},            {FormTag("FONT"), nullptr, ROUND_FILE},

@@ -6,16 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
+#include "audio/AudioGroup.h"
 #include "audio/CSoundAsset.h"
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Main.h"
@@ -35,6 +39,18 @@ inline std::vector<int16_t> Saw(size_t length)
     std::vector<int16_t> samples(length);
     for (size_t i = 0; i < length; i++) samples[i] = (int16_t)((int)(i % 200) * 100 - 10000);
     return samples;
+}
+
+// Waits (generously) until the condition holds, for a worker thread; false
+// when it never did.
+inline bool WaitFor(const std::function<bool()>& condition)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // The bytes of a file of tests/audio/fixtures.
@@ -63,9 +79,9 @@ struct ConsoleCapture : tagIConsole {
     }
 };
 
-// Runs the SOND and AUDO chunks of a whole image through the engine's
-// loaders (AUDO as the game file's, group 0), or the given ones; false on
-// damage.
+// Runs the SOND, AGRP and AUDO chunks of a whole image through the engine's
+// loaders in file order (AUDO as the game file's, group 0), or SOND and AUDO
+// through the given ones; false on damage.
 inline bool LoadAudioChunks(const std::vector<uint8_t>& image, bool (*sond)(const FormChunk*) = Audio_Load,
                             bool (*audo)(const FormChunk*) = Audio_LoadWAVs)
 {
@@ -79,6 +95,7 @@ inline bool LoadAudioChunks(const std::vector<uint8_t>& image, bool (*sond)(cons
         chunk.baseSize = (uint32_t)image.size();
         if (chunk.size > image.size() - offset - 8) return false;
         if (chunk.tag == FormTag("SOND") && !sond(&chunk)) return false;
+        if (chunk.tag == FormTag("AGRP") && !AudioGroup_Load(&chunk)) return false;
         if (chunk.tag == FormTag("AUDO") && !audo(&chunk)) return false;
         offset += 8 + chunk.size;
     }

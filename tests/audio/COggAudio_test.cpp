@@ -2,11 +2,8 @@
 
 #include <AL/al.h>
 
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <thread>
 
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
@@ -19,20 +16,11 @@
 namespace {
 
 using audiotest::AudioTest;
+using audiotest::WaitFor;
 using audiotest::Fixture;
 using gamebuild::FileSound;
 using gamebuild::GameFile;
 
-// Waits (generously) until the condition holds; false when it never did.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 struct Decoded {
     std::vector<int16_t> samples;

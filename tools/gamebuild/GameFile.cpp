@@ -95,6 +95,21 @@ bool ToOlderCode(std::vector<uint32_t>& words, std::string* error)
     return true;
 }
 
+// An AUDO chunk's body: the entry table, then each entry (its length and
+// bytes) word aligned; offsets count from the start of out.
+void WriteAudio(Bytes& out, const std::vector<std::vector<uint8_t>>& audio)
+{
+    out.U32((uint32_t)audio.size());
+    uint32_t table = out.Size();
+    for (size_t i = 0; i < audio.size(); i++) out.U32(0);
+    for (size_t i = 0; i < audio.size(); i++) {
+        out.Pad(4);
+        out.Put32(table + 4 * (uint32_t)i, out.Size());
+        out.U32((uint32_t)audio[i].size());
+        out.Raw(audio[i].data(), audio[i].size());
+    }
+}
+
 // An action list {count, offsets} with one action record whose word 8 is the
 // code index; code -1 writes a list without actions.
 void WriteActionList(Bytes& out, int32_t code)
@@ -372,6 +387,10 @@ std::vector<uint8_t> GameFile::Write(std::string* error, const std::vector<std::
     }
     if (!audio.empty() && std::find(tags.begin(), tags.end(), "AUDO") == tags.end()) tags.push_back("AUDO");
     if (!shaders.empty() && std::find(tags.begin(), tags.end(), "SHDR") == tags.end()) tags.push_back("SHDR");
+    if (!audioGroups.empty() && std::find(tags.begin(), tags.end(), "AGRP") == tags.end()) {
+        auto soundsAt = std::find(tags.begin(), tags.end(), "SOND");
+        tags.insert(soundsAt == tags.end() ? tags.end() : soundsAt + 1, "AGRP");
+    }
     // The chains are known before any chunk is written, so VARI and FUNC may
     // stand before CODE; their first references and the operands are filled
     // in once the whole file is written.
@@ -707,14 +726,15 @@ std::vector<uint8_t> GameFile::Write(std::string* error, const std::vector<std::
                 out.U32((uint32_t)sound.audio);
             }
         } else if (tag == "AUDO") {
-            out.U32((uint32_t)audio.size());
+            WriteAudio(out, audio);
+        } else if (tag == "AGRP") {
+            out.U32((uint32_t)audioGroups.size());
             uint32_t table = out.Size();
-            for (size_t i = 0; i < audio.size(); i++) out.U32(0);
-            for (size_t i = 0; i < audio.size(); i++) {
-                out.Pad(4);
+            for (size_t i = 0; i < audioGroups.size(); i++) out.U32(0);
+            for (size_t i = 0; i < audioGroups.size(); i++) {
                 out.Put32(table + 4 * (uint32_t)i, out.Size());
-                out.U32((uint32_t)audio[i].size());
-                out.Raw(audio[i].data(), audio[i].size());
+                if (audioGroups[i].empty()) out.U32(0);
+                else out.Text(audioGroups[i], &texts);
             }
         } else if (tag == "EXTN") {
             auto optionalText = [&](const std::string& text) {
@@ -952,6 +972,19 @@ std::vector<uint8_t> GameFile::Write(std::string* error, const std::vector<std::
         }
         out.Put32(patch.first, pageOffsets[(size_t)patch.second]);
     }
+    out.Put32(4, out.Size() - 8);
+    return out.data;
+}
+
+std::vector<uint8_t> AudioGroupFile(const std::vector<std::vector<uint8_t>>& audio)
+{
+    Bytes out;
+    out.Raw("FORM", 4);
+    out.U32(0);
+    out.Raw("AUDO", 4);
+    out.U32(0);
+    WriteAudio(out, audio);
+    out.Put32(12, out.Size() - 16);
     out.Put32(4, out.Size() - 8);
     return out.data;
 }

@@ -336,6 +336,9 @@ public:
     std::vector<std::vector<uint8_t>> audio;
     // With shaders, a SHDR chunk ends the file unless order names one.
     std::vector<FileShader> shaders;
+    // With audio groups (their names; empty: no name), an AGRP chunk follows
+    // SOND unless order names one.
+    std::vector<std::string> audioGroups;
 
     // The chunks in file order (add "FONT" for fonts), any order after the header; a tag that
     // names none of the built chunks writes its raw data from rawChunks (empty: a size-0 chunk).
@@ -371,6 +374,9 @@ std::vector<uint8_t> PngImage(uint32_t width, uint32_t height, uint32_t colour =
                               const std::vector<uint32_t>& pixels = {});
 // A RIFF WAV image of 16-bit PCM samples (interleaved when stereo).
 std::vector<uint8_t> WavImage(int rate, int channels, const std::vector<int16_t>& samples);
+// An audio-group file: an 8-byte header, then an AUDO chunk of these entries
+// (offsets counted from the file's start).
+std::vector<uint8_t> AudioGroupFile(const std::vector<std::vector<uint8_t>>& audio);
 // Writes bytes to a file; false on failure.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 

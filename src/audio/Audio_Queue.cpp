@@ -1,0 +1,260 @@
+// Buffer sounds and play queues: see the header.
+#include "audio/Audio_Queue.h"
+
+#include <AL/al.h>
+
+#include "audio/Audio.h"
+#include "audio/AudioDevice.h"
+#include "audio/CAudioEmitter.h"
+#include "audio/CAudioVoice.h"
+#include "audio/CSoundAsset.h"
+#include "core/Console.h"
+#include "core/DS_Native.h"
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+#include "io/IBuffer.h"
+#include "io/LoadSaveFOpen.h"
+
+static const int ASYNC_AUDIO_PLAYBACK = 74;
+
+static int ClampRate(int rate) { return rate < 1000 ? 1000 : rate > 48000 ? 48000 : rate; }
+
+static bool ValidFormat(int format) { return format == eBuffer_U8 || format == eBuffer_S16; }
+
+static ALenum OpenALFormat(int format, int channels)
+{
+    bool stereo = channels == 1;
+    if (format == eBuffer_U8) return stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8;
+    return stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+}
+
+static void CheckError(const char* label)
+{
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR && AudioDevice_HasContext()) dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, label);
+}
+
+// The first empty slot of a table, grown by step when there is none.
+static int FreeSlot(cARRAY_CLASS<CSoundAsset>& table, int step)
+{
+    for (int i = 0; i < table.count; i++) {
+        if (table.items[i] == nullptr) return i;
+    }
+    int slot = table.count;
+    table.SetLength(table.count + step);
+    return slot;
+}
+
+int32_t Audio_CreateBufferSound(int bufferIndex, int format, int rate, int offset, int length, int channels)
+{
+    if (!ValidFormat(format)) {
+        Error_Show("audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)", 0);
+        return -1;
+    }
+    IBuffer* buffer = Buffer_Get(bufferIndex);
+    if (buffer == nullptr) {
+        dbg_csol->Output("audio_create_buffer_sound: Invalid buffer id: %d\n", bufferIndex);
+        return -1;
+    }
+    if (buffer->usedSize == 0) {
+        dbg_csol->Output("audio_create_buffer_sound: not queueing data, buffer %d is empty\n", bufferIndex);
+        return -1;
+    }
+    if (channels < 0 || channels > 2) {
+        Error_Show("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d", 0);
+        return -1;
+    }
+    int start = offset > 0 ? offset : 0;
+    // A negative length would read before the data: refused like too much.
+    if (length < 0 || (int64_t)buffer->usedSize < (int64_t)start + length || start > buffer->usedSize) {
+        dbg_csol->Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
+                         start, length);
+        return -1;
+    }
+    int hz = ClampRate(rate);
+    int bytes = length != 0 ? length : buffer->usedSize - start;
+    int slot = FreeSlot(Audio_BufferSounds, 16);
+    CSoundAsset* sound = new CSoundAsset();
+    sound->buffer = AUDIO_NO_BUFFER;
+    sound->length = 0;
+    ALuint name = 0;
+    alGetError();
+    alGenBuffers(1, &name);
+    CheckError("Audio_CreateBufferSound(1)");
+    alBufferData(name, OpenALFormat(format, channels), buffer->data + start, bytes, hz);
+    CheckError("Audio_CreateBufferSound(2)");
+    sound->buffer = (int32_t)name;
+    sound->channels = channels == 1 ? 2 : 1;
+    int sampleBytes = format == eBuffer_S16 ? 2 : 1;
+    sound->length = (float)bytes / (float)(hz * sound->channels * sampleBytes);
+    sound->sourceBuffer = bufferIndex;
+    Audio_BufferSounds.items[slot] = sound;
+    return AUDIO_BUFFER_SOUND_BASE + slot;
+}
+
+// Deletes a record of a run-time table and empties its slot.
+static void DeleteRecord(cARRAY_CLASS<CSoundAsset>& table, int slot)
+{
+    delete table.items[slot];  // its texts and buffer go with it
+    table.items[slot] = nullptr;
+}
+
+int Audio_FreeBufferSound(int32_t id)
+{
+    int slot = id - AUDIO_BUFFER_SOUND_BASE;
+    if (Audio_BufferSounds.Get(slot) == nullptr) return 0;
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice && voice->soundId == id) AudioVoice_Stop(voice, true);
+    }
+    DeleteRecord(Audio_BufferSounds, slot);
+    return 1;
+}
+
+int32_t Audio_CreatePlayQueue(int format, int rate, int channels)
+{
+    if (channels < 0 || channels > 2) {
+        Error_Show("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d", 0);
+        return -1;
+    }
+    if (!ValidFormat(format)) {
+        Error_Show("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", 0);
+        return -1;
+    }
+    int slot = FreeSlot(Audio_PlayQueues, 1);
+    CSoundAsset* queue = new CSoundAsset();
+    queue->buffer = 0;
+    queue->length = 0;
+    queue->sampleRate = ClampRate(rate);
+    queue->queueFormat = format;
+    queue->queueChannels = channels;
+    queue->singleInstance = 1;
+    Audio_PlayQueues.items[slot] = queue;
+    dbg_csol->Output("create queue %d\n", AUDIO_QUEUE_BASE + slot);
+    return AUDIO_QUEUE_BASE + slot;
+}
+
+int32_t Audio_QueueSound(int32_t queueId, int buffer, int offset, int length)
+{
+    if (!Audio_IsNewAudio()) return -1;
+    CSoundAsset* queue = Audio_IsQueueId(queueId) ? Audio_PlayQueues.items[queueId - AUDIO_QUEUE_BASE] : nullptr;
+    if (queue == nullptr) {
+        dbg_csol->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queueId);
+        return -1;
+    }
+    int32_t soundId =
+        Audio_CreateBufferSound(buffer, queue->queueFormat, queue->sampleRate, offset, length, queue->queueChannels);
+    CSoundAsset* sound = Audio_GetSound(soundId);
+    if (sound == nullptr) {
+        dbg_csol->Output("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", soundId);
+        return -1;
+    }
+    if (queue->queueVoice == nullptr) {
+        CAudioVoice* voice = Audio_AllocateVoice(queueId, 10.0f);
+        if (voice == nullptr) {
+            Audio_FreeBufferSound(soundId);
+            return -1;
+        }
+        voice->instanceId = Audio_NextInstanceId++;
+        voice->soundId = queueId;
+        voice->gain = 1.0f;
+        voice->fadeCount = 0;
+        voice->listenerMask = Audio_GlobalListenerMask;
+        voice->loop = 0;
+        voice->priority = 10.0f;
+        uint32_t source = AudioVoice_Source(voice);
+        alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
+        alSourcef(source, AL_GAIN, queue->gain);
+        alSourcef(source, AL_PITCH, queue->pitch);
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0, 0, 0);
+        alSource3f(source, AL_VELOCITY, 0, 0, 0);
+        queue->queueVoice = voice;
+    }
+    uint32_t source = AudioVoice_Source(queue->queueVoice);
+    if (sound->buffer != 0) {
+        ALuint name = (ALuint)sound->buffer;
+        alGetError();
+        alSourceQueueBuffers(source, 1, &name);
+        if (alGetError() != AL_NO_ERROR && AudioDevice_HasContext()) {
+            dbg_csol->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
+        }
+        alSourcei(source, AL_LOOPING, AL_FALSE);
+    }
+    if (alGetError() != AL_NO_ERROR && AudioDevice_HasContext()) {
+        dbg_csol->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
+    }
+    return queue->queueVoice->instanceId;
+}
+
+// Takes one processed buffer off the source: the byte buffer its sound was
+// made from (-1 when no buffer sound holds it), the buffer sound freed.
+static int ReturnOne(uint32_t source)
+{
+    ALuint name = 0;
+    alSourceUnqueueBuffers(source, 1, &name);
+    for (int i = 0; i < Audio_BufferSounds.count; i++) {
+        CSoundAsset* sound = Audio_BufferSounds.items[i];
+        if (sound && name != 0 && sound->buffer == (int32_t)name) {
+            int bufferIndex = sound->sourceBuffer;
+            Audio_FreeBufferSound(AUDIO_BUFFER_SOUND_BASE + i);
+            return bufferIndex;
+        }
+    }
+    return -1;
+}
+
+static void PostPlayback(int32_t queueId, int bufferIndex, bool shutdown)
+{
+    const DSMapPair pairs[] = {
+        {"queue_id", (double)queueId, nullptr},
+        {"buffer_id", (double)bufferIndex, nullptr},
+        {"queue_shutdown", shutdown ? 1.0 : 0.0, nullptr},
+    };
+    Async_PostMapEvent(DS_MapCreateFromPairs(3, pairs), ASYNC_AUDIO_PLAYBACK);
+}
+
+void AudioVoice_ReturnQueuedBuffers(CAudioVoice* voice, int32_t queueId, bool shutdown)
+{
+    if (voice == nullptr) return;
+    uint32_t source = AudioVoice_Source(voice);
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    for (ALint i = 0; i < processed; i++) {
+        int bufferIndex = ReturnOne(source);
+        if (Audio_IsQueueId(voice->soundId)) PostPlayback(queueId, bufferIndex, shutdown);
+    }
+}
+
+int Audio_FreePlayQueue(int32_t queueId)
+{
+    if (!Audio_IsQueueId(queueId)) return 0;
+    int slot = queueId - AUDIO_QUEUE_BASE;
+    CSoundAsset* queue = Audio_PlayQueues.items[slot];
+    if (queue == nullptr) return 0;
+    if (CAudioVoice* voice = queue->queueVoice) {
+        // Played and stopped at once, every queued buffer counts as processed.
+        uint32_t source = AudioVoice_Source(voice);
+        alSourcePlay(source);
+        alSourceStop(source);
+        AudioVoice_ReturnQueuedBuffers(voice, queueId, true);
+        AudioVoice_Stop(voice, true);
+    }
+    DeleteRecord(Audio_PlayQueues, slot);
+    return 1;
+}
+
+void Audio_TickQueues()
+{
+    for (int i = 0; i < Audio_PlayQueues.count; i++) {
+        if (Audio_PlayQueues.items[i] == nullptr) continue;
+        int32_t id = AUDIO_QUEUE_BASE + i;
+        for (int v = 0; v < Audio_Voices.count; v++) {
+            CAudioVoice* voice = Audio_Voices.items[v];
+            if (voice && voice->stopState == 0 && voice->soundId == id) {
+                AudioVoice_ReturnQueuedBuffers(voice, id, false);
+                break;
+            }
+        }
+    }
+}
