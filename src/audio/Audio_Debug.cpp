@@ -6,19 +6,18 @@
 #include <cstdio>
 
 #include "audio/Audio.h"
+#include "audio/COggAudio.h"
 #include "world/Run.h"
-
-static int g_debugGroup;
 
 void Audio_SetDebug(int flag) { DebugOptions = flag != 0 ? DEBUG_OPTION_AUDIO_SOURCES : 0; }
 
 void Audio_SetSyncGroupDebug(int group)
 {
     DebugOptions = group == -1 ? 0 : DEBUG_OPTION_AUDIO_SYNC_GROUP;
-    g_debugGroup = group;
+    OggAudio.SetDebugGroup(group);
 }
 
-int Audio_GetDebugGroup() { return g_debugGroup; }
+int Audio_GetDebugGroup() { return OggAudio.debugGroup; }
 
 const uint32_t OUTLINE = 0x0FF00000u;
 const uint32_t WHITE = 0xFFFFFFFFu;

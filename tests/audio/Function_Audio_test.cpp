@@ -291,7 +291,9 @@ TEST_F(SoundBuiltinsTest, TheDebugCallsSetTheWholeOverlayWord)
     EXPECT_EQ(DebugOptions, 0u);
 }
 
-TEST_F(SoundBuiltinsTest, WithoutStreamsGroupsQueuesAndRecordersTheCallsAnswerNone)
+// The engine's modules behind the built-ins, in a game without groups,
+// buffers or files: what each answers of its first call.
+TEST_F(SoundBuiltinsTest, TheGroupQueueRecorderSyncAndStreamCallsReachTheEngine)
 {
     UseEngine(saw_);
     struct Case {
@@ -301,10 +303,10 @@ TEST_F(SoundBuiltinsTest, WithoutStreamsGroupsQueuesAndRecordersTheCallsAnswerNo
     } cases[] = {
         {"audio_group_is_loaded", {0}, 1},      {"audio_group_is_loaded", {1}, 0},
         {"audio_group_load_progress", {0}, 100}, {"audio_group_load", {1}, 0},
-        {"audio_create_play_queue", {1, 22050, 0}, -1},
+        {"audio_create_play_queue", {1, 22050, 0}, 200000},
         {"audio_create_buffer_sound", {0, 1, 22050, 0, 100, 0}, -1},
-        {"audio_get_recorder_count", {}, 0},     {"audio_start_recording", {0}, -1},
-        {"audio_create_sync_group", {0}, -1},    {"audio_play_in_sync_group", {0, 0, 0, 0}, -1},
+        {"audio_start_recording", {-1}, -1},
+        {"audio_create_sync_group", {0}, 0},     {"audio_play_in_sync_group", {0, 0, 0, 0}, -1},
         {"audio_sync_group_is_playing", {0}, 0}, {"audio_create_stream", {}, -1},
     };
     for (const Case& c : cases) {
