@@ -7,6 +7,8 @@
 
 #include "audio/Audio.h"
 #include "audio/COggAudio.h"
+#include "audio/CSoundAsset.h"
+#include "audio/OggSyncThread.h"
 #include "world/Run.h"
 
 void Audio_SetDebug(int flag) { DebugOptions = flag != 0 ? DEBUG_OPTION_AUDIO_SOURCES : 0; }
@@ -72,4 +74,63 @@ void Audio_DebugDrawSources(const AudioDebugPainter* painter)
     }
 }
 
-void Audio_DebugDrawStreams(const AudioDebugPainter*) {}
+// The chosen sync group: its counts, its queued blocks with the play
+// cursor, and a line per stem. Stream lengths come from the sounds and the
+// position from what was queued, both read on this thread.
+void Audio_DebugDrawStreams(const AudioDebugPainter* painter)
+{
+    const uint32_t BLACK = 0xFF000000u;
+    int index = OggAudio.debugGroup;
+    if (index == -1) return;
+    char text[512];
+    OggSyncThread* group = OggAudio.GetSyncGroup(index);
+    if (group == nullptr) {
+        snprintf(text, sizeof text, "Audio Sync Count %d", OggAudio.syncCount);
+        painter->print(10, 100, BLACK, WHITE, text);
+        return;
+    }
+    int line = painter->lineHeight;
+    snprintf(text, sizeof text, "Audio Sync Count %d Debug %d, %d channels, %d fails", OggAudio.syncCount, index,
+             group->added, group->restarts.load());
+    painter->print(10, 100, BLACK, WHITE, text);
+    ALint queued = 0, offset = 0, state = AL_INITIAL;
+    alGetSourcei(group->source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(group->source, AL_SAMPLE_OFFSET, &offset);
+    alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+    group->lock->Lock();
+    CSoundAsset* first = group->added > 0 ? group->channels[0].pendingSound : nullptr;
+    group->lock->Unlock();
+    int channels = first && first->channels > 0 ? first->channels : 1;
+    int y = 100 + 2 * line;
+    for (int j = 0; j < queued; j++) {
+        int x = 10 + 105 * j;
+        painter->fillRect(x, y, 100, line, WHITE);
+        if (j == 0) painter->fillRect(10 + channels * (offset * 100 * 2) / OGG_BUFFER_BYTES, y, 1, line, MARK);
+    }
+    snprintf(text, sizeof text, "%d buffers queued", queued);
+    painter->print(10, y, BLACK, WHITE, text);
+    y += 2 * line;
+    for (int i = 0; i < group->added; i++, y += line) {
+        group->lock->Lock();
+        CSoundAsset* sound = group->channels[i].pendingSound;
+        group->lock->Unlock();
+        int soundChannels = 1, rate = 44100;
+        long long total = 0;
+        uint32_t colour = MARK;
+        if (sound) {
+            if (sound->sampleRate < 1) OggAudio.ReadSoundInfo(sound);
+            soundChannels = sound->channels;
+            rate = sound->sampleRate;
+            total = sound->totalSamples;
+            colour = sound->gain > 0.01f ? 0xFF00FF00u : MARK;
+        }
+        if (state == AL_INITIAL) colour = 0xFF00FFFFu;
+        if (state == AL_PAUSED) colour = 0xFFFF0000u;
+        if (state == AL_STOPPED) colour = 0xFFFF00FFu;
+        long long position = group->queuedPosition;
+        snprintf(text, sizeof text, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", i,
+                 sound && sound->fileName ? sound->fileName : "NULL", state == AL_INITIAL ? 0 : total, soundChannels,
+                 rate, total, total > 0 ? position % total : position);
+        painter->print(10, y, BLACK, colour, text);
+    }
+}

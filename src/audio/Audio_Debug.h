@@ -26,6 +26,5 @@ void Audio_SetSyncGroupDebug(int group);
 int Audio_GetDebugGroup();
 // One row per playing source of the engine, from y 100.
 void Audio_DebugDrawSources(const AudioDebugPainter* painter);
-// The chosen sync group's buffers and channels: nothing while no sync group
-// can exist.
+// The chosen sync group's counts, queued blocks and stems.
 void Audio_DebugDrawStreams(const AudioDebugPainter* painter);
