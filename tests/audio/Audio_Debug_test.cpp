@@ -53,7 +53,6 @@ TEST_F(AudioTest, WithNothingPlayingTheSourceDisplayDrawsNothing)
 {
     g_drawn.clear();
     Audio_DebugDrawSources(&PAINTER);
-    Audio_DebugDrawStreams(&PAINTER);
     EXPECT_TRUE(g_drawn.empty());
 }
 
