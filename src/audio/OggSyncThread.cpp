@@ -66,9 +66,9 @@ int OggSyncThread::AddSound(CSoundAsset* sound)
         dbg_csol->Output("Too many sounds added to sync group, not adding this one.\n");
         return -1;
     }
+    gains[added] = sound->gain;
+    lock->Lock();  // the thread reads the count under it
     int slot = added++;
-    gains[slot] = sound->gain;
-    lock->Lock();
     SOggChannel& channel = channels[slot];
     channel.command = OGG_PLAY;
     channel.pendingSound = sound;
