@@ -179,7 +179,7 @@ bool Background_GetPreload(const CBackground* record) { return record->preload; 
 
 intptr_t Background_GetTexture(const CBackground* record)
 {
-    return record->pageEntry ? (intptr_t)record->pageEntry : record->texture;
+    return record->pageEntry ? (intptr_t)TPageEntry_HandOut(record->pageEntry) : record->texture;
 }
 
 void Background_CreateTexture(CBackground* record)

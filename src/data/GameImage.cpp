@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/ChunkReader.h"
+#include "data/TPageEntry.h"
 
 const uint8_t* GameData_Base;
 uint32_t GameData_Size;
@@ -57,6 +58,7 @@ void GameData_Reset()
     GameStrings_Offsets = nullptr;
     GameData_TPageCount = 0;
     GameData_TPageOffsets = nullptr;
+    TPageEntry_ResetHandedOut();
     DebugInfo_Base = nullptr;
     DebugInfo_Size = 0;
     DebugInfo_Count = 0;

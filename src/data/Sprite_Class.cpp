@@ -246,7 +246,7 @@ intptr_t CSprite::GetTexture(int frame) const
 {
     if (kind == SPRITE_VECTOR || frameCount < 1) return -1;
     int f = WrapFrame(frame);
-    if (pageEntries && !ownsPageEntries) return (intptr_t)pageEntries[f];
+    if (pageEntries && !ownsPageEntries) return (intptr_t)TPageEntry_HandOut(pageEntries[f]);
     return textureIds && f < textureCount ? textureIds[f] : -1;
 }
 

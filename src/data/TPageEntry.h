@@ -23,3 +23,13 @@ static_assert(sizeof(TPageEntry) == 22, "page entries are read in place");
 bool TPAG_Load(const FormChunk* chunk);
 // Page entry index of the TPAG table, or null.
 TPageEntry* TPageEntry_Get(int index);
+
+// Page entries handed out to scripts as texture values (the number a script
+// holds is the entry's address). Only a handed-out entry is ever read back
+// from a script's number. The entries handed out live in the game image.
+// Hands the entry out (once) and returns its texture value; -1 for null.
+int64_t TPageEntry_HandOut(const TPageEntry* entry);
+// The handed-out entry whose value this is, else null.
+const TPageEntry* TPageEntry_FromValue(int64_t value);
+// Forgets every handed-out entry (a new game image, tests).
+void TPageEntry_ResetHandedOut();

@@ -10,6 +10,7 @@
 #include "data/TPageEntry.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/GraphicsDevice.h"
 #include "vm/Profiler.h"
 

@@ -7,6 +7,7 @@
 #include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/VertexBatch.h"
 
 static const float DEGREES_TO_RADIANS = 0.017453292f;

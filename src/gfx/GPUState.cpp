@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "gfx/GPUApply.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"
 #include "gfx/VertexBatch.h"

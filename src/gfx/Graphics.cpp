@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/MemoryManager.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Shader.h"
 #include "gfx/TexturesM.h"
@@ -13,20 +14,13 @@
 
 int GR_FrameCount;
 bool g_CornerIdEnabled;
-static float g_depth;
 
 IBitmap* Surface_ToBitmap(int surface, int x, int y, int width, int height)
 {
     return GR_BitmapFromSurface(GR_Texture_Get(surface), x, y, width, height);
 }
 
-// Culling state.
-
 bool GR_CullingOff;
-bool GR_3DMode;
-
-void GR_3D_SetDepth(float depth) { g_depth = depth; }
-float GR_3D_GetDepth() { return g_depth; }
 
 // The draw record.
 
@@ -163,6 +157,6 @@ void GR_Reset()
     VertexFormat_FreeAll();
     GR_FrameCount = 0;
     g_CornerIdEnabled = false;
-    g_depth = 0.0f;
-    GR_CullingOff = GR_3DMode = false;
+    GR_CullingOff = false;
+    Graphics3D_Reset();
 }

@@ -20,18 +20,14 @@ class IBitmap;
 // not wholly inside.
 IBitmap* Surface_ToBitmap(int surface, int x, int y, int width, int height);
 
-// Culling state: the culling-off flag and the 3D mode.
+// The culling-off flag.
 extern bool GR_CullingOff;
-extern bool GR_3DMode;
 
 // Incremented once per frame at the end of the frame; read as a time stamp.
 extern int GR_FrameCount;
 // shader_enable_corner_id: 2D quads mark their corners in the low bits of the
 // vertex colours (top-right bit 0, bottom-right bit 16, bottom-left both).
 extern bool g_CornerIdEnabled;
-// The drawing depth that 2D vertices receive as z.
-void GR_3D_SetDepth(float depth);
-float GR_3D_GetDepth();
 
 enum GRDrawKind {
     GR_DRAW_GENERAL,         // left, top, width, height, x, y, xscale, yscale, angle (radians), alpha

@@ -11,6 +11,7 @@
 #include "gfx/GLFunctions.h"
 #include "gfx/GPUApply.h"
 #include "gfx/GPUState.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsHooks.h"
 #include "gfx/Matrix.h"

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "core/Error.h"
 #include "core/MemoryManager.h"
+#include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/TexturesM.h"
 
@@ -174,3 +176,20 @@ void FlushTexture(int id) { FlushTexture(GR_Texture_Get(id)); }
 void GR_Texture_Preload(int id) { PreloadTexture(GR_Texture_Get(id)); }
 
 void GR_Texture_SetPriority(int id, int priority) { SetTexturePriority(GR_Texture_Get(id), priority); }
+
+bool GR_Texture_FromValue(int64_t value, TextureValue* out)
+{
+    *out = TextureValue{TEXTURE_VALUE_NONE, -1, nullptr};
+    if (value == -1) return true;
+    if (value >= 0 && value < g_entryCount && GR_Texture_Exists((int)value)) {
+        *out = TextureValue{TEXTURE_VALUE_INDEX, (int)value, nullptr};
+        return true;
+    }
+    const TPageEntry* entry = TPageEntry_FromValue(value);
+    if (entry == nullptr) {
+        Error_Report("Illegal texture supplied.", 1);
+        return false;
+    }
+    *out = TextureValue{TEXTURE_VALUE_PAGE_ENTRY, entry->texture, entry};
+    return true;
+}

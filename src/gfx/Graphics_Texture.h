@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct GLTexture;
+struct TPageEntry;
 class CBitmap32;
 
 struct TextureEntry {
@@ -56,3 +57,17 @@ void GR_Texture_UpdateSubImage(int id, int x, int y, int width, int height);
 void FlushTexture(int id);
 void GR_Texture_Preload(int id);
 void GR_Texture_SetPriority(int id, int priority);
+
+// What a texture value from a script names: nothing (-1), a texture index
+// in use, or a page entry the runner handed out (TPageEntry_HandOut) with its
+// texture index.
+enum TextureValueKind { TEXTURE_VALUE_NONE, TEXTURE_VALUE_INDEX, TEXTURE_VALUE_PAGE_ENTRY };
+struct TextureValue {
+    TextureValueKind kind;
+    int index;                // -1 for none
+    const TPageEntry* entry;  // null unless a page entry
+};
+// The one look-up of every texture a script passes: anything else is the
+// runtime error "Illegal texture supplied." and false; the number is never
+// read as an address.
+bool GR_Texture_FromValue(int64_t value, TextureValue* out);

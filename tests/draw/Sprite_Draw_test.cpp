@@ -11,6 +11,7 @@
 #include "draw/Sprite_Draw.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Matrix.h"
 

@@ -8,6 +8,7 @@
 #include "core/Colour.h"
 #include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/VertexBatch.h"
 
 using namespace fonttest;
@@ -68,7 +69,7 @@ protected:
 
 TEST_F(TextTest, GlyphQuadsGoToTheBatchInTriangleOrder)
 {
-    GR_3D_SetDepth(3);
+    GR_2DDepth = 3.0f;
     Font_DrawText(font_, Units(Text(u"AB")), 0x123456, 100, 50, 0.5f);
     std::vector<VertexPosColourUV> v = Flushed();
     ASSERT_EQ(v.size(), 12u);

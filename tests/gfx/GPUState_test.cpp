@@ -6,6 +6,7 @@
 
 #include "GLTestContext.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/ImageFixtures.h"
 #include "io/IBuffer.h"
 

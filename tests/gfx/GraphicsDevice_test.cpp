@@ -11,6 +11,7 @@
 #include "gfx/GPUApply.h"
 #include "gfx/GPUState.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/Matrix.h"
 
 namespace {
