@@ -1,4 +1,4 @@
-// Platform layer: the Linux stand-in for the host services the runner calls.
+// Platform layer: the host services the runner calls, as Linux provides them.
 // The log goes to standard error; message boxes show nothing (their callers
 // log the text) and never block.
 #pragma once

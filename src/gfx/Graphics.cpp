@@ -1,4 +1,4 @@
-// Stand-in culling and camera state and the quad call recorder.
+// Stand-in culling state and the quad call recorder: see the header.
 #include "gfx/Graphics.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Stand-in until the graphics core lands: the culling flags of drawing and
+// Stand-in until textured-quad drawing lands: the culling flags of drawing and
 // the textured-quad calls. The quad calls are recorded in order so tests can
 // read them back; nothing is drawn.
 #pragma once
