@@ -67,14 +67,16 @@ protected:
     }
 
     // Renders a streamed voice on source 0 one buffer at a time, each time
-    // after the thread has refilled what was played; the rendered samples.
+    // after the thread has refilled what was played and (re)started the
+    // source, which it does just after queueing; the rendered samples.
     std::vector<float> RenderStream(size_t samples)
     {
         std::vector<float> out;
         uint32_t source = Audio_SourceNames[0];
         while (out.size() < samples) {
             EXPECT_TRUE(WaitFor([&] {
-                return SourceInt(source, AL_BUFFERS_PROCESSED) == 0 && SourceInt(source, AL_BUFFERS_QUEUED) == 2;
+                return SourceInt(source, AL_BUFFERS_PROCESSED) == 0 && SourceInt(source, AL_BUFFERS_QUEUED) == 2 &&
+                       SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING;
             })) << "at sample " << out.size();
             std::vector<float> block = Render(BLOCK);
             out.insert(out.end(), block.begin(), block.end());
@@ -112,7 +114,8 @@ TEST_F(StreamTest, AnInMemoryOggStreamsTheSamplesOfItsWholeDecode)
     // The last, short buffer alone is queued once the decoder has no more.
     uint32_t source = Audio_SourceNames[0];
     ASSERT_TRUE(WaitFor([&] {
-        return SourceInt(source, AL_BUFFERS_PROCESSED) == 0 && SourceInt(source, AL_BUFFERS_QUEUED) == 1;
+        return SourceInt(source, AL_BUFFERS_PROCESSED) == 0 && SourceInt(source, AL_BUFFERS_QUEUED) == 1 &&
+               SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING;
     }));
     ExpectSamples(Render((int)(whole.samples.size() - full) + 500), whole.samples, full, false);
     WaitForRelease();
