@@ -2,7 +2,7 @@
 #include "draw/Background_Draw.h"
 
 #include "data/Background.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_TextureDraw.h"
 
 static const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;
 
@@ -65,8 +65,7 @@ void Background_DrawTiled(const CBackground* record, bool htiled, bool vtiled, u
                           float areaHeight, float alpha)
 {
     if (record->pageEntry) {
-        GR_TPageEntry_DrawTiled(record->pageEntry, htiled, vtiled, colour, 0.0f, 0.0f, x, y, xscale, yscale,
-                                areaLeft, areaTop, areaWidth, areaHeight, alpha);
+        GR_TPageEntry_DrawTiled(record->pageEntry, htiled, vtiled, colour, 0.0f, 0.0f, x, y, xscale, yscale, alpha);
     } else {
         GR_Texture_DrawTiled(record->texture, htiled, vtiled, colour, 0.0f, 0.0f, x, y, xscale, yscale, areaLeft,
                              areaTop, areaWidth, areaHeight, alpha);

@@ -20,7 +20,7 @@ void Background_DrawGeneral(const CBackground* record, uint32_t colour1, uint32_
                             uint32_t colour4, float left, float top, float width, float height, float x, float y,
                             float xscale, float yscale, float angle, float alpha);
 // Covers the area (left, top, width, height) with copies of the picture
-// placed from (x, y).
+// placed from (x, y); a picture on a texture page covers the view bounds.
 void Background_DrawTiled(const CBackground* record, bool htiled, bool vtiled, uint32_t colour, float x, float y,
                           float xscale, float yscale, float areaLeft, float areaTop, float areaWidth,
                           float areaHeight, float alpha);

@@ -11,6 +11,7 @@
 #include "gfx/Camera.h"
 #include "gfx/Graphics.h"
 #include "gfx/Graphics_3D.h"
+#include "gfx/Graphics_TextureDraw.h"
 #include "gfx/GraphicsDevice.h"
 #include "vm/Profiler.h"
 
@@ -142,7 +143,7 @@ void Sprite_DrawTiled(const CSprite* sprite, int frame, bool htiled, bool vtiled
     FrameImage image = ImageOf(sprite, frame);
     float xo = (float)sprite->xOrigin, yo = (float)sprite->yOrigin;
     Report(sprite, image.paged ? GR_TPageEntry_DrawTiled(image.entry, htiled, vtiled, colour, xo, yo, x, y, xscale,
-                                                         yscale, areaLeft, areaTop, areaWidth, areaHeight, alpha)
+                                                         yscale, alpha)
                                : GR_Texture_DrawTiled(image.texture, htiled, vtiled, colour, xo, yo, x, y, xscale,
                                                       yscale, areaLeft, areaTop, areaWidth, areaHeight, alpha));
 }

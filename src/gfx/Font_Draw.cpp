@@ -6,22 +6,15 @@
 #include "core/Colour.h"
 #include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_3D.h"
+#include "gfx/Graphics_Texture.h"
+#include "gfx/Graphics_TextureDraw.h"
 #include "gfx/VertexBatch.h"
 
 static const float DEGREES_TO_RADIANS = 0.017453292f;
 static const uint32_t CORNER_BITS = 0x00010001u;
 // Corner marks of the quad's corners: top-left, top-right, bottom-right, bottom-left.
 static const uint32_t CORNER_IDS[4] = {0, 0x00000001u, 0x00010000u, 0x00010001u};
-
-// The colour with the alpha byte on top.
-static uint32_t ColourWord(uint32_t colour, float alpha)
-{
-    float scaled = alpha * 255.0f;
-    uint32_t byte = scaled > 255.0f ? 255u : scaled > 0.0f ? (uint32_t)scaled : 0u;
-    return (colour & 0x00FFFFFFu) | byte << 24;
-}
 
 // One line's placement: pen, scales, the baseline's direction and the
 // colours (four corners of the whole line for a gradient).
@@ -87,7 +80,7 @@ static bool AddQuad(const CFontLC* font, const FontGlyph* glyph, int texture, co
         bottom = (glyph->y + glyph->h) * th;
     }
     const float uv[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-    uint32_t colour = ColourWord(line.colour, line.alpha);
+    uint32_t colour = GR_PackColour(line.colour, line.alpha);
     static const int ORDER[6] = {0, 1, 2, 2, 3, 0};
     float z = GR_3D_GetDepth();
     for (int i = 0; i < 6; i++) {

@@ -20,6 +20,7 @@
 #include "gfx/BuiltinImages.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_Draw.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"
@@ -149,6 +150,7 @@ static bool GraphicsInit(int width, int height, uint32_t infoFlags)
     TexturesM_Init();
     SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
     if (GR_D3D_Init(nullptr, width, height, infoFlags) == 0) return false;
+    GR_Draw_Init();
     Window_SetSize(width, height);
     return true;
 }

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <cstring>
 
 #include "data/Background.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
+#include "gfx/GraphicsDevice.h"
+#include "gfx/QuadTestSupport.h"
+
+using namespace quadtest;
 
 namespace {
-
-const float RADIANS_OF_90 = 90 * 3.1415927f / 180.0f;
 
 class BackgroundDrawTest : public ::testing::Test {
 protected:
@@ -20,84 +23,62 @@ protected:
 
     void SetUp() override
     {
-        GR_ClearDrawCalls();
+        GR_Reset();
+        memset(GR_ViewBounds, 0, sizeof GR_ViewBounds);
         paged_.width = 40;
         paged_.height = 20;
         paged_.texture = -1;
+        entry_ = PageEntry(GR_Texture_Create(64, 32, false, false, GR_TEXTURE_FORMAT_32BIT), 0, 0, 40, 20);
         paged_.pageEntry = &entry_;
         owned_.width = 40;
         owned_.height = 20;
         owned_.texture = GR_Texture_Create(40, 20, false, false, GR_TEXTURE_FORMAT_32BIT);
     }
 
-    void TearDown() override
-    {
-        GR_Reset();
-    }
-
-    static std::vector<float> Args(int call)
-    {
-        const GRDrawCall* recorded = GR_GetDrawCall(call);
-        return recorded ? std::vector<float>(recorded->args, recorded->args + recorded->argCount) : std::vector<float>{};
-    }
+    void TearDown() override { GR_Reset(); }
 };
 
-// Every operation on both kinds of record: the page entry goes to the entry
-// drawer, the texture to the texture drawer, with the same arguments.
-TEST_F(BackgroundDrawTest, EachOperationHandsItsArgumentsToTheDrawerOfItsKind)
+// Every operation on both kinds of record: the first queued vertex lands
+// where the operation puts it, in its colour.
+TEST_F(BackgroundDrawTest, EachOperationDrawsBothKindsOfRecord)
 {
     struct Case {
         const char* name;
         void (*draw)(const CBackground*);
-        GRDrawKind kind;
+        float x[2], y[2];  // paged, owned
         uint32_t colour;
-        std::vector<float> args;
     } cases[] = {
-        {"plain", [](const CBackground* r) { Background_Draw(r, 3, 4); }, GR_DRAW_PLAIN, 0, {3, 4}},
-        {"ext",
-         [](const CBackground* r) { Background_DrawExt(r, 0x0000FF, 5, 6, 2, 3, 90, 0.5f); },
-         GR_DRAW_EXT,
-         0x0000FF,
-         {0, 0, 5, 6, 2, 3, RADIANS_OF_90, 0.5f}},
-        {"stretched",
-         [](const CBackground* r) { Background_DrawStretched(r, 0x00FF00, 1, 2, 80, 10, 1); },
-         GR_DRAW_EXT,
-         0x00FF00,
-         {0, 0, 1, 2, 2, 0.5f, 0, 1}},
-        {"part",
-         [](const CBackground* r) { Background_DrawPart(r, 0xFF0000, 1, 2, 3, 4, 5, 6, 7, 8, 0.25f); },
-         GR_DRAW_PART,
-         0xFF0000,
-         {1, 2, 3, 4, 5, 6, 7, 8, 0, 0.25f}},
+        {"plain", [](const CBackground* r) { Background_Draw(r, 3, 4); }, {3, 3}, {4, 4}, 0xFFFFFFFF},
+        {"ext", [](const CBackground* r) { Background_DrawExt(r, 0x0000FF, 5, 6, 2, 3, 90, 0.5f); }, {5, 5}, {6, 6},
+         0x7F0000FF},
+        {"stretched", [](const CBackground* r) { Background_DrawStretched(r, 0x00FF00, 1, 2, 80, 10, 1); }, {1, 1},
+         {2, 2}, 0xFF00FF00},
+        {"part", [](const CBackground* r) { Background_DrawPart(r, 0xFF0000, 1, 2, 3, 4, 5, 6, 7, 8, 0.25f); },
+         {5, 5}, {6, 6}, 0x3FFF0000},
         {"general",
-         [](const CBackground* r) { Background_DrawGeneral(r, 1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 90, 1); },
-         GR_DRAW_GENERAL,
-         1,
-         {1, 2, 3, 4, 5, 6, 7, 8, RADIANS_OF_90, 1}},
+         [](const CBackground* r) { Background_DrawGeneral(r, 1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 90, 1); }, {5, 5},
+         {6, 6}, 0xFF000001},
+        // The page entry tiles over the view bounds (empty here) from its
+        // bottom-left; the texture draws fans over the area, the last one at
+        // x 601.
         {"tiled",
          [](const CBackground* r) { Background_DrawTiled(r, true, false, 0xABCDEF, 1, 2, 3, 4, 0, 0, 640, 480, 1); },
-         GR_DRAW_TILED,
-         0xABCDEF,
-         {0, 0, 1, 2, 3, 4, 0, 0, 640, 480, 1}},
+         {-119, 601}, {82, 2}, 0xFFABCDEF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GR_ClearDrawCalls();
-        c.draw(&paged_);
-        c.draw(&owned_);
-        ASSERT_EQ(GR_DrawCallCount(), 2);
+        const CBackground* records[2] = {&paged_, &owned_};
         for (int i = 0; i < 2; i++) {
-            const GRDrawCall* call = GR_GetDrawCall(i);
-            EXPECT_EQ(call->kind, c.kind);
-            EXPECT_EQ(call->entry, i == 0 ? &entry_ : nullptr);
-            EXPECT_EQ(call->texture, i == 0 ? -1 : owned_.texture);
-            if (c.kind != GR_DRAW_PLAIN) EXPECT_EQ(call->colours[0], c.colour);
-            EXPECT_EQ(Args(i), c.args);
+            VertexBatch_Reset();
+            c.draw(records[i]);
+            ASSERT_GT(QueuedCount(), 0) << i;
+            int last = c.x[i] == 601 ? QueuedCount() - 4 : 0;
+            EXPECT_FLOAT_EQ(Queued()[last].x, c.x[i]) << i;
+            EXPECT_FLOAT_EQ(Queued()[last].y, c.y[i]) << i;
+            EXPECT_EQ(Queued()[last].colour, c.colour) << i;
+            EXPECT_EQ(g_VertexBatch.texture, GR_Texture_Get(i == 0 ? entry_.texture : owned_.texture));
         }
     }
-    const GRDrawCall* tiled = GR_GetDrawCall(1);
-    EXPECT_TRUE(tiled->htiled);
-    EXPECT_FALSE(tiled->vtiled);
 }
 
 TEST_F(BackgroundDrawTest, StretchedDrawsNothingWithoutSizeAndEmptyRecordsDrawNothing)
@@ -109,7 +90,7 @@ TEST_F(BackgroundDrawTest, StretchedDrawsNothingWithoutSizeAndEmptyRecordsDrawNo
     Background_DrawStretched(&empty, 0, 0, 0, 10, 10, 1);
     Background_Draw(&empty, 0, 0);
     Background_DrawExt(&empty, 0, 0, 0, 1, 1, 0, 1);
-    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_EQ(QueuedCount(), 0);
 }
 
 }  // namespace

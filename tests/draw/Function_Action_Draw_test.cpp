@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core/MemoryManager.h"
@@ -9,11 +10,15 @@
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
+#include "gfx/GraphicsDevice.h"
+#include "gfx/QuadTestSupport.h"
 #include "world/MotionTestSupport.h"
 #include "world/Run_Globals.h"
 
 using motiontest::ActionTest;
 using motiontest::CallReal;
+using namespace quadtest;
 
 namespace {
 
@@ -24,8 +29,13 @@ protected:
     void SetUp() override
     {
         ActionTest::SetUp();
-        GR_ClearDrawCalls();
+        VertexBatch_Reset();
         GR_CullingOff = true;
+        // The frames side by side on one page, the background on another.
+        int page = GR_Texture_Create(64, 32, false, false, GR_TEXTURE_FORMAT_32BIT);
+        frames_[0] = PageEntry(page, 0, 0, 32, 32);
+        frames_[1] = PageEntry(page, 32, 0, 32, 32);
+        page_ = PageEntry(GR_Texture_Create(64, 32, false, false, GR_TEXTURE_FORMAT_32BIT), 0, 0, 40, 20);
         sprite_ = Sprite_AddNamed("spr");
         CSprite* sprite = Sprite_Get(sprite_);
         sprite->width = sprite->height = 32;
@@ -44,24 +54,22 @@ protected:
     {
         Sprite_FreeAll();
         Background_FreeAll();
-        GR_ClearDrawCalls();
+        GR_Reset();
         GR_CullingOff = false;
         Run_InitGlobals();
         ActionTest::TearDown();
     }
 
-    // Where each recorded call drew (its x, y), and from which page entry.
+    // Where each queued quad was drawn (its top-left), and which frame.
     struct Drawn {
-        const TPageEntry* entry;
+        int frame;
         float x, y;
+        uint32_t colour;
     };
-    static std::vector<Drawn> Calls(int xArg, int yArg)
+    static std::vector<Drawn> Quads()
     {
         std::vector<Drawn> drawn;
-        for (int i = 0; i < GR_DrawCallCount(); i++) {
-            const GRDrawCall* call = GR_GetDrawCall(i);
-            drawn.push_back({call->entry, call->args[xArg], call->args[yArg]});
-        }
+        for (const VertexPosColourUV& v : QueuedQuads()) drawn.push_back({(int)(v.u * 2 + 0.5f), v.x, v.y, v.colour});
         return drawn;
     }
 
@@ -86,24 +94,24 @@ TEST_F(DrawActionTest, LifeImagesDrawOneFramePerLife)
         {-1, false, {}, 0},
     };
     for (const Case& c : cases) {
-        GR_ClearDrawCalls();
+        VertexBatch_Reset();
         Run_Lives = c.lives;
         Argument_Relative = c.relative ? 1 : 0;
         CallReal(F_ActionDrawLifeImages, self, {10, 20, (double)sprite_});
-        std::vector<Drawn> drawn = Calls(2, 3);  // an extended draw: origin, then x and y
+        std::vector<Drawn> drawn = Quads();
         ASSERT_EQ(drawn.size(), c.xs.size()) << c.lives;
         for (size_t i = 0; i < drawn.size(); i++) {
-            EXPECT_EQ(drawn[i].entry, &frames_[0]);
+            EXPECT_EQ(drawn[i].frame, 0);
             EXPECT_EQ(drawn[i].x, c.xs[i]) << c.lives;
             EXPECT_EQ(drawn[i].y, c.y) << c.lives;
-            EXPECT_EQ(GR_GetDrawCall((int)i)->colours[0], 0xFFFFFFu);
+            EXPECT_EQ(drawn[i].colour, 0xFFFFFFFFu);
         }
     }
     Argument_Relative = 0;
-    GR_ClearDrawCalls();
+    VertexBatch_Reset();
     Run_Lives = 3;
     CallReal(F_ActionDrawLifeImages, self, {10, 20, 9});  // no such sprite: nothing, no error
-    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_EQ(QueuedCount(), 0);
     EXPECT_STREQ(LastError(), "");
 }
 
@@ -116,43 +124,45 @@ TEST_F(DrawActionTest, SpritesAndBackgroundsDrawAtTheirPlaces)
     Argument_Relative = 1;
     CallReal(F_ActionDrawSprite, self, {(double)sprite_, 5, 6, 2});  // wraps to frame 0
     Argument_Relative = 0;
-    std::vector<Drawn> drawn = Calls(2, 3);
+    std::vector<Drawn> drawn = Quads();
     ASSERT_EQ(drawn.size(), 3u);
-    EXPECT_EQ(drawn[0].entry, &frames_[0]);
-    EXPECT_EQ(drawn[1].entry, &frames_[1]);
-    EXPECT_EQ(drawn[2].entry, &frames_[0]);
+    EXPECT_EQ(drawn[0].frame, 0);
+    EXPECT_EQ(drawn[1].frame, 1);
+    EXPECT_EQ(drawn[2].frame, 0);
     EXPECT_EQ(drawn[2].x, 105.0f);
     EXPECT_EQ(drawn[2].y, 56.0f);
     // An image index past any integer draws the first frame.
-    GR_ClearDrawCalls();
+    VertexBatch_Reset();
     self->imageIndex = 1e20f;
     CallReal(F_ActionDrawSprite, self, {(double)sprite_, 5, 6, -1});
-    ASSERT_EQ(GR_DrawCallCount(), 1);
-    EXPECT_EQ(GR_GetDrawCall(0)->entry, &frames_[0]);
+    ASSERT_EQ(Quads().size(), 1u);
+    EXPECT_EQ(Quads()[0].frame, 0);
 
-    GR_ClearDrawCalls();
+    VertexBatch_Reset();
     CallReal(F_ActionDrawBackground, self, {(double)background_, 7, 8, 0});
+    ASSERT_EQ(QueuedCount(), 6);
+    EXPECT_EQ(Quads()[0].x, 7.0f);
+    EXPECT_EQ(Quads()[0].y, 8.0f);
+    // Tiled both ways over the view 0..640 x 0..480 from (107, 58): pitch
+    // 40 x 20, so the first tile's bottom-left is at (107 mod 40 - 40, 58
+    // mod 20 - 20 + 20).
+    const int32_t bounds[4] = {0, 0, 640, 480};
+    memcpy(GR_ViewBounds, bounds, sizeof bounds);
+    VertexBatch_Reset();
     Argument_Relative = 1;
     CallReal(F_ActionDrawBackground, self, {(double)background_, 7, 8, 1});
     Argument_Relative = 0;
-    ASSERT_EQ(GR_DrawCallCount(), 2);
-    const GRDrawCall* plain = GR_GetDrawCall(0);
-    EXPECT_EQ(plain->kind, GR_DRAW_EXT);
-    EXPECT_EQ(plain->args[2], 7.0f);
-    EXPECT_EQ(plain->args[3], 8.0f);
-    const GRDrawCall* tiled = GR_GetDrawCall(1);
-    ASSERT_EQ(tiled->kind, GR_DRAW_TILED);
-    EXPECT_TRUE(tiled->htiled && tiled->vtiled);
-    // x origin, y origin, x, y, xscale, yscale, then the room's area.
-    std::vector<float> args(tiled->args, tiled->args + tiled->argCount);
-    EXPECT_EQ(args, (std::vector<float>{0, 0, 107, 58, 1, 1, 0, 0, 640, 480, 1}));
+    int columns = (int)((39.0f + 640) / 40 + 2), rows = (int)((19.0f + 480) / 20 + 2);
+    ASSERT_EQ(QueuedCount(), columns * rows * 6);
+    EXPECT_EQ(Queued()[0].x, -13.0f);
+    EXPECT_EQ(Queued()[0].y, 18.0f);
 
-    GR_ClearDrawCalls();
+    VertexBatch_Reset();
     CallReal(F_ActionDrawSprite, self, {9, 0, 0, 0});
     EXPECT_STREQ(LastError(), "Trying to draw a non-existing sprite.");
     CallReal(F_ActionDrawBackground, self, {9, 0, 0, 0});
     EXPECT_STREQ(LastError(), "Trying to draw a non-existing background.");
-    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_EQ(QueuedCount(), 0);
 }
 
 }  // namespace

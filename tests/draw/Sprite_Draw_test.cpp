@@ -11,9 +11,13 @@
 #include "draw/Sprite_Draw.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
+#include "gfx/QuadTestSupport.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Matrix.h"
+
+using namespace quadtest;
 
 namespace {
 
@@ -47,7 +51,10 @@ protected:
         GraphicsDevice_Reset();
         GameHeader.layerModel = false;
         SetView(0, 0, 640, 480);
-        // Three frames on page entries, 32 x 32, origin (16, 16), radius 30.
+        // Three frames on page entries side by side on one 128 x 32 page,
+        // 32 x 32, origin (16, 16), radius 30.
+        int page = GR_Texture_Create(128, 32, false, false, GR_TEXTURE_FORMAT_32BIT);
+        for (int i = 0; i < 3; i++) entries_[i] = PageEntry(page, 32 * i, 0, 32, 32);
         sprite_.width = sprite_.height = 32;
         sprite_.xOrigin = sprite_.yOrigin = 16;
         sprite_.boundingRadius = 30;
@@ -64,11 +71,8 @@ protected:
         Platform_SetLogSink(sink_);
     }
 
-    static std::vector<float> Args(int call)
-    {
-        const GRDrawCall* recorded = GR_GetDrawCall(call);
-        return recorded ? std::vector<float>(recorded->args, recorded->args + recorded->argCount) : std::vector<float>{};
-    }
+    // The frame a queued vertex shows, by its u on the page.
+    static int FrameOf(const VertexPosColourUV& v) { return (int)(v.u * 4 + 0.5f); }
 };
 
 TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
@@ -94,7 +98,7 @@ TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GR_ClearDrawCalls();
+        VertexBatch_Reset();
         GR_CullingOff = c.cullingOff;
         GR_3DMode = c.mode3D;
         GameHeader.layerModel = c.layerModel;
@@ -107,7 +111,7 @@ TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
             Camera_SetActive(&CameraManager, camera->id);
         }
         Sprite_Draw(&sprite_, 0, 0xFFFFFF, c.x, c.y, c.xscale, c.yscale, 0, 1);
-        EXPECT_EQ(GR_DrawCallCount(), c.drawn ? 1 : 0);
+        EXPECT_EQ(QueuedCount(), c.drawn ? 6 : 0);
     }
     Camera_DestroyAll(&CameraManager);
 }
@@ -115,33 +119,37 @@ TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
 TEST_F(SpriteDrawTest, DrawHandsTheFrameOriginAndRadiansToTheEntryDrawer)
 {
     Sprite_Draw(&sprite_, -1, 0x00FF00, 100, 120, 2, 0.5f, 90, 0.25f);
-    ASSERT_EQ(GR_DrawCallCount(), 1);
-    const GRDrawCall* call = GR_GetDrawCall(0);
-    EXPECT_EQ(call->kind, GR_DRAW_EXT);
-    EXPECT_EQ(call->entry, &entries_[2]);
-    EXPECT_EQ(call->colours[0], 0x00FF00u);
-    EXPECT_EQ(Args(0), (std::vector<float>{16, 16, 100, 120, 2, 0.5f, 90 * 3.1415927f / 180.0f, 0.25f}));
+    ASSERT_EQ(QueuedCount(), 6);
+    // The origin (16, 16) scaled to (32, 8) sits on (100, 120); a quarter
+    // turn counter-clockwise takes the top-left corner below the pivot.
+    const VertexPosColourUV* v = Queued();
+    EXPECT_EQ(FrameOf(v[0]), 2);
+    EXPECT_EQ(v[0].colour, 0x3F00FF00u);
+    EXPECT_NEAR(v[0].x, 92, 1e-4);
+    EXPECT_NEAR(v[0].y, 152, 1e-4);
+    EXPECT_NEAR(v[1].x, 92, 1e-4);
+    EXPECT_NEAR(v[1].y, 88, 1e-4);
 }
 
 TEST_F(SpriteDrawTest, DrawSimpleCullsByTheBareRadiusEvenIn3D)
 {
     GR_3DMode = true;
     Sprite_DrawSimple(&sprite_, 4, -40, 100);
-    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_EQ(QueuedCount(), 0);
     Sprite_DrawSimple(&sprite_, 4, -29, 100);
-    ASSERT_EQ(GR_DrawCallCount(), 1);
-    EXPECT_EQ(GR_GetDrawCall(0)->kind, GR_DRAW_PLAIN);
-    EXPECT_EQ(GR_GetDrawCall(0)->entry, &entries_[1]);
-    EXPECT_EQ(Args(0), (std::vector<float>{-45, 84}));
+    ASSERT_EQ(QueuedCount(), 6);
+    EXPECT_EQ(FrameOf(Queued()[0]), 1);
+    EXPECT_EQ(Queued()[0].x, -45);
+    EXPECT_EQ(Queued()[0].y, 84);
 }
 
 TEST_F(SpriteDrawTest, StaleViewBoundsAreRefreshedBeforeCulling)
 {
     Sprite_Draw(&sprite_, 0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
-    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_EQ(QueuedCount(), 0);
     SetView(900, 0, 640, 480);
     Sprite_Draw(&sprite_, 0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
-    EXPECT_EQ(GR_DrawCallCount(), 1);
+    EXPECT_EQ(QueuedCount(), 6);
     EXPECT_EQ(GR_TransformChanged, 0);
 }
 
@@ -152,15 +160,18 @@ TEST_F(SpriteDrawTest, DrawGeneralCullsEachAxisByItsOwnScale)
         bool drawn;
     } cases[] = {{2, 1, false}, {1, 2, true}};
     for (const Case& c : cases) {
-        GR_ClearDrawCalls();
+        VertexBatch_Reset();
         Sprite_DrawGeneral(&sprite_, 1, 1, 2, 3, 4, 0, 0, 8, 8, 100, -40, c.xscale, c.yscale, 180, 0.5f);
-        EXPECT_EQ(GR_DrawCallCount(), c.drawn ? 1 : 0) << c.xscale << " " << c.yscale;
+        EXPECT_EQ(QueuedCount(), c.drawn ? 6 : 0) << c.xscale << " " << c.yscale;
     }
-    const GRDrawCall* call = GR_GetDrawCall(0);
-    ASSERT_NE(call, nullptr);
-    EXPECT_EQ(call->kind, GR_DRAW_GENERAL);
-    EXPECT_EQ(std::vector<uint32_t>(call->colours, call->colours + 4), (std::vector<uint32_t>{1, 2, 3, 4}));
-    EXPECT_EQ(Args(0), (std::vector<float>{0, 0, 8, 8, 100, -40, 1, 2, 3.1415927f, 0.5f}));
+    // Corner colours with the alpha rounded; half a turn about (100, -40).
+    const VertexPosColourUV* v = Queued();
+    const uint32_t colours[6] = {1, 2, 3, 3, 4, 1};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(v[i].colour, 0x80000000u | colours[i]) << i;
+    EXPECT_EQ(FrameOf(v[0]), 1);
+    EXPECT_NEAR(v[1].x, 92, 1e-4);
+    EXPECT_NEAR(v[1].y, -40, 1e-4);
+    EXPECT_NEAR(v[2].y, -56, 1e-4);
 }
 
 TEST_F(SpriteDrawTest, UnculledVariantsPassTheirArguments)
@@ -170,24 +181,37 @@ TEST_F(SpriteDrawTest, UnculledVariantsPassTheirArguments)
     Sprite_DrawPart(&sprite_, 1, 0x123456, 2, 3, 4, 5, -5000, 7, 2, 3, 1);
     Sprite_DrawTiled(&sprite_, 0, true, false, 0x111111, -5000, 20, 1, 1, 0, 0, 640, 480, 1);
     Sprite_DrawPos(&sprite_, 0, 0x222222, 1, 2, 3, 4, 5, 6, 7, 8, 0.75f);
-    ASSERT_EQ(GR_DrawCallCount(), 4);
-    EXPECT_EQ(GR_GetDrawCall(0)->entry, &entries_[2]);
-    EXPECT_EQ(Args(0), (std::vector<float>{0, 0, -5000, 10, 2, 0.5f, 0, 0.5f}));
-    EXPECT_EQ(GR_GetDrawCall(1)->kind, GR_DRAW_PART);
-    EXPECT_EQ(Args(1), (std::vector<float>{2, 3, 4, 5, -5000, 7, 2, 3, 0, 1}));
-    EXPECT_EQ(GR_GetDrawCall(2)->kind, GR_DRAW_TILED);
-    EXPECT_TRUE(GR_GetDrawCall(2)->htiled);
-    EXPECT_FALSE(GR_GetDrawCall(2)->vtiled);
-    EXPECT_EQ(Args(2), (std::vector<float>{16, 16, -5000, 20, 1, 1, 0, 0, 640, 480, 1}));
-    EXPECT_EQ(GR_GetDrawCall(3)->kind, GR_DRAW_POS);
-    EXPECT_EQ(GR_GetDrawCall(3)->colours[0], 0x222222u);
-    EXPECT_EQ(Args(3), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 0.75f}));
+    // Tiles over the view 0..640 of pitch 32: trunc((31 + 640) / 32 + 2)
+    // columns from -40 (the page path takes no origin).
+    const int tiles = 22;
+    ASSERT_EQ(QueuedCount(), 6 + 6 + tiles * 6 + 6);
+    const VertexPosColourUV* v = Queued();
+    // Stretched: frame 2 from (-5000, 10) to 64 x 16 with alpha 0.5.
+    EXPECT_EQ(FrameOf(v[0]), 2);
+    EXPECT_EQ(v[0].colour, 0x7FABCDEFu);
+    EXPECT_EQ(v[2].x, -4936);
+    EXPECT_EQ(v[2].y, 26);
+    // Part (2, 3, 4, 5) of frame 1 scaled (2, 3); slots TL, TR, BL.
+    v += 6;
+    EXPECT_FLOAT_EQ(v[0].u, (32 + 2) / 128.0f);
+    EXPECT_EQ(v[1].x, -4992);
+    EXPECT_EQ(v[2].y, 22);
+    // Tiled: the first tile's bottom-left.
+    v += 6;
+    EXPECT_EQ(v[0].x, -40);
+    EXPECT_EQ(v[0].y, 52);
+    // Pos: the corners as given.
+    v += tiles * 6;
+    EXPECT_EQ(v[0].colour, 0xBF222222u);
+    const float corners[6][2] = {{1, 2}, {3, 4}, {5, 6}, {5, 6}, {7, 8}, {1, 2}};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(v[i].x, corners[i][0]) << i;
+    for (int i = 0; i < 6; i++) EXPECT_EQ(v[i].y, corners[i][1]) << i;
 
     // Stretching to nothing draws nothing.
-    GR_ClearDrawCalls();
+    VertexBatch_Reset();
     Sprite_DrawStretched(&sprite_, 0, 0, 0, 0, 10, 0, 1);
     Sprite_DrawStretched(&sprite_, 0, 0, 0, 0, -1, 10, 1);
-    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_EQ(QueuedCount(), 0);
 }
 
 TEST_F(SpriteDrawTest, AFailedDrawIsLoggedAndTheGameGoesOn)
@@ -195,11 +219,11 @@ TEST_F(SpriteDrawTest, AFailedDrawIsLoggedAndTheGameGoesOn)
     sprite_.pageEntries[1] = nullptr;
     Sprite_Draw(&sprite_, 1, 0xFFFFFF, 100, 100, 1, 1, 0, 1);
     Sprite_DrawPos(&sprite_, 1, 0xFFFFFF, 0, 0, 1, 0, 1, 1, 0, 1, 1);
-    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_EQ(QueuedCount(), 0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Error attempting to draw sprite spr_test",
                                                  "Error attempting to draw sprite spr_test"}));
     Sprite_Draw(&sprite_, 2, 0xFFFFFF, 100, 100, 1, 1, 0, 1);
-    EXPECT_EQ(GR_DrawCallCount(), 1);
+    EXPECT_EQ(QueuedCount(), 6);
 }
 
 TEST_F(SpriteDrawTest, SpritesWithoutPageEntriesDrawTheirTextures)
@@ -214,11 +238,10 @@ TEST_F(SpriteDrawTest, SpritesWithoutPageEntriesDrawTheirTextures)
     sprite_.textureIds[1] = sprite_.textureIds[2] = -1;
     Sprite_DrawSimple(&sprite_, 3, 100, 100);
     Sprite_DrawPos(&sprite_, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);  // needs page entries
-    ASSERT_EQ(GR_DrawCallCount(), 1);
-    EXPECT_EQ(GR_GetDrawCall(0)->texture, texture);
-    EXPECT_EQ(GR_GetDrawCall(0)->entry, nullptr);
+    ASSERT_EQ(QueuedCount(), 6);
+    EXPECT_EQ(g_VertexBatch.texture, GR_Texture_Get(texture));
     Sprite_DrawTiled(&sprite_, 1, false, true, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1);
-    EXPECT_EQ(GR_DrawCallCount(), 1);
+    EXPECT_EQ(QueuedCount(), 6);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Error attempting to draw sprite spr_test"}));
     GR_Texture_FreeAll();
 }
@@ -237,7 +260,7 @@ TEST_F(SpriteDrawTest, EmptyVectorAndSkeletonSpritesDrawNothing)
     sprite_.frameCount = 0;
     Sprite_Draw(&sprite_, 0, 0, 100, 100, 1, 1, 0, 1);
     Sprite_DrawSimple(&sprite_, 0, 100, 100);
-    EXPECT_EQ(GR_DrawCallCount(), 0);
+    EXPECT_EQ(QueuedCount(), 0);
     EXPECT_TRUE(Lines().empty());
 }
 

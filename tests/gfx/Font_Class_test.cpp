@@ -102,7 +102,6 @@ TEST_F(FontTest, RenderingCopiesCoverageIntoTheLastCellByPixelMode)
         {1, 1, 255}, {2, 3, 189}, {2, 1, 63}, {4, 15, 105}, {4, 2, 14}, {8, 200, 200}, {8, 255, 255},
     };
     for (const Case& c : cases) {
-        GR_ClearDrawCalls();
         BdfFont bdf;
         bdf.bpp = c.bpp;
         bdf.glyphs = {Solid(65, 8, 2, 2, 0, 3, c.level), Widest()};

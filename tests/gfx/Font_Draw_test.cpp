@@ -9,6 +9,7 @@
 #include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
 #include "gfx/Graphics_3D.h"
+#include "gfx/Graphics_TextureDraw.h"
 #include "gfx/VertexBatch.h"
 
 using namespace fonttest;
@@ -37,13 +38,11 @@ std::vector<VertexPosColourUV> Flushed()
     return vertices;
 }
 
-std::vector<const GRDrawCall*> Calls(GRDrawKind kind)
+// The corner colours (top-left, top-right, bottom-right, bottom-left) of the
+// quad whose six vertices start at first.
+std::vector<uint32_t> Corners(const std::vector<VertexPosColourUV>& v, size_t first)
 {
-    std::vector<const GRDrawCall*> calls;
-    for (int i = 0; i < GR_DrawCallCount(); i++) {
-        if (GR_GetDrawCall(i)->kind == kind) calls.push_back(GR_GetDrawCall(i));
-    }
-    return calls;
+    return {v[first].colour, v[first + 1].colour, v[first + 2].colour, v[first + 4].colour};
 }
 
 class TextTest : public FontTest {
@@ -93,7 +92,7 @@ TEST_F(TextTest, GlyphQuadsGoToTheBatchInTriangleOrder)
 
     // The font's own scales; without expansion and without a page entry the
     // texture coordinates are the glyph's own.
-    GR_ClearDrawCalls();
+    VertexBatch_Reset();
     font_->xscale = 2;
     font_->yscale = 3;
     font_->expansion = 0;
@@ -110,7 +109,7 @@ TEST_F(TextTest, GlyphQuadsGoToTheBatchInTriangleOrder)
     EXPECT_FLOAT_EQ(v[6].x, 12);
 
     // Neither a page entry nor a texture: nothing is drawn.
-    GR_ClearDrawCalls();
+    VertexBatch_Reset();
     font_->texture = -1;
     Font_DrawText(font_, Units(Text(u"AB")), 0, 0, 0, 1);
     EXPECT_TRUE(Flushed().empty());
@@ -124,7 +123,7 @@ TEST_F(TextTest, AlphaBytesAreClampedAndTruncated)
         uint32_t byte;
     } cases[] = {{1.2f, 255}, {-0.1f, 0}, {0.5f, 127}, {1.0f, 255}, {0.0f, 0}};
     for (const Case& c : cases) {
-        GR_ClearDrawCalls();
+        VertexBatch_Reset();
         Font_DrawText(font_, Units(Text(u"A")), 0x0000FF, 0, 0, c.alpha);
         std::vector<VertexPosColourUV> v = Flushed();
         ASSERT_EQ(v.size(), 6u);
@@ -136,7 +135,7 @@ TEST_F(TextTest, CornerIdsMarkEachCornerWhateverTheColour)
 {
     g_CornerIdEnabled = true;
     for (uint32_t colour : {0xFFFFFFu, 0x000000u}) {
-        GR_ClearDrawCalls();
+        VertexBatch_Reset();
         Font_DrawText(font_, Units(Text(u"A")), colour, 0, 0, 1);
         std::vector<VertexPosColourUV> v = Flushed();
         ASSERT_EQ(v.size(), 6u);
@@ -167,7 +166,7 @@ TEST_F(TextTest, TransformedTextTurnsAboveAThousandthOfADegree)
         bool level;
     } cases[] = {{0.0005f, true}, {-0.0005f, true}, {0.001f, false}, {90, false}};
     for (const Case& c : cases) {
-        GR_ClearDrawCalls();
+        VertexBatch_Reset();
         Font_DrawTextTransformed(font_, Units(Text(u"AB")), 0, 10, 20, 2, 1, c.angle, 1);
         std::vector<VertexPosColourUV> v = Flushed();
         ASSERT_EQ(v.size(), 12u);
@@ -180,7 +179,7 @@ TEST_F(TextTest, TransformedTextTurnsAboveAThousandthOfADegree)
     // At 90 degrees the line runs up the screen: 'A''s top-right corner is
     // 12 above its top-left, and 'B' starts there. The expansion moves the
     // top corners up and left, the bottom ones down and right.
-    GR_ClearDrawCalls();
+    VertexBatch_Reset();
     font_->expansion = 0.5f;
     Font_DrawTextTransformed(font_, Units(Text(u"AB")), 0, 10, 20, 2, 1, 90, 1);
     std::vector<VertexPosColourUV> v = Flushed();
@@ -204,46 +203,46 @@ TEST_F(TextTest, GradientsSpreadTheCornerColoursOverTheLine)
     const uint32_t c1 = 0x0000FF, c2 = 0x00FF00, c3 = 0xFF0000, c4 = 0xFFFFFF;
     const uint32_t colours[4] = {c1, c2, c3, c4};
     Font_DrawTextColour(even, Units(Text(u"AB")), colours, 5, 6, 0.25f);
-    std::vector<const GRDrawCall*> calls = Calls(GR_DRAW_GENERAL);
-    ASSERT_EQ(calls.size(), 2u);
+    std::vector<VertexPosColourUV> v = Flushed();
+    ASSERT_EQ(v.size(), 12u);
+    // Page-entry glyphs round the alpha: 0.25 gives 64.
+    auto withAlpha = [](uint32_t alpha, std::vector<uint32_t> corners) {
+        for (uint32_t& corner : corners) corner |= alpha << 24;
+        return corners;
+    };
     uint32_t halfTop = Colour_Merge(c1, c2, 0.5f), halfBottom = Colour_Merge(c4, c3, 0.5f);
-    EXPECT_EQ(std::vector<uint32_t>(calls[0]->colours, calls[0]->colours + 4),
-              (std::vector<uint32_t>{c1, halfTop, halfBottom, c4}));
-    EXPECT_EQ(std::vector<uint32_t>(calls[1]->colours, calls[1]->colours + 4),
-              (std::vector<uint32_t>{halfTop, c2, c3, halfBottom}));
-    EXPECT_EQ(calls[0]->entry, even->pageEntry);
-    EXPECT_EQ(calls[1]->args[0], 10);
-    EXPECT_EQ(calls[1]->args[2], 10);
-    EXPECT_EQ(calls[1]->args[3], 8);
-    EXPECT_EQ(calls[1]->args[4], 15);
-    EXPECT_EQ(calls[1]->args[5], 6);
-    EXPECT_EQ(calls[1]->args[8], 0);
-    EXPECT_EQ(calls[1]->args[9], 0.25f);
+    EXPECT_EQ(Corners(v, 0), withAlpha(64, {c1, halfTop, halfBottom, c4}));
+    EXPECT_EQ(Corners(v, 6), withAlpha(64, {halfTop, c2, c3, halfBottom}));
+    EXPECT_EQ(g_batchTexture, GR_Texture_Get(texture_));
+    // 'B' (10, 0, 10 x 8 on the page) at the pen (15, 6).
+    EXPECT_EQ(v[6].x, 15);
+    EXPECT_EQ(v[6].y, 6);
+    EXPECT_EQ(v[8].x, 25);
+    EXPECT_EQ(v[8].y, 14);
+    EXPECT_FLOAT_EQ(v[6].u, 10.0f / 256);
+    EXPECT_FLOAT_EQ(v[8].u, 20.0f / 256);
 
-    // Rotated, on the font's own texture: the angle goes on in radians and
-    // the pen moves along the turned line.
-    GR_ClearDrawCalls();
+    // Rotated, on the font's own texture: the pen moves along the turned
+    // line and the glyph turns with it (90 degrees: its top edge runs up).
     even->pageEntry = nullptr;
     even->texture = texture_;
     Font_DrawTextTransformedColour(even, Units(Text(u"AB")), colours, 5, 6, 1, 1, 90, 1);
-    calls = Calls(GR_DRAW_GENERAL);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0]->texture, texture_);
-    EXPECT_EQ(calls[0]->entry, nullptr);
-    EXPECT_NEAR(calls[1]->args[8], 1.5707963f, 1e-6);
-    EXPECT_NEAR(calls[1]->args[4], 5, 1e-4);
-    EXPECT_NEAR(calls[1]->args[5], -4, 1e-4);
+    v = Flushed();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(g_batchTexture, GR_Texture_Get(texture_));
+    EXPECT_NEAR(v[6].x, 5, 1e-4);
+    EXPECT_NEAR(v[6].y, -4, 1e-4);
+    EXPECT_NEAR(v[7].x, 5, 1e-4);
+    EXPECT_NEAR(v[7].y, -14, 1e-4);
+    EXPECT_EQ(Corners(v, 0), withAlpha(255, {c1, halfTop, halfBottom, c4}));
 
     // Glyphs without width: no division by zero, the left colours throughout.
     const uint8_t flat[] = {0, 0, 0, 8, 0, 0, 0, 8};
     CFontLC* zero = Font_ConstructDefault(flat, 'A', 'B', texture_);
-    GR_ClearDrawCalls();
     Font_DrawTextColour(zero, Units(Text(u"AB")), colours, 0, 0, 1);
-    calls = Calls(GR_DRAW_GENERAL);
-    ASSERT_EQ(calls.size(), 2u);
-    for (const GRDrawCall* call : calls) {
-        EXPECT_EQ(std::vector<uint32_t>(call->colours, call->colours + 4), (std::vector<uint32_t>{c1, c1, c4, c4}));
-    }
+    v = Flushed();
+    ASSERT_EQ(v.size(), 12u);
+    for (size_t first : {0u, 6u}) EXPECT_EQ(Corners(v, first), withAlpha(255, {c1, c1, c4, c4}));
     delete even;
     delete zero;
 }

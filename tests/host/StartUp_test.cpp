@@ -8,7 +8,9 @@
 #include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
+#include "gfx/VertexBatch.h"
 #include "room/Room.h"
 #include "vm/BuiltinVariable.h"
 #include "world/EventDispatch.h"
@@ -44,18 +46,30 @@ TEST(StartUpWiring, SpriteFontsReachTheSpriteTable)
     EXPECT_EQ(left, 2);
     EXPECT_EQ(right, 7);
 
-    GR_ClearDrawCalls();
+    // Frames draw into the batch: frame 1 at its trim offset, frame 0 as a
+    // part with its corner colours; a missing sprite draws nothing.
+    int texture = GR_Texture_Create(8, 8, false, false, GR_TEXTURE_FORMAT_32BIT);
+    ASSERT_GE(texture, 0);
+    for (TPageEntry& entry : entries) {
+        entry.texture = (int16_t)texture;
+        entry.cropWidth = entry.cropHeight = 4;
+    }
+    VertexBatch_Reset();
     GR_CullingOff = true;
     const uint32_t colours[4] = {1, 2, 3, 4};
     Font_SpriteHooks.draw(index, 1, 5, 6, 1, 1, 0, 0xFF, 1);
     Font_SpriteHooks.drawGeneral(index, 0, 0, 0, 4, 4, 5, 6, 1, 1, 0, colours, 1);
     Font_SpriteHooks.draw(index + 1, 0, 5, 6, 1, 1, 0, 0xFF, 1);
-    ASSERT_EQ(GR_DrawCallCount(), 2);
-    EXPECT_EQ(GR_GetDrawCall(0)->entry, &entries[1]);
-    EXPECT_EQ(GR_GetDrawCall(1)->kind, GR_DRAW_GENERAL);
-    EXPECT_EQ(GR_GetDrawCall(1)->colours[3], 4u);
+    ASSERT_EQ(g_VertexBatch.count, 12);
+    const auto* v = (const VertexPosColourUV*)g_VertexBatch.vertices;
+    EXPECT_EQ(v[0].x, 7);
+    EXPECT_EQ(v[0].y, 6);
+    EXPECT_EQ(v[0].colour, 0xFF0000FFu);
+    EXPECT_EQ(v[6].x, 5);
+    EXPECT_EQ(v[10].colour, 0xFF000004u);
     GR_CullingOff = false;
-    GR_ClearDrawCalls();
+    VertexBatch_Reset();
+    GR_Texture_FreeAll();
     Sprite_FreeAll();
 }
 

@@ -1,0 +1,309 @@
+#include "gfx/Graphics_TextureDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GLTestContext.h"
+#include "data/GameHeader.h"
+#include "data/TPageEntry.h"
+#include "gfx/GPUState.h"
+#include "gfx/Graphics.h"
+#include "gfx/Graphics_3D.h"
+#include "gfx/Graphics_Draw.h"
+#include "gfx/VertexBatch.h"
+
+namespace {
+
+const int SIZE = 64;
+const uint32_t RED = 0xFF0000FF, GREEN = 0xFF00FF00, BLUE = 0xFFFF0000, WHITE = 0xFFFFFFFF, BLACK = 0xFF000000;
+
+class TextureDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
+        VertexBatch_Reset();
+        GR_Draw_Reset();
+        GR_SetTextureInterpolation(0);
+        GR_Clear(BLACK, 0, 1, 1.0f);
+        g_CornerIdEnabled = false;
+    }
+    void TearDown() override
+    {
+        VertexBatch_Flush();
+        g_CornerIdEnabled = false;
+        Graphics3D_Reset();
+        GR_Draw_Reset();
+        GR_Texture_FreeAll();
+        TexturesM_Reset();
+        HeadlessGL_BindScreen();
+        GraphicsDevice_Reset();
+    }
+
+    // A width x height texture whose pixel colour the function gives.
+    template <class F>
+    static int Texture(int width, int height, F colourAt)
+    {
+        std::vector<uint32_t> pixels((size_t)(width * height));
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) pixels[(size_t)(y * width + x)] = colourAt(x, y);
+        }
+        return GR_Texture_CreateFromPixels(width, height, (const uint8_t*)pixels.data(), width * height * 4);
+    }
+
+    // A 16 x 16 page, green, with the red rectangle (4, 4, 4, 4) that the
+    // entry names; the image was 10 x 12 with the red part at (3, 5).
+    TPageEntry TrimmedEntry()
+    {
+        int page = Texture(16, 16, [](int x, int y) { return x >= 4 && x < 8 && y >= 4 && y < 8 ? RED : GREEN; });
+        TPageEntry entry = {};
+        entry.x = entry.y = 4;
+        entry.w = entry.h = 4;
+        entry.xOffset = 3;
+        entry.yOffset = 5;
+        entry.cropWidth = entry.cropHeight = 4;
+        entry.fullWidth = 10;
+        entry.fullHeight = 12;
+        entry.texture = (int16_t)page;
+        return entry;
+    }
+
+    static const VertexPosColourUV* Queued() { return (const VertexPosColourUV*)g_VertexBatch.vertices; }
+
+    // The screen pixels of row y from x0 for n columns, with the batch drawn.
+    static std::vector<uint32_t> Row(int y, int x0, int n)
+    {
+        VertexBatch_Flush();
+        std::vector<uint32_t> row;
+        for (int x = x0; x < x0 + n; x++) row.push_back(GLTest_ScreenPixel(x, y));
+        return row;
+    }
+
+    // Whether exactly the rectangle (l, t)-(r, b) is the colour on the screen
+    // (its border pixels inside, the ones around outside).
+    static void ExpectCovers(int l, int t, int r, int b, uint32_t colour)
+    {
+        VertexBatch_Flush();
+        EXPECT_EQ(GLTest_ScreenPixel(l, t), colour);
+        EXPECT_EQ(GLTest_ScreenPixel(r - 1, b - 1), colour);
+        EXPECT_NE(GLTest_ScreenPixel(l - 1, t), colour);
+        EXPECT_NE(GLTest_ScreenPixel(l, t - 1), colour);
+        EXPECT_NE(GLTest_ScreenPixel(r, b - 1), colour);
+        EXPECT_NE(GLTest_ScreenPixel(r - 1, b), colour);
+    }
+};
+
+TEST_F(TextureDrawTest, APageEntryLandsAtItsTrimOffset)
+{
+    TPageEntry entry = TrimmedEntry();
+    ASSERT_TRUE(GR_TPageEntry_Draw(&entry, 10, 10));
+    ExpectCovers(13, 15, 17, 19, RED);
+    EXPECT_EQ(GLTest_ScreenPixel(12, 14), BLACK);
+}
+
+TEST_F(TextureDrawTest, ExtScalesAboutTheOriginInTheUntrimmedImage)
+{
+    TPageEntry entry = TrimmedEntry();
+    // Origin (3, 5) is the first stored pixel: it goes to (20, 20).
+    ASSERT_TRUE(GR_TPageEntry_DrawExt(&entry, 0xFFFFFF, 3, 5, 20, 20, 2, 3, 0, 1));
+    ExpectCovers(20, 20, 28, 32, RED);
+    VertexBatch_Reset();
+    GR_Clear(BLACK, 0, 1, 1.0f);
+    int table = Texture(4, 2, [](int, int) { return WHITE; });
+    ASSERT_TRUE(GR_Texture_DrawExt(table, 0x00FF00, 1, 1, 10, 10, 2, 2, 0, 1));
+    ExpectCovers(8, 8, 16, 12, GREEN);
+}
+
+TEST_F(TextureDrawTest, TableEntryCoordinatesCoverTheImageInItsTexture)
+{
+    int index = GR_Texture_Create(100, 60, false, false, GR_TEXTURE_FORMAT_32BIT);
+    int w = 0, h = 0;
+    ASSERT_TRUE(GR_Texture_GetTextureSize(index, &w, &h));
+    ASSERT_TRUE(GR_Texture_Draw(index, 0, 0));
+    const VertexPosColourUV* v = Queued();
+    EXPECT_FLOAT_EQ(v[2].u, 100.0f / (float)w);
+    EXPECT_FLOAT_EQ(v[2].v, 60.0f / (float)h);
+    EXPECT_EQ(v[2].x, 100);
+    EXPECT_EQ(v[2].y, 60);
+    EXPECT_FALSE(GR_Texture_Draw(index + 1, 0, 0));
+    EXPECT_FALSE(GR_TPageEntry_Draw(nullptr, 0, 0));
+}
+
+TEST_F(TextureDrawTest, PartInsideTheTrimmedBorderStartsAtTheStoredPixels)
+{
+    TPageEntry entry = TrimmedEntry();
+    // Columns 0..5 of the untrimmed image: 0..2 are trimmed away, so the
+    // quad starts 3 pixels right (scale 2: 6) and shows stored columns 0..2.
+    ASSERT_TRUE(GR_TPageEntry_DrawPart(&entry, 0xFFFFFF, 0, 5, 6, 4, 10, 10, 2, 1, 0, 1));
+    EXPECT_EQ(g_VertexBatch.count, 6);
+    ExpectCovers(16, 10, 22, 14, RED);
+    // Wholly inside the border: nothing, and still a success.
+    EXPECT_TRUE(GR_TPageEntry_DrawPart(&entry, 0xFFFFFF, 0, 0, 2, 4, 10, 10, 1, 1, 0, 1));
+    EXPECT_EQ(g_VertexBatch.count, 0);
+}
+
+TEST_F(TextureDrawTest, TiledPageEntryCoversTheViewInWholeTiles)
+{
+    TPageEntry entry = TrimmedEntry();
+    entry.fullWidth = 8;
+    entry.xOffset = 2;
+    // View 0..64: tiles of pitch 8 from x = 5 - 8 = -3 (mod 8), each red at
+    // 2..6 of its tile.
+    ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, false, 0xFFFFFF, 0, 0, 5, 0, 1, 1, 1));
+    std::vector<uint32_t> row = Row(6, 0, SIZE);
+    for (int x = 0; x < SIZE; x++) {
+        int inTile = ((x + 3) % 8 + 8) % 8;
+        EXPECT_EQ(row[(size_t)x], inTile >= 2 && inTile < 6 ? RED : BLACK) << x;
+    }
+    EXPECT_EQ(GLTest_ScreenPixel(3, 4), BLACK);  // rows other than the first stay empty
+}
+
+TEST_F(TextureDrawTest, TiledColumnCountsFollowTheViewBounds)
+{
+    TPageEntry entry = TrimmedEntry();
+    entry.fullWidth = entry.cropWidth = 64;
+    entry.xOffset = 0;
+    const int32_t bounds[4] = {0, 0, 640, 480};
+    memcpy(GR_ViewBounds, bounds, sizeof bounds);
+    ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, false, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 1));
+    ASSERT_EQ(g_VertexBatch.count, 12 * 6);
+    EXPECT_EQ(Queued()[0].x, -64);  // bottom-left of the first tile
+    EXPECT_EQ(Queued()[0].y, entry.yOffset + 4);
+    VertexBatch_Reset();
+
+    // Neither flag: one quad about the origin; a mirrored scale: nothing.
+    ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, false, false, 0xFFFFFF, 10, 0, 0, 0, 1, 1, 1));
+    EXPECT_EQ(g_VertexBatch.count, 6);
+    EXPECT_EQ(Queued()[0].x, -10);
+    EXPECT_FALSE(GR_TPageEntry_DrawTiled(&entry, true, true, 0xFFFFFF, 0, 0, 0, 0, -1, 1, 1));
+}
+
+TEST_F(TextureDrawTest, ARowWiderThanTheBatchIsDrawnInSeveralBatches)
+{
+    TPageEntry entry = TrimmedEntry();
+    entry.fullWidth = entry.cropWidth = 1;
+    entry.xOffset = 0;
+    const int32_t bounds[4] = {0, 0, 640, 8};
+    memcpy(GR_ViewBounds, bounds, sizeof bounds);
+    GLCallRecorder calls;
+    ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, false, 0xFFFFFF, 0, 0, 0, 0, 0.1f, 1, 1));
+    VertexBatch_Flush();
+    float tw = 0.1f;
+    int columns = (int)(tw * ((tw - 1 + 640) / tw + 2) / tw);
+    ASSERT_GT(columns * 6, VertexBatch_MaxVertices());
+    long drawn = 0;
+    int draws = 0;
+    for (const GLCall& call : calls.Calls()) {
+        if (call.name != "DrawArrays") continue;
+        drawn += (long)call.args[2];
+        draws++;
+    }
+    EXPECT_EQ(drawn, columns * 6);
+    EXPECT_GE(draws, 3);
+}
+
+TEST_F(TextureDrawTest, TiledTableEntryDrawsWholePixelTilesOverTheArea)
+{
+    // Left half red, right half green, 10 x 4.
+    int index = Texture(10, 4, [](int x, int) { return x < 5 ? RED : GREEN; });
+    ASSERT_TRUE(GR_Texture_DrawTiled(index, true, false, 0x0000FF, 0, 0, 3, 2, 1, 1, 0, 0, SIZE, SIZE, 1));
+    // Red tint keeps red and makes green black.
+    std::vector<uint32_t> row = Row(3, 0, SIZE);
+    for (int x = 0; x < SIZE; x++) {
+        int inTile = (x + 7) % 10;
+        EXPECT_EQ(row[(size_t)x], inTile < 5 ? RED : BLACK) << x;
+    }
+    EXPECT_EQ(GLTest_ScreenPixel(10, 1), BLACK);
+    EXPECT_EQ(GLTest_ScreenPixel(10, 6), BLACK);
+    EXPECT_FALSE(GR_Texture_DrawTiled(index, true, true, 0, 0, 0, 0, 0, 0.05f, 1, 0, 0, SIZE, SIZE, 1));
+}
+
+TEST_F(TextureDrawTest, CornerIdsMarkTheSlots)
+{
+    TPageEntry entry = TrimmedEntry();
+    g_CornerIdEnabled = true;
+    ASSERT_TRUE(GR_TPageEntry_Draw(&entry, 0, 0));
+    const uint32_t bits[6] = {0, 1, 0x10000, 0x10000, 0x10001, 0};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(Queued()[i].colour & 0x10001u, bits[i]) << i;
+    EXPECT_EQ(Queued()[0].colour, 0xFFFEFFFEu);
+    // The extended table writer leaves colours alone.
+    int index = Texture(2, 2, [](int, int) { return WHITE; });
+    VertexBatch_Reset();
+    ASSERT_TRUE(GR_Texture_DrawExt(index, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 0, 1));
+    for (int i = 0; i < 6; i++) EXPECT_EQ(Queued()[i].colour, WHITE) << i;
+}
+
+TEST_F(TextureDrawTest, SmallAnglesRotateOnlyPastTheirThreshold)
+{
+    int index = Texture(4, 4, [](int, int) { return WHITE; });
+    ASSERT_TRUE(GR_Texture_DrawExt(index, 0xFFFFFF, 0, 0, 10, 10, 1, 1, 0.005f, 1));
+    EXPECT_NE(Queued()[1].y, 10.0f);
+    VertexBatch_Reset();
+    ASSERT_TRUE(GR_Texture_DrawGeneral(index, 1, 2, 3, 4, 0, 0, 4, 4, 10, 10, 1, 1, 0.005f, 1));
+    EXPECT_EQ(Queued()[1].y, 10.0f);
+    EXPECT_EQ(Queued()[1].x, 14.0f);
+    const uint32_t corners[6] = {1, 2, 3, 3, 4, 1};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(Queued()[i].colour, 0xFF000000u | corners[i]) << i;
+}
+
+TEST_F(TextureDrawTest, AlphaIsTruncatedOrRoundedByWriter)
+{
+    TPageEntry entry = TrimmedEntry();
+    ASSERT_TRUE(GR_TPageEntry_DrawExt(&entry, 0x123456, 0, 0, 0, 0, 1, 1, 0, 0.5f));
+    EXPECT_EQ(Queued()[0].colour, 0x7F123456u);
+    VertexBatch_Reset();
+    ASSERT_TRUE(GR_TPageEntry_DrawGeneral(&entry, 0x123456, 0, 0, 0, 0, 0, 4, 4, 0, 0, 1, 1, 0, 0.5f));
+    EXPECT_EQ(Queued()[0].colour, 0x80123456u);
+    VertexBatch_Reset();
+    GR_SetAlpha(0.25f);
+    ASSERT_TRUE(GR_TPageEntry_Draw(&entry, 0, 0));
+    EXPECT_EQ(Queued()[0].colour, 0x3FFFFFFFu);
+    EXPECT_EQ(GR_PackColour(0xFF, 2.0f), 0xFF0000FFu);
+    EXPECT_EQ(GR_PackColour(0xFF, -1.0f), 0x000000FFu);
+}
+
+TEST_F(TextureDrawTest, QuadsTakeTheTwoDimensionalDepth)
+{
+    TPageEntry entry = TrimmedEntry();
+    GR_3DMode = 1;
+    GR_3D_SetDepth(40);
+    ASSERT_TRUE(GR_TPageEntry_DrawPos(&entry, 0xFFFFFF, 0, 0, 4, 0, 4, 4, 0, 4, 1));
+    for (int i = 0; i < 6; i++) EXPECT_EQ(Queued()[i].z, 40.0f);
+    // Corner 3 holds the image's bottom-right.
+    EXPECT_EQ(Queued()[2].x, 4.0f);
+    EXPECT_FLOAT_EQ(Queued()[2].u, 8.0f / 16);
+}
+
+TEST_F(TextureDrawTest, WrittenQuadsShowTheTextureCornersAtTheGivenPoints)
+{
+    // 2 x 2: red, green over blue, white.
+    const uint32_t texels[4] = {RED, GREEN, BLUE, WHITE};
+    int index = Texture(2, 2, [&](int x, int y) { return texels[y * 2 + x]; });
+    GLTexture* texture = GR_Texture_Get(index);
+    float uR = GR_Texture_GetWidth(index), vB = GR_Texture_GetHeight(index);
+    struct Case {
+        float x[4], y[4];
+        uint32_t topLeft, topRight, bottomLeft;  // what lands in the screen's quadrants
+    } cases[] = {
+        {{10, 30, 30, 10}, {10, 10, 30, 30}, RED, GREEN, BLUE},   // as the texture lies
+        {{30, 10, 10, 30}, {10, 10, 30, 30}, GREEN, RED, WHITE},  // mirrored left to right
+        {{10, 10, 30, 30}, {30, 10, 10, 30}, GREEN, WHITE, RED},  // turned a quarter counter-clockwise
+    };
+    for (const Case& c : cases) {
+        GR_Clear(BLACK, 0, 1, 1.0f);
+        ASSERT_TRUE(GR_Texture_WriteQuad(texture, WHITE, WHITE, WHITE, WHITE, c.x[0], c.y[0], c.x[1], c.y[1], c.x[2],
+                                         c.y[2], c.x[3], c.y[3], 0, 0, uR, vB));
+        EXPECT_EQ(Row(15, 15, 1)[0], c.topLeft);
+        EXPECT_EQ(Row(15, 25, 1)[0], c.topRight);
+        EXPECT_EQ(Row(25, 15, 1)[0], c.bottomLeft);
+    }
+    // Colours go on as given, alpha included.
+    GR_Clear(BLACK, 0, 1, 1.0f);
+    ASSERT_TRUE(GR_Texture_WriteQuad(texture, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 10, 10, 30, 10, 30, 30,
+                                     10, 30, 0, 0, uR, vB));
+    EXPECT_EQ(Queued()[3].colour, 0xFF0000FFu);
+    EXPECT_EQ(Row(25, 25, 1)[0], RED);  // white texel tinted red
+}
+
+}  // namespace
