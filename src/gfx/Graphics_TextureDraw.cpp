@@ -368,6 +368,8 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
         return GR_TPageEntry_DrawExt(entry, colour, xorigin, yorigin, x, y, xscale, yscale, 0, alpha);
     }
     float tw = entry->fullWidth * xscale, th = entry->fullHeight * yscale;
+    // A tiled axis without an untrimmed size has no pitch to step by.
+    if ((htiled && !(tw > 0)) || (vtiled && !(th > 0))) return true;
     const int32_t* bounds = GR_ViewBounds;
     int64_t columns = 1, rows = 1;
     if (htiled) TileSpan(&x, tw, (float)bounds[0], (float)bounds[2], &columns);

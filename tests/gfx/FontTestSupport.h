@@ -1,7 +1,7 @@
 // Shared fixture of the font tests: bitmap font files (BDF, which FreeType
 // reads at any of 1, 2, 4 and 8 bits per pixel) written into a temporary
 // bundle, console lines captured, a table of stand-in sprites behind the
-// font's sprite hooks, and every font, texture and recorded call freed
+// font's sprite hooks, and every font, texture and queued vertex freed
 // afterwards.
 #pragma once
 

@@ -177,6 +177,12 @@ TEST_F(TextureDrawTest, TiledColumnCountsFollowTheViewBounds)
     EXPECT_EQ(g_VertexBatch.count, 6);
     EXPECT_EQ(Queued()[0].x, -10);
     EXPECT_FALSE(GR_TPageEntry_DrawTiled(&entry, true, true, 0xFFFFFF, 0, 0, 0, 0, -1, 1, 1));
+    // An entry without an untrimmed width has no pitch: nothing, not a
+    // division by zero.
+    VertexBatch_Reset();
+    entry.fullWidth = 0;
+    EXPECT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, false, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 1));
+    EXPECT_EQ(g_VertexBatch.count, 0);
 }
 
 TEST_F(TextureDrawTest, ARowWiderThanTheBatchIsDrawnInSeveralBatches)
@@ -232,6 +238,23 @@ TEST_F(TextureDrawTest, CornerIdsMarkTheSlots)
     VertexBatch_Reset();
     ASSERT_TRUE(GR_Texture_DrawExt(index, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 0, 1));
     for (int i = 0; i < 6; i++) EXPECT_EQ(Queued()[i].colour, WHITE) << i;
+
+    // On the screen: a white 40 x 40 entry shows each corner's id in the low
+    // bits of red and blue next to that corner.
+    VertexBatch_Reset();
+    int page = Texture(40, 40, [](int, int) { return WHITE; });
+    TPageEntry white = {0, 0, 40, 40, 0, 0, 40, 40, 40, 40, (int16_t)page};
+    ASSERT_TRUE(GR_TPageEntry_Draw(&white, 0, 0));
+    VertexBatch_Flush();
+    const struct {
+        int x, y;
+        uint32_t red, blue;
+    } corners[] = {{0, 0, 0xFE, 0xFE}, {39, 0, 0xFF, 0xFE}, {39, 39, 0xFE, 0xFF}, {0, 39, 0xFF, 0xFF}};
+    for (const auto& c : corners) {
+        uint32_t pixel = GLTest_ScreenPixel(c.x, c.y);
+        EXPECT_EQ(pixel & 0xFF, c.red) << c.x << "," << c.y;
+        EXPECT_EQ(pixel >> 16 & 0xFF, c.blue) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(TextureDrawTest, SmallAnglesRotateOnlyPastTheirThreshold)
