@@ -3,12 +3,11 @@
 
 #include <cmath>
 
+#include "data/TPageEntry.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/Graphics_TextureDraw.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/VertexBatch.h"
-#include "data/TPageEntry.h"
 
 static uint32_t g_drawColour = 0xFF000000u;
 static int32_t g_drawAlpha = 255;

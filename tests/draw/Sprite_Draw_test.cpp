@@ -11,11 +11,11 @@
 #include "draw/Sprite_Draw.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics.h"
-#include "gfx/Graphics_Texture.h"
-#include "gfx/QuadTestSupport.h"
 #include "gfx/Graphics_3D.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Matrix.h"
+#include "gfx/QuadTestSupport.h"
 
 using namespace quadtest;
 
