@@ -82,6 +82,24 @@ bool OurSetUp()
     return true;
 }
 
+void OurFrame(const std::vector<Placement>& placements, int pages)
+{
+    GR_Clear(0xFF000000u, 0, 1, 1.0f);
+    for (size_t i = 0; i < placements.size(); i++) {
+        const Placement& p = placements[i];
+        auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, g_pages[i % (size_t)pages], 24, 6);
+        float x1 = p.x + QUAD, y1 = p.y + QUAD;
+        v[0] = {p.x, p.y, 0, p.colour, 0, 0};
+        v[1] = {x1, p.y, 0, p.colour, 1, 0};
+        v[2] = {x1, y1, 0, p.colour, 1, 1};
+        v[3] = v[2];
+        v[4] = {p.x, y1, 0, p.colour, 0, 1};
+        v[5] = v[0];
+    }
+    VertexBatch_Flush();
+    GL.Finish();
+}
+
 void BM_Batcher(benchmark::State& state)
 {
     if (!OurSetUp()) {
@@ -90,22 +108,10 @@ void BM_Batcher(benchmark::State& state)
     }
     int count = (int)state.range(0), pages = (int)state.range(1);
     const std::vector<Placement>& placements = Placements(count);
-    for (auto _ : state) {
-        GR_Clear(0xFF000000u, 0, 1, 1.0f);
-        for (int i = 0; i < count; i++) {
-            const Placement& p = placements[(size_t)i];
-            auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, g_pages[i % pages], 24, 6);
-            float x1 = p.x + QUAD, y1 = p.y + QUAD;
-            v[0] = {p.x, p.y, 0, p.colour, 0, 0};
-            v[1] = {x1, p.y, 0, p.colour, 1, 0};
-            v[2] = {x1, y1, 0, p.colour, 1, 1};
-            v[3] = v[2];
-            v[4] = {p.x, y1, 0, p.colour, 0, 1};
-            v[5] = v[0];
-        }
-        VertexBatch_Flush();
-        GL.Finish();
-    }
+    // The driver compiles its code for a new state combination on first use
+    // (up to a second on llvmpipe): one untimed frame first, on both sides.
+    OurFrame(placements, pages);
+    for (auto _ : state) OurFrame(placements, pages);
     state.counters["quads"] = count;
 }
 
@@ -156,6 +162,26 @@ SDLSide* SDLSetUp()
     return &side;
 }
 
+void SDLFrame(SDLSide* side, const std::vector<Placement>& placements, int pages)
+{
+    const int indices[6] = {0, 1, 2, 2, 3, 0};
+    SDL_SetRenderTarget(side->renderer, side->target);
+    SDL_SetRenderDrawColor(side->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(side->renderer);
+    for (size_t i = 0; i < placements.size(); i++) {
+        const Placement& p = placements[i];
+        SDL_Color colour = {(Uint8)(p.colour & 0xFF), (Uint8)(p.colour >> 8 & 0xFF), (Uint8)(p.colour >> 16 & 0xFF), 255};
+        float x1 = p.x + QUAD, y1 = p.y + QUAD;
+        const SDL_Vertex v[4] = {{{p.x, p.y}, colour, {0, 0}},
+                                 {{x1, p.y}, colour, {1, 0}},
+                                 {{x1, y1}, colour, {1, 1}},
+                                 {{p.x, y1}, colour, {0, 1}}};
+        SDL_RenderGeometry(side->renderer, side->pages[i % (size_t)pages], v, 4, indices, 6);
+    }
+    SDL_RenderFlush(side->renderer);
+    side->finish();
+}
+
 void BM_SDL2(benchmark::State& state)
 {
     SDLSide* side = SDLSetUp();
@@ -165,25 +191,8 @@ void BM_SDL2(benchmark::State& state)
     }
     int count = (int)state.range(0), pages = (int)state.range(1);
     const std::vector<Placement>& placements = Placements(count);
-    const int indices[6] = {0, 1, 2, 2, 3, 0};
-    for (auto _ : state) {
-        SDL_SetRenderTarget(side->renderer, side->target);
-        SDL_SetRenderDrawColor(side->renderer, 0, 0, 0, 255);
-        SDL_RenderClear(side->renderer);
-        for (int i = 0; i < count; i++) {
-            const Placement& p = placements[(size_t)i];
-            SDL_Color colour = {(Uint8)(p.colour & 0xFF), (Uint8)(p.colour >> 8 & 0xFF), (Uint8)(p.colour >> 16 & 0xFF),
-                                255};
-            float x1 = p.x + QUAD, y1 = p.y + QUAD;
-            const SDL_Vertex v[4] = {{{p.x, p.y}, colour, {0, 0}},
-                                     {{x1, p.y}, colour, {1, 0}},
-                                     {{x1, y1}, colour, {1, 1}},
-                                     {{p.x, y1}, colour, {0, 1}}};
-            SDL_RenderGeometry(side->renderer, side->pages[i % pages], v, 4, indices, 6);
-        }
-        SDL_RenderFlush(side->renderer);
-        side->finish();
-    }
+    SDLFrame(side, placements, pages);  // untimed, as on our side
+    for (auto _ : state) SDLFrame(side, placements, pages);
     state.counters["quads"] = count;
 }
 

@@ -21,6 +21,7 @@
 #include "gfx/GPUApply.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/ShaderProgram.h"
 #include "gfx/TexturesM.h"
 #include "host/HeadlessGL.h"
 
@@ -103,6 +104,7 @@ inline void GLTest_DrawTexture(GLTexture* texture, float x, float y, float w, fl
     GL.DisableVertexAttribArray(0);
     GL.DisableVertexAttribArray(1);
     GL.UseProgram(0);
+    ShaderProgram_ForgetGL();  // the runner's draws bind their own again
 }
 
 // A pixel of the bound framebuffer at GL's coordinates (row 0 at the bottom),
@@ -149,6 +151,7 @@ inline void GLTest_DrawTriangles(const float* positions, int vertexCount, uint32
     GL.DrawArrays(GL_TRIANGLES, 0, vertexCount);
     GL.DisableVertexAttribArray(0);
     GL.UseProgram(0);
+    ShaderProgram_ForgetGL();
 }
 
 // One logged call: the function's name without the gl prefix and its

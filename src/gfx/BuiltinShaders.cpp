@@ -256,7 +256,7 @@ static int PartsOf(int format, const VertexFormat** custom)
 
 ShaderProgram* BuiltinShaders_Bind(int format)
 {
-    g_VertexBatch.enabledCount = 0;
+    g_VertexBatch.wantedAttributes = 0;
     const VertexFormat* custom;
     int parts = PartsOf(format, &custom);
     ShaderProgram* p = ProgramInUse != -1 ? ShaderProgram_Get(ProgramInUse) : nullptr;
@@ -277,8 +277,11 @@ ShaderProgram* BuiltinShaders_Bind(int format)
         }
         p = ShaderProgram_Get(BuiltinShaderSlots[slot]);
         if (p == nullptr) return nullptr;
-        GL.UseProgram(p->program);
-        if (p->matricesAt != -1) GL.UniformMatrix4fv(p->matricesAt, MATRICES_MAX, GL_FALSE, &GR_Matrices[0][0]);
+        ShaderProgram_UseGL(p->program);
+        if (p->matricesAt != -1 && p->matricesSent != GR_MatricesSerial) {
+            GL.UniformMatrix4fv(p->matricesAt, MATRICES_MAX, GL_FALSE, &GR_Matrices[0][0]);
+            p->matricesSent = GR_MatricesSerial;
+        }
         if (lights) UploadLights(p, lights);
     }
     if (GR_FogEnabled) {

@@ -26,6 +26,7 @@ uint8_t GR_GraphicsUp;
 uint8_t GR_InterpolationOption;
 uint8_t KeepAspect;
 float GR_Matrices[MATRICES_MAX][16];
+uint32_t GR_MatricesSerial = 1;
 int32_t GR_ScreenWidth, GR_ScreenHeight;
 int32_t GR_Viewport[4];
 int32_t GR_GLViewport[4];
@@ -93,6 +94,7 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     GR_InterpolationOption = flags >> 3 & 1;
     KeepAspect = flags >> 4 & 1;
     if (GraphicsHooks.createDefaultTexture) GraphicsHooks.createDefaultTexture();
+    ShaderProgram_ForgetGL();  // a new context binds nothing yet
     ShaderPrograms_Restore();
     BuiltinShaders_Build();
 
@@ -161,6 +163,7 @@ void GR_SetMatrix(int index, const float* matrix)
     Matrix_Multiply(GR_Matrices[MATRIX_WORLD_VIEW], GR_Matrices[MATRIX_WORLD], GR_Matrices[MATRIX_VIEW]);
     Matrix_Multiply(GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION], GR_Matrices[MATRIX_WORLD_VIEW],
                     GR_Matrices[MATRIX_PROJECTION]);
+    if (++GR_MatricesSerial == 0) GR_MatricesSerial = 1;
     // The winding follows the target's Y-flip sign, which a new projection
     // may have changed.
     if (index == MATRIX_PROJECTION) GR_ApplyRenderState(RS_CULLMODE, GR_CurrentCullMode);

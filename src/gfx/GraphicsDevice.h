@@ -22,6 +22,7 @@ extern uint8_t GR_InterpolationOption;
 // Bit 4 of the info flags: keep the aspect ratio.
 extern uint8_t KeepAspect;
 extern float GR_Matrices[MATRICES_MAX][16];
+extern uint32_t GR_MatricesSerial;  // counts changes of GR_Matrices, from 1
 extern int32_t GR_ScreenWidth, GR_ScreenHeight;
 extern int32_t GR_Viewport[4];    // x, y, w, h of the last GR_SetViewport
 extern int32_t GR_GLViewport[4];  // the rectangle last given to glViewport

@@ -11,6 +11,9 @@
 #include "gfx/GLFunctions.h"
 #include "gfx/VertexBatch.h"
 
+// The program GL has bound; ~0 unknown.
+static uint32_t g_programInGL = ~0u;
+
 ShaderProgram** ShaderProgramList;
 int32_t ShaderProgramCount;
 int32_t ProgramInUse = -1;
@@ -102,7 +105,7 @@ static int Columns(GLenum type)
 // appearance after it) and the other uniforms their table entries.
 static void ShaderProgram_BuildUniformTables(ShaderProgram* p)
 {
-    GL.UseProgram(p->program);
+    ShaderProgram_UseGL(p->program);
     GLint active = 0;
     GL.GetProgramiv(p->program, GL_ACTIVE_UNIFORMS, &active);
     char name[128];
@@ -151,7 +154,7 @@ static void ShaderProgram_BuildUniformTables(ShaderProgram* p)
             entry.arraySize = size;
         }
     }
-    GL.UseProgram(0);
+    ShaderProgram_UseGL(0);
 }
 
 int ShaderProgram_AttributeUsage(const char* name)
@@ -224,7 +227,10 @@ static void FindLocations(ShaderProgram* p)
 
 static void DeleteObjects(ShaderProgram* p)
 {
-    if (p->program != SHADER_NO_OBJECT && p->program != 0) GL.DeleteProgram(p->program);
+    if (p->program != SHADER_NO_OBJECT && p->program != 0) {
+        if (p->program == g_programInGL) g_programInGL = ~0u;
+        GL.DeleteProgram(p->program);
+    }
     if (p->vertexShader != SHADER_NO_OBJECT && p->vertexShader != 0) GL.DeleteShader(p->vertexShader);
     if (p->fragmentShader != SHADER_NO_OBJECT && p->fragmentShader != 0) GL.DeleteShader(p->fragmentShader);
     p->program = p->vertexShader = p->fragmentShader = 0;
@@ -257,6 +263,7 @@ static bool ShaderProgram_CompileAndLink(ShaderProgram* p, char** errorText, int
         DeleteObjects(p);
         return false;
     }
+    p->matricesSent = 0;
     p->program = GL.CreateProgram();
     if (p->program == 0) {
         dbg_csol->Output("Copying error %s\n", CREATE_PROGRAM_FAILED);
@@ -339,6 +346,19 @@ void ShaderProgram_Free(ShaderProgram* p)
     p->attributeCount = attributes;
 }
 
+void ShaderProgram_UseGL(uint32_t program)
+{
+    if (program == g_programInGL) return;
+    GL.UseProgram(program);
+    g_programInGL = program;
+}
+
+void ShaderProgram_ForgetGL()
+{
+    g_programInGL = ~0u;
+    VertexBatch_ForgetAttributes();
+}
+
 void ShaderProgram_Request(int index)
 {
     if (index == RequestedProgram) return;
@@ -352,7 +372,7 @@ void ShaderProgram_ApplyPending()
     ShaderProgram* p = ShaderProgram_Get(RequestedProgram);
     if (p) {
         ProgramInUse = RequestedProgram;
-        GL.UseProgram(p->program);
+        ShaderProgram_UseGL(p->program);
     } else {
         ProgramInUse = -1;
     }
@@ -372,7 +392,7 @@ void ShaderPrograms_Restore()
     }
     if (ProgramInUse != -1) {
         if (ShaderProgram* p = ShaderProgram_Get(ProgramInUse)) {
-            GL.UseProgram(p->program);
+            ShaderProgram_UseGL(p->program);
         } else {
             ProgramInUse = -1;
         }

@@ -47,6 +47,7 @@ struct ShaderProgram {
     int32_t ambientAt, dirLightsDirAt, dirLightsColourAt, pointLightsPosRangeAt, pointLightsColourAt;
     ShaderUniform* uniforms;  // active uniforms other than sampler2D and samplerCube
     int32_t uniformCount;
+    uint32_t matricesSent;  // GR_MatricesSerial of the matrices it holds; 0 none
 };
 
 extern ShaderProgram** ShaderProgramList;
@@ -64,6 +65,11 @@ ShaderProgram* ShaderProgram_Get(int index);
 // Deletes the GL objects and frees the texts and tables (not the record).
 void ShaderProgram_Free(ShaderProgram* program);
 void ShaderProgram_Request(int index);
+// glUseProgram, skipped when GL already has that program bound.
+void ShaderProgram_UseGL(uint32_t program);
+// Forgets which program and attribute arrays GL has (after a new context, or
+// after code that binds its own).
+void ShaderProgram_ForgetGL();
 void ShaderProgram_ApplyPending();
 // Makes again every program whose GL objects are gone and binds the program
 // in use again (graphics set-up).

@@ -151,8 +151,18 @@ void ApplySamplerToBoundTexture()
     const GLTexture* texture = g_stageTextures[s];
     // Non-power-of-two textures on OpenGL ES 2 sample only with clamping.
     if (texture != nullptr && (texture->flags & TEXTURE_NPOT) && !(u == 1 && v == 1)) u = v = 1;
-    GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GR_SamplerMagFilter[s] ? GL_NEAREST : GL_LINEAR);
-    GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GR_SamplerMinFilter[s] ? GL_NEAREST : GL_LINEAR);
+    bool magNearest = GR_SamplerMagFilter[s] != 0, minNearest = GR_SamplerMinFilter[s] != 0;
+    // Setting a texture's parameters costs the driver a revalidation: only
+    // changes are sent.
+    uint32_t state = 0x80000000u | (magNearest ? 1u : 0u) | (minNearest ? 2u : 0u) | (u == 1 ? 4u : 0u) |
+                     (v == 1 ? 8u : 0u);
+    GLTexture* bound = g_stageTextures[s];
+    if (bound != nullptr) {
+        if (bound->samplerState == state) return;
+        bound->samplerState = state;
+    }
+    GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magNearest ? GL_NEAREST : GL_LINEAR);
+    GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minNearest ? GL_NEAREST : GL_LINEAR);
     GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, u == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
     GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, v == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
 }
@@ -270,6 +280,7 @@ GLTexture* NewTexture(int width, int height, int levels, uint32_t flags, int32_t
     // Before graphics start-up the render target is made at its first use.
     if (!GR_GraphicsUp) return texture;
     GL.GenTextures(1, &texture->glName);
+    texture->samplerState = 0;
     GL.BindTexture(GL_TEXTURE_2D, texture->glName);
     GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, storeWidth, storeHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (!CreateTexture(texture, storeWidth, storeHeight)) {
@@ -366,6 +377,7 @@ uint32_t LoadTextureFromPNG(GLTexture* texture)
     int scale = fullWidth / width > 1 ? fullWidth / width : 1;
     texture->packedSize = PackSize(width * scale, height * scale, texture->packedSize & LEVEL_BITS);
     GL.GenTextures(1, &texture->glName);
+    texture->samplerState = 0;
     GL.BindTexture(GL_TEXTURE_2D, texture->glName);
     GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     PNG_FreeDecoded();
@@ -393,6 +405,7 @@ void RealiseTexture(GLTexture* texture, bool resetStage)
             texture->packedSize = PackSize(width, height, texture->packedSize & LEVEL_BITS);
             texture->format = sixteenBit ? TEXTURE_FORMAT_RGBA4 : TEXTURE_FORMAT_RGBA8;
             GL.GenTextures(1, &texture->glName);
+            texture->samplerState = 0;
             GL.BindTexture(GL_TEXTURE_2D, texture->glName);
             GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA,
                           sixteenBit ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_BYTE, texture->encoded + 16);
@@ -405,6 +418,7 @@ void RealiseTexture(GLTexture* texture, bool resetStage)
             texture->packedSize = PackSize(width, height, texture->packedSize & LEVEL_BITS);
             texture->format = TEXTURE_FORMAT_RGBA8;
             GL.GenTextures(1, &texture->glName);
+            texture->samplerState = 0;
             GL.BindTexture(GL_TEXTURE_2D, texture->glName);
             GL.CompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, width, height, 0,
                                     width * height / 2, texture->encoded + 52);
@@ -416,6 +430,7 @@ void RealiseTexture(GLTexture* texture, bool resetStage)
     } else {
         dbg_csol->Output("Texture #1 %d,%d\n", width, height);
         GL.GenTextures(1, &texture->glName);
+        texture->samplerState = 0;
         GL.BindTexture(GL_TEXTURE_2D, texture->glName);
         if (texture->uploadPixels != nullptr) {
             dbg_csol->Output("Texture #2 %d,%d\n", width, height);
@@ -521,6 +536,7 @@ bool CreateTexture(GLTexture* texture, int width, int height)
     GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture->samplerState = 0;
     GL.GenFramebuffers(1, &texture->framebuffer);
     BIND_FRAMEBUFFER(texture->framebuffer);
     GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName, 0);

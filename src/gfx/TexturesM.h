@@ -37,6 +37,7 @@ struct GLTexture {
     uint32_t framebuffer;  // TEXTURE_NO_NAME: none
     uint32_t depthBuffer;
     uint32_t stencilBuffer;
+    uint32_t samplerState;  // filters and wrapping last set on glName; 0 unknown
     uint32_t* pixelStore;  // owned, store width x store height pixels
     uint32_t* uploadPixels;
     const uint8_t* encoded;

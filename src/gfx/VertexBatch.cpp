@@ -25,7 +25,7 @@ void VertexBatch_Reset()
     b.textureStage = 0;
     b.drawCounter = 0;
     b.dropped = 0;
-    b.enabledCount = 0;
+    b.wantedAttributes = 0;
 }
 
 int VertexBatch_MaxVertices() { return VERTEX_BATCH_MAX_VERTICES; }
@@ -122,19 +122,57 @@ void VertexBatch_EndFrame()
     g_VertexBatch.joinMarker = 0;
 }
 
+// Locations beyond the mask are not tracked: enabled for their draw and off
+// after it.
+static uint32_t g_untrackedAttributes[16];
+static int g_untrackedCount;
+
 void VertexBatch_EnableAttribute(int location)
 {
     VertexBatchRecord& b = g_VertexBatch;
-    if (location < 0 || b.enabledCount >= 32) return;
-    GL.EnableVertexAttribArray((GLuint)location);
-    b.enabled[b.enabledCount++] = location;
+    if (location < 0) return;
+    if (location < 32) {
+        b.wantedAttributes |= 1u << location;
+    } else if (g_untrackedCount < 16) {
+        GL.EnableVertexAttribArray((GLuint)location);
+        g_untrackedAttributes[g_untrackedCount++] = (uint32_t)location;
+    }
+}
+
+// Arrays of locations below this count are in an unknown state: set each.
+static int g_unknownAttributes;
+
+void VertexBatch_ApplyAttributes()
+{
+    VertexBatchRecord& b = g_VertexBatch;
+    uint32_t change = b.wantedAttributes ^ b.enabledAttributes;
+    if (g_unknownAttributes > 0) {
+        change = g_unknownAttributes >= 32 ? ~0u : (1u << g_unknownAttributes) - 1;
+        g_unknownAttributes = 0;
+    }
+    for (uint32_t location = 0; change != 0; location++, change >>= 1) {
+        if ((change & 1) == 0) continue;
+        if (b.wantedAttributes >> location & 1) {
+            GL.EnableVertexAttribArray(location);
+        } else {
+            GL.DisableVertexAttribArray(location);
+        }
+    }
+    b.enabledAttributes = b.wantedAttributes;
 }
 
 void VertexBatch_DisableAttributes()
 {
     VertexBatchRecord& b = g_VertexBatch;
-    for (int i = 0; i < b.enabledCount; i++) GL.DisableVertexAttribArray((GLuint)b.enabled[i]);
-    b.enabledCount = 0;
+    b.wantedAttributes = 0;
+    VertexBatch_ApplyAttributes();
+}
+
+void VertexBatch_ForgetAttributes()
+{
+    GLint count = 0;
+    GL.GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &count);
+    g_unknownAttributes = count < 1 ? 1 : count;
 }
 
 static GLenum ModeOf(int kind)
@@ -200,6 +238,7 @@ void VertexBatch_DrawArrays(int kind, int count, const void* base, int format)
     if (!GR_GraphicsUp) return;
     const ShaderProgram* p = BuiltinShaders_Bind(format);
     if (p == nullptr) return;
+    VertexBatch_ApplyAttributes();
     const uint8_t* at = (const uint8_t*)base;
     switch (format) {
     case 16:
@@ -222,7 +261,8 @@ void VertexBatch_DrawArrays(int kind, int count, const void* base, int format)
         break;
     }
     GL.DrawArrays(ModeOf(kind), 0, count);
-    VertexBatch_DisableAttributes();
+    while (g_untrackedCount > 0) GL.DisableVertexAttribArray(g_untrackedAttributes[--g_untrackedCount]);
+
 }
 
 void VertexBuffer_SubmitGL(int kind, int count, int format, GLTexture* texture, const VertexBufferGL* buffer)

@@ -56,8 +56,8 @@ struct VertexBatchRecord {
     int32_t textureStage;  // stage the batch texture is bound to; -1 binds none
     int32_t drawCounter;   // batches drawn this frame
     uint8_t dropped;       // its format names none: flushed without drawing
-    int32_t enabledCount;
-    int32_t enabled[32];  // attribute arrays enabled for the current draw
+    uint32_t wantedAttributes;   // attribute arrays the coming draw needs, by location bit
+    uint32_t enabledAttributes;  // attribute arrays GL has enabled
 };
 
 extern VertexBatchRecord g_VertexBatch;
@@ -73,12 +73,17 @@ int VertexBuffer_GetMaxBytes();
 int VertexBuffer_FreezeSupported();
 void VertexBatch_EndFrame();
 void VertexBatch_SetTextureStage(int stage);
-// The draw path: program, attribute pointers (base is a memory address, or
-// offset 0 into a bound buffer object), glDrawArrays, attributes disabled.
+// The draw path: program, attribute arrays, attribute pointers (base is a
+// memory address, or offset 0 into a bound buffer object), glDrawArrays.
+// Attribute arrays stay enabled until a draw needs another set.
 void VertexBatch_DrawArrays(int kind, int count, const void* base, int format);
 void VertexBatch_DisableAttributes();
-// Enables an attribute array for the coming draw and lists it (-1 skipped).
+// Counts an attribute array in for the coming draw (-1 skipped).
 void VertexBatch_EnableAttribute(int location);
+// Enables and disables arrays so that GL has exactly the wanted ones.
+void VertexBatch_ApplyAttributes();
+// GL's arrays are unknown: the next draw sets every array it needs.
+void VertexBatch_ForgetAttributes();
 // Draws a frozen vertex buffer from its buffer object.
 void VertexBuffer_SubmitGL(int kind, int count, int format, GLTexture* texture, const VertexBufferGL* buffer);
 // A texture being freed stops being the batch texture (no flush).

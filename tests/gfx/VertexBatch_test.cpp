@@ -258,3 +258,59 @@ TEST_F(VertexBatchTest, AFreedTextureLeavesTheBatchOnTheDefaultTexture)
 }
 
 }  // namespace
+
+namespace {
+
+// Two textures drawn in turn: after the first round only what changes is
+// sent (the bind and the pointers); a new matrix is uploaded once; a draw by
+// other code in between (own program, own arrays) is followed by a full
+// set-up, and the pixels stay right throughout.
+TEST_F(VertexBatchTest, RepeatedDrawsSendOnlyWhatChanged)
+{
+    std::vector<uint32_t> red(16 * 16, RED), green(16 * 16, GREEN);
+    GLTexture* pages[2] = {
+        GR_Texture_Get(GR_Texture_CreateFromPixels(16, 16, (const uint8_t*)red.data(), 16 * 16 * 4)),
+        GR_Texture_Get(GR_Texture_CreateFromPixels(16, 16, (const uint8_t*)green.data(), 16 * 16 * 4))};
+    GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, 0);
+    auto round = [&](float y) {
+        Quad(pages[0], 0, y, 8, 8, WHITE);
+        Quad(pages[1], 8, y, 8, 8, WHITE);
+        VertexBatch_Flush();
+    };
+    round(0);
+    {
+        GLCallRecorder calls;
+        round(0);
+        EXPECT_EQ(calls.Count("DrawArrays"), 2);
+        EXPECT_EQ(calls.Count("BindTexture"), 2);
+        EXPECT_EQ(calls.Count("UseProgram"), 0);
+        EXPECT_EQ(calls.Count("UniformMatrix4fv"), 0);
+        EXPECT_EQ(calls.Count("TexParameterf"), 0);
+        EXPECT_EQ(calls.Count("EnableVertexAttribArray") + calls.Count("DisableVertexAttribArray"), 0);
+    }
+    float matrix[16];
+    GR_GetMatrix(MATRIX_WORLD, matrix);
+    matrix[13] = 16;  // down 16
+    GR_SetMatrix(MATRIX_WORLD, matrix);
+    {
+        GLCallRecorder calls;
+        round(0);
+        EXPECT_EQ(calls.Count("UniformMatrix4fv"), 1);
+    }
+    EXPECT_EQ(GLTest_ScreenPixel(4, 20), RED);
+    EXPECT_EQ(GLTest_ScreenPixel(12, 20), GREEN);
+    matrix[13] = 0;
+    GR_SetMatrix(MATRIX_WORLD, matrix);
+    // Other code binds its program and arrays and leaves them off.
+    GLTest_DrawTexture(pages[1], 32, 32, 8, 8);
+    GLCallRecorder calls;
+    round(40);
+    EXPECT_EQ(calls.Count("UseProgram"), 1);
+    EXPECT_GE(calls.Count("EnableVertexAttribArray"), 3);
+    EXPECT_EQ(GLTest_ScreenPixel(4, 44), RED);
+    EXPECT_EQ(GLTest_ScreenPixel(12, 44), GREEN);
+    EXPECT_EQ(GLTest_ScreenPixel(36, 36), GREEN);
+    GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, 1);
+}
+
+}  // namespace
