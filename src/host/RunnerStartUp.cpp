@@ -25,6 +25,8 @@
 #include "data/GameHeader.h"
 #include "data/GameOptions.h"
 #include "data/TPageEntry.h"
+#include "draw/Function_Particle.h"
+#include "draw/Particle_Draw.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Function_Camera.h"
 #include "gfx/Graphics.h"
@@ -141,6 +143,8 @@ int RunnerStartUp_LoadGame()
         if (Form_FailureText()[0] != '\0') Message_Show(Form_FailureText());
         return 1;
     }
+    // The particle shapes come after the resource textures.
+    Particle_CreateShapeTextures();
     // The declared-global flags, one per global slot, that saved games carry.
     GlobalDeclaredFlags_Init();
     dbg_csol->Output("PrepareGame()\n");
@@ -171,8 +175,10 @@ void InitLCLFunctions()
     dbg_csol->Output("File..");
     dbg_csol->Output("Resource..");
     InitResourceFunctions();
-    static const char* const afterResource[] = {"Interaction..", "3D..", "Particle.."};
+    static const char* const afterResource[] = {"Interaction..", "3D.."};
     for (const char* label : afterResource) dbg_csol->Output("%s", label);
+    dbg_csol->Output("Particle..");
+    InitParticleFunctions();
     dbg_csol->Output("Misc..");
     InitMiscFunctions();
     dbg_csol->Output("DS..");

@@ -703,7 +703,10 @@ static void UpdateLife(int systemIndex)
     system->liveCount = live;
 }
 
-static void UpdateMotion(CParticleSystem* system)
+// The motion and look passes in one walk: neither draws a random number
+// (every particle there is past its birth), and each particle's motion still
+// comes before its look.
+static void UpdateMotionAndLook(CParticleSystem* system)
 {
     for (int j = 0; j < system->liveCount; j++) {
         CParticle* p = &system->particles[j];
@@ -732,15 +735,7 @@ static void UpdateMotion(CParticleSystem* system)
         if (t->speedWiggle != 0.0f) s += t->speedWiggle * Particle_Tri((float)((p->age + 4 * p->seed) % 20) / 5.0f);
         p->x += std::cos(d * DEGREES) * s;
         p->y -= std::sin(d * DEGREES) * s;
-    }
-}
 
-static void UpdateLook(CParticleSystem* system)
-{
-    for (int j = 0; j < system->liveCount; j++) {
-        CParticle* p = &system->particles[j];
-        const CParticleType* t = ParticleType_Get(p->type);
-        if (t == nullptr) continue;
         p->size = std::fmax(p->size + t->sizeIncr, 0.0f);
         Particle_ComputeColour(t, p);
         float f = p->lifetime < 1 ? 1.0f : 2.0f * (float)p->age / (float)p->lifetime;
@@ -753,8 +748,7 @@ void ParticleSystem_Update(int index)
     if (ParticleSystem_Get(index) == nullptr) return;
     UpdateLife(index);
     CParticleSystem* system = ParticleSystems.items[index];
-    UpdateMotion(system);
-    UpdateLook(system);
+    UpdateMotionAndLook(system);
     for (int e = 0; e < system->emitterCount; e++) {
         const CParticleEmitter& emitter = system->emitters[e];
         if (emitter.exists && emitter.streamNumber != 0) {
