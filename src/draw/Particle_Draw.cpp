@@ -9,6 +9,7 @@
 #include "gfx/BuiltinImages.h"
 #include "gfx/GPUState.h"
 #include "gfx/Graphics.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/TexturesM.h"
 #include "gfx/VertexBatch.h"
 #include "world/Particle_Main.h"

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "GLTestContext.h"
+#include "data/GameHeader.h"
+#include "gfx/Graphics_3D.h"
 #include "gfx/GPUState.h"
 #include "gfx/Graphics.h"
 #include "gfx/VertexBatch.h"
@@ -56,8 +58,11 @@ TEST_F(ParticleDrawTest, ShapeQuadPlacementColourAndTexture)
     Particle_CreateColour(system_, type_, 0x123456, 1, 5.7f, 3.2f);
     P(0).size = 0.5f;
     P(0).alpha = 0.5f;
+    GameHeader.layerModel = true;  // 2D drawing keeps its depth
     GR_3D_SetDepth(7);
     ParticleSystem_Draw(system_);
+    GameHeader.layerModel = false;
+    GR_3D_SetDepth(0);
     EXPECT_EQ(g_VertexBatch.kind, PR_TRIANGLELIST);
     EXPECT_EQ(g_VertexBatch.texture, ParticleShapeTextures[PT_SHAPE_SQUARE]);
     EXPECT_EQ(g_VertexBatch.format, 24);
