@@ -104,14 +104,14 @@ TEST_F(ParticleDrawTest, OrderSkipsAndEnds)
     };
     ParticleSystem_Draw(system_);
     EXPECT_EQ(xs(Corners()), (std::vector<float>{0, 100, 200, 300}));
-    GR_ClearDrawCalls();
+    VertexBatch_EndFrame();  // empties the queue unread
     ParticleSystem_SetDrawOrder(system_, false);
     ParticleSystem_Draw(system_);
     EXPECT_EQ(xs(Corners()), (std::vector<float>{300, 200, 100, 0}));
 
     // No life left: skipped, and the particles after it still draw. A type
     // that is gone: skipped. A shape outside the table ends the range.
-    GR_ClearDrawCalls();
+    VertexBatch_EndFrame();  // empties the queue unread
     ParticleSystem_SetDrawOrder(system_, true);
     int gone = ParticleType_Create(), odd = ParticleType_Create();
     P(0).lifetime = 0;
@@ -156,7 +156,7 @@ TEST_F(ParticleDrawTest, DepthsOfAutomaticallyDrawnSystems)
     EXPECT_EQ(corners[0].x + 32, (float)system_);
     EXPECT_EQ(corners[1].x + 32, (float)second);
     // The element drawer skips a system that does not draw automatically.
-    GR_ClearDrawCalls();
+    VertexBatch_EndFrame();  // empties the queue unread
     ParticleSystem_DrawElement(hidden);
     EXPECT_EQ(Corners().size(), 0u);
     ParticleSystem_Draw(hidden);
