@@ -89,6 +89,23 @@ static void SetReal(RValue* value, double real)
     value->val = real;
 }
 
+void RValue_SetRealArray(RValue* value, int count, const double* reals)
+{
+    RValue_Release(value);
+    value->kind = KIND_ARRAY;
+    value->flags = 0;
+    RefCountedArray* array = Array_Create(value);
+    value->pRefArray = array;
+    array->rows = static_cast<ArrayRow*>(MEMORY_ALLOC(sizeof(ArrayRow)));
+    array->rowCount = 1;
+    if (count <= 0) return;
+    ArrayRow* row = &array->rows[0];
+    row->elements = static_cast<RValue*>(MEMORY_ALLOC(sizeof(RValue) * count));
+    row->length = count;
+    row->capacity = count;
+    for (int i = 0; i < count; i++) SetReal(&row->elements[i], reals[i]);
+}
+
 bool Array_GetElement(RValue* out, RValue* value, int index)
 {
     if ((value->kind & KIND_MASK) != KIND_ARRAY) {

@@ -14,6 +14,15 @@ typedef void (*BuiltinFunctionProc)(RValue* result, CInstance* self, CInstance* 
 void Code_Function_Add(const char* name, BuiltinFunctionProc function, int argumentCount, int flag);
 void Code_Function_Replace(const char* name, BuiltinFunctionProc function);
 
+// One row of a family's registration table.
+struct BuiltinTableEntry {
+    const char* name;
+    BuiltinFunctionProc function;
+    int argumentCount;
+};
+// Code_Function_Add of each row in order, all with the one flag.
+void Code_Function_AddTable(const BuiltinTableEntry* entries, int count, int flag);
+
 double TNGetReal(RValue* args, int index);
 float TNGetFloat(RValue* args, int index);
 int32_t TNGetInt32(RValue* args, int index);

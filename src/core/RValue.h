@@ -194,3 +194,6 @@ bool Array_GetElement(RValue* out, RValue* value, int index);
 void Array_SetElement(RValue* arrayValue, const RValue* newValue, int index);
 RValue* Array_GetElementRef(RValue* value, int index);
 void RValue_AssignIndexed(RValue* target, const RValue* source, int index);
+// Makes value a new one-row array (owned by value, one reference) of the
+// count reals in order; what value held is released first.
+void RValue_SetRealArray(RValue* value, int count, const double* reals);

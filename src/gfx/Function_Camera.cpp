@@ -167,15 +167,9 @@ void GetMatrix(RValue* result, int argc, RValue* args, const char* name, float (
 {
     CCamera* camera = OneReal(result, argc, args, name, HAS_WRONG_TYPE);
     if (camera == nullptr) return;
-    RValue_Release(result);
-    result->kind = KIND_ARRAY;
-    result->flags = 0;
-    result->pRefArray = Array_Create(result);
-    for (int i = 0; i < 16; i++) {
-        RValue element = {};
-        RValue_SetReal(&element, (camera->*matrix)[i]);
-        Array_SetElement(result, &element, i);
-    }
+    double reals[16];
+    for (int i = 0; i < 16; i++) reals[i] = (camera->*matrix)[i];
+    RValue_SetRealArray(result, 16, reals);
 }
 
 void F_CameraGetViewMat(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
@@ -283,14 +277,8 @@ VIEW_PAIR(SurfaceId)
 
 #undef VIEW_PAIR
 
-struct CameraBuiltin {
-    const char* name;
-    BuiltinFunctionProc function;
-    int argc;
-};
-
 // The registration order.
-const CameraBuiltin CAMERA_BUILTINS[] = {
+const BuiltinTableEntry CAMERA_BUILTINS[] = {
     {"camera_create", F_CameraCreate, 0},
     {"camera_create_view", F_CameraCreateView, 4},
     {"camera_destroy", F_CameraDestroy, 1},
@@ -344,5 +332,5 @@ const CameraBuiltin CAMERA_BUILTINS[] = {
 
 void InitCameraFunctions()
 {
-    for (const CameraBuiltin& entry : CAMERA_BUILTINS) Code_Function_Add(entry.name, entry.function, entry.argc, 1);
+    Code_Function_AddTable(CAMERA_BUILTINS, (int)(sizeof CAMERA_BUILTINS / sizeof CAMERA_BUILTINS[0]), 1);
 }

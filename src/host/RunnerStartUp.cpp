@@ -28,7 +28,9 @@
 #include "draw/Function_Particle.h"
 #include "draw/Particle_Draw.h"
 #include "gfx/Font_Main.h"
+#include "gfx/Function_3D.h"
 #include "gfx/Function_Camera.h"
+#include "gfx/Function_Shader.h"
 #include "gfx/Graphics.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
@@ -175,8 +177,9 @@ void InitLCLFunctions()
     dbg_csol->Output("File..");
     dbg_csol->Output("Resource..");
     InitResourceFunctions();
-    static const char* const afterResource[] = {"Interaction..", "3D.."};
-    for (const char* label : afterResource) dbg_csol->Output("%s", label);
+    dbg_csol->Output("Interaction..");
+    dbg_csol->Output("3D..");
+    Init3DFunctions(GameHeader.layerModel);
     dbg_csol->Output("Particle..");
     InitParticleFunctions();
     dbg_csol->Output("Misc..");
@@ -188,6 +191,7 @@ void InitLCLFunctions()
     static const char* const after[] = {"Physics..", "Gamepad..", "Buffers..", "Networking.."};
     for (const char* label : after) dbg_csol->Output("%s", label);
     dbg_csol->Output("Shaders..");
+    InitShaderFunctions();
     InitVertexFormatFunctions();
     dbg_csol->Output("Tarn..");
     InitJSFunctions();

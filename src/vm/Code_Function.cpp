@@ -38,6 +38,11 @@ void Code_Function_Add(const char* name, BuiltinFunctionProc function, int argum
     entry->id = -1;
 }
 
+void Code_Function_AddTable(const BuiltinTableEntry* entries, int count, int flag)
+{
+    for (int i = 0; i < count; i++) Code_Function_Add(entries[i].name, entries[i].function, entries[i].argumentCount, flag);
+}
+
 static int FindEntry(const char* name)
 {
     for (int i = 0; i < g_BuiltinFunctionCount; i++) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
 #include "core/RValue.h"
 #include "vm/Code_Function.h"
 
@@ -90,4 +91,32 @@ inline void ExpectRegistered(int first, const RegisteredEntry* expected, int cou
         EXPECT_EQ(entry.argumentCount, expected[i].argumentCount) << expected[i].name;
         EXPECT_EQ(entry.flag, expected[i].flag) << expected[i].name;
     }
+}
+
+// The reals of an array value's first row; empty for anything else.
+inline std::vector<double> FirstRowReals(const RValue& value)
+{
+    std::vector<double> reals;
+    if (RValue_Kind(&value) != KIND_ARRAY || value.pRefArray == nullptr || value.pRefArray->rowCount < 1) return reals;
+    const ArrayRow& row = value.pRefArray->rows[0];
+    for (int i = 0; i < row.length; i++) reals.push_back(row.elements[i].val);
+    return reals;
+}
+
+// Calls with the arguments (released afterwards, as a call's are) on a clean
+// error state and gives the message of the error it reported, "" for none.
+// result, when given, receives the real result.
+inline std::string BuiltinError(BuiltinFunctionProc function, std::vector<RValue> args, double* result = nullptr)
+{
+    Error_ResetState();
+    RValue value;
+    value.v64 = 0;
+    value.flags = 0;
+    value.kind = KIND_REAL;
+    function(&value, nullptr, nullptr, (int)args.size(), args.data());
+    if (result != nullptr) *result = RValue_Kind(&value) == KIND_REAL ? value.val : -99999.0;
+    RValue_Release(&value);
+    for (RValue& arg : args) RValue_Release(&arg);
+    const char* text = Error_GetLastMessage();
+    return text != nullptr ? text : "";
 }

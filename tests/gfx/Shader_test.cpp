@@ -13,6 +13,7 @@
 #include "data/ChunkReader.h"
 #include "gamebuild/GameFile.h"
 #include "gfx/ImageFixtures.h"
+#include "gfx/ShaderTestSupport.h"
 #include "gfx/ShaderProgram.h"
 #include "gfx/VertexBatch.h"
 #include "gfx/VertexFormat.h"
@@ -27,20 +28,7 @@ namespace {
 const int SIZE = 64;
 const uint32_t WHITE = 0xFFFFFFFF, BLACK = 0xFF000000;
 
-// Position, colour and texture coordinate through the five matrices.
-const char* const VERTEX = R"(attribute vec3 in_Position;
-attribute vec4 in_Colour;
-attribute vec2 in_TextureCoord;
-uniform mat4 lc_Matrices[5];
-varying vec2 v_uv;
-varying vec4 v_colour;
-void main()
-{
-    gl_Position = lc_Matrices[4] * vec4(in_Position, 1.0);
-    v_uv = in_TextureCoord;
-    v_colour = in_Colour;
-}
-)";
+using shadertest::VERTEX;
 
 // The texel times a tint; u_weights keeps an array uniform alive.
 const char* const TINT = R"(precision mediump float;
@@ -90,17 +78,7 @@ protected:
     }
 
     // Runs the SHDR chunk at file_offset_ of image_ through the handler.
-    bool RunChunk()
-    {
-        uint32_t at = file_offset_;
-        FormChunk chunk = {};
-        memcpy(&chunk.tag, &image_[at], 4);
-        memcpy(&chunk.size, &image_[at + 4], 4);
-        chunk.data = image_.data() + at + 8;
-        chunk.base = image_.data();
-        chunk.baseSize = (uint32_t)image_.size();
-        return Shader_LoadChunk(&chunk);
-    }
+    bool RunChunk() { return shadertest::RunChunk(image_, file_offset_); }
     // Builds the file and runs its SHDR chunk.
     bool Load(GameFile& file)
     {

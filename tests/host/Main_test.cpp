@@ -381,3 +381,37 @@ TEST(SaveFolderName, KeepsPlainBytesAndAddsTheId)
 }
 
 }  // namespace
+
+// The 3D family follows the version word of the general settings: older
+// games see the legacy names, newer ones the GPU-state, matrix-stack and
+// light names, both the matrix built-ins.
+TEST_F(MainTest, The3DBuiltinsAGameSeesFollowItsVersionWord)
+{
+    struct Case {
+        uint32_t versionWord;
+        const char* builtin;
+        int argumentCount;
+        bool found;
+    } cases[] = {
+        {1, "gpu_get_blendenable", 0, false}, {2, "gpu_get_blendenable", 0, true},
+        {0, "matrix_stack_top", 0, false},    {2, "matrix_stack_top", 0, true},
+        {1, "d3d_set_lighting", 1, true},     {2, "d3d_set_lighting", 1, false},
+        {1, "matrix_build_identity", 0, true}, {2, "matrix_build_identity", 0, true},
+        {0xFFFFFFFF, "draw_flush", 0, true},
+    };
+    for (const Case& c : cases) {
+        std::string body;
+        for (int i = 0; i < c.argumentCount; i++) body += "push.d 1\nconv.d.v\n";
+        body += std::string("call.i ") + c.builtin + ", " + std::to_string(c.argumentCount) + "\npopz.v\n";
+        gamebuild::GameFile file = RoomGame(body);
+        file.header.versionWord = c.versionWord;
+        Write("game.ios", file.Build());
+        RunResult run = Run({"game.ios", "-headless"});
+        std::string trace = std::string(c.builtin) + " with version word " + std::to_string(c.versionWord);
+        EXPECT_EQ(run.status, c.found ? 0 : 1) << trace << "\n" << run.output;
+        EXPECT_EQ(run.CountWith("room created"), c.found ? 1 : 0) << trace;
+        if (!c.found) {
+            EXPECT_EQ(run.LastLine().rfind(std::string("Unable to find function ") + c.builtin, 0), 0u) << trace;
+        }
+    }
+}
