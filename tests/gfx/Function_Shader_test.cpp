@@ -12,6 +12,8 @@
 #include "core/ValueTestSupport.h"
 #include "gamebuild/GameFile.h"
 #include "gfx/BatchTestSupport.h"
+#include "gfx/BuiltinShaders.h"
+#include "gfx/Function_Light.h"
 #include "gfx/Shader.h"
 #include "gfx/ShaderTestSupport.h"
 #include "gfx/ShaderProgram.h"
@@ -44,6 +46,21 @@ void main()
 }
 )";
 
+// The texel of a second sampler, or with lighting on the ambient colour the
+// lights sent.
+const char* const LIT = R"(precision mediump float;
+uniform sampler2D lc_BaseTexture;
+uniform sampler2D u_second;
+uniform vec4 lc_AmbientColour;
+uniform bool lc_LightingEnabled;
+varying vec2 v_uv;
+void main()
+{
+    vec4 base = texture2D(lc_BaseTexture, v_uv) * 0.001;
+    gl_FragColor = lc_LightingEnabled ? vec4(lc_AmbientColour.rgb, 1.0) : texture2D(u_second, v_uv) + base;
+}
+)";
+
 double Call(const char* name, std::initializer_list<RValue> args)
 {
     BuiltinCall call(Builtin_Find(name), args);
@@ -71,6 +88,9 @@ protected:
         shader.vertex = shadertest::VERTEX;
         shader.fragment = TINT;
         shader.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+        file.shaders.push_back(shader);
+        shader.name = "sh_lit";
+        shader.fragment = LIT;
         file.shaders.push_back(shader);
         image_ = file.Build();
         ASSERT_TRUE(shadertest::RunChunk(image_, file.chunkOffsets.at("SHDR")));
@@ -187,11 +207,11 @@ TEST_F(ShaderBuiltinTest, BadHandlesCountsAndArraysAreReported)
         const char* text;
         double result;
     } cases[] = {
-        {"shader_set", {Real(1)}, "Illegal shader handle", 0},
+        {"shader_set", {Real(2)}, "Illegal shader handle", 0},
         {"shader_reset", {Real(0)}, "shader_set: Illegal argument count", 0},
         {"shader_get_uniform", {Real(-1), Str("u_tint")}, "Illegal shader handle", -1},
         {"shader_get_sampler_index", {Real(3), Str("lc_BaseTexture")}, "Illegal shader handle", -1},
-        {"shader_is_compiled", {Real(2)}, "Illegal shader handle", 0},
+        {"shader_is_compiled", {Real(5)}, "Illegal shader handle", 0},
         {"shader_set_uniform_f_array", {Real(tint), Real(1)}, "Illegal argument type", 0},
         {"shader_set_uniform_i_array", {Real(tint)}, "Illegal argument type", 0},
         {"shader_set_uniform_f_array", {Real(tint), ArrayOf({})}, "Illegal array count", 0},
@@ -244,6 +264,34 @@ TEST_F(ShaderBuiltinTest, TexturesOnStagesAndTheirTexelSizes)
     Error_ResetState();
     EXPECT_EQ(Call("texture_get_texel_width", {Real(wide)}), 1);
     EXPECT_EQ(LastError(), "Illegal texture supplied.");
+}
+
+// A texture put on a sampler's stage is what the sampler reads; the lights
+// the light built-ins defined reach the shader when it is selected.
+TEST_F(ShaderBuiltinTest, SamplerStagesAndLightsReachTheShader)
+{
+    const uint32_t blue = 0xFFFF0000;
+    int second = GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&blue, 4);
+    int unit = (int)Call("shader_get_sampler_index", {Real(1), Str("u_second")});
+    EXPECT_EQ(unit, 1);
+    Call("shader_set", {Real(1)});
+    Call("texture_set_stage", {Real(unit), Real(second)});
+    Quad(0, 0);
+    VertexBatch_Flush();
+    EXPECT_EQ(GLTest_ScreenPixel(8, 8), blue);
+
+    Call("shader_reset", {});
+    const BuiltinLights lights = GR_Lights;
+    BuiltinCall ambient(F_LightDefineAmbient, {Real(0x00FF00)});
+    BuiltinCall lighting(F_SetLighting, {Real(1)});
+    Call("shader_set", {Real(1)});
+    Quad(16, 0);
+    VertexBatch_Flush();
+    EXPECT_EQ(GLTest_ScreenPixel(24, 8), 0xFF00FF00u);
+    BuiltinCall off(F_SetLighting, {Real(0)});
+    ScriptLightState_Reset();
+    GR_Lights = lights;
+    EXPECT_TRUE(errors_.errors().empty());
 }
 
 }  // namespace
