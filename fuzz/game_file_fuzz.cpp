@@ -14,7 +14,7 @@
 #include "data/Sprite.h"
 #include "fuzz/FuzzTarget.h"
 #include "gfx/Font_Main.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/Shader.h"
 #include "host/RunnerStartUp.h"
 #include "load/Extension_Prepare.h"

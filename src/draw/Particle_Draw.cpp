@@ -8,7 +8,6 @@
 #include "draw/Sprite_Draw.h"
 #include "gfx/BuiltinImages.h"
 #include "gfx/GPUState.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/TexturesM.h"
 #include "gfx/VertexBatch.h"

@@ -9,7 +9,6 @@
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Camera.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/GraphicsDevice.h"

@@ -14,7 +14,8 @@
 #include "core/UTF8.h"
 #include "data/ChunkReader.h"
 #include "data/TPageEntry.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
+#include "gfx/GraphicsDevice.h"
 #include "gfx/VertexBatch.h"
 
 FontSpriteHooks Font_SpriteHooks;

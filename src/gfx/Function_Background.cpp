@@ -8,9 +8,9 @@
 #include "gfx/Background_Image.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Function_Sprite.h"
-#include "gfx/Graphics.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/PNG_Write.h"
+#include "gfx/Surface.h"
 #include "gfx/TBitmap.h"
 #include "vm/Code_Function.h"
 

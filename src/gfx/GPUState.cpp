@@ -5,7 +5,6 @@
 
 #include "core/Console.h"
 #include "gfx/GPUApply.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"

@@ -7,7 +7,6 @@
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "gfx/GLFunctions.h"
-#include "gfx/Graphics.h"
 #include "gfx/TexturesM.h"
 
 int32_t GR_GLMajorVersion = 1;

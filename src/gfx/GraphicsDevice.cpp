@@ -1,5 +1,4 @@
 // The OpenGL ES device: see the header.
-#include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 
 #include <cmath>
@@ -40,6 +39,8 @@ uint8_t GR_InFrame;
 uint8_t GR_PresentRequested;
 int64_t GR_FrameEndTime;
 int32_t GR_WhiteTexture = -1;
+int32_t GR_FrameCount;
+bool GR_CullingOff;
 
 static const float PROJECTION_NEAR = 1.0f;
 static const float PROJECTION_FAR = 32000.0f;
@@ -63,6 +64,8 @@ void GraphicsDevice_Reset()
     GR_PresentRequested = 0;
     GR_FrameEndTime = 0;
     GR_WhiteTexture = -1;
+    GR_FrameCount = 0;
+    GR_CullingOff = false;
     GR_YFlipSign = 1;
     GR_ResetStates(&g_GPUState);
     g_GPUState.dirtyRender = g_GPUState.dirtySampler = g_GPUState.anyDirty = 0;
@@ -148,6 +151,7 @@ int End_Frame(int present)
         VertexBatch_EndFrame();
         GL.ActiveTexture(GL_TEXTURE0);
         GR_InFrame = 0;
+        GR_FrameCount++;
     }
     int64_t start = Timing_GetTime();
     if (present) GR_PresentRequested = 1;

@@ -40,6 +40,10 @@ extern uint8_t GR_InFrame;
 extern uint8_t GR_PresentRequested;
 extern int64_t GR_FrameEndTime;
 extern int32_t GR_WhiteTexture;  // texture index, -1 until made
+// Frames ended since start-up, counted by End_Frame; read as a time stamp.
+extern int32_t GR_FrameCount;
+// Set while sprite drawing must not cull (room drawing's cursor).
+extern bool GR_CullingOff;
 
 int GR_D3D_Init(void* window, int width, int height, uint32_t flags);
 int GR_D3D_Reset();

@@ -1,12 +1,14 @@
 // Shapes and the draw colour: see the header.
 #include "gfx/Graphics_Draw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/TPageEntry.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/Surface.h"
 #include "gfx/VertexBatch.h"
 
 static uint32_t g_drawColour = 0xFF000000u;
@@ -51,13 +53,25 @@ uint32_t GR_GetColour() { return g_drawColour; }
 
 float GR_GetAlpha() { return (float)g_drawAlpha / 255.0f; }
 
-// A surface target whose texture is larger than it gets its clear widened by
-// one pixel; surfaces come with issue 50, until then every target is cleared
-// through its viewport as it stands.
+// A surface target whose texture is larger than it, seen whole, gets its
+// clear widened by one pixel (within the texture), so the texel next to its
+// edge that nearest or linear sampling may reach is cleared too.
 void GR_Draw_Clear(uint32_t colour)
 {
     VertexBatch_Flush();
+    const Surface* surface = Surface_Get(SurfaceTargets[0]);
+    int textureWidth = 0, textureHeight = 0;
+    const int32_t* view = GR_Viewport;
+    bool widen = surface != nullptr && GR_Texture_GetTextureSize(surface->texture, &textureWidth, &textureHeight) &&
+                 (textureWidth > surface->width || textureHeight > surface->height) && view[0] == 0 &&
+                 view[1] == 0 && view[2] == surface->width && view[3] == surface->height;
+    if (!widen) {
+        GR_Clear(colour, 0, 7, 1.0f);
+        return;
+    }
+    GR_SetViewport(0, 0, std::min(surface->width + 1, textureWidth), std::min(surface->height + 1, textureHeight));
     GR_Clear(colour, 0, 7, 1.0f);
+    GR_SetViewport(0, 0, surface->width, surface->height);
 }
 
 void GR_Draw_ClearAlpha(uint32_t colour, float alpha)

@@ -5,7 +5,6 @@
 
 #include "core/MemoryManager.h"
 #include "gfx/GLFunctions.h"
-#include "gfx/Graphics.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/TBitmap.h"

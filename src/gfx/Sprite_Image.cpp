@@ -15,7 +15,7 @@
 #include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/GIF_Main.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/Image_Decode.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/JPEG_Main.h"

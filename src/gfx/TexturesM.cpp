@@ -9,7 +9,6 @@
 // After the core header, whose types it uses.
 #include <GLES2/gl2ext.h>
 #include "gfx/GPUApply.h"
-#include "gfx/Graphics.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Graphics_Window.h"

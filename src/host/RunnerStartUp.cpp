@@ -31,7 +31,7 @@
 #include "gfx/Function_3D.h"
 #include "gfx/Function_Camera.h"
 #include "gfx/Function_Shader.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
 #include "gfx/VertexFormat.h"

@@ -3,8 +3,8 @@
 
 #include "audio/Audio.h"
 #include "audio/CSoundAsset.h"
-#include "audio/SoundHardware.h"
 #include "audio/Sound_Main.h"
+#include "audio/SoundHardware.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "data/Background.h"
@@ -13,20 +13,21 @@
 #include "data/Sprite.h"
 #include "draw/Room_Views.h"
 #include "draw/Sprite_Draw.h"
+#include "gfx/BuiltinImages.h"
+#include "gfx/Camera.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/GPUState.h"
-#include "gfx/BuiltinImages.h"
-#include "gfx/Camera.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Texture.h"
+#include "gfx/Graphics_Window.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"
-#include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
 #include "gfx/Sprite_Image.h"
+#include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
 #include "host/HeadlessGL.h"
 #include "host/OSConstants.h"
@@ -113,6 +114,7 @@ static int CloneCamera(int id)
 // The mouse through the drawn views.
 static int ViewsMouseX() { return GR_Window_ViewsMouseX(0); }
 static int ViewsMouseY() { return GR_Window_ViewsMouseY(0); }
+static int ApplicationSurface() { return AppSurfaceId; }
 
 static void MouseRoomPosition(int32_t* x, int32_t* y)
 {
@@ -264,6 +266,9 @@ void StartUp_InstallHooks()
     GraphicsHooks.createDefaultTexture = CreateDefaultTexture;
     GraphicsHooks.emptyTextureTable = GR_Texture_FreeAll;
     GraphicsHooks.createWhiteTexture = CreateWhiteTexture;
+    GraphicsHooks.freeSurfaces = Surface_FreeAll;
+    SurfaceHooks.setViewArea = Room_SetViewArea;
+    SurfaceHooks.resetProjection = Room_ResetProjection;
     BuiltinImages_Init(BuiltinImages_Table());
     FormHooks.graphicsInit = GraphicsInit;
     FormHooks.displaySetAll = DisplaySetAll;
@@ -290,6 +295,7 @@ void StartUp_InstallHooks()
     variables.backgroundSize = BackgroundSize;
     variables.viewsMouseX = ViewsMouseX;
     variables.viewsMouseY = ViewsMouseY;
+    variables.applicationSurface = ApplicationSurface;
     BuiltinVariables_SetHooks(&variables);
     RunHooks.instanceMovement = InstanceMovement;
     RunHooks.particlesUpdate = ParticleSystem_UpdateAll;

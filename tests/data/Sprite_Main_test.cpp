@@ -8,7 +8,7 @@
 #include "data/GameHeader.h"
 #include "data/SpriteTestSupport.h"
 #include "data/TPageEntry.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/TBitmap.h"
 #include "load/LoaderTestSupport.h"

@@ -6,10 +6,10 @@
 
 #include "data/Background.h"
 #include "data/TPageEntry.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/QuadTestSupport.h"
+#include "GraphicsReset.h"
 
 using namespace quadtest;
 
@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override
     {
-        GR_Reset();
+        GraphicsTest_Reset();
         memset(GR_ViewBounds, 0, sizeof GR_ViewBounds);
         paged_.width = 40;
         paged_.height = 20;
@@ -35,7 +35,7 @@ protected:
         owned_.texture = GR_Texture_Create(40, 20, false, false, GR_TEXTURE_FORMAT_32BIT);
     }
 
-    void TearDown() override { GR_Reset(); }
+    void TearDown() override { GraphicsTest_Reset(); }
 };
 
 // Every operation on both kinds of record: the first queued vertex lands

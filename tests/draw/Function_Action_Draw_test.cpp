@@ -9,12 +9,12 @@
 #include "data/Background.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/QuadTestSupport.h"
 #include "world/MotionTestSupport.h"
 #include "world/Run_Globals.h"
+#include "GraphicsReset.h"
 
 using motiontest::ActionTest;
 using motiontest::CallReal;
@@ -54,7 +54,7 @@ protected:
     {
         Sprite_FreeAll();
         Background_FreeAll();
-        GR_Reset();
+        GraphicsTest_Reset();
         GR_CullingOff = false;
         Run_InitGlobals();
         ActionTest::TearDown();

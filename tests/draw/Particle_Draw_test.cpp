@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "GLTestContext.h"
+#include "GraphicsReset.h"
 #include "data/GameHeader.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/GPUState.h"
-#include "gfx/Graphics.h"
 #include "gfx/VertexBatch.h"
 #include "world/Particle_Main.h"
 
@@ -22,7 +22,7 @@ class ParticleDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GR_Reset();
+        GraphicsTest_Reset();
         ParticleSystems_Init();
         Particle_CreateShapeTextures();
         system_ = ParticleSystem_Create();
@@ -33,7 +33,7 @@ protected:
     void TearDown() override
     {
         ParticleSystems_Init();
-        GR_Reset();
+        GraphicsTest_Reset();
     }
     static const VertexPosColourUV* Vertex(int i)
     {

@@ -8,12 +8,12 @@
 #include "GLTestContext.h"
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Matrix.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "GraphicsReset.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ protected:
     void TearDown() override
     {
         RoomViewsTest::TearDown();
-        GR_Reset();
+        GraphicsTest_Reset();
         GraphicsDevice_Reset();
     }
 };

@@ -10,12 +10,12 @@
 #include "data/TPageEntry.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/Camera.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Matrix.h"
 #include "gfx/QuadTestSupport.h"
+#include "GraphicsReset.h"
 
 using namespace quadtest;
 
@@ -47,7 +47,7 @@ protected:
     {
         Lines().clear();
         sink_ = Platform_SetLogSink(OnLog);
-        GR_Reset();
+        GraphicsTest_Reset();
         GraphicsDevice_Reset();
         GameHeader.layerModel = false;
         SetView(0, 0, 640, 480);
@@ -66,7 +66,7 @@ protected:
 
     void TearDown() override
     {
-        GR_Reset();
+        GraphicsTest_Reset();
         GameHeader_Reset();
         Platform_SetLogSink(sink_);
     }

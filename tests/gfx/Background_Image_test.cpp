@@ -9,10 +9,11 @@
 #include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/DownloadTestSupport.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/ImageFixtures.h"
 #include "gfx/TexturesM.h"
 #include "load/LoaderTestSupport.h"
+#include "GraphicsReset.h"
 
 using downloadtest::Finish;
 using downloadtest::Outcome;
@@ -48,7 +49,7 @@ protected:
     {
         HttpRequest_FreeAll();
         Background_FreeAll();
-        GR_Reset();
+        GraphicsTest_Reset();
     }
 
     void PutSave(const std::string& name, const Bytes& bytes) { roots_.Put("save/" + name, Text(bytes)); }

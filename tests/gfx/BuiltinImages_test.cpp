@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "GLTestContext.h"
-#include "gfx/Graphics.h"
 #include "gfx/PNG.h"
+#include "GraphicsReset.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ TEST(BuiltinImages, EntriesBecomeTexturesOfTheTablesBytes)
     GLTexture* missing = BuiltinImage_MakeTexture(17);
     EXPECT_EQ(missing->encoded, nullptr);
     EXPECT_EQ(BuiltinImage_MakeTexture(-1)->encoded, nullptr);
-    GR_Reset();
+    GraphicsTest_Reset();
 }
 
 }  // namespace

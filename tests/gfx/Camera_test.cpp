@@ -7,13 +7,13 @@
 
 #include "GLTestContext.h"
 #include "gfx/GPUApply.h"
-#include "gfx/Graphics.h"
 #include "gfx/Matrix.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Events.h"
 #include "world/WorldTestSupport.h"
+#include "GraphicsReset.h"
 
 namespace {
 
@@ -351,7 +351,7 @@ protected:
     void TearDown() override
     {
         CameraTest::TearDown();
-        GR_Reset();
+        GraphicsTest_Reset();
         GraphicsDevice_Reset();
     }
 };

@@ -15,8 +15,8 @@
 #include "core/TempRoots.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
-#include "gfx/Graphics.h"
 #include "load/LoaderTestSupport.h"
+#include "GraphicsReset.h"
 
 namespace fonttest {
 
@@ -163,14 +163,14 @@ protected:
         sink_ = Platform_SetLogSink(OnLog);
         hooks_ = Font_SpriteHooks;
         Font_SpriteHooks = FontSpriteHooks{SpriteInfo, SpriteBounds, SpriteDrawFrame, SpriteDrawGeneral};
-        GR_Reset();
+        GraphicsTest_Reset();
         Font_Init();
     }
 
     void TearDown() override
     {
         Font_Free();
-        GR_Reset();
+        GraphicsTest_Reset();
         Font_SpriteHooks = hooks_;
         Platform_SetLogSink(sink_);
     }

@@ -13,7 +13,6 @@
 #include "GLTestContext.h"
 #include "gfx/Background_Image.h"
 #include "gfx/CBitmap32.h"
-#include "gfx/Graphics.h"
 #include "gfx/ImageFixtures.h"
 #include "gfx/ImageTableTestSupport.h"
 #include "io/LoadSaveFOpen.h"

@@ -11,11 +11,12 @@
 #include "data/Sprite.h"
 #include "GLTestContext.h"
 #include "gfx/CBitmap32.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/ImageFixtures.h"
 #include "gfx/ImageTableTestSupport.h"
 #include "gfx/PNG.h"
 #include "gfx/Sprite_Image.h"
+#include "gfx/Surface.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room.h"
@@ -163,8 +164,8 @@ TEST_F(SpriteFunctionsTest, AddsFromFilesAndAddressesAndGrabsGiveNewIndices)
     EXPECT_EQ(Sprite_Get(3)->frameCount, 2);
     EXPECT_EQ(Sprite_Get(3)->bitmaps[1]->width, 4);
     EXPECT_EQ(Sprite_Get(3)->bitmaps[0]->data.pixels[0], 0xFF00FF00u);
-    // From a surface (a render-target texture here), the newer form.
-    int surface = GR_Texture_Create(3, 3, true, false, GR_TEXTURE_FORMAT_32BIT);
+    // From a surface, the newer form.
+    int surface = Surface_Create(3, 3, -1);
     double fromSurface = BuiltinReal(FunctionOf("sprite_create_from_surface", 9),
                                      {Real(surface), Real(0), Real(0), Real(3), Real(3), Real(0), Real(0), Real(0),
                                       Real(0)});

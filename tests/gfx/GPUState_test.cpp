@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "GLTestContext.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/ImageFixtures.h"
 #include "io/IBuffer.h"

@@ -10,7 +10,6 @@
 #include "GLTestContext.h"
 #include "gfx/GPUApply.h"
 #include "gfx/GPUState.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/Matrix.h"
 

@@ -8,9 +8,9 @@
 #include "data/GameHeader.h"
 #include "data/TPageEntry.h"
 #include "gfx/GPUState.h"
-#include "gfx/Graphics.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/VertexBatch.h"
 
 namespace {

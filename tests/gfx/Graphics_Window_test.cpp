@@ -9,10 +9,10 @@
 #include "data/GameHeader.h"
 #include "GLTestContext.h"
 #include "gfx/Camera.h"
-#include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
+#include "GraphicsReset.h"
 
 namespace {
 
@@ -269,7 +269,7 @@ TEST(WindowTextureTest, FlushingDropsEveryTexturesGLObjectsAndKeepsTheRecords)
     }
     FreeTexture(target);
     FreeTexture(plain);
-    GR_Reset();
+    GraphicsTest_Reset();
     GraphicsDevice_Reset();
 }
 

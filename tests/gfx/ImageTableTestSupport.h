@@ -13,12 +13,12 @@
 #include "core/Error.h"
 #include "data/Background.h"
 #include "data/Sprite.h"
-#include "gfx/Graphics.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/ImageFixtures.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/LoaderTestSupport.h"
 #include "vm/Code_Function.h"
+#include "GraphicsReset.h"
 
 namespace imagetest {
 
@@ -88,7 +88,7 @@ protected:
         HttpRequest_FreeAll();
         Sprite_FreeAll();
         Background_FreeAll();
-        GR_Reset();
+        GraphicsTest_Reset();
         GraphicsDevice_Reset();
         g_ShowErrorDialogs = dialogs_;
         Error_ResetState();

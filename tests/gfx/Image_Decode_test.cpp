@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/MemoryManager.h"
-#include "gfx/Graphics.h"
 #include "gfx/TexturesM.h"
 #include "gfx/ImageFixtures.h"
 

@@ -4,9 +4,9 @@
 
 #include "GLTestContext.h"
 #include "core/MemoryManager.h"
-#include "gfx/Graphics.h"
 #include "gfx/TBitmap.h"
 #include "room/Room.h"
+#include "GraphicsReset.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
         ASSERT_TRUE(GLTest_StartGraphics(64, 64));
         Current_Room = nullptr;
     }
-    void TearDown() override { GR_Reset(); }
+    void TearDown() override { GraphicsTest_Reset(); }
 
     // Fills a rectangle of the bound framebuffer given in GL's coordinates.
     static void Fill(int x, int y, int w, int h, uint32_t colour)

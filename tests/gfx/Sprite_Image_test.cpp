@@ -12,7 +12,6 @@
 #include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/DownloadTestSupport.h"
-#include "gfx/Graphics.h"
 #include "gfx/ImageFixtures.h"
 #include "gfx/ImageTableTestSupport.h"
 #include "gfx/TBitmap.h"

@@ -3,15 +3,16 @@
 #include <vector>
 
 #include "GLTestContext.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/ImageFixtures.h"
+#include "GraphicsReset.h"
 
 namespace {
 
 class TexturesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(GLTest_StartGraphics(64, 64)); }
-    void TearDown() override { GR_Reset(); }
+    void TearDown() override { GraphicsTest_Reset(); }
 };
 
 std::vector<uint32_t> Pattern(int width, int height)

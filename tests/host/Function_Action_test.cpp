@@ -13,7 +13,7 @@
 #include "data/Sprite.h"
 #include "gfx/Background_Image.h"
 #include "gfx/Function_Action_Image.h"
-#include "gfx/Graphics.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/ImageFixtures.h"
 #include "vm/Code_Function.h"
 #include "world/Function_Action.h"

@@ -19,13 +19,13 @@
 #include "data/ChunkReader.h"
 #include "data/GameImage.h"
 #include "gamebuild/GameFile.h"
-#include "gfx/Graphics.h"
 #include "host/RunnerStartUp.h"
 #include "load/Runner_Form.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
 #include "vm/Script.h"
 #include "world/Run.h"
+#include "GraphicsReset.h"
 
 namespace loadertest {
 
@@ -84,7 +84,7 @@ protected:
         Audio_Shutdown();
         AudioDevice_Close();
         Code_Variable_Free();
-        GR_Reset();
+        GraphicsTest_Reset();
         FormHooks = FormHookTable{};
         MemoryManager_Free(Runner_GamePath);
         Runner_GamePath = nullptr;

@@ -1,25 +1,22 @@
-// Stand-in culling flag, frame count and surface read-back: see the header.
-#include "gfx/Graphics.h"
+// Every graphics module back to program load for the tests that use them:
+// surfaces, textures, the batch, shaders, vertex formats, the draw colour,
+// corner ids, the 3D state, culling and the frame count.
+#pragma once
 
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_TextureDraw.h"
-#include "gfx/PixelReadBack.h"
+#include "gfx/GraphicsDevice.h"
 #include "gfx/Shader.h"
+#include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
 #include "gfx/VertexBatch.h"
 #include "gfx/VertexFormat.h"
 
-int GR_FrameCount;
-bool GR_CullingOff;
-
-IBitmap* Surface_ToBitmap(int surface, int x, int y, int width, int height)
+inline void GraphicsTest_Reset()
 {
-    return GR_BitmapFromSurface(GR_Texture_Get(surface), x, y, width, height);
-}
-
-void GR_Reset()
-{
+    Surface_Reset();
     GR_Texture_FreeAll();
     TexturesM_Reset();
     VertexBatch_Reset();

@@ -1,0 +1,323 @@
+// Surfaces and the target stack: see the header.
+#include "gfx/Surface.h"
+
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/HashMap.h"
+#include "data/GameHeader.h"
+#include "gfx/Graphics_3D.h"
+#include "gfx/Graphics_Texture.h"
+#include "gfx/Graphics_TextureDraw.h"
+#include "gfx/Graphics_Window.h"
+#include "gfx/GraphicsDevice.h"
+#include "gfx/PixelReadBack.h"
+#include "gfx/TexturesM.h"
+#include "gfx/VertexBatch.h"
+
+int32_t AppSurfaceId = SURFACE_APP_NONE;
+int32_t SurfaceTargets[SURFACE_TARGET_COUNT] = {-1, -1, -1, -1};
+SurfaceHookTable SurfaceHooks;
+
+static const int SURFACE_BUCKETS = 128;
+static const float DEGREES_TO_RADIANS = 0.017453292f;
+
+static HashMap<Surface>* g_map;
+static int32_t g_nextId;
+static int32_t g_stack[SURFACE_STACK_FRAMES * SURFACE_FRAME_SIZE];
+static int32_t g_stackTop;
+
+static HashMap<Surface>& Map()
+{
+    if (g_map == nullptr) g_map = new HashMap<Surface>(SURFACE_BUCKETS);
+    return *g_map;
+}
+
+static HashNode<Surface>* FindNode(int id)
+{
+    return Map().Find((uint32_t)id, [id](const Surface* s) { return s != nullptr && s->id == id; });
+}
+
+Surface* Surface_Get(int id)
+{
+    HashNode<Surface>* node = FindNode(id);
+    return node != nullptr ? node->element : nullptr;
+}
+
+bool Surface_Exists(int id) { return Surface_Get(id) != nullptr; }
+
+static void AppSurfaceSize(int width, int height)
+{
+    AppSurfaceWidth = width;
+    AppSurfaceHeight = height;
+}
+
+static int Create(int width, int height, int id, bool extended, int formatKind)
+{
+    HashNode<Surface>* node;
+    if (id < 0) {
+        id = g_nextId;
+        while (Surface_Exists(id)) id++;
+        g_nextId = id + 1;
+        node = Map().Append((uint32_t)id, new Surface{id, 0, 0, 0});
+    } else {
+        node = FindNode(id);
+        if (node == nullptr) return -1;
+    }
+    Surface* surface = node->element;
+    int texture = GR_Texture_Create(width, height, true, extended, formatKind);
+    if (texture >= 0) {
+        surface->texture = texture;
+        surface->width = width;
+        surface->height = height;
+        if (id == AppSurfaceId) AppSurfaceSize(width, height);
+        return id;
+    }
+    if (id == AppSurfaceId) AppSurfaceSize(1, 1);
+    delete Map().Remove(node);
+    return -1;
+}
+
+int Surface_Create(int width, int height, int id) { return Create(width, height, id, false, GR_TEXTURE_FORMAT_32BIT); }
+
+int Surface_CreateSpecial(int width, int height, int id, int formatKind)
+{
+    return Create(width, height, id, true, formatKind);
+}
+
+static bool IsTarget(int id)
+{
+    for (int32_t target : SurfaceTargets) {
+        if (target == id) return true;
+    }
+    return false;
+}
+
+// A surface set as target twice in a row is still the target after one
+// reset: reset until drawing has left it.
+static void LeaveTarget(int id)
+{
+    if (!IsTarget(id)) return;
+    while (Surface_ResetTarget() && SurfaceTargets[0] == id) {
+    }
+}
+
+bool Surface_FreeTexture(int id)
+{
+    VertexBatch_Flush();
+    Surface* surface = Surface_Get(id);
+    if (surface == nullptr) return false;
+    LeaveTarget(id);
+    GR_Texture_Free(surface->texture);
+    surface->texture = -1;
+    surface->width = surface->height = 0;
+    if (id == AppSurfaceId) AppSurfaceSize(1, 1);
+    return true;
+}
+
+bool Surface_Resize(int id, int width, int height)
+{
+    Surface_FreeTexture(id);
+    return Surface_Create(width, height, id) >= 0;
+}
+
+void Surface_Free(int id, int flags)
+{
+    if (id == AppSurfaceId && (flags & 1) == 0) return;
+    VertexBatch_Flush();
+    HashNode<Surface>* node = FindNode(id);
+    if (node == nullptr) return;
+    LeaveTarget(id);
+    GR_Texture_Free(node->element->texture);
+    delete Map().Remove(node);
+}
+
+void Surface_FreeAll()
+{
+    for (HashNode<Surface>* node = Map().First(); node != nullptr; node = Map().Next(node)) {
+        LeaveTarget(node->element->id);
+        GR_Texture_Free(node->element->texture);
+    }
+    Map().Clear(HASHMAP_DELETE_ELEMENTS);
+    AppSurfaceId = SURFACE_APP_NONE;
+}
+
+int Surface_GetWidth(int id)
+{
+    if (id == AppSurfaceId) return AppSurfaceWidth;
+    Surface* surface = Surface_Get(id);
+    return surface != nullptr ? surface->width : -1;
+}
+
+int Surface_GetHeight(int id)
+{
+    if (id == AppSurfaceId) return AppSurfaceHeight;
+    Surface* surface = Surface_Get(id);
+    return surface != nullptr ? surface->height : -1;
+}
+
+int Surface_GetTexture(int id)
+{
+    Surface* surface = Surface_Get(id);
+    return surface != nullptr ? surface->texture : -1;
+}
+
+// ---- Targets ----
+
+static void SetView(float x, float y, float w, float h, float angle)
+{
+    if (GameData_LayerModel() && SurfaceHooks.setViewArea != nullptr) {
+        SurfaceHooks.setViewArea(x, y, w, h, angle);
+    } else {
+        GR_SetViewProjection(x, y, w, h, angle);
+    }
+}
+
+static void PushFrame()
+{
+    int32_t* frame = &g_stack[g_stackTop];
+    memcpy(frame, GR_Viewport, 4 * sizeof(int32_t));
+    for (int i = 0; i < 4; i++) frame[4 + i] = (int32_t)GR_ViewRect[i];
+    memcpy(&frame[8], &GR_ViewRect[4], sizeof(float));
+    frame[9] = GR_TargetOrthographic;
+    memcpy(&frame[10], SurfaceTargets, sizeof SurfaceTargets);
+    g_stackTop += SURFACE_FRAME_SIZE;
+}
+
+int Surface_StackDepth() { return g_stackTop / SURFACE_FRAME_SIZE; }
+
+bool Surface_SetTarget(int index, int id)
+{
+    if (index < 0 || index >= SURFACE_TARGET_COUNT || !GR_GraphicsUp) return false;
+    VertexBatch_Flush();
+    Surface* surface = Surface_Get(id);
+    GLTexture* texture = surface != nullptr ? GR_Texture_Get(surface->texture) : nullptr;
+    if (texture == nullptr || Surface_StackDepth() >= SURFACE_STACK_FRAMES) return false;
+    // A target the device refuses is not recorded: nothing would reset it.
+    if (index > 0) {
+        if (!SetRenderTarget(index, texture)) return false;
+        SurfaceTargets[index] = id;
+        return true;
+    }
+    // The surface frame and the framebuffer level go on together or not at
+    // all, so every reset pops one of each.
+    PushFrame();
+    if (!PushFramebuffer()) {
+        g_stackTop -= SURFACE_FRAME_SIZE;
+        Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
+                   0);
+        return false;
+    }
+    if (!SetRenderTarget(0, texture)) {
+        PopFramebuffer();
+        g_stackTop -= SURFACE_FRAME_SIZE;
+        return false;
+    }
+    GR_SetViewport(0, 0, surface->width, surface->height);
+    SetView(0, 0, (float)surface->width, (float)surface->height, 0);
+    SurfaceTargets[0] = id;
+    GR_MarkTransformChanged();
+    return true;
+}
+
+bool Surface_ResetTarget()
+{
+    if (!GR_GraphicsUp) return false;
+    VertexBatch_Flush();
+    if (!PopFramebuffer()) return false;
+    if (g_stackTop == 0) {
+        SurfaceTargets[0] = -1;
+        return false;
+    }
+    g_stackTop -= SURFACE_FRAME_SIZE;
+    const int32_t* frame = &g_stack[g_stackTop];
+    memcpy(SurfaceTargets, &frame[10], sizeof SurfaceTargets);
+    GR_TargetOrthographic = (uint8_t)frame[9];
+    if (SurfaceHooks.guiPass != nullptr && SurfaceHooks.guiPass() && SurfaceHooks.resetProjection != nullptr) {
+        SurfaceHooks.resetProjection();
+    } else {
+        GR_SetViewport(frame[0], frame[1], frame[2], frame[3]);
+        float angle;
+        memcpy(&angle, &frame[8], sizeof angle);
+        SetView((float)frame[4], (float)frame[5], (float)frame[6], (float)frame[7], angle);
+    }
+    GR_MarkTransformChanged();
+    return true;
+}
+
+// ---- Drawing ----
+
+void Surface_Draw(int id, float x, float y)
+{
+    if (Surface* surface = Surface_Get(id)) GR_Texture_Draw(surface->texture, x, y);
+}
+
+void Surface_DrawExt(int id, uint32_t colour, float x, float y, float xscale, float yscale, float angle, float alpha)
+{
+    Surface* surface = Surface_Get(id);
+    if (surface == nullptr) return;
+    GR_Texture_DrawExt(surface->texture, colour, 0, 0, x, y, xscale, yscale, angle * DEGREES_TO_RADIANS, alpha);
+}
+
+void Surface_DrawStretched(int id, uint32_t colour, float x, float y, float width, float height, float alpha)
+{
+    Surface* surface = Surface_Get(id);
+    if (surface == nullptr || width <= 0 || height <= 0 || surface->width <= 0 || surface->height <= 0) return;
+    GR_Texture_DrawExt(surface->texture, colour, 0, 0, x, y, width / (float)surface->width,
+                       height / (float)surface->height, 0, alpha);
+}
+
+bool Surface_DrawPart(int id, uint32_t colour, float left, float top, float width, float height, float x, float y,
+                      float xscale, float yscale, float alpha)
+{
+    Surface* surface = Surface_Get(id);
+    if (surface == nullptr) {
+        Error_Report("Trying to use non-existing surface.", 0);
+        return false;
+    }
+    GR_Texture_DrawPart(surface->texture, colour, left, top, width, height, x, y, xscale, yscale, 0, alpha);
+    return true;
+}
+
+void Surface_DrawGeneral(int id, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4, float left,
+                         float top, float width, float height, float x, float y, float xscale, float yscale,
+                         float angle, float alpha)
+{
+    Surface* surface = Surface_Get(id);
+    if (surface == nullptr) return;
+    GR_Texture_DrawGeneral(surface->texture, colour1, colour2, colour3, colour4, left, top, width, height, x, y,
+                           xscale, yscale, angle * DEGREES_TO_RADIANS, alpha);
+}
+
+void Surface_DrawTiled(int id, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
+                       float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha)
+{
+    Surface* surface = Surface_Get(id);
+    if (surface == nullptr) return;
+    GR_Texture_DrawTiled(surface->texture, htiled, vtiled, colour, 0, 0, x, y, xscale, yscale, areaLeft, areaTop,
+                         areaWidth, areaHeight, alpha);
+}
+
+IBitmap* Surface_ToBitmap(int id, int x, int y, int width, int height)
+{
+    if (!GR_GraphicsUp) return nullptr;
+    VertexBatch_Flush();
+    Surface* surface = Surface_Get(id);
+    GLTexture* texture = surface != nullptr ? GR_Texture_Get(surface->texture) : nullptr;
+    if (texture == nullptr) return nullptr;
+    return GR_BitmapFromSurface(texture, x, y, width, height);
+}
+
+void Surface_Reset()
+{
+    if (g_map != nullptr) {
+        for (HashNode<Surface>* node = g_map->First(); node != nullptr; node = g_map->Next(node)) {
+            GR_Texture_Free(node->element->texture);
+        }
+        g_map->Clear(HASHMAP_DELETE_ELEMENTS);
+    }
+    g_nextId = 0;
+    g_stackTop = 0;
+    for (int32_t& target : SurfaceTargets) target = -1;
+    AppSurfaceId = SURFACE_APP_NONE;
+}
