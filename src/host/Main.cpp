@@ -1,7 +1,9 @@
 // Runner entry point on Linux: `loomcraft GAME [switches]`. The game file
 // comes first; its folder is the bundle (unless LOOMCRAFT_BUNDLE_DIR names
-// one). Then the start-up and frames until the game ends. Exit status 0 when
-// the game ends, 1 when it does not load or stops after an error.
+// one). Then the application's launch (a window when a display is there,
+// offscreen drawing otherwise) and frames until the game ends. Exit status 0
+// when the game ends or its window is closed, 1 when it does not load or
+// stops after an error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +13,9 @@
 #include "audio/AudioDevice.h"
 #include "audio/SoundHardware.h"
 #include "core/Error.h"
-#include "host/FrameDriver.h"
+#include "host/AppDelegate.h"
+#include "host/GameWindow.h"
+#include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
@@ -100,10 +104,13 @@ int main(int argc, char** argv)
     arguments += std::string(arguments.empty() ? "" : " ") + "-game \"" + game + "\"";
     Runner_GameFromBundle = false;
     Runner_PlatformArguments = arguments.c_str();
-    if (InitRunner() == 0) return 1;
-    int status = FrameDriver_Run();
+    InfoPlist_Load(game.c_str());
+    // A window when there is a display; offscreen otherwise.
+    if (!AppDelegate_DidFinishLaunching(GameWindow_DisplayPresent())) return 1;
+    int status = AppDelegate_Run();
     Sound_ShutdownHardware();
     Audio_Shutdown();
     AudioDevice_Close();
+    GameWindow_Destroy();
     return status;
 }

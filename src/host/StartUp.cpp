@@ -29,9 +29,10 @@
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
-#include "host/HeadlessGL.h"
+#include "host/ES2Renderer.h"
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
+#include "host/PlatformServices.h"
 #include "host/RunnerStartUp.h"
 #include "load/Runner_Form.h"
 #include "physics/PhysicsInstanceBody.h"
@@ -144,13 +145,13 @@ static void ViewCameraRect(int view, int32_t rect[4])
 }
 static void LayerAddInstance(CInstance* instance) { Layers_AddInstance(Current_Room, instance); }
 
-// The graphics device on the headless screen framebuffer, bound before each
-// frame as the renderer does.
+// The graphics device on the renderer's screen at the game's size, bound
+// before each frame as the renderer does.
 static bool GraphicsInit(int width, int height, uint32_t infoFlags)
 {
-    if (!HeadlessGL_Create(width, height)) return false;
+    if (!ES2Renderer_SetScreenSize(width, height)) return false;
     TexturesM_Init();
-    SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
+    SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
     if (GR_D3D_Init(nullptr, width, height, infoFlags) == 0) return false;
     GR_Draw_Init();
     Window_SetSize(width, height);
@@ -161,7 +162,7 @@ static void DisplaySetAll() { GR_Display_SetAll(-1, -1, -1, -1); }
 
 static void StartFrame()
 {
-    SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
+    SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
     Start_Frame();
 }
 
@@ -279,6 +280,7 @@ void StartUp_InstallHooks()
     RunHooks.gameStartDisplay = GameStartDisplay;
     RunHooks.gameEndReset = GameEndReset;
     RunHooks.audioUpdate = AudioUpdate;
+    RunHooks.platformStep = PlatformServices_Step;
     JS_SetResourceKinds(RESOURCE_KINDS, (int)(sizeof RESOURCE_KINDS / sizeof RESOURCE_KINDS[0]));
     RunHooks.tickDebugger = TickDebugger;
     RunHooks.debugPaused = DebuggerPaused;

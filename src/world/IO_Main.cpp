@@ -20,6 +20,8 @@
 
 IO_Touch IO_TouchInput[IO_TOUCH_COUNT];
 int32_t IO_RawButtons[IO_DEVICE_COUNT];
+uint8_t IO_RawKeys[IO_KEY_COUNT];
+int32_t IO_RawWheel[IO_DEVICE_COUNT];
 int32_t IO_DeviceMouseX[IO_DEVICE_COUNT], IO_DeviceMouseY[IO_DEVICE_COUNT];
 int32_t IO_MouseX, IO_MouseY;
 
@@ -33,6 +35,7 @@ static const int BUTTON_COUNT = IO_DEVICE_COUNT * IO_BUTTONS_PER_DEVICE;
 static const int32_t VIRTUAL_KEYS_SAVE_MARK = 851;
 
 static uint8_t g_keyDown[IO_KEY_COUNT], g_keyPressed[IO_KEY_COUNT], g_keyReleased[IO_KEY_COUNT];
+static uint8_t g_previousKeys[IO_KEY_COUNT];  // keys the keyboard held at the last update
 static int32_t g_keyMap[IO_KEY_COUNT];
 static int32_t g_currentKey, g_lastKey;
 static uint16_t g_lastChar;
@@ -123,6 +126,9 @@ void IO_Reset()
     memset(g_previousVirtualMask, 0, sizeof g_previousVirtualMask);
     memset(IO_TouchInput, 0, sizeof IO_TouchInput);
     memset(IO_RawButtons, 0, sizeof IO_RawButtons);
+    memset(IO_RawKeys, 0, sizeof IO_RawKeys);
+    memset(IO_RawWheel, 0, sizeof IO_RawWheel);
+    memset(g_previousKeys, 0, sizeof g_previousKeys);
     memset(IO_DeviceMouseX, 0, sizeof IO_DeviceMouseX);
     memset(IO_DeviceMouseY, 0, sizeof IO_DeviceMouseY);
     IO_MouseX = IO_MouseY = 0;
@@ -262,15 +268,41 @@ static void ClearChanges()
     memset(g_buttonReleased, 0, sizeof g_buttonReleased);
 }
 
+// The keyboard's keys through the key map; keyboard_key is the key last
+// pressed while it is held, keyboard_lastkey the key last pressed.
+static void UpdateKeys()
+{
+    uint8_t down[IO_KEY_COUNT] = {};
+    for (int key = 0; key < IO_KEY_COUNT; key++) {
+        int32_t mapped = g_keyMap[key];
+        if (IO_RawKeys[key] != 0 && mapped >= 0 && mapped < IO_KEY_COUNT) down[mapped] = 1;
+    }
+    for (int key = 0; key < IO_KEY_COUNT; key++) {
+        g_keyDown[key] = down[key];
+        if (down[key] == g_previousKeys[key]) continue;
+        if (down[key]) {
+            g_keyPressed[key] = 1;
+            g_lastKey = g_currentKey = key;
+        } else {
+            g_keyReleased[key] = 1;
+            if (g_currentKey == key) g_currentKey = 0;
+        }
+    }
+    memcpy(g_previousKeys, down, sizeof down);
+}
+
 static void UpdateButtons()
 {
     ClearChanges();
-    memset(g_keyDown, 0, sizeof g_keyDown);
     memset(g_buttonDown, 0, sizeof g_buttonDown);
+    UpdateKeys();
     for (int device = 0; device < IO_DEVICE_COUNT; device++) {
         int32_t word = IO_RawButtons[device];
         int32_t changed = word ^ g_previousRaw[device];
-        for (int bit = 0; bit < 2; bit++) {
+        g_wheelUp[device] = IO_RawWheel[device] > 0;
+        g_wheelDown[device] = IO_RawWheel[device] < 0;
+        IO_RawWheel[device] = 0;
+        for (int bit = 0; bit < IO_BUTTONS_PER_DEVICE; bit++) {
             int slot = device * IO_BUTTONS_PER_DEVICE + bit;
             bool down = (word >> bit & 1) != 0;
             g_buttonDown[slot] = down;
@@ -349,6 +381,17 @@ void IO_Update()
     if (IO_GamepadUpdateHook != nullptr) IO_GamepadUpdateHook();
     if (g_virtualKeysMade) UpdateVirtualKeys();
     if (IO_IsRecording()) WriteRecord();
+}
+
+void IO_TypeCharacter(uint16_t character)
+{
+    g_lastChar = character;
+    if (character == 8) {
+        if (g_keyboardStringLength > 0) g_keyboardString[--g_keyboardStringLength] = 0;
+    } else if (character >= 32 && g_keyboardStringLength < IO_KEYBOARD_STRING_MAX) {
+        g_keyboardString[g_keyboardStringLength++] = character;
+        g_keyboardString[g_keyboardStringLength] = 0;
+    }
 }
 
 // ---- Queries and setters ----

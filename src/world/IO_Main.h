@@ -1,7 +1,7 @@
 // Input state: the keyboard, the buttons and wheels of 10 pointer devices and
 // the on-screen virtual keys as scripts and event dispatchers see them during
-// one step. The platform writes the raw device words, the touch array and the
-// mouse positions; IO_Update rebuilds the state from them once a step, or
+// one step. The platform writes the raw device words, keys and wheels, the
+// touch array and the mouse positions; IO_Update rebuilds the state from them once a step, or
 // replays it from a playback file, and can append each step to a record file
 // (3034-byte frame records, native byte order, no header). Main thread only;
 // fixed-size arrays, nothing allocated per step.
@@ -43,7 +43,11 @@ struct IO_VirtualKey {
 
 // Written by the platform's touch handling before the frame runs.
 extern IO_Touch IO_TouchInput[IO_TOUCH_COUNT];
-extern int32_t IO_RawButtons[IO_DEVICE_COUNT];  // bit 0 first button, bit 1 second
+extern int32_t IO_RawButtons[IO_DEVICE_COUNT];  // bit 0 first button, bit 1 second, bit 2 third
+// Written by the platform's keyboard and wheel handling: 1 while the key
+// (a game key code) is held; wheel steps since the last update, positive up.
+extern uint8_t IO_RawKeys[IO_KEY_COUNT];
+extern int32_t IO_RawWheel[IO_DEVICE_COUNT];
 extern int32_t IO_DeviceMouseX[IO_DEVICE_COUNT], IO_DeviceMouseY[IO_DEVICE_COUNT];
 extern int32_t IO_MouseX, IO_MouseY;  // device 0
 
@@ -74,6 +78,9 @@ void IO_Reset();
 void IO_Clear();
 void IO_ResetKeyMap();
 void IO_Update();
+// A character typed on the keyboard: the last character, and the end of the
+// keyboard string (backspace, 8, takes its last character off).
+void IO_TypeCharacter(uint16_t character);
 
 bool IO_KeyCheck(int key);
 bool IO_KeyCheckPressed(int key);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
 #include "host/PlatformPaths.h"
 
@@ -46,8 +47,11 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    // Runs the runner in the temporary folder with the save area under it.
-    RunResult Run(const std::vector<std::string>& arguments, const std::string& saveDir = "")
+    // Runs the runner in the temporary folder with the save area under it,
+    // offscreen; with a wrapper (a virtual display) in front of it, as that
+    // runs it.
+    RunResult Run(const std::vector<std::string>& arguments, const std::string& saveDir = "",
+                  const std::vector<std::string>& wrapper = {})
     {
         int out[2];
         if (pipe(out) != 0) return {};
@@ -63,10 +67,14 @@ protected:
             // The status is what is tested; the runner's leak checks belong to
             // its own tests.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            std::vector<char*> argv = {(char*)LC_RUNNER_PATH};
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            std::vector<char*> argv;
+            for (const std::string& word : wrapper) argv.push_back((char*)word.c_str());
+            argv.push_back((char*)LC_RUNNER_PATH);
             for (const std::string& argument : arguments) argv.push_back((char*)argument.c_str());
             argv.push_back(nullptr);
-            execv(LC_RUNNER_PATH, argv.data());
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         close(out[1]);
@@ -378,6 +386,29 @@ TEST(SaveFolderName, KeepsPlainBytesAndAddsTheId)
     };
     for (const Case& c : cases) EXPECT_EQ(Platform_SaveFolderName(c.name, c.id), c.folder) << c.folder;
     EXPECT_EQ(Platform_SaveFolderName(std::string(100, 'x').c_str(), 1), std::string(64, 'x') + "-1");
+}
+
+// The demo through the windowed path: a window on a virtual X display,
+// frames until the game ends by itself.
+TEST_F(MainTest, TheDemoRunsInAWindowOnAVirtualDisplay)
+{
+    if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    Write("demo.ios", gamebuild::DemoGame().Build());
+    RunResult run = Run({"demo.ios"}, "", {"xvfb-run", "-a", "-s", "-screen 0 640x480x24"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.CountWith("Window 1024 x 768 through SDL's x11 driver"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("the last room is done: game_end"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("Drawing offscreen"), 0);
+}
+
+// Without a display the same game draws offscreen and ends by itself.
+TEST_F(MainTest, WithoutADisplayTheDemoRunsOffscreen)
+{
+    Write("demo.ios", gamebuild::DemoGame().Build());
+    RunResult run = Run({"demo.ios"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.CountWith("Window "), 0) << run.output;
+    EXPECT_EQ(run.CountWith("the last room is done: game_end"), 1) << run.output;
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+// The application delegate: see the header.
+#include "host/AppDelegate.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "audio/Audio.h"
+#include "audio/SoundHardware.h"
+#include "core/Console.h"
+#include "host/EAGLView.h"
+#include "host/ES2Renderer.h"
+#include "host/GameWindow.h"
+#include "host/InfoPlist.h"
+#include "host/PlatformServices.h"
+#include "world/IO_Main.h"
+#include "world/Run.h"
+
+int AllowedOrientations = 15;
+
+static bool g_active = true;
+static bool g_terminated;
+static ALCcontext* g_savedALContext;
+
+// The orientations the settings list; none listed allows all four.
+static int ReadAllowedOrientations()
+{
+    struct Name {
+        const char* name;
+        int bit;
+    };
+    static const Name NAMES[] = {
+        {"UIInterfaceOrientationPortrait", 4},
+        {"UIInterfaceOrientationPortraitUpsideDown", 8},
+        {"UIInterfaceOrientationLandscapeLeft", 2},
+        {"UIInterfaceOrientationLandscapeRight", 1},
+    };
+    std::string list;
+    if (!InfoPlist_GetOwnValue("UISupportedInterfaceOrientations", &list)) return 15;
+    int mask = 0;
+    std::stringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        size_t first = item.find_first_not_of(" \t"), last = item.find_last_not_of(" \t");
+        if (first == std::string::npos) continue;
+        item = item.substr(first, last - first + 1);
+        for (const Name& entry : NAMES)
+            if (item == entry.name) mask |= entry.bit;
+    }
+    return mask != 0 ? mask : 15;
+}
+
+// The view follows the window's size in points and pixels.
+static void WindowResized()
+{
+    int w, h, pixelsW, pixelsH;
+    GameWindow_GetSize(&w, &h, &pixelsW, &pixelsH);
+    EAGLView_SetSize(w, h, w > 0 ? (float)pixelsW / (float)w : 1.0f);
+    ES2Renderer_ResizeFromLayer(pixelsW, pixelsH);
+}
+
+bool AppDelegate_DidFinishLaunching(bool windowed)
+{
+    AllowedOrientations = ReadAllowedOrientations();
+    EAGLView_Init();
+    bool made = false;
+    if (windowed && GameWindow_Create(Display_Width, Display_Height)) {
+        made = ES2Renderer_Init(&GameWindow_Surface);
+        if (made) WindowResized();
+    } else {
+        if (windowed) dbg_csol->Output("Drawing offscreen\n");
+        made = ES2Renderer_Init(&Renderer_OffscreenSurface);
+        EAGLView_SetSize(Display_Width, Display_Height, 1.0f);
+    }
+    if (!made) return false;
+    EAGLView_StartAnimation();
+    dbg_csol->Output(" * * * * * * Register  audio Interruption callback * * * *\n");
+    return true;
+}
+
+void AppDelegate_WillResignActive()
+{
+    // One pause event however often the focus is lost again.
+    if (!g_active) return;
+    g_active = false;
+    PlatformServices_RegisterPause();
+    EAGLView_StopAnimation();
+}
+
+void AppDelegate_DidBecomeActive()
+{
+    if (g_active) return;
+    g_active = true;
+    EAGLView_StartAnimation();
+}
+
+void AppDelegate_WillTerminate()
+{
+    dbg_csol->Output("appWillTerminate!\n");
+    EAGLView_StopAnimation();
+    g_terminated = true;
+}
+
+bool AppDelegate_IsActive() { return g_active; }
+bool AppDelegate_Terminated() { return g_terminated; }
+
+void AppDelegate_HandleEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_QUIT) {
+        AppDelegate_WillTerminate();
+        return;
+    }
+    if (event.type != SDL_WINDOWEVENT) {
+        EAGLView_HandleEvent(event);
+        return;
+    }
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST: AppDelegate_WillResignActive(); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: AppDelegate_DidBecomeActive(); break;
+    case SDL_WINDOWEVENT_CLOSE: AppDelegate_WillTerminate(); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (GameWindow_Exists()) WindowResized();
+        break;
+    default: break;
+    }
+}
+
+void AppDelegate_PumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) AppDelegate_HandleEvent(event);
+}
+
+int AppDelegate_Run()
+{
+    bool windowed = GameWindow_Exists();
+    while (!g_terminated) {
+        if (windowed) AppDelegate_PumpEvents();
+        if (g_terminated) break;
+        if (!EAGLView_IsAnimating()) {
+            // Frames are stopped: wait for the window to come back.
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
+        EAGLView_DrawView();
+        if (ES2Renderer_StartFailed()) break;
+        if (StartupState == 10 && !Run_MainLoop) break;
+    }
+    IO_CloseRecordFile();
+    if (ES2Renderer_StartFailed()) return 1;
+    return New_Room == -400 ? 1 : 0;
+}
+
+void Runner_PauseAudio(bool suspend)
+{
+    Audio_PauseAll();
+    Audio_PauseLegacyMusic();
+    if (suspend) Audio_Suspend();
+}
+
+void Runner_ResumeAudio()
+{
+    Audio_Resume();
+    Audio_ResumeAll();
+    Audio_ResumeLegacyMusic();
+}
+
+void AppDelegate_HandleInterruption(int type)
+{
+    dbg_csol->Output("Session interrupted > --- %s ---\n", type == 1 ? "Begin Interruption" : "End Interruption");
+    if (type == 1) {
+        g_savedALContext = alcGetCurrentContext();
+        Runner_PauseAudio(true);
+        alcMakeContextCurrent(nullptr);
+    } else if (type == 0) {
+        alcMakeContextCurrent(g_savedALContext);
+        Runner_ResumeAudio();
+    }
+}
+
+void AppDelegate_Reset()
+{
+    AllowedOrientations = 15;
+    g_active = true;
+    g_terminated = false;
+    g_savedALContext = nullptr;
+}

@@ -1,0 +1,24 @@
+// The platform's per-step service: see the header.
+#include "host/PlatformServices.h"
+
+#include "core/Console.h"
+
+static bool g_pauseRegistered, g_paused;
+
+void PlatformServices_RegisterPause() { g_pauseRegistered = true; }
+
+void PlatformServices_Step()
+{
+    if (g_pauseRegistered) {
+        dbg_csol->Output("Pause event has been registered for this frame\n");
+        g_paused = true;
+        g_pauseRegistered = false;
+    } else if (g_paused) {
+        dbg_csol->Output("Pause event has been unregistered\n");
+        g_paused = false;
+    }
+}
+
+bool PlatformServices_IsPaused() { return g_paused; }
+
+void PlatformServices_Reset() { g_pauseRegistered = g_paused = false; }

@@ -1,0 +1,340 @@
+// The window's events pushed into SDL's queue, handled by the application
+// delegate's pump, and the input state the next step sees.
+#include "host/EAGLView.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/AppDelegate.h"
+#include "host/PlatformServices.h"
+#include "world/IO_Main.h"
+
+namespace {
+
+int64_t g_now;
+int64_t FakeClock() { return g_now; }
+
+struct ViewTest : ::testing::Test {
+    static void SetUpTestSuite() { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+    void SetUp() override
+    {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        IO_Reset();
+        g_now = 50000000;
+        IO_SetClock(FakeClock);
+        EAGLView_Init();
+        // Fingers arrive as fractions of the view: 1000 points makes them
+        // thousandths.
+        EAGLView_SetSize(1000, 1000, 1.0f);
+        AppDelegate_Reset();
+        PlatformServices_Reset();
+        IO_Init();
+        IO_Update();
+    }
+    void TearDown() override
+    {
+        EAGLView_Init();
+        IO_Reset();
+    }
+
+    // One frame: the events handled, the view's poll, then the step's input update.
+    void Frame()
+    {
+        g_now += 16667;
+        AppDelegate_PumpEvents();
+        EAGLView_UpdateTouches();
+        IO_Update();
+    }
+
+    static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+    static void Finger(uint32_t type, int64_t finger, double x, double y)
+    {
+        SDL_Event event = {};
+        event.type = type;
+        event.tfinger.touchId = 1;
+        event.tfinger.fingerId = finger;
+        event.tfinger.x = (float)(x / 1000.0);
+        event.tfinger.y = (float)(y / 1000.0);
+        Push(event);
+    }
+    static void Down(int64_t finger, double x, double y) { Finger(SDL_FINGERDOWN, finger, x, y); }
+    static void Move(int64_t finger, double x, double y) { Finger(SDL_FINGERMOTION, finger, x, y); }
+    static void Up(int64_t finger) { Finger(SDL_FINGERUP, finger, 0, 0); }
+
+    static void Key(int32_t key, bool down)
+    {
+        SDL_Event event = {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        Push(event);
+    }
+    static void MouseButton(uint8_t button, bool down, int x, int y)
+    {
+        SDL_Event event = {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = button;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        Push(event);
+    }
+    static void Window(uint8_t what)
+    {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        Push(event);
+    }
+};
+
+std::string Button(int button, int device)
+{
+    std::string s;
+    s += IO_ButtonCheck(button, device) ? 'd' : '-';
+    s += IO_ButtonCheckPressed(button, device) ? 'p' : '-';
+    s += IO_ButtonCheckReleased(button, device) ? 'r' : '-';
+    return s;
+}
+
+std::string KeyState(int key)
+{
+    std::string s;
+    s += IO_KeyCheck(key) ? 'd' : '-';
+    s += IO_KeyCheckPressed(key) ? 'p' : '-';
+    s += IO_KeyCheckReleased(key) ? 'r' : '-';
+    return s;
+}
+
+TEST_F(ViewTest, EachFingerHoldsTheFirstFreeDeviceUntilAFrameSeesItLifted)
+{
+    Down(11, 10.7, 20.2);
+    Frame();
+    EXPECT_EQ(IO_MouseX, 10);
+    EXPECT_EQ(IO_MouseY, 20);
+    EXPECT_EQ(Button(1, 0), "dp-");
+    EXPECT_EQ(IO_TouchInput[0].device, 0);
+    Down(22, 300, 400);
+    Frame();
+    EXPECT_EQ(IO_DeviceMouseX[1], 300);
+    EXPECT_EQ(IO_MouseX, 10);
+    EXPECT_EQ(Button(1, 0), "d--");
+    EXPECT_EQ(Button(1, 1), "dp-");
+    Move(22, 310, 410);
+    Up(11);
+    Frame();
+    EXPECT_EQ(IO_DeviceMouseY[1], 410);
+    EXPECT_EQ(Button(1, 0), "--r");
+    EXPECT_EQ(Button(1, 1), "d--");
+    // Device 0 is free again; a new finger takes it (late enough to be no double tap).
+    g_now += 1000000;
+    Down(33, 1, 2);
+    Frame();
+    EXPECT_EQ(Button(1, 0), "dp-");
+    EXPECT_EQ(IO_MouseY, 2);
+}
+
+TEST_F(ViewTest, TouchRecordsMarkTheFirstFrameAndScaleToPixels)
+{
+    EAGLView_SetSize(1000, 1000, 2.0f);
+    Down(5, 10.7, 20.2);
+    AppDelegate_PumpEvents();
+    EXPECT_EQ(IO_DeviceMouseX[0], 20);
+    EXPECT_EQ(IO_DeviceMouseY[0], 40);
+    EAGLView_UpdateTouches();
+    EXPECT_EQ(IO_TouchInput[0].state, (int32_t)0x80000003u);
+    EXPECT_EQ(IO_TouchInput[0].x, 20);
+    EAGLView_UpdateTouches();
+    EXPECT_EQ(IO_TouchInput[0].state, (int32_t)0x80000002u);
+}
+
+TEST_F(ViewTest, TwoQuickTapsGiveButtonOneThenButtonTwo)
+{
+    Down(1, 5, 5);
+    Frame();
+    EXPECT_EQ(Button(1, 0), "dp-");
+    Up(1);
+    Frame();
+    EXPECT_EQ(Button(1, 0), "--r");
+    Down(2, 5, 5);
+    Frame();
+    EXPECT_EQ(Button(2, 0), "dp-");
+    Up(2);
+    Frame();
+    EXPECT_EQ(Button(2, 0), "--r");
+}
+
+TEST_F(ViewTest, FingersOnAVirtualKeyDriveItsKey)
+{
+    IO_VirtualKey* entry = IO_VirtualKeyAlloc();
+    *entry = {1, entry->index, 100, 100, 150, 150, 50, 50, 0, 0, 37, 0};
+    Down(7, 120, 130);
+    Frame();
+    EXPECT_EQ(KeyState(37), "-p-");
+    Frame();
+    EXPECT_EQ(KeyState(37), "d--");
+    Move(7, 10, 10);  // slides off the key
+    Frame();
+    EXPECT_EQ(KeyState(37), "--r");
+    Up(7);
+    Frame();
+    Frame();
+    EXPECT_EQ(KeyState(37), "---");
+}
+
+TEST_F(ViewTest, FingersBeyondTenDevicesAndSixtyFourSlots)
+{
+    for (int finger = 1; finger <= 70; finger++) Down(finger, finger, 0);
+    Frame();
+    for (int device = 0; device < IO_DEVICE_COUNT; device++) EXPECT_EQ(Button(1, device), "dp-") << device;
+    EXPECT_EQ(IO_DeviceMouseX[9], 10);
+    // Frame() consumed the records; the next poll writes one per held slot.
+    EAGLView_UpdateTouches();
+    int live = 0;
+    for (const IO_Touch& touch : IO_TouchInput) live += (touch.state & (int32_t)0x80000000u) != 0;
+    EXPECT_EQ(live, 64);
+    EXPECT_EQ(IO_TouchInput[63].x, 64);
+    EXPECT_EQ(IO_TouchInput[63].device, -1);
+}
+
+TEST_F(ViewTest, TheMouseIsDeviceZeroAndAFingerTakesTheNextWhileItsButtonIsHeld)
+{
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 200;
+    motion.motion.y = 300;
+    Push(motion);
+    MouseButton(SDL_BUTTON_LEFT, true, 200, 300);
+    Frame();
+    EXPECT_EQ(IO_MouseX, 200);
+    EXPECT_EQ(IO_MouseY, 300);
+    EXPECT_EQ(Button(1, 0), "dp-");
+    Down(1, 50, 60);
+    MouseButton(SDL_BUTTON_RIGHT, true, 210, 300);
+    Frame();
+    EXPECT_EQ(Button(1, 1), "dp-");
+    EXPECT_EQ(Button(2, 0), "dp-");
+    EXPECT_EQ(IO_MouseX, 210);
+    MouseButton(SDL_BUTTON_LEFT, false, 210, 300);
+    MouseButton(SDL_BUTTON_RIGHT, false, 210, 300);
+    SDL_Event wheel = {};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    Push(wheel);
+    Frame();
+    EXPECT_EQ(Button(1, 0), "--r");
+    EXPECT_EQ(Button(2, 0), "--r");
+    EXPECT_TRUE(IO_WheelUp(0));
+    Frame();
+    EXPECT_FALSE(IO_WheelUp(0));
+    // Mouse events SDL makes from fingers are left to the fingers.
+    motion.motion.which = SDL_TOUCH_MOUSEID;
+    motion.motion.x = 5;
+    Push(motion);
+    Frame();
+    EXPECT_EQ(IO_MouseX, 210);
+}
+
+TEST_F(ViewTest, KeysReachTheKeyStateInGameKeyCodes)
+{
+    struct Case {
+        int32_t sdl;
+        int code;
+    };
+    const Case cases[] = {{SDLK_LEFT, 37}, {SDLK_a, 65}, {SDLK_7, 55}, {SDLK_F1, 112},    {SDLK_F11, 128},
+                          {SDLK_F12, 129}, {SDLK_KP_0, 96}, {SDLK_KP_9, 105}, {SDLK_RETURN, 13}, {SDLK_ESCAPE, 27}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Key(c.sdl, true);
+        Frame();
+        EXPECT_EQ(KeyState(c.code), "dp-");
+        EXPECT_EQ(IO_GetLastKey(), c.code);
+        EXPECT_EQ(IO_GetCurrentKey(), c.code);
+        Frame();
+        EXPECT_EQ(KeyState(c.code), "d--");
+        Key(c.sdl, false);
+        Frame();
+        EXPECT_EQ(KeyState(c.code), "--r");
+        EXPECT_EQ(IO_GetCurrentKey(), 0);
+    }
+}
+
+TEST_F(ViewTest, ASideModifierAlsoHoldsItsGenericKeyWhileEitherSideIsDown)
+{
+    Key(SDLK_LSHIFT, true);
+    Key(SDLK_RCTRL, true);
+    Frame();
+    EXPECT_EQ(KeyState(160), "dp-");
+    EXPECT_EQ(KeyState(16), "dp-");
+    EXPECT_EQ(KeyState(163), "dp-");
+    EXPECT_EQ(KeyState(17), "dp-");
+    Key(SDLK_RSHIFT, true);
+    Key(SDLK_LSHIFT, false);
+    Frame();
+    EXPECT_EQ(KeyState(16), "d--");
+    Key(SDLK_RSHIFT, false);
+    Frame();
+    EXPECT_EQ(KeyState(16), "--r");
+}
+
+TEST_F(ViewTest, TheKeyMapAppliesToKeyboardKeys)
+{
+    IO_SetKeyMap(65, 37);
+    Key(SDLK_a, true);
+    Frame();
+    EXPECT_EQ(KeyState(37), "dp-");
+    EXPECT_EQ(KeyState(65), "---");
+}
+
+TEST_F(ViewTest, TypedTextFillsTheKeyboardStringAndBackspaceTakesOneOff)
+{
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    strcpy(text.text.text, "h\xC3\xA9!");
+    Push(text);
+    Frame();
+    EXPECT_STREQ(IO_GetKeyboardString(), "h\xC3\xA9!");
+    EXPECT_EQ(IO_GetLastChar(), '!');
+    Key(SDLK_BACKSPACE, true);
+    Key(SDLK_BACKSPACE, false);
+    Key(SDLK_BACKSPACE, true);
+    Frame();
+    EXPECT_STREQ(IO_GetKeyboardString(), "h");
+}
+
+TEST_F(ViewTest, LosingFocusStopsFramesWithOnePauseEventAndRegainingItRestarts)
+{
+    EAGLView_StartAnimation();
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    AppDelegate_PumpEvents();
+    EXPECT_FALSE(EAGLView_IsAnimating());
+    PlatformServices_Step();
+    EXPECT_TRUE(PlatformServices_IsPaused());
+    PlatformServices_Step();
+    EXPECT_FALSE(PlatformServices_IsPaused());
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    AppDelegate_PumpEvents();
+    EXPECT_TRUE(EAGLView_IsAnimating());
+    PlatformServices_Step();
+    EXPECT_FALSE(PlatformServices_IsPaused());
+    Window(SDL_WINDOWEVENT_CLOSE);
+    AppDelegate_PumpEvents();
+    EXPECT_TRUE(AppDelegate_Terminated());
+    EXPECT_FALSE(EAGLView_IsAnimating());
+}
+
+TEST_F(ViewTest, AnimationFrameIntervalIgnoresValuesBelowOne)
+{
+    EAGLView_SetAnimationFrameInterval(0);
+    EXPECT_EQ(EAGLView_AnimationFrameInterval(), 1);
+    EAGLView_SetAnimationFrameInterval(3);
+    EXPECT_EQ(EAGLView_AnimationFrameInterval(), 3);
+}
+
+}  // namespace
