@@ -5,6 +5,8 @@
 #include <AL/alc.h>
 #include <SDL2/SDL.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -16,15 +18,48 @@
 #include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
 #include "host/InfoPlist.h"
+#include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
+#include "host/RunnerStartUp.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
 
 int AllowedOrientations = 15;
 
+static std::string g_switches, g_gameFile, g_arguments;
 static bool g_active = true;
 static bool g_terminated;
 static ALCcontext* g_savedALContext;
+
+// The game goes last as -game, so switches such as -debug, which count only
+// before the game path is known, work after it too.
+static void ComposeArguments()
+{
+    g_arguments = g_switches + (g_switches.empty() ? "" : " ") + "-game \"" + g_gameFile + "\"";
+    Runner_GameFromBundle = false;
+    Runner_PlatformArguments = g_arguments.c_str();
+}
+
+void AppDelegate_SetCommandLine(const char* switches, const char* gameFilePath)
+{
+    g_switches = switches;
+    g_gameFile = gameFilePath;
+    ComposeArguments();
+}
+
+void AppDelegate_SetGameFile(const char* gameFilePath)
+{
+    g_gameFile = gameFilePath;
+    ComposeArguments();
+    size_t cut = g_gameFile.rfind('/');
+    if (cut != std::string::npos) Platform_SetBundleDirectory(cut == 0 ? "/" : g_gameFile.substr(0, cut).c_str());
+}
+
+bool AppDelegate_GameFileExists()
+{
+    struct stat info;
+    return stat(g_gameFile.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 // The orientations the settings list; none listed allows all four.
 static int ReadAllowedOrientations()

@@ -14,6 +14,13 @@ union SDL_Event;
 // 8 portrait upside down. 15 before launch, then from the app settings.
 extern int AllowedOrientations;
 
+// The runner's command line: the switches and the game file (run with
+// "-game", last). The game file can be replaced before the runner starts
+// (a downloaded package); its folder then becomes the bundle.
+void AppDelegate_SetCommandLine(const char* switches, const char* gameFilePath);
+void AppDelegate_SetGameFile(const char* gameFilePath);
+bool AppDelegate_GameFileExists();
+
 // Launch: settings, the view, the renderer over a window (when windowed and
 // one can be made) or offscreen, the frame clock started; false when no
 // renderer can be made.

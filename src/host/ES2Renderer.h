@@ -56,5 +56,13 @@ bool ES2Renderer_StartFailed();
 void ES2Renderer_SetClock(double (*seconds)(), void (*sleep)(int64_t microseconds));
 double ES2Renderer_GetTimeInSeconds();
 
+// The development download's host ("-devhost HOST[:PORT]", port 51268 by
+// default): without one the download states are never entered. With one,
+// the game file missing or the app setting "TNTargetRunner" takes the path:
+// the package "GameAssetsIOS.zip" fetched from the host into the host's
+// own save folder ("development-0"), unpacked into its "game" folder, and
+// "game/assets/game.ios" run; a failure says so and starts over.
+void ES2Renderer_SetDevelopmentHost(const char* hostAndPort);
+
 // Every state back to program start (tests).
 void ES2Renderer_Reset();

@@ -14,6 +14,7 @@
 #include "audio/SoundHardware.h"
 #include "core/Error.h"
 #include "host/AppDelegate.h"
+#include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
 #include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
@@ -40,6 +41,8 @@ static const char HELP[] =
     "  -profiledump FILE N    writes the profiler's capture to FILE about every N seconds\n"
     "  -debug, -audiodebug    set the debug-overlay flags (nothing draws the overlay yet)\n"
     "  -noaudio               audio off (acts once the audio engine is built)\n"
+    "  -devhost HOST[:PORT]   development: when the game file is missing, or the app settings name\n"
+    "                         TNTargetRunner, fetch GameAssetsIOS.zip from http://HOST:PORT (51268)\n"
     "  -intel, -networkdebug  accepted; act once graphics and networking are built\n"
     "  -oldexec -exit TEXT -dir TEXT -software -vanillaGFX -output FILE -debugoutput FILE -sleepmargin N\n"
     "  -multivb -novb -compresstextures -manualvsync -nodirectinput -nosteamrestart\n"
@@ -47,11 +50,16 @@ static const char HELP[] =
     "Saves go to $LOOMCRAFT_SAVE_DIR/NAME-ID (default $XDG_DATA_HOME/loomcraft, else\n"
     "~/.local/share/loomcraft), one folder per game, named from the game's header.\n";
 
-// Each argument as one token of the runner's command line.
+// Each argument as one token of the runner's command line; "-devhost HOST"
+// is the host's own and goes to the renderer instead.
 static std::string JoinArguments(int first, int argc, char** argv)
 {
     std::string line;
     for (int i = first; i < argc; i++) {
+        if (strcmp(argv[i], "-devhost") == 0 && i + 1 < argc) {
+            ES2Renderer_SetDevelopmentHost(argv[++i]);
+            continue;
+        }
         if (!line.empty()) line += ' ';
         line += '"';
         line += argv[i];
@@ -98,12 +106,7 @@ int main(int argc, char** argv)
         size_t cut = game.rfind('/');
         Platform_SetBundleDirectory(cut == std::string::npos ? "." : cut == 0 ? "/" : game.substr(0, cut).c_str());
     }
-    // The game goes last as -game, so switches such as -debug, which count
-    // only before the game path is known, work after it too.
-    std::string arguments = JoinArguments(2, argc, argv);
-    arguments += std::string(arguments.empty() ? "" : " ") + "-game \"" + game + "\"";
-    Runner_GameFromBundle = false;
-    Runner_PlatformArguments = arguments.c_str();
+    AppDelegate_SetCommandLine(JoinArguments(2, argc, argv).c_str(), game.c_str());
     InfoPlist_Load(game.c_str());
     // A window when there is a display; offscreen otherwise.
     if (!AppDelegate_DidFinishLaunching(GameWindow_DisplayPresent())) return 1;

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <zip.h>
+
+#include "TestHttpServer.h"
 #include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
 #include "host/PlatformPaths.h"
@@ -409,6 +412,42 @@ TEST_F(MainTest, WithoutADisplayTheDemoRunsOffscreen)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.CountWith("Window "), 0) << run.output;
     EXPECT_EQ(run.CountWith("the last room is done: game_end"), 1) << run.output;
+}
+
+// The development download: only with the developer's switch naming the
+// host; the package's assets/game.ios then runs in place of the missing
+// game file.
+TEST_F(MainTest, AMissingGameIsDownloadedOnlyFromTheHostTheSwitchNames)
+{
+    RunResult plain = Run({"missing.ios"});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.CountWith("Download"), 0) << plain.output;
+
+    std::filesystem::create_directory(Path("served"));
+    std::vector<uint8_t> game = RoomGame().Build();
+    int error = 0;
+    zip_t* archive = zip_open(Path("served/GameAssetsIOS.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_GE(zip_file_add(archive, "assets/game.ios", zip_source_buffer(archive, game.data(), game.size(), 0), 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    TestHttpServer server(Path("served"));
+    ASSERT_GT(server.port, 0);
+    RunResult run = Run({"missing.ios", "-headless", "-devhost", "127.0.0.1:" + std::to_string(server.port)});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.CountWith("Download: Downloaded: Expanding..."), 1) << run.output;
+    EXPECT_EQ(run.CountWith("room created"), 1) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(Path("save/development-0/game/assets/game.ios")));
+
+    // A download that ends in an error is never unpacked; the start-up tries
+    // again (until the time-out here ends it).
+    std::filesystem::remove(Path("served/GameAssetsIOS.zip"));
+    std::filesystem::remove_all(Path("save/development-0/game"));
+    RunResult failed = Run({"missing.ios", "-devhost", "127.0.0.1:" + std::to_string(server.port)}, "",
+                           {"timeout", "3"});
+    EXPECT_EQ(failed.status, 124) << failed.output;
+    EXPECT_GE(failed.CountWith("Download: Error, will retry..."), 1) << failed.output;
+    EXPECT_EQ(failed.CountWith("Expanding"), 0) << failed.output;
+    EXPECT_EQ(failed.CountWith("InitRunner"), 0) << failed.output;
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The development download: a game package fetched over HTTP into a file
+// while frames go on (one non-blocking transfer, advanced by each poll), and
+// its unpacking. Used only when the developer names the host on the command
+// line. Archive entries are written only inside the folder they unpack into:
+// absolute names, ".." components and links are refused. Main thread only.
+#pragma once
+
+enum AssetDownloadState { ASSET_DOWNLOAD_IDLE, ASSET_DOWNLOAD_RUNNING, ASSET_DOWNLOAD_DONE, ASSET_DOWNLOAD_FAILED };
+
+// Starts fetching url into the file at path (a transfer in flight is
+// cancelled first); false when it cannot start (the reason is logged).
+bool AssetDownload_Start(const char* url, const char* path);
+// Advances the transfer; its state. A transfer that ended with an error,
+// or with an HTTP status of 400 or more, has failed (its file is removed).
+AssetDownloadState AssetDownload_Poll();
+// Bytes received over bytes expected, 0 while unknown.
+float AssetDownload_Progress();
+// The failure's text ("" before one).
+const char* AssetDownload_Error();
+void AssetDownload_Cancel();
+
+// Unpacks the zip archive into folder (made as needed); the number of
+// entries written, 0 when the archive cannot be read or an entry is
+// refused (nothing more is written after a refused entry).
+int Runner_Unzip(const char* zipPath, const char* folder);

@@ -1,0 +1,119 @@
+// The application delegate's launch, its settings and the audio
+// interruption hook.
+#include "host/AppDelegate.h"
+
+#include <AL/alc.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/IniFile.h"
+#include "host/EAGLView.h"
+#include "host/ES2Renderer.h"
+#include "host/InfoPlist.h"
+#include "load/Runner_Form.h"
+
+namespace {
+
+struct AppDelegateTest : ::testing::Test {
+    IniFile* savedOptions = nullptr;
+
+    void SetUp() override
+    {
+        savedOptions = RunnerIni.ini;
+        RunnerIni.ini = nullptr;
+        AppDelegate_Reset();
+        ES2Renderer_Reset();
+    }
+    void TearDown() override
+    {
+        delete RunnerIni.ini;
+        RunnerIni.ini = savedOptions;
+        InfoPlist_LoadFromString(nullptr);
+        AppDelegate_Reset();
+        ES2Renderer_Reset();
+        EAGLView_Init();
+    }
+    void Options(const char* text)
+    {
+        delete RunnerIni.ini;
+        RunnerIni.ini = new IniFile();
+        RunnerIni.ini->OpenFromString(text);
+    }
+};
+
+TEST_F(AppDelegateTest, SettingsFallBackToTheOptionsFileWhenMissingOrEmpty)
+{
+    // The ini reader takes one pair of quotes off by itself: "" is an empty
+    // value, and '"abc"' reaches the lookup as "abc".
+    InfoPlist_LoadFromString("[Info]\nEmpty=\"\"\nOwn=mine\n");
+    std::string value = "unchanged";
+    // No options file: the settings' own value, even an empty one.
+    EXPECT_TRUE(InfoPlist_GetValue("Empty", &value));
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(InfoPlist_GetValue("Missing", &value));
+    Options("[iOS]\nEmpty='\"abc\"'\nMissing='\"'\nOwn=theirs\nPlain=x\n");
+    struct Case {
+        const char* key;
+        bool found;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Empty", true, "abc"},   // quotes taken off
+        {"Missing", true, "\""},  // a lone quote stays
+        {"Own", true, "mine"},    // the settings win
+        {"Plain", true, "x"},
+        {"Nowhere", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        value.clear();
+        EXPECT_EQ(InfoPlist_GetValue(c.key, &value), c.found);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST_F(AppDelegateTest, LaunchReadsTheAllowedOrientationsAndStartsFramesOffscreen)
+{
+    struct Case {
+        const char* settings;
+        int mask;
+    };
+    const Case cases[] = {
+        {"[Info]\nUISupportedInterfaceOrientations = UIInterfaceOrientationLandscapeLeft, "
+         "UIInterfaceOrientationLandscapeRight\n",
+         3},
+        {"[Info]\nUISupportedInterfaceOrientations=UIInterfaceOrientationPortrait,Other\n", 4},
+        {"[Info]\nUISupportedInterfaceOrientations=Other\n", 15},  // none listed: all four
+        {"", 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        InfoPlist_LoadFromString(c.settings);
+        ES2Renderer_Reset();
+        ASSERT_TRUE(AppDelegate_DidFinishLaunching(false));
+        EXPECT_EQ(AllowedOrientations, c.mask);
+        EXPECT_TRUE(EAGLView_IsAnimating());
+        EXPECT_EQ(Renderer_FrameRate, 60);
+    }
+}
+
+// The context current when the interruption began is current again when
+// it ends; none is current in between.
+TEST_F(AppDelegateTest, AnAudioInterruptionRestoresTheContextItFound)
+{
+    ALCcontext* previous = alcGetCurrentContext();
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ASSERT_NE(device, nullptr);
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    ASSERT_TRUE(alcMakeContextCurrent(context));
+    AppDelegate_HandleInterruption(1);
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    AppDelegate_HandleInterruption(0);
+    EXPECT_EQ(alcGetCurrentContext(), context);
+    alcMakeContextCurrent(previous);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+
+}  // namespace
