@@ -18,6 +18,7 @@
 int32_t AppSurfaceId = SURFACE_APP_NONE;
 int32_t SurfaceTargets[SURFACE_TARGET_COUNT] = {-1, -1, -1, -1};
 SurfaceHookTable SurfaceHooks;
+AppSurfaceSettingsRecord AppSurfaceSettings;
 
 static const int SURFACE_BUCKETS = 128;
 static const float DEGREES_TO_RADIANS = 0.017453292f;
@@ -320,4 +321,5 @@ void Surface_Reset()
     g_stackTop = 0;
     for (int32_t& target : SurfaceTargets) target = -1;
     AppSurfaceId = SURFACE_APP_NONE;
+    AppSurfaceSettings = AppSurfaceSettingsRecord();
 }

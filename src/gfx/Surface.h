@@ -30,6 +30,19 @@ const int SURFACE_STACK_FRAMES = 36;
 extern int32_t AppSurfaceId;
 extern int32_t SurfaceTargets[SURFACE_TARGET_COUNT];
 
+// The application surface's switches (application_surface_enable and
+// application_surface_draw_enable), the size it gets back when enabled
+// again, and a resize asked of it (surface_resize), which room drawing
+// applies at its next frame. Game start sets these defaults.
+struct AppSurfaceSettingsRecord {
+    uint8_t enabled = 1;
+    uint8_t drawEnabled = 1;
+    int32_t restoreWidth = -1, restoreHeight = -1;
+    uint8_t resizePending = 0;
+    int32_t resizeWidth = -1, resizeHeight = -1;
+};
+extern AppSurfaceSettingsRecord AppSurfaceSettings;
+
 // What surfaces ask of room drawing: the view of a target in the layer
 // model (through the default camera), whether the GUI events are being
 // drawn, and the whole-window projection a reset target restores then.

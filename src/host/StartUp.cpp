@@ -11,6 +11,7 @@
 #include "data/GameHeader.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
+#include "draw/Room_Draw.h"
 #include "draw/Room_Views.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/BuiltinImages.h"
@@ -177,7 +178,18 @@ static int CreateWhiteTexture()
 
 static void EndFrame(bool present) { End_Frame(present ? 1 : 0); }
 static void DisplayReset() { GR_D3D_Reset(); }
-static void GameStartDisplay() { GR_SetTextureInterpolation(GR_InterpolationOption); }
+// A new game: texture interpolation from the options, and no resize of the
+// application surface pending.
+static void GameStartDisplay()
+{
+    GR_SetTextureInterpolation(GR_InterpolationOption);
+    AppSurfaceSettings.resizePending = 0;
+    AppSurfaceSettings.resizeWidth = AppSurfaceSettings.resizeHeight = -1;
+}
+
+// The step's room drawing and the room's look between frames.
+static void LayersUpdateScrolling() { Layers_UpdateScrolling(Current_Room); }
+static void ScrollBackgrounds() { Room_ScrollBackgrounds(Current_Room); }
 
 // Both sound systems' tick once a frame.
 static void AudioUpdate(int64_t) { Audio_Update(); }
@@ -270,6 +282,7 @@ void StartUp_InstallHooks()
     GraphicsHooks.freeSurfaces = Surface_FreeAll;
     SurfaceHooks.setViewArea = Room_SetViewArea;
     SurfaceHooks.resetProjection = Room_ResetProjection;
+    SurfaceHooks.guiPass = Room_InGUIPass;
     BuiltinImages_Init(BuiltinImages_Table());
     FormHooks.graphicsInit = GraphicsInit;
     FormHooks.displaySetAll = DisplaySetAll;
@@ -301,6 +314,9 @@ void StartUp_InstallHooks()
     BuiltinVariables_SetHooks(&variables);
     RunHooks.instanceMovement = InstanceMovement;
     RunHooks.particlesUpdate = ParticleSystem_UpdateAll;
+    RunHooks.layersUpdateScrolling = LayersUpdateScrolling;
+    RunHooks.drawRoom = DrawRoom;
+    RunHooks.scrollBackgrounds = ScrollBackgrounds;
     RunHooks.roomStarted = RoomStarted;
     RunHooks.roomEnded = RoomEnded;
     RunHooks.layerAddInstance = LayerAddInstance;

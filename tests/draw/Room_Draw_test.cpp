@@ -1,0 +1,305 @@
+// Golden frames: small games from the writer run through the runner's start
+// and frames on the offscreen screen, then the screen is read back. Every
+// sprite is a flat 16 x 16 square and the probes lie inside flat areas, so
+// the expected colours follow from the fixture alone.
+#include "draw/Room_Draw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GLTestContext.h"
+#include "gfx/Graphics_Window.h"
+#include "gfx/Surface.h"
+#include "host/ES2Renderer.h"
+#include "host/StartUp.h"
+#include "load/LoaderTestSupport.h"
+#include "room/Room.h"
+#include "world/RoomStartEnd.h"
+#include "world/Run.h"
+#include "world/Variable_BuiltIn.h"
+
+namespace {
+
+const int WINDOW = 64;
+const int SQUARE = 16;
+// Colour words (red in the low byte) of the sprites, by sprite index.
+const uint32_t RED = 0xFF0000FFu, GREEN = 0xFF00FF00u, BLUE = 0xFFFF0000u, YELLOW = 0xFF00FFFFu;
+const uint32_t SPRITE_COLOURS[] = {RED, GREEN, BLUE, YELLOW};
+const int SPRITE_RED = 0, SPRITE_GREEN = 1, SPRITE_BLUE = 2, SPRITE_YELLOW = 3;
+// The room colour as the room stores it (0xBBGGRR) and as the screen shows it.
+const uint32_t ROOM_COLOUR = 0x996633u;
+const uint32_t ROOM_PIXEL = 0xFF000000u | ROOM_COLOUR;
+
+const uint32_t LEGACY_VERSION = 1, LAYER_VERSION = 2;
+
+class RoomDrawTest : public loadertest::LoaderTest {
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        ES2Renderer_Reset();
+        GR_Window_Reset();
+        StartUp_InstallHooks();
+        FormHooks.registerBuiltins = loadertest::RegisterOnce;
+    }
+
+    void TearDown() override
+    {
+        EndGame();
+        LoaderTest::TearDown();
+        RoomDraw_Reset();
+        GraphicsDevice_Reset();
+        GR_Window_Reset();
+        ES2Renderer_Reset();
+        HeadlessGL_BindScreen();
+    }
+
+    // A game of one 64 x 64 window whose four sprites are flat squares on
+    // one texture page, and one object per sprite at the given depths.
+    static gamebuild::GameFile Game(uint32_t version, const std::vector<int>& depths = {10, 0, -10, 0})
+    {
+        gamebuild::GameFile file;
+        file.header.versionWord = version;
+        file.header.windowWidth = file.header.windowHeight = WINDOW;
+        const int count = (int)(sizeof SPRITE_COLOURS / sizeof SPRITE_COLOURS[0]);
+        std::vector<uint32_t> page(count * SQUARE * SQUARE);
+        for (int y = 0; y < SQUARE; y++) {
+            for (int x = 0; x < count * SQUARE; x++) page[y * count * SQUARE + x] = SPRITE_COLOURS[x / SQUARE];
+        }
+        file.textures.push_back({0, gamebuild::PngImage(count * SQUARE, SQUARE, 0, page)});
+        for (int i = 0; i < count; i++) {
+            gamebuild::FilePageEntry entry;
+            entry.x = (int16_t)(i * SQUARE);
+            entry.w = entry.h = entry.cropWidth = entry.cropHeight = entry.fullWidth = entry.fullHeight = SQUARE;
+            file.pageEntries.push_back(entry);
+            gamebuild::FileSprite sprite;
+            sprite.name = "spr_" + std::to_string(i);
+            sprite.width = sprite.height = SQUARE;
+            sprite.bboxRight = sprite.bboxBottom = SQUARE - 1;
+            sprite.countAfter = version > 1;
+            sprite.frames = {i};
+            file.sprites.push_back(sprite);
+            gamebuild::FileObject object;
+            object.name = "obj_" + std::to_string(i);
+            object.spriteWord = (uint32_t)i;
+            object.depth = depths[i];
+            file.objects.push_back(object);
+        }
+        return file;
+    }
+
+    static gamebuild::FileRoom Room(int width = WINDOW, int height = WINDOW)
+    {
+        gamebuild::FileRoom room;
+        room.name = "rm_test";
+        room.width = width;
+        room.height = height;
+        room.colour = ROOM_COLOUR;
+        return room;
+    }
+
+    // Loads the game with its one room, starts it and runs frames.
+    void Run(gamebuild::GameFile& file, const gamebuild::FileRoom& room, int frames = 1)
+    {
+        file.rooms = {room};
+        file.header.roomOrder = {0};
+        file.header.lastInstanceId = 100100;
+        BuiltinVariables_Init();
+        ASSERT_EQ(Load(file), 0) << LineStarting("Damaged");
+        Run_Start();
+        for (int i = 0; i < frames && Run_MainLoop; i++) TickRunner();
+        ASSERT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
+    }
+
+    // The next case of a table starts from nothing.
+    void Restart()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    static uint32_t Pixel(int x, int y)
+    {
+        HeadlessGL_BindScreen();
+        return GLTest_ScreenPixel(x, y);
+    }
+
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+    };
+
+    static void ExpectPixels(const std::vector<Probe>& probes)
+    {
+        for (const Probe& probe : probes) {
+            EXPECT_EQ(Pixel(probe.x, probe.y), probe.colour) << "at " << probe.x << ", " << probe.y;
+        }
+    }
+
+    // A layer of a kind (1 background, 2 instances, 3 assets without tiles).
+    static gamebuild::FileLayer Layer(int id, int kind, int depth)
+    {
+        gamebuild::FileLayer layer;
+        layer.name = "layer_" + std::to_string(id);
+        layer.id = id;
+        layer.kind = kind;
+        layer.depth = depth;
+        layer.hasTileList = false;
+        return layer;
+    }
+
+    // Assembled code of one event.
+    static int Code(gamebuild::GameFile& file, const std::string& name, const std::string& text)
+    {
+        int index = file.AddAsm(name, text);
+        EXPECT_GE(index, 0) << name;
+        return index;
+    }
+
+    // action_draw_sprite(sprite, x, y, 0).
+    static std::string DrawSprite(int sprite, int x, int y)
+    {
+        return "push.d 0\nconv.d.v\npush.d " + std::to_string(y) + "\nconv.d.v\npush.d " + std::to_string(x) +
+               "\nconv.d.v\npush.d " + std::to_string(sprite) +
+               "\nconv.d.v\ncall.i action_draw_sprite, 4\npopz.v\n";
+    }
+};
+
+const uint32_t VERSIONS[] = {LEGACY_VERSION, LAYER_VERSION};
+
+TEST_F(RoomDrawTest, AnEmptyRoomIsItsColour)
+{
+    for (uint32_t version : VERSIONS) {
+        SCOPED_TRACE(version);
+        gamebuild::GameFile file = Game(version);
+        Run(file, Room());
+        ExpectPixels({{0, 0, ROOM_PIXEL}, {32, 32, ROOM_PIXEL}, {63, 63, ROOM_PIXEL}});
+        Restart();
+    }
+}
+
+// Red (depth 10) at (8, 8), green (0) at (16, 16), blue (-10) at (24, 24),
+// placed in another order than their depths: the lower depth is in front.
+TEST_F(RoomDrawTest, InstancesOverlapByDepth)
+{
+    const std::vector<Probe> probes = {
+        {10, 10, RED}, {20, 20, GREEN}, {28, 28, BLUE}, {36, 36, BLUE}, {12, 30, ROOM_PIXEL}, {50, 50, ROOM_PIXEL},
+    };
+    for (uint32_t version : VERSIONS) {
+        SCOPED_TRACE(version);
+        gamebuild::GameFile file = Game(version);
+        gamebuild::FileRoom room = Room();
+        room.instances = {{24, 24, SPRITE_BLUE, 100001}, {8, 8, SPRITE_RED, 100002}, {16, 16, SPRITE_GREEN, 100003}};
+        Run(file, room);
+        ExpectPixels(probes);
+        Restart();
+    }
+}
+
+// The layers of a room from the deepest: a background layer without a
+// sprite fills the target, an asset layer's sprite, an instance layer in
+// front of both, and a sprite layer in front of the instance.
+TEST_F(RoomDrawTest, LayersDrawFromTheDeepest)
+{
+    gamebuild::GameFile file = Game(LAYER_VERSION);
+    gamebuild::FileRoom room = Room();
+    room.flags = 2u << 16;
+    room.instances = {{16, 16, SPRITE_GREEN, 100001}};
+    gamebuild::FileLayer fill = Layer(1, 1, 300);
+    fill.background.colour = 0xFF000000u | 0x102030u;
+    gamebuild::FileLayer back = Layer(2, 3, 200);
+    back.sprites = {{"", SPRITE_RED, 8, 8}};
+    gamebuild::FileLayer instances = Layer(3, 2, 100);
+    instances.instances = {100001};
+    gamebuild::FileLayer front = Layer(4, 3, 0);
+    front.sprites = {{"", SPRITE_BLUE, 24, 24}};
+    // Listed out of depth order: the room keeps its layers by depth.
+    room.layerList = {front, fill, instances, back};
+    Run(file, room);
+    ExpectPixels({{10, 10, RED}, {20, 20, GREEN}, {28, 28, BLUE}, {50, 50, 0xFF102030u}, {4, 60, 0xFF102030u}});
+}
+
+// View 0 shows the room from (20, 10): a square at (30, 20) lands at
+// (10, 10) on the screen.
+TEST_F(RoomDrawTest, AViewOffsetMovesTheRoom)
+{
+    for (uint32_t version : VERSIONS) {
+        SCOPED_TRACE(version);
+        gamebuild::GameFile file = Game(version);
+        gamebuild::FileRoom room = Room(128, 128);
+        room.views.resize(1);
+        room.views[0] = {true, 20, 10, WINDOW, WINDOW, 0, 0, WINDOW, WINDOW};
+        room.flags |= 1;  // views enabled
+        room.instances = {{30, 20, SPRITE_RED, 100001}};
+        Run(file, room);
+        ExpectPixels({{12, 12, RED}, {24, 24, RED}, {8, 8, ROOM_PIXEL}, {27, 27, ROOM_PIXEL}, {40, 40, ROOM_PIXEL}});
+        Restart();
+    }
+}
+
+// A room of 32 x 16 in a 64 x 64 window: the application surface has the
+// room's size and is stretched over the window (scales 2 and 4), or kept at
+// its aspect ratio with bars above and below (a 64 x 32 picture at y 16).
+TEST_F(RoomDrawTest, TheApplicationSurfaceIsStretchedOrLetterboxed)
+{
+    struct Case {
+        bool keepAspect;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {false, {{8, 4, ROOM_PIXEL}, {24, 60, ROOM_PIXEL}, {40, 4, RED}, {60, 60, RED}}},
+        {true, {{8, 20, ROOM_PIXEL}, {24, 44, ROOM_PIXEL}, {40, 20, RED}, {60, 44, RED}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keepAspect);
+        gamebuild::GameFile file = Game(LAYER_VERSION);
+        if (c.keepAspect) file.header.infoFlags |= 1u << 4;
+        gamebuild::FileRoom room = Room(32, 16);
+        room.instances = {{16, 0, SPRITE_RED, 100001}};
+        Run(file, room);
+        EXPECT_EQ(Surface_GetWidth(AppSurfaceId), 32);
+        EXPECT_EQ(Surface_GetHeight(AppSurfaceId), 16);
+        ExpectPixels(c.probes);
+        if (c.keepAspect) {
+            EXPECT_NE(Pixel(40, 8), RED);
+            EXPECT_NE(Pixel(40, 56), RED);
+        }
+        Restart();
+    }
+}
+
+// The GUI events draw in window coordinates over the room seen through an
+// offset view; an instance's own draw event replaces its sprite.
+TEST_F(RoomDrawTest, TheGUIIsDrawnOverTheView)
+{
+    for (uint32_t version : VERSIONS) {
+        SCOPED_TRACE(version);
+        gamebuild::GameFile file = Game(version);
+        int gui = Code(file, "gml_Object_obj_gui_Draw_64", DrawSprite(SPRITE_BLUE, 0, 0) + "exit.i\n");
+        int own = Code(file, "gml_Object_obj_own_Draw_0", DrawSprite(SPRITE_YELLOW, 40, 40) + "exit.i\n");
+        gamebuild::FileObject guiObject;
+        guiObject.name = "obj_gui";
+        guiObject.events = {{8, 64, gui}};
+        gamebuild::FileObject ownObject;
+        ownObject.name = "obj_own";
+        ownObject.spriteWord = SPRITE_GREEN;
+        ownObject.events = {{8, 0, own}};
+        file.objects.push_back(guiObject);
+        file.objects.push_back(ownObject);
+        gamebuild::FileRoom room = Room(128, 128);
+        room.views.resize(1);
+        room.views[0] = {true, 8, 8, WINDOW, WINDOW, 0, 0, WINDOW, WINDOW};
+        room.flags |= 1;
+        // Red at room (12, 12), screen (4, 4), partly under the GUI square at
+        // (0, 0); the other object draws yellow at room (40, 40), screen
+        // (32, 32), not its green square at room (60, 60).
+        room.instances = {{12, 12, SPRITE_RED, 100001}, {0, 0, 4, 100002}, {60, 60, 5, 100003}};
+        Run(file, room);
+        ExpectPixels({{8, 8, BLUE}, {18, 18, RED}, {40, 40, YELLOW}, {56, 56, ROOM_PIXEL}});
+        Restart();
+    }
+}
+
+}  // namespace
