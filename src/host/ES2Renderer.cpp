@@ -12,6 +12,7 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/Timing.h"
+#include "gfx/DebugOverlay.h"
 #include "gfx/GLFunctions.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
@@ -290,7 +291,9 @@ int64_t ES2Renderer_RenderTheScene()
     }
     if (GR_PresentRequested && g_surface != nullptr && !g_startFailed) {
         SetCurrentFramebuffer(GR_DefaultFramebuffer);
+        int64_t start = Timing_GetTime();
         g_surface->present();
+        DebugOverlay_PresentTime = Timing_GetTime() - start;
     }
     return Renderer_FrameRate;
 }

@@ -39,7 +39,7 @@ static const char HELP[] =
     "  -record FILE           records the input of every step into FILE\n"
     "  -playback FILE         plays the input back from FILE\n"
     "  -profiledump FILE N    writes the profiler's capture to FILE about every N seconds\n"
-    "  -debug, -audiodebug    set the debug-overlay flags (nothing draws the overlay yet)\n"
+    "  -debug, -audiodebug    the debug overlay's timing bars, its audio view\n"
     "  -noaudio               audio off (acts once the audio engine is built)\n"
     "  -devhost HOST[:PORT]   development: when the game file is missing, or the app settings name\n"
     "                         TNTargetRunner, fetch GameAssetsIOS.zip from http://HOST:PORT (51268)\n"

@@ -37,6 +37,7 @@
 #include "gfx/VertexFormat.h"
 #include "host/CommandLine.h"
 #include "host/Function_Action.h"
+#include "host/Function_Graphic.h"
 #include "host/Function_Resource.h"
 #include "host/PlatformPaths.h"
 #include "load/Runner_Form.h"
@@ -61,6 +62,13 @@ bool Runner_GameFromBundle = true;
 const char* Runner_PlatformArguments;
 
 static const char* const RUNNER_VERSION = "1.0.0";
+
+const char* RunnerStartUp_Banner()
+{
+    static char banner[64];
+    snprintf(banner, sizeof banner, "Loomcraft runner %s [linux]", RUNNER_VERSION);
+    return banner;
+}
 
 static void Banner(const char* line)
 {
@@ -172,6 +180,7 @@ void InitLCLFunctions()
     dbg_csol->Output("Math..");
     InitMathFunctions();
     dbg_csol->Output("Graphic..");
+    InitGraphicFunctions();
     dbg_csol->Output("Action..");
     InitActionFunctions();
     dbg_csol->Output("File..");

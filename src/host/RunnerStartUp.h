@@ -31,6 +31,9 @@ int RunnerStartUp_LoadGame();
 // Registers every built-in family, logging one label per family and "Fini"
 // at the end.
 void InitLCLFunctions();
+// The runner's name, version (major.minor.build) and revision tag, as the
+// debug overlay's menu shows it.
+const char* RunnerStartUp_Banner();
 // Points the loader's hooks at the registration, the graphics and the game
 // directory.
 void RunnerStartUp_InstallLoaderHooks();

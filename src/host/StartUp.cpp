@@ -1,10 +1,15 @@
 // Start-up wiring of the layers: see the header.
 #include "host/StartUp.h"
 
+#include <climits>
+#include <string>
+
 #include "audio/Audio.h"
+#include "audio/Audio_Debug.h"
 #include "audio/CSoundAsset.h"
 #include "audio/Sound_Main.h"
 #include "audio/SoundHardware.h"
+#include "core/Console.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "data/Background.h"
@@ -17,10 +22,12 @@
 #include "gfx/BuiltinImages.h"
 #include "gfx/Camera.h"
 #include "gfx/CBitmap32.h"
+#include "gfx/DebugOverlay.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/GPUState.h"
 #include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Text.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/GraphicsCaps.h"
@@ -31,6 +38,7 @@
 #include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
 #include "host/ES2Renderer.h"
+#include "host/InfoPlist.h"
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
@@ -176,7 +184,11 @@ static int CreateWhiteTexture()
     return GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&white, 4);
 }
 
-static void EndFrame(bool present) { End_Frame(present ? 1 : 0); }
+static void EndFrame(bool present)
+{
+    End_Frame(present ? 1 : 0);
+    g_DebugCurrentFps = DebugOverlay_FpsReal();
+}
 static void DisplayReset() { GR_D3D_Reset(); }
 // A new game: texture interpolation from the options, and no resize of the
 // application surface pending.
@@ -191,6 +203,49 @@ static void GameStartDisplay()
 static void LayersUpdateScrolling() { Layers_UpdateScrolling(Current_Room); }
 static void ScrollBackgrounds() { Room_ScrollBackgrounds(Current_Room); }
 
+// The overlay at graphics start-up: the "Debug" switch of the options file,
+// and the touch sequences of the app settings (else the built-in ones).
+static void OverlayInit()
+{
+    if (RunnerIni.debugOverlayFlags) DebugOptions = (uint32_t)RunnerIni.debugOverlayFlags;
+    static const char* const keys[2] = {"DebugOverlayOpenSequence", "DebugOverlayEnableSequence"};
+    for (int which = 0; which < 2; which++) {
+        std::string value;
+        if (!InfoPlist_GetValue(keys[which], &value)) continue;
+        if (!DebugOverlay_SetSequence(which, value.c_str())) {
+            dbg_csol->Output("%s: not a touch sequence, the built-in one is kept\n", keys[which]);
+        }
+    }
+    DebugOverlay_Init();
+}
+
+static double FpsReal() { return DebugOverlay_FpsReal(); }
+
+// The audio views draw through the overlay's text and rectangles.
+static int OverlayTextWidth(const char* text) { return DebugOverlay_TextWidth(text, INT_MAX); }
+static void OverlayPrint(int x, int y, uint32_t outline, uint32_t colour, const char* text)
+{
+    DebugOverlay_Printf(outline, colour, x, y, "%s", text);
+}
+static void OverlayFillRect(int x, int y, int width, int height, uint32_t colour)
+{
+    DebugOverlay_FillRect(colour, (float)x, (float)y, (float)width, (float)height);
+}
+static AudioDebugPainter OverlayPainter()
+{
+    return AudioDebugPainter{OverlayTextWidth, DebugOverlay_LineHeight(), OverlayPrint, OverlayFillRect};
+}
+static void DrawAudioSources()
+{
+    AudioDebugPainter painter = OverlayPainter();
+    Audio_DebugDrawSources(&painter);
+}
+static void DrawAudioStreams()
+{
+    AudioDebugPainter painter = OverlayPainter();
+    Audio_DebugDrawStreams(&painter);
+}
+
 // Both sound systems' tick once a frame.
 static void AudioUpdate(int64_t) { Audio_Update(); }
 
@@ -199,6 +254,7 @@ static void GameEndReset()
 {
     Audio_StopAll(true);
     GR_ResetStates(&g_GPUState);
+    GR_Text_Reset();
 }
 
 // What sprites ask of bitmaps and textures.
@@ -280,6 +336,10 @@ void StartUp_InstallHooks()
     GraphicsHooks.emptyTextureTable = GR_Texture_FreeAll;
     GraphicsHooks.createWhiteTexture = CreateWhiteTexture;
     GraphicsHooks.freeSurfaces = Surface_FreeAll;
+    GraphicsHooks.timingBarsInit = OverlayInit;
+    GraphicsHooks.timingBarsFrameStart = DebugTiming_FrameBegin;
+    GraphicsHooks.timingBarsDraw = DebugOverlay_Draw;
+    DebugOverlayHooks = DebugOverlayHookTable{DrawAudioSources, DrawAudioStreams, RunnerStartUp_Banner()};
     SurfaceHooks.setViewArea = Room_SetViewArea;
     SurfaceHooks.resetProjection = Room_ResetProjection;
     SurfaceHooks.guiPass = Room_InGUIPass;
@@ -311,6 +371,7 @@ void StartUp_InstallHooks()
     variables.viewsMouseX = ViewsMouseX;
     variables.viewsMouseY = ViewsMouseY;
     variables.applicationSurface = ApplicationSurface;
+    variables.fpsReal = FpsReal;
     BuiltinVariables_SetHooks(&variables);
     RunHooks.instanceMovement = InstanceMovement;
     RunHooks.particlesUpdate = ParticleSystem_UpdateAll;

@@ -1,0 +1,79 @@
+// The debug overlay drawn over every frame: timing bars of the frame's
+// phases (markers opened and closed in nesting order, at most 1024 a frame)
+// with the frame rate and the counts of texture binds and batch draws, and a
+// hidden menu with switches for the bars and the audio views. The menu opens
+// after a touch sequence on a 10 x 10 grid over the render area and its
+// switches after a second one; both are settings whose defaults are built
+// in. The same code measures the real frame rate (fps_real). Text is drawn
+// with the overlay font (built-in image 15) in display pixels, y down. The
+// flag word is DebugOptions (world/Run.h): bit 0 menu open, bit 1 bars, bit 3
+// switches enabled, bits 4 and 5 the audio views. Game thread only, inside
+// the frame.
+#pragma once
+
+#include <cstdint>
+
+const uint32_t DEBUG_OVERLAY_MENU = 1;
+const uint32_t DEBUG_OVERLAY_BARS = 2;
+const uint32_t DEBUG_OVERLAY_SWITCHES = 8;
+const uint32_t DEBUG_OVERLAY_AUDIO_SOURCES = 16;
+const uint32_t DEBUG_OVERLAY_AUDIO_STREAMS = 32;
+
+// What the overlay draws of other subsystems (the audio views) and where
+// its banner comes from; installed by the start-up.
+struct DebugOverlayHookTable {
+    void (*drawAudioSources)();
+    void (*drawAudioStreams)();
+    const char* banner;  // the runner's name and version
+};
+extern DebugOverlayHookTable DebugOverlayHooks;
+
+// Microseconds the host spent presenting the last frame.
+extern int64_t DebugOverlay_PresentTime;
+
+// Graphics start-up: the timing state; returns the line height.
+int DebugOverlay_Init();
+int DebugOverlay_LineHeight();
+// The overlay font's texture id (256 x 128), shared with the built-in font
+// of text drawing.
+int DebugOverlay_FontTexture();
+float DebugOverlay_FpsReal();
+
+void DebugTiming_FrameBegin();
+// colour: a vertex colour word (red in the low byte).
+void DebugTiming_Begin(uint32_t colour, const char* name);
+void DebugTiming_End();
+
+// Frame end: the frame rate, the touches, then whatever the flags show.
+void DebugOverlay_Draw();
+// Into and out of the overlay's screen-space drawing set-up.
+void DebugOverlay_Begin();
+void DebugOverlay_End();
+
+// Text in the overlay font; colours are vertex colour words. Printf returns
+// the text's width + 2.
+int DebugOverlay_Printf(uint32_t outline, uint32_t colour, int x, int y, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+void DebugOverlay_PrintAt(uint32_t colour, int x, int y, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void DebugOverlay_PrintCentred(uint32_t colour, int y, int areaWidth, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// At most maxChars characters; returns the pen's advance.
+int DebugOverlay_DrawText(uint32_t colour, const char* text, int maxChars, float x, float y, float xscale,
+                          float yscale);
+int DebugOverlay_TextWidth(const char* text, int maxChars);
+void DebugOverlay_FillRect(uint32_t colour, float x, float y, float w, float h);
+
+// The touch sequences: steps "column:row:tolerance" (tolerance optional, 0)
+// separated by commas, on the 10 x 10 grid. False (the sequence kept) for a
+// text that is not such a list of 1 to 32 steps; null restores the built-in
+// sequence.
+enum DebugOverlaySequence { DEBUG_SEQUENCE_OPEN = 0, DEBUG_SEQUENCE_ENABLE = 1 };
+bool DebugOverlay_SetSequence(int which, const char* text);
+// Feeds one counted touch at overlay position (x, y) to the sequence; true
+// when it completed it.
+bool DebugOverlay_MatchSequence(int which, int x, int y);
+void DebugOverlay_HandleTouch();
+
+// Everything back to program load (tests).
+void DebugOverlay_Reset();

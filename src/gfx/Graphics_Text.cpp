@@ -1,0 +1,327 @@
+// Text layout: see the header.
+#include "gfx/Graphics_Text.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/MemoryManager.h"
+#include "core/Support_Various.h"
+#include "core/UTF8.h"
+#include "gfx/BuiltinImages.h"
+#include "gfx/DebugOverlay.h"
+#include "gfx/Font_Class.h"
+#include "gfx/Font_Draw.h"
+#include "gfx/Font_Main.h"
+#include "gfx/Graphics_Draw.h"
+
+static const int BUILTIN_FIRST = 32, BUILTIN_LAST = 136;
+static const uint16_t CR = 13, LF = 10;
+
+static int g_font = -1;
+static int g_halign, g_valign;
+static CFontLC* g_operationFont;
+static CFontLC* g_builtinFont;
+
+// ---- Line lists ----
+
+void TStringList_Free(TStringList* list)
+{
+    MEMORY_FREE(list->buffer);
+    MEMORY_FREE(list->starts);
+    *list = TStringList{};
+}
+
+static void Append(TStringList* list, int start)
+{
+    if (list->count == list->capacity) {
+        list->capacity = list->capacity ? list->capacity * 2 : 8;
+        list->starts = (int*)MEMORY_REALLOC(list->starts, sizeof(int) * (size_t)list->capacity);
+    }
+    list->starts[list->count++] = start;
+}
+
+// One walk both counts the units (out null) and writes them, so the buffer
+// always fits what is written, whatever the bytes are.
+static int DecodeUnits(const char* text, uint16_t* out)
+{
+    int count = 0;
+    while (*text != 0) {
+        uint16_t unit = (uint16_t)UTF8_NextChar(&text);
+        if (out) out[count] = unit;
+        count++;
+    }
+    return count;
+}
+
+// A space goes in at position (the word is wider than the limit).
+static void InsertSpace(TStringList* list, int position)
+{
+    list->buffer = (uint16_t*)MEMORY_REALLOC(list->buffer, sizeof(uint16_t) * (size_t)(list->length + 2));
+    memmove(list->buffer + position + 1, list->buffer + position,
+            sizeof(uint16_t) * (size_t)(list->length + 1 - position));
+    list->buffer[position] = ' ';
+    list->length++;
+}
+
+// Hard breaks only: CR LF and LF CR are one break, the second character then
+// beginning the next line.
+static void SplitUnlimited(TStringList* list)
+{
+    uint16_t* u = list->buffer;
+    uint16_t previous = 0;
+    int start = 0;
+    while (start < list->length) {
+        int at = start;
+        for (; u[at] != 0; at++) {
+            if (u[at] != CR && u[at] != LF) continue;
+            bool pair = at == start && ((u[at] == LF && previous == CR) || (u[at] == CR && previous == LF));
+            if (!pair) break;
+        }
+        previous = u[at];
+        u[at] = 0;
+        Append(list, start);
+        start = at + 1;
+    }
+}
+
+static void SplitWrapped(TStringList* list, CFontLC* font, int maxWidth)
+{
+    int start = 0;
+    while (start < list->length) {
+        uint16_t* u = list->buffer;
+        int at = start;
+        while (u[at] == ' ') at++;
+        if (maxWidth > 0 && u[at] != 0) {
+            int sum = 0;
+            while (u[at] != 0 && u[at] != CR && sum < maxWidth) sum += Font_GetCharShift(font, u[at++]);
+            if (sum > maxWidth) at--;
+        }
+        if (u[at] == CR) {
+            u[at] = 0;
+            Append(list, start);
+            start = at + 1;
+            continue;
+        }
+        if (at == start) return;
+        if (u[at] != 0 && u[at] != ' ') {
+            int space = at - 1;
+            while (space > start && u[space] != ' ') space--;
+            if (space > start) {
+                at = space;
+            } else {
+                InsertSpace(list, at);
+                u = list->buffer;
+            }
+        }
+        int end = at;
+        while (end > start && u[end - 1] == ' ') end--;
+        u[end] = 0;
+        u[at] = 0;
+        Append(list, start);
+        start = at + 1;
+    }
+}
+
+void GR_Text_SplitLines(const char* text, int maxWidth, TStringList* list)
+{
+    if (text == nullptr) return;
+    TStringList_Free(list);
+    size_t bytes = strlen(text) + 1;
+    char* copy = (char*)MEMORY_ALLOC(bytes);
+    memcpy(copy, text, bytes);
+    Text_HashToNewline(copy);
+    list->length = DecodeUnits(copy, nullptr);
+    list->buffer = (uint16_t*)MEMORY_ALLOC(sizeof(uint16_t) * (size_t)(list->length + 1));
+    DecodeUnits(copy, list->buffer);
+    list->buffer[list->length] = 0;
+    MEMORY_FREE(copy);
+    if (list->length < 1) return;
+    if (maxWidth < 0) {
+        SplitUnlimited(list);
+    } else {
+        SplitWrapped(list, g_operationFont, maxWidth);
+    }
+}
+
+// ---- Text state ----
+
+static CFontLC* BuiltinFont()
+{
+    if (g_builtinFont == nullptr) {
+        uint8_t table[(BUILTIN_LAST - BUILTIN_FIRST + 1) * 4];
+        for (int code = BUILTIN_FIRST; code <= BUILTIN_LAST; code++) {
+            BuiltinGlyph glyph = {};
+            BuiltinFont_Glyph(code, &glyph);
+            uint8_t* rect = table + 4 * (code - BUILTIN_FIRST);
+            rect[0] = glyph.u;
+            rect[1] = glyph.v;
+            rect[2] = glyph.width;
+            rect[3] = glyph.height;
+        }
+        g_builtinFont = Font_ConstructDefault(table, BUILTIN_FIRST, BUILTIN_LAST, DebugOverlay_FontTexture());
+    }
+    return g_builtinFont;
+}
+
+void GR_Text_SetFont(int font)
+{
+    if (!Font_Exists(font)) {
+        BuiltinFont();
+        font = -1;
+    }
+    g_font = font;
+}
+
+int GR_Text_GetFont() { return g_font; }
+
+static int Alignment(int value) { return value == 1 || value == 2 ? value : 0; }
+
+void GR_Text_SetHAlign(int align) { g_halign = Alignment(align); }
+void GR_Text_SetVAlign(int align) { g_valign = Alignment(align); }
+int GR_Text_GetHAlign() { return g_halign; }
+int GR_Text_GetVAlign() { return g_valign; }
+
+CFontLC* GR_Text_SelectFont()
+{
+    g_operationFont = Font_Exists(g_font) ? Font_Get(g_font) : BuiltinFont();
+    return g_operationFont;
+}
+
+void GR_Text_Reset()
+{
+    g_font = -1;
+    g_halign = g_valign = 0;
+    GR_SetColour(0);
+    GR_SetAlpha(1.0f);
+}
+
+void GR_Text_Free()
+{
+    GR_Text_Reset();
+    delete g_builtinFont;
+    g_builtinFont = nullptr;
+    g_operationFont = nullptr;
+}
+
+// ---- Measuring and drawing ----
+
+// The operation's font and lines, freed when it ends.
+struct TextOperation {
+    CFontLC* font;
+    TStringList lines;
+    int step;  // line step
+
+    TextOperation(const char* text, int separation, int maxWidth) : font(GR_Text_SelectFont()), lines()
+    {
+        GR_Text_SplitLines(text, maxWidth, &lines);
+        step = separation < 0 ? Font_GetLineHeight(font) : separation;
+    }
+    ~TextOperation() { TStringList_Free(&lines); }
+    TextOperation(const TextOperation&) = delete;
+    TextOperation& operator=(const TextOperation&) = delete;
+
+    const uint16_t* Line(int i) const { return TStringList_Line(&lines, i); }
+};
+
+int GR_Text_Width(const char* text, int separation, int maxWidth)
+{
+    TextOperation op(text, separation, maxWidth);
+    int widest = 0;
+    for (int i = 0; i < op.lines.count; i++) {
+        int width = Font_TextWidth(op.font, op.Line(i));
+        if (width > widest) widest = width;
+    }
+    return widest;
+}
+
+int GR_Text_Height(const char* text, int separation, int maxWidth)
+{
+    TextOperation op(text, separation, maxWidth);
+    if (op.lines.count < 1) return 0;
+    return Font_GetLineHeight(op.font) + op.step * (op.lines.count - 1);
+}
+
+// Whole-number layout of the level forms: colours null draws in the draw
+// colour, else with the four corner colours.
+static void DrawLevel(const char* text, int separation, int maxWidth, float x, float y, const uint32_t* colours,
+                      float alpha)
+{
+    TextOperation op(text, separation, maxWidth);
+    int n = op.lines.count;
+    if (g_valign == 2) y -= (float)(op.step * n);
+    if (g_valign == 1) y -= (float)(op.step * n / 2);
+    for (int i = 0; i < n; i++, y += (float)op.step) {
+        const uint16_t* line = op.Line(i);
+        if (line[0] == 0) continue;
+        int width = Font_TextWidth(op.font, line);
+        int offset = g_halign == 1 ? -(width / 2) : g_halign == 2 ? -width : 0;
+        if (colours) {
+            Font_DrawTextColour(op.font, line, colours, x + (float)offset, y, alpha);
+        } else {
+            Font_DrawText(op.font, line, GR_GetColour(), x + (float)offset, y, GR_GetAlpha());
+        }
+    }
+}
+
+static void DrawTurned(const char* text, int separation, int maxWidth, float x, float y, float xscale, float yscale,
+                       float angle, const uint32_t* colours, float alpha)
+{
+    TextOperation op(text, separation, maxWidth);
+    int n = op.lines.count;
+    float radians = angle * 3.1415927f / 180.0f;
+    float sa = sinf(radians), ca = cosf(radians);
+    float dx = sa * yscale * (float)op.step, dy = ca * yscale * (float)op.step;
+    if (g_valign == 2) {
+        x -= dx * (float)n;
+        y -= dy * (float)n;
+    } else if (g_valign == 1) {
+        x -= dx * (float)n * 0.5f;
+        y -= dy * (float)n * 0.5f;
+    }
+    for (int i = 0; i < n; i++, x += dx, y += dy) {
+        const uint16_t* line = op.Line(i);
+        if (line[0] == 0) continue;
+        float width = (float)Font_TextWidth(op.font, line);
+        float u = g_halign == 1 ? -width * xscale * 0.5f : g_halign == 2 ? -width * xscale : 0.0f;
+        if (colours) {
+            Font_DrawTextTransformedColour(op.font, line, colours, x + ca * u, y - sa * u, xscale, yscale, angle,
+                                           alpha);
+        } else {
+            Font_DrawTextTransformed(op.font, line, GR_GetColour(), x + ca * u, y - sa * u, xscale, yscale, angle,
+                                     GR_GetAlpha());
+        }
+    }
+}
+
+// The timing bar of plain and transformed text.
+static const uint32_t TEXT_MARKER_COLOUR = 0xFFFFFF00u;
+
+void GR_Text_Draw(const char* text, int separation, int maxWidth, float x, float y)
+{
+    DebugTiming_Begin(TEXT_MARKER_COLOUR, "Text");
+    DrawLevel(text, separation, maxWidth, x, y, nullptr, 0);
+    DebugTiming_End();
+}
+
+void GR_Text_DrawTransformed(const char* text, int separation, int maxWidth, float x, float y, float xscale,
+                             float yscale, float angle)
+{
+    DebugTiming_Begin(TEXT_MARKER_COLOUR, "Text");
+    DrawTurned(text, separation, maxWidth, x, y, xscale, yscale, angle, nullptr, 0);
+    DebugTiming_End();
+}
+
+void GR_Text_DrawColour(const char* text, int separation, int maxWidth, uint32_t colour1, uint32_t colour2,
+                        uint32_t colour3, uint32_t colour4, float x, float y, float alpha)
+{
+    const uint32_t colours[4] = {colour1, colour2, colour3, colour4};
+    DrawLevel(text, separation, maxWidth, x, y, colours, alpha);
+}
+
+void GR_Text_DrawTransformedColour(const char* text, int separation, int maxWidth, uint32_t colour1,
+                                   uint32_t colour2, uint32_t colour3, uint32_t colour4, float x, float y,
+                                   float xscale, float yscale, float angle, float alpha)
+{
+    const uint32_t colours[4] = {colour1, colour2, colour3, colour4};
+    DrawTurned(text, separation, maxWidth, x, y, xscale, yscale, angle, colours, alpha);
+}

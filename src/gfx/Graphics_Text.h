@@ -1,0 +1,60 @@
+// Text layout over the fonts: the text state of the drawing context (current
+// font, horizontal and vertical alignment), the splitting of a text into
+// lines at hard breaks or wrapped at a width, measuring, and drawing plainly,
+// transformed or with four corner colours; each line goes to the font's own
+// line drawers. A '#' is a line break and "\#" a '#'; the caller's text is
+// never changed (the rewriting happens on a copy). The UTF-16 buffer of the
+// lines is sized by the same decoding walk that fills it. An invalid font
+// selects the built-in font "debug" (the overlay font image), made on first
+// need and kept. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct CFontLC;
+
+// The lines of one operation: the UTF-16 buffer (each code point kept in 16
+// bits) and the offset of each line's first unit; a line ends at a 0 unit.
+struct TStringList {
+    uint16_t* buffer;
+    int length;  // units before the final 0
+    int* starts;
+    int count;
+    int capacity;
+};
+
+void TStringList_Free(TStringList* list);
+inline const uint16_t* TStringList_Line(const TStringList* list, int i) { return list->buffer + list->starts[i]; }
+
+void GR_Text_SetFont(int font);
+int GR_Text_GetFont();
+// 1 and 2 are kept, anything else becomes 0 (left, top).
+void GR_Text_SetHAlign(int align);
+void GR_Text_SetVAlign(int align);
+int GR_Text_GetHAlign();
+int GR_Text_GetVAlign();
+// The font of the current index, else the built-in font; it becomes the font
+// that splitting measures with.
+CFontLC* GR_Text_SelectFont();
+
+// The lines of a text (null leaves the list as it was) with the font last
+// selected; maxWidth below 0: no wrapping.
+void GR_Text_SplitLines(const char* text, int maxWidth, TStringList* list);
+
+// A separation below 0 is the font's line height, a max width below 0 no
+// wrapping. Colours are 24-bit script colours, alpha 0..1, angles degrees.
+int GR_Text_Width(const char* text, int separation, int maxWidth);
+int GR_Text_Height(const char* text, int separation, int maxWidth);
+void GR_Text_Draw(const char* text, int separation, int maxWidth, float x, float y);
+void GR_Text_DrawTransformed(const char* text, int separation, int maxWidth, float x, float y, float xscale,
+                             float yscale, float angle);
+void GR_Text_DrawColour(const char* text, int separation, int maxWidth, uint32_t colour1, uint32_t colour2,
+                        uint32_t colour3, uint32_t colour4, float x, float y, float alpha);
+void GR_Text_DrawTransformedColour(const char* text, int separation, int maxWidth, uint32_t colour1,
+                                   uint32_t colour2, uint32_t colour3, uint32_t colour4, float x, float y,
+                                   float xscale, float yscale, float angle, float alpha);
+
+// Game end: font -1, alignments 0, draw colour black at alpha 1.
+void GR_Text_Reset();
+// Also frees the built-in font (tests, a new graphics start-up).
+void GR_Text_Free();

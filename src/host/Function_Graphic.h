@@ -1,0 +1,8 @@
+// The Graphic family's registration: InitGraphicFunctions registers the
+// family from its one table, in the order the game file expects, each name
+// holding colour preceded by its twin with color. The bodies live with the
+// subsystems they serve (gfx/Function_Text.h and the headers the table
+// names). Game thread only.
+#pragma once
+
+void InitGraphicFunctions();
