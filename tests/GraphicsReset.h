@@ -1,13 +1,16 @@
 // Every graphics module back to program load for the tests that use them:
 // surfaces, textures, the batch, shaders, vertex formats, the draw colour,
-// corner ids, the 3D state, culling and the frame count.
+// corner ids, the 3D state, models and the 3D primitive staging, culling and
+// the frame count.
 #pragma once
 
+#include "gfx/D3DPrimitive.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/Model3D.h"
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
@@ -16,6 +19,8 @@
 
 inline void GraphicsTest_Reset()
 {
+    ModelTable_Reset();
+    D3DPrimitive_Reset();
     Surface_Reset();
     GR_Texture_FreeAll();
     TexturesM_Reset();

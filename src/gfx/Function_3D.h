@@ -2,7 +2,8 @@
 // layout generation: older games get the legacy set, newer ones the matrix
 // stack, GPU-state and light built-ins, and both the matrix, frustum and
 // flush built-ins, each set in its own fixed order (the bodies are in
-// gfx/Function_Matrix.h, gfx/Function_GPU.h and gfx/Function_Light.h).
+// gfx/Function_D3D.h, gfx/Function_Matrix.h, gfx/Function_GPU.h and
+// gfx/Function_Light.h).
 // Game thread only.
 #pragma once
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/TPageEntry.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/GraphicsDevice.h"
@@ -22,9 +21,7 @@ struct PrimitiveBuilder {
     VertexPosColourUV vertices[GR_PRIMITIVE_MAX_VERTICES];
     int count;
     int kind;
-    int texture;  // texture index, -1 for none
-    const TPageEntry* entry;
-    float pageWidth, pageHeight;
+    TextureMapping texture;
 };
 static PrimitiveBuilder g_primitive;
 
@@ -37,7 +34,7 @@ static uint32_t WithDrawAlpha(uint32_t colour) { return (uint32_t)g_drawAlpha <<
 
 void GR_SetColour(uint32_t colour) { g_drawColour = WithDrawAlpha(colour); }
 
-static int32_t AlphaOf(float alpha)
+int32_t GR_AlphaByte(float alpha)
 {
     if (!(alpha > 0.0f)) return 0;
     return alpha >= 1.0f ? 255 : (int32_t)(alpha * 255.0f);
@@ -45,7 +42,7 @@ static int32_t AlphaOf(float alpha)
 
 void GR_SetAlpha(float alpha)
 {
-    g_drawAlpha = AlphaOf(alpha);
+    g_drawAlpha = GR_AlphaByte(alpha);
     g_drawColour = WithDrawAlpha(g_drawColour);
 }
 
@@ -76,7 +73,7 @@ void GR_Draw_Clear(uint32_t colour)
 
 void GR_Draw_ClearAlpha(uint32_t colour, float alpha)
 {
-    GR_Draw_Clear((colour & 0xFFFFFFu) | (uint32_t)AlphaOf(alpha) << 24);
+    GR_Draw_Clear((colour & 0xFFFFFFu) | (uint32_t)GR_AlphaByte(alpha) << 24);
 }
 
 // Vertices on the white texture.
@@ -293,33 +290,19 @@ void GR_Draw_PrimitiveBegin(int kind, int64_t texture)
 {
     g_primitive.count = 0;
     g_primitive.kind = kind;
-    g_primitive.texture = -1;
-    g_primitive.entry = nullptr;
-    TextureValue value;
-    if (!GR_Texture_FromValue(texture, &value)) return;
-    g_primitive.texture = value.index;
-    if (value.kind != TEXTURE_VALUE_PAGE_ENTRY) return;
-    int width = 0, height = 0;
-    if (!GR_Texture_GetTextureSize(value.index, &width, &height)) return;
-    g_primitive.entry = value.entry;
-    g_primitive.pageWidth = (float)width;
-    g_primitive.pageHeight = (float)height;
+    GR_Texture_Mapping(texture, &g_primitive.texture);
 }
 
 static void AddVertex(float x, float y, float u, float v, uint32_t colour)
 {
     if (g_primitive.count >= GR_PRIMITIVE_MAX_VERTICES) return;
-    if (g_primitive.entry) {
-        const TPageEntry* entry = g_primitive.entry;
-        u = (entry->x + entry->cropWidth * u) / g_primitive.pageWidth;
-        v = (entry->y + entry->cropHeight * v) / g_primitive.pageHeight;
-    }
+    GR_Texture_MapUV(&g_primitive.texture, &u, &v);
     g_primitive.vertices[g_primitive.count++] = {x, y, GR_3D_GetDepth(), colour, u, v};
 }
 
 static uint32_t GivenColour(uint32_t colour, float alpha)
 {
-    return (colour & 0xFFFFFFu) | (uint32_t)AlphaOf(alpha) << 24;
+    return (colour & 0xFFFFFFu) | (uint32_t)GR_AlphaByte(alpha) << 24;
 }
 
 void GR_Draw_Vertex(float x, float y) { AddVertex(x, y, 0, 0, g_drawColour); }
@@ -349,7 +332,7 @@ void GR_Draw_PrimitiveEnd()
     default: return;
     }
     if (primitives < 1) return;
-    auto* v = (VertexPosColourUV*)VertexBatch_Alloc(g_primitive.kind, GR_Texture_Get(g_primitive.texture), 24, n);
+    auto* v = (VertexPosColourUV*)VertexBatch_Alloc(g_primitive.kind, GR_Texture_Get(g_primitive.texture.index), 24, n);
     if (v == nullptr) return;
     for (int i = 0; i < n; i++) v[i] = g_primitive.vertices[i];
 }
@@ -417,7 +400,6 @@ void GR_Draw_Reset()
     g_drawColour = 0xFF000000u;
     g_primitive.count = 0;
     g_primitive.kind = 0;
-    g_primitive.texture = -1;
-    g_primitive.entry = nullptr;
+    g_primitive.texture = TextureMapping{-1, nullptr, 0.0f, 0.0f};
     GR_Draw_Init();
 }

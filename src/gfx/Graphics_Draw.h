@@ -18,6 +18,8 @@ void GR_SetColour(uint32_t colour);
 // alpha: 0..1, clamped; truncated to a byte.
 void GR_SetAlpha(float alpha);
 uint32_t GR_GetColour();
+// alpha 0..1 as a colour word's alpha byte: clamped, times 255, truncated.
+int32_t GR_AlphaByte(float alpha);
 float GR_GetAlpha();
 
 void GR_Draw_Clear(uint32_t colour);

@@ -193,3 +193,25 @@ bool GR_Texture_FromValue(int64_t value, TextureValue* out)
     *out = TextureValue{TEXTURE_VALUE_PAGE_ENTRY, entry->texture, entry};
     return true;
 }
+
+void GR_Texture_Mapping(int64_t value, TextureMapping* out)
+{
+    *out = TextureMapping{-1, nullptr, 0.0f, 0.0f};
+    TextureValue resolved;
+    if (!GR_Texture_FromValue(value, &resolved)) return;
+    out->index = resolved.index;
+    int width = 0, height = 0;
+    if (resolved.kind != TEXTURE_VALUE_PAGE_ENTRY || !GR_Texture_GetTextureSize(resolved.index, &width, &height))
+        return;
+    out->entry = resolved.entry;
+    out->pageWidth = (float)width;
+    out->pageHeight = (float)height;
+}
+
+void GR_Texture_MapUV(const TextureMapping* mapping, float* u, float* v)
+{
+    const TPageEntry* entry = mapping->entry;
+    if (entry == nullptr) return;
+    *u = (entry->x + entry->cropWidth * *u) / mapping->pageWidth;
+    *v = (entry->y + entry->cropHeight * *v) / mapping->pageHeight;
+}

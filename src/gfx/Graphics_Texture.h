@@ -71,3 +71,14 @@ struct TextureValue {
 // runtime error "Illegal texture supplied." and false; the number is never
 // read as an address.
 bool GR_Texture_FromValue(int64_t value, TextureValue* out);
+
+// A texture value resolved for a primitive: its texture index and, for a page
+// entry, the page size that maps u, v into the entry's part of the page. A
+// value GR_Texture_FromValue refuses is no texture.
+struct TextureMapping {
+    int index;                // -1 for none
+    const TPageEntry* entry;  // null: u, v are used as given
+    float pageWidth, pageHeight;
+};
+void GR_Texture_Mapping(int64_t value, TextureMapping* out);
+void GR_Texture_MapUV(const TextureMapping* mapping, float* u, float* v);

@@ -88,8 +88,87 @@ const RegisteredEntry NEWER[] = {
     {"draw_get_lighting", 0, 0},
 };
 
-// The legacy entries that have bodies so far, in their relative order.
 const RegisteredEntry LEGACY[] = {
+    {"d3d_start", 0, 0},
+    {"d3d_end", 0, 0},
+    {"d3d_set_perspective", 1, 0},
+    {"d3d_set_hidden", 1, 0},
+    {"d3d_set_depth", 1, 0},
+    {"d3d_set_shading", 1, 0},
+    {"d3d_set_fog", 4, 0},
+    {"d3d_set_culling", 1, 0},
+    {"d3d_set_zwriteenable", 1, 0},
+    {"d3d_primitive_begin", 1, 0},
+    {"d3d_primitive_begin_texture", 2, 0},
+    {"d3d_primitive_end", 0, 0},
+    {"d3d_vertex", 3, 0},
+    {"d3d_vertex_color", 5, 0},
+    {"d3d_vertex_colour", 5, 0},
+    {"d3d_vertex_texture", 5, 0},
+    {"d3d_vertex_texture_color", 7, 0},
+    {"d3d_vertex_texture_colour", 7, 0},
+    {"d3d_vertex_normal", 6, 0},
+    {"d3d_vertex_normal_color", 8, 0},
+    {"d3d_vertex_normal_colour", 8, 0},
+    {"d3d_vertex_normal_texture", 8, 0},
+    {"d3d_vertex_normal_texture_color", 10, 0},
+    {"d3d_vertex_normal_texture_colour", 10, 0},
+    {"d3d_draw_block", 9, 0},
+    {"d3d_draw_cylinder", 11, 0},
+    {"d3d_draw_cone", 11, 0},
+    {"d3d_draw_ellipsoid", 10, 0},
+    {"d3d_draw_wall", 9, 0},
+    {"d3d_draw_floor", 9, 0},
+    {"d3d_set_projection", 9, 0},
+    {"d3d_set_projection_ext", 13, 0},
+    {"d3d_set_projection_ortho", 5, 0},
+    {"d3d_set_projection_perspective", 5, 0},
+    {"d3d_transform_set_identity", 0, 0},
+    {"d3d_transform_set_translation", 3, 0},
+    {"d3d_transform_set_scaling", 3, 0},
+    {"d3d_transform_set_rotation_x", 1, 0},
+    {"d3d_transform_set_rotation_y", 1, 0},
+    {"d3d_transform_set_rotation_z", 1, 0},
+    {"d3d_transform_set_rotation_axis", 4, 0},
+    {"d3d_transform_add_translation", 3, 0},
+    {"d3d_transform_add_scaling", 3, 0},
+    {"d3d_transform_add_rotation_x", 1, 0},
+    {"d3d_transform_add_rotation_y", 1, 0},
+    {"d3d_transform_add_rotation_z", 1, 0},
+    {"d3d_transform_add_rotation_axis", 4, 0},
+    {"d3d_transform_stack_clear", 0, 0},
+    {"d3d_transform_stack_empty", 0, 0},
+    {"d3d_transform_stack_push", 0, 0},
+    {"d3d_transform_stack_pop", 0, 0},
+    {"d3d_transform_stack_top", 0, 0},
+    {"d3d_transform_stack_discard", 0, 0},
+    {"d3d_transform_vertex", 3, 0},
+    {"d3d_model_create", 0, 0},
+    {"d3d_model_destroy", 1, 0},
+    {"d3d_model_clear", 1, 0},
+    {"d3d_model_load", 2, 0},
+    {"d3d_model_save", 2, 0},
+    {"d3d_model_draw", 5, 0},
+    {"d3d_model_primitive_begin", 2, 0},
+    {"d3d_model_primitive_end", 1, 0},
+    {"d3d_model_vertex", 4, 0},
+    {"d3d_model_vertex_color", 6, 0},
+    {"d3d_model_vertex_colour", 6, 0},
+    {"d3d_model_vertex_texture", 6, 0},
+    {"d3d_model_vertex_texture_color", 8, 0},
+    {"d3d_model_vertex_texture_colour", 8, 0},
+    {"d3d_model_vertex_normal", 7, 0},
+    {"d3d_model_vertex_normal_color", 9, 0},
+    {"d3d_model_vertex_normal_colour", 9, 0},
+    {"d3d_model_vertex_normal_texture", 9, 0},
+    {"d3d_model_vertex_normal_texture_color", 11, 0},
+    {"d3d_model_vertex_normal_texture_colour", 11, 0},
+    {"d3d_model_block", 9, 0},
+    {"d3d_model_cylinder", 11, 0},
+    {"d3d_model_cone", 11, 0},
+    {"d3d_model_ellipsoid", 10, 0},
+    {"d3d_model_wall", 9, 0},
+    {"d3d_model_floor", 9, 0},
     {"d3d_light_define_ambient", 1, 0},
     {"d3d_light_define_direction", 5, 0},
     {"d3d_light_define_point", 6, 0},
@@ -120,6 +199,7 @@ TEST(Function3DTest, EachLayoutGetsItsSetsInOrder)
     std::vector<RegisteredEntry> older = Set(LEGACY), newer = Set(COMMON);
     older.insert(older.end(), std::begin(COMMON), std::end(COMMON));
     newer.insert(newer.end(), std::begin(NEWER), std::end(NEWER));
+    ASSERT_EQ(older.size(), 101u);
     ASSERT_EQ(newer.size(), 70u);
 
     int first = g_BuiltinFunctionCount;
@@ -128,6 +208,14 @@ TEST(Function3DTest, EachLayoutGetsItsSetsInOrder)
     EXPECT_EQ(IndexOf(first, "gpu_set_blendenable"), -1);
     EXPECT_EQ(IndexOf(first, "matrix_stack_push"), -1);
     EXPECT_EQ(FunctionAt(IndexOf(first, "Tarn_EnableAlphaBlend")), FunctionAt(IndexOf(first, "draw_enable_alphablend")));
+    // Every name with color is the colour one's function.
+    for (const RegisteredEntry& entry : LEGACY) {
+        std::string name = entry.name;
+        size_t at = name.find("_color");
+        if (at == std::string::npos) continue;
+        std::string colour = name.substr(0, at) + "_colour" + name.substr(at + 6);
+        EXPECT_EQ(FunctionAt(IndexOf(first, name.c_str())), FunctionAt(IndexOf(first, colour.c_str()))) << name;
+    }
 
     first = g_BuiltinFunctionCount;
     Init3DFunctions(true);

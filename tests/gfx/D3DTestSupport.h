@@ -1,0 +1,26 @@
+// The fixture of the legacy 3D tests: the graphics device brought up on a
+// 64 x 64 screen, save area and bundle in temporary folders, and every
+// graphics module (models and 3D staging among them) reset afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "GLTestContext.h"
+#include "GraphicsReset.h"
+#include "core/TempRoots.h"
+
+class D3DGraphicsTest : public ::testing::Test {
+protected:
+    static const int SIZE = 64;
+
+    void SetUp() override { ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE)); }
+    void TearDown() override
+    {
+        VertexBatch_Flush();
+        GraphicsTest_Reset();
+        HeadlessGL_BindScreen();
+        GraphicsDevice_Reset();
+    }
+
+    TempRoots roots_;
+};
