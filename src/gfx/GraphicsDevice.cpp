@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/Timing.h"
 #include "gfx/BuiltinShaders.h"
+#include "gfx/DebugOverlay.h"
 #include "gfx/GLFunctions.h"
 #include "gfx/GPUApply.h"
 #include "gfx/GPUState.h"
@@ -319,7 +320,11 @@ void GR_Clear(uint32_t colour, int stencil, int flags, float depth)
         mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     }
     GR_FlushStates(record);
-    if (mask) GL.Clear(mask);
+    if (mask) {
+        DebugTiming_Begin(0xFF808080u, "Clear");
+        GL.Clear(mask);
+        DebugTiming_End();
+    }
     GR_PopState(record);
 }
 

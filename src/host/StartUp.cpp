@@ -219,6 +219,14 @@ static void OverlayInit()
     DebugOverlay_Init();
 }
 
+// A new frame's record begins with a "glFlush" bar.
+static void TimingFrameStart()
+{
+    DebugTiming_FrameBegin();
+    DebugTiming_Begin(0xFF4040FFu, "glFlush");
+    DebugTiming_End();
+}
+
 static double FpsReal() { return DebugOverlay_FpsReal(); }
 
 // The audio views draw through the overlay's text and rectangles.
@@ -337,7 +345,7 @@ void StartUp_InstallHooks()
     GraphicsHooks.createWhiteTexture = CreateWhiteTexture;
     GraphicsHooks.freeSurfaces = Surface_FreeAll;
     GraphicsHooks.timingBarsInit = OverlayInit;
-    GraphicsHooks.timingBarsFrameStart = DebugTiming_FrameBegin;
+    GraphicsHooks.timingBarsFrameStart = TimingFrameStart;
     GraphicsHooks.timingBarsDraw = DebugOverlay_Draw;
     DebugOverlayHooks = DebugOverlayHookTable{DrawAudioSources, DrawAudioStreams, RunnerStartUp_Banner()};
     SurfaceHooks.setViewArea = Room_SetViewArea;
@@ -357,6 +365,8 @@ void StartUp_InstallHooks()
     JS_SetResourceKinds(RESOURCE_KINDS, (int)(sizeof RESOURCE_KINDS / sizeof RESOURCE_KINDS[0]));
     RunHooks.tickDebugger = TickDebugger;
     RunHooks.debugPaused = DebuggerPaused;
+    RunHooks.timingBegin = DebugTiming_Begin;
+    RunHooks.timingEnd = DebugTiming_End;
     RunHooks.setDebugPaused = SetDebuggerPaused;
     RunHooks.waitForDebugger = WaitForDebugger;
     RunHooks.initializeExtensions = Extension_Initialize;

@@ -162,16 +162,32 @@ static bool PhaseDone()
     return New_Room == -1;
 }
 
+static void BarBegin(uint32_t colour, const char* name)
+{
+    if (RunHooks.timingBegin != nullptr) RunHooks.timingBegin(colour, name);
+}
+
+static void BarEnd()
+{
+    if (RunHooks.timingEnd != nullptr) RunHooks.timingEnd();
+}
+
 void DoAStep()
 {
     int64_t now = g_clock();
     Run_DeltaTime = now - g_stepTime;
     g_stepTime = now;
+    BarBegin(0xFF808080u, "Garbage Collector");
     VM_GarbageCollect();
+    BarEnd();
     if (RunHooks.applyQueuedLoad != nullptr) RunHooks.applyQueuedLoad();
+    BarBegin(0xFF00FF00u, "IO&Tarn");
     IO_Update();
     if (RunHooks.platformStep != nullptr) RunHooks.platformStep();
+    BarEnd();
 
+    // An early return leaves "Update" open; the frame's end closes it.
+    BarBegin(0xFF0000FFu, "Update");
     bool anyPath = false, anyTimeline = false;
     CInstance* next;
     for (CInstance* instance = Current_Room ? Current_Room->activeHead : nullptr; instance; instance = next) {
@@ -211,14 +227,19 @@ void DoAStep()
     HandleStep(2);
     if (!PhaseDone()) return;
     if (RunHooks.particlesUpdate != nullptr) RunHooks.particlesUpdate();
+    BarEnd();
 
+    BarBegin(0xFF00FFFFu, "Draw");
     RemoveDeleted();
     if (Run_AutomaticDrawing) {
         if (RunHooks.drawRoom != nullptr) RunHooks.drawRoom();
         UpdateActiveLists();
     }
+    BarEnd();
+    BarBegin(0xFF008080u, "Scroll");
     if (RunHooks.scrollBackgrounds != nullptr) RunHooks.scrollBackgrounds();
     UpdateActiveLists();
+    BarEnd();
     Run_StepCounter++;
 }
 

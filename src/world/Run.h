@@ -77,6 +77,10 @@ struct RunHookTable {
     void (*particlesUpdate)();
     void (*drawRoom)();
     void (*scrollBackgrounds)();
+    // The debug overlay's timing bars around the step's parts: a named bar
+    // in a vertex colour opens, the innermost open one closes.
+    void (*timingBegin)(uint32_t colour, const char* name);
+    void (*timingEnd)();
     // Game start and end: the extension packages' init and final functions
     // (false stops the game's start or the rest of its end), the cursor and
     // texture interpolation of a new game, and the audio, text and GPU

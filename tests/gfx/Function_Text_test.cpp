@@ -11,6 +11,7 @@
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "data/GameOptions.h"
+#include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Function_Font.h"
 #include "gfx/TextTestSupport.h"
@@ -167,6 +168,59 @@ TEST_F(TextFunctionsTest, UVsOfPageEntriesAndWholeTextures)
     double missing = -1;
     EXPECT_EQ(BuiltinError(F_FontGetUVs, {Real(4)}, &missing), "trying to get texture from non-existing font");
     EXPECT_EQ(missing, 0);
+}
+
+TEST_F(TextFunctionsTest, SpriteAndBackgroundTexturesAndTheirUVs)
+{
+    // The page entry's texture value, handed out once: the same number each
+    // time, and its coordinates through texture_get_uvs.
+    BuiltinCall texture(F_SpriteGetTexture, {Real(0), Real(0)});
+    ASSERT_EQ(texture.Kind(), (uint32_t)KIND_PTR);
+    BuiltinCall again(F_BackgroundGetTexture, {Real(0)});
+    EXPECT_EQ(again.result.v64, texture.result.v64);
+    std::vector<double> uvs = UVs(F_SpriteGetUVs, {Real(0), Real(-1)});
+    EXPECT_EQ(uvs, UVs(F_TextureGetUVs, {OfKind(KIND_PTR, texture.result.v64)}));
+    ASSERT_EQ(uvs.size(), 8u);
+    EXPECT_EQ(uvs[0], 0);
+    EXPECT_GT(uvs[2], 0);
+    EXPECT_EQ(std::vector<double>(uvs.begin() + 4, uvs.end()), (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_EQ(UVs(F_BackgroundGetUVs, {Real(0)}), std::vector<double>(uvs.begin(), uvs.begin() + 4));
+    // A background without a page entry is a whole texture.
+    EXPECT_EQ(UVs(F_BackgroundGetUVs, {Real(1)}), (std::vector<double>{0, 0, 1, 1}));
+
+    struct Case {
+        const char* name;
+        BuiltinFunctionProc function;
+        std::vector<RValue> args;
+        int kind;
+        const char* message;
+        double result;
+    } cases[] = {
+        {"missing sprite", F_SpriteGetTexture, {Real(5), Real(0)}, SPRITE_BITMAP,
+         "Trying to get texture from non-existing sprite.", 0},
+        {"vector sprite", F_SpriteGetTexture, {Real(0), Real(0)}, SPRITE_VECTOR,
+         "sprite_get_texture: not supported for vector sprites", -1},
+        {"skeleton sprite", F_SpriteGetTexture, {Real(0), Real(0)}, SPRITE_SKELETON,
+         "sprite_get_texture: not supported for skeleton based sprites", -1},
+        {"uvs of a missing sprite", F_SpriteGetUVs, {Real(5), Real(0)}, SPRITE_BITMAP,
+         "Trying to get texture from non-existing sprite.", 0},
+        {"uvs of a skeleton sprite", F_SpriteGetUVs, {Real(0), Real(0)}, SPRITE_SKELETON,
+         "sprite_get_uvs: not supported for vector sprites", 0},
+        {"missing background", F_BackgroundGetUVs, {Real(7)}, SPRITE_BITMAP,
+         "Trying to get texture from non-existing background.", 0},
+        {"missing background's texture", F_BackgroundGetTexture, {Real(-1)}, SPRITE_BITMAP,
+         "Trying to get texture from non-existing background.", 0},
+    };
+    CSprite* sprite = Sprite_Get(0);
+    ASSERT_NE(sprite, nullptr);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sprite->kind = c.kind;
+        double result = 99;
+        EXPECT_EQ(BuiltinError(c.function, c.args, &result), c.message);
+        EXPECT_EQ(result, c.result);
+    }
+    sprite->kind = SPRITE_BITMAP;
 }
 
 TEST_F(TextFunctionsTest, TextureQueriesReadTheValueAsAnIndex)

@@ -1,7 +1,8 @@
 // Shared fixture of the text tests: a loaded game (from the writer) whose
 // one font, "fnt_fixture", has glyphs 8 pixels high of flat colours, each
 // as wide as its shift, on the OpenGL ES screen of 96 x 64 pixels; rows of
-// the screen read back as letters of those colours.
+// the screen read back as letters of those colours. A sprite and a
+// background share the font's page entry; a second background has none.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,6 +77,20 @@ inline GameFile FixtureGame()
         }
     }
     file.fonts = {font};
+    // A sprite and a background on the same page entry, and a background
+    // without one.
+    gamebuild::FileSprite sprite;
+    sprite.name = "spr_page";
+    sprite.width = 48;
+    sprite.height = 8;
+    sprite.countAfter = true;
+    sprite.frames = {0};
+    file.sprites = {sprite};
+    gamebuild::FileBackground onPage, without;
+    onPage.name = "bg_page";
+    onPage.pageEntry = 0;
+    without.name = "bg_none";
+    file.backgrounds = {onPage, without};
     file.textures = {{0, gamebuild::PngImage(48, 8, 0, pixels)}};
     return file;
 }

@@ -409,6 +409,8 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
     RunHooks.particlesUpdate = [] { LogPhase("particles " + std::to_string(Current_Room->activeCount)); };
     RunHooks.drawRoom = [] { LogPhase("draw " + std::to_string(Current_Room->activeCount)); };
     RunHooks.scrollBackgrounds = [] { LogPhase("scroll"); };
+    RunHooks.timingBegin = [](uint32_t, const char* name) { LogPhase(std::string("[") + name); };
+    RunHooks.timingEnd = [] { LogPhase("]"); };
     DispatchHooks.mouseRoomPosition = [](int32_t* x, int32_t* y) {
         LogPhase("mouse");
         *x = *y = 500;
@@ -419,9 +421,11 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
         if (Current_Event_Type == 3 && Current_Event_Subtype == 2) InstanceIdMap_Find(100002)->marked = 1;
     };
     Frame();
-    EXPECT_EQ(PhaseLog(), (Texts{"load", "platform", "7/7", "layers", "3/1", "network", "100000/0", "2/0", "5/0",
-                                 "mouse", "3/0", "movement", "7/0", "async", "4/1", "3/2", "particles 2", "draw 1",
-                                 "scroll"}));
+    // The debug overlay's bars wrap the step's parts.
+    EXPECT_EQ(PhaseLog(), (Texts{"[Garbage Collector", "]", "load", "[IO&Tarn", "platform", "]", "[Update", "7/7",
+                                 "layers", "3/1", "network", "100000/0", "2/0", "5/0", "mouse", "3/0", "movement",
+                                 "7/0", "async", "4/1", "3/2", "particles 2", "]", "[Draw", "draw 1", "]", "[Scroll",
+                                 "scroll", "]"}));
     EXPECT_EQ(Run_StepCounter, 1);
     DispatchHooks = savedDispatch;
     worldtest::Hook() = nullptr;
