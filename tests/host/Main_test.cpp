@@ -439,11 +439,12 @@ TEST_F(MainTest, AMissingGameIsDownloadedOnlyFromTheHostTheSwitchNames)
     EXPECT_TRUE(std::filesystem::exists(Path("save/development-0/game/assets/game.ios")));
 
     // A download that ends in an error is never unpacked; the start-up tries
-    // again (until the time-out here ends it).
+    // again (until the time-out here ends it: long enough for a loaded machine
+    // to reach the first try).
     std::filesystem::remove(Path("served/GameAssetsIOS.zip"));
     std::filesystem::remove_all(Path("save/development-0/game"));
     RunResult failed = Run({"missing.ios", "-devhost", "127.0.0.1:" + std::to_string(server.port)}, "",
-                           {"timeout", "3"});
+                           {"timeout", "10"});
     EXPECT_EQ(failed.status, 124) << failed.output;
     EXPECT_GE(failed.CountWith("Download: Error, will retry..."), 1) << failed.output;
     EXPECT_EQ(failed.CountWith("Expanding"), 0) << failed.output;
