@@ -12,14 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "core/MemoryManager.h"
 #include "gfx/GLFunctions.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GPUApply.h"
 #include "gfx/Graphics_Texture.h"
+#include "gfx/PixelReadBack.h"
+#include "gfx/Surface.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/ShaderProgram.h"
 #include "gfx/TexturesM.h"
@@ -229,3 +233,14 @@ public:
 private:
     std::vector<GLCall> calls;
 };
+
+// A pixel of a surface, row 0 at the top as drawn; 0 when it cannot be read.
+inline uint32_t GLTest_SurfacePixel(int id, int x, int y)
+{
+    uint8_t* pixels = GR_ReadSurfacePixels(GR_Texture_Get(Surface_GetTexture(id)), x, y, 1, 1);
+    if (pixels == nullptr) return 0;
+    uint32_t colour;
+    memcpy(&colour, pixels, 4);
+    MEMORY_FREE(pixels);
+    return colour;
+}

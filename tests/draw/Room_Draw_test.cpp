@@ -100,8 +100,8 @@ protected:
         return room;
     }
 
-    // Loads the game with its one room, starts it and runs frames.
-    void Run(gamebuild::GameFile& file, const gamebuild::FileRoom& room, int frames = 1)
+    // Loads the game with its one room and starts it.
+    void Start(gamebuild::GameFile& file, const gamebuild::FileRoom& room)
     {
         file.rooms = {room};
         file.header.roomOrder = {0};
@@ -109,8 +109,33 @@ protected:
         BuiltinVariables_Init();
         ASSERT_EQ(Load(file), 0) << LineStarting("Damaged");
         Run_Start();
+    }
+
+    // Start, then frames without an error.
+    void Run(gamebuild::GameFile& file, const gamebuild::FileRoom& room, int frames = 1)
+    {
+        Start(file, room);
         for (int i = 0; i < frames && Run_MainLoop; i++) TickRunner();
         ASSERT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
+    }
+
+
+    // show_debug_message(text).
+    static std::string Say(const std::string& text)
+    {
+        return "push.s \"" + text + "\"\nconv.s.v\ncall.i show_debug_message, 1\npopz.v\n";
+    }
+
+    // Lines of the console that are among the given texts, in their order.
+    static std::vector<std::string> Said(const std::vector<std::string>& texts)
+    {
+        std::vector<std::string> said;
+        for (const std::string& line : loadertest::Lines()) {
+            for (const std::string& text : texts) {
+                if (line == text) said.push_back(line);
+            }
+        }
+        return said;
     }
 
     // The next case of a table starts from nothing.
@@ -241,7 +266,8 @@ TEST_F(RoomDrawTest, AViewOffsetMovesTheRoom)
 
 // A room of 32 x 16 in a 64 x 64 window: the application surface has the
 // room's size and is stretched over the window (scales 2 and 4), or kept at
-// its aspect ratio with bars above and below (a 64 x 32 picture at y 16).
+// its aspect ratio with bars above and below (a 64 x 32 picture at y 16);
+// the stretched case runs first, so the bars are cleared over its red.
 TEST_F(RoomDrawTest, TheApplicationSurfaceIsStretchedOrLetterboxed)
 {
     struct Case {
@@ -262,10 +288,8 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceIsStretchedOrLetterboxed)
         EXPECT_EQ(Surface_GetWidth(AppSurfaceId), 32);
         EXPECT_EQ(Surface_GetHeight(AppSurfaceId), 16);
         ExpectPixels(c.probes);
-        if (c.keepAspect) {
-            EXPECT_NE(Pixel(40, 8), RED);
-            EXPECT_NE(Pixel(40, 56), RED);
-        }
+        // The room clears the display: the bars are the window colour.
+        if (c.keepAspect) ExpectPixels({{40, 8, WindowColour}, {40, 56, WindowColour}});
         Restart();
     }
 }
@@ -300,6 +324,100 @@ TEST_F(RoomDrawTest, TheGUIIsDrawnOverTheView)
         ExpectPixels({{8, 8, BLUE}, {18, 18, RED}, {40, 40, YELLOW}, {56, 56, ROOM_PIXEL}});
         Restart();
     }
+}
+
+// The draw events of one frame in their order. With views enabled but none
+// visible nothing of the room is drawn, yet the window's events run.
+TEST_F(RoomDrawTest, TheDrawEventsRunInTheirOrder)
+{
+    struct Event {
+        int subtype;
+        const char* name;
+    };
+    const Event events[] = {{76, "pre"},  {72, "begin"},     {0, "draw"},  {73, "end"},
+                            {77, "post"}, {74, "gui begin"}, {64, "gui"}, {75, "gui end"}};
+    std::vector<std::string> names;
+    for (const Event& event : events) names.push_back(event.name);
+    struct Case {
+        bool viewsWithoutVisible;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {false, names},
+        {true, {"pre", "post", "gui begin", "gui", "gui end"}},
+    };
+    for (uint32_t version : VERSIONS) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(version) + (c.viewsWithoutVisible ? " views" : ""));
+            gamebuild::GameFile file = Game(version);
+            gamebuild::FileObject teller;
+            teller.name = "obj_teller";
+            for (const Event& event : events) {
+                std::string code = "gml_Object_obj_teller_Draw_" + std::to_string(event.subtype);
+                teller.events.push_back({8, event.subtype, Code(file, code, Say(event.name) + "exit.i\n")});
+            }
+            file.objects.push_back(teller);
+            gamebuild::FileRoom room = Room();
+            room.instances = {{0, 0, 4, 100001}};
+            if (c.viewsWithoutVisible) room.flags |= 1;
+            Run(file, room);
+            EXPECT_EQ(Said(names), c.expected);
+            Restart();
+        }
+    }
+}
+
+// A view whose surface exists draws into that surface, the whole surface
+// its viewport, and not onto the screen; a second view draws on the screen.
+TEST_F(RoomDrawTest, AViewWithASurfaceDrawsIntoIt)
+{
+    for (uint32_t version : VERSIONS) {
+        SCOPED_TRACE(version);
+        gamebuild::GameFile file = Game(version);
+        gamebuild::FileRoom room = Room();
+        room.views.resize(2);
+        room.views[0] = {true, 0, 0, WINDOW, WINDOW, 0, 0, WINDOW / 2, WINDOW / 2};
+        room.views[1] = {true, 32, 0, WINDOW / 2, WINDOW, WINDOW / 2, 0, WINDOW / 2, WINDOW};
+        room.flags |= 1;
+        room.instances = {{8, 8, SPRITE_RED, 100001}, {40, 40, SPRITE_GREEN, 100002}};
+        Start(file, room);
+        int surface = Surface_Create(16, 16, -1);
+        ASSERT_GE(surface, 0);
+        Current_Room->views[0]->surfaceId = surface;
+        TickRunner();
+        // The whole room (64 x 64) seen through the 16 x 16 surface: a
+        // quarter scale, red at (2..6, 2..6).
+        EXPECT_EQ(GLTest_SurfacePixel(surface, 4, 4), RED);
+        EXPECT_EQ(GLTest_SurfacePixel(surface, 12, 12), GREEN);
+        EXPECT_EQ(GLTest_SurfacePixel(surface, 1, 14), ROOM_PIXEL);
+        // View 1 shows room x 32..64 at screen x 32..64; nothing of view 0
+        // reached the screen's left half.
+        ExpectPixels({{48, 48, GREEN}, {40, 8, ROOM_PIXEL}});
+        EXPECT_NE(Pixel(12, 12), RED);
+        EXPECT_EQ(Surface_StackDepth(), 0);
+        Restart();
+    }
+}
+
+// A target left set when the frame ends is reported; the application
+// surface and the GUI are not drawn in that frame.
+TEST_F(RoomDrawTest, AnUnbalancedSurfaceStackIsReported)
+{
+    gamebuild::GameFile file = Game(LAYER_VERSION);
+    int gui = Code(file, "gml_Object_obj_gui_Draw_64", Say("gui") + "exit.i\n");
+    gamebuild::FileObject guiObject;
+    guiObject.name = "obj_gui";
+    guiObject.events = {{8, 64, gui}};
+    file.objects.push_back(guiObject);
+    gamebuild::FileRoom room = Room();
+    room.instances = {{0, 0, 4, 100001}};
+    Start(file, room);
+    int surface = Surface_Create(8, 8, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    TickRunner();
+    EXPECT_EQ(LinesWith("Unbalanced surface stack. You MUST use surface_reset_target() for each set."), 1);
+    EXPECT_TRUE(Said({"gui"}).empty());
+    EXPECT_TRUE(Surface_ResetTarget());
 }
 
 }  // namespace

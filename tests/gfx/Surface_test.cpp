@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "GLTestContext.h"
 #include "GraphicsReset.h"
 #include "core/Error.h"
-#include "core/MemoryManager.h"
 #include "gfx/GPUState.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/PixelReadBack.h"
 #include "gfx/TBitmap.h"
 
 namespace {
@@ -41,17 +38,6 @@ protected:
         GR_Window_Reset();
         g_ShowErrorDialogs = dialogs_;
         Error_ResetState();
-    }
-
-    // A pixel of a surface, row 0 at the top as drawn.
-    static uint32_t SurfacePixel(int id, int x, int y)
-    {
-        uint8_t* pixels = GR_ReadSurfacePixels(GR_Texture_Get(Surface_GetTexture(id)), x, y, 1, 1);
-        if (pixels == nullptr) return 0;
-        uint32_t colour;
-        memcpy(&colour, pixels, 4);
-        MEMORY_FREE(pixels);
-        return colour;
     }
 
     static uint32_t Screen(int x, int y)
@@ -121,9 +107,9 @@ TEST_F(SurfaceTest, ATargetDrawsIntoTheSurfaceAndTheResetRestoresTheView)
     EXPECT_EQ(GR_ViewRect[1], 3.0f);
     EXPECT_EQ(GR_ViewRect[4], angle);
     EXPECT_EQ(GR_Viewport[2], SIZE);
-    EXPECT_EQ(SurfacePixel(id, 0, 0), RED);
-    EXPECT_EQ(SurfacePixel(id, 3, 3), GREEN);
-    EXPECT_EQ(SurfacePixel(id, 15, 7), RED);
+    EXPECT_EQ(GLTest_SurfacePixel(id, 0, 0), RED);
+    EXPECT_EQ(GLTest_SurfacePixel(id, 3, 3), GREEN);
+    EXPECT_EQ(GLTest_SurfacePixel(id, 15, 7), RED);
     // The screen saw none of it.
     EXPECT_EQ(Screen(3, 3), BLACK);
     EXPECT_FALSE(Surface_ResetTarget());
@@ -184,7 +170,7 @@ TEST_F(SurfaceTest, FreeingTheCurrentTargetGoesBackToThePreviousOne)
     EXPECT_EQ(SurfaceTargets[0], outer);
     EXPECT_EQ(Surface_StackDepth(), 1);
     GR_Draw_Clear(GREEN);
-    EXPECT_EQ(SurfacePixel(outer, 4, 4), GREEN);
+    EXPECT_EQ(GLTest_SurfacePixel(outer, 4, 4), GREEN);
     EXPECT_TRUE(Surface_ResetTarget());
     EXPECT_EQ(Screen(4, 4), BLACK);
     // Everything freed at a display reset, targets first.
@@ -275,13 +261,13 @@ TEST_F(SurfaceTest, TheClearOfASurfaceReachesOnePixelPastItsEdge)
     GR_SetViewport(0, 0, 5, 3);
     GR_Draw_Clear(RED);
     EXPECT_EQ(GR_Viewport[2], 5);
-    EXPECT_EQ(SurfacePixel(id, 5, 1), RED);
-    EXPECT_EQ(SurfacePixel(id, 6, 1), BLACK);
-    EXPECT_EQ(SurfacePixel(id, 1, 3), RED);
+    EXPECT_EQ(GLTest_SurfacePixel(id, 5, 1), RED);
+    EXPECT_EQ(GLTest_SurfacePixel(id, 6, 1), BLACK);
+    EXPECT_EQ(GLTest_SurfacePixel(id, 1, 3), RED);
     GR_SetViewport(0, 0, 2, 2);
     GR_Draw_Clear(GREEN);
-    EXPECT_EQ(SurfacePixel(id, 1, 1), GREEN);
-    EXPECT_EQ(SurfacePixel(id, 2, 1), RED);
+    EXPECT_EQ(GLTest_SurfacePixel(id, 1, 1), GREEN);
+    EXPECT_EQ(GLTest_SurfacePixel(id, 2, 1), RED);
     GR_NPOTSupported = npot;
     EXPECT_TRUE(Surface_ResetTarget());
 }
