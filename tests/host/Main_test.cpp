@@ -432,7 +432,9 @@ TEST_F(MainTest, AMissingGameIsDownloadedOnlyFromTheHostTheSwitchNames)
     ASSERT_EQ(zip_close(archive), 0);
     TestHttpServer server(Path("served"));
     ASSERT_GT(server.port, 0);
-    RunResult run = Run({"missing.ios", "-headless", "-devhost", "127.0.0.1:" + std::to_string(server.port)});
+    // Bounded: a server that went away would leave the runner retrying.
+    RunResult run = Run({"missing.ios", "-headless", "-devhost", "127.0.0.1:" + std::to_string(server.port)}, "",
+                        {"timeout", "120"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.CountWith("Download: Downloaded: Expanding..."), 1) << run.output;
     EXPECT_EQ(run.CountWith("room created"), 1) << run.output;

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 class TestHttpServer {
@@ -32,16 +34,27 @@ public:
             _exit(127);
         }
         close(out[1]);
-        char line[32] = {};
-        ssize_t got = read(out[0], line, sizeof line - 1);
-        close(out[0]);
-        if (got > 0) port = atoi(line);
+        // The port line, read whole: a read cut short by a signal goes on.
+        std::string line;
+        char byte;
+        for (;;) {
+            ssize_t got = read(out[0], &byte, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0 || byte == '\n') break;
+            line += byte;
+        }
+        // The read end stays open while the server lives, so no late write
+        // of the server's ends it with a broken pipe.
+        portPipe = out[0];
+        port = atoi(line.c_str());
     }
     ~TestHttpServer()
     {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (portPipe >= 0) close(portPipe);
     }
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -50,4 +63,5 @@ public:
 
 private:
     pid_t pid = -1;
+    int portPipe = -1;
 };
