@@ -21,12 +21,16 @@
 #include "gfx/GLFunctions.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GPUApply.h"
+#include "gfx/GPUState.h"
+#include "gfx/Graphics_3D.h"
+#include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Surface.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/ShaderProgram.h"
 #include "gfx/TexturesM.h"
+#include "gfx/VertexBatch.h"
 #include "host/HeadlessGL.h"
 
 // The context with the screen framebuffer of width x height made, bound and
@@ -45,6 +49,42 @@ inline bool GLTest_StartGraphics(int width = 64, int height = 64, uint32_t infoF
     TexturesM_Init();
     SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
     return GR_D3D_Init(nullptr, width, height, infoFlags) == 1;
+}
+
+// A test of the drawing path: graphics up, the batch empty, the draw state
+// at its defaults, nearest sampling and the screen cleared to the colour.
+inline bool GLTest_StartDrawing(int width, int height, uint32_t clear)
+{
+    if (!GLTest_StartGraphics(width, height)) return false;
+    VertexBatch_Reset();
+    GR_Draw_Reset();
+    GR_SetTextureInterpolation(0);
+    GR_Clear(clear, 0, 1, 1.0f);
+    return true;
+}
+
+// The end of such a test: the batch drawn, the 3D state, draw state, textures
+// and device back to program load, the screen bound.
+inline void GLTest_EndDrawing()
+{
+    VertexBatch_Flush();
+    Graphics3D_Reset();
+    GR_Draw_Reset();
+    GR_Texture_FreeAll();
+    TexturesM_Reset();
+    HeadlessGL_BindScreen();
+    GraphicsDevice_Reset();
+}
+
+// A width x height texture whose pixel colour words colourAt(x, y) gives.
+template <class F>
+int GLTest_Texture(int width, int height, F colourAt)
+{
+    std::vector<uint32_t> pixels((size_t)(width * height));
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) pixels[(size_t)(y * width + x)] = colourAt(x, y);
+    }
+    return GR_Texture_CreateFromPixels(width, height, (const uint8_t*)pixels.data(), width * height * 4);
 }
 
 // A linked program of the two sources with "position" at attribute 0 and

@@ -111,6 +111,11 @@ struct RoomTile {
 // The running tile of a stored record: visible, blend and alpha from the colour.
 RoomTile RoomTile_FromEntry(const RoomTileEntry& record);
 
+// The area being drawn, in room coordinates, edges included.
+struct RoomRect {
+    int32_t left, top, right, bottom;
+};
+
 // A list in a room entry: u32 count, then count record offsets.
 struct RoomEntryList {
     const uint8_t* offsets;
@@ -189,6 +194,23 @@ struct CRoom {
                      float xscale, float yscale, uint32_t colour);  // the new tile id
     void ClearTileEntries();
     void ClearInstanceEntries();
+
+    // Running legacy tiles (Room_Tiles.cpp). Tiles are found by id through
+    // the last-hit cache; depths compare exactly. A tile's rectangle runs
+    // from (x, y) included to (x + width x xscale, y + height x yscale)
+    // excluded.
+    int AddTile(const RoomTile& tile);  // its index; the tile gets the next tile id
+    int FindTileIndex(int id);           // -1 when none
+    void DeleteTile(int index);          // nothing outside the array
+    void HideTileLayer(float depth);
+    void ShowTileLayer(float depth);
+    void DeleteTileLayer(float depth);
+    void ShiftTileLayer(float depth, float dx, float dy);
+    int FindTileAt(float depth, float x, float y);  // the nearest centre wins; -1 when none
+    void DeleteTileAt(float depth, float x, float y);
+    void SetTileLayerDepth(float depth, float newDepth);
+    // Descending depth, equal depths in their order; untouched when sorted.
+    void SortTiles();
 
     // Instances made into the room: a new id, the object's depth (or the one
     // given), the object's lists, the active list by depth and the id map.

@@ -9,12 +9,16 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "data/Background.h"
 #include "data/ChunkReader.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "world/CInstance.h"
 
 int32_t Layer_TargetRoom = -1;
+uint8_t Layer_ForceDrawDepth = 0;
+int32_t Layer_ForcedDepth = 0;
+uint32_t Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
 CInstance* LayerScriptInstance;
 
 static int32_t g_layerIdCounter;
@@ -92,6 +96,7 @@ void Layers_InitPools()
 {
     if (g_poolsReady) return;
     g_poolsReady = true;
+    Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
     Pool_Fill(&g_layerPool, g_layerPool.grow);
     Pool_Fill(&g_backgroundPool, g_backgroundPool.grow);
     Pool_Fill(&g_instancePool, g_instancePool.grow);
@@ -111,6 +116,8 @@ void Layers_ResetGlobals()
     g_highestFileLayerId = 0;
     g_nextElementId = 0;
     Layer_TargetRoom = -1;
+    Layer_ForceDrawDepth = 0;
+    Layer_ForcedDepth = 0;
     delete LayerScriptInstance;
     LayerScriptInstance = nullptr;
 }
@@ -583,6 +590,14 @@ int Layers_FindInstanceLayerId(const CRoom* room, int instanceId)
         if (ElementOfInstanceId(layer, instanceId) != nullptr) return layer->id;
     }
     return -1;
+}
+
+int Layers_TilemapFrame(const CLayer* layer, const CLayerTilemapElement* element)
+{
+    const CBackground* tileset = Background_Get(element->tileset);
+    if (tileset == nullptr || tileset->frameTime <= 0 || tileset->framesPerTile <= 0) return 0;
+    int64_t frame = layer->timer.total / tileset->frameTime % tileset->framesPerTile;
+    return (int)(frame < 0 ? frame + tileset->framesPerTile : frame);
 }
 
 // ---- Legacy tiles ----

@@ -100,6 +100,13 @@ struct CLayerSpriteElement : CLayerElement {
 
 const uint32_t TILEMAP_DEFAULT_MASK = 0x7FFFFFFF;
 
+// Tile cell words: the tile index in bits 0-18 (0: empty), then the
+// transform bits; bits 19-27 are kept as written.
+const uint32_t TILE_INDEX_MASK = 0x7FFFF;
+const uint32_t TILE_MIRROR = 0x10000000;
+const uint32_t TILE_FLIP = 0x20000000;
+const uint32_t TILE_ROTATE = 0x40000000;
+
 struct CLayerTilemapElement : CLayerElement {
     int32_t tileset = -1;  // background index
     float x = 0, y = 0;
@@ -147,6 +154,11 @@ struct CLayer {
 // The room whose layers the layer built-ins change: a room-table index, -1
 // for the current room.
 extern int32_t Layer_TargetRoom;
+// While the flag is set every layer is drawn at the forced depth.
+extern uint8_t Layer_ForceDrawDepth;
+extern int32_t Layer_ForcedDepth;
+// AND-ed with every cell of a tilemap element before it is drawn.
+extern uint32_t Tilemap_GlobalMask;
 // The scratch instance that is self and other while layer scripts run; made
 // at room start, destroyed at room end.
 extern CInstance* LayerScriptInstance;
@@ -186,6 +198,11 @@ void Layers_RemoveInstanceFromLayer(CRoom* room, CLayer* layer, CInstance* insta
 void Layers_RemoveInstanceIdFromLayer(CRoom* room, CLayer* layer, int instanceId);
 void Layers_SetInstanceDepth(CRoom* room, CInstance* instance);
 int Layers_FindInstanceLayerId(const CRoom* room, int instanceId);
+
+// The animation frame of a tilemap element from its layer's clock: (total
+// microseconds / the tile set's frame time) mod its frames per tile; 0
+// without a tile set, frame time or frames.
+int Layers_TilemapFrame(const CLayer* layer, const CLayerTilemapElement* element);
 
 void Layers_BuildOldTilemap(CLayerOldTilemapElement* element);
 // (count + 31) / 32 empty chunks linked in order; *tail gets the last.

@@ -22,34 +22,19 @@ class TextureDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        VertexBatch_Reset();
-        GR_Draw_Reset();
-        GR_SetTextureInterpolation(0);
-        GR_Clear(BLACK, 0, 1, 1.0f);
+        ASSERT_TRUE(GLTest_StartDrawing(SIZE, SIZE, BLACK));
         g_CornerIdEnabled = false;
     }
     void TearDown() override
     {
-        VertexBatch_Flush();
+        GLTest_EndDrawing();
         g_CornerIdEnabled = false;
-        Graphics3D_Reset();
-        GR_Draw_Reset();
-        GR_Texture_FreeAll();
-        TexturesM_Reset();
-        HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
     }
 
-    // A width x height texture whose pixel colour the function gives.
     template <class F>
     static int Texture(int width, int height, F colourAt)
     {
-        std::vector<uint32_t> pixels((size_t)(width * height));
-        for (int y = 0; y < height; y++) {
-            for (int x = 0; x < width; x++) pixels[(size_t)(y * width + x)] = colourAt(x, y);
-        }
-        return GR_Texture_CreateFromPixels(width, height, (const uint8_t*)pixels.data(), width * height * 4);
+        return GLTest_Texture(width, height, colourAt);
     }
 
     // A 16 x 16 page, green, with the red rectangle (4, 4, 4, 4) that the

@@ -1,0 +1,256 @@
+#include "draw/Tilemap_Draw.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GLTestContext.h"
+#include "gfx/GPUState.h"
+#include "gfx/Graphics_3D.h"
+#include "data/Background.h"
+#include "data/TPageEntry.h"
+#include "gfx/Graphics_Draw.h"
+#include "gfx/QuadTestSupport.h"
+#include "room/Room_Layers.h"
+
+using namespace quadtest;
+
+namespace {
+
+const uint32_t RED = 0xFF0000FF, GREEN = 0xFF00FF00, BLUE = 0xFFFF0000, WHITE = 0xFFFFFFFF, BLACK = 0xFF000000;
+const uint32_t MAGENTA = 0xFFFF00FF, YELLOW = 0xFF00FFFF;
+const RoomRect WHOLE = {0, 0, 64, 64};
+
+// The tile-set image: two 8 x 8 tiles a row, each inside a 1-pixel magenta
+// border (20 x 10). Image tile 0 is transparent; image tile 1 has the
+// quadrants red, green (top), blue, white (bottom).
+uint32_t SetPixel(int x, int y)
+{
+    int column = x / 10, ix = x % 10 - 1, iy = y - 1;
+    if (ix < 0 || ix >= 8 || iy < 0 || iy >= 8) return MAGENTA;
+    if (column == 0) return 0;
+    return ix < 4 ? (iy < 4 ? RED : BLUE) : (iy < 4 ? GREEN : WHITE);
+}
+
+// Cell index 1 shows image tile 1 at frame 0 and image tile 0 (nothing) at
+// frame 1; cell index 2 shows image tile 0 at frame 0.
+const uint32_t TILE_IDS[] = {0, 0, 1, 0, 0, 1};
+
+enum SetKind { OWN_TEXTURE, PAGE, TRIMMED_PAGE };
+
+class TilemapDrawTest : public ::testing::Test {
+protected:
+    TPageEntry entry_ = {};
+    int set_ = -1;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
+        Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
+        set_ = Background_AddEmpty();
+        CBackground* tileset = Set();
+        tileset->width = 20;
+        tileset->height = 10;
+        tileset->texture = -1;
+        tileset->tileWidth = tileset->tileHeight = 8;
+        tileset->hBorder = tileset->vBorder = 1;
+        tileset->columns = 2;
+        tileset->framesPerTile = 2;
+        tileset->tileCount = 3;
+        tileset->tileIds = TILE_IDS;
+    }
+
+    void TearDown() override
+    {
+        Background_FreeAll();
+        Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
+        GLTest_EndDrawing();
+    }
+
+    CBackground* Set() { return Background_Get(set_); }
+
+    // The set's picture as its own texture, on a page at (4, 3) untrimmed,
+    // or trimmed of its transparent left half (the right half at (4, 3)).
+    void UsePicture(SetKind kind)
+    {
+        CBackground* tileset = Set();
+        tileset->texture = -1;
+        tileset->pageEntry = nullptr;
+        if (kind == OWN_TEXTURE) {
+            tileset->texture = GLTest_Texture(20, 10, SetPixel);
+            return;
+        }
+        int left = kind == PAGE ? 0 : 10;
+        int page = GLTest_Texture(32, 16, [left](int x, int y) {
+            int ix = x - 4 + left, iy = y - 3;
+            return x >= 4 && ix < 20 && iy >= 0 && iy < 10 ? SetPixel(ix, iy) : YELLOW;
+        });
+        entry_ = PageEntry(page, 4, 3, 20 - left, 10);
+        entry_.xOffset = (int16_t)left;
+        entry_.fullWidth = 20;
+        tileset->pageEntry = &entry_;
+    }
+
+    // The screen's colours at the centres of the four quadrants of the tile
+    // drawn at (x, y): top-left, top-right, bottom-left, bottom-right.
+    static std::vector<uint32_t> Quadrants(int x, int y)
+    {
+        VertexBatch_Flush();
+        return {GLTest_ScreenPixel(x + 2, y + 2), GLTest_ScreenPixel(x + 6, y + 2), GLTest_ScreenPixel(x + 2, y + 6),
+                GLTest_ScreenPixel(x + 6, y + 6)};
+    }
+};
+
+// Mirror and flip swap the picture's edges, then rotate turns it clockwise,
+// the same on the batched and the general path: a trimmed set draws what the
+// untrimmed one does, at the same place.
+TEST_F(TilemapDrawTest, TransformsOfOneTileOnEveryKindOfSet)
+{
+    struct Case {
+        uint32_t bits;
+        std::vector<uint32_t> quadrants;
+    } cases[] = {
+        {0, {RED, GREEN, BLUE, WHITE}},
+        {TILE_MIRROR, {GREEN, RED, WHITE, BLUE}},
+        {TILE_FLIP, {BLUE, WHITE, RED, GREEN}},
+        {TILE_ROTATE, {BLUE, RED, WHITE, GREEN}},
+        {TILE_MIRROR | TILE_ROTATE, {WHITE, GREEN, BLUE, RED}},  // right-bottom corner at the top-left
+        {TILE_FLIP | TILE_ROTATE, {RED, BLUE, GREEN, WHITE}},
+        {TILE_MIRROR | TILE_FLIP | TILE_ROTATE, {GREEN, WHITE, RED, BLUE}},
+    };
+    for (SetKind kind : {OWN_TEXTURE, PAGE, TRIMMED_PAGE}) {
+        UsePicture(kind);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "set kind " << kind << ", bits " << std::hex << c.bits);
+            GR_Clear(BLACK, 0, 1, 1.0f);
+            uint32_t cell = 1 | c.bits;
+            CLayerTilemapElement element;
+            element.tileset = set_;
+            element.width = element.height = 1;
+            element.cells = &cell;
+            Room_DrawTilemap(WHOLE, nullptr, &element, 20, 30, 0);
+            EXPECT_EQ(Quadrants(20, 30), c.quadrants);
+            // Nothing of the border or the page around the tile shows.
+            EXPECT_EQ(GLTest_ScreenPixel(19, 29), BLACK);
+            EXPECT_EQ(GLTest_ScreenPixel(28, 38), BLACK);
+        }
+    }
+}
+
+TEST_F(TilemapDrawTest, ALayerPlacesTheMapAndTheMasksSwitchBitsOff)
+{
+    UsePicture(PAGE);
+    CLayer layer;
+    layer.x = 10;
+    layer.y = 4;
+    uint32_t cells[4] = {1 | TILE_MIRROR, 1 | TILE_FLIP, 1 | TILE_ROTATE, 1};
+    CLayerTilemapElement element;
+    element.tileset = set_;
+    element.x = 2;
+    element.y = 6;
+    element.width = element.height = 2;
+    element.cells = cells;
+    // The global mask clears rotate, the element's mask flip.
+    Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK & ~TILE_ROTATE;
+    element.mask = TILEMAP_DEFAULT_MASK & ~TILE_FLIP;
+    Room_DrawTilemap(WHOLE, &layer, &element, 40, 40, 0);
+    EXPECT_EQ(Quadrants(12, 10), (std::vector<uint32_t>{GREEN, RED, WHITE, BLUE}));
+    EXPECT_EQ(Quadrants(20, 10), (std::vector<uint32_t>{RED, GREEN, BLUE, WHITE}));
+    EXPECT_EQ(Quadrants(12, 18), (std::vector<uint32_t>{RED, GREEN, BLUE, WHITE}));
+}
+
+// Only the cells that can touch the room rectangle are visited; empty cells,
+// tile id 0, indices past the set and other frames draw nothing, and the
+// vertices reserved for them are given back.
+TEST_F(TilemapDrawTest, CellsOutsideTheRectangleAndEmptyCellsQueueNothing)
+{
+    UsePicture(OWN_TEXTURE);
+    const uint32_t index1 = 1, tileIdZero = 2, pastTheSet = 3, hugeIndex = TILE_INDEX_MASK;
+    uint32_t cells[8] = {index1, 0, tileIdZero, pastTheSet, hugeIndex, index1, index1, index1};
+    CLayerTilemapElement element;
+    element.tileset = set_;
+    element.width = 4;
+    element.height = 2;
+    element.cells = cells;
+    struct Case {
+        RoomRect rect;
+        int frame;
+        std::vector<float> xs, ys;  // top-left corners queued
+    } cases[] = {
+        {WHOLE, 0, {0, 8, 16, 24}, {0, 8, 8, 8}},
+        {{9, 9, 17, 17}, 0, {8, 16}, {8, 8}},       // columns 1 and 2 of row 1
+        {{-50, -50, -1, -1}, 0, {}, {}},            // left of and above the map
+        {{0, 0, 7, 7}, 1, {}, {}},                  // frame 1 of index 1 is tile 0
+        {{0, 0, 7, 7}, 2, {0}, {0}},                // frame 2 wraps to 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " frame " << c.frame);
+        VertexBatch_Reset();
+        element.frame = c.frame;
+        Room_DrawTilemap(c.rect, nullptr, &element, 0, 0, 5);
+        std::vector<float> xs, ys;
+        for (const VertexPosColourUV& v : QueuedQuads()) {
+            xs.push_back(v.x);
+            ys.push_back(v.y);
+            EXPECT_EQ(v.z, 5.0f);
+            EXPECT_EQ(v.colour, 0xFFFFFFFFu);
+        }
+        EXPECT_EQ(QueuedCount() % 6, 0);
+        EXPECT_EQ(xs, c.xs);
+        EXPECT_EQ(ys, c.ys);
+    }
+}
+
+TEST_F(TilemapDrawTest, OneTileWrapsItsFrameAndTheBatchedPathIgnoresTheGlobalMask)
+{
+    Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK & ~TILE_MIRROR;
+    for (SetKind kind : {OWN_TEXTURE, TRIMMED_PAGE}) {
+        SCOPED_TRACE(kind);
+        UsePicture(kind);
+        GR_Clear(BLACK, 0, 1, 1.0f);
+        Room_DrawTilemapTile(WHOLE, Set(), 1 | TILE_MIRROR, -2, 8, 8, 0);
+        EXPECT_EQ(Quadrants(8, 8), kind == OWN_TEXTURE ? (std::vector<uint32_t>{GREEN, RED, WHITE, BLUE})
+                                                       : (std::vector<uint32_t>{RED, GREEN, BLUE, WHITE}));
+        GR_Clear(BLACK, 0, 1, 1.0f);
+        Room_DrawTilemapTile(WHOLE, Set(), 1, 1, 8, 8, 0);  // frame 1 shows nothing
+        EXPECT_EQ(Quadrants(8, 8), (std::vector<uint32_t>{BLACK, BLACK, BLACK, BLACK}));
+    }
+}
+
+TEST_F(TilemapDrawTest, MissingTileSetsAndTexturesDrawNothing)
+{
+    uint32_t cell = 1;
+    CLayerTilemapElement element;
+    element.tileset = set_ + 1;
+    element.width = element.height = 1;
+    element.cells = &cell;
+    Room_DrawTilemap(WHOLE, nullptr, &element, 0, 0, 0);
+    element.tileset = set_;  // no texture yet
+    Room_DrawTilemap(WHOLE, nullptr, &element, 0, 0, 0);
+    Room_DrawTilemapTile(WHOLE, Set(), 1, 0, 0, 0, 0);
+    TileSetUVs uvs;
+    EXPECT_FALSE(Room_GetTileSetUVs(Set(), &uvs));
+    EXPECT_EQ(QueuedCount(), 0);
+}
+
+TEST_F(TilemapDrawTest, TheFrameFollowsTheLayerClock)
+{
+    Set()->frameTime = 100000;
+    CLayer layer;
+    CLayerTilemapElement element;
+    element.tileset = set_;
+    const struct {
+        int64_t total;
+        int frame;
+    } cases[] = {{0, 0}, {99999, 0}, {100000, 1}, {250000, 0}, {350000, 1}};
+    for (const auto& c : cases) {
+        layer.timer.total = c.total;
+        EXPECT_EQ(Layers_TilemapFrame(&layer, &element), c.frame) << c.total;
+    }
+    Set()->frameTime = 0;
+    EXPECT_EQ(Layers_TilemapFrame(&layer, &element), 0);
+    element.tileset = -1;
+    EXPECT_EQ(Layers_TilemapFrame(&layer, &element), 0);
+}
+
+}  // namespace
