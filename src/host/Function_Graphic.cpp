@@ -3,6 +3,7 @@
 
 #include "core/Builtin.h"
 #include "gfx/Function_Text.h"
+#include "room/Function_Tile.h"
 
 namespace {
 
@@ -45,6 +46,41 @@ const BuiltinTableEntry GRAPHIC_FUNCTIONS[] = {
     {"draw_text_ext_colour", F_DrawTextExtColour, 10},
     {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
     {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
+    {"tile_get_x", F_TileGetX, 1},
+    {"tile_get_y", F_TileGetY, 1},
+    {"tile_get_left", F_TileGetLeft, 1},
+    {"tile_get_top", F_TileGetTop, 1},
+    {"tile_get_width", F_TileGetWidth, 1},
+    {"tile_get_height", F_TileGetHeight, 1},
+    {"tile_get_depth", F_TileGetDepth, 1},
+    {"tile_get_visible", F_TileGetVisible, 1},
+    {"tile_get_xscale", F_TileGetXScale, 1},
+    {"tile_get_yscale", F_TileGetYScale, 1},
+    {"tile_get_blend", F_TileGetBlend, 1},
+    {"tile_get_alpha", F_TileGetAlpha, 1},
+    {"tile_get_background", F_TileGetBackground, 1},
+    {"tile_set_visible", F_TileSetVisible, 2},
+    {"tile_set_background", F_TileSetBackground, 2},
+    {"tile_set_region", F_TileSetRegion, 5},
+    {"tile_set_position", F_TileSetPosition, 3},
+    {"tile_set_depth", F_TileSetDepth, 2},
+    {"tile_set_scale", F_TileSetScale, 3},
+    {"tile_set_blend", F_TileSetBlend, 2},
+    {"tile_set_alpha", F_TileSetAlpha, 2},
+    {"tile_get_count", F_TileGetCount, 0},
+    {"tile_get_id", F_TileGetId, 1},
+    {"tile_get_ids", F_TileGetIds, 0},
+    {"tile_get_ids_at_depth", F_TileGetIdsAtDepth, 1},
+    {"tile_add", F_TileAdd, 8},
+    {"tile_exists", F_TileExists, 1},
+    {"tile_delete", F_TileDelete, 1},
+    {"tile_layer_hide", F_TileLayerHide, 1},
+    {"tile_layer_show", F_TileLayerShow, 1},
+    {"tile_layer_delete", F_TileLayerDelete, 1},
+    {"tile_layer_shift", F_TileLayerShift, 3},
+    {"tile_layer_find", F_TileLayerFind, 3},
+    {"tile_layer_delete_at", F_TileLayerDeleteAt, 3},
+    {"tile_layer_depth", F_TileLayerDepth, 2},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "draw/Room_Draw.h"
 #include "draw/Room_Views.h"
 #include "draw/Sprite_Draw.h"
+#include "draw/Tilemap_Draw.h"
 #include "gfx/BuiltinImages.h"
 #include "gfx/Camera.h"
 #include "gfx/CBitmap32.h"
@@ -326,8 +327,22 @@ static void FontSpriteDrawGeneral(int index, int frame, float left, float top, f
                        xscale, yscale, angle, alpha);
 }
 
+// The script's tilemap drawing culls against the view being drawn.
+static RoomRect ViewRect() { return {GR_ViewBounds[0], GR_ViewBounds[1], GR_ViewBounds[2], GR_ViewBounds[3]}; }
+
+static void ScriptDrawTilemap(const CLayerTilemapElement* element, float x, float y, float z)
+{
+    Room_DrawTilemap(ViewRect(), nullptr, element, x, y, z);
+}
+
+static void ScriptDrawTile(const CBackground* tileset, uint32_t cell, int frame, float x, float y, float z)
+{
+    Room_DrawTilemapTile(ViewRect(), tileset, cell, frame, x, y, z);
+}
+
 void StartUp_InstallHooks()
 {
+    TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
     SpriteHooks = SpriteHookTable{DeleteBitmap,      BitmapPixels,    OpaqueBounds,
                                   TextureFromBitmap, GR_Texture_Free, GR_Texture_Preload};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};

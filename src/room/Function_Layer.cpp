@@ -8,12 +8,16 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "data/Background.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
 #include "vm/Code_Function.h"
@@ -281,9 +285,10 @@ static void FindNamedElement(RValue* result, CLayer* layer, const char* name, in
 }
 
 // 1 when the first element of the layer with the id has the type.
-static void ElementExists(RValue* result, int argc, RValue* args, const char* name, int type)
+static void ElementExists(RValue* result, int argc, RValue* args, const char* name, int type,
+                          const LayerMiss& miss = SILENT)
 {
-    CLayer* layer = FoundLayer(result, argc, args, 2, 0, name, SILENT);
+    CLayer* layer = FoundLayer(result, argc, args, 2, 0, name, miss);
     if (layer == nullptr) return;
     int id = TNGetInt32(args, 1);
     for (CLayerElement* e = layer->elementHead; e != nullptr; e = e->next) {
@@ -435,6 +440,644 @@ SPRITE_GETTER(F_LayerSpriteGetAlpha, "layer_sprite_get_alpha", 0, sprite->alpha)
 SPRITE_GETTER(F_LayerSpriteGetX, "layer_sprite_get_x", 0, sprite->x)
 SPRITE_GETTER(F_LayerSpriteGetY, "layer_sprite_get_y", 0, sprite->y)
 
+// ---- Tilemaps and tile cells ----
+
+// Cell counts whose byte size no longer fits 31 bits are refused.
+static const int64_t TILEMAP_MAX_CELLS = INT32_MAX / 4;
+
+// Sets the preset and checks the count against a full error text.
+static bool BeginWithText(RValue* result, int argc, int expected, double preset, const char* text)
+{
+    RValue_SetReal(result, preset);
+    if (argc == expected) return true;
+    Error_Show(text, 0);
+    return false;
+}
+
+// The target room's tilemap element of the id in the first argument (with
+// needLayer, on a layer); else null after the console line, when given.
+static CLayerTilemapElement* FindTilemap(RValue* args, const char* missLine, bool needLayer)
+{
+    CLayerElement* element = Layers_FindElement(LayerRoom(), TNGetInt32(args, 0));
+    if (element == nullptr || element->type != LAYER_ELEMENT_TILEMAP || (needLayer && element->layer == nullptr)) {
+        if (missLine != nullptr) dbg_csol->Output("%s", missLine);
+        return nullptr;
+    }
+    return (CLayerTilemapElement*)element;
+}
+
+// Steps shared by the built-ins with a tilemap element id first: preset,
+// count (name() - wrong number of arguments), the target room's element,
+// which must be a tilemap (and, with needLayer, on a layer); the miss line
+// goes to the console when given.
+static CLayerTilemapElement* FoundTilemap(RValue* result, int argc, RValue* args, int expected, double preset,
+                                          const char* name, const char* missLine, bool needLayer = false)
+{
+    if (!Begin(result, argc, expected, preset, name)) return nullptr;
+    return FindTilemap(args, missLine, needLayer);
+}
+
+// False (after "name() - tilemap element corrupted" and the suffix) without cells.
+static bool HasCells(const CLayerTilemapElement* tilemap, const char* name, const char* suffix = "")
+{
+    if (tilemap->cells != nullptr) return true;
+    char text[160];
+    snprintf(text, sizeof text, "%s() - tilemap element corrupted%s", name, suffix);
+    Error_Show(text, 0);
+    return false;
+}
+
+// The tile set, or null after "name() - could not find tileset for this map".
+static const CBackground* TilemapTileset(const CLayerTilemapElement* tilemap, const char* name,
+                                         const char* suffix = "")
+{
+    const CBackground* tileset = Background_Get(tilemap->tileset);
+    if (tileset != nullptr) return tileset;
+    char text[160];
+    snprintf(text, sizeof text, "%s() - could not find tileset for this map%s", name, suffix);
+    Error_Show(text, 0);
+    return nullptr;
+}
+
+// Whether the tile data's index is inside the set; else the console line.
+static bool IndexInSet(const CBackground* tileset, uint32_t data, const char* name)
+{
+    if ((int64_t)(data & TILE_INDEX_MASK) < tileset->tileCount) return true;
+    dbg_csol->Output("%s() - tile index outside tile set count\n", name);
+    return false;
+}
+
+// The cell coordinates checked in order, with the console line of the first
+// that is outside the map.
+static bool CellInMap(const CLayerTilemapElement* tilemap, int cx, int cy, const char* name)
+{
+    const char* problem = cx < 0                  ? "x coordinate smaller than 0"
+                          : cx >= tilemap->width  ? "x coordinate larger than tilemap width"
+                          : cy < 0                ? "y coordinate smaller than 0"
+                          : cy >= tilemap->height ? "y coordinate larger than tilemap height"
+                                                  : nullptr;
+    if (problem == nullptr) return true;
+    dbg_csol->Output("%s() - %s\n", name, problem);
+    return false;
+}
+
+// The cell under a room position: false outside the map. The cell is always
+// inside the map, also where a position rounds onto its far edge.
+static bool CellAtPixel(const CLayerTilemapElement* tilemap, const CBackground* tileset, float x, float y, int* cx,
+                        int* cy)
+{
+    if (tileset->tileWidth <= 0 || tileset->tileHeight <= 0 || tilemap->width <= 0 || tilemap->height <= 0) {
+        return false;
+    }
+    float ox = x - (tilemap->x + tilemap->layer->x), oy = y - (tilemap->y + tilemap->layer->y);
+    if (!(ox >= 0) || !(oy >= 0) || (double)ox >= (double)tilemap->width * tileset->tileWidth ||
+        (double)oy >= (double)tilemap->height * tileset->tileHeight) {
+        return false;
+    }
+    *cx = std::clamp((int)std::floor(ox * (1.0f / (float)tileset->tileWidth)), 0, tilemap->width - 1);
+    *cy = std::clamp((int)std::floor(oy * (1.0f / (float)tileset->tileHeight)), 0, tilemap->height - 1);
+    return true;
+}
+
+static uint32_t& Cell(CLayerTilemapElement* tilemap, int cx, int cy)
+{
+    return tilemap->cells[(size_t)cx + (size_t)cy * (size_t)tilemap->width];
+}
+
+static void F_LayerTilemapGetId(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    static const LayerMiss miss = {MISSING_CONSOLE, "layer_tilemap_get_id() - specified tilemap not found\n"};
+    CLayer* layer = FoundLayer(result, argc, args, 1, -1, "layer_tilemap_get_id", miss);
+    if (layer != nullptr) FindNamedElement(result, layer, layer->name, LAYER_ELEMENT_TILEMAP);
+}
+
+static void F_LayerTilemapExists(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    static const LayerMiss miss = {MISSING_CONSOLE, "layer_tilemap_exists() - specified tilemap not found\n"};
+    ElementExists(result, argc, args, "layer_tilemap_exists", LAYER_ELEMENT_TILEMAP, miss);
+}
+
+static void F_LayerTilemapCreate(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    static const LayerMiss miss = {MISSING_CONSOLE,
+                                   "layer_tilemap_create() - could not find specified layer in current room\n"};
+    CRoom* room;
+    CLayer* layer = FoundLayer(result, argc, args, 6, -1, "layer_tilemap_create", miss, &room);
+    if (layer == nullptr) return;
+    int width = TNGetInt32(args, 4), height = TNGetInt32(args, 5);
+    if (width < 0 || height < 0) {
+        Report("layer_tilemap_create", "width and height must not be negative");
+        return;
+    }
+    int64_t cells = (int64_t)width * (int64_t)height;
+    if (cells > TILEMAP_MAX_CELLS) {
+        Report("layer_tilemap_create", "tilemap too large");
+        return;
+    }
+    CLayerTilemapElement* element = Layers_NewTilemapElement();
+    element->x = TNGetFloat(args, 1);
+    element->y = TNGetFloat(args, 2);
+    element->tileset = TNGetInt32(args, 3);
+    element->width = width;
+    element->height = height;
+    if (cells > 0) element->cells = (uint32_t*)MEMORY_ALLOC((size_t)cells * sizeof(uint32_t));
+    AddNewElement(result, room, layer, element);
+}
+
+static void F_LayerTilemapDestroy(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    RemoveElement(result, argc, args, "layer_tilemap_destroy");
+}
+
+#define TILEMAP_SETTER(Function, builtin, Read, field)                                                          \
+    static void Function(RValue* result, CInstance*, CInstance*, int argc, RValue* args)                       \
+    {                                                                                                            \
+        CLayerTilemapElement* tilemap = FoundTilemap(result, argc, args, 2, -1, builtin, nullptr);               \
+        if (tilemap != nullptr) tilemap->field = Read(args, 1);                                                  \
+    }
+
+#define TILEMAP_GETTER(Function, builtin, expression)                                                          \
+    static void Function(RValue* result, CInstance*, CInstance*, int argc, RValue* args)                       \
+    {                                                                                                            \
+        CLayerTilemapElement* tilemap = FoundTilemap(result, argc, args, 1, -1, builtin, nullptr);               \
+        if (tilemap != nullptr) RValue_SetReal(result, (double)(expression));                                   \
+    }
+
+TILEMAP_SETTER(F_TilemapTileset, "tilemap_tileset", TNGetInt32, tileset)
+TILEMAP_SETTER(F_TilemapX, "tilemap_x", TNGetFloat, x)
+TILEMAP_SETTER(F_TilemapY, "tilemap_y", TNGetFloat, y)
+TILEMAP_GETTER(F_TilemapGetTileset, "tilemap_get_tileset", tilemap->tileset)
+TILEMAP_GETTER(F_TilemapGetWidth, "tilemap_get_width", tilemap->width)
+TILEMAP_GETTER(F_TilemapGetHeight, "tilemap_get_height", tilemap->height)
+TILEMAP_GETTER(F_TilemapGetX, "tilemap_get_x", tilemap->x)
+TILEMAP_GETTER(F_TilemapGetY, "tilemap_get_y", tilemap->y)
+
+static void TileSize(RValue* result, int argc, RValue* args, const char* name, bool width)
+{
+    CLayerTilemapElement* tilemap = FoundTilemap(result, argc, args, 1, -1, name, nullptr);
+    const CBackground* tileset = tilemap != nullptr ? TilemapTileset(tilemap, name) : nullptr;
+    if (tileset != nullptr) RValue_SetReal(result, width ? tileset->tileWidth : tileset->tileHeight);
+}
+
+static void F_TilemapGetTileWidth(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    TileSize(result, argc, args, "tilemap_get_tile_width", true);
+}
+
+static void F_TilemapGetTileHeight(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    TileSize(result, argc, args, "tilemap_get_tile_height", false);
+}
+
+static void F_TilemapSet(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (!BeginWithText(result, argc, 4, -1, "tilemap_set() - wrong number of arguments\n")) return;
+    CLayerTilemapElement* tilemap = FindTilemap(args, "tilemap_set() - couldn't find specified tilemap\n", false);
+    if (tilemap == nullptr || !HasCells(tilemap, "tilemap_set", "\n")) return;
+    uint32_t data = (uint32_t)TNGetInt32(args, 1);
+    int cx = TNGetInt32(args, 2), cy = TNGetInt32(args, 3);
+    if (!CellInMap(tilemap, cx, cy, "tilemap_set")) return;
+    const CBackground* tileset = Background_Get(tilemap->tileset);
+    if (tileset != nullptr && !IndexInSet(tileset, data, "tilemap_set")) return;
+    Cell(tilemap, cx, cy) = data;
+}
+
+static void F_TilemapGet(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap =
+        FoundTilemap(result, argc, args, 3, -1, "tilemap_get", "tilemap_get() - couldn't find specified tilemap\n");
+    if (tilemap == nullptr || !HasCells(tilemap, "tilemap_get")) return;
+    int cx = TNGetInt32(args, 1), cy = TNGetInt32(args, 2);
+    if (CellInMap(tilemap, cx, cy, "tilemap_get")) RValue_SetReal(result, Cell(tilemap, cx, cy));
+}
+
+// The built-ins that find a cell by room position: the element on its layer,
+// its cells and tile set, then the cell; false when any is missing.
+static bool PixelCell(RValue* result, int argc, RValue* args, int expected, const char* name, const char* suffix,
+                      CLayerTilemapElement** found, const CBackground** foundSet, int* cx, int* cy)
+{
+    char miss[160];
+    snprintf(miss, sizeof miss, "%s() - couldn't find specified tilemap\n", name);
+    CLayerTilemapElement* tilemap = FoundTilemap(result, argc, args, expected, -1, name, miss, true);
+    if (tilemap == nullptr || !HasCells(tilemap, name, suffix)) return false;
+    const CBackground* tileset = TilemapTileset(tilemap, name, suffix);
+    if (tileset == nullptr) return false;
+    int first = expected - 2;
+    float x = TNGetFloat(args, first), y = TNGetFloat(args, first + 1);
+    *found = tilemap;
+    *foundSet = tileset;
+    return CellAtPixel(tilemap, tileset, x, y, cx, cy);
+}
+
+static void F_TilemapSetAtPixel(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap;
+    const CBackground* tileset;
+    int cx, cy;
+    if (!PixelCell(result, argc, args, 4, "tilemap_set_at_pixel", "\n", &tilemap, &tileset, &cx, &cy)) return;
+    uint32_t data = (uint32_t)TNGetInt32(args, 1);
+    if (IndexInSet(tileset, data, "tilemap_set_at_pixel")) Cell(tilemap, cx, cy) = data;
+}
+
+static void F_TilemapGetAtPixel(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap;
+    const CBackground* tileset;
+    int cx, cy;
+    if (PixelCell(result, argc, args, 3, "tilemap_get_at_pixel", "", &tilemap, &tileset, &cx, &cy)) {
+        RValue_SetReal(result, Cell(tilemap, cx, cy));
+    }
+}
+
+static void F_TilemapGetCellXAtPixel(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap;
+    const CBackground* tileset;
+    int cx, cy;
+    if (PixelCell(result, argc, args, 3, "tilemap_get_cell_x_at_pixel", "", &tilemap, &tileset, &cx, &cy)) {
+        RValue_SetReal(result, cx);
+    }
+}
+
+static void F_TilemapGetCellYAtPixel(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap;
+    const CBackground* tileset;
+    int cx, cy;
+    if (PixelCell(result, argc, args, 3, "tilemap_get_cell_y_at_pixel", "", &tilemap, &tileset, &cx, &cy)) {
+        RValue_SetReal(result, cy);
+    }
+}
+
+static void F_TilemapClear(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap = FoundTilemap(result, argc, args, 2, -1, "tilemap_clear", nullptr);
+    if (tilemap == nullptr || !HasCells(tilemap, "tilemap_clear")) return;
+    uint32_t data = (uint32_t)TNGetInt32(args, 1);
+    std::fill(tilemap->cells, tilemap->cells + (size_t)tilemap->width * (size_t)tilemap->height, data);
+}
+
+static void F_TilemapDraw(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap =
+        FoundTilemap(result, argc, args, 3, -1, "tilemap_draw", "tilemap_draw() - couldn't find specified tilemap\n");
+    if (tilemap == nullptr || !HasCells(tilemap, "tilemap_draw")) return;
+    float x = TNGetFloat(args, 1), y = TNGetFloat(args, 2);
+    float z = self != nullptr ? self->depth : 0.0f;
+    if (TilemapDrawHooks.drawTilemap != nullptr) TilemapDrawHooks.drawTilemap(tilemap, x, y, z);
+}
+
+static void F_DrawTile(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    if (!Begin(result, argc, 5, -1, "draw_tile")) return;
+    const CBackground* tileset = Background_Get(TNGetInt32(args, 0));
+    if (tileset == nullptr) {
+        dbg_csol->Output("draw_tile() - couldn't find specified tilemap\n");
+        return;
+    }
+    uint32_t data = (uint32_t)TNGetInt32(args, 1);
+    if (!IndexInSet(tileset, data, "draw_tile")) return;
+    int frame = TNGetInt32(args, 2);
+    float x = TNGetFloat(args, 3), y = TNGetFloat(args, 4);
+    float z = self != nullptr ? self->depth : 0.0f;
+    if (TilemapDrawHooks.drawTile != nullptr) TilemapDrawHooks.drawTile(tileset, data, frame, x, y, z);
+}
+
+static void F_TilemapSetGlobalMask(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (Begin(result, argc, 1, -1, "tilemap_set_global_mask")) Tilemap_GlobalMask = TNGetUint32(args, 0);
+}
+
+static void F_TilemapGetGlobalMask(RValue* result, CInstance*, CInstance*, int argc, RValue*)
+{
+    if (Begin(result, argc, 0, -1, "tilemap_get_global_mask")) RValue_SetReal(result, Tilemap_GlobalMask);
+}
+
+static void F_TilemapSetMask(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap = FoundTilemap(result, argc, args, 2, -1, "tilemap_set_mask",
+                                                 "tilemap_set_mask() - couldn't find specified tilemap\n");
+    if (tilemap != nullptr) tilemap->mask = TNGetUint32(args, 1);
+}
+
+static void F_TilemapGetMask(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap = FoundTilemap(result, argc, args, 1, -1, "tilemap_get_mask",
+                                                 "tilemap_get_mask() - couldn't find specified tilemap\n");
+    if (tilemap != nullptr) RValue_SetReal(result, tilemap->mask);
+}
+
+static void F_TilemapGetFrame(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTilemapElement* tilemap = FoundTilemap(result, argc, args, 1, -1, "tilemap_get_frame",
+                                                 "tilemap_get_frame() - couldn't find specified tilemap\n");
+    if (tilemap != nullptr) RValue_SetReal(result, tilemap->frame);
+}
+
+// Tile data words: the setters answer a signed word, the getters 1 or 0 or
+// the index.
+#define TILE_DATA_SETTER(Function, builtin, bit)                                                                \
+    static void Function(RValue* result, CInstance*, CInstance*, int argc, RValue* args)                       \
+    {                                                                                                            \
+        if (!Begin(result, argc, 2, -1, builtin)) return;                                                        \
+        uint32_t data = (uint32_t)TNGetInt32(args, 0);                                                           \
+        data = TNGetFloat(args, 1) > 0.5f ? data | (bit) : data & ~(bit);                                        \
+        RValue_SetReal(result, (int32_t)data);                                                                   \
+    }
+
+#define TILE_DATA_GETTER(Function, countName, expression)                                                      \
+    static void Function(RValue* result, CInstance*, CInstance*, int argc, RValue* args)                       \
+    {                                                                                                            \
+        if (!Begin(result, argc, 1, -1, countName)) return;                                                      \
+        uint32_t data = (uint32_t)TNGetInt32(args, 0);                                                           \
+        RValue_SetReal(result, (double)(expression));                                                           \
+    }
+
+TILE_DATA_SETTER(F_TileSetFlip, "tile_set_flip", TILE_FLIP)
+TILE_DATA_SETTER(F_TileSetMirror, "tile_set_mirror", TILE_MIRROR)
+TILE_DATA_SETTER(F_TileSetRotate, "tile_set_rotate", TILE_ROTATE)
+TILE_DATA_GETTER(F_TileGetEmpty, "tilemap_tile_get_empty", (data & TILE_INDEX_MASK) == 0 ? 1 : 0)
+TILE_DATA_GETTER(F_TileGetIndex, "tilemap_tile_get_index", data & TILE_INDEX_MASK)
+TILE_DATA_GETTER(F_TileGetFlip, "tilemap_tile_get_flip", (data & TILE_FLIP) != 0 ? 1 : 0)
+TILE_DATA_GETTER(F_TileGetMirror, "tilemap_tile_get_mirror", (data & TILE_MIRROR) != 0 ? 1 : 0)
+TILE_DATA_GETTER(F_TileGetRotate, "tilemap_tile_get_rotate", (data & TILE_ROTATE) != 0 ? 1 : 0)
+
+static void F_TileSetEmpty(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (!Begin(result, argc, 1, -1, "tile_set_empty")) return;
+    RValue_SetReal(result, (int32_t)((uint32_t)TNGetInt32(args, 0) & ~TILE_INDEX_MASK));
+}
+
+static void F_TileSetIndex(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (!Begin(result, argc, 2, -1, "tile_set_index")) return;
+    uint32_t data = (uint32_t)TNGetInt32(args, 0), index = (uint32_t)TNGetInt32(args, 1);
+    RValue_SetReal(result, (int32_t)((data & ~TILE_INDEX_MASK) | index));
+}
+
+// ---- Target room, enumeration, element moves, forced depth ----
+
+static void F_LayerSetTargetRoom(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (argc >= 1) Layer_TargetRoom = TNGetInt32(args, 0);
+}
+
+static void F_LayerGetTargetRoom(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(result, Layer_TargetRoom);
+}
+
+static void F_LayerResetTargetRoom(RValue*, CInstance*, CInstance*, int, RValue*) { Layer_TargetRoom = -1; }
+
+static void F_LayerGetAll(RValue* result, CInstance*, CInstance*, int argc, RValue*)
+{
+    if (!BeginWithText(result, argc, 0, -1, "layer_get_all() - doesn't take any arguments")) return;
+    CRoom* room = LayerRoom();
+    if (room == nullptr) return;
+    std::vector<double> ids;
+    for (CLayer* layer = room->layerHead; layer != nullptr; layer = layer->next) {
+        if (!layer->dynamic) ids.push_back(layer->id);
+    }
+    RValue_SetRealArray(result, (int)ids.size(), ids.data());
+}
+
+static void F_LayerGetAllElements(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (!BeginWithText(result, argc, 1, -1, "layer_get_all_elements() - takes one argument")) return;
+    CLayer* layer = LayerArgument(LayerRoom(), args, 0);
+    if (layer == nullptr) {
+        dbg_csol->Output("layer_get_all_elements() - can't find specified layer\n");
+        return;
+    }
+    std::vector<double> ids;
+    for (CLayerElement* e = layer->elementHead; e != nullptr; e = e->next) ids.push_back(e->id);
+    RValue_SetRealArray(result, (int)ids.size(), ids.data());
+}
+
+static void F_LayerGetName(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (!BeginWithText(result, argc, 1, -1, "layer_get_name() - takes a layer name or ID")) return;
+    CLayer* layer = LayerArgument(LayerRoom(), args, 0);
+    if (layer == nullptr) {
+        dbg_csol->Output("layer_get_name() - can't find specified layer\n");
+        return;
+    }
+    RValue_SetString(result, layer->name != nullptr ? layer->name : "");
+}
+
+static void F_LayerDepth(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (!BeginWithText(result, argc, 2, -1, "layer_depth() - wrong number of parameters")) return;
+    CRoom* room = LayerRoom();
+    CLayer* layer = LayerArgument(room, args, 0);
+    if (layer == nullptr) {
+        dbg_csol->Output("layer_depth() - can't find specified layer\n");
+        return;
+    }
+    int depth = TNGetInt32(args, 1);
+    if (layer->depth == depth) return;
+    Layers_SetLayerDepth(room, layer, depth, false);
+    for (CLayerElement* e = layer->elementHead; e != nullptr; e = e->next) {
+        if (e->type != LAYER_ELEMENT_INSTANCE) continue;
+        CInstance* instance = ((CLayerInstanceElement*)e)->instance;
+        if (instance == nullptr) continue;
+        instance->depth = (float)depth;
+        InstanceChangeList_Add(&DepthChangeList, instance);
+    }
+}
+
+// The element of the id in the first argument for the element queries, with
+// their console lines; null when not found.
+static CLayerElement* QueriedElement(RValue* result, int argc, RValue* args, const char* name)
+{
+    char text[160];
+    snprintf(text, sizeof text, "%s() - takes a single parameter", name);
+    if (!BeginWithText(result, argc, 1, -1, text)) return nullptr;
+    CRoom* room = LayerRoom();
+    if (room == nullptr) {
+        dbg_csol->Output("%s() - room is invalid\n", name);
+        return nullptr;
+    }
+    CLayerElement* element = Layers_FindElement(room, TNGetInt32(args, 0));
+    if (element == nullptr) dbg_csol->Output("%s() - can't find specified element\n", name);
+    return element;
+}
+
+static void F_LayerGetElementLayer(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerElement* element = QueriedElement(result, argc, args, "layer_get_element_layer");
+    if (element == nullptr) return;
+    if (element->layer == nullptr) {
+        dbg_csol->Output("layer_get_element_layer() - element is not on a valid layer\n");
+        return;
+    }
+    RValue_SetReal(result, element->layer->id);
+}
+
+static void F_LayerGetElementType(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerElement* element = QueriedElement(result, argc, args, "layer_get_element_type");
+    if (element != nullptr) RValue_SetReal(result, element->type);
+}
+
+static void F_LayerElementMove(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (!BeginWithText(result, argc, 2, -1, "layer_element_move() - takes two parameters")) return;
+    CRoom* room = LayerRoom();
+    if (room == nullptr) {
+        dbg_csol->Output("layer_element_move() - room is invalid\n");
+        return;
+    }
+    CLayerElement* element = Layers_FindElement(room, TNGetInt32(args, 0));
+    if (element == nullptr) {
+        dbg_csol->Output("layer_element_move() - can't find specified element\n");
+        return;
+    }
+    CLayer* target = Layers_FindLayer(room, TNGetInt32(args, 1));
+    if (target == nullptr) {
+        dbg_csol->Output("layer_element_move() - can't find target layer\n");
+        return;
+    }
+    Layers_MoveElement(element, target);
+}
+
+static void F_LayerForceDrawDepth(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (argc != 2) {
+        Report("layer_force_draw_depth", "takes two parameters");
+        return;
+    }
+    Layer_ForceDrawDepth = TNGetBool(args, 0) ? 1 : 0;
+    Layer_ForcedDepth = TNGetInt32(args, 1);
+}
+
+static void F_LayerIsDrawDepthForced(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(result, Layer_ForceDrawDepth ? 1 : 0);
+}
+
+static void F_LayerGetForcedDepth(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(result, Layer_ForcedDepth);
+}
+
+// ---- Tile elements ----
+
+static void F_LayerTileExists(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    RValue_SetReal(result, 0);
+    if (argc < 1 || argc > 2) {
+        Report("layer_tile_exists", "takes one or two parameters");
+        return;
+    }
+    CRoom* room = LayerRoom();
+    if (argc == 1) {
+        if (Layers_FindElement(room, TNGetInt32(args, 0)) != nullptr) RValue_SetReal(result, 1);
+        return;
+    }
+    CLayer* layer = LayerArgument(room, args, 0);
+    if (layer == nullptr) return;
+    int id = TNGetInt32(args, 1);
+    for (CLayerElement* e = layer->elementHead; e != nullptr; e = e->next) {
+        if (e->id != id) continue;
+        if (e->type == LAYER_ELEMENT_TILE) RValue_SetReal(result, 1);
+        return;
+    }
+}
+
+static void F_LayerTileCreate(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    static const LayerMiss miss = {MISSING_CONSOLE,
+                                   "layer_tile_create() - could not find specified layer in current room\n"};
+    CRoom* room;
+    CLayer* layer = FoundLayer(result, argc, args, 8, -1, "layer_tile_create", miss, &room);
+    if (layer == nullptr) return;
+    CLayerTileElement* element = Layers_NewTileElement();
+    element->x = TNGetFloat(args, 1);
+    element->y = TNGetFloat(args, 2);
+    element->spriteIndex = TNGetInt32(args, 3);
+    element->left = TNGetInt32(args, 4);
+    element->top = TNGetInt32(args, 5);
+    element->width = TNGetInt32(args, 6);
+    element->height = TNGetInt32(args, 7);
+    element->visible = 1;
+    AddNewElement(result, room, layer, element);
+}
+
+static void F_LayerTileDestroy(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    RemoveElement(result, argc, args, "layer_tile_destroy");
+}
+
+// The tile element of the id in the first argument: preset, count (the name
+// as given, quoted for most), then the element; null when it is not a tile.
+static CLayerTileElement* FoundTile(RValue* result, int argc, RValue* args, int expected, double preset,
+                                    const char* name)
+{
+    if (!Begin(result, argc, expected, preset, name)) return nullptr;
+    CLayerElement* element = Layers_FindElement(LayerRoom(), TNGetInt32(args, 0));
+    return element != nullptr && element->type == LAYER_ELEMENT_TILE ? (CLayerTileElement*)element : nullptr;
+}
+
+// A float as a colour word: truncated, wrapping like a 64-bit integer.
+static int32_t BlendWord(float value)
+{
+    if (!(value > -9.2e18f && value < 9.2e18f)) return 0;
+    return (int32_t)(uint32_t)(int64_t)value;
+}
+
+static uint8_t VisibleFlag(float value) { return value != 0.0f ? 1 : 0; }
+
+#define TILE_ELEMENT_SETTER(Function, builtin, Read, field)                                                     \
+    static void Function(RValue* result, CInstance*, CInstance*, int argc, RValue* args)                       \
+    {                                                                                                            \
+        CLayerTileElement* tile = FoundTile(result, argc, args, 2, -1, builtin);                                 \
+        if (tile != nullptr) tile->field = Read;                                                                 \
+    }
+
+#define TILE_ELEMENT_GETTER(Function, builtin, preset, expression)                                              \
+    static void Function(RValue* result, CInstance*, CInstance*, int argc, RValue* args)                       \
+    {                                                                                                            \
+        CLayerTileElement* tile = FoundTile(result, argc, args, 1, preset, builtin);                             \
+        if (tile != nullptr) RValue_SetReal(result, (double)(expression));                                      \
+    }
+
+TILE_ELEMENT_SETTER(F_LayerTileChange, "\"layer_tile_change\"", TNGetInt32(args, 1), spriteIndex)
+TILE_ELEMENT_SETTER(F_LayerTileXScale, "\"layer_tile_xscale\"", TNGetFloat(args, 1), xscale)
+TILE_ELEMENT_SETTER(F_LayerTileYScale, "\"layer_tile_yscale\"", TNGetFloat(args, 1), yscale)
+TILE_ELEMENT_SETTER(F_LayerTileBlend, "\"layer_tile_blend\"", BlendWord(TNGetFloat(args, 1)), blend)
+TILE_ELEMENT_SETTER(F_LayerTileAlpha, "\"layer_tile_alpha\"", TNGetFloat(args, 1), alpha)
+TILE_ELEMENT_SETTER(F_LayerTileX, "\"layer_tile_x\"", TNGetFloat(args, 1), x)
+TILE_ELEMENT_SETTER(F_LayerTileY, "\"layer_tile_y\"", TNGetFloat(args, 1), y)
+TILE_ELEMENT_SETTER(F_LayerTileVisible, "\"layer_tile_visible\"", VisibleFlag(TNGetFloat(args, 1)), visible)
+
+TILE_ELEMENT_GETTER(F_LayerTileGetSprite, "\"layer_tile_get_sprite\"", -1, tile->spriteIndex)
+TILE_ELEMENT_GETTER(F_LayerTileGetXScale, "\"layer_tile_get_xscale\"", 1, tile->xscale)
+TILE_ELEMENT_GETTER(F_LayerTileGetYScale, "\"layer_tile_get_yscale\"", 1, tile->yscale)
+TILE_ELEMENT_GETTER(F_LayerTileGetBlend, "\"layer_tile_get_blend\"", 0, (uint32_t)tile->blend)
+TILE_ELEMENT_GETTER(F_LayerTileGetAlpha, "\"layer_tile_get_alpha\"", 0, tile->alpha)
+TILE_ELEMENT_GETTER(F_LayerTileGetX, "\"layer_tile_get_x\"", 0, tile->x)
+TILE_ELEMENT_GETTER(F_LayerTileGetY, "\"layer_tile_get_y\"", 0, tile->y)
+TILE_ELEMENT_GETTER(F_LayerTileGetVisible, "\"layer_tile_get_visible\"", 0, tile->visible ? 1 : 0)
+
+static void F_LayerTileRegion(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTileElement* tile = FoundTile(result, argc, args, 5, -1, "layer_tile_region");
+    if (tile == nullptr) return;
+    tile->left = TNGetInt32(args, 1);
+    tile->top = TNGetInt32(args, 2);
+    tile->width = TNGetInt32(args, 3);
+    tile->height = TNGetInt32(args, 4);
+}
+
+static void F_LayerTileGetRegion(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CLayerTileElement* tile = FoundTile(result, argc, args, 1, -1, "layer_tile_get_region");
+    if (tile == nullptr) return;
+    const double region[4] = {(double)tile->left, (double)tile->top, (double)tile->width, (double)tile->height};
+    RValue_SetRealArray(result, 4, region);
+}
+
 // ---- Registration ----
 
 struct LayerBuiltin {
@@ -518,6 +1161,80 @@ static const LayerBuiltin LAYER_BUILTINS[] = {
     {"layer_sprite_get_alpha", F_LayerSpriteGetAlpha, 1},
     {"layer_sprite_get_x", F_LayerSpriteGetX, 1},
     {"layer_sprite_get_y", F_LayerSpriteGetY, 1},
+
+    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
+    {"layer_tilemap_exists", F_LayerTilemapExists, 2},
+    {"layer_tilemap_create", F_LayerTilemapCreate, 6},
+    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1},
+    {"tilemap_tileset", F_TilemapTileset, 2},
+    {"tilemap_x", F_TilemapX, 2},
+    {"tilemap_y", F_TilemapY, 2},
+    {"tilemap_set", F_TilemapSet, 4},
+    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
+    {"tilemap_get_tileset", F_TilemapGetTileset, 1},
+    {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1},
+    {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1},
+    {"tilemap_get_width", F_TilemapGetWidth, 1},
+    {"tilemap_get_height", F_TilemapGetHeight, 1},
+    {"tilemap_get_x", F_TilemapGetX, 1},
+    {"tilemap_get_y", F_TilemapGetY, 1},
+    {"tilemap_get", F_TilemapGet, 3},
+    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3},
+    {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3},
+    {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3},
+    {"tilemap_clear", F_TilemapClear, 2},
+    {"tilemap_draw", F_TilemapDraw, 3},
+    {"draw_tile", F_DrawTile, 5},
+    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
+    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
+    {"tilemap_set_mask", F_TilemapSetMask, 2},
+    {"tilemap_get_mask", F_TilemapGetMask, 1},
+    {"tilemap_get_frame", F_TilemapGetFrame, 1},
+    {"tile_set_empty", F_TileSetEmpty, 1},
+    {"tile_set_index", F_TileSetIndex, 2},
+    {"tile_set_flip", F_TileSetFlip, 2},
+    {"tile_set_mirror", F_TileSetMirror, 2},
+    {"tile_set_rotate", F_TileSetRotate, 2},
+    {"tile_get_empty", F_TileGetEmpty, 1},
+    {"tile_get_index", F_TileGetIndex, 1},
+    {"tile_get_flip", F_TileGetFlip, 1},
+    {"tile_get_mirror", F_TileGetMirror, 1},
+    {"tile_get_rotate", F_TileGetRotate, 1},
+
+    {"layer_set_target_room", F_LayerSetTargetRoom, 1},
+    {"layer_get_target_room", F_LayerGetTargetRoom, 0},
+    {"layer_reset_target_room", F_LayerResetTargetRoom, 0},
+    {"layer_get_all", F_LayerGetAll, 0},
+    {"layer_get_all_elements", F_LayerGetAllElements, 1},
+    {"layer_get_name", F_LayerGetName, 1},
+    {"layer_depth", F_LayerDepth, 2},
+    {"layer_get_element_layer", F_LayerGetElementLayer, 1},
+    {"layer_get_element_type", F_LayerGetElementType, 1},
+    {"layer_element_move", F_LayerElementMove, 2},
+    {"layer_force_draw_depth", F_LayerForceDrawDepth, 2},
+    {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0},
+    {"layer_get_forced_depth", F_LayerGetForcedDepth, 0},
+    {"layer_tile_exists", F_LayerTileExists, 2},
+    {"layer_tile_create", F_LayerTileCreate, 8},
+    {"layer_tile_destroy", F_LayerTileDestroy, 1},
+    {"layer_tile_change", F_LayerTileChange, 2},
+    {"layer_tile_xscale", F_LayerTileXScale, 2},
+    {"layer_tile_yscale", F_LayerTileYScale, 2},
+    {"layer_tile_blend", F_LayerTileBlend, 2},
+    {"layer_tile_alpha", F_LayerTileAlpha, 2},
+    {"layer_tile_x", F_LayerTileX, 2},
+    {"layer_tile_y", F_LayerTileY, 2},
+    {"layer_tile_region", F_LayerTileRegion, 5},
+    {"layer_tile_visible", F_LayerTileVisible, 2},
+    {"layer_tile_get_sprite", F_LayerTileGetSprite, 1},
+    {"layer_tile_get_xscale", F_LayerTileGetXScale, 1},
+    {"layer_tile_get_yscale", F_LayerTileGetYScale, 1},
+    {"layer_tile_get_blend", F_LayerTileGetBlend, 1},
+    {"layer_tile_get_alpha", F_LayerTileGetAlpha, 1},
+    {"layer_tile_get_x", F_LayerTileGetX, 1},
+    {"layer_tile_get_y", F_LayerTileGetY, 1},
+    {"layer_tile_get_visible", F_LayerTileGetVisible, 1},
+    {"layer_tile_get_region", F_LayerTileGetRegion, 1},
 };
 
 void InitLayerFunctions()

@@ -19,6 +19,7 @@ int32_t Layer_TargetRoom = -1;
 uint8_t Layer_ForceDrawDepth = 0;
 int32_t Layer_ForcedDepth = 0;
 uint32_t Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
+TilemapDrawHookTable TilemapDrawHooks;
 CInstance* LayerScriptInstance;
 
 static int32_t g_layerIdCounter;
@@ -346,6 +347,19 @@ void Layers_ResetElement(CLayerElement* element)
         held->instance = nullptr;
     }
     element->built = 0;
+}
+
+void Layers_MoveElement(CLayerElement* element, CLayer* target)
+{
+    CLayer* from = element->layer;
+    if (from == target || target == nullptr) return;
+    if (from != nullptr) UnlinkElement(from, element);
+    AppendElement(target, element);
+    if (element->type != LAYER_ELEMENT_INSTANCE) return;
+    CInstance* instance = ((CLayerInstanceElement*)element)->instance;
+    if (instance == nullptr) return;
+    instance->layerId = target->id;
+    instance->onLayer = 1;
 }
 
 void Layers_DeleteElement(CRoom* room, CLayer* layer, CLayerElement* element)

@@ -19,8 +19,10 @@
 #include "core/FrameTimer.h"
 #include "room/Room.h"
 
+struct CBackground;
 struct CInstance;
 struct CLayer;
+struct CLayerTilemapElement;
 struct FormChunk;
 
 enum LayerElementType : int32_t {
@@ -159,6 +161,14 @@ extern uint8_t Layer_ForceDrawDepth;
 extern int32_t Layer_ForcedDepth;
 // AND-ed with every cell of a tilemap element before it is drawn.
 extern uint32_t Tilemap_GlobalMask;
+
+// Drawing for tilemap_draw and draw_tile, installed by the start-up (the
+// drawing layer's tilemap drawers); without them nothing is drawn.
+struct TilemapDrawHookTable {
+    void (*drawTilemap)(const CLayerTilemapElement* element, float x, float y, float z);
+    void (*drawTile)(const CBackground* tileset, uint32_t cell, int frame, float x, float y, float z);
+};
+extern TilemapDrawHookTable TilemapDrawHooks;
 // The scratch instance that is self and other while layer scripts run; made
 // at room start, destroyed at room end.
 extern CInstance* LayerScriptInstance;
@@ -186,6 +196,10 @@ int Layers_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool b
 int Layers_AddElementAtDepth(CRoom* room, int depth, CLayerElement* element, bool build, bool dynamicOnly);
 void Layers_RemoveElement(CRoom* room, int id, bool destroyEmpty);
 void Layers_DeleteElement(CRoom* room, CLayer* layer, CLayerElement* element);
+// Unlinks the element from its layer and appends it to the target's tail; an
+// instance element's instance goes on the target (its depth unchanged). An
+// emptied dynamic layer is kept.
+void Layers_MoveElement(CLayerElement* element, CLayer* target);
 void Layers_DestroyLayer(CRoom* room, int id);
 void Layers_ClearRoom(CRoom* room);
 void Layers_SetLayerDepth(CRoom* room, CLayer* layer, int depth, bool merge);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "GLTestContext.h"
@@ -11,7 +12,10 @@
 #include "data/TPageEntry.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/QuadTestSupport.h"
+#include "gfx/ImageFixtures.h"
+#include "load/LoaderTestSupport.h"
 #include "room/Room_Layers.h"
+#include "world/RoomStartEnd.h"
 
 using namespace quadtest;
 
@@ -253,4 +257,77 @@ TEST_F(TilemapDrawTest, TheFrameFollowsTheLayerClock)
     EXPECT_EQ(Layers_TilemapFrame(&layer, &element), 0);
 }
 
+// A room of a written game file: its tilemap layer draws its cells from the
+// tile set's page.
+class GameFileTilemapTest : public loadertest::LoaderTest {
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
+    }
+    void TearDown() override
+    {
+        GLTest_EndDrawing();
+        LoaderTest::TearDown();
+    }
+};
+
+TEST_F(GameFileTilemapTest, ARoomsTileLayerDrawsItsTiles)
+{
+    std::vector<uint32_t> page(32 * 16, 0);
+    for (int y = 0; y < 10; y++) {
+        for (int x = 0; x < 20; x++) page[(size_t)(y * 32 + x)] = SetPixel(x, y);
+    }
+    Bytes bytes(page.size() * 4);
+    memcpy(bytes.data(), page.data(), bytes.size());
+    gamebuild::GameFile file;
+    file.textures.push_back({0, Fixture_RGBAPNG(32, 16, bytes)});
+    gamebuild::FilePageEntry entry;
+    entry.w = entry.cropWidth = entry.fullWidth = 20;
+    entry.h = entry.cropHeight = entry.fullHeight = 10;
+    file.pageEntries = {entry};
+    gamebuild::FileBackground set;
+    set.name = "ts";
+    set.pageEntry = 0;
+    set.tileWidth = set.tileHeight = 8;
+    set.hBorder = set.vBorder = 1;
+    set.columns = 2;
+    set.framesPerTile = 1;
+    set.tileCount = 2;
+    set.tileIds = {0, 1};
+    file.backgrounds = {set};
+    gamebuild::FileLayer tiles;
+    tiles.name = "Tiles";
+    tiles.id = 1;
+    tiles.kind = 4;
+    tiles.x = 4;
+    tiles.y = 6;
+    tiles.width = 2;
+    tiles.height = 1;
+    tiles.cells = {1, 1 | TILE_MIRROR};
+    gamebuild::FileRoom room;
+    room.name = "rm";
+    room.flags = 2u << 16;
+    room.layerList = {tiles};
+    file.rooms = {room};
+    ASSERT_EQ(Load(file), 0);
+    StartRoom(0, 1);
+    ASSERT_NE(Current_Room, nullptr);
+    CLayer* layer = Current_Room->layerHead;
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->elementHead, nullptr);
+    ASSERT_EQ(layer->elementHead->type, LAYER_ELEMENT_TILEMAP);
+    GR_Clear(BLACK, 0, 1, 1.0f);
+    Room_DrawTilemap(WHOLE, layer, (const CLayerTilemapElement*)layer->elementHead, 0, 0, 0);
+    VertexBatch_Flush();
+    EXPECT_EQ(GLTest_ScreenPixel(6, 8), RED);
+    EXPECT_EQ(GLTest_ScreenPixel(10, 12), WHITE);
+    EXPECT_EQ(GLTest_ScreenPixel(14, 8), GREEN);  // the second cell is mirrored
+    EXPECT_EQ(GLTest_ScreenPixel(18, 8), RED);
+    EXPECT_EQ(GLTest_ScreenPixel(3, 8), BLACK);
+    EXPECT_EQ(GLTest_ScreenPixel(20, 8), BLACK);
+}
+
 }  // namespace
+

@@ -6,11 +6,12 @@
 
 #include "core/BuiltinCall.h"
 #include "gfx/Function_Text.h"
+#include "room/Function_Tile.h"
 #include "vm/Code_Function.h"
 
 namespace {
 
-TEST(GraphicFunctions, TheTextAndTextureBuiltinsAreRegisteredInTheirOrder)
+TEST(GraphicFunctions, TheTextTextureAndTileBuiltinsAreRegisteredInTheirOrder)
 {
     int first = g_BuiltinFunctionCount;
     InitGraphicFunctions();
@@ -52,6 +53,41 @@ TEST(GraphicFunctions, TheTextAndTextureBuiltinsAreRegisteredInTheirOrder)
         {"draw_text_ext_colour", 10, 0},
         {"draw_text_ext_transformed_color", 13, 0},
         {"draw_text_ext_transformed_colour", 13, 0},
+        {"tile_get_x", 1, 0},
+        {"tile_get_y", 1, 0},
+        {"tile_get_left", 1, 0},
+        {"tile_get_top", 1, 0},
+        {"tile_get_width", 1, 0},
+        {"tile_get_height", 1, 0},
+        {"tile_get_depth", 1, 0},
+        {"tile_get_visible", 1, 0},
+        {"tile_get_xscale", 1, 0},
+        {"tile_get_yscale", 1, 0},
+        {"tile_get_blend", 1, 0},
+        {"tile_get_alpha", 1, 0},
+        {"tile_get_background", 1, 0},
+        {"tile_set_visible", 2, 0},
+        {"tile_set_background", 2, 0},
+        {"tile_set_region", 5, 0},
+        {"tile_set_position", 3, 0},
+        {"tile_set_depth", 2, 0},
+        {"tile_set_scale", 3, 0},
+        {"tile_set_blend", 2, 0},
+        {"tile_set_alpha", 2, 0},
+        {"tile_get_count", 0, 0},
+        {"tile_get_id", 1, 0},
+        {"tile_get_ids", 0, 0},
+        {"tile_get_ids_at_depth", 1, 0},
+        {"tile_add", 8, 0},
+        {"tile_exists", 1, 0},
+        {"tile_delete", 1, 0},
+        {"tile_layer_hide", 1, 0},
+        {"tile_layer_show", 1, 0},
+        {"tile_layer_delete", 1, 0},
+        {"tile_layer_shift", 3, 0},
+        {"tile_layer_find", 3, 0},
+        {"tile_layer_delete_at", 3, 0},
+        {"tile_layer_depth", 2, 0},
     };
     const int count = (int)(sizeof expected / sizeof expected[0]);
     ExpectRegistered(first, expected, count);
@@ -66,6 +102,7 @@ TEST(GraphicFunctions, TheTextAndTextureBuiltinsAreRegisteredInTheirOrder)
     }
     EXPECT_EQ(g_BuiltinFunctions[first + 3].function, F_SpriteGetTexture);
     EXPECT_EQ(g_BuiltinFunctions[first + 25].function, F_DrawText);
+    EXPECT_EQ(g_BuiltinFunctions[first + 37].function, F_TileGetX);
 }
 
 }  // namespace

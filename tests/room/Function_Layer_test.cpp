@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -64,11 +66,6 @@ protected:
     void SetUp() override
     {
         LoaderTest::SetUp();
-        GameFile file;
-        file.objects.resize(1);
-        file.objects[0].name = "obj";
-        file.sprites.resize(1);
-        file.sprites[0].name = "spr";
         FileLayer background = MakeLayer("Background", 1, 1, 100);
         background.background.sprite = 0;
         background.background.colour = 0x80FF0000u;
@@ -77,11 +74,23 @@ protected:
         FileLayer assets = MakeLayer("Assets", 3, 3, 0);
         assets.sprites = {{"tree", 0, 5, 6}};
         FileLayer second = MakeLayer("background", 4, 1, 200);
+        GameFile file;
+        StartWith(file, {background, instances, assets, second}, {100001, 100002});
+    }
+
+    // Loads the file with object "obj", sprite "spr" and one layer-model room
+    // "rm" of these layers and instances of obj, and starts the room.
+    void StartWith(GameFile& file, const std::vector<FileLayer>& layers, const std::vector<int32_t>& instanceIds)
+    {
+        file.objects.resize(1);
+        file.objects[0].name = "obj";
+        file.sprites.resize(1);
+        file.sprites[0].name = "spr";
         FileRoom room;
         room.name = "rm";
         room.flags = 2u << 16;
-        room.instances = {{0, 0, 0, 100001, -1}, {0, 0, 0, 100002, -1}};
-        room.layerList = {background, instances, assets, second};
+        for (int32_t id : instanceIds) room.instances.push_back({0, 0, 0, id, -1});
+        room.layerList = layers;
         file.rooms = {room};
         ASSERT_EQ(Load(file), 0);
         StartRoom(0, 1);
@@ -142,15 +151,33 @@ TEST_F(LayerBuiltinTest, AWrongArgumentCountIsARuntimeErrorAndKeepsTheFirstResul
         {"layer_background_exists", 1, 0, "layer_background_exists() - wrong number of arguments"},
         {"layer_sprite_create", 3, -1, "layer_sprite_create() - wrong number of arguments"},
         {"layer_sprite_get_xscale", 0, -1, "layer_sprite_get_xscale() - wrong number of arguments"},
+        {"tilemap_set", 3, -1, "tilemap_set() - wrong number of arguments\n"},
+        {"tilemap_get", 2, -1, "tilemap_get() - wrong number of arguments"},
+        {"tile_get_index", 2, -1, "tilemap_tile_get_index() - wrong number of arguments"},
+        {"tile_get_empty", 0, -1, "tilemap_tile_get_empty() - wrong number of arguments"},
+        {"tile_set_flip", 1, -1, "tile_set_flip() - wrong number of arguments"},
+        {"layer_get_all", 1, -1, "layer_get_all() - doesn't take any arguments"},
+        {"layer_get_all_elements", 2, -1, "layer_get_all_elements() - takes one argument"},
+        {"layer_get_name", 0, -1, "layer_get_name() - takes a layer name or ID"},
+        {"layer_depth", 1, -1, "layer_depth() - wrong number of parameters"},
+        {"layer_get_element_type", 2, -1, "layer_get_element_type() - takes a single parameter"},
+        {"layer_element_move", 1, -1, "layer_element_move() - takes two parameters"},
+        {"layer_force_draw_depth", 1, 0, "layer_force_draw_depth() - takes two parameters"},
+        {"layer_tile_exists", 3, 0, "layer_tile_exists() - takes one or two parameters"},
+        {"layer_tile_create", 7, -1, "layer_tile_create() - wrong number of arguments"},
+        {"layer_tile_get_region", 0, -1, "layer_tile_get_region() - wrong number of arguments"},
+        {"layer_tile_alpha", 1, -1, "\"layer_tile_alpha\"() - wrong number of arguments"},
+        {"layer_tile_get_xscale", 2, 1, "\"layer_tile_get_xscale\"() - wrong number of arguments"},
     };
     int layers = Current_Room->layerCount;
     for (const auto& c : cases) {
         loadertest::Lines().clear();
-        BuiltinCall call(Builtin(c.name), c.argc, {Real(1), Real(1), Real(1), Real(1)});
+        BuiltinCall call(Builtin(c.name), c.argc, {Real(1), Real(1), Real(1), Real(1), Real(1), Real(1), Real(1)});
         EXPECT_EQ(call.Real(), c.result) << c.name;
         EXPECT_EQ(Lines(c.error), 1) << c.name;
     }
     EXPECT_EQ(Current_Room->layerCount, layers);
+    EXPECT_EQ(Layer_ForceDrawDepth, 0);
 }
 
 TEST_F(LayerBuiltinTest, LayersAreFoundByNameOrIdAndMissingOnesReportAsTheirTableSays)
@@ -430,4 +457,373 @@ TEST_F(LayerBuiltinTest, SpriteElements)
     EXPECT_EQ(Call("layer_sprite_exists", {Real(2), Real(made)}), 0);
 }
 
+// A started layer-model room with a tilemap layer "Tiles" (id 1, depth 100,
+// at (10, 20)) of 4 x 3 cells over tile set 0 (16 x 16 tiles, 8 of them),
+// cell (c, r) holding c + 4r; an instance layer "Instances" (id 2) with
+// instance 100001. Tile set 1 has 3 x 3 tiles.
+class TilemapBuiltinTest : public LayerBuiltinTest {
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        GameFile file;
+        file.backgrounds.resize(2);
+        for (int i = 0; i < 2; i++) {
+            gamebuild::FileBackground& set = file.backgrounds[i];
+            set.name = i == 0 ? "ts_big" : "ts_small";
+            set.tileWidth = set.tileHeight = i == 0 ? 16 : 3;
+            set.columns = 4;
+            set.framesPerTile = 1;
+            set.tileCount = 8;
+            set.tileIds = {0, 1, 2, 3, 4, 5, 6, 7};
+        }
+        FileLayer tiles = MakeLayer("Tiles", 1, 4, 100);
+        tiles.x = 10;
+        tiles.y = 20;
+        tiles.tileset = 0;
+        tiles.width = 4;
+        tiles.height = 3;
+        for (uint32_t i = 0; i < 12; i++) tiles.cells.push_back(i);
+        FileLayer instances = MakeLayer("Instances", 2, 2, 0);
+        instances.instances = {100001};
+        StartWith(file, {tiles, instances}, {100001});
+        Layer_ForceDrawDepth = 0;
+        Layer_ForcedDepth = 0;
+        Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
+        map_ = ElementOf(1);
+        loadertest::Lines().clear();
+    }
+
+    void TearDown() override
+    {
+        Layer_TargetRoom = -1;
+        Layer_ForceDrawDepth = 0;
+        Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
+        LayerBuiltinTest::TearDown();
+    }
+
+    double map_ = -1;
+};
+
+TEST_F(TilemapBuiltinTest, EveryTilemapAndElementBuiltinIsRegisteredWithItsCount)
+{
+    const struct {
+        const char* name;
+        int count;
+    } cases[] = {{"layer_tilemap_create", 6}, {"tilemap_set_at_pixel", 4}, {"tilemap_get_global_mask", 0},
+                 {"draw_tile", 5},            {"tile_set_index", 2},       {"tile_get_rotate", 1},
+                 {"layer_get_all", 0},        {"layer_force_draw_depth", 2}, {"layer_tile_exists", 2},
+                 {"layer_tile_create", 8},    {"layer_tile_region", 5},    {"layer_tile_get_region", 1},
+                 {"tile_layer_depth", 2}};
+    for (const auto& c : cases) {
+        int count = -2;
+        EXPECT_NE(Builtin(c.name, &count), nullptr) << c.name;
+        EXPECT_EQ(count, c.count) << c.name;
+    }
+    // The layer family holds 144 entries and is the last registered.
+    int first = g_BuiltinFunctionCount;
+    InitLayerFunctions();
+    EXPECT_EQ(g_BuiltinFunctionCount - first, 144);
+    EXPECT_STREQ(g_BuiltinFunctions[g_BuiltinFunctionCount - 1].name, "layer_tile_get_region");
+    g_BuiltinFunctionCount = first;
+}
+
+TEST_F(TilemapBuiltinTest, CellsAreReadAndWrittenByCellWithTheirChecks)
+{
+    EXPECT_EQ(Call("layer_tilemap_get_id", {Str("tiles")}), map_);
+    EXPECT_EQ(Call("layer_tilemap_exists", {Real(1), Real(map_)}), 1);
+    EXPECT_EQ(Call("tilemap_get_width", {Real(map_)}), 4);
+    EXPECT_EQ(Call("tilemap_get_tile_width", {Real(map_)}), 16);
+    EXPECT_EQ(Call("tilemap_get", {Real(map_), Real(3), Real(2)}), 11);
+    const struct {
+        int cx, cy;
+        const char* line;
+    } outside[] = {{4, 0, "x coordinate larger than tilemap width"},
+                   {-1, 5, "x coordinate smaller than 0"},
+                   {0, -1, "y coordinate smaller than 0"},
+                   {0, 3, "y coordinate larger than tilemap height"}};
+    for (const auto& c : outside) {
+        for (const char* name : {"tilemap_get", "tilemap_set"}) {
+            loadertest::Lines().clear();
+            double result = strcmp(name, "tilemap_get") == 0
+                                ? Call(name, {Real(map_), Real(c.cx), Real(c.cy)})
+                                : Call(name, {Real(map_), Real(1), Real(c.cx), Real(c.cy)});
+            EXPECT_EQ(result, -1) << name;
+            EXPECT_EQ(loadertest::Lines().size(), 1u) << name;
+            EXPECT_EQ(Lines(std::string(name) + "() - " + c.line), 1) << name << " " << c.line;
+        }
+    }
+    loadertest::Lines().clear();
+    // The word is kept whole; the index must be inside the set.
+    const double word = (double)(TILE_ROTATE | TILE_MIRROR | 0x80000 | 5);
+    EXPECT_EQ(Call("tilemap_set", {Real(map_), Real(word), Real(1), Real(1)}), -1);
+    EXPECT_EQ(Call("tilemap_get", {Real(map_), Real(1), Real(1)}), word);
+    EXPECT_EQ(Call("tilemap_set", {Real(map_), Real(8), Real(1), Real(1)}), -1);
+    EXPECT_EQ(Lines("tilemap_set() - tile index outside tile set count"), 1);
+    EXPECT_EQ(Call("tilemap_get", {Real(map_), Real(1), Real(1)}), word);
+    Call("tilemap_clear", {Real(map_), Real(3)});
+    EXPECT_EQ(Call("tilemap_get", {Real(map_), Real(0), Real(2)}), 3);
+
+    // Missing tilemaps print their line, or nothing.
+    loadertest::Lines().clear();
+    int instanceElement = ElementOf(2);
+    EXPECT_EQ(Call("tilemap_get", {Real(instanceElement), Real(0), Real(0)}), -1);
+    EXPECT_EQ(Lines("tilemap_get() - couldn't find specified tilemap"), 1);
+    EXPECT_EQ(Call("tilemap_get_x", {Real(instanceElement)}), -1);
+    EXPECT_EQ(Call("tilemap_set_mask", {Real(999), Real(1)}), -1);
+    EXPECT_EQ(Lines("tilemap_set_mask() - couldn't find specified tilemap"), 1);
+    EXPECT_EQ(Call("tilemap_get_mask", {Real(999)}), -1);
+    EXPECT_EQ(Lines("tilemap_get_mask() - couldn't find specified tilemap"), 1);
+    EXPECT_EQ(loadertest::Lines().size(), 3u);
+    EXPECT_EQ(Call("tilemap_get_mask", {Real(map_)}), (double)TILEMAP_DEFAULT_MASK);
+    Call("tilemap_set_mask", {Real(map_), Real(4294967295.0)});
+    EXPECT_EQ(Call("tilemap_get_mask", {Real(map_)}), 4294967295.0);
+    Call("tilemap_set_global_mask", {Real(0x8FFFFFFF)});
+    EXPECT_EQ(Call("tilemap_get_global_mask", {}), (double)0x8FFFFFFFu);
+}
+
+// Room positions to cells: relative to the layer and the element, nothing
+// outside the map, and never a cell outside it, also where the position
+// rounds onto the map's far edge.
+TEST_F(TilemapBuiltinTest, PositionsFindCellsInsideTheMapOnly)
+{
+    Call("tilemap_x", {Real(map_), Real(5)});  // the map starts at x 15, y 20
+    const struct {
+        float x, y;
+        double column, row, cell;
+    } cases[] = {
+        {15, 20, 0, 0, 0}, {15 + 31.9f, 20, 1, 0, 1}, {15 + 63.9f, 20 + 47.9f, 3, 2, 11},
+        {14, 20, -1, -1, -1}, {15 + 64, 20, -1, -1, -1}, {15, 20 + 48, -1, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(Call("tilemap_get_cell_x_at_pixel", {Real(map_), Real(c.x), Real(c.y)}), c.column);
+        EXPECT_EQ(Call("tilemap_get_cell_y_at_pixel", {Real(map_), Real(c.x), Real(c.y)}), c.row);
+        EXPECT_EQ(Call("tilemap_get_at_pixel", {Real(map_), Real(c.x), Real(c.y)}), c.cell);
+    }
+    EXPECT_EQ(loadertest::Lines().size(), 0u);
+    Call("tilemap_set_at_pixel", {Real(map_), Real(7), Real(15 + 20), Real(20 + 40)});
+    EXPECT_EQ(Call("tilemap_get", {Real(map_), Real(1), Real(2)}), 7);
+    Call("tilemap_set_at_pixel", {Real(map_), Real(9), Real(15), Real(20)});
+    EXPECT_EQ(Lines("tilemap_set_at_pixel() - tile index outside tile set count"), 1);
+
+    // 3-pixel tiles, 5 a row: the last float below 15 times 1/3 is 5 in
+    // single precision; the column stays 4.
+    double row = Call("layer_tilemap_create", {Real(1), Real(-10), Real(-20), Real(1), Real(5), Real(1)});
+    Call("tilemap_set", {Real(row), Real(6), Real(4), Real(0)});
+    double edge = (double)std::nextafter(15.0f, 0.0f);
+    EXPECT_EQ(Call("tilemap_get_cell_x_at_pixel", {Real(row), Real(edge), Real(0)}), 4);
+    EXPECT_EQ(Call("tilemap_get_at_pixel", {Real(row), Real(edge), Real(2.5)}), 6);
+
+    Call("tilemap_tileset", {Real(map_), Real(5)});
+    loadertest::Lines().clear();
+    EXPECT_EQ(Call("tilemap_get_at_pixel", {Real(map_), Real(0), Real(0)}), -1);
+    EXPECT_EQ(Lines("tilemap_get_at_pixel() - could not find tileset for this map"), 1);
+    EXPECT_EQ(Call("tilemap_get_tile_height", {Real(map_)}), -1);
+    EXPECT_EQ(Lines("tilemap_get_tile_height() - could not find tileset for this map"), 1);
+}
+
+TEST_F(TilemapBuiltinTest, TileDataWordsAreTakenApartAndPutTogether)
+{
+    const double mirroredFlipped5 = (double)(int32_t)(TILE_MIRROR | TILE_FLIP | 5);
+    const struct {
+        const char* name;
+        std::vector<double> args;
+        double result;
+    } cases[] = {
+        {"tile_set_index", {mirroredFlipped5, 7}, (double)(int32_t)(TILE_MIRROR | TILE_FLIP | 7)},
+        {"tile_set_index", {0, 0x80001}, 0x80001},  // the index is not masked
+        {"tile_set_empty", {(double)(int32_t)(TILE_ROTATE | 0x1234)}, (double)(int32_t)TILE_ROTATE},
+        {"tile_set_flip", {5, 0.6}, (double)(int32_t)(TILE_FLIP | 5)},
+        {"tile_set_flip", {(double)(int32_t)(TILE_FLIP | 5), 0.5}, 5},
+        {"tile_set_mirror", {0, 1}, (double)(int32_t)TILE_MIRROR},
+        {"tile_set_rotate", {-1, 0}, (double)(int32_t)~TILE_ROTATE},  // a negative word stays signed
+        {"tile_get_empty", {(double)(int32_t)TILE_MIRROR}, 1},
+        {"tile_get_empty", {0x80000}, 1},
+        {"tile_get_index", {mirroredFlipped5}, 5},
+        {"tile_get_flip", {mirroredFlipped5}, 1},
+        {"tile_get_mirror", {5}, 0},
+        {"tile_get_rotate", {(double)(int32_t)(TILE_ROTATE | 1)}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<RValue> args;
+        for (double v : c.args) args.push_back(Real(v));
+        RValue result = Real(0);
+        Builtin(c.name)(&result, nullptr, nullptr, (int)args.size(), args.data());
+        EXPECT_EQ(result.val, c.result) << c.name << " " << c.args[0];
+    }
+}
+
+TEST_F(TilemapBuiltinTest, CreatedTilemapsRefuseBadSizesAndEmptyOnesAreCorrupted)
+{
+    double made = Call("layer_tilemap_create", {Str("Tiles"), Real(1), Real(2), Real(0), Real(5), Real(2)});
+    EXPECT_GT(made, map_);
+    EXPECT_TRUE(Layers_FindElement(Current_Room, (int)made)->built);
+    EXPECT_EQ(Call("tilemap_get", {Real(made), Real(4), Real(1)}), 0);
+    EXPECT_EQ(Call("tilemap_get_x", {Real(made)}), 1);
+    EXPECT_EQ(Call("layer_tilemap_exists", {Str("tiles"), Real(made)}), 1);
+    EXPECT_EQ(Call("layer_tilemap_get_id", {Real(1)}), map_);  // a created one has no name
+
+    const struct {
+        double width, height;
+        const char* error;
+    } refused[] = {{-1, 2, "layer_tilemap_create() - width and height must not be negative"},
+                   {3, -2147483648.0, "layer_tilemap_create() - width and height must not be negative"},
+                   {65536, 65536, "layer_tilemap_create() - tilemap too large"},
+                   {2147483647.0, 1, "layer_tilemap_create() - tilemap too large"}};
+    int elements = Layers_FindLayer(Current_Room, 1)->elementCount;
+    for (const auto& c : refused) {
+        loadertest::Lines().clear();
+        EXPECT_EQ(Call("layer_tilemap_create", {Real(1), Real(0), Real(0), Real(0), Real(c.width), Real(c.height)}),
+                  -1);
+        EXPECT_EQ(Lines(c.error), 1) << c.width;
+    }
+    EXPECT_EQ(Layers_FindLayer(Current_Room, 1)->elementCount, elements);
+
+    double empty = Call("layer_tilemap_create", {Real(1), Real(0), Real(0), Real(0), Real(0), Real(3)});
+    loadertest::Lines().clear();
+    Call("tilemap_get", {Real(empty), Real(0), Real(0)});
+    Call("tilemap_set", {Real(empty), Real(1), Real(0), Real(0)});
+    Call("tilemap_clear", {Real(empty), Real(1)});
+    Call("tilemap_get_at_pixel", {Real(empty), Real(0), Real(0)});
+    EXPECT_EQ(Lines("tilemap_get() - tilemap element corrupted"), 1);
+    EXPECT_EQ(Lines("tilemap_set() - tilemap element corrupted"), 1);
+    EXPECT_EQ(Lines("tilemap_clear() - tilemap element corrupted"), 1);
+    EXPECT_EQ(Lines("tilemap_get_at_pixel() - tilemap element corrupted"), 1);
+    EXPECT_EQ(Call("layer_tilemap_create", {Real(9), Real(0), Real(0), Real(0), Real(1), Real(1)}), -1);
+    EXPECT_EQ(Lines("layer_tilemap_create() - could not find specified layer in current room"), 1);
+
+    // Destroy takes any element.
+    Call("layer_tilemap_destroy", {Real(ElementOf(2))});
+    EXPECT_EQ(Layers_FindLayer(Current_Room, 2)->elementCount, 0);
+}
+
+// Writes through a target room change the template's own cells: the running
+// room keeps its cells until the room starts again from the template.
+TEST_F(TilemapBuiltinTest, ATargetRoomsCellsAreTheTemplatesOwn)
+{
+    Call("layer_set_target_room", {Real(0)});
+    EXPECT_EQ(Call("layer_get_target_room", {}), 0);
+    Call("tilemap_set", {Real(map_), Real(7), Real(0), Real(0)});
+    auto* live = (CLayerTilemapElement*)Layers_FindElement(Current_Room, (int)map_);
+    auto* stored = (CLayerTilemapElement*)Layers_FindElement(Room_Data(0), (int)map_);
+    ASSERT_NE(stored, live);
+    EXPECT_EQ(stored->cells[0], 7u);
+    EXPECT_EQ(live->cells[0], 0u);
+    Call("layer_reset_target_room", {});
+    EXPECT_EQ(Call("layer_get_target_room", {}), -1);
+    EXPECT_EQ(Call("tilemap_get", {Real(map_), Real(0), Real(0)}), 0);
+    Call("layer_set_target_room", {Real(999)});  // no such room: the current one
+    EXPECT_EQ(Call("layer_get_target_room", {}), 999);
+    EXPECT_EQ(Call("tilemap_get", {Real(map_), Real(0), Real(0)}), 0);
+    Layer_TargetRoom = -1;
+    EndRoom(false);
+    StartRoom(0, false);
+    EXPECT_EQ(Call("tilemap_get", {Real(map_), Real(0), Real(0)}), 7);
+}
+
+TEST_F(TilemapBuiltinTest, LayersAndElementsAreListedNamedMovedAndDepthsForced)
+{
+    CInstance* instance = InstanceIdMap_Find(100001);
+    CLayer* dynamic = Layers_CreateDynamicLayer(Current_Room, 50);
+    {
+        BuiltinCall all(Builtin("layer_get_all"), {});
+        EXPECT_EQ(FirstRowReals(all.result), (std::vector<double>{2, 1}));  // ascending depth, no dynamic one
+        BuiltinCall elements(Builtin("layer_get_all_elements"), {Str("TILES")});
+        EXPECT_EQ(FirstRowReals(elements.result), (std::vector<double>{map_}));
+        BuiltinCall byName(Builtin("layer_get_name"), {Str("tiles")});
+        EXPECT_EQ(byName.Text(), "Tiles");
+        BuiltinCall unnamed(Builtin("layer_get_name"), {Real(dynamic->id)});
+        EXPECT_EQ(unnamed.Text(), "");
+    }
+    EXPECT_EQ(Call("layer_get_name", {Real(77)}), -1);
+    EXPECT_EQ(Lines("layer_get_name() - can't find specified layer"), 1);
+    EXPECT_EQ(Call("layer_get_all_elements", {Real(77)}), -1);
+    EXPECT_EQ(Lines("layer_get_all_elements() - can't find specified layer"), 1);
+
+    int instanceElement = ElementOf(2);
+    EXPECT_EQ(Call("layer_get_element_type", {Real(map_)}), LAYER_ELEMENT_TILEMAP);
+    EXPECT_EQ(Call("layer_get_element_layer", {Real(instanceElement)}), 2);
+    EXPECT_EQ(Call("layer_get_element_layer", {Real(999)}), -1);
+    EXPECT_EQ(Lines("layer_get_element_layer() - can't find specified element"), 1);
+
+    // Moving an instance element puts the instance on the target, its depth kept.
+    EXPECT_EQ(Call("layer_element_move", {Real(instanceElement), Real(1)}), -1);
+    EXPECT_EQ(Layers_FindElement(Current_Room, instanceElement)->layer->id, 1);
+    EXPECT_EQ(Layers_FindLayer(Current_Room, 1)->elementTail->id, instanceElement);
+    EXPECT_EQ(Layers_FindLayer(Current_Room, 2)->elementCount, 0);
+    EXPECT_EQ(instance->layerId, 1);
+    EXPECT_EQ(instance->depth, 0);
+    Call("layer_element_move", {Real(instanceElement), Real(77)});
+    EXPECT_EQ(Lines("layer_element_move() - can't find target layer"), 1);
+    Call("layer_element_move", {Real(999), Real(1)});
+    EXPECT_EQ(Lines("layer_element_move() - can't find specified element"), 1);
+
+    // A new depth moves the layer and gives its instances that depth.
+    Call("layer_depth", {Real(1), Real(-30)});
+    EXPECT_EQ(Current_Room->layerHead->id, 1);
+    EXPECT_EQ(instance->depth, -30);
+    EXPECT_EQ(DepthChangeList.count, 1);
+    Call("layer_depth", {Real(1), Real(-30)});
+    EXPECT_EQ(DepthChangeList.count, 1);
+    Call("layer_depth", {Str("none"), Real(3)});
+    EXPECT_EQ(Lines("layer_depth() - can't find specified layer"), 1);
+
+    EXPECT_EQ(Call("layer_force_draw_depth", {Real(1), Real(-7)}), 0);
+    EXPECT_EQ(Call("layer_is_draw_depth_forced", {}), 1);
+    EXPECT_EQ(Call("layer_get_forced_depth", {}), -7);
+    Call("layer_force_draw_depth", {Real(0), Real(3)});
+    EXPECT_EQ(Call("layer_is_draw_depth_forced", {}), 0);
+    EXPECT_EQ(Call("layer_get_forced_depth", {}), 3);
+}
+
+TEST_F(TilemapBuiltinTest, TileElements)
+{
+    double tile = Call("layer_tile_create", {Str("Tiles"), Real(5), Real(6), Real(0), Real(1), Real(2), Real(3), Real(4)});
+    EXPECT_GT(tile, map_);
+    EXPECT_TRUE(Layers_FindElement(Current_Room, (int)tile)->built);
+    {
+        BuiltinCall region(Builtin("layer_tile_get_region"), {Real(tile)});
+        EXPECT_EQ(FirstRowReals(region.result), (std::vector<double>{1, 2, 3, 4}));
+    }
+    ExpectFields(tile, {
+        {"layer_tile_get_sprite", 0, "layer_tile_change", 3},
+        {"layer_tile_get_xscale", 1, "layer_tile_xscale", 2},
+        {"layer_tile_get_yscale", 1, "layer_tile_yscale", -1},
+        {"layer_tile_get_blend", 4294967295.0, "layer_tile_blend", 16777215.0},
+        {"layer_tile_get_alpha", 1, "layer_tile_alpha", 0.5},
+        {"layer_tile_get_x", 5, "layer_tile_x", 10},
+        {"layer_tile_get_y", 6, "layer_tile_y", 11},
+        {"layer_tile_get_visible", 1, "layer_tile_visible", 0},
+    });
+    Call("layer_tile_visible", {Real(tile), Real(0.2)});  // anything but 0 shows it
+    EXPECT_EQ(Call("layer_tile_get_visible", {Real(tile)}), 1);
+    Call("layer_tile_region", {Real(tile), Real(9), Real(8), Real(7), Real(6)});
+    {
+        BuiltinCall region(Builtin("layer_tile_get_region"), {Real(tile)});
+        EXPECT_EQ(FirstRowReals(region.result), (std::vector<double>{9, 8, 7, 6}));
+    }
+    // An unknown id, or an element of another type: the presets.
+    const struct {
+        const char* getter;
+        double preset;
+    } presets[] = {{"layer_tile_get_sprite", -1}, {"layer_tile_get_xscale", 1}, {"layer_tile_get_yscale", 1},
+                   {"layer_tile_get_blend", 0},   {"layer_tile_get_alpha", 0},  {"layer_tile_get_x", 0},
+                   {"layer_tile_get_visible", 0}, {"layer_tile_get_region", -1}};
+    for (const auto& c : presets) {
+        EXPECT_EQ(Call(c.getter, {Real(9999)}), c.preset) << c.getter;
+        EXPECT_EQ(Call(c.getter, {Real(map_)}), c.preset) << c.getter;
+    }
+    EXPECT_EQ(Call("layer_tile_exists", {Real(map_)}), 1);  // any element of the room
+    EXPECT_EQ(Call("layer_tile_exists", {Real(1), Real(map_)}), 0);
+    EXPECT_EQ(Call("layer_tile_exists", {Str("tiles"), Real(tile)}), 1);
+    EXPECT_EQ(Call("layer_tile_exists", {Real(99), Real(tile)}), 0);
+    EXPECT_EQ(loadertest::Lines().size(), 0u);
+    EXPECT_EQ(Call("layer_tile_create", {Real(99), Real(0), Real(0), Real(0), Real(0), Real(0), Real(1), Real(1)}), -1);
+    EXPECT_EQ(Lines("layer_tile_create() - could not find specified layer in current room"), 1);
+    Call("layer_tile_destroy", {Real(tile)});
+    EXPECT_EQ(Call("layer_tile_exists", {Real(tile)}), 0);
+}
+
 }  // namespace
+
