@@ -14,6 +14,8 @@
 #include "draw/Particle_Draw.h"
 #include "draw/Room_Views.h"
 #include "draw/Sprite_Draw.h"
+#include "draw/Tile_Draw.h"
+#include "draw/Tilemap_Draw.h"
 #include "gfx/Camera.h"
 #include "gfx/GPUApply.h"
 #include "gfx/GPUState.h"
@@ -148,6 +150,45 @@ static void MergeInstancesParticles(bool alwaysDepth)
 }
 
 void Room_DrawInstancesParticles(const int32_t*) { MergeInstancesParticles(false); }
+
+// The first visible running tile from index i on; the count when none.
+static int VisibleTileFrom(const CRoom* room, int i)
+{
+    while (i < room->tileCount && !room->tiles[i].visible) i++;
+    return i;
+}
+
+void Room_DrawInstancesParticlesTiles(const int32_t rect[4])
+{
+    CRoom* room = Current_Room;
+    if (room == nullptr) return;
+    CInstance* instance = DrawableFrom(room->activeTail);
+    float particles = ParticleSystem_MaxDepth();
+    // Events drawn meanwhile may add or delete tiles: the count is read
+    // again each time round.
+    int tile = VisibleTileFrom(room, 0);
+    while (instance != nullptr || particles > PARTICLE_CURSOR_SPENT || tile < room->tileCount) {
+        bool tileLeft = tile < room->tileCount;
+        bool particlesFirst = (instance == nullptr || particles > instance->depth) &&
+                              particles > PARTICLE_CURSOR_SPENT && (!tileLeft || particles >= room->tiles[tile].depth);
+        if (particlesFirst) {
+            MergeDepth(particles, true);
+            ParticleSystem_DrawAtDepth(particles);
+            particles = ParticleSystem_NextDepth(particles);
+        } else if (tileLeft && (instance == nullptr || room->tiles[tile].depth > instance->depth)) {
+            RoomTile drawn = room->tiles[tile];
+            MergeDepth(drawn.depth, true);
+            Room_DrawLegacyTile(rect, drawn);
+            tile = VisibleTileFrom(room, tile + 1);
+        } else {
+            CInstance* previous = instance->previous;
+            MergeDepth(instance->depth, true);
+            Room_DrawInstance(instance);
+            instance = DrawableFrom(previous);
+        }
+    }
+    VertexBatch_Flush();
+}
 
 // ---- Events and layer scripts ----
 
@@ -320,7 +361,16 @@ static void DrawElement(const int32_t rect[4], const CLayer* layer, CLayerElemen
     case LAYER_ELEMENT_PARTICLE:
         ParticleSystem_DrawElement(static_cast<CLayerParticleElement*>(element)->systemIndex);
         break;
-    default:  // legacy tiles, tilemaps and tiles: the tile drawers (issue 54)
+    case LAYER_ELEMENT_OLD_TILEMAP:
+        Room_DrawOldTilesElement(rect, layer, static_cast<CLayerOldTilemapElement*>(element));
+        break;
+    case LAYER_ELEMENT_TILEMAP:
+        Room_DrawTilemap(rect, layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
+        break;
+    case LAYER_ELEMENT_TILE:
+        Room_DrawTileElement(rect, layer, static_cast<CLayerTileElement*>(element));
+        break;
+    default:
         break;
     }
 }
@@ -332,7 +382,7 @@ void Room_DrawLayers(const int32_t rect[4])
     for (CLayer* layer = room != nullptr ? room->layerTail : nullptr; layer; layer = previousLayer) {
         previousLayer = layer->previous;
         if (!layer->visible) continue;
-        GR_3D_SetDepth((float)layer->depth);
+        GR_3D_SetDepth((float)(Layer_ForceDrawDepth ? Layer_ForcedDepth : layer->depth));
         bool shader = SelectLayerShader(layer);
         Room_RunLayerScript(layer->id, layer->beginScript, EVENT_DRAW, DRAW_EVENT_DRAW);
         CLayerElement* next;
@@ -364,13 +414,12 @@ static void DrawLegacyRoom(const CRoom* room, const int32_t rect[4])
 {
     GR_3D_SetDepth(LEGACY_BACKGROUND_DEPTH);
     DrawLegacyBackgrounds(room, rect, false);
-    if (room->activeCount > 0 && ParticleSystem_MaxDepth() > PARTICLE_CURSOR_SPENT) {
+    if (room->tileCount > 0 || room->activeCount == 0) {
+        Room_DrawInstancesParticlesTiles(rect);
+    } else if (ParticleSystem_MaxDepth() > PARTICLE_CURSOR_SPENT) {
         Room_DrawInstancesParticles(rect);
-    } else if (room->activeCount > 0) {
-        Room_DrawInstances(rect);
     } else {
-        MergeInstancesParticles(true);
-        VertexBatch_Flush();
+        Room_DrawInstances(rect);
     }
     GR_3D_SetDepth(LEGACY_FOREGROUND_DEPTH);
     DrawLegacyBackgrounds(room, rect, true);
@@ -528,6 +577,7 @@ void DrawRoom()
     // reset is owed for it.
     bool onAppSurface = AppSurfaceInUse && Surface_SetTarget(0, AppSurfaceId);
     Room_UpdateViews();
+    if (!HasLayers(room)) room->SortTiles();
     if (room->viewsEnabled) {
         DrawViews(room);
     } else {
@@ -619,6 +669,9 @@ void Layers_UpdateScrolling(CRoom* room)
             } else if (element->type == LAYER_ELEMENT_SPRITE) {
                 CLayerSpriteElement* sprite = static_cast<CLayerSpriteElement*>(element);
                 sprite->imageIndex += sprite->imageSpeed / fps;
+            } else if (element->type == LAYER_ELEMENT_TILEMAP) {
+                auto* tilemap = static_cast<CLayerTilemapElement*>(element);
+                tilemap->frame = Layers_TilemapFrame(layer, tilemap);
             }
         }
     }

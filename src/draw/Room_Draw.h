@@ -53,6 +53,10 @@ void Room_RunLayerScript(int layerId, int script, int type, int subtype);
 
 void Room_DrawLayers(const int32_t rect[4]);
 void Room_DrawInstancesParticles(const int32_t rect[4]);
+// Instances, particle systems and the running legacy tiles (kept in
+// descending depth) merged by depth: at equal depth the instance, then the
+// particle systems, then the tile.
+void Room_DrawInstancesParticlesTiles(const int32_t rect[4]);
 void Room_DrawInstances(const int32_t rect[4]);
 void Room_DrawBackgroundElement(const int32_t rect[4], const CLayer* layer, const CLayerBackgroundElement* element);
 // An instance's own draw event, else its sprite at its place.

@@ -11,15 +11,15 @@
 
 // Whether the rectangle from (x, y) over (width, height), either way round,
 // touches the room rectangle, edges included.
-static bool Touches(const RoomRect& rect, float x, float y, float width, float height)
+static bool Touches(const int32_t rect[4], float x, float y, float width, float height)
 {
     float x2 = x + width, y2 = y + height;
-    return std::max(x, x2) >= (float)rect.left && std::min(x, x2) <= (float)rect.right &&
-           std::max(y, y2) >= (float)rect.top && std::min(y, y2) <= (float)rect.bottom;
+    return std::max(x, x2) >= (float)rect[0] && std::min(x, x2) <= (float)rect[2] &&
+           std::max(y, y2) >= (float)rect[1] && std::min(y, y2) <= (float)rect[3];
 }
 
 // A rectangle of frame 0 of a sprite at (x, y), culled where it is drawn.
-static void DrawSpritePart(const RoomRect& rect, int spriteIndex, uint32_t blend, int left, int top, int width,
+static void DrawSpritePart(const int32_t rect[4], int spriteIndex, uint32_t blend, int left, int top, int width,
                            int height, float x, float y, float xscale, float yscale, float alpha)
 {
     const CSprite* sprite = Sprite_Get(spriteIndex);
@@ -28,7 +28,7 @@ static void DrawSpritePart(const RoomRect& rect, int spriteIndex, uint32_t blend
                     alpha);
 }
 
-void Room_DrawTileElement(const RoomRect& rect, const CLayer* layer, const CLayerTileElement* element)
+void Room_DrawTileElement(const int32_t rect[4], const CLayer* layer, const CLayerTileElement* element)
 {
     if (!element->visible) return;
     DrawSpritePart(rect, element->spriteIndex, (uint32_t)element->blend, element->left, element->top, element->width,
@@ -36,7 +36,7 @@ void Room_DrawTileElement(const RoomRect& rect, const CLayer* layer, const CLaye
                    element->alpha);
 }
 
-void Room_DrawOldTilesElement(const RoomRect& rect, const CLayer* layer, const CLayerOldTilemapElement* element)
+void Room_DrawOldTilesElement(const int32_t rect[4], const CLayer* layer, const CLayerOldTilemapElement* element)
 {
     for (const OldTileChunk* chunk = element->chunkHead; chunk != nullptr; chunk = chunk->next) {
         for (int i = 0; i < chunk->count; i++) {
@@ -48,7 +48,7 @@ void Room_DrawOldTilesElement(const RoomRect& rect, const CLayer* layer, const C
     }
 }
 
-bool Room_DrawLegacyTile(const RoomRect& rect, const RoomTile& tile)
+bool Room_DrawLegacyTile(const int32_t rect[4], const RoomTile& tile)
 {
     const CBackground* background = Background_Get(tile.background);
     if (background == nullptr ||

@@ -145,7 +145,7 @@ static int ClampedPosition(float position)
     return position < POSITION_LIMIT ? (int)position : (int)POSITION_LIMIT;
 }
 
-void Room_DrawTilemap(const RoomRect& rect, const CLayer* layer, const CLayerTilemapElement* element, float x,
+void Room_DrawTilemap(const int32_t rect[4], const CLayer* layer, const CLayerTilemapElement* element, float x,
                       float y, float z)
 {
     const CBackground* tileset = Background_Get(element->tileset);
@@ -174,8 +174,8 @@ void Room_DrawTilemap(const RoomRect& rect, const CLayer* layer, const CLayerTil
         return;
     }
     int ix = ClampedPosition(x), iy = ClampedPosition(y);
-    int firstColumn = CellStart(ix, rect.left, tw), endColumn = CellEnd(ix, rect.right, tw, width);
-    int firstRow = CellStart(iy, rect.top, th), endRow = CellEnd(iy, rect.bottom, th, element->height);
+    int firstColumn = CellStart(ix, rect[0], tw), endColumn = CellEnd(ix, rect[2], tw, width);
+    int firstRow = CellStart(iy, rect[1], th), endRow = CellEnd(iy, rect[3], th, element->height);
     if (firstRow >= endRow || firstColumn >= endColumn) return;
     int64_t cellsLeft = (int64_t)(endColumn - firstColumn) * (int64_t)(endRow - firstRow);
     const int64_t capacity = VertexBatch_MaxVertices() / 6;
@@ -199,7 +199,7 @@ void Room_DrawTilemap(const RoomRect& rect, const CLayer* layer, const CLayerTil
     if (room > 0) VertexBatch_GiveBack(room * 6);
 }
 
-void Room_DrawTilemapTile(const RoomRect&, const CBackground* tileset, uint32_t cell, int frame, float x, float y,
+void Room_DrawTilemapTile(const int32_t*, const CBackground* tileset, uint32_t cell, int frame, float x, float y,
                           float z)
 {
     if (tileset == nullptr || tileset->tileWidth <= 0 || tileset->tileHeight <= 0) return;

@@ -11,8 +11,6 @@
 
 #include <cstdint>
 
-#include "room/Room.h"
-
 struct CBackground;
 struct CLayer;
 struct CLayerTilemapElement;
@@ -31,14 +29,16 @@ struct TileSetUVs {
 // False when the tile set has no usable texture.
 bool Room_GetTileSetUVs(const CBackground* tileset, TileSetUVs* uvs);
 
+// rect: the room rectangle, left, top, right and bottom in room coordinates.
+
 // A tilemap element. With a layer: at (layer x + element x, layer y +
 // element y) and the current 2D depth (x, y and z unused); without one
 // (tilemap_draw): at (x, y, z). Cells are masked with Tilemap_GlobalMask and
 // the element's mask.
-void Room_DrawTilemap(const RoomRect& rect, const CLayer* layer, const CLayerTilemapElement* element, float x,
+void Room_DrawTilemap(const int32_t rect[4], const CLayer* layer, const CLayerTilemapElement* element, float x,
                       float y, float z);
 
 // One cell (draw_tile): frame taken modulo the set's frames; the batched path
 // uses the cell as given, the general path masks it with Tilemap_GlobalMask.
-void Room_DrawTilemapTile(const RoomRect& rect, const CBackground* tileset, uint32_t cell, int frame, float x,
+void Room_DrawTilemapTile(const int32_t rect[4], const CBackground* tileset, uint32_t cell, int frame, float x,
                           float y, float z);

@@ -327,17 +327,15 @@ static void FontSpriteDrawGeneral(int index, int frame, float left, float top, f
                        xscale, yscale, angle, alpha);
 }
 
-// The script's tilemap drawing culls against the view being drawn.
-static RoomRect ViewRect() { return {GR_ViewBounds[0], GR_ViewBounds[1], GR_ViewBounds[2], GR_ViewBounds[3]}; }
-
+// Scripts draw tilemaps culled against the room rectangle.
 static void ScriptDrawTilemap(const CLayerTilemapElement* element, float x, float y, float z)
 {
-    Room_DrawTilemap(ViewRect(), nullptr, element, x, y, z);
+    Room_DrawTilemap(Room_Rectangle, nullptr, element, x, y, z);
 }
 
 static void ScriptDrawTile(const CBackground* tileset, uint32_t cell, int frame, float x, float y, float z)
 {
-    Room_DrawTilemapTile(ViewRect(), tileset, cell, frame, x, y, z);
+    Room_DrawTilemapTile(Room_Rectangle, tileset, cell, frame, x, y, z);
 }
 
 void StartUp_InstallHooks()

@@ -111,11 +111,6 @@ struct RoomTile {
 // The running tile of a stored record: visible, blend and alpha from the colour.
 RoomTile RoomTile_FromEntry(const RoomTileEntry& record);
 
-// The area being drawn, in room coordinates, edges included.
-struct RoomRect {
-    int32_t left, top, right, bottom;
-};
-
 // A list in a room entry: u32 count, then count record offsets.
 struct RoomEntryList {
     const uint8_t* offsets;

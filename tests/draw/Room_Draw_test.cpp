@@ -194,6 +194,81 @@ protected:
 
 const uint32_t VERSIONS[] = {LEGACY_VERSION, LAYER_VERSION};
 
+// A background per sprite, on the sprite's page entry.
+void AddBackgrounds(gamebuild::GameFile& file)
+{
+    for (int i = 0; i < (int)(sizeof SPRITE_COLOURS / sizeof SPRITE_COLOURS[0]); i++) {
+        gamebuild::FileBackground background;
+        background.name = "bg_" + std::to_string(i);
+        background.pageEntry = i;
+        file.backgrounds.push_back(background);
+    }
+}
+
+gamebuild::FileRoomTile RoomTile(int background, int x, int y, int depth)
+{
+    gamebuild::FileRoomTile tile;
+    tile.background = background;
+    tile.x = x;
+    tile.y = y;
+    tile.depth = depth;
+    return tile;
+}
+
+// Green (depth 0) at (16, 16) between a red tile behind it (depth 10) and a
+// blue tile of its own depth, which comes after it; the tiles are listed in
+// the other order.
+TEST_F(RoomDrawTest, LegacyTilesMergeWithInstancesByDepth)
+{
+    gamebuild::GameFile file = Game(LEGACY_VERSION);
+    AddBackgrounds(file);
+    gamebuild::FileRoom room = Room();
+    room.instances = {{16, 16, SPRITE_GREEN, 100001}};
+    room.tiles = {RoomTile(SPRITE_BLUE, 24, 24, 0), RoomTile(SPRITE_RED, 8, 8, 10)};
+    room.tiles[1].id = 10000002;
+    Run(file, room);
+    ExpectPixels({{10, 10, RED}, {20, 20, GREEN}, {28, 28, BLUE}, {36, 36, BLUE}, {50, 10, ROOM_PIXEL}});
+}
+
+// A tilemap layer behind the instances: cells 1 and 3 show tiles 1 (green)
+// and 3 (yellow) of a set cut from the page, cell 0 between them is empty;
+// an asset layer's tile in front shows a rectangle of the blue sprite.
+TEST_F(RoomDrawTest, TileLayersDrawTheirTiles)
+{
+    gamebuild::GameFile file = Game(LAYER_VERSION);
+    gamebuild::FilePageEntry page;
+    page.w = page.cropWidth = page.fullWidth = 4 * SQUARE;
+    page.h = page.cropHeight = page.fullHeight = SQUARE;
+    file.pageEntries.push_back(page);
+    gamebuild::FileBackground set;
+    set.name = "ts";
+    set.pageEntry = (int)file.pageEntries.size() - 1;
+    set.tileWidth = set.tileHeight = SQUARE;
+    set.columns = 4;
+    set.framesPerTile = 1;
+    set.tileCount = 4;
+    set.tileIds = {0, 1, 2, 3};
+    file.backgrounds = {set};
+    gamebuild::FileRoom room = Room();
+    room.flags = 2u << 16;
+    room.instances = {{8, 8, SPRITE_RED, 100001}};
+    gamebuild::FileLayer tiles = Layer(1, 4, 100);
+    tiles.tileset = 0;
+    tiles.width = 3;
+    tiles.height = 1;
+    tiles.cells = {1, 0, 3};
+    gamebuild::FileLayer instances = Layer(2, 2, 0);
+    instances.instances = {100001};
+    gamebuild::FileLayer assets = Layer(3, 3, -10);
+    assets.hasTileList = true;
+    assets.tiles = {RoomTile(SPRITE_BLUE, 0, 40, 0)};
+    assets.tiles[0].width = 8;
+    room.layerList = {tiles, instances, assets};
+    Run(file, room);
+    ExpectPixels({{4, 4, GREEN}, {12, 12, RED}, {28, 4, ROOM_PIXEL}, {40, 8, YELLOW}, {50, 20, ROOM_PIXEL},
+                  {4, 48, BLUE}, {10, 48, ROOM_PIXEL}});
+}
+
 TEST_F(RoomDrawTest, AnEmptyRoomIsItsColour)
 {
     for (uint32_t version : VERSIONS) {

@@ -20,7 +20,7 @@ using namespace quadtest;
 namespace {
 
 const uint32_t RED = 0xFF0000FF, GREEN = 0xFF00FF00, BLUE = 0xFFFF0000, BLACK = 0xFF000000;
-const RoomRect WHOLE = {0, 0, 64, 64};
+const int32_t WHOLE[4] = {0, 0, 64, 64};
 
 RoomTile Tile(int background, int left, float x, float y, float depth, float scale)
 {
@@ -106,18 +106,18 @@ TEST_F(TileDrawTest, ALegacyTileDrawsOnlyWhenItsBackgroundExistsAndItTouchesTheR
 {
     struct Case {
         RoomTile tile;
-        RoomRect rect;
+        int32_t rect[4];
         bool drawn;
     } cases[] = {
         {Tile(background_, 0, 10, 10, 0, 1), {14, 14, 20, 20}, true},   // touches at its corner
         {Tile(background_, 0, 10, 10, 0, 1), {15, 15, 20, 20}, false},
         {Tile(background_, 0, 10, 10, 0, -1), {2, 2, 6, 6}, true},      // a negative scale reaches back to 6
         {Tile(background_, 0, 10, 10, 0, -1), {2, 2, 5, 5}, false},
-        {Tile(background_ + 1, 0, 10, 10, 0, 1), WHOLE, false},
+        {Tile(background_ + 1, 0, 10, 10, 0, 1), {0, 0, 64, 64}, false},
     };
     for (const Case& c : cases) {
         VertexBatch_Reset();
-        EXPECT_EQ(Room_DrawLegacyTile(c.rect, c.tile), c.drawn) << c.rect.left << " scale " << c.tile.xscale;
+        EXPECT_EQ(Room_DrawLegacyTile(c.rect, c.tile), c.drawn) << c.rect[0] << " scale " << c.tile.xscale;
         EXPECT_EQ(QueuedCount(), c.drawn ? 6 : 0);
     }
 }
@@ -137,16 +137,17 @@ TEST_F(TileDrawTest, TileElementsAndBlocksDrawOnTheirLayer)
     element.width = element.height = 8;
     element.blend = 0x123456;
     element.alpha = 1;
-    Room_DrawTileElement({100, 0, 120, 20}, &layer, &element);
+    const int32_t onLayer[4] = {100, 0, 120, 20}, offLayer[4] = {0, 0, 20, 20}, wide[4] = {0, 0, 200, 20};
+    Room_DrawTileElement(onLayer, &layer, &element);
     EXPECT_EQ(QueuedXs(), (std::vector<float>{105}));
     EXPECT_EQ(Queued()[0].colour, 0xFF123456u);
     VertexBatch_Reset();
-    Room_DrawTileElement({0, 0, 20, 20}, &layer, &element);  // where it would be without the layer
+    Room_DrawTileElement(offLayer, &layer, &element);  // where it would be without the layer
     element.visible = 0;
     Room_DrawTileElement(WHOLE, &layer, &element);
     element.visible = 1;
     element.spriteIndex = sprite_ + 1;
-    Room_DrawTileElement({100, 0, 120, 20}, &layer, &element);
+    Room_DrawTileElement(onLayer, &layer, &element);
     EXPECT_EQ(QueuedCount(), 0);
 
     CLayerOldTilemapElement block;
@@ -160,7 +161,7 @@ TEST_F(TileDrawTest, TileElementsAndBlocksDrawOnTheirLayer)
     second.tiles[0] = Tile(sprite_, 0, 3, 0, 0, 1);
     block.chunkHead = &first;
     block.chunkTail = &second;
-    Room_DrawOldTilesElement({0, 0, 200, 20}, &layer, &block);
+    Room_DrawOldTilesElement(wide, &layer, &block);
     EXPECT_EQ(QueuedXs(), (std::vector<float>{101, 103}));
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 const uint32_t RED = 0xFF0000FF, GREEN = 0xFF00FF00, BLUE = 0xFFFF0000, WHITE = 0xFFFFFFFF, BLACK = 0xFF000000;
 const uint32_t MAGENTA = 0xFFFF00FF, YELLOW = 0xFF00FFFF;
-const RoomRect WHOLE = {0, 0, 64, 64};
+const int32_t WHOLE[4] = {0, 0, 64, 64};
 
 // The tile-set image: two 8 x 8 tiles a row, each inside a 1-pixel magenta
 // border (20 x 10). Image tile 0 is transparent; image tile 1 has the
@@ -177,18 +177,18 @@ TEST_F(TilemapDrawTest, CellsOutsideTheRectangleAndEmptyCellsQueueNothing)
     element.height = 2;
     element.cells = cells;
     struct Case {
-        RoomRect rect;
+        int32_t rect[4];
         int frame;
         std::vector<float> xs, ys;  // top-left corners queued
     } cases[] = {
-        {WHOLE, 0, {0, 8, 16, 24}, {0, 8, 8, 8}},
+        {{0, 0, 64, 64}, 0, {0, 8, 16, 24}, {0, 8, 8, 8}},
         {{9, 9, 17, 17}, 0, {8, 16}, {8, 8}},       // columns 1 and 2 of row 1
         {{-50, -50, -1, -1}, 0, {}, {}},            // left of and above the map
         {{0, 0, 7, 7}, 1, {}, {}},                  // frame 1 of index 1 is tile 0
         {{0, 0, 7, 7}, 2, {0}, {0}},                // frame 2 wraps to 0
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " frame " << c.frame);
+        SCOPED_TRACE(testing::Message() << c.rect[0] << "," << c.rect[1] << " frame " << c.frame);
         VertexBatch_Reset();
         element.frame = c.frame;
         Room_DrawTilemap(c.rect, nullptr, &element, 0, 0, 5);
