@@ -23,6 +23,9 @@ int32_t g_TextureSwaps;
 
 static const int STAGES = 8;
 static GLTexture* g_stageTextures[STAGES];
+// A stage whose texture was deleted while bound holds no texture in GL,
+// though it remembers none (the default): the next bind of none must bind.
+static bool g_stageEmptied[STAGES];
 static int g_activeStage;
 
 static const uint32_t LEVEL_BITS = 63u << 26;
@@ -110,7 +113,10 @@ void BindTexture(int stage, GLTexture* texture)
     if (stage < 0 || stage >= STAGES) return;
     if (g_stageTextures[stage] == texture) {
         if (texture != nullptr && TextureIsRealised(texture)) return;
-        if (texture == nullptr && g_DefaultTexture != nullptr && TextureIsRealised(g_DefaultTexture)) return;
+        if (texture == nullptr && !g_stageEmptied[stage] && g_DefaultTexture != nullptr &&
+            TextureIsRealised(g_DefaultTexture)) {
+            return;
+        }
     }
     if (!GR_GraphicsUp) return;
     if (stage != g_activeStage) {
@@ -130,6 +136,7 @@ void BindTexture(int stage, GLTexture* texture)
     g_TextureSwaps++;
     GL.BindTexture(GL_TEXTURE_2D, name);
     g_stageTextures[stage] = texture;
+    g_stageEmptied[stage] = false;
     ApplySamplerToBoundTexture();
 }
 
@@ -229,8 +236,12 @@ void FreeTexture(GLTexture* texture)
     if (texture == nullptr) return;
     VertexBatch_ForgetTexture(texture);
     DeleteGLObjects(texture);
-    for (GLTexture*& remembered : g_stageTextures) {
-        if (remembered == texture) remembered = nullptr;
+    // A stage that remembers none holds the default texture.
+    GLTexture* remembered = texture == g_DefaultTexture ? nullptr : texture;
+    for (int stage = 0; stage < STAGES; stage++) {
+        if (g_stageTextures[stage] != remembered) continue;
+        g_stageTextures[stage] = nullptr;
+        g_stageEmptied[stage] = true;
     }
     if (texture->flags & TEXTURE_OWNS_ENCODED) MEMORY_FREE((void*)texture->encoded);
     MEMORY_FREE(texture->pixelStore);
@@ -681,6 +692,9 @@ void Window_SetSize(int width, int height)
 
 void TexturesM_Init()
 {
+    // The stage kept here is the one GL has active.
+    if (GL.ActiveTexture != nullptr) GL.ActiveTexture(GL_TEXTURE0);
+    g_activeStage = 0;
     g_FramebufferStack.bindFile = nullptr;
     g_FramebufferStack.bindLine = 0;
     memset(g_FramebufferStack.levels, 0, sizeof g_FramebufferStack.levels);
@@ -691,6 +705,7 @@ void TexturesM_Reset()
     while (g_TextureList) FreeTexture(g_TextureList);
     g_DefaultTexture = nullptr;
     memset(g_stageTextures, 0, sizeof g_stageTextures);
+    for (bool& emptied : g_stageEmptied) emptied = true;
     g_activeStage = 0;
     g_TextureSwaps = 0;
     memset(&g_FramebufferStack, 0, sizeof g_FramebufferStack);

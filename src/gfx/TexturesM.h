@@ -134,6 +134,7 @@ bool SetRenderTarget(int index, GLTexture* texture);
 void SetCurrentFramebuffer(uint32_t framebuffer);
 void BindFramebuffer(uint32_t framebuffer);
 void Window_SetSize(int width, int height);
+// With the context current: stage 0 active.
 void TexturesM_Init();
 // Frees every texture and puts the bindings, the framebuffer stack and the
 // display record back to program load (tests and a second start-up).
