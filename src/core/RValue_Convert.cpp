@@ -305,3 +305,13 @@ void RValue_AppendText(char** cursor, char** buffer, int* capacity, const RValue
     AppendValue(cursor, buffer, capacity, value, mark);
     TextVisitCounter.depth--;
 }
+
+char* RValue_NewAppendedText(const RValue* value)
+{
+    int capacity = 1024;
+    char* text = (char*)MEMORY_ALLOC((size_t)capacity);
+    text[0] = '\0';
+    char* cursor = text;
+    RValue_AppendText(&cursor, &text, &capacity, value);
+    return text;
+}

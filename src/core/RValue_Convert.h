@@ -20,6 +20,8 @@ uint32_t RValue_Hash(const RValue* value);
 // terminating NUL of the text so far, buffer at the block, capacity is its size
 // in bytes; all three are updated when the block grows (memory manager).
 void RValue_AppendText(char** cursor, char** buffer, int* capacity, const RValue* value);
+// The same text form alone, in a new block that the caller frees.
+char* RValue_NewAppendedText(const RValue* value);
 
 // Visit counting of the text form: a container is expanded only when its mark
 // is below base, so each is printed once per outermost conversion.

@@ -14,6 +14,8 @@
 #include "gfx/GraphicsDevice.h"
 #include "vm/Profiler.h"
 
+CInstance* Draw_CurrentInstance;
+
 static const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;
 
 // Whether a sprite drawn at (x, y) with these radii is left out: it lies

@@ -8,6 +8,12 @@
 #include <cstdint>
 
 class CSprite;
+struct CInstance;
+
+// The instance whose own sprite is being drawn (draw_self, an instance's
+// default draw), null otherwise: a skeleton sprite drawn meanwhile takes
+// that instance's skeleton state.
+extern CInstance* Draw_CurrentInstance;
 
 void Sprite_Draw(const CSprite* sprite, int frame, uint32_t colour, float x, float y, float xscale, float yscale,
                  float angle, float alpha);

@@ -304,18 +304,6 @@ void F_StringHeightExt(RValue* result, CInstance* self, CInstance* other, int ar
 
 // ---- Drawing ----
 
-// The text form of a value, in a buffer that grows as needed; freed by the
-// caller.
-static char* ValueText(const RValue* value)
-{
-    int capacity = 1024;
-    char* text = (char*)MEMORY_ALLOC((size_t)capacity);
-    text[0] = '\0';
-    char* cursor = text;
-    RValue_AppendText(&cursor, &text, &capacity, value);
-    return text;
-}
-
 // What the forms read after x, y and the value: the separation and width of
 // the _ext forms, the scales and angle of the transformed forms, the corner
 // colours and alpha of the colour forms, in that order.
@@ -345,7 +333,7 @@ static void DrawValue(RValue* result, RValue* args, TextDraw form)
         for (uint32_t& colour : colours) colour = (uint32_t)TNGetInt32(args, at++);
         alpha = TNGetFloat(args, at++);
     }
-    char* text = ValueText(&args[2]);
+    char* text = RValue_NewAppendedText(&args[2]);
     if (!form.coloured && !form.transformed) {
         GR_Text_Draw(text, separation, width, x, y);
     } else if (!form.coloured) {

@@ -48,6 +48,16 @@ uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int 
     return out;
 }
 
+uint32_t GR_GetPixel(int x, int y)
+{
+    int columns = 0, rows = 0;
+    uint8_t* pixel = GR_ReadScreenPixels(GR_ScreenWidth, GR_ScreenHeight, x, y, 1, 1, &columns, &rows);
+    if (pixel == nullptr) return 0;
+    uint32_t colour = (uint32_t)pixel[0] | (uint32_t)pixel[1] << 8 | (uint32_t)pixel[2] << 16 | (uint32_t)pixel[3] << 24;
+    MEMORY_FREE(pixel);
+    return colour;
+}
+
 // Reads the rectangle of the framebuffer bound now, rows in GL order.
 static uint8_t* ReadBound(int x, int y, int width, int height)
 {

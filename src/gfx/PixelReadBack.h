@@ -16,6 +16,9 @@ class IBitmap;
 // pixels, top row first; null when nothing is left.
 uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int width, int height, int* outWidth,
                              int* outRows);
+// One pixel of the back buffer at room position (x, y), the screen size as
+// bounds: red in the low byte, alpha in the top one; 0 when nothing is read.
+uint32_t GR_GetPixel(int x, int y);
 // width x height pixels of the texture, from its image in memory when it has
 // no framebuffer, else from the GL texture; null unless the rectangle lies
 // wholly inside the texture.

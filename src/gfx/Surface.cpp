@@ -133,10 +133,35 @@ void Surface_Free(int id, int flags)
     delete Map().Remove(node);
 }
 
+// Whether drawing is in the surface now or returns to it when a target
+// frame pops.
+static bool InTargetStack(int id)
+{
+    if (IsTarget(id)) return true;
+    for (int32_t top = 0; top < g_stackTop; top += SURFACE_FRAME_SIZE) {
+        for (int i = 0; i < SURFACE_TARGET_COUNT; i++) {
+            if (g_stack[top + 10 + i] == id) return true;
+        }
+    }
+    return false;
+}
+
+// A surface in the target stack keeps its framebuffer until the stack is
+// unwound, so no reset ever binds a freed one; the others go at once.
 void Surface_FreeAll()
 {
+    VertexBatch_Flush();
+    for (HashNode<Surface>* node = Map().First(); node != nullptr;) {
+        HashNode<Surface>* next = Map().Next(node);
+        if (!InTargetStack(node->element->id)) {
+            GR_Texture_Free(node->element->texture);
+            delete Map().Remove(node);
+        }
+        node = next;
+    }
+    while (Surface_ResetTarget()) {
+    }
     for (HashNode<Surface>* node = Map().First(); node != nullptr; node = Map().Next(node)) {
-        LeaveTarget(node->element->id);
         GR_Texture_Free(node->element->texture);
     }
     Map().Clear(HASHMAP_DELETE_ELEMENTS);

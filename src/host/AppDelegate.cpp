@@ -14,6 +14,7 @@
 #include "audio/Audio.h"
 #include "audio/SoundHardware.h"
 #include "core/Console.h"
+#include "gfx/GraphicsCaps.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
@@ -62,6 +63,16 @@ bool AppDelegate_GameFileExists()
 }
 
 // The orientations the settings list; none listed allows all four.
+int GetDisplayOrientation()
+{
+    // Status-bar orientations 1 portrait, 2 upside down, 3 landscape right,
+    // 4 landscape left, and their script values.
+    static const int SCRIPT_VALUES[5] = {-1, 1, 3, 2, 0};
+    int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
+    int statusBar = width <= 0 || height <= 0 ? 0 : (width > height ? 4 : 1);
+    return SCRIPT_VALUES[statusBar];
+}
+
 static int ReadAllowedOrientations()
 {
     struct Name {

@@ -17,6 +17,11 @@ extern int AllowedOrientations;
 // The runner's command line: the switches and the game file (run with
 // "-game", last). The game file can be replaced before the runner starts
 // (a downloaded package); its folder then becomes the bundle.
+// The orientation as the script's display value: the view's shape gives the
+// status bar's orientation (landscape left when wider than tall, else
+// portrait), which maps to 0 or 1.
+int GetDisplayOrientation();
+
 void AppDelegate_SetCommandLine(const char* switches, const char* gameFilePath);
 void AppDelegate_SetGameFile(const char* gameFilePath);
 bool AppDelegate_GameFileExists();

@@ -20,8 +20,7 @@ struct ActionEntry {
 };
 
 // The family in its order. The actions over subsystems not built yet join
-// with them: questions, video, text and shape drawing, the
-// high-score display, the window and screen snapshots.
+// with them: questions, video and the high-score table's display.
 const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_path_old", F_ActionObsolete, 3},
     {"action_set_sprite", F_ActionSetSprite, 2},
@@ -103,14 +102,18 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_execute_script", F_ActionExecuteScript, 6},
     {"action_inherited", F_EventInherited, 0},
     {"action_if_variable", F_ActionIfVariable, 3},
+    {"action_draw_variable", F_ActionDrawVariable, 3},
     {"action_set_score", F_ActionSetScore, 1},
     {"action_if_score", F_ActionIfScore, 2},
+    {"action_draw_score", F_ActionDrawScore, 3},
     {"action_highscore_clear", F_ActionHighscoreClear, 0},
     {"action_set_life", F_ActionSetLife, 1},
     {"action_if_life", F_ActionIfLife, 2},
+    {"action_draw_life", F_ActionDrawLife, 3},
     {"action_draw_life_images", F_ActionDrawLifeImages, 3},
     {"action_set_health", F_ActionSetHealth, 1},
     {"action_if_health", F_ActionIfHealth, 2},
+    {"action_draw_health", F_ActionDrawHealth, 6},
     {"action_set_caption", F_ActionSetCaption, 6},
     {"action_partsyst_create", F_ActionPartsystCreate, 1},
     {"action_partsyst_destroy", F_ActionPartsystDestroy, 0},
@@ -133,9 +136,24 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_cd_resume", F_ActionCdResume, 0},
     {"action_cd_present", F_ActionCdPresent, 0},
     {"action_cd_playing", F_ActionCdPlaying, 0},
+    {"action_set_cursor", F_ActionSetCursor, 2},
     {"action_webpage", F_ActionWebpage, 1},
     {"action_draw_sprite", F_ActionDrawSprite, 4},
     {"action_draw_background", F_ActionDrawBackground, 4},
+    {"action_draw_text", F_ActionDrawText, 3},
+    {"action_draw_text_transformed", F_ActionDrawTextTransformed, 6},
+    {"action_draw_rectangle", F_ActionDrawRectangle, 5},
+    {"action_draw_gradient_hor", F_ActionDrawGradientHor, 6},
+    {"action_draw_gradient_vert", F_ActionDrawGradientVert, 6},
+    {"action_draw_ellipse", F_ActionDrawEllipse, 5},
+    {"action_draw_ellipse_gradient", F_ActionDrawEllipseGradient, 6},
+    {"action_draw_line", F_ActionDrawLine, 4},
+    {"action_draw_arrow", F_ActionDrawArrow, 5},
+    {"action_color", F_ActionColour, 1},
+    {"action_colour", F_ActionColour, 1},
+    {"action_font", F_ActionFont, 2},
+    {"action_fullscreen", F_ActionFullscreen, 1},
+    {"action_snapshot", F_ActionSnapshot, 1},
     {"action_effect", F_ActionEffect, 6},
 };
 

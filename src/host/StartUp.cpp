@@ -26,6 +26,7 @@
 #include "gfx/DebugOverlay.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
+#include "gfx/Function_Display.h"
 #include "gfx/GPUState.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
@@ -38,6 +39,7 @@
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
+#include "host/AppDelegate.h"
 #include "host/ES2Renderer.h"
 #include "host/InfoPlist.h"
 #include "host/OSConstants.h"
@@ -372,6 +374,7 @@ void StartUp_InstallHooks()
     RunHooks.displayResetWait = GR_D3D_ResetWait;
     RunHooks.displayReset = DisplayReset;
     RunHooks.gameStartDisplay = GameStartDisplay;
+    Display_GetOrientationHook = GetDisplayOrientation;
     RunHooks.gameEndReset = GameEndReset;
     RunHooks.audioUpdate = AudioUpdate;
     RunHooks.platformStep = PlatformServices_Step;

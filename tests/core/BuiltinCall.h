@@ -75,6 +75,29 @@ inline double BuiltinReal(BuiltinFunctionProc function, std::initializer_list<RV
     return call.Real();
 }
 
+// The real result of a call with real arguments (the result's kind unread).
+inline double BuiltinReals(BuiltinFunctionProc function, const std::vector<double>& values)
+{
+    std::vector<RValue> args;
+    for (double value : values) {
+        RValue arg;
+        arg.v64 = 0;
+        arg.flags = 0;
+        arg.kind = KIND_REAL;
+        arg.val = value;
+        args.push_back(arg);
+    }
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = KIND_REAL;
+    result.val = 0.0;
+    function(&result, nullptr, nullptr, (int)args.size(), args.data());
+    double real = RValue_Kind(&result) == KIND_REAL ? result.val : 0.0;
+    RValue_Release(&result);
+    return real;
+}
+
 // One expected entry of a family's registration.
 struct RegisteredEntry {
     const char* name;

@@ -14,7 +14,14 @@
 #include "gfx/QuadTestSupport.h"
 #include "world/MotionTestSupport.h"
 #include "world/Run_Globals.h"
+#include "GLTestContext.h"
 #include "GraphicsReset.h"
+#include "gfx/TextTestSupport.h"
+#include "core/LoadSave.h"
+#include "core/TempRoots.h"
+#include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Window.h"
+#include "draw/SpriteWorld.h"
 
 using motiontest::ActionTest;
 using motiontest::CallReal;
@@ -22,62 +29,7 @@ using namespace quadtest;
 
 namespace {
 
-// A 32 x 32 sprite of two frames on page entries, and a 40 x 20 background
-// on a page entry, in the running 640 x 480 room.
-class DrawActionTest : public ActionTest {
-protected:
-    void SetUp() override
-    {
-        ActionTest::SetUp();
-        VertexBatch_Reset();
-        GR_CullingOff = true;
-        // The frames side by side on one page, the background on another.
-        int page = GR_Texture_Create(64, 32, false, false, GR_TEXTURE_FORMAT_32BIT);
-        frames_[0] = PageEntry(page, 0, 0, 32, 32);
-        frames_[1] = PageEntry(page, 32, 0, 32, 32);
-        page_ = PageEntry(GR_Texture_Create(64, 32, false, false, GR_TEXTURE_FORMAT_32BIT), 0, 0, 40, 20);
-        sprite_ = Sprite_AddNamed("spr");
-        CSprite* sprite = Sprite_Get(sprite_);
-        sprite->width = sprite->height = 32;
-        sprite->frameCount = 2;
-        sprite->pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof(TPageEntry*) * 2);
-        sprite->pageEntries[0] = &frames_[0];
-        sprite->pageEntries[1] = &frames_[1];
-        background_ = Background_AddEmpty();
-        CBackground* record = Background_Get(background_);
-        record->width = 40;
-        record->height = 20;
-        record->pageEntry = &page_;
-    }
-
-    void TearDown() override
-    {
-        Sprite_FreeAll();
-        Background_FreeAll();
-        GraphicsTest_Reset();
-        GR_CullingOff = false;
-        Run_InitGlobals();
-        ActionTest::TearDown();
-    }
-
-    // Where each queued quad was drawn (its top-left), and which frame.
-    struct Drawn {
-        int frame;
-        float x, y;
-        uint32_t colour;
-    };
-    static std::vector<Drawn> Quads()
-    {
-        std::vector<Drawn> drawn;
-        for (const VertexPosColourUV& v : QueuedQuads()) drawn.push_back({(int)(v.u * 2 + 0.5f), v.x, v.y, v.colour});
-        return drawn;
-    }
-
-    TPageEntry frames_[2] = {};
-    TPageEntry page_ = {};
-    int sprite_ = -1;
-    int background_ = -1;
-};
+class DrawActionTest : public drawtest::SpriteWorld {};
 
 TEST_F(DrawActionTest, LifeImagesDrawOneFramePerLife)
 {
@@ -163,6 +115,161 @@ TEST_F(DrawActionTest, SpritesAndBackgroundsDrawAtTheirPlaces)
     CallReal(F_ActionDrawBackground, self, {9, 0, 0, 0});
     EXPECT_STREQ(LastError(), "Trying to draw a non-existing background.");
     EXPECT_EQ(QueuedCount(), 0);
+}
+
+TEST_F(DrawActionTest, LifeImagesStopAtWhatFitsTheRoom)
+{
+    CInstance* self = Add(1, 0, 0);
+    Run_Lives = 1000000;
+    CallReal(F_ActionDrawLifeImages, self, {0, 0, (double)sprite_});
+    EXPECT_EQ(QueuedCount(), 640 / 32 * 6);
+    VertexBatch_Reset();
+    room_->width = 100;  // a copy that starts inside counts
+    CallReal(F_ActionDrawLifeImages, self, {0, 0, (double)sprite_});
+    EXPECT_EQ(QueuedCount(), 4 * 6);
+}
+
+// The shape actions on the screen: relative corners, the health display's
+// colour tables, the draw colour and the snapshot.
+class ShapeActionTest : public ActionTest {
+protected:
+    void SetUp() override
+    {
+        ActionTest::SetUp();
+        GraphicsTest_Reset();
+        ASSERT_TRUE(GLTest_StartGraphics(64, 64));
+        RenderWidth = RenderHeight = 64;
+        GR_Clear(0xFF000000, 0, 1, 1.0f);
+        room_->width = room_->height = 64;
+    }
+    void TearDown() override
+    {
+        GraphicsTest_Reset();
+        HeadlessGL_BindScreen();
+        GraphicsDevice_Reset();
+        GR_Window_Reset();
+        Argument_Relative = 0;
+        Run_InitGlobals();
+        ActionTest::TearDown();
+    }
+    static uint32_t Pixel(int x, int y)
+    {
+        VertexBatch_Flush();
+        return GLTest_ScreenPixel(x, y);
+    }
+};
+
+TEST_F(ShapeActionTest, HealthBarsTakeTheirColoursFromTheTables)
+{
+    CInstance* self = Add(1, 0, 0);
+    struct Case {
+        double health, back, bar;
+        uint32_t left, right;
+    } cases[] = {
+        {100, 0, 0, 0xFF00FF00, 0xFF00FF00},  // full health: lime
+        {0, 11, 0, 0xFF0000FF, 0xFF0000FF},   // no health: the red back shows
+        {50, 11, 5, 0xFFFFFFFF, 0xFF0000FF},  // white bar half way over red
+        {50, 0, 18, 0xFF000000, 0xFF000000},  // a bar index outside the table: black
+    };
+    for (const Case& c : cases) {
+        GR_Clear(0xFF000000, 0, 1, 1.0f);
+        Run_Health = c.health;
+        CallReal(F_ActionDrawHealth, self, {0, 0, 63, 20, c.back, c.bar});
+        EXPECT_EQ(Pixel(10, 10), c.left) << c.bar;
+        EXPECT_EQ(Pixel(55, 10), c.right) << c.bar;
+    }
+}
+
+TEST_F(ShapeActionTest, ShapesTakeBothCornersRelative)
+{
+    CInstance* self = Add(1, 30, 30);
+    GR_SetColour(0x0000FF);
+    Argument_Relative = 1;
+    CallReal(F_ActionDrawRectangle, self, {0, 0, 10, 10, 0});
+    EXPECT_EQ(Pixel(35, 35), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(5, 5), 0xFF000000u);
+    CallReal(F_ActionDrawLine, self, {-30, -28, 0, -28});
+    EXPECT_EQ(Pixel(10, 2), 0xFF0000FFu);
+    Argument_Relative = 0;
+    // Gradients: colour1 left or top, colour2 right or bottom.
+    GR_Clear(0xFF000000, 0, 1, 1.0f);
+    CallReal(F_ActionDrawGradientHor, self, {0, 0, 63, 20, 0x0000FF, 0xFF0000});
+    CallReal(F_ActionDrawGradientVert, self, {0, 30, 63, 63, 0x00FF00, 0xFF0000});
+    uint32_t left = Pixel(1, 10), right = Pixel(62, 10), top = Pixel(30, 31), bottom = Pixel(30, 62);
+    EXPECT_GT(left & 0xFF, 240u);
+    EXPECT_GT(right >> 16 & 0xFF, 240u);
+    EXPECT_GT(top >> 8 & 0xFF, 240u);
+    EXPECT_GT(bottom >> 16 & 0xFF, 240u);
+    GR_Clear(0xFF000000, 0, 1, 1.0f);
+    CallReal(F_ActionDrawEllipseGradient, self, {0, 0, 63, 63, 0xFFFFFF, 0x000000});
+    EXPECT_GT(Pixel(32, 32) & 0xFF, 240u);  // the centre colour
+}
+
+TEST_F(ShapeActionTest, ColourCursorAndSnapshot)
+{
+    CInstance* self = Add(1, 0, 0);
+    GR_SetAlpha(0.5f);
+    CallReal(F_ActionColour, self, {0x0000FF});
+    EXPECT_EQ(GR_GetColour(), 0x7F0000FFu);  // the alpha is kept
+    CallReal(F_ActionSetCursor, self, {3, 1});
+    EXPECT_EQ(Run_CursorSprite, 3);
+
+    TempRoots roots;
+    std::vector<RValue> args = {Str("")};
+    RValue result = Real(0);
+    F_ActionSnapshot(&result, self, nullptr, 1, args.data());
+    EXPECT_STREQ(LastError(), "Trying to save screen to empty image file name.");
+    RValue_Release(&args[0]);
+    args = {Str("snap.png")};
+    F_ActionSnapshot(&result, self, nullptr, 1, args.data());
+    RValue_Release(&args[0]);
+    EXPECT_TRUE(roots.Has("save/snap.png"));
+}
+
+// The text actions with the fixture font: 'A' red, 'B' green, '#' blue,
+// and a yellow box for characters the font lacks (the digits).
+class TextActionTest : public texttest::TextTest {
+protected:
+    void TearDown() override
+    {
+        Run_InitGlobals();
+        TextTest::TearDown();
+    }
+    static void Call(BuiltinFunctionProc function, std::vector<RValue> args)
+    {
+        RValue result = Real(0);
+        function(&result, nullptr, nullptr, (int)args.size(), args.data());
+        for (RValue& arg : args) RValue_Release(&arg);
+    }
+};
+
+TEST_F(TextActionTest, TextsScoresAndLivesAreDrawnWithTheCurrentFont)
+{
+    Call(F_ActionDrawText, {Str("A#B"), Real(2), Real(2)});  // '#' breaks the line
+    EXPECT_EQ(Row(4, 2, 6), "RRRR..");
+    EXPECT_EQ(Row(12, 2, 6), "GGGGGG");
+    Clear();
+    Call(F_ActionDrawVariable, {Real(7), Real(2), Real(2)});
+    EXPECT_EQ(Row(4, 2, 4), "YYY.");
+    Clear();
+    Run_Score = 12;
+    Call(F_ActionDrawScore, {Real(2), Real(2), Str("AB")});
+    EXPECT_EQ(Row(4, 2, 17), "RRRRGGGGGGYYYYYY.");
+    Clear();
+    Run_Lives = 3;
+    Call(F_ActionDrawLife, {Real(2), Real(2), Str("B")});
+    EXPECT_EQ(Row(4, 2, 10), "GGGGGGYYY.");
+    Clear();
+    // Right-aligned: the text ends at x.
+    Call(F_ActionFont, {Real(0), Real(2)});
+    Call(F_ActionDrawText, {Str("A"), Real(20), Real(2)});
+    EXPECT_EQ(Row(4, 14, 8), "..RRRR..");
+    EXPECT_EQ(GR_Text_GetHAlign(), 2);
+    Call(F_ActionFont, {Real(0), Real(5)});
+    EXPECT_EQ(GR_Text_GetHAlign(), 0);
+    Clear();
+    Call(F_ActionDrawTextTransformed, {Str("A"), Real(2), Real(2), Real(2), Real(1), Real(0)});
+    EXPECT_EQ(Row(4, 2, 10), "RRRRRRRR..");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/IniFile.h"
+#include "gfx/Function_Display.h"
+#include "gfx/GraphicsCaps.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "host/InfoPlist.h"
@@ -114,6 +116,19 @@ TEST_F(AppDelegateTest, AnAudioInterruptionRestoresTheContextItFound)
     alcMakeContextCurrent(previous);
     alcDestroyContext(context);
     alcCloseDevice(device);
+}
+
+TEST(DisplayOrientation, FollowsTheShapeOfTheView)
+{
+    int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
+    struct Case {
+        int width, height, value;
+    } cases[] = {{1024, 768, 0}, {768, 1024, 1}, {0, 0, -1}};
+    for (const Case& c : cases) {
+        GR_Display_SetBackBufferSize(c.width, c.height);
+        EXPECT_EQ(Display_GetOrientationHook(), c.value) << c.width << "x" << c.height;
+    }
+    GR_Display_SetBackBufferSize(width, height);
 }
 
 }  // namespace
