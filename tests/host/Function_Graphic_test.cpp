@@ -8,6 +8,7 @@
 
 #include "core/BuiltinCall.h"
 #include "gfx/Function_Text.h"
+#include "room/Function_Tile.h"
 #include "vm/Code_Function.h"
 
 namespace {
@@ -131,6 +132,7 @@ TEST(GraphicFamily, ColourTwinsShareOneFunction)
     for (const char* name : {"make_color", "make_colour", "make_color_rgb"}) EXPECT_EQ(Builtin_Find(name), rgb) << name;
     EXPECT_EQ(Builtin_Find("sprite_get_texture"), F_SpriteGetTexture);
     EXPECT_EQ(Builtin_Find("draw_text"), F_DrawText);
+    EXPECT_EQ(Builtin_Find("tile_get_x"), F_TileGetX);
 }
 
 TEST(GraphicFamily, RegisteredCounts)
