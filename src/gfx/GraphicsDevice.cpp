@@ -16,6 +16,7 @@
 #include "gfx/GraphicsHooks.h"
 #include "gfx/Matrix.h"
 #include "gfx/Shader.h"
+#include "gfx/TexturesM.h"
 #include "gfx/ShaderProgram.h"
 #include "gfx/VertexBatch.h"
 #include "vm/Profiler.h"
@@ -150,7 +151,8 @@ int End_Frame(int present)
         if (GraphicsHooks.timingBarsDraw) GraphicsHooks.timingBarsDraw();
         VertexBatch_Flush();
         VertexBatch_EndFrame();
-        GL.ActiveTexture(GL_TEXTURE0);
+        // Through the texture module, which keeps the active unit.
+        SetTextureStage(0);
         GR_InFrame = 0;
         GR_FrameCount++;
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "GLTestContext.h"
+#include "gfx/GraphicsDevice.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/ImageFixtures.h"
 #include "GraphicsReset.h"
@@ -125,6 +126,25 @@ TEST_F(TexturesTest, AStageIsBoundOnlyWhenItChanges)
     EXPECT_EQ(calls.Count("BindTexture"), 2);
     FreeTexture(b);
     EXPECT_EQ(BoundTexture(0), nullptr);
+}
+
+TEST_F(TexturesTest, TheFrameEndLeavesTheActiveUnitKnown)
+{
+    uint32_t pixel = 0xFF0000FFu;
+    GLTexture* a = CreateTextureFromPixels(&pixel, 1, 1, nullptr);
+    GLTexture* b = CreateTextureFromPixels(&pixel, 1, 1, nullptr);
+    Start_Frame();
+    BindTexture(0, a);
+    BindTexture(1, a);
+    End_Frame(0);
+    Start_Frame();
+    BindTexture(1, b);
+    GLint unit = 0, name = 0;
+    GL.GetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    GL.GetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    EXPECT_EQ(unit, GL_TEXTURE1);
+    EXPECT_EQ((GLuint)name, b->glName);
+    End_Frame(0);
 }
 
 TEST_F(TexturesTest, NonPowerOfTwoTexturesAreSampledWithClamping)
