@@ -263,7 +263,47 @@ struct spEvent {
     char* stringValue;
 };
 
-struct spTimeline;  // rotate, translate, scale, colour, attachment, event, draw order, mesh deform
+spEvent* spEvent_create(spEventData* data);  // the data's values
+void spEvent_dispose(spEvent* event);
+
+enum spTimelineType {
+    SP_TIMELINE_ROTATE,
+    SP_TIMELINE_TRANSLATE,
+    SP_TIMELINE_SCALE,
+    SP_TIMELINE_COLOR,
+    SP_TIMELINE_ATTACHMENT,
+    SP_TIMELINE_EVENT,
+    SP_TIMELINE_DRAWORDER,
+    SP_TIMELINE_FFD,
+};
+
+// Keyed values of one bone, slot or mesh. Keys are in time order.
+struct spTimeline {
+    spTimelineType type;
+    int framesCount;            // keys
+    int frameStride;            // floats a key in frames: its time, then its values
+    float* frames;              // rotate: angle; translate, scale: x, y; colour: r, g, b, a
+    float* curves;              // per span to the next key: its kind, then bezier samples
+    int index;                  // bone index (rotate, translate, scale) or slot index
+    char** attachmentNames;     // attachment: per key, null to clear the slot
+    spEvent** events;           // event: per key, owned
+    int slotsCount;             // draw order: per key, the setup index at each draw
+    int** drawOrders;           // position, or null for the setup order
+    spAttachment* attachment;   // mesh deform: the mesh deformed (not owned)
+    int frameVerticesCount;     // mesh deform: floats a key
+    float** frameVertices;      // mesh deform: per key, local vertices (skinned: offsets)
+};
+
+spTimeline* spTimeline_create(spTimelineType type, int framesCount);
+void spTimeline_dispose(spTimeline* self);
+void spTimeline_setStepped(spTimeline* self, int frameIndex);
+void spTimeline_setCurve(spTimeline* self, int frameIndex, float cx1, float cy1, float cx2, float cy2);
+// The eased share (0..1) of the span from key frameIndex for a linear share.
+float spTimeline_getCurvePercent(const spTimeline* self, int frameIndex, float percent);
+// Blends the timeline's value at time into the skeleton by alpha; event
+// timelines append the events fired in (lastTime, time] when events is not null.
+void spTimeline_apply(const spTimeline* self, spSkeleton* skeleton, float lastTime, float time, spEvent** events,
+                      int* eventsCount, float alpha);
 
 struct spAnimation {
     char* name;
@@ -272,6 +312,9 @@ struct spAnimation {
     spTimeline** timelines;
 };
 
+// Owns its timelines (the array is made with timelinesCount null entries).
+spAnimation* spAnimation_create(const char* name, int timelinesCount);
+void spAnimation_dispose(spAnimation* self);
 // Poses the skeleton at time (wrapped when loop). When events is not null,
 // the events fired in (lastTime, time] are written to it (room for every
 // event of the animation) and counted in eventsCount.
