@@ -22,6 +22,10 @@ struct ChunkReader;
 struct CSkeletonSprite;
 struct FormChunk;
 struct TPageEntry;
+struct VectorBitmapSource;
+struct VectorDisplayObject;
+struct VectorItem;
+struct VectorTimeline;
 
 enum SpriteKind : int32_t {
     SPRITE_BITMAP = 0,
@@ -66,6 +70,10 @@ struct SpriteHookTable {
     int (*createTexture)(CBitmap32* bitmap);  // texture id, -1 on failure
     void (*freeTexture)(int id);
     void (*preloadTexture)(int id);
+    // The texture of a vector bitmap item and its size; -1 when nothing decodes.
+    int (*vectorBitmapTexture)(const VectorBitmapSource* source, int* width, int* height);
+    // A texture of width x height RGBA pixels; -1 on failure.
+    int (*pixelTexture)(int width, int height, const uint8_t* pixels);
 };
 
 extern SpriteHookTable SpriteHooks;
@@ -101,6 +109,9 @@ public:
     float playbackSpeed;
     int32_t kind;
     uint8_t vectorFromChunk;
+    VectorItem* vectorItems;
+    int32_t vectorItemCount;
+    VectorTimeline* vectorTimeline;
 
     CSprite();
     virtual ~CSprite();
@@ -114,6 +125,28 @@ public:
     // naming the sprite) when the entry, its frame list or its stored masks
     // do not lie in the chunk, or a page entry is outside the image.
     bool LoadFromChunk(const ChunkReader& reader, uint32_t entry);
+
+    // Vector data (data/Sprite_Vector.h). A block of size bytes; false (with
+    // why set, nothing kept) when it is damaged. A block not from the chunk
+    // decides the box, origin and precise flag itself.
+    bool LoadVectorData(const uint8_t* block, uint32_t size, int xorigin, int yorigin, const char** why);
+    // A whole file (save area, else bundle) as a block; the sprite becomes a
+    // vector sprite. False when the file is missing or damaged.
+    bool LoadVectorFile(const char* path, int xorigin, int yorigin);
+    void FreeVectorData();
+    // count run-length masks of width x height (blocks[i] of lengths[i]
+    // bytes); made only for a precise sprite.
+    void LoadVectorMasks(const uint8_t* const* blocks, const uint32_t* lengths, int count);
+    // Drawing a frame of a vector sprite (draw/Sprite_Draw.h); colour
+    // 0xBBGGRR, alpha 0..1, angle in degrees.
+    void DrawVector(int frame, uint32_t colour, float xorigin, float yorigin, float x, float y, float xscale,
+                    float yscale, float angle, float alpha) const;
+    void DrawVectorTiled(int frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
+                         float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                         float alpha) const;
+    // One display object's triangles; the number emitted.
+    int DrawVectorObject(const VectorDisplayObject* object, const float* spriteMatrix, const float* gradientMatrix,
+                         const int32_t* colour, const int32_t* fringeColour, bool fringe) const;
 
     void CreateTextures();
     void CreatePageEntries();

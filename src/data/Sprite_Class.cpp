@@ -32,6 +32,9 @@ CSprite::CSprite()
     playbackSpeed = 30.0f;
     kind = SPRITE_BITMAP;
     vectorFromChunk = 0;
+    vectorItems = nullptr;
+    vectorItemCount = 0;
+    vectorTimeline = nullptr;
     Clear();
 }
 
@@ -39,8 +42,8 @@ CSprite::~CSprite() { Clear(); }
 
 void CSprite::Clear()
 {
-    // Vector and skeleton data are not loaded by this runner yet: nothing
-    // is held for them.
+    FreeVectorData();
+    // Skeleton data are not loaded by this runner yet: nothing is held for them.
     skeleton = nullptr;
     if (ownsPageEntries) {
         for (int i = 0; i < ownedEntryCount; i++) MEMORY_FREE(pageEntries[i]);
@@ -123,7 +126,16 @@ bool CSprite::LoadFromChunk(const ChunkReader& reader, uint32_t entry)
             return true;
         }
         frameCount = 0;
-        if (kind == SPRITE_VECTOR) vectorFromChunk = 1;
+        if (kind == SPRITE_VECTOR) {
+            // The block runs to the chunk's end at most; the reader checks the rest.
+            vectorFromChunk = 1;
+            uint64_t start = q + 4, end = (uint64_t)(chunk->data - base) + chunk->size;
+            const char* why = "";
+            if (start > end || !LoadVectorData(base + start, (uint32_t)(end - start), xOrigin, yOrigin, &why)) {
+                return Form_Fail(chunk, "sprite %s: vector data: %s", shown, start > end ? "none" : why);
+            }
+            return true;
+        }
         if (kind != SPRITE_BITMAP) return true;
     } else if (frameCount < 0) {
         return Form_Fail(chunk, "sprite %s: frame count %d", shown, frameCount);

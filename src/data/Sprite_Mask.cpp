@@ -5,6 +5,7 @@
 
 #include "core/MemoryManager.h"
 #include "data/Sprite.h"
+#include "data/Sprite_Vector.h"
 
 void CSprite::ComputeBoundingBox()
 {
@@ -20,8 +21,16 @@ void CSprite::ComputeBoundingBox()
         bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
         return;
     }
-    // Vector timelines are not loaded yet: a vector sprite keeps its box.
-    if (kind == SPRITE_VECTOR) return;
+    if (kind == SPRITE_VECTOR) {
+        if (vectorTimeline) {
+            SpriteRect box = VectorTimeline_Box(vectorTimeline);
+            bboxLeft = box.left;
+            bboxTop = box.top;
+            bboxRight = box.right;
+            bboxBottom = box.bottom;
+        }
+        return;
+    }
     bboxLeft = width - 1;
     bboxTop = height - 1;
     bboxRight = bboxBottom = 0;

@@ -60,6 +60,11 @@ void Sprite_Draw(const CSprite* sprite, int frame, uint32_t colour, float x, flo
         float r = rx > ry ? rx : ry;
         if (Culled(r, r, x, y)) return;
     }
+    if (sprite->kind == SPRITE_VECTOR) {
+        sprite->DrawVector(frame, colour, (float)sprite->xOrigin, (float)sprite->yOrigin, x, y, xscale, yscale, angle,
+                           alpha);
+        return;
+    }
     if (sprite->kind != SPRITE_BITMAP) return;
     FrameImage image = ImageOf(sprite, frame);
     float radians = angle * DEGREES_TO_RADIANS;
@@ -79,6 +84,10 @@ void Sprite_DrawSimple(const CSprite* sprite, int frame, float x, float y)
         float r = (float)sprite->boundingRadius;
         if (Culled(r, r, x, y)) return;
     }
+    if (sprite->kind == SPRITE_VECTOR) {
+        sprite->DrawVector(frame, 0xFFFFFFFF, (float)sprite->xOrigin, (float)sprite->yOrigin, x, y, 1, 1, 0, 1);
+        return;
+    }
     if (sprite->kind != SPRITE_BITMAP) return;
     FrameImage image = ImageOf(sprite, frame);
     float left = x - (float)sprite->xOrigin, top = y - (float)sprite->yOrigin;
@@ -96,12 +105,14 @@ void Sprite_DrawPos(const CSprite* sprite, int frame, uint32_t colour, float x1,
 void Sprite_DrawStretched(const CSprite* sprite, int frame, uint32_t colour, float x, float y, float w, float h,
                           float alpha)
 {
-    if (sprite->frameCount < 1 || h <= 0.0f || w <= 0.0f || sprite->width < 1 || sprite->height < 1 ||
-        sprite->kind != SPRITE_BITMAP) {
+    if (sprite->frameCount < 1 || h <= 0.0f || w <= 0.0f || sprite->width < 1 || sprite->height < 1) return;
+    float xscale = w / (float)sprite->width, yscale = h / (float)sprite->height;
+    if (sprite->kind == SPRITE_VECTOR) {
+        sprite->DrawVector(frame, colour, 0, 0, x, y, xscale, yscale, 0, alpha);
         return;
     }
+    if (sprite->kind != SPRITE_BITMAP) return;
     FrameImage image = ImageOf(sprite, frame);
-    float xscale = w / (float)sprite->width, yscale = h / (float)sprite->height;
     Report(sprite, image.paged
                        ? GR_TPageEntry_DrawExt(image.entry, colour, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, alpha)
                        : GR_Texture_DrawExt(image.texture, colour, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, alpha));
@@ -140,7 +151,13 @@ void Sprite_DrawTiled(const CSprite* sprite, int frame, bool htiled, bool vtiled
                       float xscale, float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
                       float alpha)
 {
-    if (sprite->frameCount < 1 || sprite->kind != SPRITE_BITMAP) return;
+    if (sprite->frameCount < 1) return;
+    if (sprite->kind == SPRITE_VECTOR) {
+        sprite->DrawVectorTiled(frame, htiled, vtiled, colour, x, y, xscale, yscale, areaLeft, areaTop, areaWidth,
+                                areaHeight, alpha);
+        return;
+    }
+    if (sprite->kind != SPRITE_BITMAP) return;
     FrameImage image = ImageOf(sprite, frame);
     float xo = (float)sprite->xOrigin, yo = (float)sprite->yOrigin;
     Report(sprite, image.paged ? GR_TPageEntry_DrawTiled(image.entry, htiled, vtiled, colour, xo, yo, x, y, xscale,

@@ -12,6 +12,7 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "data/Sprite.h"
+#include "data/Sprite_Vector.h"
 #include "data/TPageEntry.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/GIF_Main.h"
@@ -336,12 +337,15 @@ int32_t* Sprite_GetFrameBounds(const CSprite* sprite, int frame)
     } else if (sprite->kind == SPRITE_BITMAP && frame < sprite->bitmapCount && sprite->bitmaps[frame]) {
         MEMORY_FREE(bounds);
         bounds = sprite->bitmaps[frame]->GetOpaqueBounds();
+    } else if (sprite->kind == SPRITE_VECTOR && sprite->vectorTimeline && frame < sprite->vectorTimeline->frameCount) {
+        const VectorFrame& f = sprite->vectorTimeline->frames[frame];
+        bounds[0] = Vector_Truncate(f.minX);
+        bounds[1] = Vector_Truncate(f.minY);
+        bounds[2] = Vector_Truncate(f.maxX);
+        bounds[3] = Vector_Truncate(f.maxY);
     }
     return bounds;
 }
-
-// Stand-in until vector sprites land: no ".tns" file is read.
-bool Sprite_LoadVectorFile(CSprite*, const char*, int, int) { return false; }
 
 // ---- Table operations ----
 
@@ -391,7 +395,7 @@ int Sprite_Add(const char* name, int frames, bool precise, bool transparent, boo
     }
     if (!Image_FileFound(name)) return Kept(index, false);
     CSprite* sprite = Sprite_Get(index);
-    bool loaded = EndsWith(name, ".tns") ? Sprite_LoadVectorFile(sprite, name, xorigin, yorigin)
+    bool loaded = EndsWith(name, ".tns") ? sprite->LoadVectorFile(name, xorigin, yorigin)
                                          : Sprite_LoadFromFile(sprite, name, frames, precise, transparent, smooth,
                                                                preload, xorigin, yorigin, !transparent);
     return Kept(index, loaded);

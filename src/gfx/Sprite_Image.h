@@ -51,8 +51,6 @@ void Sprite_AssignFrom(CSprite* sprite, const CSprite* source);
 // Frame bitmaps read back from the page entries; false when the sprite is
 // not a bitmap sprite or a frame cannot be read.
 bool Sprite_RestoreBitmapsFromPages(CSprite* sprite);
-// The ".tns" vector file (vector sprites are not loaded yet: false).
-bool Sprite_LoadVectorFile(CSprite* sprite, const char* path, int xorigin, int yorigin);
 // New 32-bit image of a frame bitmap; the caller releases it.
 IBitmap* Sprite_GetFrameImage(const CSprite* sprite, int frame);
 // New memory-manager block {left, top, right, bottom}; the caller frees it.

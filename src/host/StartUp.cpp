@@ -39,6 +39,7 @@
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
+#include "gfx/VectorBitmap.h"
 #include "host/AppDelegate.h"
 #include "host/ES2Renderer.h"
 #include "host/InfoPlist.h"
@@ -282,6 +283,11 @@ static const uint32_t* BitmapPixels(const CBitmap32* bitmap, int* width, int* he
 static int32_t* OpaqueBounds(const CBitmap32* bitmap) { return bitmap->GetOpaqueBounds(); }
 static int TextureFromBitmap(CBitmap32* bitmap) { return GR_Texture_CreateFromBitmap(bitmap); }
 
+static int TextureFromPixels(int width, int height, const uint8_t* pixels)
+{
+    return GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4);
+}
+
 // The size of a background for the room's background variables.
 static bool BackgroundSize(int index, int* width, int* height)
 {
@@ -343,8 +349,9 @@ static void ScriptDrawTile(const CBackground* tileset, uint32_t cell, int frame,
 void StartUp_InstallHooks()
 {
     TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
-    SpriteHooks = SpriteHookTable{DeleteBitmap,      BitmapPixels,    OpaqueBounds,
-                                  TextureFromBitmap, GR_Texture_Free, GR_Texture_Preload};
+    SpriteHooks = SpriteHookTable{DeleteBitmap,       BitmapPixels,    OpaqueBounds,
+                                  TextureFromBitmap,  GR_Texture_Free, GR_Texture_Preload,
+                                  VectorBitmap_CreateTexture, TextureFromPixels};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, Run_StopAfterError};

@@ -8,6 +8,7 @@
 #include "data/GameHeader.h"
 #include "data/SpriteTestSupport.h"
 #include "data/TPageEntry.h"
+#include "gamebuild/VectorBlock.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/TBitmap.h"
@@ -164,7 +165,9 @@ TEST_F(SpriteLoadTest, FormsAndKindsDecideWhereTheFramesAre)
         s.playbackSpeed = 12.5f;
         s.frames = {3, 2};
         s.masks = {{1}};
-        s.body = {0, 0, 0, 0};
+        // A vector entry carries a block (here without frames) after the unread word.
+        s.body = c.kind == SPRITE_VECTOR ? gamebuild::VectorSpriteBody(gamebuild::VectorBlock().Build())
+                                         : std::vector<uint8_t>{0, 0, 0, 0};
         FileSprite after = Named("spr_after");
         file.sprites = {s, after};
         ASSERT_EQ(Load(file), 0) << LineStarting("Damaged");
