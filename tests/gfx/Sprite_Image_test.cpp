@@ -10,6 +10,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteTestSupport.h"
 #include "data/TPageEntry.h"
+#include "gamebuild/VectorBlock.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/DownloadTestSupport.h"
 #include "gfx/ImageFixtures.h"
@@ -115,6 +116,63 @@ TEST_F(SpriteImageTest, FilesDecodeByTheirBytesAndFailuresGiveTheSlotBack)
         EXPECT_EQ(Sprite_Find(("__newsprite" + std::to_string(index)).c_str()), index);
     }
     EXPECT_EQ(Sprite_Add(nullptr, 1, false, false, false, true, 0, 0), -1);
+}
+
+// A ".tns" file (any case; the bundle keeps lower-case names) is a vector data block: from the save area when it
+// is there, else from the bundle; a damaged one adds nothing.
+TEST_F(SpriteImageTest, VectorFilesAddVectorSpritesFromTheSaveAreaFirst)
+{
+    auto block = [](float size, bool masks) {
+        gamebuild::VectorBlock out;
+        out.items = {gamebuild::VectorSolidShape(1, 0xFF0000FFu, {{0, 0}, {20 * size, 0}, {0, 20 * size}}, {0, 1, 2})};
+        out.maxX = out.maxY = size;
+        out.frames.resize(3);
+        out.frames[2].minX = 1.5f;
+        out.frames[2].maxX = 7.5f;
+        out.frames[2].maxY = -2.5f;
+        if (masks) {
+            out.maskWidth = out.maskHeight = 2;
+            out.masks = {gamebuild::VectorMaskRuns({1, 0, 0, 1})};
+        }
+        return out.Build();
+    };
+    roots_.Put("bundle/both.tns", imagetest::Text(block(10, false)));
+    PutSave("both.tns", block(30, false));
+    roots_.Put("bundle/shape.tns", imagetest::Text(block(12, true)));
+    std::vector<uint8_t> damaged = block(10, false);
+    damaged.resize(damaged.size() - 8);
+    PutSave("cut.tns", damaged);
+    struct Case {
+        const char* name;
+        int width;  // -1: the add fails
+        bool precise;
+    } cases[] = {{"both.tns", 30, false}, {"Shape.TNS", 2, true}, {"cut.tns", -1, false}, {"gone.tns", -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int count = Sprite_Count();
+        int index = Sprite_Add(c.name, 1, false, false, false, false, 4, 5);
+        if (c.width < 0) {
+            EXPECT_EQ(index, -1);
+            EXPECT_EQ(Sprite_Count(), count);
+            continue;
+        }
+        ASSERT_EQ(index, count);
+        CSprite* sprite = Sprite_Get(index);
+        EXPECT_EQ(sprite->kind, SPRITE_VECTOR);
+        EXPECT_EQ(sprite->vectorFromChunk, 0);
+        EXPECT_EQ(sprite->frameCount, 3);
+        EXPECT_EQ(sprite->width, c.width);
+        EXPECT_EQ(sprite->xOrigin, 4);
+        EXPECT_EQ(sprite->yOrigin, 5);
+        EXPECT_EQ(sprite->precise, c.precise);
+        EXPECT_EQ(sprite->masksPresent, c.precise);
+        EXPECT_EQ(sprite->preload, 1);
+        EXPECT_STREQ(sprite->name, ("__newsprite" + std::to_string(index)).c_str());
+        // Frame bounds {left, top, right, bottom} from the timeline's frame.
+        int32_t* bounds = Sprite_GetFrameBounds(sprite, 2);
+        EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), (std::vector<int32_t>{1, 0, 7, -2}));
+        MEMORY_FREE(bounds);
+    }
 }
 
 // 214 bytes that claim a JPEG of 16000 x 16000 pixels: no sprite, and no
