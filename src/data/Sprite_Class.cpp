@@ -194,7 +194,8 @@ void CSprite::ComputeBoundingRadius()
     float largest = 0.0f;
     for (int64_t dx : dxs) {
         for (int64_t dy : dys) {
-            float r = ceilf(sqrtf((float)(dx * dx + dy * dy)));
+            // The squares of i32 distances overflow an i64 sum: add them as doubles.
+            float r = ceilf(sqrtf((float)((double)dx * (double)dx + (double)dy * (double)dy)));
             if (r > largest) largest = r;
         }
     }

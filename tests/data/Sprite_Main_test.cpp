@@ -276,7 +276,12 @@ TEST(SpriteRecord, BoundingRadiusIsTheFarthestCornerRoundedUp)
 {
     struct Case {
         int w, h, xo, yo, radius;
-    } cases[] = {{32, 32, 16, 16, 23}, {32, 32, 0, 0, 46}, {1, 1, 0, 0, 2}, {10, 0, -5, 0, 15}};
+    } cases[] = {{32, 32, 16, 16, 23},
+                 {32, 32, 0, 0, 46},
+                 {1, 1, 0, 0, 2},
+                 {10, 0, -5, 0, 15},
+                 // Corners 2^32 away: beyond the i32 range, held at its top.
+                 {0x7FFFFFFF, 0x7FFFFFFF, INT32_MIN, INT32_MIN, 0x7FFFFFFF}};
     for (const Case& c : cases) {
         CSprite sprite;
         sprite.width = c.w;
