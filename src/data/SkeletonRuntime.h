@@ -277,7 +277,8 @@ enum spTimelineType {
     SP_TIMELINE_FFD,
 };
 
-// Keyed values of one bone, slot or mesh. Keys are in time order.
+// Keyed values of one bone, slot or mesh, keys in the order read (out of
+// time order they pose oddly, never out of bounds).
 struct spTimeline {
     spTimelineType type;
     int framesCount;            // keys

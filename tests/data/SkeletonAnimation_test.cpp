@@ -108,6 +108,25 @@ TEST_F(SkeletonAnimationTest, RotationTakesTheShortestWay)
     EXPECT_NEAR(std::remainder(Arm()->rotation, 360.0f), -5, 1e-4);
 }
 
+TEST_F(SkeletonAnimationTest, UnusualKeysApplySafely)
+{
+    // No keys, a curve on the last key, angles far beyond a turn, a NaN time.
+    LoadedSkeleton odd(R"({"bones": [{"name": "root"}], "animations": {"odd": {"bones": {"root": {
+        "translate": [],
+        "rotate": [{"time": 0, "angle": 1e30}, {"time": 1, "angle": -1e30, "curve": [0.1, 0.2, 0.3, 0.4]}]}}}}})");
+    ASSERT_NE(odd.data, nullptr) << odd.Error();
+    spAnimation* animation = odd.data->animations[0];
+    ASSERT_EQ(animation->timelinesCount, 1);  // the empty one is dropped
+    EXPECT_FLOAT_EQ(animation->duration, 1);
+    const float times[] = {0.5f, 1, 2, NAN, INFINITY};
+    for (float time : times) {
+        spAnimation_apply(animation, odd.skeleton, -1, time, 1, nullptr, nullptr);
+        spAnimation_apply(animation, odd.skeleton, -1, time, 0, nullptr, nullptr);
+    }
+    // Each apply turns the bone by at most half a turn: it ends, and finite.
+    EXPECT_TRUE(std::isfinite(odd.skeleton->root->rotation));
+}
+
 TEST_F(SkeletonAnimationTest, LoopingWrapsTime)
 {
     ASSERT_NE(loaded.data, nullptr) << loaded.Error();
