@@ -28,7 +28,7 @@ inline void GraphicsTest_Reset()
     Shader_FreeAll();
     VertexFormat_FreeAll();
     GR_FrameCount = 0;
-    g_CornerIdEnabled = false;
+    Draw_CornerIdEnabled = false;
     GR_CullingOff = false;
     Graphics3D_Reset();
     GR_Draw_Reset();

@@ -315,7 +315,7 @@ void F_DrawVertexTextureColour(RValue*, CInstance*, CInstance*, int, RValue* arg
 
 void F_ShaderEnableCornerId(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
-    g_CornerIdEnabled = TNGetBool(args, 0);
+    Draw_CornerIdEnabled = TNGetBool(args, 0);
 }
 
 // ---- Pixels and the screen ----

@@ -12,7 +12,7 @@
 #include "gfx/GraphicsDevice.h"
 #include "gfx/VertexBatch.h"
 
-bool g_CornerIdEnabled;
+bool Draw_CornerIdEnabled;
 
 static const uint32_t CORNER_BITS = 0x00010001u;
 // Corner id of each of the six slots.
@@ -95,7 +95,7 @@ static bool DrawQuadOf(GLTexture* texture, const Quad& q, const uint32_t* colour
 {
     auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, texture, 24, 6);
     if (v == nullptr) return false;
-    WriteQuad(v, q, colours, uv, order, cornerIds && g_CornerIdEnabled);
+    WriteQuad(v, q, colours, uv, order, cornerIds && Draw_CornerIdEnabled);
     return true;
 }
 
@@ -384,7 +384,7 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     UVRect uv = PageUV(entry, texture);
     float left0 = x + entry->xOffset * xscale, top0 = y + entry->yOffset * yscale;
     float width = entry->cropWidth * xscale, height = entry->cropHeight * yscale;
-    bool cornerIds = g_CornerIdEnabled;
+    bool cornerIds = Draw_CornerIdEnabled;
     for (int64_t first = 0; first < columns * rows; first += perAllocation) {
         int64_t count = columns * rows - first < perAllocation ? columns * rows - first : perAllocation;
         auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, texture->texture, 24, (int)(count * 6));

@@ -9,6 +9,7 @@
 #include "data/GameHeader.h"
 #include "draw/SpriteWorld.h"
 #include "draw/Sprite_Draw.h"
+#include "gfx/Function_Draw.h"
 #include "gfx/Graphics_Draw.h"
 
 using motiontest::CallReal;
@@ -102,6 +103,35 @@ TEST_F(SpriteBuiltinTest, DefaultsAreWhiteAtTheDrawAlpha)
     EXPECT_EQ(quads[2].colour, 0x3F0000FFu);
     EXPECT_EQ(quads[0].x, 4.0f);
     EXPECT_EQ(quads[0].y, 6.0f);
+}
+
+TEST_F(SpriteBuiltinTest, CornerIdsMarkAWhiteFramesCornersInTheLowBitsOfRedAndBlue)
+{
+    CInstance* self = Add(1, 0, 0);
+    CallReal(F_ShaderEnableCornerId, self, {1});
+    CallReal(F_DrawSprite, self, {(double)strip_, 0, 4, 6});
+    CallReal(F_DrawSpriteExt, self, {(double)strip_, 1, 4, 6, 2, 2, 30, 0xFFFFFF, 1});
+    ASSERT_EQ(QueuedCount(), 12);
+    // Slots top-left, top-right, bottom-right twice, bottom-left, top-left.
+    const int corner[6] = {0, 1, 2, 2, 3, 0};
+    for (int quad = 0; quad < 2; quad++) {
+        uint32_t seen[4] = {};
+        for (int slot = 0; slot < 6; slot++) {
+            uint32_t difference = Queued()[quad * 6 + slot].colour ^ 0xFFFFFFFFu;
+            EXPECT_EQ(difference & ~0x00010001u, 0u) << quad << " " << slot;
+            seen[corner[slot]] = difference;
+        }
+        // Each corner its own combination: top-left none, top-right red,
+        // bottom-right blue, bottom-left both.
+        EXPECT_EQ(seen[0], 0x00010001u) << quad;
+        EXPECT_EQ(seen[1], 0x00010000u) << quad;
+        EXPECT_EQ(seen[2], 0x00000001u) << quad;
+        EXPECT_EQ(seen[3], 0u) << quad;
+    }
+    VertexBatch_Reset();
+    CallReal(F_ShaderEnableCornerId, self, {0});
+    CallReal(F_DrawSprite, self, {(double)strip_, 0, 4, 6});
+    for (int slot = 0; slot < 6; slot++) EXPECT_EQ(Queued()[slot].colour, 0xFFFFFFFFu) << slot;
 }
 
 TEST_F(SpriteBuiltinTest, DrawSelfUsesTheInstancesFieldsAndMarksItWhileDrawing)

@@ -133,7 +133,7 @@ TEST_F(TextTest, AlphaBytesAreClampedAndTruncated)
 
 TEST_F(TextTest, CornerIdsMarkEachCornerWhateverTheColour)
 {
-    g_CornerIdEnabled = true;
+    Draw_CornerIdEnabled = true;
     for (uint32_t colour : {0xFFFFFFu, 0x000000u}) {
         VertexBatch_Reset();
         Font_DrawText(font_, Units(Text(u"A")), colour, 0, 0, 1);

@@ -23,12 +23,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(GLTest_StartDrawing(SIZE, SIZE, BLACK));
-        g_CornerIdEnabled = false;
+        Draw_CornerIdEnabled = false;
     }
     void TearDown() override
     {
         GLTest_EndDrawing();
-        g_CornerIdEnabled = false;
+        Draw_CornerIdEnabled = false;
     }
 
     template <class F>
@@ -213,7 +213,7 @@ TEST_F(TextureDrawTest, TiledTableEntryDrawsWholePixelTilesOverTheArea)
 TEST_F(TextureDrawTest, CornerIdsMarkTheSlots)
 {
     TPageEntry entry = TrimmedEntry();
-    g_CornerIdEnabled = true;
+    Draw_CornerIdEnabled = true;
     ASSERT_TRUE(GR_TPageEntry_Draw(&entry, 0, 0));
     const uint32_t bits[6] = {0, 1, 0x10000, 0x10000, 0x10001, 0};
     for (int i = 0; i < 6; i++) EXPECT_EQ(Queued()[i].colour & 0x10001u, bits[i]) << i;
