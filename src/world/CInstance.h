@@ -19,8 +19,10 @@ struct CObject;
 struct CInstance;
 struct CPhysicsObject;
 struct CSkeletonInstance;
+class CSprite;
 struct CCode;
 struct CRoom;
+struct SpriteRect;
 class IBuffer;
 
 // Membership of an intrusive list (collision checks, dirty boxes, the
@@ -159,6 +161,9 @@ struct CInstance : TNObjectBase {
     bool Collision_Line(float x1, float y1, float x2, float y2, bool precise);
     // Whether the masks of this instance and other meet where they stand.
     bool Collision_Instance(CInstance* other, bool precise);
+    // The same when this instance has a skeleton state: its bounding
+    // polygons against the other's polygons or mask.
+    bool Collision_InstanceSkeleton(CInstance* other, bool precise);
 };
 
 // The box of an instance, recomputed first when dirty.
@@ -204,3 +209,28 @@ struct InstancePhysicsHooks {
     bool (*stepWorld)(CRoom* room, bool anyPath);
 };
 extern InstancePhysicsHooks InstancePhysics;
+
+// The skeleton glue's side of the collision tests, installed at start-up:
+// the box of a skeleton state posed at a frame (0 when its bounds hold no
+// polygon) and the tests against its bounding polygons. Arguments as the
+// CSkeletonInstance operations of the same names. Without them instances
+// are tested by box and mask alone.
+struct InstanceSkeletonHookTable {
+    int (*getBoundingBox)(CSkeletonInstance* state, int32_t* box, int frame, float x, float y, float xscale,
+                          float yscale, float angle);
+    bool (*collidesPoint)(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
+                          float angle, float px, float py);
+    bool (*collidesLine)(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
+                         float angle, float x1, float y1, float x2, float y2);
+    bool (*collidesRectangle)(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
+                              float angle, float x1, float y1, float x2, float y2);
+    bool (*collidesEllipse)(CSkeletonInstance* state, int frame, const SpriteRect& rect, int x, int y, float xscale,
+                            float yscale, float angle);
+    bool (*collidesSkeleton)(CSkeletonInstance* state, int frame, CSkeletonInstance* other, int otherFrame, float x,
+                             float y, float xscale, float yscale, float angle, float otherX, float otherY,
+                             float otherXscale, float otherYscale, float otherAngle);
+    bool (*collidesSprite)(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
+                           float angle, CSprite* sprite, int spriteFrame, const SpriteRect& spriteBox, float spriteX,
+                           float spriteY, float spriteXscale, float spriteYscale, float spriteAngle);
+};
+extern InstanceSkeletonHookTable InstanceSkeletonHooks;

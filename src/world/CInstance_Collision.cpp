@@ -2,8 +2,9 @@
 // ellipse, a line and another instance. Each compares with the bounding box
 // first; only when precise is asked for and the mask is precise does it go on
 // to the sprite frame's mask. Coordinates handed to the mask tests are rounded
-// to the nearest integer, halves to even. Skeleton sprites have no bounding
-// polygons in this build, so their instances are tested by box and mask alone.
+// to the nearest integer, halves to even. An instance with a skeleton state
+// takes its box from the posed skeleton and goes on to the skeleton's
+// bounding polygons (through InstanceSkeletonHooks) instead of a mask.
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +35,41 @@ static void CleanBox(CInstance* instance)
     if (instance->boxDirty) instance->Compute_BoundingBox(true);
 }
 
+InstanceSkeletonHookTable InstanceSkeletonHooks;
+
+// The instance's skeleton state, made on first use for a skeleton sprite;
+// null without one or without the glue.
+static CSkeletonInstance* SkeletonOf(CInstance* instance)
+{
+    return InstanceSkeletonHooks.getBoundingBox ? instance->GetSkeletonAnimation() : nullptr;
+}
+
+// The box of the posed skeleton, when it has polygons, becomes the
+// instance's clean and precise box.
+static void TakeSkeletonBox(CInstance* instance, CSkeletonInstance* state)
+{
+    int32_t box[4];
+    if (!InstanceSkeletonHooks.getBoundingBox(state, box, Frame(instance), instance->x, instance->y,
+                                              instance->imageXscale, instance->imageYscale, instance->imageAngle)) {
+        return;
+    }
+    instance->bboxLeft = box[0];
+    instance->bboxTop = box[1];
+    instance->bboxRight = box[2];
+    instance->bboxBottom = box[3];
+    instance->boxDirty = 0;
+    instance->precise = 1;
+}
+
+// What the four shape tests do first: the skeleton's box, else a clean box.
+static CSkeletonInstance* PrepareShapeTest(CInstance* instance)
+{
+    CSkeletonInstance* state = SkeletonOf(instance);
+    if (state) TakeSkeletonBox(instance, state);
+    CleanBox(instance);
+    return state;
+}
+
 // The rectangle (corners in any order) misses the box.
 static bool OutsideBox(const CInstance* instance, float x1, float y1, float x2, float y2)
 {
@@ -43,7 +79,7 @@ static bool OutsideBox(const CInstance* instance, float x1, float y1, float x2, 
 
 bool CInstance::Collision_Point(float px, float py, bool wantPrecise)
 {
-    CleanBox(this);
+    CSkeletonInstance* state = PrepareShapeTest(this);
     if (px >= (float)bboxRight + 1 || px < (float)bboxLeft || py >= (float)bboxBottom + 1 || py < (float)bboxTop ||
         marked) {
         return false;
@@ -51,15 +87,24 @@ bool CInstance::Collision_Point(float px, float py, bool wantPrecise)
     CSprite* sprite = BoxSprite(this);
     if (!HasFrames(sprite)) return false;
     if (!wantPrecise || !sprite->precise) return true;
+    if (state) {
+        return InstanceSkeletonHooks.collidesPoint(state, Frame(this), x, y, imageXscale, imageYscale, imageAngle,
+                                                   px, py);
+    }
     return sprite->CollidesPoint(Frame(this), Round(x), Round(y), Round(px), Round(py), imageXscale, imageYscale,
                                  imageAngle);
 }
 
-// The mask part of the rectangle test, after the box test passed.
-static bool PreciseRectangle(CInstance* instance, float x1, float y1, float x2, float y2)
+// The mask or skeleton part of the rectangle test, after the box test passed.
+static bool PreciseRectangle(CInstance* instance, CSkeletonInstance* state, float x1, float y1, float x2, float y2)
 {
     CSprite* sprite = BoxSprite(instance);
     if (!HasFrames(sprite)) return false;
+    if (state) {
+        return InstanceSkeletonHooks.collidesRectangle(state, Frame(instance), instance->x, instance->y,
+                                                       instance->imageXscale, instance->imageYscale,
+                                                       instance->imageAngle, x1, y1, x2, y2);
+    }
     SpriteRect rect{Round(std::min(x1, x2)), Round(std::min(y1, y2)), Round(std::max(x1, x2)),
                     Round(std::max(y1, y2))};
     return sprite->CollidesRectangle(Frame(instance), Box(instance), Round(instance->x), Round(instance->y), rect,
@@ -68,15 +113,15 @@ static bool PreciseRectangle(CInstance* instance, float x1, float y1, float x2, 
 
 bool CInstance::Collision_Rectangle(float x1, float y1, float x2, float y2, bool wantPrecise)
 {
-    CleanBox(this);
+    CSkeletonInstance* state = PrepareShapeTest(this);
     if (OutsideBox(this, x1, y1, x2, y2) || marked) return false;
     if (!wantPrecise || precise != 1) return true;
-    return PreciseRectangle(this, x1, y1, x2, y2);
+    return PreciseRectangle(this, state, x1, y1, x2, y2);
 }
 
 bool CInstance::Collision_Ellipse(float x1, float y1, float x2, float y2, bool wantPrecise)
 {
-    CleanBox(this);
+    CSkeletonInstance* state = PrepareShapeTest(this);
     if (OutsideBox(this, x1, y1, x2, y2) || marked) return false;
     if (Round(x1) == Round(x2) || Round(y1) == Round(y2)) return Collision_Rectangle(x1, y1, x2, y2, wantPrecise);
     int a = Round(std::min(x1, x2)), b = Round(std::min(y1, y2));
@@ -92,6 +137,10 @@ bool CInstance::Collision_Ellipse(float x1, float y1, float x2, float y2, bool w
                inside(bboxLeft, bboxBottom) || inside(bboxRight, bboxTop) || inside(bboxRight, bboxBottom);
     if (!met) return false;
     if (!wantPrecise || precise != 1) return true;
+    if (state) {
+        return InstanceSkeletonHooks.collidesEllipse(state, Frame(this), SpriteRect{a, b, c, d}, Round(x), Round(y),
+                                                     imageXscale, imageYscale, imageAngle);
+    }
     CSprite* sprite = BoxSprite(this);
     if (!HasFrames(sprite)) return false;
     return sprite->CollidesEllipse(Frame(this), Box(this), Round(x), Round(y), SpriteRect{a, b, c, d}, imageXscale,
@@ -100,7 +149,7 @@ bool CInstance::Collision_Ellipse(float x1, float y1, float x2, float y2, bool w
 
 bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool wantPrecise)
 {
-    CleanBox(this);
+    CSkeletonInstance* state = PrepareShapeTest(this);
     if (OutsideBox(this, x1, y1, x2, y2) || marked) return false;
     if (x1 > x2) {
         std::swap(x1, x2);
@@ -122,6 +171,10 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool want
     if (!wantPrecise || precise != 1) return true;
     CSprite* sprite = BoxSprite(this);
     if (!HasFrames(sprite)) return false;
+    if (state) {
+        return InstanceSkeletonHooks.collidesLine(state, Frame(this), x, y, imageXscale, imageYscale, imageAngle, x1,
+                                                  y1, x2, y2);
+    }
     return sprite->CollidesLine(Frame(this), Box(this), Round(x), Round(y), Round(x1), Round(y1), Round(x2),
                                 Round(y2), imageXscale, imageYscale, imageAngle);
 }
@@ -132,15 +185,20 @@ static int MaskPosition(float value)
     return Object_SpatialIndexOption ? (int)std::trunc((double)value) : Round(value);
 }
 
+static bool BoxesApart(const CInstance* a, const CInstance* b)
+{
+    return b->bboxLeft > a->bboxRight || b->bboxRight < a->bboxLeft || b->bboxTop > a->bboxBottom ||
+           b->bboxBottom < a->bboxTop;
+}
+
 static bool InstancesMeet(CInstance* a, CInstance* b, bool wantPrecise)
 {
     if (a == b || a->marked || b->marked) return false;
+    if (SkeletonOf(a)) return a->Collision_InstanceSkeleton(b, wantPrecise);
+    if (SkeletonOf(b)) return b->Collision_InstanceSkeleton(a, wantPrecise);
     CleanBox(b);
     CleanBox(a);
-    if (b->bboxLeft > a->bboxRight || b->bboxRight < a->bboxLeft || b->bboxTop > a->bboxBottom ||
-        b->bboxBottom < a->bboxTop) {
-        return false;
-    }
+    if (BoxesApart(a, b)) return false;
     CSprite* spriteA = BoxSprite(a);
     CSprite* spriteB = BoxSprite(b);
     if (!HasFrames(spriteA) || !HasFrames(spriteB)) return false;
@@ -155,4 +213,30 @@ bool CInstance::Collision_Instance(CInstance* other, bool wantPrecise)
 {
     ProfilerRoutineScope scope(PROFILE_Collision_Instance);
     return InstancesMeet(this, other, wantPrecise);
+}
+
+bool CInstance::Collision_InstanceSkeleton(CInstance* other, bool wantPrecise)
+{
+    CSkeletonInstance* state = SkeletonOf(this);
+    CSkeletonInstance* otherState = SkeletonOf(other);
+    if (state) TakeSkeletonBox(this, state);
+    if (otherState) TakeSkeletonBox(other, otherState);
+    CleanBox(this);
+    CleanBox(other);
+    if (BoxesApart(this, other)) return false;
+    CSprite* otherSprite = BoxSprite(other);
+    if (!HasFrames(otherSprite)) return false;
+    if (!wantPrecise) return true;
+    CSprite* sprite = Sprite_Get(spriteIndex);
+    if ((sprite == nullptr || !sprite->precise) && !otherSprite->precise) return true;
+    if (state == nullptr) return false;
+    ProfilerRoutineScope scope(PROFILE_PreciseCollision);
+    if (otherState) {
+        return InstanceSkeletonHooks.collidesSkeleton(state, Frame(this), otherState, Frame(other), x, y, imageXscale,
+                                                      imageYscale, imageAngle, other->x, other->y,
+                                                      other->imageXscale, other->imageYscale, other->imageAngle);
+    }
+    return InstanceSkeletonHooks.collidesSprite(state, Frame(this), x, y, imageXscale, imageYscale, imageAngle,
+                                                otherSprite, Frame(other), Box(other), other->x, other->y,
+                                                other->imageXscale, other->imageYscale, other->imageAngle);
 }
