@@ -74,6 +74,11 @@ struct SpriteHookTable {
     int (*vectorBitmapTexture)(const VectorBitmapSource* source, int* width, int* height);
     // A texture of width x height RGBA pixels; -1 on failure.
     int (*pixelTexture)(int width, int height, const uint8_t* pixels);
+    // Skeleton data from a skeleton block's data (size bytes) and its five
+    // words (JSON, atlas and image lengths, page width and height); null
+    // when it does not read.
+    CSkeletonSprite* (*createSkeleton)(const uint8_t* data, uint64_t size, const uint32_t words[5]);
+    void (*destroySkeleton)(CSkeletonSprite* skeleton);
 };
 
 extern SpriteHookTable SpriteHooks;
@@ -122,8 +127,9 @@ public:
     // masks and vector-from-chunk stay.
     void Clear();
     // One SPRT entry at an image offset. False (reported through Form_Fail,
-    // naming the sprite) when the entry, its frame list or its stored masks
-    // do not lie in the chunk, or a page entry is outside the image.
+    // naming the sprite) when the entry, its frame list, its stored masks or
+    // its skeleton block do not lie in the chunk, a page entry is outside the
+    // image, or the skeleton does not read.
     bool LoadFromChunk(const ChunkReader& reader, uint32_t entry);
 
     // Vector data (data/Sprite_Vector.h). A block of size bytes; false (with

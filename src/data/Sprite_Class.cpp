@@ -43,7 +43,7 @@ CSprite::~CSprite() { Clear(); }
 void CSprite::Clear()
 {
     FreeVectorData();
-    // Skeleton data are not loaded by this runner yet: nothing is held for them.
+    if (skeleton && SpriteHooks.destroySkeleton) SpriteHooks.destroySkeleton(skeleton);
     skeleton = nullptr;
     if (ownsPageEntries) {
         for (int i = 0; i < ownedEntryCount; i++) MEMORY_FREE(pageEntries[i]);
@@ -86,6 +86,27 @@ static bool InChunk(const FormChunk* chunk, uint64_t offset, uint64_t bytes)
     return offset >= start && offset + bytes <= start + chunk->size;
 }
 
+// The skeleton block at q: an unread word, five words, then the data they
+// measure, all inside the chunk.
+static bool LoadSkeleton(CSprite* sprite, const FormChunk* chunk, uint64_t q, const char* name)
+{
+    if (!InChunk(chunk, q, 24)) return Form_Fail(chunk, "sprite %s: the skeleton block runs past the chunk", name);
+    uint32_t words[5];
+    uint64_t bytes = 0;
+    for (int i = 0; i < 5; i++) {
+        words[i] = Form_ReadU32(chunk->base + q + 4 + 4 * (uint64_t)i);
+        if (i < 3) bytes += words[i];
+    }
+    if (!InChunk(chunk, q + 24, bytes)) {
+        return Form_Fail(chunk, "sprite %s: the skeleton data of %llu bytes runs past the chunk", name,
+                         (unsigned long long)bytes);
+    }
+    if (SpriteHooks.createSkeleton == nullptr) return true;
+    sprite->skeleton = SpriteHooks.createSkeleton(chunk->base + q + 24, bytes, words);
+    if (sprite->skeleton == nullptr) return Form_Fail(chunk, "sprite %s: the skeleton does not read", name);
+    return true;
+}
+
 bool CSprite::LoadFromChunk(const ChunkReader& reader, uint32_t entry)
 {
     Clear();
@@ -123,7 +144,7 @@ bool CSprite::LoadFromChunk(const ChunkReader& reader, uint32_t entry)
         }
         if (kind == SPRITE_SKELETON) {
             frameCount = SPRITE_SKELETON_FRAMES;
-            return true;
+            return LoadSkeleton(this, chunk, q, shown);
         }
         frameCount = 0;
         if (kind == SPRITE_VECTOR) {

@@ -90,6 +90,7 @@ static void DrawInstanceWith(CInstance* instance, bool truncateSimple)
     }
     const CSprite* sprite = Sprite_Get(instance->spriteIndex);
     if (sprite == nullptr) return;
+    Draw_CurrentInstance = instance;
     if (instance->imageXscale == 1.0f && instance->imageYscale == 1.0f && instance->imageAngle == 0.0f &&
         (instance->imageBlend & 0xFFFFFF) == 0xFFFFFF && instance->imageAlpha == 1.0f) {
         float index = truncateSimple ? std::trunc(instance->imageIndex) : std::floor(instance->imageIndex);
@@ -98,6 +99,7 @@ static void DrawInstanceWith(CInstance* instance, bool truncateSimple)
         Sprite_Draw(sprite, (int)instance->imageIndex, instance->imageBlend, instance->x, instance->y,
                     instance->imageXscale, instance->imageYscale, instance->imageAngle, instance->imageAlpha);
     }
+    Draw_CurrentInstance = nullptr;
 }
 
 void Room_DrawInstance(CInstance* instance) { DrawInstanceWith(instance, false); }

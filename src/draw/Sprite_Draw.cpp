@@ -12,6 +12,7 @@
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/SkeletonAnimation_Class.h"
 #include "vm/Profiler.h"
 
 CInstance* Draw_CurrentInstance;
@@ -65,6 +66,10 @@ void Sprite_Draw(const CSprite* sprite, int frame, uint32_t colour, float x, flo
                            alpha);
         return;
     }
+    if (sprite->kind == SPRITE_SKELETON) {
+        Skeleton_DrawSprite(sprite->skeleton, frame, colour, x, y, xscale, yscale, angle, alpha, Draw_CurrentInstance);
+        return;
+    }
     if (sprite->kind != SPRITE_BITMAP) return;
     FrameImage image = ImageOf(sprite, frame);
     float radians = angle * DEGREES_TO_RADIANS;
@@ -86,6 +91,10 @@ void Sprite_DrawSimple(const CSprite* sprite, int frame, float x, float y)
     }
     if (sprite->kind == SPRITE_VECTOR) {
         sprite->DrawVector(frame, 0xFFFFFFFF, (float)sprite->xOrigin, (float)sprite->yOrigin, x, y, 1, 1, 0, 1);
+        return;
+    }
+    if (sprite->kind == SPRITE_SKELETON) {
+        Skeleton_DrawSprite(sprite->skeleton, frame, 0xFFFFFFFF, x, y, 1, 1, 0, 1, Draw_CurrentInstance);
         return;
     }
     if (sprite->kind != SPRITE_BITMAP) return;

@@ -1,9 +1,9 @@
 // Sprite drawing: the entry points that pick the frame, cull sprites wholly
 // outside the local view bounds and hand the frame to the graphics core's
-// page-entry or texture drawers, or to the vector drawer (CSprite::DrawVector,
-// draw/Sprite_VectorDraw.cpp). Colours are 0xBBGGRR, alpha 0..1, angles in
-// degrees. Skeleton sprites have no drawable data yet and draw nothing. Game
-// thread only.
+// page-entry or texture drawers, to the vector drawer (CSprite::DrawVector,
+// draw/Sprite_VectorDraw.cpp) or to the skeleton glue (plainly, transformed
+// and simply only). Colours are 0xBBGGRR, alpha 0..1, angles in degrees.
+// Game thread only.
 #pragma once
 
 #include <cstdint>

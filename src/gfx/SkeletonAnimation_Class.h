@@ -53,6 +53,7 @@ struct CSkeletonInstance {
     spSkeletonData* data;  // the sprite's
 
     explicit CSkeletonInstance(CSkeletonSprite* sprite);
+    explicit CSkeletonInstance(spSkeletonData* data);
     ~CSkeletonInstance();
     CSkeletonInstance(const CSkeletonInstance&) = delete;
     CSkeletonInstance& operator=(const CSkeletonInstance&) = delete;
@@ -96,15 +97,23 @@ struct CSkeletonInstance {
                         float spriteXscale, float spriteYscale, float spriteAngle);
 };
 
+// The runtime's page-texture hooks: a page of a block's atlas takes the
+// block's embedded image, a page of a file's atlas the image file at path
+// (save area, else bundle). Pages keep the texture id plus one (0: none).
+void SkeletonAtlas_CreatePageTexture(spAtlasPage* page, const char* path);
+void SkeletonAtlas_DisposePageTexture(spAtlasPage* page);
+
 // Frames of an animation of that many seconds at the game's speed.
 int Skeleton_FramesOf(float duration);
 float Skeleton_GetAnimationDuration(CSkeletonInstance* state, const char* name);
 void Skeleton_CreateAttachment(CSkeletonInstance* state, const char* name, CSprite* sprite, int frame, float x,
                                float y, float xscale, float yscale, float rotation);
 
-// The skeleton branch of sprite drawing; takes Draw_CurrentInstance's state.
+// The skeleton branch of sprite drawing: instance is the one whose own sprite
+// is drawn (Draw_CurrentInstance) or null; its state poses when it has one
+// of this sprite.
 void Skeleton_DrawSprite(CSkeletonSprite* sprite, int frame, uint32_t colour, float x, float y, float xscale,
-                         float yscale, float angle, float alpha);
+                         float yscale, float angle, float alpha, CInstance* instance);
 // Names may be null (first animation, default skin).
 void Skeleton_Draw(CSkeletonSprite* sprite, const char* animation, const char* skin, int frame, uint32_t colour,
                    CInstance* instance, float x, float y, float xscale, float yscale, float angle, float alpha);

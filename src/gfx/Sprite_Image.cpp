@@ -19,6 +19,7 @@
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Image_Decode.h"
 #include "gfx/PixelReadBack.h"
+#include "gfx/SkeletonAnimation_Class.h"
 #include "gfx/JPEG_Main.h"
 #include "gfx/TBitmap.h"
 #include "io/LoadSaveFOpen.h"
@@ -69,8 +70,17 @@ static bool EndsWith(const char* text, const char* ending)
 bool Sprite_LoadFromFile(CSprite* sprite, const char* path, int frames, bool precise, bool transparent, bool smooth,
                          bool, int xorigin, int yorigin, bool keepAlpha)
 {
-    // A ".json" file is a skeleton first; the skeleton glue is not built yet,
-    // so the attempt is always discarded and the file read as an image.
+    if (strlen(path) > 4 && EndsWith(path, ".json")) {
+        auto* skeleton = new CSkeletonSprite();
+        if (skeleton->CreateFromFile(path)) {
+            delete sprite->skeleton;
+            sprite->skeleton = skeleton;
+            sprite->kind = SPRITE_SKELETON;
+            sprite->frameCount = SPRITE_SKELETON_FRAMES;
+            return true;
+        }
+        delete skeleton;
+    }
     int length = 0;
     auto* data = (uint8_t*)LoadSave_ReadSaveOrBundleFile(path, &length);
     if (data == nullptr) return false;

@@ -36,6 +36,7 @@
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"
 #include "gfx/Shader.h"
+#include "gfx/SkeletonAnimation_Class.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
@@ -346,12 +347,43 @@ static void ScriptDrawTile(const CBackground* tileset, uint32_t cell, int frame,
     Room_DrawTilemapTile(Room_Rectangle, tileset, cell, frame, x, y, z);
 }
 
+// Skeleton sprites and instance states.
+static CSkeletonSprite* CreateSkeleton(const uint8_t* data, uint64_t size, const uint32_t words[5])
+{
+    auto* skeleton = new CSkeletonSprite();
+    if (skeleton->CreateFromMemory(data, size, words[0], words[1], words[2], words[3], words[4])) return skeleton;
+    delete skeleton;
+    return nullptr;
+}
+
+static void DestroySkeleton(CSkeletonSprite* skeleton) { delete skeleton; }
+
+static CSkeletonInstance* CreateSkeletonState(CSprite* sprite)
+{
+    return sprite->skeleton && sprite->skeleton->IsValid() ? new CSkeletonInstance(sprite->skeleton) : nullptr;
+}
+
+static void DestroySkeletonState(CSkeletonInstance* state) { delete state; }
+
+static CSkeletonInstance* CopySkeletonState(const CSkeletonInstance* source)
+{
+    auto* state = new CSkeletonInstance(source->data);
+    state->Assign(source);
+    return state;
+}
+
+static int SkeletonFrames(CSkeletonInstance* state) { return state->GetFrameCount(); }
+
 void StartUp_InstallHooks()
 {
     TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
     SpriteHooks = SpriteHookTable{DeleteBitmap,       BitmapPixels,    OpaqueBounds,
                                   TextureFromBitmap,  GR_Texture_Free, GR_Texture_Preload,
-                                  VectorBitmap_CreateTexture, TextureFromPixels};
+                                  VectorBitmap_CreateTexture, TextureFromPixels,
+                                  CreateSkeleton,     DestroySkeleton};
+    SkeletonRuntimeHooks = SkeletonRuntimeHookTable{SkeletonAtlas_CreatePageTexture, SkeletonAtlas_DisposePageTexture};
+    InstanceSkeletonStateHooks =
+        InstanceSkeletonStateHookTable{CreateSkeletonState, DestroySkeletonState, CopySkeletonState, SkeletonFrames};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, Run_StopAfterError};

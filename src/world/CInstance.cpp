@@ -23,6 +23,7 @@ InstanceChangeList ObjectChangeList;
 InstanceChangeList ActivationChangeList;
 InstanceChangeList DepthChangeList;
 InstancePhysicsHooks InstancePhysics;
+InstanceSkeletonStateHookTable InstanceSkeletonStateHooks;
 
 static const float PI_F = 3.1415927f;
 
@@ -221,6 +222,14 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool link)
     objectKind = OBJKIND_INSTANCE;
 }
 
+static void DropSkeleton(CInstance* instance)
+{
+    if (instance->skeleton && InstanceSkeletonStateHooks.destroy) {
+        InstanceSkeletonStateHooks.destroy(instance->skeleton);
+    }
+    instance->skeleton = nullptr;
+}
+
 CInstance::~CInstance()
 {
     LeaveObjectLists(this);
@@ -229,6 +238,7 @@ CInstance::~CInstance()
     changedFrom = nullptr;
     if (physicsObject && InstancePhysics.freeBody) InstancePhysics.freeBody(physicsObject);
     physicsObject = nullptr;
+    DropSkeleton(this);
     TNObjectBase_Unregister(this);
     Collision_RemoveInstance(this);
     // Nothing may reach a deleted instance.
@@ -330,6 +340,10 @@ void CInstance::Assign(const CInstance* s, bool link)
     outsideRoom = s->outsideRoom;
     creationCode = s->creationCode;
     layerId = s->layerId;
+    if (s->skeleton && InstanceSkeletonStateHooks.copy) {
+        DropSkeleton(this);
+        skeleton = InstanceSkeletonStateHooks.copy(s->skeleton);
+    }
 }
 
 void CInstance::ChangeObject(int index)
@@ -378,6 +392,12 @@ void CInstance::MarkBoxDirty()
 void CInstance::SetSpriteIndex(int sprite)
 {
     spriteIndex = sprite;
+    if (CSprite* found = Sprite_Get(sprite)) {
+        DropSkeleton(this);
+        if (found->kind == SPRITE_SKELETON && InstanceSkeletonStateHooks.create) {
+            skeleton = InstanceSkeletonStateHooks.create(found);
+        }
+    }
     SpriteFacts facts;
     int frames = Sprite_Facts(sprite, &facts) ? facts.frames : 0;
     if (std::trunc(imageIndex) >= (float)frames) imageIndex = 0;
@@ -416,11 +436,21 @@ void CInstance::SetAlarm(int index, int value)
 
 int CInstance::GetImageNumber()
 {
-    SpriteFacts facts;
-    return Sprite_Facts(spriteIndex, &facts) ? facts.frames : 0;
+    const CSprite* sprite = Sprite_Get(spriteIndex);
+    if (sprite == nullptr) return 0;
+    if (sprite->kind != SPRITE_SKELETON) return sprite->frameCount;
+    CSkeletonInstance* state = GetSkeletonAnimation();
+    return state && InstanceSkeletonStateHooks.frameCount ? InstanceSkeletonStateHooks.frameCount(state) : 0;
 }
 
-CSkeletonInstance* CInstance::GetSkeletonAnimation() { return skeleton; }
+CSkeletonInstance* CInstance::GetSkeletonAnimation()
+{
+    if (skeleton == nullptr && InstanceSkeletonStateHooks.create) {
+        CSprite* sprite = Sprite_Get(spriteIndex);
+        if (sprite && sprite->kind == SPRITE_SKELETON) skeleton = InstanceSkeletonStateHooks.create(sprite);
+    }
+    return skeleton;
+}
 
 // ---- physics body ----
 

@@ -234,3 +234,15 @@ struct InstanceSkeletonHookTable {
                            float spriteY, float spriteXscale, float spriteYscale, float spriteAngle);
 };
 extern InstanceSkeletonHookTable InstanceSkeletonHooks;
+
+// The graphics layer's side of skeleton sprites, installed at start-up: a new
+// state for a skeleton sprite (null when its data is invalid), deleting a
+// state, a copy of one, and the frames of its current animation. Unset
+// hooks make no state.
+struct InstanceSkeletonStateHookTable {
+    CSkeletonInstance* (*create)(CSprite* sprite);
+    void (*destroy)(CSkeletonInstance* state);
+    CSkeletonInstance* (*copy)(const CSkeletonInstance* source);
+    int (*frameCount)(CSkeletonInstance* state);
+};
+extern InstanceSkeletonStateHookTable InstanceSkeletonStateHooks;

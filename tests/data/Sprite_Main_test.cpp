@@ -9,6 +9,8 @@
 #include "data/SpriteTestSupport.h"
 #include "data/TPageEntry.h"
 #include "gamebuild/VectorBlock.h"
+#include "gamebuild/SkeletonFixture.h"
+#include "gfx/SkeletonAnimation_Class.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/TBitmap.h"
@@ -166,8 +168,9 @@ TEST_F(SpriteLoadTest, FormsAndKindsDecideWhereTheFramesAre)
         s.frames = {3, 2};
         s.masks = {{1}};
         // A vector entry carries a block (here without frames) after the unread word.
-        s.body = c.kind == SPRITE_VECTOR ? gamebuild::VectorSpriteBody(gamebuild::VectorBlock().Build())
-                                         : std::vector<uint8_t>{0, 0, 0, 0};
+        s.body = c.kind == SPRITE_VECTOR     ? gamebuild::VectorSpriteBody(gamebuild::VectorBlock().Build())
+                 : c.kind == SPRITE_SKELETON ? gamebuild::SkeletonSpriteBody(gamebuild::TestSkeleton())
+                                             : std::vector<uint8_t>{0, 0, 0, 0};
         FileSprite after = Named("spr_after");
         file.sprites = {s, after};
         ASSERT_EQ(Load(file), 0) << LineStarting("Damaged");
@@ -222,6 +225,62 @@ TEST_F(SpriteLoadTest, DataThatDoesNotFitIsRefusedNamingTheSprite)
         DamageFirstEntry(bytes, file, "SPRT", c.at, c.value);
         EXPECT_EQ(LoadBytes(bytes), 1);
         EXPECT_NE(LineStarting(c.expected), "") << LineStarting("Damaged");
+        Runner_FreeGame();
+    }
+}
+
+// The skeleton block after the kind and speed (entry offset 72): an unread
+// word, the JSON, atlas and image lengths at 76, 80 and 84, the page size,
+// then the data at 96.
+TEST_F(SpriteLoadTest, SkeletonBlocksThatDoNotFitOrDoNotReadAreRefusedNamingTheSprite)
+{
+    const gamebuild::SkeletonFiles skeleton = gamebuild::TestSkeleton();
+    const std::vector<uint8_t> good = gamebuild::SkeletonSpriteBody(skeleton);
+    std::vector<uint8_t> plain(good.begin(), good.begin() + 24);
+    plain.insert(plain.end(), skeleton.json.begin(), skeleton.json.end());
+    plain.insert(plain.end(), skeleton.atlas.begin(), skeleton.atlas.end());
+    plain.insert(plain.end(), skeleton.png.begin(), skeleton.png.end());
+    const char* pastTheChunk = "Damaged game file: SPRT chunk: sprite spr_skel: the skeleton data of";
+    const char* unread = "Damaged game file: SPRT chunk: sprite spr_skel: the skeleton does not read";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> body;
+        uint32_t at;  // 0: not damaged
+        uint32_t value;
+        const char* expected;  // null: loads
+    };
+    const Case cases[] = {
+        {"whole", good, 0, 0, nullptr},
+        {"JSON length past the chunk", good, 76, 0x7FFFFFF0, pastTheChunk},
+        {"atlas length past the chunk", good, 80, 0xFFFFFFFF, pastTheChunk},
+        {"image size past the chunk", good, 84, 0xFFFFFFFF, pastTheChunk},
+        {"JSON cut short", good, 76, 20, unread},
+        {"no atlas", good, 80, 0, unread},
+        {"texts stored plain", plain, 0, 0, unread},
+        {"words cut off", {0, 0, 0, 0, 9}, 0, 0, "Damaged game file: SPRT chunk: sprite spr_skel: the skeleton block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFile file = WithPages();
+        FileSprite s = Named("spr_skel");
+        s.extended = true;
+        s.kind = SPRITE_SKELETON;
+        s.body = c.body;
+        file.sprites = {s};
+        std::string error;
+        std::vector<uint8_t> bytes = file.Build(&error);
+        ASSERT_FALSE(bytes.empty()) << error;
+        if (c.at != 0) DamageFirstEntry(bytes, file, "SPRT", c.at, c.value);
+        EXPECT_EQ(LoadBytes(bytes), c.expected ? 1 : 0) << LineStarting("Damaged");
+        if (c.expected) {
+            EXPECT_NE(LineStarting(c.expected), "") << LineStarting("Damaged");
+        } else {
+            ASSERT_NE(Sprite_Get(0), nullptr);
+            ASSERT_NE(Sprite_Get(0)->skeleton, nullptr);
+            EXPECT_TRUE(Sprite_Get(0)->skeleton->IsValid());
+            EXPECT_EQ(Sprite_Get(0)->frameCount, SPRITE_SKELETON_FRAMES);
+        }
+        Sprite_FreeAll();
         Runner_FreeGame();
     }
 }

@@ -11,6 +11,8 @@
 #include "data/SpriteTestSupport.h"
 #include "data/TPageEntry.h"
 #include "gamebuild/VectorBlock.h"
+#include "gamebuild/SkeletonFixture.h"
+#include "gfx/SkeletonAnimation_Class.h"
 #include "gfx/CBitmap32.h"
 #include "gfx/DownloadTestSupport.h"
 #include "gfx/ImageFixtures.h"
@@ -173,6 +175,41 @@ TEST_F(SpriteImageTest, VectorFilesAddVectorSpritesFromTheSaveAreaFirst)
         EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), (std::vector<int32_t>{1, 0, 7, -2}));
         MEMORY_FREE(bounds);
     }
+}
+
+// A ".json" file (by its name, in any case) with its ".atlas" beside it is a
+// skeleton; the page image is found beside the atlas.
+TEST_F(SpriteImageTest, AJsonFileWithItsAtlasAddsASkeletonSprite)
+{
+    gamebuild::SkeletonFiles skeleton = gamebuild::TestSkeleton();
+    roots_.Put("save/anims/skel.json", skeleton.json);
+    roots_.Put("save/anims/skel.atlas", skeleton.atlas);
+    roots_.Put("save/anims/" + skeleton.pageName, imagetest::Text(skeleton.png));
+    roots_.Put("save/anims/SKEL2.JSON", skeleton.json);
+    roots_.Put("save/anims/SKEL2.atlas", skeleton.atlas);
+    for (const char* name : {"anims/skel.json", "anims/SKEL2.JSON"}) {
+        SCOPED_TRACE(name);
+        console_.text.clear();
+        int index = Sprite_Add(name, 1, false, false, false, true, 0, 0);
+        ASSERT_GE(index, 0);
+        CSprite* sprite = Sprite_Get(index);
+        EXPECT_EQ(sprite->kind, SPRITE_SKELETON);
+        EXPECT_EQ(sprite->frameCount, SPRITE_SKELETON_FRAMES);
+        ASSERT_NE(sprite->skeleton, nullptr);
+        ASSERT_TRUE(sprite->skeleton->IsValid());
+        EXPECT_NE(sprite->skeleton->atlas->pages->textureId, 0);
+        EXPECT_NE(console_.text.find("First region name: block, x: 0, y: 0\nFirst page name: skeleton.png, size: "
+                                     "32, 16\nDefault skin name: default\n"),
+                  std::string::npos)
+            << console_.text;
+    }
+    // An atlas beside JSON that is not a skeleton: the reader's error, then
+    // the file is tried as an image.
+    roots_.Put("save/anims/bad.json", "{\"bones\": [{\"name\": \"arm\", \"parent\": \"nobody\"}]}");
+    roots_.Put("save/anims/bad.atlas", skeleton.atlas);
+    console_.text.clear();
+    EXPECT_EQ(Sprite_Add("anims/bad.json", 1, false, false, false, true, 0, 0), -1);
+    EXPECT_NE(console_.text.find("Error: "), std::string::npos) << console_.text;
 }
 
 // 214 bytes that claim a JPEG of 16000 x 16000 pixels: no sprite, and no

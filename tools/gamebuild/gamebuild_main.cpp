@@ -11,6 +11,7 @@
 #include "gamebuild/Assembler.h"
 #include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
+#include "gamebuild/SkeletonFixture.h"
 
 // Small game files that between them reach every chunk the loader reads.
 static int WriteSeeds(const std::string& folder)
@@ -89,7 +90,7 @@ static int WriteSeeds(const std::string& folder)
         skeleton.name = "spr_skeleton";
         skeleton.extended = true;
         skeleton.kind = 2;
-        skeleton.body = std::vector<uint8_t>(24, 0);
+        skeleton.body = gamebuild::SkeletonSpriteBody(gamebuild::TestSkeleton());
         gamebuild::FileSprite hole;
         hole.present = false;
         file.sprites = {sprite, hole, extended, skeleton};
@@ -184,9 +185,26 @@ static int WriteSeeds(const std::string& folder)
     return 0;
 }
 
+// Seeds of the skeleton block target: the test skeleton's block as the
+// sprite loader hands it over (without its unread word), and the same with
+// each length cut to half.
+static int WriteSkeletonSeeds(const std::string& folder)
+{
+    std::vector<uint8_t> block = gamebuild::SkeletonSpriteBody(gamebuild::TestSkeleton());
+    block.erase(block.begin(), block.begin() + 4);
+    if (!gamebuild::WriteFile(folder + "/whole", block)) return 1;
+    for (int word = 0; word < 3; word++) {
+        std::vector<uint8_t> cut = block;
+        cut[(size_t)word * 4] = (uint8_t)(cut[(size_t)word * 4] / 2);
+        if (!gamebuild::WriteFile(folder + "/half_length_" + std::to_string(word), cut)) return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "seeds") return WriteSeeds(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "skeleton-seeds") return WriteSkeletonSeeds(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "demo") {
         std::string error;
         std::vector<uint8_t> bytes = gamebuild::DemoGame().Build(&error);
@@ -197,7 +215,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3 || std::string(argv[1]) != "asm") {
-        fprintf(stderr, "usage: gamebuild asm FILE | gamebuild seeds DIR | gamebuild demo FILE\n");
+        fprintf(stderr, "usage: gamebuild asm FILE | gamebuild seeds DIR | gamebuild skeleton-seeds DIR | gamebuild demo FILE\n");
         return 2;
     }
     std::ifstream file(argv[2]);
