@@ -188,6 +188,15 @@ bool CSkeletonSprite::CreateFromFile(const char* path)
     return IsValid();
 }
 
+// (int)(value + 0.5), held to the int range (0 for NaN): skeleton data may
+// place things anywhere.
+static int32_t RoundedInt(double value)
+{
+    value += 0.5;
+    if (!(value > (double)INT32_MIN)) return value != value ? 0 : INT32_MIN;
+    return value < (double)INT32_MAX ? (int32_t)value : INT32_MAX;
+}
+
 // ---- frame timing ----
 
 int Skeleton_FramesOf(float duration)
@@ -198,7 +207,7 @@ int Skeleton_FramesOf(float duration)
     } else if (Current_Room != nullptr) {
         fps = Current_Room->speed;
     }
-    return (int)(fps * duration + 0.5);
+    return RoundedInt(fps * duration);
 }
 
 // ---- instance state ----
@@ -658,10 +667,10 @@ int CSkeletonInstance::GetBoundingBox(int32_t* box, int frame, float x, float y,
 {
     if (bounds->count == 0) return 0;
     Pose(frame, nullptr, x, y, xscale, yscale, angle);
-    box[0] = (int32_t)(bounds->minX + 0.5f);
-    box[1] = (int32_t)(bounds->minY + 0.5f);
-    box[2] = (int32_t)(bounds->maxX + 0.5f);
-    box[3] = (int32_t)(bounds->maxY + 0.5f);
+    box[0] = RoundedInt(bounds->minX);
+    box[1] = RoundedInt(bounds->minY);
+    box[2] = RoundedInt(bounds->maxX);
+    box[3] = RoundedInt(bounds->maxY);
     return 1;
 }
 
@@ -726,8 +735,7 @@ void Skeleton_DrawTime(CSkeletonSprite* sprite, const char* animation, const cha
     Choose(&state, animation, skin);
     int frame = 0;
     if (state.currentAnimation != nullptr && state.currentAnimation->duration > 0.0f) {
-        double at = (double)time / state.currentAnimation->duration * state.GetFrameCount() + 0.5;
-        if (at > INT_MIN && at < INT_MAX) frame = (int)at;
+        frame = RoundedInt((double)time / state.currentAnimation->duration * state.GetFrameCount());
     }
     state.Pose(frame, nullptr, x, y, xscale, yscale, angle);
     state.Draw(colour, alpha);

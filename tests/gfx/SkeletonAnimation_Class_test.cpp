@@ -18,6 +18,7 @@
 #include "gfx/QuadTestSupport.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
+#include "world/WorldTestSupport.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ protected:
         ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
         GameHeader.layerModel = false;
         Current_Room = nullptr;  // 30 frames a second
+        spBone_setYDown(1);  // as every drawing entry point sets it
         ASSERT_TRUE(block_.Read());
     }
 
@@ -83,7 +85,7 @@ TEST_F(SkeletonTest, TheBlockReadsIntoBonesSlotsSkinsAndAnimations)
     ASSERT_TRUE(Sprite()->IsValid());
     EXPECT_EQ(data->bonesCount, 2);
     EXPECT_EQ(data->slotsCount, 2);
-    EXPECT_EQ(data->skinsCount, 2);
+    EXPECT_EQ(data->skinsCount, 4);
     ASSERT_EQ(data->animationsCount, 2);
     EXPECT_STREQ(data->animations[0]->name, "turn");
     // The page took the embedded image as a texture.
@@ -113,6 +115,8 @@ TEST_F(SkeletonTest, TheAttachmentIsDrawnWhereThePoseTransformPutsIt)
         {"setup pose", nullptr, 0, 1, 44, 32, 32, 20, SKELETON_RED},
         {"turned by 90 degrees at frame 15", nullptr, 15, 1, 32, 20, 44, 32, SKELETON_RED},
         {"the other skin", "blue", 0, 1, 44, 32, 32, 20, SKELETON_BLUE},
+        {"a mesh", "mesh", 15, 1, 32, 20, 44, 32, SKELETON_RED},
+        {"a weighted mesh", "skinned", 15, 1, 32, 20, 44, 32, SKELETON_RED},
         {"mirrored", nullptr, 0, -1, 20, 32, 44, 32, SKELETON_RED},
     };
     for (const Case& c : cases) {
@@ -130,6 +134,19 @@ TEST_F(SkeletonTest, TheDrawColourMultipliesTheAttachment)
     EXPECT_EQ(PixelAt(44, 32), BLACK);
     Skeleton_DrawTime(Sprite(), "turn", "blue", 0.5f, 0xFFFFFF, 32, 32, 1, 1, 0, 1);
     EXPECT_EQ(PixelAt(32, 20), SKELETON_BLUE);
+}
+
+// The bounds' box (22, 22)..(42, 42) and the hit box's edges, in the draw
+// colour.
+TEST_F(SkeletonTest, CollisionDrawingOutlinesTheBoundingPolygons)
+{
+    GR_SetColour(0xFFFFFF);
+    Skeleton_DrawCollision(Sprite(), nullptr, 0, 32, 32, 1, 1, 0);
+    auto lit = [](int x, int y) { return PixelAt(x, y) != BLACK || PixelAt(x - 1, y) != BLACK; };
+    EXPECT_TRUE(lit(22, 32));
+    EXPECT_TRUE(lit(43, 32));
+    EXPECT_EQ(PixelAt(32, 32), BLACK);
+    EXPECT_EQ(PixelAt(44, 32), BLACK);  // no attachment is drawn
 }
 
 TEST_F(SkeletonTest, PosingAdvancesForwardByTheFramesBetween)
@@ -321,6 +338,52 @@ TEST_F(SkeletonTest, InstancesHoldTheirOwnState)
     delete copy;
     delete instance;
     Sprite_FreeAll();
+}
+
+}  // namespace
+
+namespace {
+
+class SkeletonEventTest : public worldtest::WorldTest {
+protected:
+    BlockSkeleton block_;
+
+    // After the game is loaded: loading starts the graphics of its own.
+    void StartDrawing()
+    {
+        ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
+        GameHeader.layerModel = false;
+        spBone_setYDown(1);  // as every drawing entry point sets it
+        ASSERT_TRUE(block_.Read());
+    }
+
+    void TearDown() override
+    {
+        block_.sprite.Destroy();
+        GLTest_EndDrawing();
+        worldtest::WorldTest::TearDown();
+    }
+};
+
+// The instance's Animation Update event runs at every pose, after the
+// animation and before the world transform: a bone it turns is drawn turned.
+TEST_F(SkeletonEventTest, TheAnimationUpdateEventRunsAtEveryPoseBeforeTheWorldTransform)
+{
+    LoadObjects({{{EVENT_OTHER, 58}}});
+    StartDrawing();
+    CInstance* self = Make(0, 100001);
+    CSkeletonInstance state(&block_.sprite);
+    worldtest::Hook() = [&state](CInstance*) { state.skeleton->bones[1]->rotation = 90; };
+    state.Pose(0, self, 32, 32, 1, 1, 0);
+    state.Pose(0, self, 32, 32, 1, 1, 0);
+    ASSERT_EQ(worldtest::Calls().size(), 2u);
+    EXPECT_EQ(worldtest::Calls()[0].type, EVENT_OTHER);
+    EXPECT_EQ(worldtest::Calls()[0].subtype, 58);
+    EXPECT_EQ(worldtest::Calls()[1].self, 100001);
+    state.Draw(0xFFFFFF, 1);
+    VertexBatch_Flush();
+    EXPECT_EQ(GLTest_ScreenPixel(32, 20), SKELETON_RED);
+    EXPECT_EQ(GLTest_ScreenPixel(44, 32), BLACK);
 }
 
 }  // namespace

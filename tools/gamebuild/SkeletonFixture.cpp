@@ -23,7 +23,14 @@ SkeletonFiles TestSkeleton()
     "arm": {"block": {"x": 12, "width": 16, "height": 8}},
     "hitbox": {"box": {"type": "boundingbox", "vertices": [-10, -10, 10, -10, 10, 10, -10, 10]}}
   },
-  "blue": {"arm": {"block": {"name": "blueblock", "path": "blueblock", "x": 12, "width": 16, "height": 8}}}
+  "blue": {"arm": {"block": {"name": "blueblock", "path": "blueblock", "x": 12, "width": 16, "height": 8}}},
+  "mesh": {"arm": {"block": {"type": "mesh", "name": "block", "path": "block", "width": 16, "height": 8,
+                             "uvs": [0, 1, 1, 1, 1, 0, 0, 0], "triangles": [0, 1, 2, 2, 3, 0], "hull": 4,
+                             "vertices": [4, -4, 20, -4, 20, 4, 4, 4]}}},
+  "skinned": {"arm": {"block": {"type": "skinnedmesh", "name": "block", "path": "block", "width": 16,
+                                "height": 8, "uvs": [0, 1, 1, 1, 1, 0, 0, 0], "triangles": [0, 1, 2, 2, 3, 0],
+                                "hull": 4, "vertices": [1, 1, 4, -4, 1, 1, 1, 20, -4, 1, 1, 1, 20, 4, 1,
+                                                        1, 1, 4, 4, 1]}}}
 },
 "animations": {
   "turn": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 0.5, "angle": 90},

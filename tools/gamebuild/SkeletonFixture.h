@@ -21,7 +21,9 @@ struct SkeletonFiles {
 // words, red in the low byte). Bone "root" at the origin and its child "arm"
 // (length 20, no rotation). Slot "arm" on "arm" wears "block": a 16 x 8
 // region centred 12 along the arm (bone x 4..20, y -4..4), the red half in
-// skin "default", the blue half in skin "blue". Slot "hitbox" on "root"
+// skin "default", the blue half in skin "blue"; in skins "mesh" and
+// "skinned" the same rectangle of the red half as a mesh and as a mesh
+// weighted wholly to "arm". Slot "hitbox" on "root"
 // wears "box": the bounding box (-10, -10)..(10, 10). Animations: "turn"
 // (1 s) turns the arm from 0 to 90 degrees by 0.5 s and holds; "wave" (2 s)
 // turns it from 0 to -90 degrees.
