@@ -5,6 +5,7 @@
 #include "draw/Function_Sprite_Draw.h"
 #include "gfx/Function_Display.h"
 #include "gfx/Function_Draw.h"
+#include "gfx/Function_Skeleton.h"
 #include "gfx/Function_Surface.h"
 #include "gfx/Function_Text.h"
 #include "room/Function_Tile.h"
@@ -13,9 +14,10 @@ namespace {
 
 // The family in its order. Each name with colour follows its twin with
 // color, both calling one function. A few counts differ from the
-// arguments read: display_reset (2 read), draw_roundrect_ext (7) and
-// draw_roundrect_colour_ext (9). The skeleton built-ins join with
-// their module.
+// arguments read: display_reset (2 read), draw_roundrect_ext (7),
+// draw_roundrect_colour_ext (9), skeleton_skin_set (1), skeleton_skin_get
+// (0), skeleton_attachment_get (1) and skeleton_attachment_create (8).
+// skeleton_animation_get and skeleton_animation_get_ext are one function.
 const BuiltinTableEntry GRAPHIC_FUNCTIONS[] = {
     {"display_get_width", F_DisplayGetWidth, 0},
     {"display_get_height", F_DisplayGetHeight, 0},
@@ -281,7 +283,29 @@ const BuiltinTableEntry GRAPHIC_FUNCTIONS[] = {
     {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
     {"surface_copy", F_SurfaceCopy, 4},
     {"surface_copy_part", F_SurfaceCopyPart, 8},
-    // The skeleton built-ins join here.
+    {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
+    {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
+    {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
+    {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2},
+    {"skeleton_animation_get_ext", F_SkeletonAnimationGet, 1},
+    {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
+    {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
+    {"skeleton_skin_set", F_SkeletonSkinSet, 2},
+    {"skeleton_skin_get", F_SkeletonSkinGet, 2},
+    {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
+    {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
+    {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 1},
+    {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1},
+    {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2},
+    {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2},
+    {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2},
+    {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2},
+    {"draw_skeleton", F_DrawSkeleton, 11},
+    {"draw_skeleton_time", F_DrawSkeletonTime, 11},
+    {"draw_skeleton_collision", F_DrawSkeletonCollision, 9},
+    {"skeleton_animation_list", F_SkeletonAnimationList, 2},
+    {"skeleton_skin_list", F_SkeletonSkinList, 2},
+    {"skeleton_slot_data", F_SkeletonSlotData, 2},
     {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
     {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
     {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},

@@ -374,6 +374,54 @@ static CSkeletonInstance* CopySkeletonState(const CSkeletonInstance* source)
 
 static int SkeletonFrames(CSkeletonInstance* state) { return state->GetFrameCount(); }
 
+// The collision tests' way to the skeleton glue.
+static int SkeletonBoundingBox(CSkeletonInstance* state, int32_t* box, int frame, float x, float y, float xscale,
+                               float yscale, float angle)
+{
+    return state->GetBoundingBox(box, frame, x, y, xscale, yscale, angle);
+}
+
+static bool SkeletonCollidesPoint(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
+                                  float angle, float px, float py)
+{
+    return state->CollidesPoint(frame, x, y, xscale, yscale, angle, px, py);
+}
+
+static bool SkeletonCollidesLine(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
+                                 float angle, float x1, float y1, float x2, float y2)
+{
+    return state->CollidesLine(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
+}
+
+static bool SkeletonCollidesRectangle(CSkeletonInstance* state, int frame, float x, float y, float xscale,
+                                      float yscale, float angle, float x1, float y1, float x2, float y2)
+{
+    return state->CollidesRectangle(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
+}
+
+static bool SkeletonCollidesEllipse(CSkeletonInstance* state, int frame, const SpriteRect& rect, int x, int y,
+                                    float xscale, float yscale, float angle)
+{
+    return state->CollidesEllipse(frame, rect, x, y, xscale, yscale, angle);
+}
+
+static bool SkeletonCollidesSkeleton(CSkeletonInstance* state, int frame, CSkeletonInstance* other, int otherFrame,
+                                     float x, float y, float xscale, float yscale, float angle, float otherX,
+                                     float otherY, float otherXscale, float otherYscale, float otherAngle)
+{
+    return state->CollidesSkeleton(frame, other, otherFrame, x, y, xscale, yscale, angle, otherX, otherY,
+                                   otherXscale, otherYscale, otherAngle);
+}
+
+static bool SkeletonCollidesSprite(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
+                                   float angle, CSprite* sprite, int spriteFrame, const SpriteRect& spriteBox,
+                                   float spriteX, float spriteY, float spriteXscale, float spriteYscale,
+                                   float spriteAngle)
+{
+    return state->CollidesSprite(frame, x, y, xscale, yscale, angle, sprite, spriteFrame, spriteBox, spriteX,
+                                 spriteY, spriteXscale, spriteYscale, spriteAngle);
+}
+
 void StartUp_InstallHooks()
 {
     TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
@@ -453,4 +501,7 @@ void StartUp_InstallHooks()
     InstancePhysics.createBody = Physics_CreateInstanceBody;
     InstancePhysics.destroyBody = Physics_DestroyInstanceBody;
     InstancePhysics.freeBody = Physics_FreeInstanceBody;
+    InstanceSkeletonHooks = InstanceSkeletonHookTable{
+        SkeletonBoundingBox,     SkeletonCollidesPoint,    SkeletonCollidesLine,  SkeletonCollidesRectangle,
+        SkeletonCollidesEllipse, SkeletonCollidesSkeleton, SkeletonCollidesSprite};
 }

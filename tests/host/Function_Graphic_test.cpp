@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/BuiltinCall.h"
+#include "gfx/Function_Skeleton.h"
 #include "gfx/Function_Text.h"
 #include "room/Function_Tile.h"
 #include "vm/Code_Function.h"
@@ -80,30 +79,16 @@ const char* const FAMILY[] = {
     "draw_set_swf_aa_level", "draw_get_swf_aa_level",
 };
 
-// Runs of the family (first and last name) whose modules have not joined it
-// yet: the skeletons.
-const char* const NOT_YET_REGISTERED[][2] = {
-    {"skeleton_animation_set", "skeleton_slot_data"},
-};
-
 TEST(GraphicFamily, RegistersTheFamilyInItsOrder)
 {
-    ASSERT_EQ(sizeof FAMILY / sizeof FAMILY[0], 290u);
-    std::vector<std::string> expected;
-    const char* skipUntil = nullptr;
-    for (const char* name : FAMILY) {
-        for (const auto& run : NOT_YET_REGISTERED) {
-            if (strcmp(name, run[0]) == 0) skipUntil = run[1];
-        }
-        if (skipUntil == nullptr) expected.push_back(name);
-        else if (strcmp(name, skipUntil) == 0) skipUntil = nullptr;
-    }
+    const int count = (int)(sizeof FAMILY / sizeof FAMILY[0]);
+    ASSERT_EQ(count, 290);
     int start = g_BuiltinFunctionCount;
     InitGraphicFunctions();
-    ASSERT_EQ(g_BuiltinFunctionCount - start, (int)expected.size());
-    for (size_t i = 0; i < expected.size(); i++) {
-        const BuiltinFunctionEntry& entry = g_BuiltinFunctions[start + (int)i];
-        EXPECT_EQ(entry.name, expected[i]) << "entry " << i;
+    ASSERT_EQ(g_BuiltinFunctionCount - start, count);
+    for (int i = 0; i < count; i++) {
+        const BuiltinFunctionEntry& entry = g_BuiltinFunctions[start + i];
+        EXPECT_STREQ(entry.name, FAMILY[i]) << "entry " << i;
         EXPECT_EQ(entry.flag, 0) << entry.name;
     }
 }
@@ -133,6 +118,9 @@ TEST(GraphicFamily, ColourTwinsShareOneFunction)
     EXPECT_EQ(Builtin_Find("sprite_get_texture"), F_SpriteGetTexture);
     EXPECT_EQ(Builtin_Find("draw_text"), F_DrawText);
     EXPECT_EQ(Builtin_Find("tile_get_x"), F_TileGetX);
+    // One track getter answers to both names.
+    EXPECT_EQ(Builtin_Find("skeleton_animation_get"), F_SkeletonAnimationGet);
+    EXPECT_EQ(Builtin_Find("skeleton_animation_get_ext"), F_SkeletonAnimationGet);
 }
 
 TEST(GraphicFamily, RegisteredCounts)
@@ -151,6 +139,12 @@ TEST(GraphicFamily, RegisteredCounts)
         {"draw_self", 0}, {"screen_save_part", 5}, {"surface_copy_part", 8}, {"draw_get_swf_aa_level", 0},
         {"background_get_uvs", 2}, {"font_get_uvs", 2}, {"sprite_get_texture", 2}, {"tile_add", 8},
         {"tile_set_region", 5}, {"tile_get_count", 0}, {"tile_layer_shift", 3},
+        // The skeleton forms registered otherwise than they read.
+        {"skeleton_skin_set", 2}, {"skeleton_skin_get", 2}, {"skeleton_attachment_get", 2},
+        {"skeleton_attachment_create", 1},
+        {"skeleton_animation_get", 0}, {"skeleton_animation_get_ext", 1}, {"skeleton_animation_mix", 3},
+        {"draw_skeleton", 11}, {"draw_skeleton_time", 11}, {"draw_skeleton_collision", 9},
+        {"skeleton_slot_data", 2},
     };
     for (const Case& c : cases) {
         int count = -1;
