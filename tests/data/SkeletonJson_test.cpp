@@ -142,6 +142,7 @@ TEST(SkeletonJsonTest, MalformedInputsGiveNoDataAndAnError)
         {"animation not an object", WithAnimations(R"({"go": []})"), "Animation is not an object: go"},
         {"skins not an object", WithSkins("[]"), "Not an object: skins"},
     };
+    PageHooksAside hooksAside;
     spAtlas* atlas = spAtlas_create(kSkeletonTestAtlas, (int)strlen(kSkeletonTestAtlas), "", nullptr);
     spSkeletonJson* reader = spSkeletonJson_create(atlas);
     for (const auto& c : cases) {
@@ -170,6 +171,7 @@ TEST(SkeletonJsonTest, FromFile)
     ASSERT_NE(file, nullptr);
     fwrite(json.data(), 1, json.size(), file);
     fclose(file);
+    PageHooksAside hooksAside;
     spAtlas* atlas = spAtlas_create(kSkeletonTestAtlas, (int)strlen(kSkeletonTestAtlas), "", nullptr);
     spSkeletonJson* reader = spSkeletonJson_create(atlas);
     spSkeletonData* data = spSkeletonJson_readSkeletonDataFile(reader, path.c_str());

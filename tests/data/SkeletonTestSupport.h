@@ -1,5 +1,6 @@
-// Fixtures for the skeleton runtime's tests: a small two-page atlas and a
-// holder that reads an atlas and a skeleton JSON text and frees them.
+// Fixtures for the skeleton runtime's tests: a small two-page atlas, a guard
+// that sets the installed page-texture hooks aside (pages get no textures),
+// and a holder that reads an atlas and a skeleton JSON text and frees them.
 #pragma once
 
 #include <cstring>
@@ -46,6 +47,17 @@ eye
   index: -1
 )";
 
+class PageHooksAside {
+public:
+    PageHooksAside() : saved(SkeletonRuntimeHooks) { SkeletonRuntimeHooks = {nullptr, nullptr}; }
+    ~PageHooksAside() { SkeletonRuntimeHooks = saved; }
+    PageHooksAside(const PageHooksAside&) = delete;
+    PageHooksAside& operator=(const PageHooksAside&) = delete;
+
+private:
+    SkeletonRuntimeHookTable saved;
+};
+
 class LoadedSkeleton {
 public:
     explicit LoadedSkeleton(const std::string& json, const char* atlasText = kSkeletonTestAtlas, float scale = 1)
@@ -68,6 +80,7 @@ public:
 
     const char* Error() const { return reader->error != nullptr ? reader->error : "(none)"; }
 
+    PageHooksAside hooksAside;  // first made, last gone
     spAtlas* atlas = nullptr;
     spSkeletonJson* reader = nullptr;
     spSkeletonData* data = nullptr;
