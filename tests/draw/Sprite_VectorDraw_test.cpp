@@ -135,6 +135,38 @@ TEST_F(VectorDrawTest, SolidRectangleLandsAtItsPlaceScaleAndAngle)
     }
 }
 
+// A right triangle fills below its diagonal only; a line part draws in its
+// line colour after the fill of the same mesh.
+TEST_F(VectorDrawTest, TrianglesAndLinesOfAMesh)
+{
+    VectorItemData item = VectorSolidShape(0, RED, {{0, 0}, {20 * PX, 0}, {0, 20 * PX}}, {0, 1, 2});
+    VectorSubShapeData& shape = item.subShapes[0];
+    shape.lineColours = {GREEN};
+    VectorMeshData& mesh = shape.meshes[0];
+    // A 2-pixel line along the top edge.
+    mesh.lineColour = 0;
+    mesh.linePoints = {{0, 0}, {20 * PX, 0}, {20 * PX, 2 * PX}, {0, 2 * PX}};
+    mesh.lineTriangles = {0, 1, 2, 0, 2, 3};
+    VectorItemData lineOnly = item;
+    lineOnly.subShapes[0].meshes[0].fillStyle = -1;
+    struct Case {
+        const char* name;
+        VectorItemData item;
+        std::vector<std::pair<std::pair<int, int>, uint32_t>> probes;
+    };
+    const Case cases[] = {
+        {"fill and line", item, {{{13, 20}, RED}, {{20, 13}, RED}, {{27, 27}, BLACK}, {{15, 10}, GREEN}, {{25, 11}, GREEN}}},
+        {"line only", lineOnly, {{{13, 20}, BLACK}, {{15, 10}, GREEN}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GR_Clear(BLACK, 0, 3, 1.0f);
+        Load(OneFrame({c.item}, {Show(0, 1)}));
+        Draw(10, 10);
+        ExpectPixels(c.probes);
+    }
+}
+
 TEST_F(VectorDrawTest, ColourTransformAndTintGiveEachChannel)
 {
     struct Case {
@@ -179,6 +211,26 @@ TEST_F(VectorDrawTest, GradientFillSamplesItsTexture)
     Load(OneFrame({item}, {Show(0, 1)}));
     Draw(20, 20);
     ExpectPixels({{{21, 21}, 0xFF7F007Fu}, {{28, 28}, 0xFF7F007Fu}, {{31, 25}, BLACK}});
+
+    // Across x: a = 32768 / 200 takes the square's 200 twentieths over the
+    // whole gradient, so the centre of pixel column i samples texel
+    // (i + 0.5) x 25.6; c = 0 keeps rows alike. The object's red multiply of
+    // 128 halves the texture's red.
+    style.matrix = {32768.0f / 200.0f, 0, -16384, 0, 0, 0};
+    VectorObjectData object = Show(0, 1);
+    object.multiply[0] = 128;
+    Load(OneFrame({item}, {object}));
+    GR_Clear(BLACK, 0, 3, 1.0f);
+    Draw(20, 20);
+    const VectorFillStyle& loaded = sprite_.vectorItems[0].subShapes[0].fillStyles[0];
+    for (int column : {0, 4, 9}) {
+        SCOPED_TRACE(column);
+        uint32_t texel = VectorGradient_ColourAt(&loaded, (int)((column + 0.5f) * 25.6f));
+        // Vertex red (128 x 255) >> 8 = 127 scales the texel's red.
+        uint32_t red = ((texel & 0xFF) * 127 + 127) / 255;
+        uint32_t expected = (texel & 0xFFFFFF00u) | red;
+        for (int row : {21, 28}) EXPECT_EQ(GLTest_ScreenPixel(20 + column, row), expected);
+    }
 }
 
 TEST_F(VectorDrawTest, BitmapFillMapsTheItemThroughItsMatrixAndMode)
