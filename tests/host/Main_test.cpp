@@ -352,7 +352,10 @@ exit.i
         sound.group = 1;  // preloaded
         file.sounds.push_back(sound);
     }
-    file.audio = {gamebuild::WavImage(22050, 1, tone), gamebuild::WavImage(22050, 1, tone)};
+    // The beep lasts ten seconds, so it still plays at the fifth step of a slow, loaded run.
+    std::vector<int16_t> beep;
+    for (int i = 0; i < 10; i++) beep.insert(beep.end(), tone.begin(), tone.end());
+    file.audio = {gamebuild::WavImage(22050, 1, tone), gamebuild::WavImage(22050, 1, beep)};
     return file;
 }
 
