@@ -143,7 +143,7 @@ public:
     // count run-length masks of width x height (blocks[i] of lengths[i]
     // bytes); made only for a precise sprite.
     void LoadVectorMasks(const uint8_t* const* blocks, const uint32_t* lengths, int count);
-    // Drawing a frame of a vector sprite (draw/Sprite_Draw.h); colour
+    // Drawing a frame of a vector sprite (defined in draw/Sprite_VectorDraw.cpp); colour
     // 0xBBGGRR, alpha 0..1, angle in degrees.
     void DrawVector(int frame, uint32_t colour, float xorigin, float yorigin, float x, float y, float xscale,
                     float yscale, float angle, float alpha) const;
