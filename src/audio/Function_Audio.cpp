@@ -13,10 +13,10 @@
 #include "audio/CSoundAsset.h"
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Main.h"
+#include "core/Builtin.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "vm/Code_Function.h"
 
 // ---- CD audio: no drive here ----
 

@@ -5,9 +5,9 @@
 #include "audio/Audio.h"
 #include "audio/CSoundAsset.h"
 #include "audio/Sound_Main.h"
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "vm/Code_Function.h"
 
 void F_SoundName(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {

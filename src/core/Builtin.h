@@ -11,6 +11,11 @@ struct CInstance;
 
 typedef void (*BuiltinFunctionProc)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// A built-in's signature, the one spelling every family uses: `BUILTIN(F_Name);`
+// declares one, `BUILTIN(F_Name) { ... }` defines it (`static BUILTIN` for a
+// family's own).
+#define BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+
 void Code_Function_Add(const char* name, BuiltinFunctionProc function, int argumentCount, int flag);
 void Code_Function_Replace(const char* name, BuiltinFunctionProc function);
 

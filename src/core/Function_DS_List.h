@@ -3,34 +3,29 @@
 // an argument array it builds itself.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
-#define DS_LIST_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-DS_LIST_BUILTIN(F_DsListCreate);
-DS_LIST_BUILTIN(F_DsListDestroy);
-DS_LIST_BUILTIN(F_DsListClear);
-DS_LIST_BUILTIN(F_DsListCopy);
-DS_LIST_BUILTIN(F_DsListSize);
-DS_LIST_BUILTIN(F_DsListEmpty);
-DS_LIST_BUILTIN(F_DsListAdd);
-DS_LIST_BUILTIN(F_DsListInsert);
-DS_LIST_BUILTIN(F_DsListReplace);
-DS_LIST_BUILTIN(F_DsListDelete);
-DS_LIST_BUILTIN(F_DsListFindIndex);
-DS_LIST_BUILTIN(F_DsListFindValue);
-DS_LIST_BUILTIN(F_DsListMarkAsList);
-DS_LIST_BUILTIN(F_DsListMarkAsMap);
-DS_LIST_BUILTIN(F_DsListSort);
-DS_LIST_BUILTIN(F_DsListShuffle);
-DS_LIST_BUILTIN(F_DsListWrite);
-DS_LIST_BUILTIN(F_DsListRead);
-DS_LIST_BUILTIN(F_DsListSet);
-DS_LIST_BUILTIN(F_DsListSetPost);
-DS_LIST_BUILTIN(F_DsListSetPre);
-
-#undef DS_LIST_BUILTIN
+BUILTIN(F_DsListCreate);
+BUILTIN(F_DsListDestroy);
+BUILTIN(F_DsListClear);
+BUILTIN(F_DsListCopy);
+BUILTIN(F_DsListSize);
+BUILTIN(F_DsListEmpty);
+BUILTIN(F_DsListAdd);
+BUILTIN(F_DsListInsert);
+BUILTIN(F_DsListReplace);
+BUILTIN(F_DsListDelete);
+BUILTIN(F_DsListFindIndex);
+BUILTIN(F_DsListFindValue);
+BUILTIN(F_DsListMarkAsList);
+BUILTIN(F_DsListMarkAsMap);
+BUILTIN(F_DsListSort);
+BUILTIN(F_DsListShuffle);
+BUILTIN(F_DsListWrite);
+BUILTIN(F_DsListRead);
+BUILTIN(F_DsListSet);
+BUILTIN(F_DsListSetPost);
+BUILTIN(F_DsListSetPre);
 
 // result := a copy of value without the nested marks, or undefined for null.
 // Every value a list or map hands to a script goes through here, so a script

@@ -4,38 +4,33 @@
 // builds itself.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
-#define DS_MAP_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-DS_MAP_BUILTIN(F_DsMapCreate);
-DS_MAP_BUILTIN(F_DsMapDestroy);
-DS_MAP_BUILTIN(F_DsMapClear);
-DS_MAP_BUILTIN(F_DsMapCopy);
-DS_MAP_BUILTIN(F_DsMapSize);
-DS_MAP_BUILTIN(F_DsMapEmpty);
-DS_MAP_BUILTIN(F_DsMapAdd);
-DS_MAP_BUILTIN(F_DsMapSet);
-DS_MAP_BUILTIN(F_DsMapSetPre);
-DS_MAP_BUILTIN(F_DsMapSetPost);
-DS_MAP_BUILTIN(F_DsMapAddList);
-DS_MAP_BUILTIN(F_DsMapAddMap);
-DS_MAP_BUILTIN(F_DsMapReplace);
-DS_MAP_BUILTIN(F_DsMapReplaceList);
-DS_MAP_BUILTIN(F_DsMapReplaceMap);
-DS_MAP_BUILTIN(F_DsMapDelete);
-DS_MAP_BUILTIN(F_DsMapExists);
-DS_MAP_BUILTIN(F_DsMapFindValue);
-DS_MAP_BUILTIN(F_DsMapFindPrevious);
-DS_MAP_BUILTIN(F_DsMapFindNext);
-DS_MAP_BUILTIN(F_DsMapFindFirst);
-DS_MAP_BUILTIN(F_DsMapFindLast);
-DS_MAP_BUILTIN(F_DsMapWrite);
-DS_MAP_BUILTIN(F_DsMapRead);
-DS_MAP_BUILTIN(F_DsMapSecureSave);
-DS_MAP_BUILTIN(F_DsMapSecureLoad);
-DS_MAP_BUILTIN(F_DsMapSecureLoadBuffer);
-DS_MAP_BUILTIN(F_DsMapSecureSaveBuffer);
-
-#undef DS_MAP_BUILTIN
+BUILTIN(F_DsMapCreate);
+BUILTIN(F_DsMapDestroy);
+BUILTIN(F_DsMapClear);
+BUILTIN(F_DsMapCopy);
+BUILTIN(F_DsMapSize);
+BUILTIN(F_DsMapEmpty);
+BUILTIN(F_DsMapAdd);
+BUILTIN(F_DsMapSet);
+BUILTIN(F_DsMapSetPre);
+BUILTIN(F_DsMapSetPost);
+BUILTIN(F_DsMapAddList);
+BUILTIN(F_DsMapAddMap);
+BUILTIN(F_DsMapReplace);
+BUILTIN(F_DsMapReplaceList);
+BUILTIN(F_DsMapReplaceMap);
+BUILTIN(F_DsMapDelete);
+BUILTIN(F_DsMapExists);
+BUILTIN(F_DsMapFindValue);
+BUILTIN(F_DsMapFindPrevious);
+BUILTIN(F_DsMapFindNext);
+BUILTIN(F_DsMapFindFirst);
+BUILTIN(F_DsMapFindLast);
+BUILTIN(F_DsMapWrite);
+BUILTIN(F_DsMapRead);
+BUILTIN(F_DsMapSecureSave);
+BUILTIN(F_DsMapSecureLoad);
+BUILTIN(F_DsMapSecureLoadBuffer);
+BUILTIN(F_DsMapSecureSaveBuffer);

@@ -7,154 +7,150 @@
 #include "world/Particle_Effect.h"
 #include "world/Particle_Main.h"
 
-#define PARTICLE_BUILTIN(name) static void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
 static int Int(RValue* args, int i) { return TNGetInt32(args, i); }
 static float Float(RValue* args, int i) { return TNGetFloat(args, i); }
 static bool Bool(RValue* args, int i) { return TNGetBool(args, i); }
 
 // ---- Types ----
 
-PARTICLE_BUILTIN(F_PartTypeCreate) { RValue_SetReal(result, ParticleType_Create()); }
-PARTICLE_BUILTIN(F_PartTypeDestroy) { ParticleType_Destroy(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartTypeExists) { RValue_SetReal(result, ParticleType_Exists(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartTypeClear) { ParticleType_Clear(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartTypeShape) { ParticleType_SetShape(Int(args, 0), Int(args, 1)); }
+static BUILTIN(F_PartTypeCreate) { RValue_SetReal(result, ParticleType_Create()); }
+static BUILTIN(F_PartTypeDestroy) { ParticleType_Destroy(Int(args, 0)); }
+static BUILTIN(F_PartTypeExists) { RValue_SetReal(result, ParticleType_Exists(Int(args, 0))); }
+static BUILTIN(F_PartTypeClear) { ParticleType_Clear(Int(args, 0)); }
+static BUILTIN(F_PartTypeShape) { ParticleType_SetShape(Int(args, 0), Int(args, 1)); }
 
-PARTICLE_BUILTIN(F_PartTypeSprite)
+static BUILTIN(F_PartTypeSprite)
 {
     ParticleType_SetSprite(Int(args, 0), Int(args, 1), Bool(args, 2), Bool(args, 3), Bool(args, 4));
 }
 
-PARTICLE_BUILTIN(F_PartTypeSize)
+static BUILTIN(F_PartTypeSize)
 {
     ParticleType_SetSize(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4));
 }
 
-PARTICLE_BUILTIN(F_PartTypeScale) { ParticleType_SetScale(Int(args, 0), Float(args, 1), Float(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeLife) { ParticleType_SetLife(Int(args, 0), Int(args, 1), Int(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeStep) { ParticleType_SetStep(Int(args, 0), Int(args, 1), Int(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeDeath) { ParticleType_SetDeath(Int(args, 0), Int(args, 1), Int(args, 2)); }
+static BUILTIN(F_PartTypeScale) { ParticleType_SetScale(Int(args, 0), Float(args, 1), Float(args, 2)); }
+static BUILTIN(F_PartTypeLife) { ParticleType_SetLife(Int(args, 0), Int(args, 1), Int(args, 2)); }
+static BUILTIN(F_PartTypeStep) { ParticleType_SetStep(Int(args, 0), Int(args, 1), Int(args, 2)); }
+static BUILTIN(F_PartTypeDeath) { ParticleType_SetDeath(Int(args, 0), Int(args, 1), Int(args, 2)); }
 
-PARTICLE_BUILTIN(F_PartTypeSpeed)
+static BUILTIN(F_PartTypeSpeed)
 {
     ParticleType_SetSpeed(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4));
 }
 
-PARTICLE_BUILTIN(F_PartTypeDirection)
+static BUILTIN(F_PartTypeDirection)
 {
     ParticleType_SetDirection(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4));
 }
 
-PARTICLE_BUILTIN(F_PartTypeOrientation)
+static BUILTIN(F_PartTypeOrientation)
 {
     ParticleType_SetOrientation(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4),
                                 Bool(args, 5));
 }
 
-PARTICLE_BUILTIN(F_PartTypeGravity) { ParticleType_SetGravity(Int(args, 0), Float(args, 1), Float(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeColourMix) { ParticleType_SetColourMix(Int(args, 0), Int(args, 1), Int(args, 2)); }
+static BUILTIN(F_PartTypeGravity) { ParticleType_SetGravity(Int(args, 0), Float(args, 1), Float(args, 2)); }
+static BUILTIN(F_PartTypeColourMix) { ParticleType_SetColourMix(Int(args, 0), Int(args, 1), Int(args, 2)); }
 
-PARTICLE_BUILTIN(F_PartTypeColourRGB)
+static BUILTIN(F_PartTypeColourRGB)
 {
     ParticleType_SetColourRGB(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4), Int(args, 5),
                               Int(args, 6));
 }
 
-PARTICLE_BUILTIN(F_PartTypeColourHSV)
+static BUILTIN(F_PartTypeColourHSV)
 {
     ParticleType_SetColourHSV(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4), Int(args, 5),
                               Int(args, 6));
 }
 
-PARTICLE_BUILTIN(F_PartTypeColour1) { ParticleType_SetColour1(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartTypeColour2) { ParticleType_SetColour2(Int(args, 0), Int(args, 1), Int(args, 2)); }
+static BUILTIN(F_PartTypeColour1) { ParticleType_SetColour1(Int(args, 0), Int(args, 1)); }
+static BUILTIN(F_PartTypeColour2) { ParticleType_SetColour2(Int(args, 0), Int(args, 1), Int(args, 2)); }
 
-PARTICLE_BUILTIN(F_PartTypeColour3)
+static BUILTIN(F_PartTypeColour3)
 {
     ParticleType_SetColour3(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3));
 }
 
-PARTICLE_BUILTIN(F_PartTypeAlpha1) { ParticleType_SetAlpha1(Int(args, 0), Float(args, 1)); }
-PARTICLE_BUILTIN(F_PartTypeAlpha2) { ParticleType_SetAlpha2(Int(args, 0), Float(args, 1), Float(args, 2)); }
+static BUILTIN(F_PartTypeAlpha1) { ParticleType_SetAlpha1(Int(args, 0), Float(args, 1)); }
+static BUILTIN(F_PartTypeAlpha2) { ParticleType_SetAlpha2(Int(args, 0), Float(args, 1), Float(args, 2)); }
 
-PARTICLE_BUILTIN(F_PartTypeAlpha3)
+static BUILTIN(F_PartTypeAlpha3)
 {
     ParticleType_SetAlpha3(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3));
 }
 
-PARTICLE_BUILTIN(F_PartTypeBlend) { ParticleType_SetBlend(Int(args, 0), Bool(args, 1)); }
+static BUILTIN(F_PartTypeBlend) { ParticleType_SetBlend(Int(args, 0), Bool(args, 1)); }
 
 // ---- Systems ----
 
-PARTICLE_BUILTIN(F_PartSystemCreate) { RValue_SetReal(result, ParticleSystem_Create()); }
-PARTICLE_BUILTIN(F_PartSystemDestroy) { ParticleSystem_Destroy(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartSystemExists) { RValue_SetReal(result, ParticleSystem_Exists(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartSystemClear) { ParticleSystem_Clear(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartSystemDrawOrder) { ParticleSystem_SetDrawOrder(Int(args, 0), Bool(args, 1)); }
-PARTICLE_BUILTIN(F_PartSystemDepth) { ParticleSystem_SetDepth(Int(args, 0), Float(args, 1)); }
-PARTICLE_BUILTIN(F_PartSystemPosition) { ParticleSystem_SetPosition(Int(args, 0), Float(args, 1), Float(args, 2)); }
-PARTICLE_BUILTIN(F_PartSystemAutomaticUpdate) { ParticleSystem_SetAutoUpdate(Int(args, 0), Bool(args, 1)); }
-PARTICLE_BUILTIN(F_PartSystemAutomaticDraw) { ParticleSystem_SetAutoDraw(Int(args, 0), Bool(args, 1)); }
-PARTICLE_BUILTIN(F_PartSystemUpdate) { ParticleSystem_Update(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartSystemDrawit) { ParticleSystem_Draw(Int(args, 0)); }
+static BUILTIN(F_PartSystemCreate) { RValue_SetReal(result, ParticleSystem_Create()); }
+static BUILTIN(F_PartSystemDestroy) { ParticleSystem_Destroy(Int(args, 0)); }
+static BUILTIN(F_PartSystemExists) { RValue_SetReal(result, ParticleSystem_Exists(Int(args, 0))); }
+static BUILTIN(F_PartSystemClear) { ParticleSystem_Clear(Int(args, 0)); }
+static BUILTIN(F_PartSystemDrawOrder) { ParticleSystem_SetDrawOrder(Int(args, 0), Bool(args, 1)); }
+static BUILTIN(F_PartSystemDepth) { ParticleSystem_SetDepth(Int(args, 0), Float(args, 1)); }
+static BUILTIN(F_PartSystemPosition) { ParticleSystem_SetPosition(Int(args, 0), Float(args, 1), Float(args, 2)); }
+static BUILTIN(F_PartSystemAutomaticUpdate) { ParticleSystem_SetAutoUpdate(Int(args, 0), Bool(args, 1)); }
+static BUILTIN(F_PartSystemAutomaticDraw) { ParticleSystem_SetAutoDraw(Int(args, 0), Bool(args, 1)); }
+static BUILTIN(F_PartSystemUpdate) { ParticleSystem_Update(Int(args, 0)); }
+static BUILTIN(F_PartSystemDrawit) { ParticleSystem_Draw(Int(args, 0)); }
 
 // ---- Particles and emitters ----
 
-PARTICLE_BUILTIN(F_PartParticlesCreate)
+static BUILTIN(F_PartParticlesCreate)
 {
     Particle_Create(Int(args, 0), Int(args, 3), Int(args, 4), Float(args, 1), Float(args, 2));
 }
 
-PARTICLE_BUILTIN(F_PartParticlesCreateColour)
+static BUILTIN(F_PartParticlesCreateColour)
 {
     Particle_CreateColour(Int(args, 0), Int(args, 3), Int(args, 4), Int(args, 5), Float(args, 1), Float(args, 2));
 }
 
-PARTICLE_BUILTIN(F_PartParticlesClear) { ParticleSystem_ClearParticles(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartParticlesCount) { RValue_SetReal(result, ParticleSystem_CountParticles(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartEmitterCreate) { RValue_SetReal(result, ParticleEmitter_Create(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartEmitterDestroy) { ParticleEmitter_Destroy(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartEmitterDestroyAll) { ParticleEmitter_DestroyAll(Int(args, 0)); }
+static BUILTIN(F_PartParticlesClear) { ParticleSystem_ClearParticles(Int(args, 0)); }
+static BUILTIN(F_PartParticlesCount) { RValue_SetReal(result, ParticleSystem_CountParticles(Int(args, 0))); }
+static BUILTIN(F_PartEmitterCreate) { RValue_SetReal(result, ParticleEmitter_Create(Int(args, 0))); }
+static BUILTIN(F_PartEmitterDestroy) { ParticleEmitter_Destroy(Int(args, 0), Int(args, 1)); }
+static BUILTIN(F_PartEmitterDestroyAll) { ParticleEmitter_DestroyAll(Int(args, 0)); }
 
-PARTICLE_BUILTIN(F_PartEmitterExists)
+static BUILTIN(F_PartEmitterExists)
 {
     RValue_SetReal(result, ParticleEmitter_Exists(Int(args, 0), Int(args, 1)));
 }
 
-PARTICLE_BUILTIN(F_PartEmitterClear) { ParticleEmitter_Clear(Int(args, 0), Int(args, 1)); }
+static BUILTIN(F_PartEmitterClear) { ParticleEmitter_Clear(Int(args, 0), Int(args, 1)); }
 
-PARTICLE_BUILTIN(F_PartEmitterRegion)
+static BUILTIN(F_PartEmitterRegion)
 {
     ParticleEmitter_SetRegion(Int(args, 0), Int(args, 1), Float(args, 2), Float(args, 3), Float(args, 4),
                               Float(args, 5), Int(args, 6), Int(args, 7));
 }
 
-PARTICLE_BUILTIN(F_PartEmitterBurst)
+static BUILTIN(F_PartEmitterBurst)
 {
     ParticleEmitter_Burst(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3));
 }
 
-PARTICLE_BUILTIN(F_PartEmitterStream)
+static BUILTIN(F_PartEmitterStream)
 {
     ParticleEmitter_SetStream(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3));
 }
 
 // ---- Effects ----
 
-PARTICLE_BUILTIN(F_EffectCreateBelow)
+static BUILTIN(F_EffectCreateBelow)
 {
     Effect_Create(true, Int(args, 0), Int(args, 3), Int(args, 4), Float(args, 1), Float(args, 2));
 }
 
-PARTICLE_BUILTIN(F_EffectCreateAbove)
+static BUILTIN(F_EffectCreateAbove)
 {
     Effect_Create(false, Int(args, 0), Int(args, 3), Int(args, 4), Float(args, 1), Float(args, 2));
 }
 
-PARTICLE_BUILTIN(F_EffectClear) { Effect_ClearSystems(); }
-
-#undef PARTICLE_BUILTIN
+static BUILTIN(F_EffectClear) { Effect_ClearSystems(); }
 
 namespace {
 

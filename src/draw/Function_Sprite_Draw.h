@@ -7,30 +7,25 @@
 // resources are reported (not fatal) and nothing is drawn. Game thread only.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
-#define SPRITE_DRAW_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-SPRITE_DRAW_BUILTIN(F_DrawSelf);
-SPRITE_DRAW_BUILTIN(F_DrawSprite);
-SPRITE_DRAW_BUILTIN(F_DrawSpriteExt);
-SPRITE_DRAW_BUILTIN(F_DrawSpritePos);
-SPRITE_DRAW_BUILTIN(F_DrawSpriteStretched);
-SPRITE_DRAW_BUILTIN(F_DrawSpriteStretchedExt);
-SPRITE_DRAW_BUILTIN(F_DrawSpritePart);
-SPRITE_DRAW_BUILTIN(F_DrawSpritePartExt);
-SPRITE_DRAW_BUILTIN(F_DrawSpriteGeneral);
-SPRITE_DRAW_BUILTIN(F_DrawSpriteTiled);
-SPRITE_DRAW_BUILTIN(F_DrawSpriteTiledExt);
-SPRITE_DRAW_BUILTIN(F_DrawBackground);
-SPRITE_DRAW_BUILTIN(F_DrawBackgroundExt);
-SPRITE_DRAW_BUILTIN(F_DrawBackgroundStretched);
-SPRITE_DRAW_BUILTIN(F_DrawBackgroundStretchedExt);
-SPRITE_DRAW_BUILTIN(F_DrawBackgroundPart);
-SPRITE_DRAW_BUILTIN(F_DrawBackgroundPartExt);
-SPRITE_DRAW_BUILTIN(F_DrawBackgroundGeneral);
-SPRITE_DRAW_BUILTIN(F_DrawBackgroundTiled);
-SPRITE_DRAW_BUILTIN(F_DrawBackgroundTiledExt);
-
-#undef SPRITE_DRAW_BUILTIN
+BUILTIN(F_DrawSelf);
+BUILTIN(F_DrawSprite);
+BUILTIN(F_DrawSpriteExt);
+BUILTIN(F_DrawSpritePos);
+BUILTIN(F_DrawSpriteStretched);
+BUILTIN(F_DrawSpriteStretchedExt);
+BUILTIN(F_DrawSpritePart);
+BUILTIN(F_DrawSpritePartExt);
+BUILTIN(F_DrawSpriteGeneral);
+BUILTIN(F_DrawSpriteTiled);
+BUILTIN(F_DrawSpriteTiledExt);
+BUILTIN(F_DrawBackground);
+BUILTIN(F_DrawBackgroundExt);
+BUILTIN(F_DrawBackgroundStretched);
+BUILTIN(F_DrawBackgroundStretchedExt);
+BUILTIN(F_DrawBackgroundPart);
+BUILTIN(F_DrawBackgroundPartExt);
+BUILTIN(F_DrawBackgroundGeneral);
+BUILTIN(F_DrawBackgroundTiled);
+BUILTIN(F_DrawBackgroundTiledExt);

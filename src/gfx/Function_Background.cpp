@@ -1,6 +1,7 @@
 // Background built-ins over the background table.
 #include "gfx/Function_Background.h"
 
+#include "core/Builtin.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -12,19 +13,16 @@
 #include "gfx/PNG_Write.h"
 #include "gfx/Surface.h"
 #include "gfx/TBitmap.h"
-#include "vm/Code_Function.h"
-
-#define BUILTIN(name) static void name(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 
 static CBackground* BackgroundArg(RValue* args, int index = 0) { return Background_Get(TNGetInt32(args, index)); }
 
-BUILTIN(F_BackgroundName)
+static BUILTIN(F_BackgroundName)
 {
     (void)argc;
     RValue_SetString(result, Background_GetName(TNGetInt32(args, 0)));
 }
 
-BUILTIN(F_BackgroundExists)
+static BUILTIN(F_BackgroundExists)
 {
     (void)argc;
     RValue_SetReal(result, Background_Exists(TNGetInt32(args, 0)) ? 1 : 0);
@@ -32,7 +30,7 @@ BUILTIN(F_BackgroundExists)
 
 // The queries answering -1 for a missing background.
 #define BACKGROUND_QUERY(name, expression)                   \
-    BUILTIN(name)                                            \
+    static BUILTIN(name)                                     \
     {                                                        \
         (void)argc;                                          \
         const CBackground* record = BackgroundArg(args);     \
@@ -47,7 +45,7 @@ BACKGROUND_QUERY(F_BackgroundGetPreload, Background_GetPreload(record) ? 1 : 0)
 
 #undef BACKGROUND_QUERY
 
-BUILTIN(F_BackgroundSetAlphaFromBackground)
+static BUILTIN(F_BackgroundSetAlphaFromBackground)
 {
     (void)argc;
     (void)result;
@@ -56,7 +54,7 @@ BUILTIN(F_BackgroundSetAlphaFromBackground)
     if (record && source) Background_SetAlphaFrom(record, source);
 }
 
-BUILTIN(F_BackgroundCreateColour)
+static BUILTIN(F_BackgroundCreateColour)
 {
     int index = Background_AddEmpty();
     RValue_SetReal(result, index);
@@ -65,7 +63,7 @@ BUILTIN(F_BackgroundCreateColour)
                             (uint32_t)TNGetInt32(args, 2), preload);
 }
 
-BUILTIN(F_BackgroundCreateGradient)
+static BUILTIN(F_BackgroundCreateGradient)
 {
     int index = Background_AddEmpty();
     RValue_SetReal(result, index);
@@ -75,7 +73,7 @@ BUILTIN(F_BackgroundCreateGradient)
                               preload);
 }
 
-BUILTIN(F_BackgroundCreateFromScreen)
+static BUILTIN(F_BackgroundCreateFromScreen)
 {
     int index = Background_AddEmpty();
     RValue_SetReal(result, index);
@@ -93,7 +91,7 @@ BUILTIN(F_BackgroundCreateFromScreen)
     delete image;
 }
 
-BUILTIN(F_BackgroundCreateFromSurface)
+static BUILTIN(F_BackgroundCreateFromSurface)
 {
     int index = Background_AddEmpty();
     RValue_SetReal(result, index);
@@ -106,14 +104,14 @@ BUILTIN(F_BackgroundCreateFromSurface)
     delete image;
 }
 
-BUILTIN(F_BackgroundAdd)
+static BUILTIN(F_BackgroundAdd)
 {
     bool preload = argc == 4 ? TNGetBool(args, 3) : true;
     RValue_SetReal(result,
                    Background_AddFromFile(TNGetString(args, 0), TNGetBool(args, 1), TNGetBool(args, 2), preload));
 }
 
-BUILTIN(F_BackgroundUnsupported)
+static BUILTIN(F_BackgroundUnsupported)
 {
     (void)argc;
     (void)args;
@@ -121,7 +119,7 @@ BUILTIN(F_BackgroundUnsupported)
     RValue_SetReal(result, -1);
 }
 
-BUILTIN(F_BackgroundAddAlpha)
+static BUILTIN(F_BackgroundAddAlpha)
 {
     (void)argc;
     RValue_SetReal(result, Background_AddAlpha(TNGetString(args, 0), TNGetBool(args, 1)));
@@ -129,7 +127,7 @@ BUILTIN(F_BackgroundAddAlpha)
 
 static const char* const REPLACE_MISSING = "Trying to replace non-existing background.";
 
-BUILTIN(F_BackgroundReplace)
+static BUILTIN(F_BackgroundReplace)
 {
     int index = TNGetInt32(args, 0);
     if (!Background_Exists(index)) {
@@ -141,7 +139,7 @@ BUILTIN(F_BackgroundReplace)
     RValue_SetReal(result, replaced ? 1 : 0);
 }
 
-BUILTIN(F_BackgroundReplaceAlpha)
+static BUILTIN(F_BackgroundReplaceAlpha)
 {
     (void)argc;
     int index = TNGetInt32(args, 0);
@@ -152,7 +150,7 @@ BUILTIN(F_BackgroundReplaceAlpha)
     RValue_SetReal(result, Background_ReplaceAlpha(index, TNGetString(args, 1), TNGetBool(args, 2)) ? 1 : 0);
 }
 
-BUILTIN(F_BackgroundDelete)
+static BUILTIN(F_BackgroundDelete)
 {
     (void)argc;
     int index = TNGetInt32(args, 0);
@@ -163,7 +161,7 @@ BUILTIN(F_BackgroundDelete)
     RValue_SetReal(result, Background_Delete(index) ? 1 : 0);
 }
 
-BUILTIN(F_BackgroundDuplicate)
+static BUILTIN(F_BackgroundDuplicate)
 {
     (void)argc;
     int index = TNGetInt32(args, 0);
@@ -175,7 +173,7 @@ BUILTIN(F_BackgroundDuplicate)
     RValue_SetReal(result, Background_Duplicate(index));
 }
 
-BUILTIN(F_BackgroundAssign)
+static BUILTIN(F_BackgroundAssign)
 {
     (void)argc;
     (void)result;
@@ -183,7 +181,7 @@ BUILTIN(F_BackgroundAssign)
 }
 
 // Answers 1 when the file was written into the save area.
-BUILTIN(F_BackgroundSave)
+static BUILTIN(F_BackgroundSave)
 {
     (void)argc;
     const CBackground* record = BackgroundArg(args);
@@ -207,7 +205,7 @@ BUILTIN(F_BackgroundSave)
 
 // Prefetch and flush change nothing on this platform: the texture is looked
 // up and the result is 0.
-BUILTIN(F_BackgroundPrefetch)
+static BUILTIN(F_BackgroundPrefetch)
 {
     (void)argc;
     int index = TNGetInt32(args, 0);
@@ -225,7 +223,7 @@ static bool PrefetchListed(int index, const char* verb)
     return true;
 }
 
-BUILTIN(F_BackgroundPrefetchMulti)
+static BUILTIN(F_BackgroundPrefetchMulti)
 {
     (void)argc;
     RValue_SetReal(result, Resource_PrefetchArray(&args[0], "background_prefetch_multi", PrefetchListed));

@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
 // Vector-sprite anti-aliasing: the switch (off at start) and its level
 // (1 at start, kept within 0..1), read by vector-sprite drawing.
@@ -22,62 +21,58 @@ extern uint8_t Window_Visible;
 // installs it (null: unknown).
 extern int (*Display_GetOrientationHook)();
 
-#define DISPLAY_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-DISPLAY_BUILTIN(F_DisplayGetWidth);
-DISPLAY_BUILTIN(F_DisplayGetHeight);
-DISPLAY_BUILTIN(F_DisplayGetColourDepth);
-DISPLAY_BUILTIN(F_DisplayGetFrequency);
-DISPLAY_BUILTIN(F_DisplayGetOrientation);
-DISPLAY_BUILTIN(F_DisplaySetSize);
-DISPLAY_BUILTIN(F_DisplaySetColourDepth);
-DISPLAY_BUILTIN(F_DisplaySetFrequency);
-DISPLAY_BUILTIN(F_DisplaySetAll);
-DISPLAY_BUILTIN(F_DisplayTestAll);
-DISPLAY_BUILTIN(F_DisplayReset);
-DISPLAY_BUILTIN(F_DisplayMouseGetX);
-DISPLAY_BUILTIN(F_DisplayMouseGetY);
-DISPLAY_BUILTIN(F_DisplayMouseSet);
+BUILTIN(F_DisplayGetWidth);
+BUILTIN(F_DisplayGetHeight);
+BUILTIN(F_DisplayGetColourDepth);
+BUILTIN(F_DisplayGetFrequency);
+BUILTIN(F_DisplayGetOrientation);
+BUILTIN(F_DisplaySetSize);
+BUILTIN(F_DisplaySetColourDepth);
+BUILTIN(F_DisplaySetFrequency);
+BUILTIN(F_DisplaySetAll);
+BUILTIN(F_DisplayTestAll);
+BUILTIN(F_DisplayReset);
+BUILTIN(F_DisplayMouseGetX);
+BUILTIN(F_DisplayMouseGetY);
+BUILTIN(F_DisplayMouseSet);
 // The built-ins of other platforms' displays and windows: they read nothing
 // and give 0.
-DISPLAY_BUILTIN(F_DisplayNothing);
+BUILTIN(F_DisplayNothing);
 
-DISPLAY_BUILTIN(F_DrawEnableDrawEvent);
-DISPLAY_BUILTIN(F_DrawEnableSwfAA);
-DISPLAY_BUILTIN(F_DrawSetSwfAALevel);
-DISPLAY_BUILTIN(F_DrawGetSwfAALevel);
+BUILTIN(F_DrawEnableDrawEvent);
+BUILTIN(F_DrawEnableSwfAA);
+BUILTIN(F_DrawSetSwfAALevel);
+BUILTIN(F_DrawGetSwfAALevel);
 
-DISPLAY_BUILTIN(F_WindowGetVisible);
-DISPLAY_BUILTIN(F_WindowSetFullscreen);
-DISPLAY_BUILTIN(F_WindowGetFullscreen);
-DISPLAY_BUILTIN(F_WindowSetCaption);
-DISPLAY_BUILTIN(F_WindowGetCaption);
-DISPLAY_BUILTIN(F_WindowSetCursor);
-DISPLAY_BUILTIN(F_WindowGetCursor);
-DISPLAY_BUILTIN(F_WindowSetColour);
-DISPLAY_BUILTIN(F_WindowGetColour);
-DISPLAY_BUILTIN(F_WindowSetMinWidth);
-DISPLAY_BUILTIN(F_WindowSetMaxWidth);
-DISPLAY_BUILTIN(F_WindowSetMinHeight);
-DISPLAY_BUILTIN(F_WindowSetMaxHeight);
-DISPLAY_BUILTIN(F_WindowSetPosition);
-DISPLAY_BUILTIN(F_WindowSetSize);
-DISPLAY_BUILTIN(F_WindowSetRectangle);
-DISPLAY_BUILTIN(F_WindowCenter);
-DISPLAY_BUILTIN(F_WindowGetX);
-DISPLAY_BUILTIN(F_WindowGetY);
-DISPLAY_BUILTIN(F_WindowGetWidth);
-DISPLAY_BUILTIN(F_WindowGetHeight);
-DISPLAY_BUILTIN(F_WindowGetVisibleRects);
-DISPLAY_BUILTIN(F_WindowMouseGetX);
-DISPLAY_BUILTIN(F_WindowMouseGetY);
-DISPLAY_BUILTIN(F_WindowMouseSet);
-DISPLAY_BUILTIN(F_WindowViewMouseGetX);
-DISPLAY_BUILTIN(F_WindowViewMouseGetY);
-DISPLAY_BUILTIN(F_WindowViewsMouseGetX);
-DISPLAY_BUILTIN(F_WindowViewsMouseGetY);
-
-#undef DISPLAY_BUILTIN
+BUILTIN(F_WindowGetVisible);
+BUILTIN(F_WindowSetFullscreen);
+BUILTIN(F_WindowGetFullscreen);
+BUILTIN(F_WindowSetCaption);
+BUILTIN(F_WindowGetCaption);
+BUILTIN(F_WindowSetCursor);
+BUILTIN(F_WindowGetCursor);
+BUILTIN(F_WindowSetColour);
+BUILTIN(F_WindowGetColour);
+BUILTIN(F_WindowSetMinWidth);
+BUILTIN(F_WindowSetMaxWidth);
+BUILTIN(F_WindowSetMinHeight);
+BUILTIN(F_WindowSetMaxHeight);
+BUILTIN(F_WindowSetPosition);
+BUILTIN(F_WindowSetSize);
+BUILTIN(F_WindowSetRectangle);
+BUILTIN(F_WindowCenter);
+BUILTIN(F_WindowGetX);
+BUILTIN(F_WindowGetY);
+BUILTIN(F_WindowGetWidth);
+BUILTIN(F_WindowGetHeight);
+BUILTIN(F_WindowGetVisibleRects);
+BUILTIN(F_WindowMouseGetX);
+BUILTIN(F_WindowMouseGetY);
+BUILTIN(F_WindowMouseSet);
+BUILTIN(F_WindowViewMouseGetX);
+BUILTIN(F_WindowViewMouseGetY);
+BUILTIN(F_WindowViewsMouseGetX);
+BUILTIN(F_WindowViewsMouseGetY);
 
 // Switches and the window's values back to their start (tests).
 void Display_ResetSwitches();

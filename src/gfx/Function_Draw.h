@@ -6,77 +6,72 @@
 // alphas 0..1, angles in degrees. Game thread only, GL context current.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
-#define DRAW_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_DrawSetColour);
+BUILTIN(F_DrawSetAlpha);
+BUILTIN(F_DrawGetColour);
+BUILTIN(F_DrawGetAlpha);
+BUILTIN(F_MakeColourRGB);
+BUILTIN(F_MakeColourHSV);
+BUILTIN(F_ColourGetRed);
+BUILTIN(F_ColourGetGreen);
+BUILTIN(F_ColourGetBlue);
+BUILTIN(F_ColourGetHue);
+BUILTIN(F_ColourGetSaturation);
+BUILTIN(F_ColourGetValue);
+BUILTIN(F_MergeColour);
+BUILTIN(F_DrawSetBlendMode);
+BUILTIN(F_DrawSetBlendModeExt);
+BUILTIN(F_DrawSetColourWriteEnable);
+BUILTIN(F_DrawSetAlphaTest);
+BUILTIN(F_DrawSetAlphaTestRefValue);
+BUILTIN(F_DrawGetAlphaTest);
+BUILTIN(F_DrawGetAlphaTestRefValue);
+BUILTIN(F_DrawClear);
+BUILTIN(F_DrawClearAlpha);
 
-DRAW_BUILTIN(F_DrawSetColour);
-DRAW_BUILTIN(F_DrawSetAlpha);
-DRAW_BUILTIN(F_DrawGetColour);
-DRAW_BUILTIN(F_DrawGetAlpha);
-DRAW_BUILTIN(F_MakeColourRGB);
-DRAW_BUILTIN(F_MakeColourHSV);
-DRAW_BUILTIN(F_ColourGetRed);
-DRAW_BUILTIN(F_ColourGetGreen);
-DRAW_BUILTIN(F_ColourGetBlue);
-DRAW_BUILTIN(F_ColourGetHue);
-DRAW_BUILTIN(F_ColourGetSaturation);
-DRAW_BUILTIN(F_ColourGetValue);
-DRAW_BUILTIN(F_MergeColour);
-DRAW_BUILTIN(F_DrawSetBlendMode);
-DRAW_BUILTIN(F_DrawSetBlendModeExt);
-DRAW_BUILTIN(F_DrawSetColourWriteEnable);
-DRAW_BUILTIN(F_DrawSetAlphaTest);
-DRAW_BUILTIN(F_DrawSetAlphaTestRefValue);
-DRAW_BUILTIN(F_DrawGetAlphaTest);
-DRAW_BUILTIN(F_DrawGetAlphaTestRefValue);
-DRAW_BUILTIN(F_DrawClear);
-DRAW_BUILTIN(F_DrawClearAlpha);
+BUILTIN(F_DrawPoint);
+BUILTIN(F_DrawLine);
+BUILTIN(F_DrawLineWidth);
+BUILTIN(F_DrawRectangle);
+BUILTIN(F_DrawRoundRect);
+BUILTIN(F_DrawRoundRectExt);
+BUILTIN(F_DrawTriangle);
+BUILTIN(F_DrawCircle);
+BUILTIN(F_DrawEllipse);
+BUILTIN(F_DrawArrow);
+BUILTIN(F_DrawButton);
+BUILTIN(F_DrawHealthbar);
+BUILTIN(F_DrawPath);
+BUILTIN(F_DrawPointColour);
+BUILTIN(F_DrawLineColour);
+BUILTIN(F_DrawLineWidthColour);
+BUILTIN(F_DrawRectangleColour);
+BUILTIN(F_DrawRoundRectColour);
+BUILTIN(F_DrawRoundRectColourExt);
+BUILTIN(F_DrawTriangleColour);
+BUILTIN(F_DrawCircleColour);
+BUILTIN(F_DrawEllipseColour);
+BUILTIN(F_DrawSetCirclePrecision);
 
-DRAW_BUILTIN(F_DrawPoint);
-DRAW_BUILTIN(F_DrawLine);
-DRAW_BUILTIN(F_DrawLineWidth);
-DRAW_BUILTIN(F_DrawRectangle);
-DRAW_BUILTIN(F_DrawRoundRect);
-DRAW_BUILTIN(F_DrawRoundRectExt);
-DRAW_BUILTIN(F_DrawTriangle);
-DRAW_BUILTIN(F_DrawCircle);
-DRAW_BUILTIN(F_DrawEllipse);
-DRAW_BUILTIN(F_DrawArrow);
-DRAW_BUILTIN(F_DrawButton);
-DRAW_BUILTIN(F_DrawHealthbar);
-DRAW_BUILTIN(F_DrawPath);
-DRAW_BUILTIN(F_DrawPointColour);
-DRAW_BUILTIN(F_DrawLineColour);
-DRAW_BUILTIN(F_DrawLineWidthColour);
-DRAW_BUILTIN(F_DrawRectangleColour);
-DRAW_BUILTIN(F_DrawRoundRectColour);
-DRAW_BUILTIN(F_DrawRoundRectColourExt);
-DRAW_BUILTIN(F_DrawTriangleColour);
-DRAW_BUILTIN(F_DrawCircleColour);
-DRAW_BUILTIN(F_DrawEllipseColour);
-DRAW_BUILTIN(F_DrawSetCirclePrecision);
-
-DRAW_BUILTIN(F_DrawPrimitiveBegin);
-DRAW_BUILTIN(F_DrawPrimitiveBeginTexture);
-DRAW_BUILTIN(F_DrawPrimitiveEnd);
-DRAW_BUILTIN(F_DrawVertex);
-DRAW_BUILTIN(F_DrawVertexColour);
-DRAW_BUILTIN(F_DrawVertexTexture);
-DRAW_BUILTIN(F_DrawVertexTextureColour);
+BUILTIN(F_DrawPrimitiveBegin);
+BUILTIN(F_DrawPrimitiveBeginTexture);
+BUILTIN(F_DrawPrimitiveEnd);
+BUILTIN(F_DrawVertex);
+BUILTIN(F_DrawVertexColour);
+BUILTIN(F_DrawVertexTexture);
+BUILTIN(F_DrawVertexTextureColour);
 
 // The corner-id switch of the quad writers, for game shaders.
-DRAW_BUILTIN(F_ShaderEnableCornerId);
+BUILTIN(F_ShaderEnableCornerId);
 
-DRAW_BUILTIN(F_DrawGetPixel);
-DRAW_BUILTIN(F_DrawGetPixelExt);
+BUILTIN(F_DrawGetPixel);
+BUILTIN(F_DrawGetPixelExt);
 // The file name resolves inside the save area; the result is 1 when the
 // PNG file was written, else 0.
-DRAW_BUILTIN(F_ScreenSave);
-DRAW_BUILTIN(F_ScreenSavePart);
-
-#undef DRAW_BUILTIN
+BUILTIN(F_ScreenSave);
+BUILTIN(F_ScreenSavePart);
 
 // Saves the rectangle of the render area (clipped to it) as a PNG file with
 // every pixel opaque; true when the file was written.

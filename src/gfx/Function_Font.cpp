@@ -1,12 +1,12 @@
 // Font built-ins over the font table.
 #include "gfx/Function_Font.h"
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "data/Sprite.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
-#include "vm/Code_Function.h"
 
 static CFontLC* FontArg(RValue* args) { return Font_Get(TNGetInt32(args, 0)); }
 

@@ -6,52 +6,47 @@
 // Registered by the 3D family (gfx/Function_3D.h). Game thread only.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
-#define GPU_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-GPU_BUILTIN(F_GPUSetBlendEnable);
-GPU_BUILTIN(F_GPUSetZTestEnable);
-GPU_BUILTIN(F_GPUSetZFunc);
-GPU_BUILTIN(F_GPUSetZWriteEnable);
-GPU_BUILTIN(F_GPUSetFog);
-GPU_BUILTIN(F_GPUSetCullMode);
-GPU_BUILTIN(F_GPUSetBlendMode);
-GPU_BUILTIN(F_GPUSetBlendModeExt);
-GPU_BUILTIN(F_GPUSetBlendModeExtSepAlpha);
-GPU_BUILTIN(F_GPUSetColourWriteEnable);
-GPU_BUILTIN(F_GPUSetAlphaTestEnable);
-GPU_BUILTIN(F_GPUSetAlphaTestRef);
-GPU_BUILTIN(F_GPUSetAlphaTestFunc);
-GPU_BUILTIN(F_GPUSetTexFilter);
-GPU_BUILTIN(F_GPUSetTexFilterExt);
-GPU_BUILTIN(F_GPUSetTexRepeat);
-GPU_BUILTIN(F_GPUSetTexRepeatExt);
-GPU_BUILTIN(F_GPUGetBlendEnable);
-GPU_BUILTIN(F_GPUGetZTestEnable);
-GPU_BUILTIN(F_GPUGetZFunc);
-GPU_BUILTIN(F_GPUGetZWriteEnable);
-GPU_BUILTIN(F_GPUGetFog);
-GPU_BUILTIN(F_GPUGetCullMode);
-GPU_BUILTIN(F_GPUGetBlendMode);
-GPU_BUILTIN(F_GPUGetBlendModeExt);
-GPU_BUILTIN(F_GPUGetBlendModeExtSepAlpha);
-GPU_BUILTIN(F_GPUGetBlendModeSrc);
-GPU_BUILTIN(F_GPUGetBlendModeDest);
-GPU_BUILTIN(F_GPUGetBlendModeSrcAlpha);
-GPU_BUILTIN(F_GPUGetBlendModeDestAlpha);
-GPU_BUILTIN(F_GPUGetColourWriteEnable);
-GPU_BUILTIN(F_GPUGetAlphaTestEnable);
-GPU_BUILTIN(F_GPUGetAlphaTestRef);
-GPU_BUILTIN(F_GPUGetAlphaTestFunc);
-GPU_BUILTIN(F_GPUGetTexFilter);
-GPU_BUILTIN(F_GPUGetTexFilterExt);
-GPU_BUILTIN(F_GPUGetTexRepeat);
-GPU_BUILTIN(F_GPUGetTexRepeatExt);
-GPU_BUILTIN(F_GPUPushState);
-GPU_BUILTIN(F_GPUPopState);
-GPU_BUILTIN(F_GPUGetState);
-GPU_BUILTIN(F_GPUSetState);
-
-#undef GPU_BUILTIN
+BUILTIN(F_GPUSetBlendEnable);
+BUILTIN(F_GPUSetZTestEnable);
+BUILTIN(F_GPUSetZFunc);
+BUILTIN(F_GPUSetZWriteEnable);
+BUILTIN(F_GPUSetFog);
+BUILTIN(F_GPUSetCullMode);
+BUILTIN(F_GPUSetBlendMode);
+BUILTIN(F_GPUSetBlendModeExt);
+BUILTIN(F_GPUSetBlendModeExtSepAlpha);
+BUILTIN(F_GPUSetColourWriteEnable);
+BUILTIN(F_GPUSetAlphaTestEnable);
+BUILTIN(F_GPUSetAlphaTestRef);
+BUILTIN(F_GPUSetAlphaTestFunc);
+BUILTIN(F_GPUSetTexFilter);
+BUILTIN(F_GPUSetTexFilterExt);
+BUILTIN(F_GPUSetTexRepeat);
+BUILTIN(F_GPUSetTexRepeatExt);
+BUILTIN(F_GPUGetBlendEnable);
+BUILTIN(F_GPUGetZTestEnable);
+BUILTIN(F_GPUGetZFunc);
+BUILTIN(F_GPUGetZWriteEnable);
+BUILTIN(F_GPUGetFog);
+BUILTIN(F_GPUGetCullMode);
+BUILTIN(F_GPUGetBlendMode);
+BUILTIN(F_GPUGetBlendModeExt);
+BUILTIN(F_GPUGetBlendModeExtSepAlpha);
+BUILTIN(F_GPUGetBlendModeSrc);
+BUILTIN(F_GPUGetBlendModeDest);
+BUILTIN(F_GPUGetBlendModeSrcAlpha);
+BUILTIN(F_GPUGetBlendModeDestAlpha);
+BUILTIN(F_GPUGetColourWriteEnable);
+BUILTIN(F_GPUGetAlphaTestEnable);
+BUILTIN(F_GPUGetAlphaTestRef);
+BUILTIN(F_GPUGetAlphaTestFunc);
+BUILTIN(F_GPUGetTexFilter);
+BUILTIN(F_GPUGetTexFilterExt);
+BUILTIN(F_GPUGetTexRepeat);
+BUILTIN(F_GPUGetTexRepeatExt);
+BUILTIN(F_GPUPushState);
+BUILTIN(F_GPUPopState);
+BUILTIN(F_GPUGetState);
+BUILTIN(F_GPUSetState);

@@ -6,27 +6,22 @@
 // functions. The argument count is not checked. Game thread only.
 #pragma once
 
-struct RValue;
-struct CInstance;
-
-#define LIGHT_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+#include "core/Builtin.h"
 
 // colour
-LIGHT_BUILTIN(F_LightDefineAmbient);
+BUILTIN(F_LightDefineAmbient);
 // light, dx, dy, dz, colour
-LIGHT_BUILTIN(F_LightDefineDirection);
+BUILTIN(F_LightDefineDirection);
 // light, x, y, z, range, colour
-LIGHT_BUILTIN(F_LightDefinePoint);
+BUILTIN(F_LightDefinePoint);
 // light, enable
-LIGHT_BUILTIN(F_LightEnable);
+BUILTIN(F_LightEnable);
 // enable
-LIGHT_BUILTIN(F_SetLighting);
+BUILTIN(F_SetLighting);
 // Newer games only; draw_light_get checks its argument count.
-LIGHT_BUILTIN(F_LightGetAmbient);
-LIGHT_BUILTIN(F_LightGet);
-LIGHT_BUILTIN(F_GetLighting);
-
-#undef LIGHT_BUILTIN
+BUILTIN(F_LightGetAmbient);
+BUILTIN(F_LightGet);
+BUILTIN(F_GetLighting);
 
 // The script-side copy back to its start (tests, a new start-up).
 void ScriptLightState_Reset();

@@ -10,8 +10,7 @@
 
 #include <cstdint>
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
 const int MATRIX_STACK_SIZE = 51;
 
@@ -31,25 +30,21 @@ void MatrixStack_SetBase();
 // frustum_build (tests, a new start-up).
 void Matrix_ResetBuiltins();
 
-#define MATRIX_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-MATRIX_BUILTIN(F_MatrixGet);
-MATRIX_BUILTIN(F_MatrixSet);
-MATRIX_BUILTIN(F_MatrixBuildIdentity);
-MATRIX_BUILTIN(F_MatrixBuild);
-MATRIX_BUILTIN(F_MatrixBuildLookAt);
-MATRIX_BUILTIN(F_MatrixBuildProjectionOrtho);
-MATRIX_BUILTIN(F_MatrixBuildProjectionPerspective);
-MATRIX_BUILTIN(F_MatrixBuildProjectionPerspectiveFOV);
-MATRIX_BUILTIN(F_MatrixMultiply);
-MATRIX_BUILTIN(F_MatrixTransformVertex);
-MATRIX_BUILTIN(F_FrustumBuild);
-MATRIX_BUILTIN(F_FrustumTestSphere);
-MATRIX_BUILTIN(F_MatrixStackPush);
-MATRIX_BUILTIN(F_MatrixStackPop);
-MATRIX_BUILTIN(F_MatrixStackSet);
-MATRIX_BUILTIN(F_MatrixStackClear);
-MATRIX_BUILTIN(F_MatrixStackTop);
-MATRIX_BUILTIN(F_MatrixStackIsEmpty);
-
-#undef MATRIX_BUILTIN
+BUILTIN(F_MatrixGet);
+BUILTIN(F_MatrixSet);
+BUILTIN(F_MatrixBuildIdentity);
+BUILTIN(F_MatrixBuild);
+BUILTIN(F_MatrixBuildLookAt);
+BUILTIN(F_MatrixBuildProjectionOrtho);
+BUILTIN(F_MatrixBuildProjectionPerspective);
+BUILTIN(F_MatrixBuildProjectionPerspectiveFOV);
+BUILTIN(F_MatrixMultiply);
+BUILTIN(F_MatrixTransformVertex);
+BUILTIN(F_FrustumBuild);
+BUILTIN(F_FrustumTestSphere);
+BUILTIN(F_MatrixStackPush);
+BUILTIN(F_MatrixStackPop);
+BUILTIN(F_MatrixStackSet);
+BUILTIN(F_MatrixStackClear);
+BUILTIN(F_MatrixStackTop);
+BUILTIN(F_MatrixStackIsEmpty);

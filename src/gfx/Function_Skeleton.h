@@ -9,32 +9,27 @@
 // thread only.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
-#define SKELETON_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-SKELETON_BUILTIN(F_SkeletonAnimationSet);
-SKELETON_BUILTIN(F_SkeletonAnimationGet);  // one argument: the track, else track 0
-SKELETON_BUILTIN(F_SkeletonAnimationMix);
-SKELETON_BUILTIN(F_SkeletonAnimationSetExt);
-SKELETON_BUILTIN(F_SkeletonAnimationGetDuration);
-SKELETON_BUILTIN(F_SkeletonAnimationClear);
-SKELETON_BUILTIN(F_SkeletonSkinSet);
-SKELETON_BUILTIN(F_SkeletonSkinGet);
-SKELETON_BUILTIN(F_SkeletonAttachmentSet);
-SKELETON_BUILTIN(F_SkeletonAttachmentGet);
-SKELETON_BUILTIN(F_SkeletonAttachmentCreate);
-SKELETON_BUILTIN(F_SkeletonCollisionDrawSet);
-SKELETON_BUILTIN(F_SkeletonBoneDataGet);
-SKELETON_BUILTIN(F_SkeletonBoneDataSet);
-SKELETON_BUILTIN(F_SkeletonBoneStateGet);
-SKELETON_BUILTIN(F_SkeletonBoneStateSet);
-SKELETON_BUILTIN(F_DrawSkeleton);
-SKELETON_BUILTIN(F_DrawSkeletonTime);
-SKELETON_BUILTIN(F_DrawSkeletonCollision);
-SKELETON_BUILTIN(F_SkeletonAnimationList);
-SKELETON_BUILTIN(F_SkeletonSkinList);
-SKELETON_BUILTIN(F_SkeletonSlotData);
-
-#undef SKELETON_BUILTIN
+BUILTIN(F_SkeletonAnimationSet);
+BUILTIN(F_SkeletonAnimationGet);  // one argument: the track, else track 0
+BUILTIN(F_SkeletonAnimationMix);
+BUILTIN(F_SkeletonAnimationSetExt);
+BUILTIN(F_SkeletonAnimationGetDuration);
+BUILTIN(F_SkeletonAnimationClear);
+BUILTIN(F_SkeletonSkinSet);
+BUILTIN(F_SkeletonSkinGet);
+BUILTIN(F_SkeletonAttachmentSet);
+BUILTIN(F_SkeletonAttachmentGet);
+BUILTIN(F_SkeletonAttachmentCreate);
+BUILTIN(F_SkeletonCollisionDrawSet);
+BUILTIN(F_SkeletonBoneDataGet);
+BUILTIN(F_SkeletonBoneDataSet);
+BUILTIN(F_SkeletonBoneStateGet);
+BUILTIN(F_SkeletonBoneStateSet);
+BUILTIN(F_DrawSkeleton);
+BUILTIN(F_DrawSkeletonTime);
+BUILTIN(F_DrawSkeletonCollision);
+BUILTIN(F_SkeletonAnimationList);
+BUILTIN(F_SkeletonSkinList);
+BUILTIN(F_SkeletonSlotData);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/Builtin.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
@@ -19,23 +20,20 @@
 #include "gfx/Surface.h"
 #include "gfx/TBitmap.h"
 #include "room/Room.h"
-#include "vm/Code_Function.h"
 #include "world/CInstance.h"
-
-#define BUILTIN(name) static void name(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 
 static CSprite* SpriteArg(RValue* args, int index = 0) { return Sprite_Get(TNGetInt32(args, index)); }
 
 // Flags read as integers count when above 0.
 static bool Flag(RValue* args, int index) { return TNGetInt32(args, index) > 0; }
 
-BUILTIN(F_SpriteName)
+static BUILTIN(F_SpriteName)
 {
     (void)argc;
     RValue_SetString(result, Sprite_GetName(TNGetInt32(args, 0)));
 }
 
-BUILTIN(F_SpriteExists)
+static BUILTIN(F_SpriteExists)
 {
     (void)argc;
     RValue_SetReal(result, Sprite_Exists(TNGetInt32(args, 0)) ? 1 : 0);
@@ -43,7 +41,7 @@ BUILTIN(F_SpriteExists)
 
 // The queries answering -1 for a missing sprite.
 #define SPRITE_QUERY(name, expression)                    \
-    BUILTIN(name)                                         \
+    static BUILTIN(name)                                  \
     {                                                     \
         (void)argc;                                       \
         const CSprite* sprite = SpriteArg(args);          \
@@ -67,7 +65,7 @@ SPRITE_QUERY(F_SpriteGetPrecise, sprite->precise ? 1 : 0)
 
 #undef SPRITE_QUERY
 
-BUILTIN(F_SpriteCollisionMask)
+static BUILTIN(F_SpriteCollisionMask)
 {
     (void)argc;
     CSprite* sprite = SpriteArg(args);
@@ -83,7 +81,7 @@ BUILTIN(F_SpriteCollisionMask)
 }
 
 // Does nothing; the result stays 0.
-BUILTIN(F_SpriteNothing)
+static BUILTIN(F_SpriteNothing)
 {
     (void)result;
     (void)argc;
@@ -112,7 +110,7 @@ static void ChangeSprite(RValue* args, bool (*change)(CSprite* sprite, RValue* a
     if (sprite != nullptr && change(sprite, args)) MarkUsers(index);
 }
 
-BUILTIN(F_SpriteSetOffset)
+static BUILTIN(F_SpriteSetOffset)
 {
     (void)argc;
     (void)result;
@@ -123,7 +121,7 @@ BUILTIN(F_SpriteSetOffset)
     });
 }
 
-BUILTIN(F_SpriteSetBBoxMode)
+static BUILTIN(F_SpriteSetBBoxMode)
 {
     (void)argc;
     (void)result;
@@ -133,7 +131,7 @@ BUILTIN(F_SpriteSetBBoxMode)
     });
 }
 
-BUILTIN(F_SpriteSetBBox)
+static BUILTIN(F_SpriteSetBBox)
 {
     (void)argc;
     (void)result;
@@ -143,7 +141,7 @@ BUILTIN(F_SpriteSetBBox)
     });
 }
 
-BUILTIN(F_SpriteSetPrecise)
+static BUILTIN(F_SpriteSetPrecise)
 {
     (void)argc;
     (void)result;
@@ -159,7 +157,7 @@ BUILTIN(F_SpriteSetPrecise)
     });
 }
 
-BUILTIN(F_SpriteSetAlphaFromSprite)
+static BUILTIN(F_SpriteSetAlphaFromSprite)
 {
     (void)argc;
     (void)result;
@@ -179,7 +177,7 @@ BUILTIN(F_SpriteSetAlphaFromSprite)
     }
 }
 
-BUILTIN(F_SpriteAdd)
+static BUILTIN(F_SpriteAdd)
 {
     const char* name = TNGetString(args, 0);
     int frames = TNGetInt32(args, 1);
@@ -239,8 +237,8 @@ static void CreateFromGrab(RValue* result, int argc, RValue* args, bool fromSurf
     delete image;
 }
 
-BUILTIN(F_SpriteCreateFromScreen) { CreateFromGrab(result, argc, args, false); }
-BUILTIN(F_SpriteCreateFromSurface) { CreateFromGrab(result, argc, args, true); }
+static BUILTIN(F_SpriteCreateFromScreen) { CreateFromGrab(result, argc, args, false); }
+static BUILTIN(F_SpriteCreateFromSurface) { CreateFromGrab(result, argc, args, true); }
 
 // sprite_add_from_screen and sprite_add_from_surface: a new frame. The older
 // forms have no remove-back and smooth arguments: they keep the grab's alpha.
@@ -264,19 +262,19 @@ static void AddFrameFromGrab(int argc, RValue* args, bool fromSurface)
     delete image;
 }
 
-BUILTIN(F_SpriteAddFromScreen)
+static BUILTIN(F_SpriteAddFromScreen)
 {
     (void)result;
     AddFrameFromGrab(argc, args, false);
 }
 
-BUILTIN(F_SpriteAddFromSurface)
+static BUILTIN(F_SpriteAddFromSurface)
 {
     (void)result;
     AddFrameFromGrab(argc, args, true);
 }
 
-BUILTIN(F_SpriteReplace)
+static BUILTIN(F_SpriteReplace)
 {
     int index = TNGetInt32(args, 0);
     if (!Sprite_Exists(index)) {
@@ -296,7 +294,7 @@ BUILTIN(F_SpriteReplace)
     RValue_SetReal(result, replaced ? 1 : 0);
 }
 
-BUILTIN(F_SpriteUnsupported)
+static BUILTIN(F_SpriteUnsupported)
 {
     (void)argc;
     (void)args;
@@ -304,14 +302,14 @@ BUILTIN(F_SpriteUnsupported)
     RValue_SetReal(result, -1);
 }
 
-BUILTIN(F_SpriteAddAlpha)
+static BUILTIN(F_SpriteAddAlpha)
 {
     (void)argc;
     RValue_SetReal(result, Sprite_AddAlpha(TNGetString(args, 0), TNGetInt32(args, 1), Flag(args, 2),
                                            TNGetBool(args, 3), TNGetInt32(args, 4), TNGetInt32(args, 5)));
 }
 
-BUILTIN(F_SpriteReplaceAlpha)
+static BUILTIN(F_SpriteReplaceAlpha)
 {
     (void)argc;
     int index = TNGetInt32(args, 0);
@@ -324,14 +322,14 @@ BUILTIN(F_SpriteReplaceAlpha)
     RValue_SetReal(result, replaced ? 1 : 0);
 }
 
-BUILTIN(F_SpriteDelete)
+static BUILTIN(F_SpriteDelete)
 {
     (void)argc;
     int index = TNGetInt32(args, 0);
     RValue_SetReal(result, Sprite_Exists(index) ? (Sprite_Delete(index) ? 1 : 0) : -1);
 }
 
-BUILTIN(F_SpriteDuplicate)
+static BUILTIN(F_SpriteDuplicate)
 {
     (void)argc;
     const CSprite* sprite = SpriteArg(args);
@@ -376,7 +374,7 @@ static bool KindsAllowed(const CSprite* destination, const CSprite* source, cons
     return true;
 }
 
-BUILTIN(F_SpriteAssign)
+static BUILTIN(F_SpriteAssign)
 {
     (void)argc;
     (void)result;
@@ -388,7 +386,7 @@ BUILTIN(F_SpriteAssign)
     if (!Sprite_Assign(destination, source)) Error_Report("Error assigning a sprite.", 0);
 }
 
-BUILTIN(F_SpriteMerge)
+static BUILTIN(F_SpriteMerge)
 {
     (void)argc;
     (void)result;
@@ -412,7 +410,7 @@ static bool WriteImage(const char* name, IBitmap* image, int width, int height)
 }
 
 // sprite_save and sprite_save_strip answer 1 when the file was written.
-BUILTIN(F_SpriteSave)
+static BUILTIN(F_SpriteSave)
 {
     (void)argc;
     const CSprite* sprite = SpriteArg(args);
@@ -430,7 +428,7 @@ BUILTIN(F_SpriteSave)
     RValue_SetReal(result, WriteImage(name, image, sprite->width, sprite->height) ? 1 : 0);
 }
 
-BUILTIN(F_SpriteSaveStrip)
+static BUILTIN(F_SpriteSaveStrip)
 {
     (void)argc;
     const CSprite* sprite = SpriteArg(args);
@@ -523,25 +521,25 @@ double Resource_PrefetchArray(const RValue* argument, const char* verb, bool (*v
     return 0;
 }
 
-BUILTIN(F_SpritePrefetch)
+static BUILTIN(F_SpritePrefetch)
 {
     (void)argc;
     RValue_SetReal(result, TouchSprite(TNGetInt32(args, 0), false, "sprite_prefetch") ? 0 : -1);
 }
 
-BUILTIN(F_SpritePrefetchMulti)
+static BUILTIN(F_SpritePrefetchMulti)
 {
     (void)argc;
     RValue_SetReal(result, Resource_PrefetchArray(&args[0], "sprite_prefetch_multi", PrefetchListed));
 }
 
-BUILTIN(F_SpriteFlush)
+static BUILTIN(F_SpriteFlush)
 {
     (void)argc;
     RValue_SetReal(result, TouchSprite(TNGetInt32(args, 0), true, "sprite_flush") ? 0 : -1);
 }
 
-BUILTIN(F_SpriteFlushMulti)
+static BUILTIN(F_SpriteFlushMulti)
 {
     (void)argc;
     RValue_SetReal(result, Resource_PrefetchArray(&args[0], "sprite_flush_multi", FlushListed));

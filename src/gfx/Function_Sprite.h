@@ -5,7 +5,7 @@
 // (the registration by form and the walk of index arrays). Game thread only.
 #pragma once
 
-#include "vm/Code_Function.h"
+#include "core/Builtin.h"
 
 // Registers the family in its order: the older forms when the format word is
 // below 800, else the newer ones.

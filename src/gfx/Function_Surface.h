@@ -6,39 +6,34 @@
 // Game thread only, GL context current.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
-#define SURFACE_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-SURFACE_BUILTIN(F_SurfaceCreate);
-SURFACE_BUILTIN(F_SurfaceCreateExt);
-SURFACE_BUILTIN(F_SurfaceCreateSpecial);
-SURFACE_BUILTIN(F_SurfaceResize);
-SURFACE_BUILTIN(F_SurfaceFree);
-SURFACE_BUILTIN(F_SurfaceExists);
-SURFACE_BUILTIN(F_SurfaceGetWidth);
-SURFACE_BUILTIN(F_SurfaceGetHeight);
-SURFACE_BUILTIN(F_SurfaceGetTexture);
-SURFACE_BUILTIN(F_SurfaceSetTarget);
-SURFACE_BUILTIN(F_SurfaceSetTargetExt);
-SURFACE_BUILTIN(F_SurfaceResetTarget);
-SURFACE_BUILTIN(F_DrawSurface);
-SURFACE_BUILTIN(F_DrawSurfaceExt);
-SURFACE_BUILTIN(F_DrawSurfaceStretched);
-SURFACE_BUILTIN(F_DrawSurfaceStretchedExt);
-SURFACE_BUILTIN(F_DrawSurfacePart);
-SURFACE_BUILTIN(F_DrawSurfacePartExt);
-SURFACE_BUILTIN(F_DrawSurfaceGeneral);
-SURFACE_BUILTIN(F_DrawSurfaceTiled);
-SURFACE_BUILTIN(F_DrawSurfaceTiledExt);
+BUILTIN(F_SurfaceCreate);
+BUILTIN(F_SurfaceCreateExt);
+BUILTIN(F_SurfaceCreateSpecial);
+BUILTIN(F_SurfaceResize);
+BUILTIN(F_SurfaceFree);
+BUILTIN(F_SurfaceExists);
+BUILTIN(F_SurfaceGetWidth);
+BUILTIN(F_SurfaceGetHeight);
+BUILTIN(F_SurfaceGetTexture);
+BUILTIN(F_SurfaceSetTarget);
+BUILTIN(F_SurfaceSetTargetExt);
+BUILTIN(F_SurfaceResetTarget);
+BUILTIN(F_DrawSurface);
+BUILTIN(F_DrawSurfaceExt);
+BUILTIN(F_DrawSurfaceStretched);
+BUILTIN(F_DrawSurfaceStretchedExt);
+BUILTIN(F_DrawSurfacePart);
+BUILTIN(F_DrawSurfacePartExt);
+BUILTIN(F_DrawSurfaceGeneral);
+BUILTIN(F_DrawSurfaceTiled);
+BUILTIN(F_DrawSurfaceTiledExt);
 // The file name resolves inside the save area; the result is 1 when the
 // PNG file was written, else 0.
-SURFACE_BUILTIN(F_SurfaceSave);
-SURFACE_BUILTIN(F_SurfaceSavePart);
-SURFACE_BUILTIN(F_SurfaceGetPixel);
-SURFACE_BUILTIN(F_SurfaceGetPixelExt);
-SURFACE_BUILTIN(F_SurfaceCopy);
-SURFACE_BUILTIN(F_SurfaceCopyPart);
-
-#undef SURFACE_BUILTIN
+BUILTIN(F_SurfaceSave);
+BUILTIN(F_SurfaceSavePart);
+BUILTIN(F_SurfaceGetPixel);
+BUILTIN(F_SurfaceGetPixelExt);
+BUILTIN(F_SurfaceCopy);
+BUILTIN(F_SurfaceCopyPart);

@@ -3,10 +3,10 @@
 // own business (ignored, or the fixed point (0, 0, 1) for reads).
 #include "load/Function_Path.h"
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "data/Path.h"
-#include "vm/Code_Function.h"
 
 static CPath* PathArg(RValue* args) { return Path_Get(TNGetInt32(args, 0)); }
 

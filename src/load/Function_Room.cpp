@@ -3,12 +3,12 @@
 // is entered again; a missing room or slot changes nothing.
 #include "load/Function_Room.h"
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/Background.h"
 #include "room/Room.h"
-#include "vm/Code_Function.h"
 
 static CRoom* RoomArg(RValue* args) { return Room_Data(TNGetInt32(args, 0)); }
 

@@ -2,10 +2,10 @@
 // nothing.
 #include "load/Function_TimeLine.h"
 
+#include "core/Builtin.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "vm/Code_Function.h"
 #include "world/TimeLine.h"
 
 void F_TimeLineName(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/Builtin.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
@@ -20,7 +21,6 @@
 #include "data/Background.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
-#include "vm/Code_Function.h"
 #include "world/CInstance.h"
 
 namespace {

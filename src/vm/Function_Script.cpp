@@ -3,10 +3,10 @@
 // copies it was given.
 #include "vm/Function_Script.h"
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "vm/Code_Function.h"
 #include "vm/JS_Function.h"
 #include "vm/Script.h"
 #include "vm/TNObjectBase.h"

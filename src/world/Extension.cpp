@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Builtin.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/LoadSave.h"
@@ -16,7 +17,6 @@
 #include "data/ChunkReader.h"
 #include "data/Extension_Class.h"
 #include "vm/Code_Constant.h"
-#include "vm/Code_Function.h"
 #include "vm/Script.h"
 #include "world/CInstance.h"
 #include "world/External.h"

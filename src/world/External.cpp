@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "vm/Code_Function.h"
 
 bool External_CallsSuppressed;
 

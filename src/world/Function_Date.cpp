@@ -9,9 +9,9 @@
 #include <ctime>
 #include <locale.h>
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "vm/Code_Function.h"
 
 static bool g_localTime = true;
 

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "core/Builtin.h"
 #include "core/RValue.h"
 #include "core/Timing.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "room/Room.h"
-#include "vm/Code_Function.h"
 #include "vm/TNObjectBase.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"

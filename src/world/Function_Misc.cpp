@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/Builtin.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/FrameTimer.h"
@@ -14,7 +15,6 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "world/External.h"
-#include "vm/Code_Function.h"
 #include "vm/Code_Variable.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VariableAccess.h"

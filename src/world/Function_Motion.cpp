@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "data/Path.h"
 #include "room/Room.h"
-#include "vm/Code_Function.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Command_Collision.h"

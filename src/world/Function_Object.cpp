@@ -2,10 +2,10 @@
 // result of its row and changes nothing.
 #include "world/Function_Object.h"
 
+#include "core/Builtin.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "vm/Code_Function.h"
 #include "world/CObject.h"
 #include "world/Events.h"
 
