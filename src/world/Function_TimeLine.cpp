@@ -1,6 +1,6 @@
 // Timeline built-ins over the timeline table; a missing timeline changes
 // nothing.
-#include "load/Function_TimeLine.h"
+#include "world/Function_TimeLine.h"
 
 #include "core/Builtin.h"
 #include "core/Console.h"

@@ -1,4 +1,4 @@
-#include "load/Function_Room.h"
+#include "room/Function_Room.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Path built-ins over the path table. A missing path gives the result of
 // its row and changes nothing; point indices out of range are the path's
 // own business (ignored, or the fixed point (0, 0, 1) for reads).
-#include "load/Function_Path.h"
+#include "data/Function_Path.h"
 
 #include "core/Builtin.h"
 #include "core/Error.h"

@@ -1,4 +1,4 @@
-#include "load/Function_TimeLine.h"
+#include "world/Function_TimeLine.h"
 
 #include <gtest/gtest.h>
 

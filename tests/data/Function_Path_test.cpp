@@ -1,4 +1,4 @@
-#include "load/Function_Path.h"
+#include "data/Function_Path.h"
 
 #include <gtest/gtest.h>
 

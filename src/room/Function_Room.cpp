@@ -1,7 +1,7 @@
 // Room built-ins over the room table. They change the stored room that a
 // room is started from, so a room already running keeps what it has until it
 // is entered again; a missing room or slot changes nothing.
-#include "load/Function_Room.h"
+#include "room/Function_Room.h"
 
 #include "core/Builtin.h"
 #include "core/Error.h"
