@@ -4,6 +4,7 @@
 // damaged block must be refused, never read or written outside its arrays.
 #include "data/Sprite.h"
 #include "data/Sprite_Vector.h"
+#include "draw/Sprite_VectorDraw.h"
 #include "fuzz/FuzzTarget.h"
 #include "gfx/Function_Display.h"
 #include "gfx/Graphics_Texture.h"
@@ -30,7 +31,7 @@ LC_FUZZ_TARGET(vector_block)
         Sprite_VectorAntialias = 1;
         int frames = sprite.frameCount < 4 ? sprite.frameCount : 4;
         for (int f = -1; f < frames; f++) {
-            sprite.DrawVector(f, 0xFFFFFF, 1, 2, 10, 20, 1.5f, -2, 30, 0.5f);
+            Sprite_DrawVector(&sprite, f, 0xFFFFFF, 1, 2, 10, 20, 1.5f, -2, 30, 0.5f);
             VertexBatch_Reset();
         }
         Sprite_VectorAntialias = 0;

@@ -23,7 +23,6 @@ struct CSkeletonSprite;
 struct FormChunk;
 struct TPageEntry;
 struct VectorBitmapSource;
-struct VectorDisplayObject;
 struct VectorItem;
 struct VectorTimeline;
 
@@ -143,17 +142,6 @@ public:
     // count run-length masks of width x height (blocks[i] of lengths[i]
     // bytes); made only for a precise sprite.
     void LoadVectorMasks(const uint8_t* const* blocks, const uint32_t* lengths, int count);
-    // Drawing a frame of a vector sprite (defined in draw/Sprite_VectorDraw.cpp); colour
-    // 0xBBGGRR, alpha 0..1, angle in degrees.
-    void DrawVector(int frame, uint32_t colour, float xorigin, float yorigin, float x, float y, float xscale,
-                    float yscale, float angle, float alpha) const;
-    void DrawVectorTiled(int frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
-                         float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
-                         float alpha) const;
-    // One display object's triangles; the number emitted.
-    int DrawVectorObject(const VectorDisplayObject* object, const float* spriteMatrix, const float* gradientMatrix,
-                         const int32_t* colour, const int32_t* fringeColour, bool fringe) const;
-
     void CreateTextures();
     void CreatePageEntries();
     // The frame's page entry (as an address) or texture id; -1 for a vector

@@ -8,6 +8,7 @@
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
+#include "draw/Sprite_VectorDraw.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_TextureDraw.h"
@@ -62,8 +63,8 @@ void Sprite_Draw(const CSprite* sprite, int frame, uint32_t colour, float x, flo
         if (Culled(r, r, x, y)) return;
     }
     if (sprite->kind == SPRITE_VECTOR) {
-        sprite->DrawVector(frame, colour, (float)sprite->xOrigin, (float)sprite->yOrigin, x, y, xscale, yscale, angle,
-                           alpha);
+        Sprite_DrawVector(sprite, frame, colour, (float)sprite->xOrigin, (float)sprite->yOrigin, x, y, xscale, yscale,
+                          angle, alpha);
         return;
     }
     if (sprite->kind == SPRITE_SKELETON) {
@@ -90,7 +91,7 @@ void Sprite_DrawSimple(const CSprite* sprite, int frame, float x, float y)
         if (Culled(r, r, x, y)) return;
     }
     if (sprite->kind == SPRITE_VECTOR) {
-        sprite->DrawVector(frame, 0xFFFFFFFF, (float)sprite->xOrigin, (float)sprite->yOrigin, x, y, 1, 1, 0, 1);
+        Sprite_DrawVector(sprite, frame, 0xFFFFFFFF, (float)sprite->xOrigin, (float)sprite->yOrigin, x, y, 1, 1, 0, 1);
         return;
     }
     if (sprite->kind == SPRITE_SKELETON) {
@@ -117,7 +118,7 @@ void Sprite_DrawStretched(const CSprite* sprite, int frame, uint32_t colour, flo
     if (sprite->frameCount < 1 || h <= 0.0f || w <= 0.0f || sprite->width < 1 || sprite->height < 1) return;
     float xscale = w / (float)sprite->width, yscale = h / (float)sprite->height;
     if (sprite->kind == SPRITE_VECTOR) {
-        sprite->DrawVector(frame, colour, 0, 0, x, y, xscale, yscale, 0, alpha);
+        Sprite_DrawVector(sprite, frame, colour, 0, 0, x, y, xscale, yscale, 0, alpha);
         return;
     }
     if (sprite->kind != SPRITE_BITMAP) return;
@@ -162,8 +163,8 @@ void Sprite_DrawTiled(const CSprite* sprite, int frame, bool htiled, bool vtiled
 {
     if (sprite->frameCount < 1) return;
     if (sprite->kind == SPRITE_VECTOR) {
-        sprite->DrawVectorTiled(frame, htiled, vtiled, colour, x, y, xscale, yscale, areaLeft, areaTop, areaWidth,
-                                areaHeight, alpha);
+        Sprite_DrawVectorTiled(sprite, frame, htiled, vtiled, colour, x, y, xscale, yscale, areaLeft, areaTop,
+                               areaWidth, areaHeight, alpha);
         return;
     }
     if (sprite->kind != SPRITE_BITMAP) return;

@@ -1,9 +1,8 @@
 // Sprite drawing: the entry points that pick the frame, cull sprites wholly
 // outside the local view bounds and hand the frame to the graphics core's
-// page-entry or texture drawers, to the vector drawer (CSprite::DrawVector,
-// draw/Sprite_VectorDraw.cpp) or to the skeleton glue (plainly, transformed
-// and simply only). Colours are 0xBBGGRR, alpha 0..1, angles in degrees.
-// Game thread only.
+// page-entry or texture drawers, to the vector drawer (draw/Sprite_VectorDraw.h)
+// or to the skeleton glue (plainly, transformed and simply only). Colours are
+// 0xBBGGRR, alpha 0..1, angles in degrees. Game thread only.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 // static scratch arrays and the triangles straight into the vertex batch: a
 // draw allocates nothing. Indices were checked at load (data/Sprite_Vector.h);
 // item, style and colour indices are checked here.
+#include "draw/Sprite_VectorDraw.h"
+
 #include <cmath>
 
 #include "data/Sprite.h"
@@ -217,16 +219,15 @@ void SetStencil(int32_t function, int32_t pass, int32_t colourWrite, int32_t zWr
     GR_SetRenderState(&g_GPUState, RS_ZWRITEENABLE, zWrite);
 }
 
-}  // namespace
-
-int CSprite::DrawVectorObject(const VectorDisplayObject* object, const float* spriteMatrix,
-                              const float* gradientMatrix, const int32_t* colour, const int32_t* fringeColour,
-                              bool fringe) const
+// One display object's triangles; the number emitted.
+int DrawVectorObject(const CSprite* sprite, const VectorDisplayObject* object, const float* spriteMatrix,
+                     const float* gradientMatrix, const int32_t* colour, const int32_t* fringeColour, bool fringe)
 {
+    const VectorItem* vectorItems = sprite->vectorItems;
     float combined[16];
     Matrix_Multiply(combined, object->matrix, spriteMatrix);
     float factor = fringe ? FringeFactor(combined) : 1.0f;
-    if (object->visible == 0 || object->item < 0 || object->item >= vectorItemCount) return 0;
+    if (object->visible == 0 || object->item < 0 || object->item >= sprite->vectorItemCount) return 0;
     const VectorItem* item = &vectorItems[object->item];
     if (item->type != VECTOR_ITEM_SHAPE) return 0;
     int triangles = 0;
@@ -292,11 +293,13 @@ int CSprite::DrawVectorObject(const VectorDisplayObject* object, const float* sp
     return triangles;
 }
 
-void CSprite::DrawVector(int frame, uint32_t colour, float xorigin, float yorigin, float x, float y, float xscale,
-                         float yscale, float angle, float alpha) const
+}  // namespace
+
+void Sprite_DrawVector(const CSprite* sprite, int frame, uint32_t colour, float xorigin, float yorigin, float x,
+                       float y, float xscale, float yscale, float angle, float alpha)
 {
-    const VectorTimeline* timeline = vectorTimeline;
-    if (vectorItems == nullptr || timeline == nullptr || timeline->frameCount < 1) return;
+    const VectorTimeline* timeline = sprite->vectorTimeline;
+    if (sprite->vectorItems == nullptr || timeline == nullptr || timeline->frameCount < 1) return;
     GPUState* state = &g_GPUState;
     const int32_t savedU = GR_GetSamplerState(state, 0, SS_ADDRESSU), savedV = GR_GetSamplerState(state, 0, SS_ADDRESSV);
     const int32_t savedRef = GR_GetRenderState(state, RS_STENCILREF);
@@ -341,7 +344,7 @@ void CSprite::DrawVector(int frame, uint32_t colour, float xorigin, float yorigi
     // Draws a mask again, decrementing where it covers, and takes it off.
     auto popMask = [&](int at) {
         SetStencil(CMP_ALWAYS, STENCIL_DECR, 0, 0);
-        DrawVectorObject(masks[at], spriteMatrix, gradientMatrix, tint, fringeTint, false);
+        DrawVectorObject(sprite, masks[at], spriteMatrix, gradientMatrix, tint, fringeTint, false);
         n--;
         GR_SetRenderState(state, RS_STENCILREF, n);
         SetStencil(CMP_EQUAL, STENCIL_KEEP, savedColourWrite, savedZWrite);
@@ -365,7 +368,7 @@ void CSprite::DrawVector(int frame, uint32_t colour, float xorigin, float yorigi
             SetStencil(CMP_ALWAYS, STENCIL_INCR, 0, 0);
         }
         if (n == 0) GR_SetRenderState(state, RS_STENCILENABLE, 0);
-        DrawVectorObject(object, spriteMatrix, gradientMatrix, tint, fringeTint, !isMask && antialias);
+        DrawVectorObject(sprite, object, spriteMatrix, gradientMatrix, tint, fringeTint, !isMask && antialias);
         if (isMask) {
             GR_SetRenderState(state, RS_STENCILREF, n);
             SetStencil(CMP_EQUAL, STENCIL_KEEP, savedColourWrite, savedZWrite);
@@ -373,7 +376,9 @@ void CSprite::DrawVector(int frame, uint32_t colour, float xorigin, float yorigi
     }
     if (n > 0) {
         SetStencil(CMP_ALWAYS, STENCIL_DECR, 0, 0);
-        for (int k = 0; k < n; k++) DrawVectorObject(masks[k], spriteMatrix, gradientMatrix, tint, fringeTint, false);
+        for (int k = 0; k < n; k++) {
+            DrawVectorObject(sprite, masks[k], spriteMatrix, gradientMatrix, tint, fringeTint, false);
+        }
     }
 
     GR_SetSamplerState(state, 0, SS_ADDRESSU, savedU);
@@ -386,13 +391,13 @@ void CSprite::DrawVector(int frame, uint32_t colour, float xorigin, float yorigi
     GR_SetRenderState(state, RS_ZWRITEENABLE, savedZWrite);
 }
 
-void CSprite::DrawVectorTiled(int frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
-                              float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
-                              float alpha) const
+void Sprite_DrawVectorTiled(const CSprite* sprite, int frame, bool htiled, bool vtiled, uint32_t colour, float x,
+                            float y, float xscale, float yscale, float areaLeft, float areaTop, float areaWidth,
+                            float areaHeight, float alpha)
 {
     if (xscale == 0.0f || yscale == 0.0f) return;
-    float tw = (float)width * fabsf(xscale), th = (float)height * fabsf(yscale);
-    float ox = (float)xOrigin * xscale, oy = (float)yOrigin * yscale;
+    float tw = (float)sprite->width * fabsf(xscale), th = (float)sprite->height * fabsf(yscale);
+    float ox = (float)sprite->xOrigin * xscale, oy = (float)sprite->yOrigin * yscale;
     if (ox < 0.0f) ox += tw;
     if (oy < 0.0f) oy += th;
     // The first tile's position along one axis: at or left of the area's start.
@@ -408,8 +413,8 @@ void CSprite::DrawVectorTiled(int frame, bool htiled, bool vtiled, uint32_t colo
     int rows = vtiled ? TileCount(areaHeight, th) : 1;
     for (int j = 0; j < rows; j++) {
         for (int i = 0; i < columns; i++) {
-            DrawVector(frame, colour, (float)xOrigin, (float)yOrigin, sx + tw * (float)i, sy + th * (float)j, xscale,
-                       yscale, 0.0f, alpha);
+            Sprite_DrawVector(sprite, frame, colour, (float)sprite->xOrigin, (float)sprite->yOrigin,
+                              sx + tw * (float)i, sy + th * (float)j, xscale, yscale, 0.0f, alpha);
         }
     }
 }

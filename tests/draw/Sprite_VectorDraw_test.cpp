@@ -7,6 +7,7 @@
 #include "data/Sprite.h"
 #include "data/Sprite_Vector.h"
 #include "draw/Sprite_Draw.h"
+#include "draw/Sprite_VectorDraw.h"
 #include "gamebuild/VectorBlock.h"
 #include "gfx/Function_Display.h"
 #include "gfx/GPUState.h"
@@ -92,7 +93,7 @@ protected:
     void Draw(float x, float y, float xscale = 1, float yscale = 1, float angle = 0, float xorigin = 0,
               float yorigin = 0, int frame = 0)
     {
-        sprite_.DrawVector(frame, 0xFFFFFF, xorigin, yorigin, x, y, xscale, yscale, angle, 1.0f);
+        Sprite_DrawVector(&sprite_, frame, 0xFFFFFF, xorigin, yorigin, x, y, xscale, yscale, angle, 1.0f);
         VertexBatch_Flush();
     }
 
@@ -192,7 +193,7 @@ TEST_F(VectorDrawTest, ColourTransformAndTintGiveEachChannel)
         std::copy(c.multiply, c.multiply + 4, object.multiply);
         std::copy(c.add, c.add + 4, object.add);
         Load(OneFrame({Rectangle(c.fill, 0, 0, 10, 10)}, {object}));
-        sprite_.DrawVector(0, c.tint, 0, 0, 10, 10, 1, 1, 0, 1.0f);
+        Sprite_DrawVector(&sprite_, 0, c.tint, 0, 0, 10, 10, 1, 1, 0, 1.0f);
         VertexBatch_Flush();
         EXPECT_EQ(GLTest_ScreenPixel(15, 15), c.expected);
     }
@@ -347,7 +348,7 @@ TEST_F(VectorDrawTest, FringeOnlyWithTheAntiAliasingSwitch)
         SCOPED_TRACE(on ? "on" : "off");
         Sprite_VectorAntialias = on;
         GR_Clear(BLACK, 0, 3, 1.0f);
-        sprite_.DrawVector(0, 0xFFFFFF, 0, 0, 20, 20, 1, 1, 0, 1.0f);
+        Sprite_DrawVector(&sprite_, 0, 0xFFFFFF, 0, 0, 20, 20, 1, 1, 0, 1.0f);
         EXPECT_EQ(g_VertexBatch.count, on ? 6 + 4 * 6 : 6);
         VertexBatch_Flush();
         EXPECT_EQ(GLTest_ScreenPixel(25, 25), RED);
@@ -445,7 +446,7 @@ TEST_F(VectorDrawTest, IndicesOutsideTheirArraysDrawNothingOfThatPart)
         c.damage(block);
         Load(block);
         VertexBatch_Reset();
-        sprite_.DrawVector(0, 0xFFFFFF, 0, 0, 10, 10, 1, 1, 0, 1.0f);
+        Sprite_DrawVector(&sprite_, 0, 0xFFFFFF, 0, 0, 10, 10, 1, 1, 0, 1.0f);
         EXPECT_EQ(g_VertexBatch.count, 0);
     }
 }
