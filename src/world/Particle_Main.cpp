@@ -1,6 +1,7 @@
 // Particle types, systems, emitters and the step: see the header.
 #include "world/Particle_Main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -454,10 +455,32 @@ static void Particle_Setup(const CParticleType* t, int typeIndex, CParticle* p, 
     p->seed = (int32_t)Random_Int(100000);
 }
 
-static void GrowParticles(CParticleSystem* system, int capacity)
+// Live particles one system may hold: a request past it makes what fits.
+static const int PARTICLE_LIMIT = 1000000;
+
+// Room for count more particles in one growth, the capacity rounded up in
+// steps; how many fit, 0 when the memory is refused.
+static int ReserveParticles(CParticleSystem* system, int count, int step, const char* caller)
 {
-    system->particles = (CParticle*)MEMORY_REALLOC(system->particles, sizeof(CParticle) * (size_t)capacity);
+    int room = PARTICLE_LIMIT - system->liveCount;
+    if (count > room) {
+        dbg_csol->Output("%s :: a particle system holds at most %d particles\n", caller, PARTICLE_LIMIT);
+        count = room;
+    }
+    if (count <= 0) return 0;
+    int needed = system->liveCount + count;
+    if (needed <= system->particleCapacity) return count;
+    int64_t steps = ((int64_t)needed - system->particleCapacity + step - 1) / step;
+    int capacity = (int)std::min<int64_t>(system->particleCapacity + steps * step, PARTICLE_LIMIT);
+    capacity = std::max(capacity, needed);
+    auto* grown = (CParticle*)MEMORY_REALLOC(system->particles, sizeof(CParticle) * (size_t)capacity);
+    if (grown == nullptr) {
+        dbg_csol->Output("%s :: out of memory for %d particles\n", caller, needed);
+        return 0;
+    }
+    system->particles = grown;
     system->particleCapacity = capacity;
+    return count;
 }
 
 // Appends count particles; the first new index, or -1 when nothing was made.
@@ -474,9 +497,10 @@ static int CreateParticles(int index, int type, int count, float x, float y)
         return -1;
     }
     if (count < 1) return -1;
+    count = ReserveParticles(system, count, 100, "part_particles_create");
+    if (count == 0) return -1;
     int first = system->liveCount;
     for (int i = 0; i < count; i++) {
-        if (system->liveCount >= system->particleCapacity) GrowParticles(system, system->liveCount + 100);
         CParticle* particle = &system->particles[system->liveCount++];
         memset(particle, 0, sizeof(CParticle));
         Particle_Setup(record, type, particle, x, y);
@@ -603,7 +627,7 @@ void ParticleEmitter_Burst(int index, int emitter, int type, int number)
         number = 1;
     }
     CParticleSystem* system = ParticleSystems.items[index];
-    if (system->particleCapacity <= system->liveCount + number) GrowParticles(system, system->liveCount + number);
+    number = ReserveParticles(system, number, 1, "part_emitter_burst");
     for (int made = 0; made < number;) {
         // Read again each time: a particle made for a bad type prints and
         // leaves the emitter where it was.

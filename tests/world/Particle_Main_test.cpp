@@ -129,6 +129,32 @@ TEST_F(ParticleTest, CreatingGrowsByAHundredAndRefusesBadIndices)
     EXPECT_EQ(ParticleSystem_Get(s)->particleCapacity, 0);
 }
 
+// Requests for more particles than a system holds make what fits, whether
+// made directly or by a burst, and the count never wraps.
+TEST_F(ParticleTest, ASystemHoldsAMillionParticlesAtMost)
+{
+    const int LIMIT = 1000000;
+    for (bool burst : {false, true}) {
+        SCOPED_TRACE(burst);
+        ParticleSystems_Init();
+        int s = ParticleSystem_Create(), t = ParticleType_Create();
+        int e = ParticleEmitter_Create(s);
+        ConsoleLines console;
+        Particle_Create(s, t, 10, 0, 0);
+        if (burst) {
+            ParticleEmitter_Burst(s, e, t, 2147483647);
+        } else {
+            Particle_Create(s, t, 2147483647, 0, 0);
+        }
+        EXPECT_EQ(ParticleSystem_CountParticles(s), LIMIT);
+        EXPECT_LE(ParticleSystem_Get(s)->particleCapacity, LIMIT);
+        Particle_Create(s, t, 2147483647, 0, 0);
+        ParticleEmitter_Burst(s, e, t, 5);
+        EXPECT_EQ(ParticleSystem_CountParticles(s), LIMIT);
+        EXPECT_NE(console.text.find("holds at most 1000000 particles"), std::string::npos);
+    }
+}
+
 // The setup's draws in their order, recomputed here from the same seed.
 TEST_F(ParticleTest, SetupDrawsInItsOrderFromTheSeed)
 {
