@@ -1,6 +1,8 @@
 // The drawing built-ins: see the header.
 #include "gfx/Function_Draw.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "core/Builtin.h"
@@ -340,17 +342,15 @@ void F_DrawGetPixelExt(RValue* result, CInstance*, CInstance*, int, RValue* args
 bool Screen_SavePart(const char* name, int x, int y, int width, int height)
 {
     int renderWidth = GR_Window_GetRenderWidth(), renderHeight = GR_Window_GetRenderHeight();
-    if (x < 0) {
-        width += x;
-        x = 0;
-    }
-    if (y < 0) {
-        height += y;
-        y = 0;
-    }
-    if ((int64_t)x + width > renderWidth) width = renderWidth - x;
-    if ((int64_t)y + height > renderHeight) height = renderHeight - y;
-    if (width < 1 || height < 1) return false;
+    // Clipped in 64 bits: any int corner and size may come from a script.
+    int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    int64_t right = std::min<int64_t>((int64_t)x + width, renderWidth);
+    int64_t bottom = std::min<int64_t>((int64_t)y + height, renderHeight);
+    if (right - left < 1 || bottom - top < 1) return false;
+    x = (int)left;
+    y = (int)top;
+    width = (int)(right - left);
+    height = (int)(bottom - top);
     int columns = 0, rows = 0;
     uint8_t* pixels = GR_ReadScreenPixels(renderWidth, renderHeight, x, y, width, height, &columns, &rows);
     if (pixels == nullptr) return false;

@@ -317,6 +317,15 @@ TEST_F(DrawBuiltinTest, ScreenSaveWritesAnOpaquePNGOfTheRenderArea)
 
     // Nothing written: wholly outside, or a name outside the save area.
     EXPECT_EQ(Call(F_ScreenSavePart, {Str("out.png"), Real(100), Real(0), Real(10), Real(10)}), 0.0);
+    // Corners and sizes at the ends of int never overflow the clipping.
+    const double extremes[][4] = {{-2147483648.0, 0, -1, 10},
+                                  {0, -2147483648.0, 10, -1},
+                                  {2147483647.0, 2147483647.0, 2147483647.0, 2147483647.0},
+                                  {-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0}};
+    for (const auto& e : extremes) {
+        EXPECT_EQ(Call(F_ScreenSavePart, {Str("out.png"), Real(e[0]), Real(e[1]), Real(e[2]), Real(e[3])}), 0.0)
+            << e[0] << ", " << e[1];
+    }
     EXPECT_FALSE(roots.Has("save/out.png"));
     EXPECT_EQ(Call(F_ScreenSave, {Str("../escape.png")}), 0.0);
     EXPECT_FALSE(roots.Has("escape.png"));
