@@ -23,8 +23,9 @@ int32_t g_TextureSwaps;
 
 static const int STAGES = 8;
 static GLTexture* g_stageTextures[STAGES];
-// A stage whose texture was deleted while bound holds no texture in GL,
-// though it remembers none (the default): the next bind of none must bind.
+// A stage whose texture was deleted while bound, or that a direct bind
+// changed behind its back, may not hold the default texture in GL though it
+// remembers none: the next bind of none must bind.
 static bool g_stageEmptied[STAGES];
 static int g_activeStage;
 
@@ -100,6 +101,7 @@ static void ResetActiveStage()
     if (!GR_GraphicsUp) return;
     if (g_stageTextures[g_activeStage] != nullptr) g_TextureSwaps++;
     g_stageTextures[g_activeStage] = nullptr;
+    g_stageEmptied[g_activeStage] = true;
     BindDefaultOnActiveStage();
     ApplyStageSampler();
 }
@@ -255,13 +257,24 @@ void FreeTexture(GLTexture* texture)
     MEMORY_FREE(texture);
 }
 
+// The power of two that holds a side, or the side itself where that power
+// is past the largest side.
+static int StoreSide(int side, int most)
+{
+    int size = 1;
+    while (size < side) size *= 2;
+    return size <= most ? size : side;
+}
+
 GLTexture* NewTexture(int width, int height, int levels, uint32_t flags, int32_t format)
 {
     bool renderTarget = (flags & NEW_TEXTURE_RENDER_TARGET) != 0;
-    if (width < 1 || height < 1 || width > TEXTURE_SIDE_LIMIT || height > TEXTURE_SIDE_LIMIT ||
-        (renderTarget && (width > GetMaxTextureSize() || height > GetMaxTextureSize()))) {
-        dbg_csol->Output("NewTexture(): refused a %s of %d x %d\n", renderTarget ? "render target" : "texture", width,
-                         height);
+    // Whole images only: a side the device cannot take is refused, never
+    // stored cut down (before start-up the device's size is not known yet).
+    int most = GR_GraphicsUp && GetMaxTextureSize() < TEXTURE_SIDE_LIMIT ? GetMaxTextureSize() : TEXTURE_SIDE_LIMIT;
+    if (width < 1 || height < 1 || width > most || height > most) {
+        dbg_csol->Output("NewTexture(): refused a %s of %d x %d (the largest side is %d)\n",
+                         renderTarget ? "render target" : "texture", width, height, most);
         return nullptr;
     }
     int storeWidth, storeHeight;
@@ -271,10 +284,8 @@ GLTexture* NewTexture(int width, int height, int levels, uint32_t flags, int32_t
         storeHeight = height;
         levelBits = LEVEL_BITS;
     } else {
-        storeWidth = NextPowerOfTwoTextureSize(width);
-        storeHeight = NextPowerOfTwoTextureSize(height);
-        if (storeWidth > 2048) storeWidth /= 2;
-        if (storeHeight > 2048) storeHeight /= 2;
+        storeWidth = StoreSide(width, most);
+        storeHeight = StoreSide(height, most);
         levelBits = (uint32_t)((levels - 1) & 63) << 26;
     }
     GLTexture* texture = NewRecord(format);
@@ -352,10 +363,13 @@ int UploadTextureData(GLTexture* texture, int width, int height, const uint32_t*
     if (storeWidth > width || storeHeight > height) {
         memset(texture->pixelStore, 0, (size_t)storeWidth * storeHeight * 4);
     }
-    // An image larger than its store (sides above 2048 are stored halved)
-    // keeps its top-left part.
+    // An image larger than its store keeps its top-left part, and says so.
     int rows = height < storeHeight ? height : storeHeight;
     int columns = width < storeWidth ? width : storeWidth;
+    if (rows < height || columns < width) {
+        dbg_csol->Output("UploadTextureData(): a %d x %d image cut to its %d x %d texture\n", width, height,
+                         storeWidth, storeHeight);
+    }
     for (int row = 0; row < rows; row++) {
         memcpy(texture->pixelStore + (size_t)row * storeWidth, pixels + (size_t)row * width, (size_t)columns * 4);
     }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "GLTestContext.h"
 #include "core/Error.h"
 #include "data/TPageEntry.h"
 #include "gfx/GPUState.h"
 #include "gfx/Graphics_3D.h"
+#include "gfx/Graphics_Texture.h"
+#include "gfx/TexturesM.h"
 #include "gfx/QuadTestSupport.h"
 #include "gfx/VertexBatch.h"
 
@@ -206,6 +209,47 @@ TEST_F(PrimitiveTest, PrimitiveTexturesAreResolvedOnce)
     ASSERT_EQ(QueuedCount(), 3);
     EXPECT_EQ(g_VertexBatch.texture, nullptr);
     EXPECT_EQ(Queued()[0].u, 0.5f);
+}
+
+// Making a render target or uploading into a drawn texture binds it behind
+// the stages' backs: an untextured primitive drawn next still shows its
+// colour, not the texture it would otherwise sample.
+TEST_F(PrimitiveTest, UntexturedPrimitivesDrawAfterADirectBind)
+{
+    struct Case {
+        const char* name;
+        void (*bindDirectly)();
+    };
+    const Case cases[] = {
+        {"render target", [] { GR_Texture_Create(16, 16, true, false, GR_TEXTURE_FORMAT_32BIT); }},
+        {"upload",
+         [] {
+             int texture = GR_Texture_Create(16, 16, false, false, GR_TEXTURE_FORMAT_32BIT);
+             GLTexture* record = GR_Texture_Get(texture);
+             RealiseTexture(record, true);
+             std::vector<uint32_t> clear(16 * 16, 0);
+             UploadTextureData(record, 16, 16, clear.data());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GR_Clear(BLACK, 0, 1, 1.0f);
+        auto triangle = [](int left) {
+            GR_Draw_PrimitiveBegin(PR_TRIANGLELIST, -1);
+            GR_Draw_Vertex((float)left, 0);
+            GR_Draw_Vertex((float)left + 16, 0);
+            GR_Draw_Vertex((float)left, 16);
+            GR_Draw_PrimitiveEnd();
+            VertexBatch_Flush();
+        };
+        GR_SetColour(0x00FF00);
+        triangle(0);
+        c.bindDirectly();
+        GR_SetColour(0x0000FF);
+        triangle(32);
+        EXPECT_EQ(Pixel(2, 2), GREEN);
+        EXPECT_EQ(Pixel(34, 2), RED);
+    }
 }
 
 TEST_F(PrimitiveTest, HealthBarColourMergesBetweenItsStops)

@@ -115,6 +115,19 @@ TEST_F(TextureDrawTest, TableEntryCoordinatesCoverTheImageInItsTexture)
     EXPECT_FALSE(GR_TPageEntry_Draw(nullptr, 0, 0));
 }
 
+// An image made at run time wider than 2048 pixels is kept whole and draws
+// its far end: red up to column 2980, green after.
+TEST_F(TextureDrawTest, ImagesWiderThan2048DrawWhole)
+{
+    int index = Texture(3000, 4, [](int x, int) { return x >= 2980 ? GREEN : RED; });
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(GR_Texture_Draw(index, -2960, 0));
+    EXPECT_EQ(Row(1, 10, 1)[0], RED);
+    EXPECT_EQ(Row(1, 30, 1)[0], GREEN);
+    EXPECT_EQ(Row(1, 39, 1)[0], GREEN);
+    EXPECT_EQ(Row(1, 41, 1)[0], BLACK);
+}
+
 TEST_F(TextureDrawTest, PartInsideTheTrimmedBorderStartsAtTheStoredPixels)
 {
     TPageEntry entry = TrimmedEntry();

@@ -34,14 +34,22 @@ TEST_F(TexturesTest, StoresArePowersOfTwoExceptRenderTargetsOnNonPowerOfTwoDevic
         int storeWidth, storeHeight;
     } cases[] = {
         {100, 60, 0, 128, 64},
-        {3000, 10, 0, 2048, 16},
+        {3000, 10, 0, 4096, 16},  // whole, not cut to 2048
         {3000, 10, NEW_TEXTURE_RENDER_TARGET, 3000, 10},
-        {5000, 3, 0, 2048, 4},
+        {4096, 3, 0, 4096, 4},
+        {5000, 3, 0, 0, 0},  // past the device's largest side: refused
+        {3, 5000, NEW_TEXTURE_RENDER_TARGET, 0, 0},
         {1, 1, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " flags " << c.flags);
+        DebugConsoleCapture console;
         GLTexture* texture = NewTexture(c.width, c.height, 1, c.flags, TEXTURE_FORMAT_RGBA8);
+        if (c.storeWidth == 0) {
+            EXPECT_EQ(texture, nullptr);
+            EXPECT_NE(console.text.find("the largest side is 4096"), std::string::npos) << console.text;
+            continue;
+        }
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(TextureWidth(texture), c.storeWidth);
         EXPECT_EQ(TextureHeight(texture), c.storeHeight);
