@@ -36,7 +36,10 @@ void VertexBatch_SetTextureStage(int stage) { g_VertexBatch.textureStage = stage
 
 void VertexBatch_ForgetTexture(const GLTexture* texture)
 {
-    if (g_VertexBatch.texture == texture) g_VertexBatch.texture = nullptr;
+    if (g_VertexBatch.texture != texture) return;
+    // The quads queued with it are drawn while it still has its pixels.
+    if (g_VertexBatch.kind >= 0) VertexBatch_Flush();
+    g_VertexBatch.texture = nullptr;
 }
 
 // The last vertex of the previous strip, then the first of the new one, so

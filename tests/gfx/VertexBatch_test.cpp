@@ -247,14 +247,17 @@ TEST_F(VertexBatchTest, ABatchOfAnUnknownFormatIsReportedAndDropped)
     EXPECT_EQ(calls.Count("DrawArrays"), 1);
 }
 
-TEST_F(VertexBatchTest, AFreedTextureLeavesTheBatchOnTheDefaultTexture)
+// Quads queued with a texture that is then freed (sprite_delete and the
+// like) are drawn with its pixels first, not as white rectangles.
+TEST_F(VertexBatchTest, FreeingATextureDrawsTheQuadsQueuedWithIt)
 {
     int id = GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&RED, 4);
     Quad(GR_Texture_Get(id), 0, 0, 8, 8, WHITE);
     GR_Texture_Free(id);
     EXPECT_EQ(g_VertexBatch.texture, nullptr);
-    EXPECT_EQ(g_VertexBatch.count, 6);
+    EXPECT_EQ(g_VertexBatch.count, 0);
     VertexBatch_Flush();
+    EXPECT_EQ(GLTest_ScreenPixel(4, 4), RED);
 }
 
 }  // namespace
