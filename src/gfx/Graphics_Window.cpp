@@ -338,5 +338,8 @@ void GR_Window_SetMaxHeight(int value) { PlatformSetSizeLimit(value); }
 
 void GR_Texture_FlushAll()
 {
-    for (GLTexture* texture = g_TextureList; texture != nullptr; texture = texture->next) FlushTexture(texture);
+    // Render targets that drawing is in, or returns to, keep their objects.
+    for (GLTexture* texture = g_TextureList; texture != nullptr; texture = texture->next) {
+        if (!FramebufferInStack(texture->framebuffer)) FlushTexture(texture);
+    }
 }

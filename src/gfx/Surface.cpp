@@ -103,13 +103,51 @@ static void LeaveTarget(int id)
     }
 }
 
+// Textures of surfaces freed while a target below the current one: drawing
+// returns to their framebuffer when the targets above are reset, so they
+// keep it until no level of the stack holds it any more.
+static const int DOOMED_LIMIT = FRAMEBUFFER_LEVELS;
+static int32_t g_doomed[DOOMED_LIMIT];
+static int g_doomedCount;
+
+static bool HeldByStack(int texture)
+{
+    const GLTexture* record = GR_Texture_Get(texture);
+    return record != nullptr && FramebufferInStack(record->framebuffer);
+}
+
+// Frees the texture of a freed surface, or keeps it while the stack holds
+// its framebuffer.
+static void FreeSurfaceTexture(int texture)
+{
+    if (HeldByStack(texture) && g_doomedCount < DOOMED_LIMIT) {
+        g_doomed[g_doomedCount++] = texture;
+        return;
+    }
+    GR_Texture_Free(texture);
+}
+
+// Frees what the stack no longer holds; everything when it is empty.
+static void FreeDoomed()
+{
+    int kept = 0;
+    for (int i = 0; i < g_doomedCount; i++) {
+        if (HeldByStack(g_doomed[i])) {
+            g_doomed[kept++] = g_doomed[i];
+        } else {
+            GR_Texture_Free(g_doomed[i]);
+        }
+    }
+    g_doomedCount = kept;
+}
+
 bool Surface_FreeTexture(int id)
 {
     VertexBatch_Flush();
     Surface* surface = Surface_Get(id);
     if (surface == nullptr) return false;
     LeaveTarget(id);
-    GR_Texture_Free(surface->texture);
+    FreeSurfaceTexture(surface->texture);
     surface->texture = -1;
     surface->width = surface->height = 0;
     if (id == AppSurfaceId) AppSurfaceSize(1, 1);
@@ -129,7 +167,7 @@ void Surface_Free(int id, int flags)
     HashNode<Surface>* node = FindNode(id);
     if (node == nullptr) return;
     LeaveTarget(id);
-    GR_Texture_Free(node->element->texture);
+    FreeSurfaceTexture(node->element->texture);
     delete Map().Remove(node);
 }
 
@@ -161,6 +199,7 @@ void Surface_FreeAll()
     }
     while (Surface_ResetTarget()) {
     }
+    FreeDoomed();
     for (HashNode<Surface>* node = Map().First(); node != nullptr; node = Map().Next(node)) {
         GR_Texture_Free(node->element->texture);
     }
@@ -256,6 +295,7 @@ bool Surface_ResetTarget()
         return false;
     }
     g_stackTop -= SURFACE_FRAME_SIZE;
+    if (g_doomedCount > 0) FreeDoomed();
     const int32_t* frame = &g_stack[g_stackTop];
     memcpy(SurfaceTargets, &frame[10], sizeof SurfaceTargets);
     GR_TargetOrthographic = (uint8_t)frame[9];
@@ -342,6 +382,8 @@ void Surface_Reset()
         }
         g_map->Clear(HASHMAP_DELETE_ELEMENTS);
     }
+    for (int i = 0; i < g_doomedCount; i++) GR_Texture_Free(g_doomed[i]);
+    g_doomedCount = 0;
     g_nextId = 0;
     g_stackTop = 0;
     for (int32_t& target : SurfaceTargets) target = -1;

@@ -686,6 +686,16 @@ bool SetRenderTarget(int index, GLTexture* texture)
     return true;
 }
 
+bool FramebufferInStack(uint32_t framebuffer)
+{
+    const FramebufferStack& stack = g_FramebufferStack;
+    if (framebuffer == TEXTURE_NO_NAME || framebuffer == 0 || !stack.initialised) return false;
+    for (int level = 1; level <= stack.level; level++) {
+        if (stack.levels[level].framebuffer == framebuffer) return true;
+    }
+    return false;
+}
+
 void SetCurrentFramebuffer(uint32_t framebuffer)
 {
     FramebufferStack& stack = g_FramebufferStack;

@@ -132,6 +132,9 @@ bool PushFramebuffer();
 bool PopFramebuffer();
 bool SetRenderTarget(int index, GLTexture* texture);
 void SetCurrentFramebuffer(uint32_t framebuffer);
+// Whether a level above the screen's draws into this framebuffer, now or
+// once the levels above it are popped.
+bool FramebufferInStack(uint32_t framebuffer);
 void BindFramebuffer(uint32_t framebuffer);
 void Window_SetSize(int width, int height);
 // With the context current: stage 0 active.

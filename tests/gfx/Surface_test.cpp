@@ -10,7 +10,9 @@
 #include "gfx/GPUState.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
+#include "gfx/TexturesM.h"
 #include "gfx/TBitmap.h"
 
 namespace {
@@ -180,6 +182,33 @@ TEST_F(SurfaceTest, FreeingTheCurrentTargetGoesBackToThePreviousOne)
     EXPECT_EQ(g_FramebufferStack.level, 0);
     EXPECT_FALSE(Surface_Exists(outer));
     EXPECT_EQ(AppSurfaceId, SURFACE_APP_NONE);
+}
+
+// A surface freed while a target above it is drawn keeps its framebuffer
+// until drawing has left it, so the reset returns to a whole framebuffer;
+// draw_texture_flush while drawing leaves the targets of the stack alone.
+TEST_F(SurfaceTest, TargetsInTheStackKeepTheirFramebuffers)
+{
+    int lower = Surface_Create(8, 8, -1), upper = Surface_Create(8, 8, -1);
+    int lowerTexture = Surface_GetTexture(lower);
+    ASSERT_TRUE(Surface_SetTarget(0, lower));
+    ASSERT_TRUE(Surface_SetTarget(0, upper));
+    Surface_Free(lower, 0);
+    EXPECT_FALSE(Surface_Exists(lower));
+    GR_Texture_FlushAll();
+    GR_Draw_Clear(GREEN);
+    EXPECT_EQ(GLTest_SurfacePixel(upper, 4, 4), GREEN);
+    EXPECT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(GL.CheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    EXPECT_NE(GR_Texture_Get(lowerTexture), nullptr);
+    EXPECT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(GR_Texture_Get(lowerTexture), nullptr);
+    EXPECT_EQ(g_FramebufferStack.level, 0);
+    GR_Draw_Clear(RED);
+    EXPECT_EQ(Screen(4, 4), RED);
+    // Outside drawing, the flush drops a surface's objects as before.
+    GR_Texture_FlushAll();
+    EXPECT_EQ(GR_Texture_Get(Surface_GetTexture(upper))->framebuffer, TEXTURE_NO_NAME);
 }
 
 TEST_F(SurfaceTest, SurfacesDrawInEveryForm)
