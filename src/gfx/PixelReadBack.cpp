@@ -6,7 +6,9 @@
 #include "core/MemoryManager.h"
 #include "gfx/GLFunctions.h"
 #include "gfx/GraphicsCaps.h"
+#include "gfx/GPUApply.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/Surface.h"
 #include "gfx/TBitmap.h"
 #include "gfx/TexturesM.h"
 #include "gfx/VertexBatch.h"
@@ -24,8 +26,16 @@ uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int 
     *outWidth = *outRows = 0;
     if (!GR_GraphicsUp || width < 1 || height < 1) return nullptr;
     int backWidth = GR_Display_GetWidth(), backHeight = GR_Display_GetHeight();
+    // Drawing into a surface (the application surface in a draw event): the
+    // read is of that surface, which keeps its top row first.
+    const Surface* target = GR_YFlipSign == -1 ? Surface_Get(SurfaceTargets[0]) : nullptr;
+    if (target != nullptr) {
+        backWidth = boundWidth = target->width;
+        backHeight = boundHeight = target->height;
+    }
     int64_t sx = x, sy = y;
-    if (Current_Room != nullptr && Current_Room->width > 0 && Current_Room->height > 0) {
+    // A surface is read in its own pixels.
+    if (target == nullptr && Current_Room != nullptr && Current_Room->width > 0 && Current_Room->height > 0) {
         sx = (int64_t)((double)x * backWidth / Current_Room->width + 0.5);
         sy = (int64_t)((double)y * backHeight / Current_Room->height + 0.5);
     }
@@ -39,6 +49,12 @@ uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int 
     size_t rowBytes = (size_t)columns * 4;
     auto* read = (uint8_t*)MEMORY_ALLOC(rowBytes * rows);
     GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    if (target != nullptr) {
+        GL.ReadPixels((GLint)left, (GLint)top, columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, read);
+        *outWidth = columns;
+        *outRows = rows;
+        return read;
+    }
     GL.ReadPixels((GLint)left, backHeight - (GLint)top - rows, columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, read);
     auto* out = (uint8_t*)MEMORY_ALLOC(rowBytes * rows);
     for (int row = 0; row < rows; row++) memcpy(out + row * rowBytes, read + (size_t)(rows - 1 - row) * rowBytes, rowBytes);

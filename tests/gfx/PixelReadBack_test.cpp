@@ -4,6 +4,9 @@
 
 #include "GLTestContext.h"
 #include "core/MemoryManager.h"
+#include "gfx/GraphicsDevice.h"
+#include "gfx/Graphics_Draw.h"
+#include "gfx/Surface.h"
 #include "gfx/TBitmap.h"
 #include "room/Room.h"
 #include "GraphicsReset.h"
@@ -49,6 +52,35 @@ TEST_F(PixelReadBackTest, ScreenRowsComeTopFirst)
     EXPECT_EQ(width, 4);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(Words(block, 8), (std::vector<uint32_t>{RED, RED, RED, RED, BLUE, BLUE, BLUE, BLUE}));
+}
+
+// While a surface is the target (the application surface in a draw event)
+// the screen reads read that surface, top row first as it was drawn, in its
+// own pixels and clipped to its size.
+TEST_F(PixelReadBackTest, ScreenReadsWhileASurfaceIsTheTargetReadItUpright)
+{
+    int surface = Surface_Create(16, 8, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Clear(BLUE, 0, 1, 1.0f);
+    GR_SetColour(0x0000FF);
+    GR_Draw_Rectangle(false, 0, 0, 15, 0);  // the surface's top row
+    CRoom room;
+    room.width = room.height = 32;
+    Current_Room = &room;
+    int width = 0, rows = 0;
+    uint8_t* block = GR_ReadScreenPixels(64, 64, 0, 0, 4, 2, &width, &rows);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Words(block, 8), (std::vector<uint32_t>{RED, RED, RED, RED, BLUE, BLUE, BLUE, BLUE}));
+    EXPECT_EQ(GR_GetPixel(3, 0), RED);
+    EXPECT_EQ(GR_GetPixel(3, 7), BLUE);
+    IBitmap* image = GR_CaptureScreenRect(14, 6, 10, 10);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 2);
+    EXPECT_EQ(image->GetHeight(), 2);
+    delete image;
+    Current_Room = nullptr;
+    EXPECT_TRUE(Surface_ResetTarget());
+    Surface_Free(surface, 1);
 }
 
 TEST_F(PixelReadBackTest, RectanglesAreClippedToTheBackBuffer)
