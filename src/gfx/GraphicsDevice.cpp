@@ -304,12 +304,15 @@ void GR_Clear(uint32_t colour, int stencil, int flags, float depth)
     if (flags == 0 || !GR_GraphicsUp) return;
     VertexBatch_Flush();
     GPUState* record = &g_GPUState;
-    GR_PushState(record);
-    GR_SetRenderState(record, RS_COLORWRITEENABLE, 15);
-    GR_SetRenderState(record, RS_BLENDENABLE, 0);
-    GR_SetRenderState(record, RS_STENCILWRITEMASK, -1);
-    GR_SetRenderState(record, RS_ZWRITEENABLE, 1);
-    GR_SetRenderState(record, RS_STENCILENABLE, 1);
+    // Saved here rather than on the state stack, which is the game's.
+    static const int TOUCHED[] = {RS_COLORWRITEENABLE, RS_BLENDENABLE, RS_STENCILWRITEMASK, RS_ZWRITEENABLE,
+                                  RS_STENCILENABLE};
+    static const int32_t CLEARING[] = {15, 0, -1, 1, 1};
+    int32_t saved[sizeof TOUCHED / sizeof TOUCHED[0]];
+    for (size_t i = 0; i < sizeof TOUCHED / sizeof TOUCHED[0]; i++) {
+        saved[i] = GR_GetRenderState(record, TOUCHED[i]);
+        GR_SetRenderState(record, TOUCHED[i], CLEARING[i]);
+    }
     GLbitfield mask = 0;
     if (flags & 1) {
         GL.ClearColor((float)(colour & 0xFF) / 255.0f, (float)(colour >> 8 & 0xFF) / 255.0f,
@@ -327,7 +330,7 @@ void GR_Clear(uint32_t colour, int stencil, int flags, float depth)
         GL.Clear(mask);
         DebugTiming_End();
     }
-    GR_PopState(record);
+    for (size_t i = 0; i < sizeof TOUCHED / sizeof TOUCHED[0]; i++) GR_SetRenderState(record, TOUCHED[i], saved[i]);
 }
 
 int GR_ShadersSupported() { return 1; }

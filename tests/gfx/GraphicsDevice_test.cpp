@@ -216,6 +216,19 @@ TEST_F(GraphicsDeviceTest, ClearSetsColourAndKeepsTheStates)
     EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_BLENDENABLE), 1);
 }
 
+// The clear keeps what it touches on its own, not on the game's state stack:
+// with all 32 entries in use the game's top entry and blend mode stay.
+TEST_F(GraphicsDeviceTest, ClearLeavesTheGamesStateStackAlone)
+{
+    for (int i = 0; i < GR_STATE_STACK_SIZE; i++) GR_PushState(&g_GPUState);
+    GR_SetBlendMode(BM_ADD);
+    GR_Clear(0xFF000020, 0, 1, 1.0f);
+    EXPECT_EQ(g_GPUState.depth, GR_STATE_STACK_SIZE);
+    DrawRect(0, 0, SIZE, SIZE, 0, 0xFF000064);
+    EXPECT_EQ(GLTest_ScreenPixel(10, 10), 0xFF000084u);
+    while (g_GPUState.depth > 0) GR_PopState(&g_GPUState);
+}
+
 TEST_F(GraphicsDeviceTest, ViewportAndScissorHoldTheQuadrant)
 {
     GR_Clear(BLACK, 0, 1, 1.0f);
