@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/FrameTimer.h"
@@ -57,6 +58,37 @@ static const char* const UNBALANCED_STACK =
     "Unbalanced surface stack. You MUST use surface_reset_target() for each set.";
 
 static bool HasLayers(const CRoom* room) { return room != nullptr && room->layerCount > 0; }
+
+// Scripts and events that run inside a layer walk may destroy layers and
+// elements (layer_destroy, layer_sprite_destroy, instance_destroy): a walk
+// takes the ids first and looks each up again when it gets there. Walks
+// address the list by position, so a nested walk may grow it.
+static std::vector<int32_t> WalkIds;
+
+// Pushes the ids of the room's layers, deepest first; returns the first.
+static size_t PushLayerIds(const CRoom* room)
+{
+    size_t first = WalkIds.size();
+    for (const CLayer* layer = room->layerTail; layer; layer = layer->previous) WalkIds.push_back(layer->id);
+    return first;
+}
+
+static size_t PushElementIds(const CLayer* layer)
+{
+    size_t first = WalkIds.size();
+    for (const CLayerElement* element = layer->elementHead; element; element = element->next) {
+        WalkIds.push_back(element->id);
+    }
+    return first;
+}
+
+// The element of this id when it is still on the layer of this id.
+static CLayerElement* ElementStillOn(CRoom* room, int32_t layerId, int32_t elementId)
+{
+    CLayerElement* element = Layers_FindElement(room, elementId);
+    if (element == nullptr || element->layer == nullptr || element->layer->id != layerId) return nullptr;
+    return element;
+}
 
 static void SetRoomRectangle(const int32_t rect[4])
 {
@@ -230,6 +262,35 @@ static void ResetLayerShader()
     if (ShaderSwitchPending) Shader_Apply();
 }
 
+// The visible layers from the deepest: each one's shader and begin script,
+// visit for each element still on it, its end script. With setDepth the 2D
+// depth is the layer's.
+static void WalkLayers(CRoom* room, int type, int subtype, bool setDepth, void (*visit)(CLayerElement*, void*),
+                       void* context)
+{
+    size_t firstLayer = PushLayerIds(room), layerEnd = WalkIds.size();
+    for (size_t i = firstLayer; i < layerEnd; i++) {
+        int32_t layerId = WalkIds[i];
+        CLayer* layer = Layers_FindLayer(room, layerId);
+        if (layer == nullptr || !layer->visible) continue;
+        if (setDepth) GR_3D_SetDepth((float)(Layer_ForceDrawDepth ? Layer_ForcedDepth : layer->depth));
+        bool shader = SelectLayerShader(layer);
+        Room_RunLayerScript(layerId, layer->beginScript, type, subtype);
+        if ((layer = Layers_FindLayer(room, layerId)) != nullptr) {
+            size_t firstElement = PushElementIds(layer), elementEnd = WalkIds.size();
+            for (size_t e = firstElement; e < elementEnd; e++) {
+                if (CLayerElement* element = ElementStillOn(room, layerId, WalkIds[e])) visit(element, context);
+            }
+            WalkIds.resize(firstElement);
+        }
+        if ((layer = Layers_FindLayer(room, layerId)) != nullptr) {
+            Room_RunLayerScript(layerId, layer->endScript, type, subtype);
+        }
+        if (shader) ResetLayerShader();
+    }
+    WalkIds.resize(firstLayer);
+}
+
 struct DrawEventPass {
     int type, subtype;
     bool clear;
@@ -243,6 +304,13 @@ static void PerformOn(CInstance* instance, DrawEventPass* pass)
     if (pass->clear && !pass->ran) GR_Draw_Clear(WindowColour);
     pass->ran = true;
     PerformInstanceEvent(instance, instance, pass->type, pass->subtype);
+}
+
+static void PerformOnElement(CLayerElement* element, void* pass)
+{
+    if (element->type != LAYER_ELEMENT_INSTANCE) return;
+    CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
+    if (instance != nullptr) PerformOn(instance, (DrawEventPass*)pass);
 }
 
 static bool PerformDrawEvent(const int32_t rect[4], int type, int subtype, bool clear)
@@ -259,22 +327,7 @@ static bool PerformDrawEvent(const int32_t rect[4], int type, int subtype, bool 
         }
         return pass.ran;
     }
-    CLayer* previousLayer;
-    for (CLayer* layer = room->layerTail; layer; layer = previousLayer) {
-        previousLayer = layer->previous;
-        if (!layer->visible) continue;
-        bool shader = SelectLayerShader(layer);
-        Room_RunLayerScript(layer->id, layer->beginScript, type, subtype);
-        CLayerElement* next;
-        for (CLayerElement* element = layer->elementHead; element; element = next) {
-            next = element->next;
-            if (element->type != LAYER_ELEMENT_INSTANCE) continue;
-            CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
-            if (instance != nullptr) PerformOn(instance, &pass);
-        }
-        Room_RunLayerScript(layer->id, layer->endScript, type, subtype);
-        if (shader) ResetLayerShader();
-    }
+    WalkLayers(room, type, subtype, false, PerformOnElement, &pass);
     return pass.ran;
 }
 
@@ -306,7 +359,8 @@ static void FillTarget(uint32_t colour)
     for (int i = 0; i < 3; i++) GR_GetMatrix(i, saved[i]);
     Matrix_Identity(identity);
     for (int i = 0; i < 3; i++) GR_SetMatrix(i, identity);
-    GR_PushState(&g_GPUState);
+    // Saved here rather than on the state stack, which is the game's.
+    int32_t cullMode = GR_GetRenderState(&g_GPUState, RS_CULLMODE);
     GR_SetRenderState(&g_GPUState, RS_CULLMODE, 0);
     static const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     GLTexture* white = CurrentShader != nullptr ? GR_Texture_Get(GR_WhiteTexture) : nullptr;
@@ -320,7 +374,7 @@ static void FillTarget(uint32_t colour)
         for (int i = 0; v != nullptr && i < 4; i++) v[i] = {corners[i][0], corners[i][1], 1.0f, colour};
     }
     for (int i = 0; i < 3; i++) GR_SetMatrix(i, saved[i]);
-    GR_PopState(&g_GPUState);
+    GR_SetRenderState(&g_GPUState, RS_CULLMODE, cullMode);
 }
 
 void Room_DrawBackgroundElement(const int32_t rect[4], const CLayer* layer, const CLayerBackgroundElement* element)
@@ -377,24 +431,16 @@ static void DrawElement(const int32_t rect[4], const CLayer* layer, CLayerElemen
     }
 }
 
+static void DrawOnElement(CLayerElement* element, void* rect)
+{
+    DrawElement((const int32_t*)rect, element->layer, element);
+}
+
 void Room_DrawLayers(const int32_t rect[4])
 {
     CRoom* room = Current_Room;
-    CLayer* previousLayer;
-    for (CLayer* layer = room != nullptr ? room->layerTail : nullptr; layer; layer = previousLayer) {
-        previousLayer = layer->previous;
-        if (!layer->visible) continue;
-        GR_3D_SetDepth((float)(Layer_ForceDrawDepth ? Layer_ForcedDepth : layer->depth));
-        bool shader = SelectLayerShader(layer);
-        Room_RunLayerScript(layer->id, layer->beginScript, EVENT_DRAW, DRAW_EVENT_DRAW);
-        CLayerElement* next;
-        for (CLayerElement* element = layer->elementHead; element; element = next) {
-            next = element->next;
-            DrawElement(rect, layer, element);
-        }
-        Room_RunLayerScript(layer->id, layer->endScript, EVENT_DRAW, DRAW_EVENT_DRAW);
-        if (shader) ResetLayerShader();
-    }
+    if (room == nullptr) return;
+    WalkLayers(room, EVENT_DRAW, DRAW_EVENT_DRAW, true, DrawOnElement, (void*)rect);
     VertexBatch_Flush();
 }
 
@@ -508,10 +554,9 @@ static void DrawViews(CRoom* room)
         }
         if (layerModel) {
             Camera_SetActive(&CameraManager, view->cameraId);
-            if (CCamera* camera = Camera_GetActive(&CameraManager)) {
-                Camera_RunBeginScript(camera);
-                Camera_Apply(camera);
-            }
+            if (CCamera* camera = Camera_GetActive(&CameraManager)) Camera_RunBeginScript(camera);
+            // The begin script may have destroyed the camera.
+            if (CCamera* camera = Camera_GetActive(&CameraManager)) Camera_Apply(camera);
         } else {
             GR_SetViewProjection(view->xview, view->yview, view->wview, view->hview, view->angle);
         }
@@ -599,6 +644,9 @@ void DrawRoom()
     PortScaleY = scaleY;
     if (Surface_StackDepth() > 0) {
         Error_Show(UNBALANCED_STACK, 0);
+        // Only this frame is lost: the next starts from the screen.
+        while (Surface_StackDepth() > 0 && Surface_ResetTarget()) {
+        }
         GR_3DMode = saved3D;
         View_Current = 0;
         return;

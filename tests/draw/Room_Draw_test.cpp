@@ -6,16 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "GLTestContext.h"
+#include "core/MemoryManager.h"
+#include "gfx/Camera.h"
+#include "gfx/Function_3D.h"
+#include "gfx/Function_Camera.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "host/ES2Renderer.h"
 #include "host/StartUp.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
+#include "vm/Code_Function.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
 #include "world/Variable_BuiltIn.h"
@@ -119,6 +126,15 @@ protected:
         ASSERT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
     }
 
+
+    // The camera and GPU families, which the runner's start-up registers
+    // beside the drawing family's table.
+    static void RegisterCameraAndGPU()
+    {
+        int found;
+        if (!Code_Function_Find("camera_create", &found)) InitCameraFunctions();
+        if (!Code_Function_Find("gpu_push_state", &found)) Init3DFunctions(true);
+    }
 
     // show_debug_message(text).
     static std::string Say(const std::string& text)
@@ -474,8 +490,170 @@ TEST_F(RoomDrawTest, AViewWithASurfaceDrawsIntoIt)
     }
 }
 
+// draw_getpixel in a draw event reads the application surface being drawn,
+// the right way up: red at (12, 12), the room's colour at (12, 50).
+TEST_F(RoomDrawTest, DrawGetPixelInADrawEventReadsTheApplicationSurface)
+{
+    auto probe = [](int x, int y) {
+        return "push.d " + std::to_string(y) + "\nconv.d.v\npush.d " + std::to_string(x) +
+               "\nconv.d.v\ncall.i draw_getpixel, 2\ncall.i string, 1\ncall.i show_debug_message, 1\npopz.v\n";
+    };
+    for (uint32_t version : VERSIONS) {
+        SCOPED_TRACE(version);
+        gamebuild::GameFile file = Game(version);
+        gamebuild::FileObject prober;
+        prober.name = "obj_probe";
+        prober.depth = -100;
+        prober.events = {{8, 0, Code(file, "gml_Object_obj_probe_Draw_0", probe(12, 12) + probe(12, 50) + "exit.i\n")}};
+        file.objects.push_back(prober);
+        gamebuild::FileRoom room = Room();
+        room.instances = {{8, 8, SPRITE_RED, 100001}, {0, 0, 4, 100002}};
+        Run(file, room);
+        EXPECT_EQ(Said({"255", std::to_string(ROOM_COLOUR)}),
+                  (std::vector<std::string>{"255", std::to_string(ROOM_COLOUR)}));
+        Restart();
+    }
+}
+
+// The background fill keeps its cull mode on its own, not on the game's GPU
+// state stack: with the game's 32 entries in use and additive blending set
+// in the draw-begin event, the fill and the red sprite drawn after it still
+// add to what is below them.
+TEST_F(RoomDrawTest, TheBackgroundFillLeavesTheGamesStateStackAlone)
+{
+    gamebuild::GameFile file = Game(LAYER_VERSION);
+    std::string code;
+    for (int i = 0; i < 32; i++) code += "call.i gpu_push_state, 0\npopz.v\n";
+    code += "push.d 1\nconv.d.v\ncall.i gpu_set_blendmode, 1\npopz.v\nexit.i\n";
+    gamebuild::FileObject pusher;
+    pusher.name = "obj_pusher";
+    pusher.events = {{8, 72, Code(file, "gml_Object_obj_pusher_Draw_72", code)}};
+    file.objects.push_back(pusher);
+    gamebuild::FileRoom room = Room();
+    room.flags = 2u << 16;
+    room.instances = {{0, 0, 4, 100001}};
+    gamebuild::FileLayer fill = Layer(1, 1, 300);
+    fill.background.colour = 0xFF000000u | 0x102030u;
+    gamebuild::FileLayer sprites = Layer(2, 3, 200);
+    sprites.sprites = {{"", SPRITE_RED, 8, 8}};
+    gamebuild::FileLayer instances = Layer(3, 2, 100);
+    instances.instances = {100001};
+    room.layerList = {fill, sprites, instances};
+    RegisterCameraAndGPU();
+    Run(file, room);
+    // The fill itself is added to the room's colour; the sprite adds its red
+    // to that (normal blending would leave the red square alone).
+    const uint32_t added[3] = {0x33 + 0x30, 0x66 + 0x20, 0x99 + 0x10};
+    uint32_t filled = Pixel(40, 40), sprite = Pixel(12, 12);
+    EXPECT_EQ(sprite & 0xFF, 0xFFu);
+    for (int channel = 0; channel < 3; channel++) {
+        int shift = channel * 8;
+        EXPECT_NEAR((double)(filled >> shift & 0xFF), (double)added[channel], 1.0) << channel;
+        if (channel > 0) EXPECT_NEAR((double)(sprite >> shift & 0xFF), (double)added[channel], 1.0) << channel;
+    }
+}
+
+// A camera whose begin script destroys it is not applied after it is gone;
+// the room is still drawn and the next frames go on without a camera.
+TEST_F(RoomDrawTest, ACameraDestroyedByItsBeginScriptIsNotApplied)
+{
+    gamebuild::GameFile file = Game(LAYER_VERSION);
+    int script = file.AddScript("scr_kill", Code(file, "gml_Script_scr_kill",
+                                                 "call.i camera_get_active, 0\ncall.i camera_destroy, 1\n"
+                                                 "popz.v\nexit.i\n"));
+    gamebuild::FileRoom room = Room();
+    room.views.resize(1);
+    room.views[0] = {true, 0, 0, WINDOW, WINDOW, 0, 0, WINDOW, WINDOW};
+    room.flags |= 1;
+    room.instances = {{8, 8, SPRITE_RED, 100001}};
+    RegisterCameraAndGPU();
+    ASSERT_NO_FATAL_FAILURE(Start(file, room));
+    int id = Current_Room->views[0]->cameraId;
+    CCamera* camera = Camera_Find(&CameraManager, id);
+    ASSERT_NE(camera, nullptr);
+    camera->beginScript = script;
+    TickRunner();
+    TickRunner();
+    EXPECT_EQ(Camera_Find(&CameraManager, id), nullptr);
+    EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
+}
+
+// Layer scripts and draw events that destroy what the layer walks are about
+// to read: the layer being drawn, the next element or the next layer. The
+// walks go on with what is left, in the draw pass and in the draw-event
+// passes alike, and the layers left are drawn.
+TEST_F(RoomDrawTest, DestroyingLayersAndElementsWhileTheyAreWalked)
+{
+    // Layer 1 (depth 300): the instance whose event destroys; then the red
+    // sprite "next". Layer 2 (depth 200): blue sprite. Layer 3 (depth 100):
+    // green sprite, drawn whatever happens.
+    const std::string destroyOwnLayer = "push.d 1\nconv.d.v\ncall.i layer_destroy, 1\npopz.v\n";
+    const std::string destroyNextLayer = "push.d 2\nconv.d.v\ncall.i layer_destroy, 1\npopz.v\n";
+    const std::string destroyNextElement =
+        "push.s \"next\"\nconv.s.v\npush.d 1\nconv.d.v\ncall.i layer_sprite_get_id, 2\n"
+        "call.i layer_sprite_destroy, 1\npopz.v\n";
+    struct Case {
+        const char* name;
+        int subtype;         // the event that destroys; -1: layer 1's begin script
+        std::string code;
+        bool redLeft, blueLeft;
+    };
+    const Case cases[] = {
+        {"own layer in draw", 0, destroyOwnLayer, false, true},
+        {"next layer in draw", 0, destroyNextLayer, true, false},
+        {"next element in draw", 0, destroyNextElement, false, true},
+        {"own layer in draw begin", 72, destroyOwnLayer, false, true},
+        {"next layer in draw end", 73, destroyNextLayer, true, false},
+        {"own layer in its begin script", -1, destroyOwnLayer, false, true},
+        {"next layer in a begin script", -1, destroyNextLayer, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gamebuild::GameFile file = Game(LAYER_VERSION);
+        gamebuild::FileObject killer;
+        killer.name = "obj_killer";
+        int script = -1;
+        if (c.subtype >= 0) {
+            int code = Code(file, "gml_Object_obj_killer_Draw_" + std::to_string(c.subtype), c.code + "exit.i\n");
+            killer.events = {{8, c.subtype, code}};
+        } else {
+            script = file.AddScript("scr_kill", Code(file, "gml_Script_scr_kill", c.code + "exit.i\n"));
+        }
+        file.objects.push_back(killer);
+        gamebuild::FileRoom room = Room();
+        room.flags = 2u << 16;
+        room.instances = {{0, 0, 4, 100001}};
+        gamebuild::FileLayer first = Layer(1, 2, 300);
+        first.instances = {100001};
+        gamebuild::FileLayer second = Layer(2, 3, 200);
+        second.sprites = {{"", SPRITE_BLUE, 24, 24}};
+        gamebuild::FileLayer third = Layer(3, 3, 100);
+        third.sprites = {{"", SPRITE_GREEN, 40, 40}};
+        room.layerList = {first, second, third};
+        Start(file, room);
+        // The red sprite goes behind the instance on the instance's layer.
+        CLayer* layer = Layers_FindLayer(Current_Room, 1);
+        ASSERT_NE(layer, nullptr);
+        CLayerSpriteElement* red = Layers_NewSpriteElement();
+        red->spriteIndex = SPRITE_RED;
+        red->x = red->y = 8;
+        Layers_AddElement(Current_Room, layer, red, true);
+        red->name = (char*)MemoryManager_Alloc(5, __FILE__, __LINE__, true);
+        memcpy(red->name, "next", 5);
+        if (script >= 0) layer->beginScript = script;
+        TickRunner();
+        TickRunner();
+        EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
+        ExpectPixels({{12, 12, c.redLeft ? RED : ROOM_PIXEL},
+                      {28, 28, c.blueLeft ? BLUE : ROOM_PIXEL},
+                      {44, 44, GREEN}});
+        Restart();
+    }
+}
+
 // A target left set when the frame ends is reported; the application
-// surface and the GUI are not drawn in that frame.
+// surface and the GUI are not drawn in that frame, and every target the
+// frame left is unwound so that the next frame is whole again.
 TEST_F(RoomDrawTest, AnUnbalancedSurfaceStackIsReported)
 {
     gamebuild::GameFile file = Game(LAYER_VERSION);
@@ -485,14 +663,19 @@ TEST_F(RoomDrawTest, AnUnbalancedSurfaceStackIsReported)
     guiObject.events = {{8, 64, gui}};
     file.objects.push_back(guiObject);
     gamebuild::FileRoom room = Room();
-    room.instances = {{0, 0, 4, 100001}};
+    room.instances = {{0, 0, 4, 100001}, {24, 24, SPRITE_RED, 100002}};
     Start(file, room);
     int surface = Surface_Create(8, 8, -1);
     ASSERT_TRUE(Surface_SetTarget(0, surface));
     TickRunner();
     EXPECT_EQ(LinesWith("Unbalanced surface stack. You MUST use surface_reset_target() for each set."), 1);
     EXPECT_TRUE(Said({"gui"}).empty());
-    EXPECT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(Surface_StackDepth(), 0);
+    TickRunner();
+    TickRunner();
+    EXPECT_EQ(LinesWith("Unbalanced surface stack. You MUST use surface_reset_target() for each set."), 1);
+    EXPECT_EQ(Said({"gui"}).size(), 2u);
+    ExpectPixels({{28, 28, RED}, {50, 50, ROOM_PIXEL}});
 }
 
 }  // namespace
