@@ -1,7 +1,8 @@
 // Ogg Vorbis data as the audio engine reads it from memory: a whole decode
 // (its size checked before allocating), the stream information of a sound,
 // and the streaming decode of buffer after buffer, once and looping. Damaged
-// data must end in a refusal or silence, never in a read outside the bytes.
+// data must end in a refusal or silence, never in a read outside the bytes,
+// and a looping decode must end its piece even when the stream yields nothing.
 #include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
 #include "audio/OggDecode.h"
@@ -26,14 +27,17 @@ LC_FUZZ_TARGET(ogg_data)
     sound.compressedData = bytes;
     sound.compressedLength = (int32_t)size;
     OggAudio.ReadSoundInfo(&sound);
-    for (int loop = 0; loop < 2; loop++) {
+    // Once, looping, and looping after a seek into the stream.
+    for (int pass = 0; pass < 3; pass++) {
+        bool loop = pass != 0;
         SOggChannel channel;
         channel.Init(0, -1);
         if (channel.Open(&sound, NoLog, nullptr) != 0) continue;
         channel.state = OGG_PLAYING_ONCE;
+        if (pass == 2) ov_time_seek(&channel.decoder, 300);
         // Looping streams go on for ever: a few buffers tell.
         for (int piece = 0; piece < 64; piece++) {
-            if (Ogg_DecodePiece(&channel, loop != 0, NoLog, nullptr) < 1) break;
+            if (Ogg_DecodePiece(&channel, loop, NoLog, nullptr) < 1) break;
             channel.currentHalf ^= 1;
         }
         channel.Close();

@@ -41,14 +41,24 @@ void Audio_CheckError(const char* label)
 
 void Audio_CreateSources(int count)
 {
-    Audio_SourceCount = count;
-    Audio_SourceNames = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)count);
+    Audio_SourceNames = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)(count > 0 ? count : 1));
     alGetError();
     alGenSources(count, Audio_SourceNames);
     ALenum error = alGetError();
     if (error != AL_NO_ERROR && AudioDevice_HasContext()) {
         dbg_csol->Output("Error creating audio sources %d\n", (int)error);
+        // OpenAL makes none when fewer are free than asked: take what is
+        // free (the legacy samples and sync groups hold some), four at a time.
+        while (count > 0 && error != AL_NO_ERROR) {
+            count -= 4;
+            if (count <= 0) break;
+            alGenSources(count, Audio_SourceNames);
+            error = alGetError();
+        }
+        if (count < 0) count = 0;
+        dbg_csol->Output("Audio using %d sources\n", count);
     }
+    Audio_SourceCount = count;
     OggAudio.Create(4, count);
     Audio_MaxVoices = count;
     Audio_CheckError("Audio_CreateSources");
@@ -78,8 +88,13 @@ void Audio_Init()
 void Audio_SetChannelCount(int count)
 {
     if (!Audio_IsNewAudio()) return;
+    // Never more than the device gives: OpenAL makes no source at all when
+    // asked for more than it has.
+    int limit = AudioDevice_SourceLimit() > 0 ? AudioDevice_SourceLimit() : AUDIODEVICE_MAX_SOURCES;
     int channels = count > 2 ? count : 2;
+    if (channels > limit) channels = limit;
     channels += channels % 4;
+    while (channels > limit) channels -= 4;
     if (channels == Audio_SourceCount) return;
     dbg_csol->Output("Audio setting channel count to %d\n", channels);
     for (int i = 0; i < Audio_Voices.count; i++) AudioVoice_Stop(Audio_Voices.items[i], true);

@@ -22,8 +22,11 @@ extern int32_t Audio_MaxVoices;  // 127 before the sources are made
 // Start-up after the device is open: listener, 128 sources, the distance
 // model and the listener's frame.
 void Audio_Init();
+// Makes count sources, or (when fewer are free) the most free, four at a
+// time; the source count says how many.
 void Audio_CreateSources(int count);
-// audio_channel_num: max(count, 2) plus its remainder by 4.
+// audio_channel_num: max(count, 2), at most the sources the device gives,
+// plus its remainder by 4 (less 4 while above that limit).
 void Audio_SetChannelCount(int count);
 void Audio_Tick();
 void Audio_StopAll(bool immediate);

@@ -6,6 +6,10 @@
 #include <AL/alext.h>
 #include <AL/alut.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+
 #include "core/Console.h"
 
 static ALCdevice* g_device;
@@ -14,9 +18,27 @@ static bool g_loopback;
 static bool g_alut;
 static LPALCRENDERSAMPLESSOFT g_render;
 
-static bool MakeContext(const ALCint* attributes)
+static int g_sourceLimit;
+static void (*g_lostHook)();
+static bool g_lost;
+
+// The context asks for the sources wanted (OpenAL Soft gives 256 unless
+// asked) after the given attributes; the limit is what it gave.
+static bool MakeContext(const ALCint* attributes, int sources)
 {
-    g_context = alcCreateContext(g_device, attributes);
+    ALCint all[32];
+    int n = 0;
+    for (; attributes && attributes[n] != 0 && n < 24; n += 2) {
+        all[n] = attributes[n];
+        all[n + 1] = attributes[n + 1];
+    }
+    if (sources > AUDIODEVICE_MAX_SOURCES) sources = AUDIODEVICE_MAX_SOURCES;
+    all[n++] = ALC_MONO_SOURCES;
+    all[n++] = sources > 1 ? sources - 1 : 1;
+    all[n++] = ALC_STEREO_SOURCES;
+    all[n++] = 1;
+    all[n] = 0;
+    g_context = alcCreateContext(g_device, all);
     if (g_context == nullptr || !alcMakeContextCurrent(g_context)) {
         if (g_context) alcDestroyContext(g_context);
         g_context = nullptr;
@@ -25,22 +47,46 @@ static bool MakeContext(const ALCint* attributes)
         return false;
     }
     if (!g_alut) g_alut = alutInitWithoutContext(nullptr, nullptr) == AL_TRUE;
+    ALCint mono = 0, stereo = 0;
+    alcGetIntegerv(g_device, ALC_MONO_SOURCES, 1, &mono);
+    alcGetIntegerv(g_device, ALC_STEREO_SOURCES, 1, &stereo);
+    g_sourceLimit = mono + stereo;
     return true;
 }
 
-bool AudioDevice_Open()
+// ALSA's error handler type: file, line, function, error, format, arguments.
+typedef void (*AlsaErrorHandler)(const char*, int, const char*, int, const char*, ...);
+
+static void AlsaSilent(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card the device's libraries print their own lines (OpenAL
+// Soft's, and ALSA's, which OpenAL Soft loads) before the runner says it goes
+// on silent: they stay quiet unless OpenAL Soft's ALSOFT_LOGLEVEL asks.
+static void QuietLibraries()
+{
+    if (getenv("ALSOFT_LOGLEVEL") != nullptr) return;
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return;
+    auto setHandler = (int (*)(AlsaErrorHandler))dlsym(alsa, "snd_lib_error_set_handler");
+    if (setHandler) setHandler(AlsaSilent);
+    // Kept loaded: the handler lives in the library OpenAL Soft loads too.
+}
+
+bool AudioDevice_Open(int sources)
 {
     // A device already open (the loopback device of a test) is kept.
     if (g_device) return true;
+    QuietLibraries();
     g_device = alcOpenDevice(nullptr);
-    if (g_device == nullptr || !MakeContext(nullptr)) {
+    if (g_device == nullptr || !MakeContext(nullptr, sources)) {
         dbg_csol->Output("No sound device: the game runs without sound\n");
         return false;
     }
     return true;
 }
 
-bool AudioDevice_OpenLoopback(int rate, int channels)
+bool AudioDevice_OpenLoopback(int rate, int channels, int sources)
 {
     AudioDevice_Close();
     auto open = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
@@ -59,7 +105,7 @@ bool AudioDevice_OpenLoopback(int rate, int channels)
                                  ALC_HRTF_SOFT,
                                  ALC_FALSE,
                                  0};
-    if (!MakeContext(attributes)) return false;
+    if (!MakeContext(attributes, sources)) return false;
     g_loopback = true;
     return true;
 }
@@ -79,9 +125,26 @@ void AudioDevice_Close()
     g_context = nullptr;
     g_device = nullptr;
     g_loopback = false;
+    g_sourceLimit = 0;
+    g_lost = false;
 }
 
 bool AudioDevice_HasContext() { return alcGetCurrentContext() != nullptr; }
+
+void AudioDevice_SetLostHook(void (*hook)()) { g_lostHook = hook; }
+
+void AudioDevice_Poll()
+{
+    if (g_device == nullptr || g_lost || !alcIsExtensionPresent(g_device, "ALC_EXT_disconnect")) return;
+    ALCint connected = 1;
+    alcGetIntegerv(g_device, ALC_CONNECTED, 1, &connected);
+    if (connected) return;
+    g_lost = true;
+    dbg_csol->Output("The sound device was lost\n");
+    if (g_lostHook) g_lostHook();
+}
+
+int AudioDevice_SourceLimit() { return g_sourceLimit; }
 
 // ---- Capture ----
 

@@ -7,15 +7,24 @@
 
 #include <cstdint>
 
-// Opens the default device and makes its context current (a device already
-// open is kept). Without a device
+// The most sources a context is asked for.
+const int AUDIODEVICE_MAX_SOURCES = 8192;
+// The sources a context is asked for unless told otherwise: the engine's
+// 128 voices, room for audio_channel_num and sync groups, and the legacy
+// samples' four each.
+const int AUDIODEVICE_DEFAULT_SOURCES = 1024;
+
+// Opens the default device and makes its context current with the sources
+// asked for (a device already open is kept). Without a device
 // it logs one line and answers false: the run goes on silent, every OpenAL
 // call then having no effect.
-bool AudioDevice_Open();
+bool AudioDevice_Open(int sources = AUDIODEVICE_DEFAULT_SOURCES);
 // Opens the loopback device rendering 32-bit float samples of the given
 // channel count (1 or 2) at rate, with the output limiter off; false when it
 // cannot be made.
-bool AudioDevice_OpenLoopback(int rate, int channels);
+bool AudioDevice_OpenLoopback(int rate, int channels, int sources = AUDIODEVICE_DEFAULT_SOURCES);
+// The sources the open context gave (0 without one).
+int AudioDevice_SourceLimit();
 // Renders frames of the loopback device into out (frames x channels floats);
 // nothing for another device.
 void AudioDevice_Render(float* out, int frames);
@@ -23,6 +32,13 @@ void AudioDevice_Render(float* out, int frames);
 void AudioDevice_Close();
 // Whether a context is current.
 bool AudioDevice_HasContext();
+
+// Called once (game thread) when the open device reports that it was lost
+// (ALC_CONNECTED of ALC_EXT_disconnect): the platform's audio interruption.
+void AudioDevice_SetLostHook(void (*hook)());
+// Once per frame: asks the device whether it is still connected and calls
+// the hook the first time it is not.
+void AudioDevice_Poll();
 
 // The capture devices recorders open (16000 Hz mono 16-bit): OpenAL's
 // capture devices unless a test installs its own.

@@ -8,6 +8,7 @@
 #include "audio/Audio.h"
 #include "audio/Audio_Sound.h"
 #include "audio/CAudioVoice.h"
+#include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
 #include "core/DS_Native.h"
@@ -201,6 +202,8 @@ int AudioGroup_Unload(int index)
     group->state = GROUP_UNLOADING;
     Report(group, "Unloading...");
     AudioGroup_StopAll(index);
+    // Sync groups let its sounds go before the data goes.
+    for (int i = 0; i < group->filled; i++) OggAudio.DropFromSyncGroups(group->sounds[i]);
     return 1;
 }
 
@@ -209,6 +212,12 @@ int AudioGroup_IsLoaded(int index)
     if (index == 0) return 1;
     CAudioGroup* group = AudioGroup_Get(index);
     return group && group->state == GROUP_LOADED ? 1 : 0;
+}
+
+bool AudioGroup_IsLoading(int index)
+{
+    CAudioGroup* group = index >= 1 ? AudioGroup_Get(index) : nullptr;
+    return group && group->state == GROUP_LOADING;
 }
 
 double AudioGroup_GetProgress(int index)
@@ -251,6 +260,10 @@ int AudioGroup_IsIdle(int index)
     for (int i = 0; i < Audio_Voices.count; i++) {
         CAudioVoice* voice = Audio_Voices.items[i];
         if (voice && voice->active && VoiceGroup(voice) == index) return 0;
+    }
+    CAudioGroup* group = AudioGroup_Get(index);
+    for (int i = 0; group && i < group->filled; i++) {
+        if (OggAudio.IsStreaming(group->sounds[i])) return 0;
     }
     return 1;
 }

@@ -59,6 +59,9 @@ double AudioGroup_GetProgress(int group);
 const char* AudioGroup_GetName(int group);
 void AudioGroup_StopAll(int group);
 int AudioGroup_IsIdle(int group);
+// Whether the group is loading: its sounds' records belong to the loader
+// thread until the tick marks it loaded.
+bool AudioGroup_IsLoading(int group);
 void AudioGroup_SetGain(int group, float gain, int timeMs);
 // Finished loads become loaded; idle unloading groups free their data.
 void AudioGroup_Tick();

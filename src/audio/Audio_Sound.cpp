@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/Audio.h"
+#include "audio/AudioGroup.h"
 #include "audio/AudioDevice.h"
 #include "audio/CAudioEmitter.h"
 #include "audio/CAudioVoice.h"
@@ -130,6 +131,8 @@ float Audio_GetSoundLength(int32_t id)
     }
     CSoundAsset* sound = Audio_GetSound(id);
     if (sound == nullptr) return -1.0f;
+    // While its group loads the record is the loader thread's: the length known so far.
+    if (AudioGroup_IsLoading(sound->audioGroup)) return sound->length;
     // A stream's length of 0 stands for unknown until its information is read.
     bool unread = sound->UsesStreaming() && sound->sampleRate < 1;
     if (sound->length >= 0 && !unread) return sound->length;

@@ -50,6 +50,8 @@ int Audio_DestroyStream(int32_t id)
         CAudioVoice* voice = Audio_Voices.items[i];
         if (voice && voice->soundId == id) AudioVoice_Stop(voice, true);
     }
+    // A sync group playing it lets it go first; the tick frees it after.
+    OggAudio.DropFromSyncGroups(stream);
     stream->destroyed = 1;
     return 1;
 }

@@ -159,7 +159,9 @@ static CSoundAsset* PlayableSound(int32_t soundId, int32_t* failure, int32_t gro
         return nullptr;
     }
     // A sound never prepared has nothing to play: no voice, no instance id.
-    if (!sound->UsesStreaming() && !sound->singleInstance && sound->buffer < 1) {
+    // Without a device a stream has nothing to play either.
+    if ((!sound->UsesStreaming() && !sound->singleInstance && sound->buffer < 1) ||
+        (sound->UsesStreaming() && !AudioDevice_HasContext())) {
         *failure = -1;
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "audio/Audio.h"
+#include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
 #include "audio/CSoundAsset.h"
 #include "audio/OggSyncThread.h"
@@ -99,6 +100,7 @@ int SOggChannel::Open(CSoundAsset* sound, void (*log)(void*, const char*, ...), 
 void SOggChannel::Close()
 {
     if (state != OGG_IDLE) ov_clear(&decoder);
+    info = nullptr;  // it lived in the decoder
     state = OGG_IDLE;
     buffersConsumed = 0;
 }
@@ -273,12 +275,17 @@ int Ogg_DecodePiece(SOggChannel* channel, bool loop, void (*log)(void*, const ch
     char* out = (char*)channel->halves[channel->currentHalf];
     int total = 0;
     int section = 0;
+    // A rewind that yields nothing ends the fill: a stream with no samples
+    // (or none left after damage) has ended, looping or not.
+    bool rewound = false;
     while (total < OGG_BUFFER_BYTES) {
         long got = ov_read(&channel->decoder, out + total, OGG_BUFFER_BYTES - total, &section);
         if (got > 0) {
             total += (int)got;
+            rewound = false;
         } else if (got == 0) {
-            if (!loop) break;
+            if (!loop || rewound) break;
+            rewound = true;
             int result = ov_raw_seek(&channel->decoder, 0);
             if (result != 0) {
                 log(owner, "ov_raw_seek error %d\n", result);
@@ -534,6 +541,8 @@ SOggChannel* COggAudio::FindChannel(int sourceIndex, int syncGroup)
 
 void COggAudio::ReadSoundInfo(CSoundAsset* sound)
 {
+    // The loader thread owns the record (it resets the path) until then.
+    if (AudioGroup_IsLoading(sound->audioGroup)) return;
     char path[1024] = "";
     if (sound->streamed && sound->resolvedPath == nullptr && sound->fileName) {
         LoadSave_BundlePath(path, sound->fileName);
@@ -596,6 +605,9 @@ bool COggAudio::IsStreaming(const CSoundAsset* sound)
             }
         }
         thread.lock->Unlock();
+    }
+    for (int g = 0; g < syncCount; g++) {
+        if (syncGroups[g] && syncGroups[g]->Holds(sound)) return true;
     }
     return false;
 }

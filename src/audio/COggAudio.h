@@ -83,7 +83,8 @@ struct SOggChannel {
 typedef void (*OggLogFunction)(void* owner, const char* format, ...);
 
 // Decodes up to one buffer (16384 bytes) into the channel's current half:
-// looping rewinds at the end (ov_raw_seek 0); a read error discards the
+// looping rewinds at the end (ov_raw_seek 0), but a rewind that yields
+// nothing ends the fill (the stream has no samples); a read error discards the
 // piece (0). Errors go to log.
 int Ogg_DecodePiece(SOggChannel* channel, bool loop, OggLogFunction log, void* owner);
 
@@ -168,8 +169,13 @@ public:
     void Resume();
     void Tick(CAudioVoice** voices, int voiceCount);
     void Destroy();
-    // Whether a channel of a started thread streams the sound with active set.
+    // Whether a channel of a started thread streams the sound with active
+    // set, or a sync group still holds it.
     bool IsStreaming(const CSoundAsset* sound);
+    // Takes the sound out of every sync group (a destroyed stream, a sound
+    // whose audio group unloads); IsStreaming stays true until each group's
+    // thread has let it go.
+    void DropFromSyncGroups(const CSoundAsset* sound);
 
     // Sync groups (OggSyncThread.cpp).
     int CreateSyncGroup(bool loop);

@@ -11,6 +11,7 @@
 #include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
 #include "audio/OggDecode.h"
+#include "audio/SoundImage.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
@@ -164,6 +165,11 @@ void Audio_PrepareSound(CSoundAsset* sound, int group)
         sound->compressedLength = (int32_t)bytes;
         sound->buffer = (int32_t)DecompressOgg(data, bytes, sound->fileName);
     } else if (!sound->compressed) {
+        if (!SoundImage_LengthsFit(data, bytes)) {
+            dbg_csol->Output("Damaged sound %s: its lengths run past its %u bytes\n",
+                             sound->fileName ? sound->fileName : "", bytes);
+            return;
+        }
         alutGetError();
         alGetError();
         ALuint buffer = alutCreateBufferFromFileImage(data, (ALsizei)bytes);

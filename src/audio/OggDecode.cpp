@@ -79,11 +79,19 @@ bool Ogg_DecodeAll(const uint8_t* data, uint32_t length, int16_t** samples, uint
     *rate = (int)info->rate;
     *channels = info->channels;
     int64_t expected = total * frame;
-    uint8_t* out = (uint8_t*)MEMORY_ALLOC((size_t)expected);
+    // The claimed length is only a claim: the block starts at what the data
+    // plausibly holds and grows (up to the claim) while samples come.
+    int64_t capacity = (int64_t)length * 32 + 65536;
+    if (capacity > expected) capacity = expected;
+    uint8_t* out = (uint8_t*)MEMORY_ALLOC((size_t)capacity);
     int64_t used = 0;
     int section = 0;
     while (used < expected) {
-        long got = ov_read(&decoder, (char*)out + used, (int)(expected - used < 4096 ? expected - used : 4096),
+        if (used == capacity) {
+            capacity = capacity * 2 < expected ? capacity * 2 : expected;
+            out = (uint8_t*)MEMORY_REALLOC(out, (size_t)capacity);
+        }
+        long got = ov_read(&decoder, (char*)out + used, (int)(capacity - used < 4096 ? capacity - used : 4096),
                            &section);
         if (got == OV_HOLE) continue;
         if (got <= 0) {

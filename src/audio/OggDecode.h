@@ -25,7 +25,8 @@ int Ogg_MemorySeek(void* source, ogg_int64_t offset, int whence);
 
 // The decoded 16-bit PCM of an Ogg stream, with its rate and channel count;
 // false for data that is not Ogg Vorbis, decodes to nothing, or whose length
-// is unknown or more than fits in one buffer (checked before allocating).
+// is unknown or more than fits in one buffer (checked before allocating; the
+// block then grows with the samples really decoded, never past that length).
 // The samples are the caller's (MEMORY_FREE).
 bool Ogg_DecodeAll(const uint8_t* data, uint32_t length, int16_t** samples, uint32_t* bytes, int* rate,
                    int* channels);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "audio/Audio.h"
+#include "audio/AudioDevice.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
@@ -36,6 +37,14 @@ bool OggSyncThread::FlushFailed()
 
 bool OggSyncThread::Start(int index, int slots)
 {
+    // A group that gets no source (no device, or every source taken) is refused.
+    alGetError();
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR || !AudioDevice_HasContext()) {
+        source = 0;
+        dbg_csol->Output("No audio source free for a sync group\n");
+        return false;
+    }
     this->index = index;
     capacity = slots;
     channels = new SOggChannel[slots];
@@ -45,7 +54,6 @@ bool OggSyncThread::Start(int index, int slots)
     uint8_t* aligned = (uint8_t*)(((uintptr_t)mixMemory + 127) & ~(uintptr_t)127);
     halves[0] = (int16_t*)aligned;
     halves[1] = (int16_t*)(aligned + OGG_BUFFER_BYTES);
-    alGenSources(1, &source);
     alSourcef(source, AL_GAIN, 0);
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     alGenBuffers(2, buffers);
@@ -76,6 +84,31 @@ int OggSyncThread::AddSound(CSoundAsset* sound)
     channel.buffersConsumed = 0;
     lock->Unlock();
     return slot;
+}
+
+void OggSyncThread::Drop(const CSoundAsset* sound)
+{
+    if (!started) return;
+    lock->Lock();
+    for (int i = 0; i < added; i++) {
+        SOggChannel& channel = channels[i];
+        if (channel.pendingSound != sound) continue;
+        channel.pendingSound = nullptr;
+        channel.command = OGG_STOP;
+    }
+    lock->Unlock();
+}
+
+bool OggSyncThread::Holds(const CSoundAsset* sound)
+{
+    if (!started) return false;
+    lock->Lock();
+    bool held = false;
+    for (int i = 0; i < added && !held; i++) {
+        held = channels[i].pendingSound == sound || channels[i].currentSound == sound;
+    }
+    lock->Unlock();
+    return held;
 }
 
 void OggSyncThread::PublishGains()
@@ -203,23 +236,35 @@ void OggSyncThread::MixChannels(int count)
         lock->Unlock();
         if (!active || channel->state == OGG_IDLE) continue;
         if (channel->gain < AUDIBLE && gains[i] < AUDIBLE) continue;
+        // Without looping a stem that has played its length has ended: it
+        // falls silent rather than start again.
+        if (!loop && channel->totalSamples > 0 && mixPosition >= channel->totalSamples) {
+            CloseSlot(i);
+            continue;
+        }
         channel->buffersConsumed++;
-        int64_t target = channel->totalSamples > 0 ? mixPosition % channel->totalSamples : mixPosition;
+        int64_t target = loop && channel->totalSamples > 0 ? mixPosition % channel->totalSamples : mixPosition;
         if (ov_pcm_tell(&channel->decoder) != target) ov_pcm_seek(&channel->decoder, target);
         if (DecodeAndMix(i) < 1) CloseSlot(i);
     }
 }
 
 // Opens every added stem and primes the first block; false when a stream
-// failed to open (the group then ends).
+// failed to open (the group then ends). A stem taken out of the group (its
+// stream destroyed, its audio group unloaded) stays silent. The blocks take
+// the channel count and rate of the first stem opened.
 bool OggSyncThread::OpenAll()
 {
+    int streamChannels = 2;
+    rate_ = 44100;
+    bool first = true;
     for (int i = 0; i < active_; i++) {
         SOggChannel* channel = &channels[i];
         channel->gain = gains[i];
         channel->Close();
         CSoundAsset* sound = channel->currentSound;
-        if (sound == nullptr || channel->Open(sound, OggWorker::LogTo, this) != 0) {
+        if (sound == nullptr) continue;
+        if (channel->Open(sound, OggWorker::LogTo, this) != 0) {
             Log("failed to open stream file!");
             Set(&failed, true);
             return false;
@@ -227,8 +272,15 @@ bool OggSyncThread::OpenAll()
         channel->state = OGG_PLAYING_LOOPED;
         channel->totalSamples = ov_pcm_total(&channel->decoder, -1);
         channel->currentHalf = 0;
+        if (first && channel->info) {
+            streamChannels = channel->info->channels == 1 ? 1 : 2;
+            rate_ = channel->info->rate > 0 ? (int)channel->info->rate : 44100;
+            first = false;
+        }
         if (gains[i] >= AUDIBLE && DecodeAndMix(i) < 1) CloseSlot(i);
     }
+    format_ = streamChannels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    samplesPerBlock_ = OGG_BUFFER_BYTES / (2 * streamChannels);
     return true;
 }
 
@@ -251,6 +303,9 @@ bool OggSyncThread::Pass()
     int count = added;
     lock->Unlock();
     if (leave) return false;
+    for (int i = 0; i < count; i++) {
+        if (commands[i] == OGG_STOP) CloseSlot(i);
+    }
     ALint state = AL_INITIAL;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     if (startNow) {
@@ -263,11 +318,6 @@ bool OggSyncThread::Pass()
         active_ = count;
         currentHalf = 0;
         if (!OpenAll()) return true;
-        vorbis_info* info = channels[0].info;
-        int streamChannels = info && info->channels == 1 ? 1 : 2;
-        format_ = streamChannels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        rate_ = info ? (int)info->rate : 44100;
-        samplesPerBlock_ = OGG_BUFFER_BYTES / (2 * streamChannels);
         FillBlock(buffers[0]);
         mixPosition += samplesPerBlock_;
         queuedPosition = mixPosition;
@@ -371,6 +421,13 @@ void COggAudio::DestroySyncGroups()
     MEMORY_FREE(syncGroups);
     syncGroups = nullptr;
     syncCount = syncCapacity = 0;
+}
+
+void COggAudio::DropFromSyncGroups(const CSoundAsset* sound)
+{
+    for (int g = 0; g < syncCount; g++) {
+        if (syncGroups[g]) syncGroups[g]->Drop(sound);
+    }
 }
 
 void COggAudio::StartSyncGroup(int group)

@@ -47,6 +47,11 @@ public:
     bool FlushFailed();
     // The first added slot whose channel feeds that source index (-1: any slot).
     SOggChannel* FindChannel(int sourceIndex);
+    // Takes the sound out of every slot that holds it: the thread closes
+    // those stems at its next pass and they stay silent.
+    void Drop(const CSoundAsset* sound);
+    // Whether a slot still holds the sound (the thread may still read it).
+    bool Holds(const CSoundAsset* sound);
     // Hands each slot's sound gain to the thread.
     void PublishGains();
 

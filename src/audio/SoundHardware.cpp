@@ -5,12 +5,15 @@
 #include <AL/alut.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
 #include "audio/Mp3Decode.h"
+#include "audio/SoundImage.h"
+#include "audio/Sound_Main.h"
 #include "core/CStream.h"
 #include "core/Console.h"
 #include "core/LoadSave.h"
@@ -60,6 +63,10 @@ static void CheckALUT()
 static HardwareSample* SoundHardware_Load(const uint8_t* bytes, uint32_t length)
 {
     if (Silent() || bytes == nullptr) return nullptr;
+    if (!SoundImage_LengthsFit(bytes, length)) {
+        dbg_csol->Output("Damaged sound: its lengths run past its %u bytes\n", length);
+        return nullptr;
+    }
     alutGetError();
     alGetError();
     ALuint buffer = alutCreateBufferFromFileImage(bytes, (ALsizei)length);
@@ -231,6 +238,19 @@ static ALint PlayerState()
     return state;
 }
 
+// Whether path, links resolved, lies inside folder (false when it does not exist).
+static bool InsideFolder(const char* path, const char* folder)
+{
+    char* realPath = realpath(path, nullptr);
+    char* realFolder = realpath(folder, nullptr);
+    size_t length = realFolder ? strlen(realFolder) : 0;
+    bool inside = realPath && realFolder && strncmp(realPath, realFolder, length) == 0 &&
+                  (realPath[length] == '/' || (length > 0 && realFolder[length - 1] == '/'));
+    free(realPath);
+    free(realFolder);
+    return inside;
+}
+
 // The music file's path: the bundle's "games" folder first, then the game
 // file's folder; the name is lower-cased.
 static void MusicPath(const char* name, char* out)
@@ -246,6 +266,8 @@ static void MusicPath(const char* name, char* out)
     if (Runner_GamePath != nullptr) {
         char* folder = Filename_Dir(Runner_GamePath);
         snprintf(out, LOADSAVE_PATH_SIZE, "%s/%s", folder, lower);
+        // A name that leads out of the game's folder ("..", a link) finds nothing.
+        if (!InsideFolder(out, folder)) out[0] = '\0';
         MEMORY_FREE(folder);
         return;
     }
@@ -464,7 +486,8 @@ int Sound_InitHardware()
     g_masterVolume = 1.0f;
     if (!Audio_NoAudio()) {
         g_musicName[0] = '\0';
-        AudioDevice_Open();
+        // Four sources for each legacy sample, one for the music.
+        AudioDevice_Open(AUDIODEVICE_DEFAULT_SOURCES + 4 * Sound_Count() + 1);
     }
     FreeChannels();
     Audio_Init();
@@ -475,6 +498,7 @@ void Audio_Update()
 {
     if (Audio_NoAudio()) return;
     ProfilerRoutineScope scope(PROFILE_SoundTick);
+    AudioDevice_Poll();
     if (g_hardware) SoundHardware_Tick();
     Audio_Tick();
 }
@@ -491,4 +515,11 @@ void Sound_ShutdownHardware()
     g_musicFadeFrames = 0;
     g_masterVolume = 1.0f;
     g_hardware = false;
+}
+
+void Sound_Shutdown()
+{
+    Sound_ShutdownHardware();
+    Audio_Shutdown();
+    AudioDevice_Close();
 }

@@ -43,6 +43,11 @@ void Audio_Update();
 // Stops everything, frees every sample and the music, empties the table (the
 // end of the run, tests).
 void Sound_ShutdownHardware();
+// The end of the run, whatever ended it (the game's end, -headless, a fatal
+// error, a signal): joins every audio thread (streaming, sync groups, group
+// loaders), empties both sound systems and closes the device, so that
+// nothing is inside OpenAL when the process exits. Again: nothing more.
+void Sound_Shutdown();
 
 // data: u32 byte length, then a WAV or AU image (null: none). A music kind
 // gets no sample. The entry's id, whether or not a sample was made.

@@ -12,12 +12,14 @@
 #include <string>
 
 #include "audio/Audio.h"
+#include "audio/AudioDevice.h"
 #include "audio/SoundHardware.h"
 #include "core/Console.h"
 #include "gfx/GraphicsCaps.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
+#include "host/HostSignals.h"
 #include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
@@ -125,6 +127,8 @@ bool AppDelegate_DidFinishLaunching(bool windowed)
     if (!made) return false;
     EAGLView_StartAnimation();
     dbg_csol->Output(" * * * * * * Register  audio Interruption callback * * * *\n");
+    // A lost sound device is this platform's audio interruption; it does not come back.
+    AudioDevice_SetLostHook([] { AppDelegate_HandleInterruption(1); });
     return true;
 }
 
@@ -184,7 +188,7 @@ void AppDelegate_PumpEvents()
 int AppDelegate_Run()
 {
     bool windowed = GameWindow_Exists();
-    while (!g_terminated) {
+    while (!g_terminated && !HostSignals_Pending()) {
         if (windowed) AppDelegate_PumpEvents();
         if (g_terminated) break;
         if (!EAGLView_IsAnimating()) {
@@ -197,6 +201,10 @@ int AppDelegate_Run()
         if (StartupState == 10 && !Run_MainLoop) break;
     }
     IO_CloseRecordFile();
+    if (int signal = HostSignals_Pending()) {
+        dbg_csol->Output("Ended by signal %d\n", signal);
+        return 128 + signal;
+    }
     if (ES2Renderer_StartFailed()) return 1;
     return New_Room == -400 ? 1 : 0;
 }

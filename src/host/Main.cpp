@@ -9,13 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "audio/Audio.h"
-#include "audio/AudioDevice.h"
 #include "audio/SoundHardware.h"
 #include "core/Error.h"
 #include "host/AppDelegate.h"
 #include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
+#include "host/HostSignals.h"
 #include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
@@ -79,11 +78,13 @@ static std::string AbsolutePath(const char* path)
     return result;
 }
 
-// An error that ends the process (a fatal interpreter error) ends it with 1,
-// its recording written out.
+// An error that ends the process (a fatal interpreter error, or -headless
+// after the first room's creation code) ends it with 1 (0 for -headless),
+// its recording written out and the run's audio shut down.
 static void Host_ErrorExit(int status)
 {
     IO_CloseRecordFile();
+    Sound_Shutdown();
     exit(status == 0 ? 0 : 1);
 }
 
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
     }
     StartUp_InstallHooks();
     Error_SetExitHook(Host_ErrorExit);
+    HostSignals_Install();
     std::string game = AbsolutePath(argv[1]);
     const char* bundle = getenv("LOOMCRAFT_BUNDLE_DIR");
     if (bundle == nullptr || *bundle == '\0') {
@@ -111,9 +113,7 @@ int main(int argc, char** argv)
     // A window when there is a display; offscreen otherwise.
     if (!AppDelegate_DidFinishLaunching(GameWindow_DisplayPresent())) return 1;
     int status = AppDelegate_Run();
-    Sound_ShutdownHardware();
-    Audio_Shutdown();
-    AudioDevice_Close();
+    Sound_Shutdown();
     GameWindow_Destroy();
     return status;
 }
