@@ -39,19 +39,19 @@ static bool IsDirectory(const char* path)
     return path[0] != '\0' && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void F_FileExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FileExists)
 {
     const char* name = TNGetString(args, 0);
     RValue_SetReal(result, LoadSave_BundleFileExists(name) || LoadSave_SaveFileExists(name) ? 1 : 0);
 }
 
-void F_FileDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FileDelete)
 {
     const char* name = TNGetString(args, 0);
     if (LoadSave_SaveFileExists(name)) RValue_SetReal(result, LoadSave_DeleteFile(name));
 }
 
-void F_FileRename(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FileRename)
 {
     const char* from = TNGetString(args, 0);
     const char* to = TNGetString(args, 1);
@@ -64,7 +64,7 @@ void F_FileRename(RValue* result, CInstance* self, CInstance* other, int argc, R
     RValue_SetReal(result, renamed ? 1 : 0);
 }
 
-void F_FileCopy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FileCopy)
 {
     RValue_SetReal(result, -1);
     const char* source = TNGetString(args, 0);
@@ -80,7 +80,7 @@ void F_FileCopy(RValue* result, CInstance* self, CInstance* other, int argc, RVa
     MEMORY_FREE(bytes);
 }
 
-void F_DirectoryExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_DirectoryExists)
 {
     const char* name = TNGetString(args, 0);
     char path[LOADSAVE_PATH_SIZE];
@@ -93,7 +93,7 @@ void F_DirectoryExists(RValue* result, CInstance* self, CInstance* other, int ar
     RValue_SetReal(result, found ? 1 : 0);
 }
 
-void F_DirectoryCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_DirectoryCreate)
 {
     RValue_SetReal(result, 0);
     char path[LOADSAVE_PATH_SIZE];
@@ -102,7 +102,7 @@ void F_DirectoryCreate(RValue* result, CInstance* self, CInstance* other, int ar
 }
 
 // Folders are never removed on this platform.
-void F_DirectoryDestroy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {}
+BUILTIN(F_DirectoryDestroy) {}
 
 void FileFind_Clear(FileFindList* list)
 {
@@ -151,7 +151,7 @@ void FileFind_Glob(FileFindList* list, const char* savePattern, const char* bund
     GlobInto(list, bundlePattern);
 }
 
-void F_FileFindFirst(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FileFindFirst)
 {
     RValue_SetString(result, "");
     FileFind.found = 0;
@@ -168,7 +168,7 @@ void F_FileFindFirst(RValue* result, CInstance* self, CInstance* other, int argc
     }
 }
 
-void F_FileFindNext(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FileFindNext)
 {
     RValue_SetString(result, "");
     if (!FileFind.found) return;
@@ -176,29 +176,29 @@ void F_FileFindNext(RValue* result, CInstance* self, CInstance* other, int argc,
     if (FileFind.index < FileFind.count) RValue_SetString(result, FileFind.names[FileFind.index]);
 }
 
-void F_FileFindClose(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FileFindClose)
 {
     if (!FileFind.found) return;
     FileFind_Clear(&FileFind);
     FileFind.found = 0;
 }
 
-void F_FileAttributes(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FileAttributes)
 {
     RValue_SetReal(result, 0);
 }
 
-void F_FilenameName(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FilenameName)
 {
     TakeText(result, Filename_Name(TNGetString(args, 0)));
 }
 
-void F_FilenameExt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FilenameExt)
 {
     TakeText(result, Filename_Ext(TNGetString(args, 0)));
 }
 
-void F_FilenameDrive(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FilenameDrive)
 {
     TakeText(result, Filename_Drive_Stub(TNGetString(args, 0)));
 }
@@ -221,7 +221,7 @@ static std::string FolderOf(const char* name)
     return folder;
 }
 
-void F_FilenamePath(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FilenamePath)
 {
     const char* name = TNGetString(args, 0);
     if (name == nullptr) {
@@ -232,7 +232,7 @@ void F_FilenamePath(RValue* result, CInstance* self, CInstance* other, int argc,
     RValue_SetString(result, folder.empty() ? "" : (folder + "/").c_str());
 }
 
-void F_FilenameDir(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FilenameDir)
 {
     const char* name = TNGetString(args, 0);
     if (name == nullptr) {
@@ -244,7 +244,7 @@ void F_FilenameDir(RValue* result, CInstance* self, CInstance* other, int argc, 
     RValue_SetString(result, folder.c_str());
 }
 
-void F_FilenameChangeExt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_FilenameChangeExt)
 {
     const char* name = TNGetString(args, 0);
     const char* extension = TNGetString(args, 1);
@@ -268,24 +268,24 @@ static void CannotExecute(RValue* result, const char* program)
     dbg_csol->Output("Cannot execute %s\n", program != nullptr ? program : "");
 }
 
-void F_ExecuteProgram(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_ExecuteProgram)
 {
     CannotExecute(result, TNGetString(args, 0));
 }
 
-void F_ExecuteShell(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_ExecuteShell)
 {
     const char* program = TNGetString(args, 0);
     RValue_SetReal(result, 0);
     if (program != nullptr) CannotExecute(result, program);
 }
 
-void F_ParameterCount(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_ParameterCount)
 {
     RValue_SetReal(result, g_parameters.count != nullptr ? g_parameters.count() : 0);
 }
 
-void F_ParameterString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_ParameterString)
 {
     int index = TNGetInt32(args, 0);
     int count = g_parameters.count != nullptr ? g_parameters.count() : 0;
@@ -293,7 +293,7 @@ void F_ParameterString(RValue* result, CInstance* self, CInstance* other, int ar
     RValue_SetString(result, token != nullptr ? token : "");
 }
 
-void F_EnvironmentGetVariable(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_EnvironmentGetVariable)
 {
     TakeText(result, GetEnvironmentVariable(TNGetString(args, 0)));
 }

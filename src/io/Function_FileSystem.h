@@ -7,10 +7,9 @@
 // Game thread only.
 #pragma once
 
-#include <cstdint>
+#include "core/Builtin.h"
 
-struct RValue;
-struct CInstance;
+#include <cstdint>
 
 // The runner's command line as parameter_count and parameter_string see it;
 // the start-up installs it (until then there are no parameters).
@@ -38,25 +37,25 @@ void FileFind_Glob(FileFindList* list, const char* savePattern, const char* bund
 // Empties the list.
 void FileFind_Clear(FileFindList* list);
 
-void F_FileExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FileDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FileRename(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FileCopy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DirectoryExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DirectoryCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DirectoryDestroy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FileFindFirst(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FileFindNext(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FileFindClose(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FileAttributes(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FilenameName(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FilenamePath(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FilenameDir(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FilenameDrive(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FilenameExt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_FilenameChangeExt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ExecuteProgram(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ExecuteShell(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ParameterCount(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ParameterString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_EnvironmentGetVariable(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN(F_FileExists);
+BUILTIN(F_FileDelete);
+BUILTIN(F_FileRename);
+BUILTIN(F_FileCopy);
+BUILTIN(F_DirectoryExists);
+BUILTIN(F_DirectoryCreate);
+BUILTIN(F_DirectoryDestroy);
+BUILTIN(F_FileFindFirst);
+BUILTIN(F_FileFindNext);
+BUILTIN(F_FileFindClose);
+BUILTIN(F_FileAttributes);
+BUILTIN(F_FilenameName);
+BUILTIN(F_FilenamePath);
+BUILTIN(F_FilenameDir);
+BUILTIN(F_FilenameDrive);
+BUILTIN(F_FilenameExt);
+BUILTIN(F_FilenameChangeExt);
+BUILTIN(F_ExecuteProgram);
+BUILTIN(F_ExecuteShell);
+BUILTIN(F_ParameterCount);
+BUILTIN(F_ParameterString);
+BUILTIN(F_EnvironmentGetVariable);

@@ -46,25 +46,25 @@ void Ini_Reset()
     CurrentIni = nullptr;
 }
 
-void F_IniOpenFromString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniOpenFromString)
 {
     Ini_OpenFromString(TNGetString(args, 0));
 }
 
-void F_IniOpen(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniOpen)
 {
     const char* name = TNGetString(args, 0);
     if (name != nullptr) Ini_Open(name);
 }
 
-void F_IniClose(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniClose)
 {
     char* text = CloseCurrent();
     RValue_SetString(result, text != nullptr ? text : "");
     MEMORY_FREE(text);
 }
 
-void F_IniReadString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniReadString)
 {
     if (CurrentIni == nullptr) {
         Error_Report(READ_UNDEFINED, 0);
@@ -84,7 +84,7 @@ void F_IniReadString(RValue* result, CInstance* self, CInstance* other, int argc
     MEMORY_FREE(text);
 }
 
-void F_IniReadReal(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniReadReal)
 {
     IniKey* key = nullptr;
     if (CurrentIni == nullptr) Error_Report(READ_UNDEFINED, 0);
@@ -101,19 +101,19 @@ static void WriteString(const char* section, const char* key, const char* value)
     CurrentIni->WriteString(section, key, value);
 }
 
-void F_IniWriteString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniWriteString)
 {
     WriteString(TNGetString(args, 0), TNGetString(args, 1), TNGetString(args, 2));
 }
 
-void F_IniWriteReal(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniWriteReal)
 {
     char text[256];
     snprintf(text, sizeof text, "%f", TNGetReal(args, 2));
     WriteString(TNGetString(args, 0), TNGetString(args, 1), text);
 }
 
-void F_IniKeyExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniKeyExists)
 {
     if (CurrentIni == nullptr) {
         Error_Report(READ_UNDEFINED, 0);
@@ -122,7 +122,7 @@ void F_IniKeyExists(RValue* result, CInstance* self, CInstance* other, int argc,
     RValue_SetReal(result, CurrentIni->FindKey(TNGetString(args, 0), TNGetString(args, 1)) != nullptr ? 1 : 0);
 }
 
-void F_IniSectionExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniSectionExists)
 {
     if (CurrentIni == nullptr) {
         Error_Report(READ_UNDEFINED, 0);
@@ -131,13 +131,13 @@ void F_IniSectionExists(RValue* result, CInstance* self, CInstance* other, int a
     RValue_SetReal(result, CurrentIni->FindSection(TNGetString(args, 0)) != nullptr ? 1 : 0);
 }
 
-void F_IniKeyDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniKeyDelete)
 {
     if (CurrentIni == nullptr) Error_Report(CHANGE_UNDEFINED, 0);
     else CurrentIni->DeleteKey(TNGetString(args, 0), TNGetString(args, 1));
 }
 
-void F_IniSectionDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_IniSectionDelete)
 {
     if (CurrentIni == nullptr) Error_Report(CHANGE_UNDEFINED, 0);
     else CurrentIni->DeleteSection(TNGetString(args, 0));

@@ -3,8 +3,8 @@
 // by the flush request the INI itself understands. Game thread only.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
+
 struct IniFile;
 
 // The open INI, or null.
@@ -17,14 +17,14 @@ void Ini_OpenFromString(const char* text);
 // Drops the open INI without writing it (start-up and tests).
 void Ini_Reset();
 
-void F_IniOpenFromString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniOpen(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniClose(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniReadString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniReadReal(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniWriteString(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniWriteReal(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniKeyExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniSectionExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniKeyDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_IniSectionDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN(F_IniOpenFromString);
+BUILTIN(F_IniOpen);
+BUILTIN(F_IniClose);
+BUILTIN(F_IniReadString);
+BUILTIN(F_IniReadReal);
+BUILTIN(F_IniWriteString);
+BUILTIN(F_IniWriteReal);
+BUILTIN(F_IniKeyExists);
+BUILTIN(F_IniSectionExists);
+BUILTIN(F_IniKeyDelete);
+BUILTIN(F_IniSectionDelete);

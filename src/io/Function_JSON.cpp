@@ -22,7 +22,7 @@
 #include "io/Command_Unzip.h"
 #include "io/JSON.h"
 
-void F_JsonEncode(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_JsonEncode)
 {
     char* text = nullptr;
     int done = JSON_EncodeMap(TNGetInt32(args, 0), &text);
@@ -57,7 +57,7 @@ static int MapOfObjectText(const char* text)
     return map;
 }
 
-void F_JsonDecode(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_JsonDecode)
 {
     std::string text;
     const char* given = RValue_Kind(&args[0]) == KIND_STRING && args[0].pRefString != nullptr
@@ -82,7 +82,7 @@ void F_JsonDecode(RValue* result, CInstance* self, CInstance* other, int argc, R
     RValue_SetReal(result, map);
 }
 
-void F_ZipUnzip(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_ZipUnzip)
 {
     RValue_SetReal(result, 0);
     const char* archive = TNGetString(args, 0);
@@ -98,7 +98,7 @@ void F_ZipUnzip(RValue* result, CInstance* self, CInstance* other, int argc, RVa
     RValue_SetReal(result, Command_Unzip(archivePath, folderPath));
 }
 
-void F_LoadCSV(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_LoadCSV)
 {
     RValue_SetReal(result, -1);
     if (RValue_Kind(&args[0]) != KIND_STRING) {

@@ -3,10 +3,9 @@
 // area and load_csv into a new grid. Game thread only.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
-void F_JsonEncode(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JsonDecode(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ZipUnzip(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_LoadCSV(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN(F_JsonEncode);
+BUILTIN(F_JsonDecode);
+BUILTIN(F_ZipUnzip);
+BUILTIN(F_LoadCSV);
