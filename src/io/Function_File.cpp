@@ -96,6 +96,17 @@ BUILTIN(F_FileBinOpen)
     RValue_SetReal(result, slot);
 }
 
+// Closes the handle (written back when writable) and frees the slot.
+static void CloseBinarySlot(int slot)
+{
+    FileSlot* entry = &BinaryFileSlots.slots[slot];
+    LoadSaveFOpen_Close(entry->handle);
+    entry->handle = nullptr;
+    MEMORY_FREE(entry->name);
+    entry->name = nullptr;
+    BinaryFileSlots.open[slot] = 0;
+}
+
 BUILTIN(F_FileBinRewrite)
 {
     int slot = TNGetInt32(args, 0);
@@ -107,9 +118,7 @@ BUILTIN(F_FileBinRewrite)
     LoadSaveFOpen_Close(entry->handle);
     entry->handle = LoadSaveFOpen_Open(entry->name, "wb+");
     if (entry->handle == nullptr) {
-        MEMORY_FREE(entry->name);
-        entry->name = nullptr;
-        BinaryFileSlots.open[slot] = 0;
+        CloseBinarySlot(slot);
         return;
     }
     LoadSaveFOpen_Seek(entry->handle, 0, 0);
@@ -123,12 +132,7 @@ BUILTIN(F_FileBinClose)
         Error_Report("Trying to close unopened file.", 0);
         return;
     }
-    FileSlot* entry = &BinaryFileSlots.slots[slot];
-    LoadSaveFOpen_Close(entry->handle);
-    entry->handle = nullptr;
-    MEMORY_FREE(entry->name);
-    entry->name = nullptr;
-    BinaryFileSlots.open[slot] = 0;
+    CloseBinarySlot(slot);
 }
 
 BUILTIN(F_FileBinPosition)
