@@ -194,6 +194,8 @@ static void ResolveSaveName(char* out, const char* name, bool writing)
 
 void LoadSave_SavePath(char* out, const char* name) { ResolveSaveName(out, name, false); }
 
+void LoadSave_SaveWritePath(char* out, const char* name) { ResolveSaveName(out, name, true); }
+
 // Bundle files are looked up in lower case with blanks as underscores.
 static std::string BundleCase(const std::string& text)
 {
@@ -286,16 +288,15 @@ void* LoadSave_ReadSaveOrBundleFile(const char* name, int* length)
     return nullptr;
 }
 
-// Creates the folder that holds the file path (cut at its last "\\", else its
-// last "/"); nothing when the path has no separator.
-static void File_MakeParentDirectory(const char* path)
+int File_MakeParentDirectory(const char* path)
 {
+    if (path == nullptr) return 0;
     std::string folder = path;
     size_t cut = folder.rfind('\\');
     if (cut == std::string::npos) cut = folder.rfind('/');
-    if (cut == std::string::npos) return;
+    if (cut == std::string::npos) return 0;
     folder.erase(cut);
-    Directory_CreateAll(folder.c_str());
+    return Directory_CreateAll(folder.c_str());
 }
 
 // Resolves a name for writing and makes its folder; false when refused.

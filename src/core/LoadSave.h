@@ -41,6 +41,9 @@ void LoadSave_ResetRoots();
 // Name resolution into out (LOADSAVE_PATH_SIZE bytes); "" when refused.
 void LoadSave_SavePath(char* out, const char* name);
 void LoadSave_BundlePath(char* out, const char* name);
+// The path a write or delete of the name reaches: strictly inside the save
+// area (never the bundle, never the save folder itself); "" when refused.
+void LoadSave_SaveWritePath(char* out, const char* name);
 
 // Whole files. LoadSave_ReadFile takes an already resolved path and gives a
 // zero-filled memory-manager block of max(length, 1) bytes holding the file
@@ -64,6 +67,9 @@ void LoadSave_ApplyIniOptions(IniFile* options);
 
 // Folders and names. The Filename_ results are new memory-manager texts.
 int Directory_CreateAll(const char* path);
+// Directory_CreateAll of the path's folder (cut at its last "\\", else its
+// last "/"); 0 when the path has no separator.
+int File_MakeParentDirectory(const char* path);
 char* Filename_Dir(const char* name);
 char* Filename_Name(const char* name);
 char* Filename_Ext(const char* name);

@@ -3,7 +3,6 @@
 
 #include <curl/curl.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -123,98 +122,3 @@ AssetDownloadState AssetDownload_Poll()
 
 float AssetDownload_Progress() { return g_progress; }
 const char* AssetDownload_Error() { return g_error.c_str(); }
-
-// A name that stays inside the folder: relative, no "." or ".." component,
-// no empty component but a trailing one (a folder entry).
-static bool ConfinedName(const char* name)
-{
-    if (name == nullptr || name[0] == '\0' || name[0] == '/' || strchr(name, '\\') != nullptr) return false;
-    const char* part = name;
-    while (*part != '\0') {
-        const char* end = strchr(part, '/');
-        size_t length = end != nullptr ? (size_t)(end - part) : strlen(part);
-        if (length == 0) return false;
-        if ((length == 1 && part[0] == '.') || (length == 2 && part[0] == '.' && part[1] == '.')) return false;
-        if (end == nullptr) break;
-        part = end + 1;
-    }
-    return true;
-}
-
-// Every folder of path below root, made as needed.
-static bool MakeFolders(const std::string& root, const std::string& relative)
-{
-    size_t at = 0;
-    while ((at = relative.find('/', at)) != std::string::npos) {
-        std::string folder = root + "/" + relative.substr(0, at);
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        struct stat info;
-        if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-        at++;
-    }
-    return true;
-}
-
-// A symbolic link in the archive (its Unix mode in the external attributes).
-static bool IsLink(zip_t* archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
-}
-
-static bool Extract(zip_t* archive, zip_uint64_t index, const std::string& target)
-{
-    zip_file_t* entry = zip_fopen_index(archive, index, 0);
-    if (entry == nullptr) return false;
-    // A file already there is replaced, never followed through a link.
-    remove(target.c_str());
-    FILE* out = fopen(target.c_str(), "wbx");
-    bool ok = out != nullptr;
-    char buffer[16384];
-    zip_int64_t got;
-    while (ok && (got = zip_fread(entry, buffer, sizeof buffer)) > 0) ok = fwrite(buffer, 1, (size_t)got, out) == (size_t)got;
-    if (ok && got < 0) ok = false;
-    if (out != nullptr && fclose(out) != 0) ok = false;
-    zip_fclose(entry);
-    return ok;
-}
-
-int Runner_Unzip(const char* zipPath, const char* folder)
-{
-    int error = 0;
-    zip_t* archive = zip_open(zipPath, ZIP_RDONLY, &error);
-    if (archive == nullptr) return 0;
-    std::string root = folder;
-    if (mkdir(root.c_str(), 0755) != 0 && errno != EEXIST) {
-        zip_close(archive);
-        return 0;
-    }
-    int written = 0;
-    zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; i++) {
-        const char* name = zip_get_name(archive, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
-        if (!ConfinedName(name) || IsLink(archive, (zip_uint64_t)i)) {
-            dbg_csol->Output("Refused archive entry %s\n", name != nullptr ? name : "(no name)");
-            written = 0;
-            break;
-        }
-        std::string relative = name;
-        if (!MakeFolders(root, relative)) {
-            written = 0;
-            break;
-        }
-        if (relative.back() == '/') {
-            written++;
-            continue;
-        }
-        if (!Extract(archive, (zip_uint64_t)i, root + "/" + relative)) {
-            written = 0;
-            break;
-        }
-        written++;
-    }
-    zip_discard(archive);
-    return written;
-}

@@ -1,8 +1,7 @@
 // The development download: a game package fetched over HTTP into a file
-// while frames go on (one non-blocking transfer, advanced by each poll), and
-// its unpacking. Used only when the developer names the host on the command
-// line. Archive entries are written only inside the folder they unpack into:
-// absolute names, ".." components and links are refused. Main thread only.
+// while frames go on (one non-blocking transfer, advanced by each poll); it is
+// unpacked with Command_Unzip (io/Command_Unzip.h). Used only when the
+// developer names the host on the command line. Main thread only.
 #pragma once
 
 enum AssetDownloadState { ASSET_DOWNLOAD_IDLE, ASSET_DOWNLOAD_RUNNING, ASSET_DOWNLOAD_DONE, ASSET_DOWNLOAD_FAILED };
@@ -19,7 +18,3 @@ float AssetDownload_Progress();
 const char* AssetDownload_Error();
 void AssetDownload_Cancel();
 
-// Unpacks the zip archive into folder (made as needed); the number of
-// entries written, 0 when the archive cannot be read or an entry is
-// refused (nothing more is written after a refused entry).
-int Runner_Unzip(const char* zipPath, const char* folder);

@@ -18,6 +18,7 @@
 #include "gfx/GraphicsDevice.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/TexturesM.h"
+#include "io/Command_Unzip.h"
 #include "host/AppDelegate.h"
 #include "host/AssetDownload.h"
 #include "host/HeadlessGL.h"
@@ -219,7 +220,7 @@ static void FollowDownload()
 static bool Expand()
 {
     std::string folder = SavePath("game");
-    if (Runner_Unzip(SavePath(PACKAGE_FILE).c_str(), folder.c_str()) < 1) {
+    if (Command_Unzip(SavePath(PACKAGE_FILE).c_str(), folder.c_str()) < 1) {
         SetStatus("Error on Expand, will retry...");
         return false;
     }

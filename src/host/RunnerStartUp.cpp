@@ -40,6 +40,7 @@
 #include "host/Function_Graphic.h"
 #include "host/Function_Resource.h"
 #include "host/PlatformPaths.h"
+#include "io/Function_File.h"
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
 #include "room/Function_Layer.h"
@@ -184,6 +185,7 @@ void InitLCLFunctions()
     dbg_csol->Output("Action..");
     InitActionFunctions();
     dbg_csol->Output("File..");
+    InitFileFunctions();
     dbg_csol->Output("Resource..");
     InitResourceFunctions();
     dbg_csol->Output("Interaction..");

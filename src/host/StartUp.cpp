@@ -41,7 +41,9 @@
 #include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
 #include "gfx/VectorBitmap.h"
+#include "io/Function_FileSystem.h"
 #include "host/AppDelegate.h"
+#include "host/CommandLine.h"
 #include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
 #include "host/InfoPlist.h"
@@ -92,6 +94,10 @@ static const JSResourceKind RESOURCE_KINDS[] = {
     {Room_Number, Room_Exists, Room_Name},
     {Shader_Count, Shader_Exists, Shader_GetName},
 };
+
+// The command line as parameter_count and parameter_string see it.
+static int ParameterCount() { return CommandLineTokenCount; }
+static const char* ParameterToken(int index) { return CommandLineTokens[index]; }
 
 static bool DebuggerPaused() { return DebugPaused != 0; }
 static void SetDebuggerPaused(bool paused) { Debug_SetPaused(paused ? 1 : 0); }
@@ -436,6 +442,8 @@ void StartUp_InstallHooks()
         InstanceSkeletonStateHookTable{CreateSkeletonState, DestroySkeletonState, CopySkeletonState, SkeletonFrames};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();
+    const FileParameterSource parameters = {ParameterCount, ParameterToken};
+    File_SetParameterSource(&parameters);
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, Run_StopAfterError};
     Error_SetContext(&errors);
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));

@@ -1,6 +1,7 @@
 // JSON conversion. Printing uses json-c's spaced form with doubles as "%lf".
 // Structures already being converted further up (cycles of marks) and arrays
-// nested beyond JSON_MAX_DEPTH come out as JSON null.
+// nested beyond JSON_MAX_DEPTH come out as JSON null; JSON_EncodeMap says
+// when that happened.
 #include "io/JSON.h"
 
 #include <json-c/json.h>
@@ -19,6 +20,9 @@
 static const int JSON_MAX_DEPTH = 1024;
 
 static json_object* FromValueAt(const RValue* value, int depth);
+
+// Set when a conversion met a cycle or the depth limit.
+static bool g_cut;
 
 // The integer part of a real, saturated to the int32 range (NaN gives 0).
 static int32_t IntegerPart(double real)
@@ -71,16 +75,23 @@ static json_object* FromListAt(const CDS_List* list, int depth)
 
 static json_object* FromValueAt(const RValue* value, int depth)
 {
-    if (depth > JSON_MAX_DEPTH) return nullptr;
+    if (depth > JSON_MAX_DEPTH) {
+        g_cut = true;
+        return nullptr;
+    }
     if (value->kind & (KIND_MARK_MAP | KIND_MARK_LIST)) {
         if (!DS_IsNested(value)) return nullptr;
         int handle = DS_NestedHandle(value);
         if (value->kind & KIND_MARK_MAP) {
             CDS_Map* map = g_DSMapTable.Get(handle);
-            return map != nullptr && !map->busy ? FromMapAt(map, depth) : nullptr;
+            if (map == nullptr) return nullptr;
+            if (map->busy) g_cut = true;
+            return !map->busy ? FromMapAt(map, depth) : nullptr;
         }
         CDS_List* list = g_DSListTable.Get(handle);
-        return list != nullptr && !list->busy ? FromListAt(list, depth) : nullptr;
+        if (list == nullptr) return nullptr;
+        if (list->busy) g_cut = true;
+        return !list->busy ? FromListAt(list, depth) : nullptr;
     }
     switch (value->kind) {
     case KIND_REAL:
@@ -120,20 +131,23 @@ json_object* JSON_FromValue(const RValue* value) { return FromValueAt(value, 0);
 
 json_object* JSON_FromMap(const CDS_Map* map) { return FromMapAt(map, 0); }
 
-void JSON_EncodeMap(int map, char** text)
+int JSON_EncodeMap(int map, char** text)
 {
     CDS_Map* source = g_DSMapTable.Get(map);
-    if (source == nullptr) return;
+    if (source == nullptr) return JSON_ENCODE_NO_MAP;
     static bool formatSet = false;
     if (!formatSet) {
         json_c_set_serialization_double_format("%lf", JSON_C_OPTION_GLOBAL);
         formatSet = true;
     }
+    g_cut = false;
     json_object* object = JSON_FromMap(source);
+    bool cut = g_cut;
     const char* printed = json_object_to_json_string(object);
     MEMORY_FREE(*text);
     *text = VM_StrDup(printed);
     json_object_put(object);
+    return cut ? JSON_ENCODE_CUT : JSON_ENCODE_DONE;
 }
 
 void JSON_ToValue(json_object* object, RValue* value)
@@ -212,6 +226,15 @@ void JSON_FillList(json_object* array, CDS_List* list)
     }
 }
 
+int JSON_NewMap(json_object* object)
+{
+    CDS_Map* created = new CDS_Map;
+    JSON_FillMap(object, created);
+    int handle = DS_ReserveMapIndex();
+    g_DSMapTable.slots[handle] = created;
+    return handle;
+}
+
 int JSON_DecodeToMap(const char* text, int map)
 {
     if (text == nullptr) return -1;
@@ -228,10 +251,7 @@ int JSON_DecodeToMap(const char* text, int map)
         if (target != nullptr) {
             JSON_FillMap(object, target);
         } else {
-            CDS_Map* created = new CDS_Map;
-            JSON_FillMap(object, created);
-            handle = DS_ReserveMapIndex();
-            g_DSMapTable.slots[handle] = created;
+            handle = JSON_NewMap(object);
         }
     }
     json_object_put(object);

@@ -10,14 +10,21 @@ struct json_object;
 class CDS_Map;
 class CDS_List;
 
+enum JSONEncodeResult {
+    JSON_ENCODE_DONE = 1,
+    JSON_ENCODE_NO_MAP = 0,  // *text left as it was
+    JSON_ENCODE_CUT = -1,    // a structure contains itself (or nests too deep): null there
+};
 // When map names a map, frees *text (if any) and stores a new memory-manager
 // JSON text of it there; otherwise *text is left as it was.
-void JSON_EncodeMap(int map, char** text);
+int JSON_EncodeMap(int map, char** text);
 // Parses text, which must hold a JSON object. map < 0: a new map (4096
 // buckets) in a reserved slot, its handle returned. map >= 0: the members are
 // added to that map and the result is -1. -1 as well when the text does not
 // parse, is not an object, or map names no map (nothing is made then).
 int JSON_DecodeToMap(const char* text, int map);
+// A new map (4096 buckets) in a reserved slot filled from a JSON object; its handle.
+int JSON_NewMap(json_object* object);
 
 // Script to JSON: new json-c objects, owned by the caller (json_object_put).
 json_object* JSON_FromValue(const RValue* value);

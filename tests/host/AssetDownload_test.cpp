@@ -1,11 +1,8 @@
-// The development download over a loopback HTTP server, and the unpacking
-// that keeps every entry inside its folder.
+// The development download over a loopback HTTP server.
 #include "host/AssetDownload.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <climits>
 #include <cstdlib>
@@ -13,17 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "TestHttpServer.h"
 
 namespace {
-
-struct Entry {
-    std::string name;
-    std::string data;
-    bool link = false;
-};
 
 struct AssetDownloadTest : ::testing::Test {
     std::string folder;
@@ -41,27 +31,6 @@ struct AssetDownloadTest : ::testing::Test {
     }
 
     std::string Path(const std::string& name) const { return folder + "/" + name; }
-
-    void WriteZip(const std::string& path, const std::vector<Entry>& entries)
-    {
-        int error = 0;
-        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        ASSERT_NE(archive, nullptr);
-        for (const Entry& entry : entries) {
-            zip_int64_t index;
-            if (entry.name.back() == '/') {
-                index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_RAW);
-            } else {
-                zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
-                index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
-            }
-            ASSERT_GE(index, 0) << entry.name;
-            if (entry.link)
-                zip_file_set_external_attributes(archive, (zip_uint64_t)index, 0, ZIP_OPSYS_UNIX,
-                                                 (zip_uint32_t)(S_IFLNK | 0777) << 16);
-        }
-        ASSERT_EQ(zip_close(archive), 0);
-    }
 
     static std::string Read(const std::string& path)
     {
@@ -81,44 +50,6 @@ struct AssetDownloadTest : ::testing::Test {
         return state;
     }
 };
-
-TEST_F(AssetDownloadTest, ThePackageUnpacksIntoItsFolder)
-{
-    WriteZip(Path("package.zip"), {{"assets/", ""}, {"assets/game.ios", "FORM1234"}, {"readme.txt", "hello"}});
-    EXPECT_EQ(Runner_Unzip(Path("package.zip").c_str(), Path("game").c_str()), 3);
-    EXPECT_EQ(Read(Path("game/assets/game.ios")), "FORM1234");
-    EXPECT_EQ(Read(Path("game/readme.txt")), "hello");
-}
-
-// An entry that would land outside the folder stops the unpacking: nothing
-// is written outside, and the result says nothing was unpacked.
-TEST_F(AssetDownloadTest, EntriesThatLeaveTheFolderAreRefused)
-{
-    const std::vector<Entry> cases[] = {
-        {{"ok.txt", "1"}, {"../escaped.txt", "2"}},
-        {{"/tmp/escaped.txt", "3"}},
-        {{"a/../../escaped.txt", "4"}},
-        {{"a//b.txt", "5"}},
-        {{"./escaped.txt", "6"}},
-        {{"link", "..", true}, {"link/escaped.txt", "7"}},
-    };
-    for (const std::vector<Entry>& entries : cases) {
-        SCOPED_TRACE(entries.back().name);
-        WriteZip(Path("bad.zip"), entries);
-        EXPECT_EQ(Runner_Unzip(Path("bad.zip").c_str(), Path("inside").c_str()), 0);
-        EXPECT_FALSE(std::filesystem::exists(Path("escaped.txt")));
-        EXPECT_FALSE(std::filesystem::is_symlink(Path("inside/link")));
-        std::filesystem::remove_all(Path("inside"));
-    }
-    EXPECT_FALSE(std::filesystem::exists("/tmp/escaped.txt") && Read("/tmp/escaped.txt") == "3");
-}
-
-TEST_F(AssetDownloadTest, AnArchiveThatIsNoArchiveUnpacksNothing)
-{
-    std::ofstream(Path("broken.zip")) << "not a zip";
-    EXPECT_EQ(Runner_Unzip(Path("broken.zip").c_str(), Path("game").c_str()), 0);
-    EXPECT_EQ(Runner_Unzip(Path("missing.zip").c_str(), Path("game").c_str()), 0);
-}
 
 TEST_F(AssetDownloadTest, TheFileArrivesAndErrorsFailWithNoFileLeft)
 {

@@ -652,6 +652,73 @@ TEST_F(MainTest, AMissingGameIsDownloadedOnlyFromTheHostTheSwitchNames)
     EXPECT_EQ(failed.CountWith("InitRunner"), 0) << failed.output;
 }
 
+// A game writes a text file through the file built-ins and reads it back:
+// the file lands in the game's save folder with CR LF line ends. The HTTP
+// built-ins of the family are not there yet: a game calling one does not load.
+TEST_F(MainTest, AGameWritesAndReadsAFile)
+{
+    const std::string body = R"asm(
+push.s "notes/a.txt"
+conv.s.v
+call.i file_text_open_write, 1
+pop.v.v global.$f
+push.s "hello"
+conv.s.v
+push.v global.$f
+call.i file_text_write_string, 2
+popz.v
+push.v global.$f
+call.i file_text_writeln, 1
+popz.v
+push.d 2.5
+conv.d.v
+push.v global.$f
+call.i file_text_write_real, 2
+popz.v
+push.v global.$f
+call.i file_text_close, 1
+popz.v
+push.s "notes/a.txt"
+conv.s.v
+call.i file_text_open_read, 1
+pop.v.v global.$r
+push.s "read "
+push.v global.$r
+call.i file_text_read_string, 1
+add.v.s
+call.i show_debug_message, 1
+popz.v
+push.v global.$r
+call.i file_text_readln, 1
+popz.v
+push.s "real "
+push.v global.$r
+call.i file_text_read_real, 1
+call.i string, 1
+add.v.s
+call.i show_debug_message, 1
+popz.v
+push.v global.$r
+call.i file_text_close, 1
+popz.v
+)asm";
+    Write("game.ios", RoomGame(body).Build());
+    RunResult run = Run({"game.ios", "-headless"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.CountWith("read hello"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("real 2.50"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("room created"), 1);
+    std::ifstream in(Path("save/Game-1/notes/a.txt"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), "hello\r\n2.5 ");
+
+    Write("http.ios", RoomGame("push.s \"http://127.0.0.1/\"\nconv.s.v\ncall.i http_get, 1\npopz.v\n").Build());
+    RunResult http = Run({"http.ios", "-headless"});
+    EXPECT_EQ(http.status, 1) << http.output;
+    EXPECT_EQ(http.LastLine().rfind("Unable to find function http_get", 0), 0u) << http.output;
+}
+
 }  // namespace
 
 // The 3D family follows the version word of the general settings: older

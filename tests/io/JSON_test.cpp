@@ -49,12 +49,31 @@ TEST(JSON, EncodesNestedStructuresAndNumberKeys)
     EXPECT_FALSE(DS_Exists(DS_TYPE_LIST, list));
 }
 
-TEST(JSON, ACycleOfMarksEncodesAsNull)
+// The cycle is null in the text and the result says it was cut there; a
+// structure met twice without a cycle is no cut.
+TEST(JSON, ACycleOfMarksEncodesAsNullAndIsReported)
 {
     int map = DS_CreateMap();
     MapPut(MapOf(map), Str("me"), Marked(map, KIND_MARK_MAP));
-    EXPECT_EQ(EncodeMap(map), "{ \"me\": null }");
+    char* text = nullptr;
+    EXPECT_EQ(JSON_EncodeMap(map, &text), JSON_ENCODE_CUT);
+    EXPECT_STREQ(text, "{ \"me\": null }");
+    MEMORY_FREE(text);
     DS_FreeMap(map);
+
+    int list = MakeList({Real(1)});
+    int outer = DS_CreateMap();
+    int inner = DS_CreateMap();
+    MapPut(MapOf(inner), Str("l"), Marked(list, KIND_MARK_LIST));
+    MapPut(MapOf(outer), Str("i"), Marked(inner, KIND_MARK_MAP));
+    MapPut(MapOf(outer), Str("l"), Marked(list, KIND_MARK_LIST));
+    text = nullptr;
+    EXPECT_EQ(JSON_EncodeMap(outer, &text), JSON_ENCODE_DONE);
+    MEMORY_FREE(text);
+    text = nullptr;
+    EXPECT_EQ(JSON_EncodeMap(-1, &text), JSON_ENCODE_NO_MAP);
+    EXPECT_EQ(text, nullptr);
+    DS_FreeMap(outer);
 }
 
 TEST(JSON, EncodingANameThatIsNoMapLeavesTheText)
