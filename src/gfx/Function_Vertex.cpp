@@ -414,9 +414,55 @@ void F_VertexCreateBufferFromBuffer(RValue* result, CInstance*, CInstance*, int 
     RValue_SetReal(result, index);
 }
 
-void F_VertexCreateBufferFromBufferExt(RValue* result, CInstance*, CInstance*, int, RValue*)
+// Bytes of the byte buffer from offset (clamped into it) copied into
+// destination, at most count; the bytes copied.
+static int CopyFromBuffer(const IBuffer* source, int offset, int count, uint8_t* destination)
+{
+    if (source->data == nullptr || source->size < 1 || count < 1) return 0;
+    if (offset < 0) offset = 0;
+    if (offset > source->size - 1) offset = source->size - 1;
+    int bytes = source->size - offset < count ? source->size - offset : count;
+    memcpy(destination, source->data + offset, (size_t)bytes);
+    return bytes;
+}
+
+void F_VertexCreateBufferFromBufferExt(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 {
     RValue_SetReal(result, -1);
+    if (argc != 4) {
+        Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument count");
+        return;
+    }
+    IBuffer* source = Buffer_Get(TNGetInt32(args, 0));
+    if (source == nullptr) {
+        Fatal("vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists");
+        return;
+    }
+    const VertexFormat* format = VertexFormat_Lookup(TNGetInt32(args, 1));
+    if (format == nullptr) {
+        Fatal("vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist");
+        return;
+    }
+    int offset = TNGetInt32(args, 2);
+    int count = TNGetInt32(args, 3);
+    // The count is held to the bytes the byte buffer really gives: the
+    // vertices claimed are the vertices copied.
+    int64_t bytes = (int64_t)format->stride * count;
+    if (count < 0 || bytes > source->size) {
+        Fatal("vertex_create_buffer_from_buffer_ext: Specified number of verts invalid.");
+        return;
+    }
+    int index;
+    VertexBuffer* buffer = CreateFromBuffer("vertex_create_buffer_from_buffer_ext", (uint32_t)bytes, format, &index);
+    if (buffer == nullptr) return;
+    if (bytes > 0 && CopyFromBuffer(source, offset, (int)bytes, buffer->data) != bytes) {
+        VertexBuffer_Delete(index);
+        Fatal("vertex_create_buffer_from_buffer_ext: Specified number of verts invalid.");
+        return;
+    }
+    buffer->writeOffset = (uint32_t)bytes;
+    buffer->vertexCount = count;
+    RValue_SetReal(result, index);
 }
 
 // ---- Registration and release mode ----

@@ -15,6 +15,7 @@
 #include "gfx/VertexBatch.h"
 #include "gfx/VertexBuffer.h"
 #include "gfx/VertexFormat.h"
+#include "io/IBuffer.h"
 #include "world/Run.h"
 
 namespace {
@@ -51,6 +52,7 @@ protected:
     {
         VertexBuffer_FreeAll();
         VertexFormat_FreeAll();
+        Buffer_Reset();
         TPageEntry_ResetHandedOut();
         GLTest_EndDrawing();
         Error_SetExitHook(exit_);
@@ -468,6 +470,96 @@ TEST_F(VertexBuiltinTest, TheFastFormsStayInsideTheBuffer)
     Call(F_VertexFreeze_Release, {(double)odd});
     EXPECT_TRUE(record->frozen);
     EXPECT_STREQ(Error_GetLastMessage(), nullptr);
+}
+
+// A fixed byte buffer of size bytes counting 0, 1, 2, ..., all written.
+int ByteBuffer(int size)
+{
+    int index = Buffer_Create(size, eBuffer_Fixed, 1);
+    std::vector<uint8_t> bytes((size_t)size);
+    for (int i = 0; i < size; i++) bytes[(size_t)i] = (uint8_t)i;
+    IBuffer::WriteBytes(Buffer_Get(index), bytes.data(), 1, size);
+    return index;
+}
+
+std::vector<uint8_t> Counting(int from, int count)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < count; i++) bytes.push_back((uint8_t)(from + i));
+    return bytes;
+}
+
+// From a byte buffer: its used bytes whole, or the vertices asked for from
+// an offset, which must all be there; the vertices drawn are the ones copied.
+TEST_F(VertexBuiltinTest, VertexBuffersAreMadeFromByteBuffers)
+{
+    int format = SpaceFormat();  // 24 bytes
+    int bytes = ByteBuffer(100);
+    int whole = (int)Call(F_VertexCreateBufferFromBuffer, {(double)bytes, (double)format});
+    const VertexBuffer* record = VertexBuffer_Get(whole);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->vertexCount, 4);
+    EXPECT_EQ(record->writeOffset, 100u);
+    EXPECT_EQ(record->capacity, 256u);
+    EXPECT_EQ(record->committedFormat, format);
+    EXPECT_EQ(record->buildingFormat, 0);
+    EXPECT_EQ(Bytes(whole), Counting(0, 100));
+
+    int part = (int)Call(F_VertexCreateBufferFromBufferExt, {(double)bytes, (double)format, 24, 3});
+    record = VertexBuffer_Get(part);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->vertexCount, 3);
+    EXPECT_EQ(record->capacity, 72u);
+    EXPECT_EQ(Bytes(part), Counting(24, 72));
+    int empty = (int)Call(F_VertexCreateBufferFromBufferExt, {(double)bytes, (double)format, 0, 0});
+    ASSERT_NE(VertexBuffer_Get(empty), nullptr);
+    EXPECT_EQ(VertexBuffer_Get(empty)->vertexCount, 0);
+    EXPECT_STREQ(Error_GetLastMessage(), nullptr);
+
+    const int next = empty + 1;
+    const struct {
+        BuiltinFunctionProc function;
+        std::vector<double> args;
+        const char* error;
+    } cases[] = {
+        {F_VertexCreateBufferFromBuffer, {(double)bytes}, "vertex_create_buffer_from_buffer: Illegal argument count"},
+        {F_VertexCreateBufferFromBuffer, {99, (double)format}, "vertex_create_buffer_from_buffer: specified buffer doesn't exists"},
+        {F_VertexCreateBufferFromBuffer, {(double)bytes, 7}, "vertex_create_buffer_from_buffer: specified vertex format doesn't exist"},
+        {F_VertexCreateBufferFromBufferExt, {(double)bytes, (double)format, 0}, "vertex_create_buffer_from_buffer_ext: Illegal argument count"},
+        {F_VertexCreateBufferFromBufferExt, {99, (double)format, 0, 1}, "vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists"},
+        {F_VertexCreateBufferFromBufferExt, {(double)bytes, 7, 0, 1}, "vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist"},
+        // A negative count, more vertices than the bytes from the offset hold
+        // (4 x 24 from 40 of 100), and one whose byte count passes the int range.
+        {F_VertexCreateBufferFromBufferExt, {(double)bytes, (double)format, 0, -1}, "vertex_create_buffer_from_buffer_ext: Specified number of verts invalid."},
+        {F_VertexCreateBufferFromBufferExt, {(double)bytes, (double)format, 40, 4}, "vertex_create_buffer_from_buffer_ext: Specified number of verts invalid."},
+        {F_VertexCreateBufferFromBufferExt, {(double)bytes, (double)format, 0, 6}, "vertex_create_buffer_from_buffer_ext: Specified number of verts invalid."},
+        {F_VertexCreateBufferFromBufferExt, {(double)bytes, (double)format, 0, 1 << 30}, "vertex_create_buffer_from_buffer_ext: Specified number of verts invalid."},
+    };
+    for (const auto& c : cases) {
+        double result = 0;
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(Real(a));
+        EXPECT_EQ(BuiltinError(c.function, args, &result), c.error) << c.args.size();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(VertexBuffer_Get(next), nullptr);  // nothing made, nothing left behind
+    }
+
+    // Vertex bytes written into a byte buffer draw like the vertices.
+    std::vector<uint8_t> strip;
+    for (Point p : {Point{0, 0, R}, Point{64, 0, R}, Point{0, 64, R}, Point{64, 64, R}}) {
+        float xy[2] = {p.x, p.y};
+        uint8_t at[12];
+        memcpy(at, xy, 8);
+        uint32_t colour = 0xFF000000u | p.colour;
+        memcpy(at + 8, &colour, 4);
+        strip.insert(strip.end(), at, at + 12);
+    }
+    int flat = FlatFormat();
+    int source = Buffer_Create(48, eBuffer_Fixed, 1);
+    IBuffer::WriteBytes(Buffer_Get(source), strip.data(), 1, 48);
+    int made = (int)Call(F_VertexCreateBufferFromBuffer, {(double)source, (double)flat});
+    Call(F_VertexSubmit, {(double)made, PR_TRIANGLESTRIP, -1});
+    EXPECT_EQ(Pixel(40, 40), RED);
 }
 
 // Release mode swaps exactly the 13 two-form built-ins, through the run's
