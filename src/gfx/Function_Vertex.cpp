@@ -15,7 +15,7 @@
 
 static void Fatal(const char* message) { Error_Report(message, 1); }
 
-void F_VertexCreateBuffer(RValue* result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN(F_VertexCreateBuffer)
 {
     RValue_SetReal(result, 0);
     if (argc != 0) {
@@ -25,13 +25,13 @@ void F_VertexCreateBuffer(RValue* result, CInstance*, CInstance*, int argc, RVal
     RValue_SetReal(result, VertexBuffer_Create(32768));
 }
 
-void F_VertexCreateBufferExt(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VertexCreateBufferExt)
 {
     uint32_t capacity = TNGetUint32(args, 0);
     RValue_SetReal(result, VertexBuffer_Create(capacity < 256 ? 256 : capacity));
 }
 
-void F_VertexDeleteBuffer(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_VertexDeleteBuffer)
 {
     RValue_SetReal(result, -1);
     if (argc != 1) {
@@ -48,7 +48,7 @@ static VertexBuffer* OpenBuffer(RValue* args, int index)
     return buffer != nullptr && !buffer->frozen ? buffer : nullptr;
 }
 
-void F_VertexBegin(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_VertexBegin)
 {
     RValue_SetReal(result, 0);
     if (argc != 2) {
@@ -73,7 +73,7 @@ void F_VertexBegin(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
     buffer->elementsPerVertex = (uint32_t)format->elementCount;
 }
 
-void F_VertexEnd(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_VertexEnd)
 {
     RValue_SetReal(result, 0);
     if (argc != 1) {
@@ -238,15 +238,9 @@ static void WriteFast(int writer, RValue* result, int, RValue* args)
     }
 }
 
-#define VERTEX_WRITER(checked, fast, writer)                                                       \
-    void checked(RValue* result, CInstance*, CInstance*, int argc, RValue* args)                   \
-    {                                                                                              \
-        WriteChecked(writer, result, argc, args);                                                  \
-    }                                                                                              \
-    void fast(RValue* result, CInstance*, CInstance*, int argc, RValue* args)                      \
-    {                                                                                              \
-        WriteFast(writer, result, argc, args);                                                     \
-    }
+#define VERTEX_WRITER(checked, fast, writer)  \
+    BUILTIN(checked) { WriteChecked(writer, result, argc, args); } \
+    BUILTIN(fast) { WriteFast(writer, result, argc, args); }
 
 VERTEX_WRITER(F_VertexPosition, F_VertexPosition_Release, W_POSITION)
 VERTEX_WRITER(F_VertexPosition3D, F_VertexPosition3D_Release, W_POSITION_3D)
@@ -276,7 +270,7 @@ static bool SubmitTexture(RValue* args, GLTexture** texture)
     return true;
 }
 
-void F_VertexSubmit(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_VertexSubmit)
 {
     RValue_SetReal(result, -1);
     if (argc != 3) {
@@ -302,7 +296,7 @@ void F_VertexSubmit(RValue* result, CInstance*, CInstance*, int argc, RValue* ar
     VertexBuffer_Submit(buffer, kind, texture);
 }
 
-void F_VertexSubmit_Release(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VertexSubmit_Release)
 {
     RValue_SetReal(result, -1);
     VertexBuffer* buffer = VertexBuffer_Get(TNGetInt32(args, 0));
@@ -312,7 +306,7 @@ void F_VertexSubmit_Release(RValue* result, CInstance*, CInstance*, int, RValue*
     VertexBuffer_Submit(buffer, kind, texture);
 }
 
-void F_VertexFreeze(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_VertexFreeze)
 {
     RValue_SetReal(result, -1);
     if (argc != 1) {
@@ -331,7 +325,7 @@ void F_VertexFreeze(RValue* result, CInstance*, CInstance*, int argc, RValue* ar
     VertexBuffer_Freeze(buffer);
 }
 
-void F_VertexFreeze_Release(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VertexFreeze_Release)
 {
     RValue_SetReal(result, -1);
     VertexBuffer* buffer = VertexBuffer_Get(TNGetInt32(args, 0));
@@ -340,7 +334,7 @@ void F_VertexFreeze_Release(RValue* result, CInstance*, CInstance*, int, RValue*
 
 // ---- Queries ----
 
-void F_VertexGetNumber(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_VertexGetNumber)
 {
     RValue_SetReal(result, 0);
     if (argc != 1) {
@@ -355,7 +349,7 @@ void F_VertexGetNumber(RValue* result, CInstance*, CInstance*, int argc, RValue*
     RValue_SetReal(result, buffer->vertexCount);
 }
 
-void F_VertexGetBufferSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VertexGetBufferSize)
 {
     VertexBuffer* buffer = VertexBuffer_Get(TNGetInt32(args, 0));
     if (buffer == nullptr) {
@@ -384,7 +378,7 @@ static VertexBuffer* CreateFromBuffer(const char* prefix, uint32_t capacity, con
     return buffer;
 }
 
-void F_VertexCreateBufferFromBuffer(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_VertexCreateBufferFromBuffer)
 {
     RValue_SetReal(result, -1);
     if (argc != 2) {
@@ -426,7 +420,7 @@ static int CopyFromBuffer(const IBuffer* source, int offset, int count, uint8_t*
     return bytes;
 }
 
-void F_VertexCreateBufferFromBufferExt(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_VertexCreateBufferFromBufferExt)
 {
     RValue_SetReal(result, -1);
     if (argc != 4) {

@@ -8,52 +8,47 @@
 // vertex built-ins are fatal runtime errors. Game thread only.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
 // Registers the 22 built-ins in their order (right after the buffer family).
 void InitVertexFunctions();
 // Nonzero installs the validating writers, submit and freeze; zero the fast ones.
 void Vertex_SetReleaseMode(int validating);
 
-#define VERTEX_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-
-VERTEX_BUILTIN(F_VertexCreateBuffer);
-VERTEX_BUILTIN(F_VertexCreateBufferExt);
-VERTEX_BUILTIN(F_VertexDeleteBuffer);
-VERTEX_BUILTIN(F_VertexBegin);
-VERTEX_BUILTIN(F_VertexEnd);
-VERTEX_BUILTIN(F_VertexPosition);
-VERTEX_BUILTIN(F_VertexPosition3D);
-VERTEX_BUILTIN(F_VertexColour);
-VERTEX_BUILTIN(F_VertexARGB);
-VERTEX_BUILTIN(F_VertexTexcoord);
-VERTEX_BUILTIN(F_VertexNormal);
-VERTEX_BUILTIN(F_VertexFloat1);
-VERTEX_BUILTIN(F_VertexFloat2);
-VERTEX_BUILTIN(F_VertexFloat3);
-VERTEX_BUILTIN(F_VertexFloat4);
-VERTEX_BUILTIN(F_VertexUByte4);
-VERTEX_BUILTIN(F_VertexSubmit);
-VERTEX_BUILTIN(F_VertexFreeze);
-VERTEX_BUILTIN(F_VertexGetNumber);
-VERTEX_BUILTIN(F_VertexGetBufferSize);
-VERTEX_BUILTIN(F_VertexCreateBufferFromBuffer);
-VERTEX_BUILTIN(F_VertexCreateBufferFromBufferExt);
+BUILTIN(F_VertexCreateBuffer);
+BUILTIN(F_VertexCreateBufferExt);
+BUILTIN(F_VertexDeleteBuffer);
+BUILTIN(F_VertexBegin);
+BUILTIN(F_VertexEnd);
+BUILTIN(F_VertexPosition);
+BUILTIN(F_VertexPosition3D);
+BUILTIN(F_VertexColour);
+BUILTIN(F_VertexARGB);
+BUILTIN(F_VertexTexcoord);
+BUILTIN(F_VertexNormal);
+BUILTIN(F_VertexFloat1);
+BUILTIN(F_VertexFloat2);
+BUILTIN(F_VertexFloat3);
+BUILTIN(F_VertexFloat4);
+BUILTIN(F_VertexUByte4);
+BUILTIN(F_VertexSubmit);
+BUILTIN(F_VertexFreeze);
+BUILTIN(F_VertexGetNumber);
+BUILTIN(F_VertexGetBufferSize);
+BUILTIN(F_VertexCreateBufferFromBuffer);
+BUILTIN(F_VertexCreateBufferFromBufferExt);
 
 // The release-mode forms.
-VERTEX_BUILTIN(F_VertexPosition_Release);
-VERTEX_BUILTIN(F_VertexPosition3D_Release);
-VERTEX_BUILTIN(F_VertexColour_Release);
-VERTEX_BUILTIN(F_VertexARGB_Release);
-VERTEX_BUILTIN(F_VertexTexcoord_Release);
-VERTEX_BUILTIN(F_VertexNormal_Release);
-VERTEX_BUILTIN(F_VertexFloat1_Release);
-VERTEX_BUILTIN(F_VertexFloat2_Release);
-VERTEX_BUILTIN(F_VertexFloat3_Release);
-VERTEX_BUILTIN(F_VertexFloat4_Release);
-VERTEX_BUILTIN(F_VertexUByte4_Release);
-VERTEX_BUILTIN(F_VertexSubmit_Release);
-VERTEX_BUILTIN(F_VertexFreeze_Release);
-
-#undef VERTEX_BUILTIN
+BUILTIN(F_VertexPosition_Release);
+BUILTIN(F_VertexPosition3D_Release);
+BUILTIN(F_VertexColour_Release);
+BUILTIN(F_VertexARGB_Release);
+BUILTIN(F_VertexTexcoord_Release);
+BUILTIN(F_VertexNormal_Release);
+BUILTIN(F_VertexFloat1_Release);
+BUILTIN(F_VertexFloat2_Release);
+BUILTIN(F_VertexFloat3_Release);
+BUILTIN(F_VertexFloat4_Release);
+BUILTIN(F_VertexUByte4_Release);
+BUILTIN(F_VertexSubmit_Release);
+BUILTIN(F_VertexFreeze_Release);
