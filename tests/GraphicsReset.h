@@ -1,5 +1,5 @@
 // Every graphics module back to program load for the tests that use them:
-// surfaces, textures, the batch, shaders, vertex formats, the draw colour,
+// surfaces, textures, the batch, shaders, vertex buffers and formats, the draw colour,
 // corner ids, the 3D state, models and the 3D primitive staging, culling and
 // the frame count.
 #pragma once
@@ -15,6 +15,7 @@
 #include "gfx/Surface.h"
 #include "gfx/TexturesM.h"
 #include "gfx/VertexBatch.h"
+#include "gfx/VertexBuffer.h"
 #include "gfx/VertexFormat.h"
 
 inline void GraphicsTest_Reset()
@@ -26,6 +27,7 @@ inline void GraphicsTest_Reset()
     TexturesM_Reset();
     VertexBatch_Reset();
     Shader_FreeAll();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     GR_FrameCount = 0;
     Draw_CornerIdEnabled = false;

@@ -31,6 +31,7 @@
 #include "gfx/Function_3D.h"
 #include "gfx/Function_Camera.h"
 #include "gfx/Function_Shader.h"
+#include "gfx/Function_Vertex.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
@@ -199,8 +200,11 @@ void InitLCLFunctions()
     InitDSFunctions();
     dbg_csol->Output("Sound..");
     InitSoundFunctions();
-    static const char* const after[] = {"Physics..", "Gamepad..", "Buffers..", "Networking.."};
-    for (const char* label : after) dbg_csol->Output("%s", label);
+    dbg_csol->Output("Physics..");
+    dbg_csol->Output("Gamepad..");
+    dbg_csol->Output("Buffers..");
+    InitVertexFunctions();
+    dbg_csol->Output("Networking..");
     dbg_csol->Output("Shaders..");
     InitShaderFunctions();
     InitVertexFormatFunctions();

@@ -27,6 +27,7 @@
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Function_Display.h"
+#include "gfx/Function_Vertex.h"
 #include "gfx/GPUState.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
@@ -505,6 +506,7 @@ void StartUp_InstallHooks()
     RunHooks.roomStarted = RoomStarted;
     RunHooks.roomEnded = RoomEnded;
     RunHooks.layerAddInstance = LayerAddInstance;
+    RunHooks.releaseMode = Vertex_SetReleaseMode;
     RoomCameraHooks =
         RoomCameraHookTable{DestroyAllCameras, CreateCamera, CreateViewCamera, CloneCamera, DestroyCamera};
     DispatchHooks.mouseRoomPosition = MouseRoomPosition;

@@ -30,6 +30,7 @@ void SetReleaseMode(int flag)
 {
     g_ReleaseModeFlag = flag != 0 ? 1 : 0;
     DS_SetReleaseMode(flag);
+    if (RunHooks.releaseMode != nullptr) RunHooks.releaseMode(flag);
 }
 
 void Runner_AbortHook() {}

@@ -21,7 +21,8 @@ struct CRoom;
 extern int32_t New_Room;
 
 // Stores flag in the release-mode byte (g_ReleaseModeFlag, DS_Core.h) and
-// swaps the checked and unchecked accessors.
+// swaps the checked and unchecked accessors (the vertex writers through
+// RunHooks.releaseMode).
 void SetReleaseMode(int flag);
 
 void Runner_AbortHook();
@@ -95,6 +96,8 @@ struct RunHookTable {
     void (*roomEnded)();
     void (*layerAddInstance)(CInstance* instance);
     void (*layerRemoveInstance)(CInstance* instance);
+    // The vertex writers' validating (nonzero) or fast forms.
+    void (*releaseMode)(int validating);
 };
 extern RunHookTable RunHooks;
 

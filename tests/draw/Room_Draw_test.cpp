@@ -15,6 +15,7 @@
 #include "gfx/Camera.h"
 #include "gfx/Function_3D.h"
 #include "gfx/Function_Camera.h"
+#include "draw/GameDrawTestSupport.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "host/ES2Renderer.h"
@@ -41,28 +42,8 @@ const uint32_t ROOM_PIXEL = 0xFF000000u | ROOM_COLOUR;
 
 const uint32_t LEGACY_VERSION = 1, LAYER_VERSION = 2;
 
-class RoomDrawTest : public loadertest::LoaderTest {
+class RoomDrawTest : public drawtest::GameDrawTest {
 protected:
-    void SetUp() override
-    {
-        LoaderTest::SetUp();
-        ES2Renderer_Reset();
-        GR_Window_Reset();
-        StartUp_InstallHooks();
-        FormHooks.registerBuiltins = loadertest::RegisterOnce;
-    }
-
-    void TearDown() override
-    {
-        EndGame();
-        LoaderTest::TearDown();
-        RoomDraw_Reset();
-        GraphicsDevice_Reset();
-        GR_Window_Reset();
-        ES2Renderer_Reset();
-        HeadlessGL_BindScreen();
-    }
-
     // A game of one 64 x 64 window whose four sprites are flat squares on
     // one texture page, and one object per sprite at the given depths.
     static gamebuild::GameFile Game(uint32_t version, const std::vector<int>& depths = {10, 0, -10, 0})
@@ -107,17 +88,6 @@ protected:
         return room;
     }
 
-    // Loads the game with its one room and starts it.
-    void Start(gamebuild::GameFile& file, const gamebuild::FileRoom& room)
-    {
-        file.rooms = {room};
-        file.header.roomOrder = {0};
-        file.header.lastInstanceId = 100100;
-        BuiltinVariables_Init();
-        ASSERT_EQ(Load(file), 0) << LineStarting("Damaged");
-        Run_Start();
-    }
-
     // Start, then frames without an error.
     void Run(gamebuild::GameFile& file, const gamebuild::FileRoom& room, int frames = 1)
     {
@@ -159,12 +129,6 @@ protected:
     {
         TearDown();
         SetUp();
-    }
-
-    static uint32_t Pixel(int x, int y)
-    {
-        HeadlessGL_BindScreen();
-        return GLTest_ScreenPixel(x, y);
     }
 
     struct Probe {
