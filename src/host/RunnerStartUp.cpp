@@ -41,6 +41,7 @@
 #include "host/Function_Graphic.h"
 #include "host/Function_Resource.h"
 #include "host/PlatformPaths.h"
+#include "io/Function_Buffer.h"
 #include "io/Function_File.h"
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
@@ -203,6 +204,7 @@ void InitLCLFunctions()
     dbg_csol->Output("Physics..");
     dbg_csol->Output("Gamepad..");
     dbg_csol->Output("Buffers..");
+    InitBufferFunctions();
     InitVertexFunctions();
     dbg_csol->Output("Networking..");
     dbg_csol->Output("Shaders..");
