@@ -602,11 +602,13 @@ void CRoom::UpdateActivation()
         if (instance->deactivated) continue;
         Unlink(&inactiveHead, &inactiveTail, &inactiveCount, instance);
         InsertActive(instance);
+        if (instance->object != nullptr) SLinkedList_Add(instance->object, instance);
     }
     for (CInstance* instance = activeHead; instance != nullptr; instance = next) {
         next = instance->next;
         if (!instance->deactivated) continue;
         UnlinkActive(instance);
         AppendInactive(instance);
+        if (instance->object != nullptr) SLinkedList_Remove(instance->object, instance);
     }
 }

@@ -220,8 +220,9 @@ struct CRoom {
     void RemoveDeletedInstances();
     void DeleteActiveInstances();
     void DeleteInactiveInstances();
-    // Moves instances between the lists by their deactivated flag; their
-    // object lists keep them either way.
+    // Moves instances between the lists by their deactivated flag; an
+    // inactive instance is off its object's lists, so the dispatchers and
+    // queries never walk it.
     void UpdateActivation();
 
     // Saved games: the room's record; loading fills a fresh room and is false

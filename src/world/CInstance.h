@@ -146,8 +146,8 @@ struct CInstance : TNObjectBase {
     void SetPathSpeed(float value);
 
     // Saved games: the record of the instance (the box recomputed first when
-    // dirty); loading sets the object (joining its lists with link, as a
-    // deactivated instance keeps them) and is false when the record is cut
+    // dirty); loading sets the object (joining its lists with link unless the
+    // saved instance is deactivated) and is false when the record is cut
     // short or damaged.
     void Serialise(IBuffer* buffer);
     bool DeSerialise(IBuffer* buffer, bool link);

@@ -113,7 +113,7 @@ bool CInstance::DeSerialise(IBuffer* buffer, bool link)
     deactivated = in.Flag();
     int index = in.S32();
     if (!in.ok) return false;
-    SetObjectIndex(index, link);
+    SetObjectIndex(index, link && !deactivated);
     spriteIndex = in.S32();
     for (float* value : {&imageIndex, &imageSpeed, &imageXscale, &imageYscale, &imageAngle, &imageAlpha})
         *value = in.F32();

@@ -131,15 +131,15 @@ void ApplyHeader(const SavedHeader& header)
 
 void FreeRooms(RoomArray& rooms) { RoomArray_SetLength(&rooms, 0); }
 
-// The instances of the current room join the game's lookups; deactivated
-// instances keep their object lists too.
+// The instances of the current room join the game's lookups; a deactivated
+// one stays off its object's lists until it is activated.
 void TakeUpCurrentRoom()
 {
     if (Current_Room == nullptr) return;
     for (CInstance* head : {Current_Room->activeHead, Current_Room->inactiveHead}) {
         for (CInstance* instance = head; instance != nullptr; instance = instance->next) {
             if (InstanceIdMap_Find(instance->id) != nullptr) continue;
-            if (instance->object != nullptr) SLinkedList_Add(instance->object, instance);
+            if (instance->object != nullptr && !instance->deactivated) SLinkedList_Add(instance->object, instance);
             InstanceIdMap_Add(instance);
             if (RunHooks.layerAddInstance != nullptr) RunHooks.layerAddInstance(instance);
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GLTestContext.h"
 #include "gfx/Camera.h"
 #include "load/LoaderTestSupport.h"
 #include "room/RoomTestSupport.h"
@@ -13,6 +14,9 @@
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Events.h"
+#include "world/RoomStartEnd.h"
+#include "world/Run.h"
+#include "world/Variable_BuiltIn.h"
 
 namespace {
 
@@ -59,6 +63,16 @@ protected:
     {
         std::vector<int> ids;
         for (CInstance* i = room.inactiveHead; i; i = i->next) ids.push_back(i->id);
+        return ids;
+    }
+
+    // The object's own instance list, in its order.
+    static std::vector<int> ObjectIds(int object)
+    {
+        std::vector<int> ids;
+        for (SLinkedListNode* node = Object_Get(object)->ownInstances.head; node; node = node->next) {
+            ids.push_back(((CInstance*)node->data)->id);
+        }
         return ids;
     }
 
@@ -116,8 +130,8 @@ TEST_F(RoomTest, AFreshRoomHasItsDefaults)
 TEST_F(RoomTest, LoadsEntriesWithTheirListsAndNames)
 {
     GameFile file;
-    int code = file.AddAsm("gml_RoomCC_rm_main", "exit.i");
-    int instanceCode = file.AddAsm("gml_Instance", "exit.i");
+    int code = file.AddAsm("RoomCC_rm_main", "exit.i");
+    int instanceCode = file.AddAsm("Instance", "exit.i");
     FileRoom main = Named("rm_main");
     main.caption = "Main";
     main.width = 1024;
@@ -377,7 +391,7 @@ TEST_F(RoomTest, AddDuplicateAndAssignBuildNewSlots)
 TEST_F(RoomTest, AssigningWithInstancesMakesThemFromTheStoredRecords)
 {
     GameFile file;
-    int code = file.AddAsm("gml_Instance", "exit.i");
+    int code = file.AddAsm("Instance", "exit.i");
     FileRoom main = Named("rm");
     main.instances = {{10, 20, 1, 100010, code, 2.0f, 0.5f, 0x80FF0000u, 45.0f},
                       {0, 0, -1, 100011, -1},
@@ -589,7 +603,7 @@ TEST_F(RoomTest, ActivationMovesInstancesBetweenTheLists)
     // The inactive list keeps the order the pass met them in.
     EXPECT_EQ(InactiveIds(room), (std::vector<int>{a->id, c->id}));
     ExpectConsistent(room.inactiveHead, room.inactiveTail, room.inactiveCount);
-    EXPECT_EQ(Object_Get(0)->ownInstances.count, 3);  // deactivated ones keep their object list
+    EXPECT_EQ(ObjectIds(0), std::vector<int>{b->id});  // off their object's list while inactive
 
     // Back by depth, not at the old place; a changed depth counts.
     a->depth = 15;
@@ -600,7 +614,8 @@ TEST_F(RoomTest, ActivationMovesInstancesBetweenTheLists)
     ExpectConsistent(room.activeHead, room.activeTail, room.activeCount);
     EXPECT_EQ(room.inactiveCount, 0);
     EXPECT_EQ(room.inactiveTail, nullptr);
-    EXPECT_EQ(Object_Get(0)->ownInstances.count, 3);
+    // Back at the end of the object's list, in the order of the inactive list.
+    EXPECT_EQ(ObjectIds(0), (std::vector<int>{b->id, a->id, c->id}));
 
     b->deactivated = 1;
     room.UpdateActivation();
@@ -621,6 +636,85 @@ TEST_F(RoomTest, ClearingKeepsTheGrownMaps)
     EXPECT_EQ(room.layerMap.capacity, 256);
     EXPECT_EQ(room.layerMap.count, 0);
     EXPECT_EQ(room.lastElement, nullptr);
+}
+
+// Says text + string(value) where value is what the code pushes.
+std::string Say(const std::string& text, const std::string& value)
+{
+    return "push.s \"" + text + "\"\n" + value + "call.i string, 1\nadd.v.s\ncall.i show_debug_message, 1\npopz.v\n";
+}
+
+// A game of three walkers (object 0) and a controller whose begin step
+// deactivates the first walker, activates it again in the next step, and
+// ends the game in the third: an inactive instance is off its object's
+// list, so it is not counted or stepped until the pass after its activation,
+// and then it stands last on its object's list. A with-block takes it from
+// the activation list after the object's list (and runs its selection from
+// the last).
+TEST_F(RoomTest, AnActivatedInstanceRejoinsItsObjectListAtThePass)
+{
+    GameFile file;
+    const std::string count = Say("number ", "pushi 0\nconv.i.v\ncall.i instance_number, 1\n");
+    int begin = file.AddAsm("Object_obj_ctl_Step_1", R"asm(
+push.v self.$t
+push.d 1
+add.d.v
+pop.v.v self.$t
+push.v self.$t
+push.d 1
+set.d.v eq
+bf second
+push.d 100001
+conv.d.v
+call.i instance_deactivate_object, 1
+popz.v
+)asm" + count + R"asm(
+exit.i
+second:
+push.v self.$t
+push.d 2
+set.d.v eq
+bf third
+push.d 100001
+conv.d.v
+call.i instance_activate_object, 1
+popz.v
+)asm" + count + "pushi 0\npushenv end\nbody:\n" + Say("with ", "push.v builtin.$id\n") + R"asm(
+end:
+popenv body
+exit.i
+third:
+)asm" + count + "call.i game_end, 0\npopz.v\nexit.i\n");
+    int create = file.AddAsm("Object_obj_ctl_Create_0", "push.d 0\nconv.d.v\npop.v.v self.$t\nexit.i\n");
+    int step = file.AddAsm("Object_obj_w_Step_0", Say("step ", "push.v builtin.$id\n") + "exit.i\n");
+    FileObject walker;
+    walker.name = "obj_w";
+    walker.events = {{3, 0, step}};
+    FileObject controller;
+    controller.name = "obj_ctl";
+    controller.events = {{0, 0, create}, {3, 1, begin}};
+    file.objects = {walker, controller};
+    FileRoom room = Named("rm");
+    room.instances = {{0, 0, 0, 100001}, {0, 0, 0, 100002}, {0, 0, 0, 100003}, {0, 0, 1, 100004}};
+    file.rooms = {room};
+    file.header.roomOrder = {0};
+    file.header.lastInstanceId = 100004;
+    ASSERT_TRUE(GLTest_Context());  // the frames draw
+    BuiltinVariables_Init();
+    ASSERT_EQ(Load(file), 0);
+    Run_Start();
+    for (int frames = 0; Run_MainLoop && frames < 10; frames++) TickRunner();
+    EXPECT_FALSE(Run_MainLoop);
+    std::vector<std::string> said;
+    for (const std::string& line : loadertest::Lines()) {
+        for (const char* start : {"number ", "with ", "step "})
+            if (line.rfind(start, 0) == 0) said.push_back(line.substr(0, line.find_last_not_of("\n") + 1));
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"number 2", "step 100002", "step 100003", "number 2", "with 100001",
+                                              "with 100003", "with 100002", "step 100002", "step 100003", "step 100001",
+                                              "number 3"}));
+    EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
+    EndGame();
 }
 
 }  // namespace

@@ -147,21 +147,23 @@ TEST_F(GameSaveTest, ASaveCarriesTheDeclaredGlobalFlagsOfTheStartUp)
     EXPECT_FALSE(GlobalDeclaredFlags_IsSet(100004));
 }
 
-// A deactivated instance keeps its object list, through the activation
-// pass and through a save and load, so it gets its events once activated.
-TEST_F(GameSaveTest, ADeactivatedInstanceKeepsItsObjectList)
+// A deactivated instance is off its object's list after the activation
+// pass, and a saved one stays off it through the load; activating it puts it
+// back on the list.
+TEST_F(GameSaveTest, ADeactivatedInstanceStaysOffItsObjectListThroughALoad)
 {
     CInstance* second = InstanceIdMap_Find(100002);
     second->deactivated = 1;
     Current_Room->UpdateActivation();
     ASSERT_EQ(Current_Room->inactiveHead, second);
-    EXPECT_EQ(Object_Get(0)->ownInstances.count, 2);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 1);
     int index = NewBuffer();
     ASSERT_EQ(Game_SaveBuffer(index), 1);
     ASSERT_EQ(Game_LoadFromBuffer(index), 1);
     Game_ApplyQueuedLoad();
     ASSERT_NE(Current_Room->inactiveHead, nullptr);
-    EXPECT_EQ(Object_Get(0)->ownInstances.count, 2);
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 1);
+    EXPECT_NE(InstanceIdMap_Find(100002), nullptr);
     Current_Room->inactiveHead->deactivated = 0;
     Current_Room->UpdateActivation();
     EXPECT_EQ(Current_Room->activeCount, 2);
@@ -286,9 +288,9 @@ protected:
         IO_Init();
         gamebuild::GameFile file;
         file.bytecodeVersion = bytecodeVersion;
-        set_ = file.AddAsm("gml_set", "push.d 42\nconv.d.v\npop.v.v self.$hp\n"
+        set_ = file.AddAsm("set", "push.d 42\nconv.d.v\npop.v.v self.$hp\n"
                                       "push.s \"abc\"\nconv.s.v\npop.v.v self.$label\nexit.i");
-        read_ = file.AddAsm("gml_read", "push.v self.$label\npop.v.v global.$seenLabel\n"
+        read_ = file.AddAsm("read", "push.v self.$label\npop.v.v global.$seenLabel\n"
                                         "push.v self.$hp\npop.v.v global.$seenHp\nexit.i");
         gamebuild::FileObject object;
         object.name = "obj";

@@ -325,7 +325,7 @@ TEST_F(RunTest, ChangeListsReorderTheActiveListAfterEachPhase)
     UpdateActiveLists();
     EXPECT_EQ(ActiveIds(room), (Texts{"100003", "100001"}));
     EXPECT_EQ(room->inactiveHead, b);
-    EXPECT_EQ(Object_Get(0)->ownInstances.count, 3);  // kept while deactivated
+    EXPECT_EQ(Object_Get(0)->ownInstances.count, 2);  // off its list while inactive
     b->deactivated = 0;
     InstanceChangeList_Add(&ActivationChangeList, b);
     UpdateActiveLists();
