@@ -41,7 +41,7 @@ const std::string& GameFilePath()
     gamebuild::GameFile file;
     for (int i = 0; i < 4000; i++) {
         std::string n = std::to_string(i);
-        file.AddAsm("gml_Script_s" + n,
+        file.AddAsm("Script_s" + n,
                     "push.s \"text " + n + "\"\npopz.v\npush.v self.$v" + std::to_string(i % 500) +
                         "\npush.d 2\nconv.d.v\ncall.i sqrt, 1\nadd.v.v\npop.v.v global.$g" + std::to_string(i % 300) +
                         "\nexit.i");

@@ -31,7 +31,7 @@ const std::string& GamePath()
     char pattern[] = "/tmp/lcstartbenchXXXXXX";
     g_folder = mkdtemp(pattern);
     gamebuild::GameFile file;
-    int code = file.AddAsm("gml_RoomCC_rm_main_Create", "push.s \"started\"\nconv.s.v\n"
+    int code = file.AddAsm("RoomCC_rm_main_Create", "push.s \"started\"\nconv.s.v\n"
                                                         "call.i show_debug_message, 1\npopz.v\nexit.i");
     gamebuild::FileRoom room;
     room.name = "rm_main";

@@ -70,7 +70,7 @@ TEST_F(ErrorReport, TimelineMomentsGetTheirOwnHeader)
 TEST_F(ErrorReport, FrameWithDebugInformationNamesTheLineAndItsAction)
 {
     std::string source = "x = 1;\n#line lcl_Object2 5\ny[-1] = 0;";
-    int unit = Unit("gml_Object_obj_player_Create_0", "pushi -1\nbrk 0xFFFF\npopz.i");
+    int unit = Unit("Object_obj_player_Create_0", "pushi -1\nbrk 0xFFFF\npopz.i");
     image_.SetDebug(unit, {{0, 0}, {4, (int)source.find('y')}}, source);
     Install();
     Run(unit);
@@ -82,11 +82,11 @@ TEST_F(ErrorReport, FrameWithDebugInformationNamesTheLineAndItsAction)
 
 TEST_F(ErrorReport, FrameWithoutDebugInformationNamesTheCode)
 {
-    int unit = Unit("gml_Script_plain", "pushi 32767\nbrk 0xFFFF\npopz.i");
+    int unit = Unit("Script_plain", "pushi 32767\nbrk 0xFFFF\npopz.i");
     Install();
     Run(unit);
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0].text, Header("FATAL ", 1, "Array index must be < 32000") + "at gml_Script_plain\n" + kHashRule);
+    EXPECT_EQ(Errors()[0].text, Header("FATAL ", 1, "Array index must be < 32000") + "at Script_plain\n" + kHashRule);
 }
 
 TEST_F(ErrorReport, CallStackListsTheCallersLiterally)

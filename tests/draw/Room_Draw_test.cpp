@@ -376,8 +376,8 @@ TEST_F(RoomDrawTest, TheGUIIsDrawnOverTheView)
     for (uint32_t version : VERSIONS) {
         SCOPED_TRACE(version);
         gamebuild::GameFile file = Game(version);
-        int gui = Code(file, "gml_Object_obj_gui_Draw_64", DrawSprite(SPRITE_BLUE, 0, 0) + "exit.i\n");
-        int own = Code(file, "gml_Object_obj_own_Draw_0", DrawSprite(SPRITE_YELLOW, 40, 40) + "exit.i\n");
+        int gui = Code(file, "Object_obj_gui_Draw_64", DrawSprite(SPRITE_BLUE, 0, 0) + "exit.i\n");
+        int own = Code(file, "Object_obj_own_Draw_0", DrawSprite(SPRITE_YELLOW, 40, 40) + "exit.i\n");
         gamebuild::FileObject guiObject;
         guiObject.name = "obj_gui";
         guiObject.events = {{8, 64, gui}};
@@ -428,7 +428,7 @@ TEST_F(RoomDrawTest, TheDrawEventsRunInTheirOrder)
             gamebuild::FileObject teller;
             teller.name = "obj_teller";
             for (const Event& event : events) {
-                std::string code = "gml_Object_obj_teller_Draw_" + std::to_string(event.subtype);
+                std::string code = "Object_obj_teller_Draw_" + std::to_string(event.subtype);
                 teller.events.push_back({8, event.subtype, Code(file, code, Say(event.name) + "exit.i\n")});
             }
             file.objects.push_back(teller);
@@ -479,7 +479,7 @@ TEST_F(RoomDrawTest, AViewWithASurfaceDrawsIntoIt)
 TEST_F(RoomDrawTest, AnUnbalancedSurfaceStackIsReported)
 {
     gamebuild::GameFile file = Game(LAYER_VERSION);
-    int gui = Code(file, "gml_Object_obj_gui_Draw_64", Say("gui") + "exit.i\n");
+    int gui = Code(file, "Object_obj_gui_Draw_64", Say("gui") + "exit.i\n");
     gamebuild::FileObject guiObject;
     guiObject.name = "obj_gui";
     guiObject.events = {{8, 64, gui}};

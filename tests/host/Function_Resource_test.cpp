@@ -34,7 +34,7 @@ protected:
     {
         GameFile file;
         file.order.insert(file.order.begin() + 4, "FONT");
-        int code = file.AddAsm("gml_a", "exit.i");
+        int code = file.AddAsm("a", "exit.i");
         gamebuild::FileSprite first;
         first.name = "spr_first";
         file.options.flags |= OPTION_NEW_AUDIO;

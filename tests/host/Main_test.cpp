@@ -109,7 +109,7 @@ protected:
 gamebuild::GameFile RoomGame(const std::string& body = "")
 {
     gamebuild::GameFile file;
-    int code = file.AddAsm("gml_RoomCC_rm_main_Create", body + R"asm(
+    int code = file.AddAsm("RoomCC_rm_main_Create", body + R"asm(
 push.s "room created"
 conv.s.v
 call.i show_debug_message, 1
@@ -280,7 +280,7 @@ std::string PrintCall(const std::string& text, const char* call, int index)
 gamebuild::GameFile LegacySoundGame()
 {
     gamebuild::GameFile file;
-    int create = file.AddAsm("gml_Object_obj_player_Create_0", R"asm(
+    int create = file.AddAsm("Object_obj_player_Create_0", R"asm(
 push.d 0
 conv.d.v
 pop.v.v self.$steps
@@ -308,7 +308,7 @@ call.i sound_fade, 3
 popz.v
 )asm" + PrintCall("loop playing ", "sound_isplaying", 0) +
                                                PrintCall("music playing ", "sound_isplaying", 2) + "exit.i\n");
-    int step = file.AddAsm("gml_Object_obj_player_Step_0", R"asm(
+    int step = file.AddAsm("Object_obj_player_Step_0", R"asm(
 push.v self.$steps
 push.d 1
 add.d.v

@@ -62,7 +62,7 @@ TEST_F(CodeFixups, ChainsAreLinkedInBothLayoutsAndOldCodeIsRenumbered)
     for (int version : {13, 16}) {
         GameFile file;
         file.bytecodeVersion = version;
-        int code = file.AddAsm("gml_GlobalScript_init", kProgram);
+        int code = file.AddAsm("GlobalScript_init", kProgram);
         ASSERT_GE(code, 0);
         file.globalInit.push_back(code);
         ASSERT_EQ(Load(file), 0) << version;
@@ -80,9 +80,9 @@ TEST_F(CodeFixups, ChainsAreLinkedInBothLayoutsAndOldCodeIsRenumbered)
 TEST_F(CodeFixups, ScriptsAreFoundByNameForCalls)
 {
     GameFile file;
-    int body = file.AddAsm("gml_Script_seven", "push.d 7\nconv.d.v\nret.v");
+    int body = file.AddAsm("Script_seven", "push.d 7\nconv.d.v\nret.v");
     file.AddScript("seven", body);
-    int init = file.AddAsm("gml_GlobalScript_init", "call.i seven, 0\npop.v.v global.$x\nexit.i");
+    int init = file.AddAsm("GlobalScript_init", "call.i seven, 0\npop.v.v global.$x\nexit.i");
     file.globalInit.push_back(init);
     ASSERT_EQ(Load(file), 0);
     EXPECT_EQ(GlobalReal("x"), 7.0);
@@ -91,7 +91,7 @@ TEST_F(CodeFixups, ScriptsAreFoundByNameForCalls)
 TEST_F(CodeFixups, UnknownFunctionIsFatalAndEndsTheProcess)
 {
     GameFile file;
-    file.AddAsm("gml_Script_a", "call.i no_family_registers_this, 0\npopz.v\nexit.i");
+    file.AddAsm("Script_a", "call.i no_family_registers_this, 0\npopz.v\nexit.i");
     EXPECT_EQ(Load(file), 1);
     ASSERT_FALSE(Exits().empty());
     EXPECT_EQ(Exits()[0], 1);
@@ -105,7 +105,7 @@ TEST_F(CodeFixups, UnknownFunctionIsFatalAndEndsTheProcess)
 TEST_F(CodeFixups, UnknownBuiltinVariableIsFatal)
 {
     GameFile file;
-    file.AddAsm("gml_Script_a", "pushbltn.v $no_such_builtin\npopz.v\nexit.i");
+    file.AddAsm("Script_a", "pushbltn.v $no_such_builtin\npopz.v\nexit.i");
     EXPECT_EQ(Load(file), 1);
     bool named = false;
     for (const std::string& line : Lines()) named |= line.find("Unable to find variable no_such_builtin") != std::string::npos;
@@ -138,7 +138,7 @@ TEST_F(CodeFixups, SlotMinusSixPlacesABuiltinWhateverTheScopeSays)
     int builtin = BuiltinVariable_Find("fixup_seven");
     ASSERT_GE(builtin, 0);
     GameFile file;
-    int code = file.AddAsm("gml_Script_a", "pushbltn.v $fixup_seven\npop.v.v global.$copy\nexit.i");
+    int code = file.AddAsm("Script_a", "pushbltn.v $fixup_seven\npop.v.v global.$copy\nexit.i");
     std::vector<uint8_t> bytes = file.Build();
     // The first record's scope field: an instance scope.
     uint32_t scope = file.chunkOffsets["VARI"] + 8 + 12 + 4;
@@ -154,7 +154,7 @@ TEST_F(CodeFixups, OlderLayoutKeepsTheTopBitsOfEveryOperand)
     GameFile file;
     file.bytecodeVersion = 13;
     // "!" sets bit 28 of the reference; the last one keeps it.
-    int code = file.AddAsm("gml_Script_a", "push.d 1\npop.v.d global.$x\npush.d 2\npop.v.d global.$x!\nexit.i");
+    int code = file.AddAsm("Script_a", "push.d 1\npop.v.d global.$x\npush.d 2\npop.v.d global.$x!\nexit.i");
     ASSERT_EQ(Load(file), 0);
     int id = Variable_Find("x");
     ASSERT_GE(id, 0);

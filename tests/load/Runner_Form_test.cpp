@@ -31,7 +31,7 @@ class RunnerForm : public LoaderTest {};
 TEST_F(RunnerForm, WriterFileLoadsWithTheLogLinesInOrder)
 {
     GameFile file;
-    int code = file.AddAsm("gml_Script_main", "push.d 2\nconv.d.v\ncall.i sqrt, 1\npop.v.v global.$result\nexit.i");
+    int code = file.AddAsm("Script_main", "push.d 2\nconv.d.v\ncall.i sqrt, 1\npop.v.v global.$result\nexit.i");
     file.AddScript("main", code);
     file.globalInit.push_back(code);
     ASSERT_EQ(Load(file), 0);
@@ -117,9 +117,9 @@ GameFile EveryLoaderGame(int bytecodeVersion)
 {
     GameFile file;
     file.bytecodeVersion = bytecodeVersion;
-    int seven = file.AddAsm("gml_Script_seven", "push.d 7\nconv.d.v\nret.v");
+    int seven = file.AddAsm("Script_seven", "push.d 7\nconv.d.v\nret.v");
     file.AddScript("seven", seven);
-    int init = file.AddAsm("gml_GlobalScript_init",
+    int init = file.AddAsm("GlobalScript_init",
                            "call.i seven, 0\npop.v.v global.$fromScript\n"
                            "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i calc_add, 2\npop.v.v global.$fromExtension\n"
                            "push.d 16\nconv.d.v\ncall.i sqrt, 1\npop.v.v global.$root\nexit.i");
@@ -293,7 +293,7 @@ TEST_F(RunnerForm, WithoutOptionsIniTheDefaultsStay)
 TEST_F(RunnerForm, DebugFileGivesLineTablesAndSourceTexts)
 {
     GameFile file;
-    int code = file.AddAsm("gml_Script_a", "exit.i");
+    int code = file.AddAsm("Script_a", "exit.i");
     file.SetDebug(code, {{0, 7}}, "return 1;");
     Put("game.tndebug", file.BuildDebug({"inst_1"}));
     ASSERT_EQ(Load(file), 0);
@@ -310,7 +310,7 @@ TEST_F(RunnerForm, DebugFileGivesLineTablesAndSourceTexts)
 TEST_F(RunnerForm, DebugFileWhoseFormSizeDoesNotMatchIsNotUsed)
 {
     GameFile file;
-    int code = file.AddAsm("gml_Script_a", "exit.i");
+    int code = file.AddAsm("Script_a", "exit.i");
     file.SetDebug(code, {{0, 7}}, "return 1;");
     std::vector<uint8_t> debug = file.BuildDebug();
     debug.push_back(0);
@@ -414,7 +414,7 @@ class RunnerFormDamage : public LoaderTest, public ::testing::WithParamInterface
 TEST_P(RunnerFormDamage, IsReportedOnceAndTheLoadFails)
 {
     GameFile file;
-    int code = file.AddAsm("gml_Script_s",
+    int code = file.AddAsm("Script_s",
                            "push.s \"text\"\npopz.v\npush.d 4\nconv.d.v\ncall.i sqrt, 1\npop.v.v global.$g\nexit.i");
     file.AddScript("s", code);
     file.textures.push_back({0, gamebuild::PngImage(4, 4)});

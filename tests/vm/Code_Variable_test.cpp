@@ -115,8 +115,8 @@ TEST_F(VariableNameTest, NamesByScopeInNewerGameData)
     Code_Variable_SetName("hp", -1, 0);
 
     LocalsImage image;
-    uint32_t script = image.Text("gml_Script_move");
-    uint32_t other = image.Text("gml_Object_o_Step_0");
+    uint32_t script = image.Text("Script_move");
+    uint32_t other = image.Text("Object_o_Step_0");
     uint32_t dx = image.Text("dx"), dy = image.Text("dy"), i = image.Text("i");
     size_t block = image.bytes.size();
     image.U32(2);
@@ -130,11 +130,11 @@ TEST_F(VariableNameTest, NamesByScopeInNewerGameData)
         int id;
         const char* name;
     } cases[] = {
-        {"gml_Script_move", -7, 100000, "dx"},
-        {"gml_Script_move", -12, 100001, "dy"},
-        {"gml_Script_move", -7, 100002, "<unknown variable>"},  // beyond the local count
-        {"gml_Object_o_Step_0", -7, 100000, "i"},
-        {"gml_Object_o_Step_0", -7, 100001, "<unknown variable>"},  // null name
+        {"Script_move", -7, 100000, "dx"},
+        {"Script_move", -12, 100001, "dy"},
+        {"Script_move", -7, 100002, "<unknown variable>"},  // beyond the local count
+        {"Object_o_Step_0", -7, 100000, "i"},
+        {"Object_o_Step_0", -7, 100001, "<unknown variable>"},  // null name
         {"no_such_code", -7, 100000, "<unknown variable>"},
         {nullptr, -7, 100000, "<unknown variable>"},
         {nullptr, -5, 100001, "gold"},

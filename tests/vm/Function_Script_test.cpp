@@ -58,7 +58,7 @@ protected:
     void LoadScripts()
     {
         GameFile file;
-        int code = file.AddAsm("gml_Script_scr_echo", "call.i test_arguments, 0\nret.v");
+        int code = file.AddAsm("Script_scr_echo", "call.i test_arguments, 0\nret.v");
         file.AddScript("scr_echo", code);
         ASSERT_EQ(Load(file), 0);
         Lines().clear();

@@ -95,7 +95,7 @@ TEST_F(EventsTest, CollisionHandlersFollowBothParentChains)
 {
     GameFile file;
     int once = ProbeCode(file);
-    int twice = file.AddAsm("gml_twice", "call.i test_probe, 0\npop.v.v global.$probed\n" + std::string(worldtest::PROBE));
+    int twice = file.AddAsm("twice", "call.i test_probe, 0\npop.v.v global.$probed\n" + std::string(worldtest::PROBE));
     FileObject a, b, c, d, e;
     a.name = "A";
     b.name = "B";
@@ -176,7 +176,7 @@ TEST_F(EventsTest, TimelineMomentsRunEventsAndScripts)
 {
     GameFile file;
     int probe = ProbeCode(file);
-    int script = file.AddScript("scr_probe", file.AddAsm("gml_Script_scr_probe", worldtest::PROBE));
+    int script = file.AddScript("scr_probe", file.AddAsm("Script_scr_probe", worldtest::PROBE));
     file.timelines = {{true, "tl_empty", {}}, {true, "tl_main", {{5, probe}}}};
     LoadGame(file);
     CTimeLine* timeline = TimeLine_Get(1);

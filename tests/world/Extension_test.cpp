@@ -384,9 +384,9 @@ TEST_F(ExtensionTest, GameCodeCallsExtensionFunctionsByName)
     RecordedClassCalls calls;
     NextAnswer().real = 3;
     GameFile file;
-    int shadow = file.AddAsm("gml_Script_calc_shadow", "push.d 42\nconv.d.v\nret.v");
+    int shadow = file.AddAsm("Script_calc_shadow", "push.d 42\nconv.d.v\nret.v");
     file.AddScript("calc_shadow", shadow);
-    int main = file.AddAsm("gml_main",
+    int main = file.AddAsm("main",
                            "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i calc_add, 2\npop.v.v global.$sum\n"
                            "push.s \"x\"\nconv.s.v\ncall.i nat_fn, 1\npop.v.v global.$native\n"
                            "call.i calc_shadow, 0\npop.v.v global.$shadow\nexit.i");
@@ -410,7 +410,7 @@ TEST_F(ExtensionTest, InitAndFinalFunctionsRunInPackageAndFileOrder)
 {
     RecordedClassCalls calls;
     GameFile file;
-    int script = file.AddAsm("gml_Script_s_init", "call.i mark, 0\npopz.v\nexit.i");
+    int script = file.AddAsm("Script_s_init", "call.i mark, 0\npopz.v\nexit.i");
     file.AddScript("s_init", script);
     file.extensions = {
         Package("one", {File(4, {Function("a_init", 0), Function("s_init", 1), Function("mark", 2)}, "a_init",

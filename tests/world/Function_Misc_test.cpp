@@ -295,7 +295,7 @@ protected:
         WorldTest::SetUp();
         gamebuild::GameFile file;
         int probe = ProbeCode(file);
-        int inherit = file.AddAsm("gml_inherit", "call.i test_probe, 0\npopz.v\ncall.i event_inherited, 0\n"
+        int inherit = file.AddAsm("inherit", "call.i test_probe, 0\npopz.v\ncall.i event_inherited, 0\n"
                                                  "popz.v\nexit.i");
         gamebuild::FileObject a, b, c, d, e;
         a.name = "A";
@@ -394,7 +394,7 @@ TEST_F(MiscByNameCodeTest, CodeAndByNameBuiltinsAgreeAfterANewName)
     for (int version : {13, 16}) {
         gamebuild::GameFile file;
         file.bytecodeVersion = version;
-        int init = file.AddAsm("gml_GlobalScript_init", R"(
+        int init = file.AddAsm("GlobalScript_init", R"(
             push.d 1
             pop.v.d global.$first
             push.s "never_seen"

@@ -22,7 +22,7 @@ protected:
     void LoadTimeLines()
     {
         GameFile file;
-        int code = file.AddAsm("gml_a", "exit.i");
+        int code = file.AddAsm("a", "exit.i");
         file.timelines = {{true, "tl_walk", {{0, code}, {30, code}}}, {false, "", {}}, {true, "tl_empty", {}}};
         ASSERT_EQ(Load(file), 0);
         Lines().clear();

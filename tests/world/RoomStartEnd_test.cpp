@@ -58,7 +58,7 @@ protected:
     {
         gamebuild::GameFile file;
         int probe = ProbeCode(file);
-        int hookCode = file.AddAsm("gml_hook_code", "call.i test_hook, 0\npopz.v\nexit.i");
+        int hookCode = file.AddAsm("hook_code", "call.i test_hook, 0\npopz.v\nexit.i");
         EXPECT_EQ(hookCode, 1);
         const char* names[] = {"keeper", "plain"};
         for (int i = 0; i < 2; i++) {
@@ -233,7 +233,7 @@ TEST_F(RoomStartEndTest, CreateEventsSkipDestroyedInstancesAndMayChangeTheFirstR
     if (!Code_Function_Find("test_mark", &id)) Code_Function_Add("test_mark", Mark::F, 0, 0);
     gamebuild::GameFile file;
     int probe = ProbeCode(file);
-    int mark = file.AddAsm("gml_mark", "call.i test_mark, 0\npopz.v\ncall.i test_probe, 0\npopz.v\nexit.i");
+    int mark = file.AddAsm("mark", "call.i test_mark, 0\npopz.v\ncall.i test_probe, 0\npopz.v\nexit.i");
     gamebuild::FileObject object;
     object.name = "plain";
     object.events = {{0, 0, mark}, {7, 4, probe}, {7, 5, probe}};

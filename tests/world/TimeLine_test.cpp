@@ -33,8 +33,8 @@ std::vector<int> Times(const CTimeLine* timeline)
 TEST_F(TimeLineTest, ChunkGivesTheTableNamesAndMoments)
 {
     GameFile file;
-    int a = file.AddAsm("gml_a", "exit.i");
-    int b = file.AddAsm("gml_b", "exit.i");
+    int a = file.AddAsm("a", "exit.i");
+    int b = file.AddAsm("b", "exit.i");
     file.timelines = {{true, "tl_one", {{0, a}, {30, b}}}, {false, "", {}}, {true, "tl_two", {}}};
     ASSERT_EQ(Load(file), 0);
     EXPECT_EQ(TimeLine_GetCount(), 3);
@@ -73,7 +73,7 @@ TEST_F(TimeLineTest, DamagedEntriesAreALoadError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFile file;
-        file.timelines = {{true, "tl", {{3, file.AddAsm("gml_a", "exit.i")}}}};
+        file.timelines = {{true, "tl", {{3, file.AddAsm("a", "exit.i")}}}};
         std::vector<uint8_t> bytes = file.Build();
         DamageFirstEntry(bytes, file, "TMLN", c.at, c.value);
         EXPECT_EQ(LoadBytes(bytes), 1);

@@ -94,8 +94,8 @@ protected:
     // Loads the file (probe handlers need its code unit: ProbeCode first).
     void LoadGame(gamebuild::GameFile& file) { ASSERT_EQ(Load(file), 0); }
 
-    int ProbeCode(gamebuild::GameFile& file) { return file.AddAsm("gml_probe", PROBE); }
-    int ProbeHookCode(gamebuild::GameFile& file) { return file.AddAsm("gml_probe_hook", PROBE_HOOK); }
+    int ProbeCode(gamebuild::GameFile& file) { return file.AddAsm("probe", PROBE); }
+    int ProbeHookCode(gamebuild::GameFile& file) { return file.AddAsm("probe_hook", PROBE_HOOK); }
 
     // Objects 0.. ("obj" when there is one, else "obj0", "obj1", ...), each
     // handling its (type, subtype) events with the probe and the hook; the

@@ -14,7 +14,7 @@ GameFile DemoGame()
 {
     GameFile file;
     file.header.name = "demo";
-    int create = file.AddAsm("gml_Object_obj_walker_Create_0", R"asm(
+    int create = file.AddAsm("Object_obj_walker_Create_0", R"asm(
 push.d 2
 conv.d.v
 pop.v.v builtin.$hspeed
@@ -36,7 +36,7 @@ call.i show_debug_message, 1
 popz.v
 exit.i
 )asm");
-    int step = file.AddAsm("gml_Object_obj_walker_Step_0", R"asm(
+    int step = file.AddAsm("Object_obj_walker_Step_0", R"asm(
 push.v builtin.$x
 push.d 100
 set.d.v ge
@@ -69,7 +69,7 @@ popz.v
 done:
 exit.i
 )asm");
-    int roomStart = file.AddAsm("gml_Object_obj_keeper_Other_4", R"asm(
+    int roomStart = file.AddAsm("Object_obj_keeper_Other_4", R"asm(
 push.v self.$rooms
 push.d 1
 add.d.v
@@ -92,7 +92,7 @@ call.i audio_play_sound, 3
 popz.v
 exit.i
 )asm");
-    int keeperCreate = file.AddAsm("gml_Object_obj_keeper_Create_0", R"asm(
+    int keeperCreate = file.AddAsm("Object_obj_keeper_Create_0", R"asm(
 push.d 0
 conv.d.v
 pop.v.v self.$rooms

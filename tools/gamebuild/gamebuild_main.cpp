@@ -23,8 +23,8 @@ static int WriteSeeds(const std::string& folder)
     for (int version : {16, 13}) {
         gamebuild::GameFile file;
         file.bytecodeVersion = version;
-        int helper = file.AddAsm("gml_Script_helper", "push.d 1\nconv.d.v\nret.v");
-        int main = file.AddAsm("gml_Script_main", program);
+        int helper = file.AddAsm("Script_helper", "push.d 1\nconv.d.v\nret.v");
+        int main = file.AddAsm("Script_main", program);
         file.AddScript("helper", helper);
         file.AddScript("main", main);
         file.globalInit.push_back(main);
