@@ -302,15 +302,21 @@ static void UpdateButtons()
         g_wheelUp[device] = IO_RawWheel[device] > 0;
         g_wheelDown[device] = IO_RawWheel[device] < 0;
         IO_RawWheel[device] = 0;
-        for (int bit = 0; bit < IO_BUTTONS_PER_DEVICE; bit++) {
+        // mouse_button is the button held (the first when several are) and
+        // mouse_lastbutton the last one pressed, as a desktop mouse gives them.
+        g_button[device] = 0;
+        for (int bit = IO_BUTTONS_PER_DEVICE - 1; bit >= 0; bit--) {
             int slot = device * IO_BUTTONS_PER_DEVICE + bit;
             bool down = (word >> bit & 1) != 0;
             g_buttonDown[slot] = down;
+            if (down) g_button[device] = bit + 1;
             if ((changed >> bit & 1) != 0) {
-                if (down)
+                if (down) {
                     g_buttonPressed[slot] = 1;
-                else
+                    g_lastButton[device] = bit + 1;
+                } else {
                     g_buttonReleased[slot] = 1;
+                }
             }
         }
         g_previousRaw[device] = word;

@@ -9,6 +9,10 @@
 
 #include "host/AppDelegate.h"
 #include "host/PlatformServices.h"
+#include "load/LoaderTestSupport.h"
+#include "world/RoomStartEnd.h"
+#include "world/Run.h"
+#include "world/Variable_BuiltIn.h"
 #include "world/IO_Main.h"
 
 namespace {
@@ -335,6 +339,83 @@ TEST_F(ViewTest, AnimationFrameIntervalIgnoresValuesBelowOne)
     EXPECT_EQ(EAGLView_AnimationFrameInterval(), 1);
     EAGLView_SetAnimationFrameInterval(3);
     EXPECT_EQ(EAGLView_AnimationFrameInterval(), 3);
+}
+
+// A game that says mouse_button and mouse_lastbutton in every step, run by
+// the runner while the window's mouse events arrive between its frames.
+class MouseGameTest : public loadertest::LoaderTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        IO_Reset();
+        EAGLView_Init();
+        EAGLView_SetSize(1000, 1000, 1.0f);
+        AppDelegate_Reset();
+    }
+    void TearDown() override
+    {
+        EndGame();
+        EAGLView_Init();
+        IO_Reset();
+        LoaderTest::TearDown();
+    }
+};
+
+TEST_F(MouseGameTest, MouseButtonIsTheButtonHeldAndLastButtonTheLastPressed)
+{
+    gamebuild::GameFile file;
+    int step = file.AddAsm("Object_obj_mouse_Step_0", R"asm(
+push.s "buttons "
+push.v builtin.$mouse_button
+call.i string, 1
+add.v.s
+push.s " "
+add.s.v
+push.v builtin.$mouse_lastbutton
+call.i string, 1
+add.v.v
+call.i show_debug_message, 1
+popz.v
+exit.i
+)asm");
+    gamebuild::FileObject mouse;
+    mouse.name = "obj_mouse";
+    mouse.events = {{3, 0, step}};
+    file.objects = {mouse};
+    gamebuild::FileRoom room;
+    room.name = "rm";
+    room.instances = {{0, 0, 0, 100001}};
+    file.rooms = {room};
+    file.header.roomOrder = {0};
+    file.header.lastInstanceId = 100001;
+    BuiltinVariables_Init();
+    ASSERT_EQ(Load(file), 0);
+    Run_Start();
+    struct Case {
+        uint8_t button;
+        bool down;
+        const char* said;
+    } cases[] = {
+        {SDL_BUTTON_LEFT, true, "buttons 1 1"},    {SDL_BUTTON_LEFT, true, "buttons 1 1"},
+        {SDL_BUTTON_RIGHT, true, "buttons 1 2"},   {SDL_BUTTON_LEFT, false, "buttons 2 2"},
+        {SDL_BUTTON_RIGHT, false, "buttons 0 2"},  {SDL_BUTTON_MIDDLE, true, "buttons 3 3"},
+        {SDL_BUTTON_MIDDLE, false, "buttons 0 3"},
+    };
+    for (const Case& c : cases) {
+        SDL_Event event = {};
+        event.type = c.down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = c.button;
+        event.button.state = c.down ? SDL_PRESSED : SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        AppDelegate_PumpEvents();
+        loadertest::Lines().clear();
+        TickRunner();
+        EXPECT_EQ(LinesWith(c.said), 1) << c.said;
+    }
 }
 
 }  // namespace
