@@ -301,15 +301,15 @@ int GR_Window_GetHeight() { return DisplayHeight; }
 void GR_Window_SetColour(uint32_t colour) { WindowColour = colour | 0xFF000000u; }
 uint32_t GR_Window_GetColour() { return WindowColour & 0xFFFFFFu; }
 
-// The platform hooks of a windowing platform; empty here.
-static void PlatformSetCaption(const char*) {}
+// The platform hooks of a windowing platform; the size limits are empty here.
+void (*GR_Window_PlatformCaptionHook)(const char* text);
 static void PlatformSetSizeLimit(int) {}
 
 void GR_Window_SetCaption(const char* text)
 {
     MEMORY_FREE(WindowCaption);
     WindowCaption = VM_StrDup(text != nullptr ? text : "");
-    PlatformSetCaption(WindowCaption);
+    if (GR_Window_PlatformCaptionHook != nullptr) GR_Window_PlatformCaptionHook(WindowCaption);
 }
 
 const char* GR_Window_GetCaption() { return WindowCaption; }

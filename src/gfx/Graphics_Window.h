@@ -72,8 +72,10 @@ int GR_Window_GetWidth();
 int GR_Window_GetHeight();
 void GR_Window_SetColour(uint32_t colour);
 uint32_t GR_Window_GetColour();
-// An absent text gives an empty caption.
+// An absent text gives an empty caption; the platform's window, when it
+// has one, takes it as its title through the hook (set by the start-up).
 void GR_Window_SetCaption(const char* text);
+extern void (*GR_Window_PlatformCaptionHook)(const char* text);
 const char* GR_Window_GetCaption();
 int GR_Window_GetFullscreen();
 int GR_Window_GetX();

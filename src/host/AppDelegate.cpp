@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -115,16 +116,26 @@ bool AppDelegate_DidFinishLaunching(bool windowed)
 {
     AllowedOrientations = ReadAllowedOrientations();
     EAGLView_Init();
+    // Mesa's own warnings stay out of the console unless asked for.
+    setenv("EGL_LOG_LEVEL", "fatal", 0);
     bool made = false;
     if (windowed && GameWindow_Create(Display_Width, Display_Height)) {
         made = ES2Renderer_Init(&GameWindow_Surface);
         if (made) WindowResized();
     } else {
-        if (windowed) dbg_csol->Output("Drawing offscreen\n");
         made = ES2Renderer_Init(&Renderer_OffscreenSurface);
+        if (made && windowed) dbg_csol->Output("No window (%s): drawing offscreen\n", GameWindow_Failure());
         EAGLView_SetSize(Display_Width, Display_Height, 1.0f);
     }
-    if (!made) return false;
+    if (!made) {
+        // Without a driver the run ends here: one line says so, last.
+        if (windowed && !GameWindow_Exists()) {
+            dbg_csol->Output("No OpenGL ES driver: no window (%s) and no offscreen drawing\n", GameWindow_Failure());
+        } else {
+            dbg_csol->Output("No OpenGL ES driver: nothing can be drawn\n");
+        }
+        return false;
+    }
     EAGLView_StartAnimation();
     dbg_csol->Output(" * * * * * * Register  audio Interruption callback * * * *\n");
     // A lost sound device is this platform's audio interruption; it does not come back.

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "core/Console.h"
 #include "gfx/GLFunctions.h"
@@ -11,6 +12,8 @@
 static SDL_Window* g_window;
 static SDL_GLContext g_context;
 static bool g_videoStarted;
+static std::string g_failure;
+static int g_loggedWidth, g_loggedHeight;
 
 bool GameWindow_DisplayPresent()
 {
@@ -22,8 +25,9 @@ bool GameWindow_DisplayPresent()
 bool GameWindow_Create(int width, int height)
 {
     if (g_window != nullptr) return true;
+    g_failure.clear();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        dbg_csol->Output("No window: %s\n", SDL_GetError());
+        g_failure = SDL_GetError();
         return false;
     }
     g_videoStarted = true;
@@ -41,16 +45,17 @@ bool GameWindow_Create(int width, int height)
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (g_window != nullptr) g_context = SDL_GL_CreateContext(g_window);
     if (g_context == nullptr || SDL_GL_MakeCurrent(g_window, g_context) != 0) {
-        dbg_csol->Output("No window: %s\n", SDL_GetError());
+        g_failure = SDL_GetError();
         GameWindow_Destroy();
         return false;
     }
     // Frames are paced by the game's rate, not the display's.
     SDL_GL_SetSwapInterval(0);
     GLFunctions_LoadGLES2();
-    dbg_csol->Output("Window %d x %d through SDL's %s driver\n", width, height, SDL_GetCurrentVideoDriver());
     return true;
 }
+
+const char* GameWindow_Failure() { return g_failure.c_str(); }
 
 bool GameWindow_Exists() { return g_window != nullptr; }
 
@@ -79,6 +84,12 @@ static bool Resize(int* width, int* height)
     }
     *width = pixelsW;
     *height = pixelsH;
+    // The size the window really took, each time it takes a new one.
+    if (w != g_loggedWidth || h != g_loggedHeight) {
+        dbg_csol->Output("Window %d x %d through SDL's %s driver\n", w, h, SDL_GetCurrentVideoDriver());
+        g_loggedWidth = w;
+        g_loggedHeight = h;
+    }
     return pixelsW > 0 && pixelsH > 0;
 }
 
@@ -93,6 +104,7 @@ void GameWindow_Destroy()
     if (g_window != nullptr) SDL_DestroyWindow(g_window);
     g_context = nullptr;
     g_window = nullptr;
+    g_loggedWidth = g_loggedHeight = 0;
     if (g_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     g_videoStarted = false;
 }

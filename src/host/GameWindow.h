@@ -9,9 +9,11 @@
 // Whether a display is there (DISPLAY or WAYLAND_DISPLAY set and not empty).
 bool GameWindow_DisplayPresent();
 // Starts SDL's video, makes the window (width x height points, shown) and
-// its context current and fills the GL table; false with the reason on the
-// console when any of that fails (nothing is left made).
+// its context current and fills the GL table; false when any of that fails
+// (nothing is left made), with the reason in GameWindow_Failure. Each size
+// the window takes is logged ("Window W x H through SDL's DRIVER driver").
 bool GameWindow_Create(int width, int height);
+const char* GameWindow_Failure();
 bool GameWindow_Exists();
 // The window's screen for the renderer.
 extern const RendererSurface GameWindow_Surface;

@@ -4,6 +4,8 @@
 // offscreen drawing otherwise) and frames until the game ends. Exit status 0
 // when the game ends or its window is closed, 1 when it does not load or
 // stops after an error.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +41,7 @@ static const char HELP[] =
     "  -playback FILE         plays the input back from FILE\n"
     "  -profiledump FILE N    writes the profiler's capture to FILE about every N seconds\n"
     "  -debug, -audiodebug    the debug overlay's timing bars, its audio view\n"
-    "  -noaudio               audio off (acts once the audio engine is built)\n"
+    "  -noaudio               audio off\n"
     "  -devhost HOST[:PORT]   development: when the game file is missing, or the app settings name\n"
     "                         TNTargetRunner, fetch GameAssetsIOS.zip from http://HOST:PORT (51268)\n"
     "  -intel, -networkdebug  accepted; act once graphics and networking are built\n"
@@ -67,10 +69,12 @@ static std::string JoinArguments(int first, int argc, char** argv)
     return line;
 }
 
-// The game file as the user named it, made absolute when it exists; a
-// missing file keeps the name the user gave, for the message.
+// The game file as the user named it, made absolute when it is a file; a
+// missing file or a folder keeps the name the user gave, for the message.
 static std::string AbsolutePath(const char* path)
 {
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return path;
     char* full = realpath(path, nullptr);
     if (full == nullptr) return path;
     std::string result = full;

@@ -43,6 +43,7 @@
 #include "gfx/VectorBitmap.h"
 #include "host/AppDelegate.h"
 #include "host/ES2Renderer.h"
+#include "host/GameWindow.h"
 #include "host/InfoPlist.h"
 #include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
@@ -160,9 +161,10 @@ static void ViewCameraRect(int view, int32_t rect[4])
 static void LayerAddInstance(CInstance* instance) { Layers_AddInstance(Current_Room, instance); }
 
 // The graphics device on the renderer's screen at the game's size, bound
-// before each frame as the renderer does.
+// before each frame as the renderer does; a window takes the game's name.
 static bool GraphicsInit(int width, int height, uint32_t infoFlags)
 {
+    GameWindow_SetTitle(GameHeader_DisplayName());
     if (!ES2Renderer_SetScreenSize(width, height)) return false;
     TexturesM_Init();
     SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
@@ -456,6 +458,7 @@ void StartUp_InstallHooks()
     BuiltinImages_Init(BuiltinImages_Table());
     FormHooks.graphicsInit = GraphicsInit;
     FormHooks.displaySetAll = DisplaySetAll;
+    GR_Window_PlatformCaptionHook = GameWindow_SetTitle;
     RunHooks.startFrame = StartFrame;
     RunHooks.endFrame = EndFrame;
     RunHooks.displayResetWait = GR_D3D_ResetWait;

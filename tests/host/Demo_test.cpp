@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "GLTestContext.h"
+#include "draw/Room_Draw.h"
+#include "gfx/Graphics_Window.h"
+#include "host/ES2Renderer.h"
+#include "host/StartUp.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
+#include "world/CInstance.h"
 #include "world/Variable_BuiltIn.h"
 
 namespace {
@@ -54,6 +60,74 @@ TEST_F(DemoTest, TheDemoWalksThroughItsRoomsAndEndsItself)
         int at = IndexOf(line);
         EXPECT_GT(at, last) << line;
         last = at;
+    }
+    EXPECT_EQ(LinesWith("ERROR"), 0);
+}
+
+// The demo's picture, drawn offscreen and read back after its frames: each
+// walker's square where the walker stands and the room's colour where it
+// stood, the keeper's white title and its green ground bar, in both rooms.
+class DemoPictureTest : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        ES2Renderer_Reset();
+        GR_Window_Reset();
+        StartUp_InstallHooks();
+        FormHooks.registerBuiltins = loadertest::RegisterOnce;
+    }
+    void TearDown() override
+    {
+        DemoTest::TearDown();
+        RoomDraw_Reset();
+        GraphicsDevice_Reset();
+        GR_Window_Reset();
+        ES2Renderer_Reset();
+        HeadlessGL_BindScreen();
+    }
+
+    static uint32_t Pixel(int x, int y)
+    {
+        HeadlessGL_BindScreen();
+        return GLTest_ScreenPixel(x, y);
+    }
+};
+
+TEST_F(DemoPictureTest, TheWalkersMoveAndTheKeeperDrawsItsTitleAndGround)
+{
+    using namespace gamebuild;
+    GameFile file = DemoGame();
+    BuiltinVariables_Init();
+    ASSERT_EQ(Load(file), 0);
+    Run_Start();
+    const uint32_t room = 0xFF000000u | DEMO_ROOM_COLOUR, ground = 0xFF000000u | DEMO_GROUND_COLOUR;
+    const int half = DEMO_WALKER_SIZE / 2;
+    // Walker 100002 in the first room (from x 40), 100004 in the second
+    // (from x -40), each seen twice.
+    struct Look {
+        int frames, id, roomIndex;
+    } looks[] = {{5, 100002, 0}, {20, 100002, 0}, {20, 100004, 1}, {50, 100004, 1}};
+    int lastX = INT_MIN;
+    for (const Look& look : looks) {
+        for (int i = 0; i < look.frames && Run_MainLoop; i++) TickRunner();
+        ASSERT_EQ(Current_Room_Index, look.roomIndex);
+        CInstance* walker = InstanceIdMap_Find(look.id);
+        ASSERT_NE(walker, nullptr);
+        int x = (int)walker->x, y = (int)walker->y;
+        SCOPED_TRACE("walker " + std::to_string(look.id) + " at " + std::to_string(x));
+        EXPECT_EQ(Pixel(x + half, y + half), DEMO_WALKER_COLOUR);
+        EXPECT_EQ(Pixel(x + DEMO_WALKER_SIZE - 1, y + half), DEMO_WALKER_COLOUR);
+        EXPECT_EQ(Pixel(x + DEMO_WALKER_SIZE + 1, y + half), room);
+        if (x > 4) EXPECT_EQ(Pixel(x - 4, y + half), room);  // where it stood
+        if (look.id == 100004 && lastX != INT_MIN) EXPECT_GT(x, lastX);
+        if (look.id == 100004) lastX = x;
+        EXPECT_EQ(Pixel(320, (DEMO_GROUND_TOP + DEMO_GROUND_BOTTOM) / 2), ground);
+        EXPECT_EQ(Pixel(320, DEMO_GROUND_TOP - 2), room);
+        int white = 0;
+        for (int ty = 16; ty < 32; ty++)
+            for (int tx = 16; tx < 200; tx++) white += Pixel(tx, ty) == 0xFFFFFFFFu;
+        EXPECT_GT(white, 30) << "the title";
     }
     EXPECT_EQ(LinesWith("ERROR"), 0);
 }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +101,20 @@ protected:
 
     std::string Path(const std::string& name) const { return folder + "/" + name; }
 
+    // The runner in a window on a virtual display, watched while it runs:
+    // every fifth of a second the display's windows ("window: " lines with
+    // title and size, from xwininfo) and a copy of its screen (shots/N).
+    RunResult RunWatched(const std::vector<std::string>& arguments)
+    {
+        std::filesystem::create_directories(Path("fb"));
+        std::filesystem::create_directories(Path("shots"));
+        const std::string watch = "\"$@\" & runner=$!; n=0; while kill -0 $runner 2>/dev/null; do "
+                                  "xwininfo -root -tree | grep '(\"' | sed 's/^ */window: /'; "
+                                  "cp fb/Xvfb_screen0 shots/$n 2>/dev/null; n=$((n+1)); sleep 0.2; done; wait $runner";
+        return Run(arguments, "",
+                   {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -fbdir " + Path("fb"), "sh", "-c", watch, "sh"});
+    }
+
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
         ASSERT_TRUE(gamebuild::WriteFile(Path(name), bytes));
@@ -173,7 +189,7 @@ TEST_F(MainTest, FilesThatAreNoGameSayWhyLastAndEndWithStatusOne)
     } cases[] = {
         {"missing.ios", "Loomcraft: Unable to find game!!: missing.ios"},
         {"sub/missing.ios", "Loomcraft: Unable to find game!!: sub/missing.ios"},
-        {"folder.ios", "Loomcraft: Unable to find game!!: " + Path("folder.ios")},
+        {"folder.ios", "Loomcraft: Unable to find game!!: folder.ios"},
         {"text.ios", "Loomcraft: Not a game file: " + Path("text.ios") + " (it does not begin with \"FORM\")"},
         {"empty.ios", "Loomcraft: Not a game file: " + Path("empty.ios") + " (the file is empty)"},
         {"noform.ios", "Loomcraft: Not a game file: " + Path("noform.ios") + " (it does not begin with \"FORM\")"},
@@ -394,17 +410,197 @@ TEST(SaveFolderName, KeepsPlainBytesAndAddsTheId)
     EXPECT_EQ(Platform_SaveFolderName(std::string(100, 'x').c_str(), 1), std::string(64, 'x') + "-1");
 }
 
-// The demo through the windowed path: a window on a virtual X display,
-// frames until the game ends by itself.
-TEST_F(MainTest, TheDemoRunsInAWindowOnAVirtualDisplay)
+// A screen of the virtual display as its -fbdir file holds it (XWD: a
+// big-endian header of 32-bit fields, the colour map, then the rows), as
+// 0xRRGGBB words; empty when the file is not a 32-bit image.
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+
+Screen ReadScreen(const std::string& path)
 {
-    if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto field = [&](int i) {
+        const uint8_t* p = &bytes[(size_t)i * 4];
+        return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    };
+    Screen screen;
+    if (bytes.size() < 100 || field(11) != 32) return screen;
+    size_t start = field(0) + (size_t)field(19) * 12, stride = field(12);
+    int width = (int)field(4), height = (int)field(5);
+    if (start + stride * (size_t)height > bytes.size()) return screen;
+    screen.width = width;
+    screen.height = height;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const uint8_t* p = &bytes[start + stride * (size_t)y + (size_t)x * 4];
+            screen.pixels.push_back(field(7) == 0 ? (uint32_t)p[2] << 16 | p[1] << 8 | p[0]
+                                                  : (uint32_t)p[1] << 16 | p[2] << 8 | p[3]);
+        }
+    }
+    return screen;
+}
+
+bool VirtualDisplayTools()
+{
+    return system("command -v xvfb-run >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") == 0;
+}
+
+// The demo through the windowed path, seen from outside: the window takes
+// the game's display name and size, and its picture shows the walkers'
+// squares moving right in both rooms, the title text and the ground bar.
+TEST_F(MainTest, TheDemoWindowShowsItsNameSizeAndMovingSprites)
+{
+    if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
     Write("demo.ios", gamebuild::DemoGame().Build());
-    RunResult run = Run({"demo.ios"}, "", {"xvfb-run", "-a", "-s", "-screen 0 640x480x24"});
+    RunResult run = RunWatched({"demo.ios"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.CountWith("Window 1024 x 768 through SDL's x11 driver"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("Window 640 x 480 through SDL's x11 driver"), 1) << run.output;
     EXPECT_EQ(run.CountWith("the last room is done: game_end"), 1) << run.output;
-    EXPECT_EQ(run.CountWith("Drawing offscreen"), 0);
+    EXPECT_EQ(run.CountWith("drawing offscreen"), 0);
+    EXPECT_GE(run.CountWith("\"Loomcraft demo\": (\"loomcraft\" \"loomcraft\")  640x480+"), 1) << run.output;
+
+    const uint32_t walker = (gamebuild::DEMO_WALKER_COLOUR & 0xFF) << 16 | (gamebuild::DEMO_WALKER_COLOUR & 0xFF00) |
+                            (gamebuild::DEMO_WALKER_COLOUR >> 16 & 0xFF);
+    const uint32_t ground = (gamebuild::DEMO_GROUND_COLOUR & 0xFF) << 16 | (gamebuild::DEMO_GROUND_COLOUR & 0xFF00) |
+                            (gamebuild::DEMO_GROUND_COLOUR >> 16 & 0xFF);
+    std::set<int> walkerLefts;
+    int withText = 0, withGround = 0;
+    for (const auto& shot : std::filesystem::directory_iterator(Path("shots"))) {
+        Screen screen = ReadScreen(shot.path());
+        int left = INT_MAX, white = 0;
+        bool groundSeen = false;
+        for (int y = 0; y < screen.height; y++) {
+            for (int x = 0; x < screen.width; x++) {
+                uint32_t pixel = screen.At(x, y);
+                if (pixel == walker && x < left) left = x;
+                if (pixel == 0xFFFFFF && y < 40) white++;
+                if (pixel == ground && y >= gamebuild::DEMO_GROUND_TOP && y < gamebuild::DEMO_GROUND_BOTTOM)
+                    groundSeen = true;
+            }
+        }
+        if (left != INT_MAX) walkerLefts.insert(left);
+        withText += white > 20;
+        withGround += groundSeen;
+    }
+    EXPECT_GE(walkerLefts.size(), 2u) << "the walkers were not seen moving";
+    EXPECT_GE(withText, 1) << "no title text";
+    EXPECT_GE(withGround, 1) << "no ground bar";
+}
+
+// The window's title follows window_set_caption, after the display name.
+TEST_F(MainTest, TheWindowTitleIsTheDisplayNameThenTheCaption)
+{
+    if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    gamebuild::GameFile file;
+    file.header.displayName = "Shown Name";
+    int step = file.AddAsm("Object_obj_clock_Step_0", R"asm(
+push.v self.$steps
+push.d 1
+add.d.v
+pop.v.v self.$steps
+push.v self.$steps
+push.d 20
+set.d.v eq
+bf later
+push.s "Caption Set"
+conv.s.v
+call.i window_set_caption, 1
+popz.v
+later:
+push.v self.$steps
+push.d 40
+set.d.v ge
+bf done
+call.i game_end, 0
+popz.v
+done:
+exit.i
+)asm");
+    int create = file.AddAsm("Object_obj_clock_Create_0", "push.d 0\nconv.d.v\npop.v.v self.$steps\nexit.i\n");
+    gamebuild::FileObject clock;
+    clock.name = "obj_clock";
+    clock.events = {{0, 0, create}, {3, 0, step}};
+    file.objects = {clock};
+    gamebuild::FileRoom room;
+    room.name = "rm_main";
+    room.speed = 20;
+    room.instances = {{0, 0, 0, 100001}};
+    file.rooms = {room};
+    file.header.roomOrder = {0};
+    file.header.lastInstanceId = 100001;
+    file.header.gameSpeed = 20;
+    Write("game.ios", file.Build());
+    RunResult run = RunWatched({"game.ios"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_GE(run.CountWith("window: 0x"), 1) << run.output;
+    int shown = -1, caption = -1;
+    for (int i = 0; i < (int)run.lines.size(); i++) {
+        if (run.lines[i].find("\"Shown Name\"") != std::string::npos && shown < 0) shown = i;
+        if (run.lines[i].find("\"Caption Set\"") != std::string::npos && caption < 0) caption = i;
+    }
+    EXPECT_GE(shown, 0) << run.output;
+    EXPECT_GT(caption, shown) << run.output;
+}
+
+// Without any OpenGL ES driver a windowed run ends at once with one line
+// saying so, last, and status 1; nothing of the game runs.
+TEST_F(MainTest, WithoutADriverTheRunEndsWithOneLine)
+{
+    if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    Write("game.ios", RoomGame().Build());
+    RunResult run = Run({"game.ios"}, "",
+                        {"env", "LIBGL_DRIVERS_PATH=" + Path("no-drivers"), "xvfb-run", "-a", "-s", "-screen 0 640x480x24"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.LastLine().rfind("No OpenGL ES driver: no window (", 0), 0u) << run.output;
+    EXPECT_EQ(run.CountWith("No OpenGL ES driver"), 1);
+    EXPECT_EQ(run.CountWith("room created"), 0);
+    EXPECT_EQ(run.CountWith("X Error"), 0);
+}
+
+// ./run starts the game in the caller's folder: a relative name is the
+// caller's file, and a missing one is reported as typed. A checkout of the
+// command alone, with a stand-in runner that reports its folder and
+// arguments, and its build stamp current so nothing is built.
+TEST_F(MainTest, TheRunCommandTakesAGameFromTheCallersFolder)
+{
+    const char* source = getenv("LC_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::create_directories(Path("checkout/build/release"));
+    std::filesystem::create_directories(Path("checkout/build/.deps"));
+    std::filesystem::create_directories(Path("checkout/tools"));
+    std::filesystem::copy_file(std::string(source) + "/run", Path("checkout/run"));
+    std::ofstream(Path("checkout/tools/install-deps")) << "#!/bin/sh\n";
+    std::ofstream(Path("checkout/build/release/loomcraft")) << "#!/bin/sh\necho \"runner in $PWD with $*\"\n";
+    std::filesystem::permissions(Path("checkout/build/release/loomcraft"), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::create_directories(Path("caller"));
+    std::ofstream(Path("caller/game.ios")) << "x";
+    // The stamps after the files they stand for.
+    ASSERT_EQ(system(("sleep 1; touch " + Path("checkout/build/.deps/run") + " " +
+                      Path("checkout/build/release/.run-built"))
+                         .c_str()),
+              0);
+    struct Case {
+        const char* game;
+        std::string said;
+    } cases[] = {
+        {"game.ios", "runner in " + Path("caller") + " with game.ios -headless"},
+        {"missing.ios", "runner in " + Path("caller") + " with missing.ios -headless"},
+    };
+    for (const Case& c : cases) {
+        std::string command = "cd " + Path("caller") + " && ../checkout/run " + c.game + " -headless";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[4096] = {};
+        std::string output;
+        while (fgets(line, sizeof line, pipe) != nullptr) output += line;
+        EXPECT_EQ(pclose(pipe), 0) << output;
+        EXPECT_EQ(output, c.said + "\n");
+    }
 }
 
 // Without a display the same game draws offscreen and ends by itself.

@@ -1,9 +1,10 @@
-// The demo game: two rooms of walkers. Each walker says where it starts and
-// moves right; the first to reach x 100 says so and moves the game on to the
-// next room, and in the last room ends the game. A keeper instance is
-// persistent: it follows the game from room to room and counts the rooms it
-// has seen, and plays a short beep (a WAV the writer makes) in each room.
-// The game runs about three seconds at 30 frames a second.
+// The demo game: two rooms of walkers, orange squares that say where they
+// start and move right; the first to reach x 100 says so and moves the game
+// on to the next room, and in the last room ends the game. A keeper instance
+// is persistent: it follows the game from room to room, counts the rooms it
+// has seen, plays a short beep (a WAV the writer makes) in each room and
+// draws the room's title and a green ground bar. The game runs at 30 frames
+// a second for 100 frames, a little over three seconds.
 #include "gamebuild/Demo.h"
 
 #include <cmath>
@@ -14,6 +15,10 @@ GameFile DemoGame()
 {
     GameFile file;
     file.header.name = "demo";
+    file.header.displayName = "Loomcraft demo";
+    file.header.windowWidth = 640;
+    file.header.windowHeight = 480;
+    file.header.gameSpeed = 30;
     int create = file.AddAsm("Object_obj_walker_Create_0", R"asm(
 push.d 2
 conv.d.v
@@ -98,21 +103,71 @@ conv.d.v
 pop.v.v self.$rooms
 exit.i
 )asm");
+    int keeperDraw = file.AddAsm("Object_obj_keeper_Draw_0", R"asm(
+push.d 16777215
+conv.d.v
+call.i draw_set_colour, 1
+popz.v
+push.s "Loomcraft demo: room "
+push.v builtin.$room
+push.d 1
+add.d.v
+call.i string, 1
+add.v.s
+push.d 16
+conv.d.v
+push.d 16
+conv.d.v
+call.i draw_text, 3
+popz.v
+push.d 3381555
+conv.d.v
+call.i draw_set_colour, 1
+popz.v
+push.d 0
+conv.d.v
+push.d 460
+conv.d.v
+push.d 639
+conv.d.v
+push.d 440
+conv.d.v
+push.d 0
+conv.d.v
+call.i draw_rectangle, 5
+popz.v
+exit.i
+)asm");
+    // One 32 x 32 orange square on one texture page.
+    file.textures.push_back({0, PngImage(DEMO_WALKER_SIZE, DEMO_WALKER_SIZE, DEMO_WALKER_COLOUR)});
+    FilePageEntry entry;
+    entry.w = entry.h = entry.cropWidth = entry.cropHeight = entry.fullWidth = entry.fullHeight = DEMO_WALKER_SIZE;
+    file.pageEntries.push_back(entry);
+    FileSprite sprite;
+    sprite.name = "spr_walker";
+    sprite.width = sprite.height = DEMO_WALKER_SIZE;
+    sprite.bboxRight = sprite.bboxBottom = DEMO_WALKER_SIZE - 1;
+    sprite.countAfter = true;
+    sprite.frames = {0};
+    file.sprites = {sprite};
     FileObject walker;
     walker.name = "obj_walker";
+    walker.spriteWord = 0;
     walker.events = {{0, 0, create}, {3, 0, step}};
     FileObject keeper;
     keeper.name = "obj_keeper";
     keeper.persistent = true;
-    keeper.events = {{0, 0, keeperCreate}, {7, 4, roomStart}};
+    keeper.events = {{0, 0, keeperCreate}, {7, 4, roomStart}, {8, 0, keeperDraw}};
     file.objects = {walker, keeper};
     FileRoom first;
     first.name = "rm_first";
     first.speed = 30;
+    first.colour = DEMO_ROOM_COLOUR;
     first.instances = {{0, 100, 0, 100001}, {40, 200, 0, 100002}, {0, 0, 1, 100003}};
     FileRoom second;
     second.name = "rm_second";
     second.speed = 30;
+    second.colour = DEMO_ROOM_COLOUR;
     second.instances = {{-40, 150, 0, 100004}};
     file.rooms = {first, second};
     file.header.roomOrder = {0, 1};
