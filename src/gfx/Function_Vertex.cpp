@@ -11,6 +11,7 @@
 #include "gfx/VertexBatch.h"
 #include "gfx/VertexBuffer.h"
 #include "gfx/VertexFormat.h"
+#include "io/Buffer_Manager.h"
 #include "io/IBuffer.h"
 
 static void Fatal(const char* message) { Error_Report(message, 1); }

@@ -15,6 +15,7 @@
 #include "gfx/VertexBatch.h"
 #include "gfx/VertexBuffer.h"
 #include "gfx/VertexFormat.h"
+#include "io/Buffer_Manager.h"
 #include "io/IBuffer.h"
 #include "world/Run.h"
 
