@@ -468,7 +468,7 @@ TEST_F(RoomDrawTest, DrawGetPixelInADrawEventReadsTheApplicationSurface)
         gamebuild::FileObject prober;
         prober.name = "obj_probe";
         prober.depth = -100;
-        prober.events = {{8, 0, Code(file, "gml_Object_obj_probe_Draw_0", probe(12, 12) + probe(12, 50) + "exit.i\n")}};
+        prober.events = {{8, 0, Code(file, "Object_obj_probe_Draw_0", probe(12, 12) + probe(12, 50) + "exit.i\n")}};
         file.objects.push_back(prober);
         gamebuild::FileRoom room = Room();
         room.instances = {{8, 8, SPRITE_RED, 100001}, {0, 0, 4, 100002}};
@@ -491,7 +491,7 @@ TEST_F(RoomDrawTest, TheBackgroundFillLeavesTheGamesStateStackAlone)
     code += "push.d 1\nconv.d.v\ncall.i gpu_set_blendmode, 1\npopz.v\nexit.i\n";
     gamebuild::FileObject pusher;
     pusher.name = "obj_pusher";
-    pusher.events = {{8, 72, Code(file, "gml_Object_obj_pusher_Draw_72", code)}};
+    pusher.events = {{8, 72, Code(file, "Object_obj_pusher_Draw_72", code)}};
     file.objects.push_back(pusher);
     gamebuild::FileRoom room = Room();
     room.flags = 2u << 16;
@@ -522,7 +522,7 @@ TEST_F(RoomDrawTest, TheBackgroundFillLeavesTheGamesStateStackAlone)
 TEST_F(RoomDrawTest, ACameraDestroyedByItsBeginScriptIsNotApplied)
 {
     gamebuild::GameFile file = Game(LAYER_VERSION);
-    int script = file.AddScript("scr_kill", Code(file, "gml_Script_scr_kill",
+    int script = file.AddScript("scr_kill", Code(file, "Script_scr_kill",
                                                  "call.i camera_get_active, 0\ncall.i camera_destroy, 1\n"
                                                  "popz.v\nexit.i\n"));
     gamebuild::FileRoom room = Room();
@@ -578,10 +578,10 @@ TEST_F(RoomDrawTest, DestroyingLayersAndElementsWhileTheyAreWalked)
         killer.name = "obj_killer";
         int script = -1;
         if (c.subtype >= 0) {
-            int code = Code(file, "gml_Object_obj_killer_Draw_" + std::to_string(c.subtype), c.code + "exit.i\n");
+            int code = Code(file, "Object_obj_killer_Draw_" + std::to_string(c.subtype), c.code + "exit.i\n");
             killer.events = {{8, c.subtype, code}};
         } else {
-            script = file.AddScript("scr_kill", Code(file, "gml_Script_scr_kill", c.code + "exit.i\n"));
+            script = file.AddScript("scr_kill", Code(file, "Script_scr_kill", c.code + "exit.i\n"));
         }
         file.objects.push_back(killer);
         gamebuild::FileRoom room = Room();

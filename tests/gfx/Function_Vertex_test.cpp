@@ -654,8 +654,8 @@ protected:
         create += CallOf("vertex_end", {"global.$vb"});
         if (freeze) create += CallOf("vertex_freeze", {"global.$vb"});
         std::string draw = CallOf("vertex_submit", {"global.$vb", "5", texture});
-        int createCode = file.AddAsm("gml_Object_obj_mesh_Create_0", create + "exit.i\n");
-        int drawCode = file.AddAsm("gml_Object_obj_mesh_Draw_0", draw + "exit.i\n");
+        int createCode = file.AddAsm("Object_obj_mesh_Create_0", create + "exit.i\n");
+        int drawCode = file.AddAsm("Object_obj_mesh_Draw_0", draw + "exit.i\n");
         ASSERT_GE(createCode, 0);
         ASSERT_GE(drawCode, 0);
         gamebuild::FileObject object;

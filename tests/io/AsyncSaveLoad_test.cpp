@@ -54,7 +54,7 @@ protected:
     {
         gamebuild::GameFile file;
         int probe = ProbeHookCode(file);
-        int code = file.AddAsm("gml_Object_obj_Create_0", create + "exit.i\n");
+        int code = file.AddAsm("Object_obj_Create_0", create + "exit.i\n");
         gamebuild::FileObject object;
         object.name = "obj";
         object.events = {{0, 0, code}, {7, 72, probe}};
