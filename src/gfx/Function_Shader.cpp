@@ -167,11 +167,18 @@ void F_ShadersAreSupported(RValue* result, CInstance*, CInstance*, int, RValue*)
     RValue_SetReal(result, GR_ShadersSupported() ? 1 : 0);
 }
 
-// The texture a script's value names when it is one in use; false (with
-// the error reported by the look-up) for a value that names nothing.
+// The texture a script's value names when it is one in use. An index of the
+// table whose texture was freed names no texture (stage unbound, texel size
+// 1); false (with the error reported by the look-up) for any other value that
+// names nothing.
 bool TextureOf(RValue* args, int index, TextureValue* value)
 {
-    return GR_Texture_FromValue(TNGetPtrOrInt(args, index), value);
+    int64_t number = TNGetPtrOrInt(args, index);
+    if (number >= 0 && number < GR_Texture_Count() && !GR_Texture_Exists((int)number)) {
+        *value = TextureValue{TEXTURE_VALUE_NONE, -1, nullptr};
+        return true;
+    }
+    return GR_Texture_FromValue(number, value);
 }
 
 void F_TextureSetStage(RValue*, CInstance*, CInstance*, int, RValue* args)

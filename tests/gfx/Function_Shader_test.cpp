@@ -259,10 +259,20 @@ TEST_F(ShaderBuiltinTest, TexturesOnStagesAndTheirTexelSizes)
     EXPECT_EQ(BoundTexture(1), nullptr);
     EXPECT_TRUE(errors_.errors().empty());
 
-    // A number that names no texture is refused by the one texture look-up.
+    // A freed texture's index names no texture: texel size 1, stage unbound.
+    int other = GR_Texture_CreateFromPixels(4, 2, (const uint8_t*)pixels, sizeof pixels);
     GR_Texture_Free(wide);
-    Error_ResetState();
     EXPECT_EQ(Call("texture_get_texel_width", {Real(wide)}), 1);
+    EXPECT_EQ(Call("texture_get_texel_height", {Real(wide)}), 1);
+    Call("texture_set_stage", {Real(1), Real(other)});
+    ASSERT_EQ(BoundTexture(1), GR_Texture_Get(other));
+    Call("texture_set_stage", {Real(1), Real(wide)});
+    EXPECT_EQ(BoundTexture(1), nullptr);
+    EXPECT_TRUE(errors_.errors().empty());
+
+    // A number that names nothing is refused by the one texture look-up.
+    Error_ResetState();
+    EXPECT_EQ(Call("texture_get_texel_width", {Real(GR_Texture_Count() + 5)}), 1);
     EXPECT_EQ(LastError(), "Illegal texture supplied.");
 }
 
