@@ -1,6 +1,7 @@
 // The drawing actions: see the header.
 #include "draw/Function_Action_Draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/Support_Various.h"
 #include "core/Error.h"
 #include "data/Background.h"
+#include "data/GameOptions.h"
 #include "data/Sprite.h"
 #include "draw/Background_Draw.h"
 #include "draw/Sprite_Draw.h"
@@ -30,12 +32,19 @@ void F_ActionDrawLifeImages(RValue* result, CInstance* self, CInstance* other, i
     float x = Action_RelativeX(self, TNGetFloat(args, 0)), y = Action_RelativeY(self, TNGetFloat(args, 1));
     CSprite* sprite = Sprite_Get(TNGetInt32(args, 2));
     if (sprite == nullptr || Run_Lives < 1) return;
-    // A huge lives value draws no more than the room can show.
-    double roomWidth = Current_Room != nullptr ? (double)Current_Room->width : 0.0;
-    double fit = sprite->width >= 1 ? std::ceil(roomWidth / sprite->width) : 1.0;
-    int32_t copies = (double)Run_Lives < fit ? Run_Lives : (int32_t)fit;
-    for (int32_t i = 0; i < copies; i++) {
-        Sprite_Draw(sprite, 0, WHITE, x + (float)i * (float)sprite->width, y, 1, 1, 0, 1);
+    // A huge lives value draws only the copies that overlap the room's
+    // width, wherever x puts the first one.
+    double first = 0, last = 1;
+    if (sprite->width >= 1) {
+        double left = (double)x - sprite->xOrigin, width = sprite->width;
+        double roomWidth = Current_Room != nullptr ? (double)Current_Room->width : 0.0;
+        first = std::max(0.0, std::floor(-left / width));
+        last = std::ceil((roomWidth - left) / width);
+    }
+    if (!(first < last)) return;
+    double end = std::min((double)Run_Lives, last);
+    for (double i = first; i < end; i++) {
+        Sprite_Draw(sprite, 0, WHITE, x + (float)(i * sprite->width), y, 1, 1, 0, 1);
     }
 }
 
@@ -170,7 +179,10 @@ void F_ActionColour(RValue* result, CInstance* self, CInstance* other, int argc,
 void F_ActionSetCursor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     Run_CursorSprite = TNGetInt32(args, 0);
-    GR_Window_SetCursor(TNGetInt32(args, 1) > 0 ? 0 : -1);
+    bool show = TNGetInt32(args, 1) > 0;
+    if (show) GameOptions.flags |= OPTION_SHOW_CURSOR;
+    else GameOptions.flags &= ~OPTION_SHOW_CURSOR;
+    GR_Window_SetCursor(show ? 0 : -1);
 }
 
 // 1 windowed, 2 full screen, anything else the other state.
@@ -222,8 +234,10 @@ void F_ActionDrawVariable(RValue* result, CInstance* self, CInstance* other, int
 static void DrawCount(CInstance* self, RValue* args, int32_t count)
 {
     float x = Action_RelativeX(self, TNGetFloat(args, 0)), y = Action_RelativeY(self, TNGetFloat(args, 1));
-    const char* caption = TNGetString(args, 2);
-    std::string text = (caption != nullptr ? caption : "") + std::to_string(count);
+    char* caption = RValue_NewAppendedText(&args[2]);
+    Text_HashToNewline(caption);
+    std::string text = caption + std::to_string(count);
+    MEMORY_FREE(caption);
     GR_Text_Draw(text.c_str(), -1, -1, x, y);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/MemoryManager.h"
 #include "data/Background.h"
+#include "data/GameOptions.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics_Texture.h"
@@ -127,6 +128,34 @@ TEST_F(DrawActionTest, LifeImagesStopAtWhatFitsTheRoom)
     room_->width = 100;  // a copy that starts inside counts
     CallReal(F_ActionDrawLifeImages, self, {0, 0, (double)sprite_});
     EXPECT_EQ(QueuedCount(), 4 * 6);
+
+    // Left of the room: the copies from the first that reaches x 0 to the
+    // last that starts inside are drawn.
+    struct Case {
+        int lives;
+        float x;
+        float firstX, lastX;
+    } cases[] = {
+        {1000000, -320, 0, 96},
+        {1000000, -300, -12, 84},
+        {12, -320, 0, 32},
+        {3, -40, -8, 24},
+        {3, -200, 0, 0},  // none reaches the room
+    };
+    for (const Case& c : cases) {
+        VertexBatch_Reset();
+        Run_Lives = c.lives;
+        CallReal(F_ActionDrawLifeImages, self, {c.x, 0, (double)sprite_});
+        std::vector<Drawn> drawn = Quads();
+        if (c.firstX == c.lastX) {
+            EXPECT_TRUE(drawn.empty()) << c.x;
+            continue;
+        }
+        ASSERT_FALSE(drawn.empty()) << c.x;
+        EXPECT_EQ(drawn.front().x, c.firstX) << c.lives << " " << c.x;
+        EXPECT_EQ(drawn.back().x, c.lastX) << c.lives << " " << c.x;
+        EXPECT_EQ(drawn.size(), (size_t)((c.lastX - c.firstX) / 32 + 1));
+    }
 }
 
 // The shape actions on the screen: relative corners, the health display's
@@ -211,8 +240,12 @@ TEST_F(ShapeActionTest, ColourCursorAndSnapshot)
     GR_SetAlpha(0.5f);
     CallReal(F_ActionColour, self, {0x0000FF});
     EXPECT_EQ(GR_GetColour(), 0x7F0000FFu);  // the alpha is kept
-    CallReal(F_ActionSetCursor, self, {3, 1});
+    CallReal(F_ActionSetCursor, self, {3, 0});
     EXPECT_EQ(Run_CursorSprite, 3);
+    EXPECT_FALSE(Option_IsSet(OPTION_SHOW_CURSOR));
+    CallReal(F_ActionSetCursor, self, {4, 1});
+    EXPECT_EQ(Run_CursorSprite, 4);
+    EXPECT_TRUE(Option_IsSet(OPTION_SHOW_CURSOR));
 
     TempRoots roots;
     std::vector<RValue> args = {Str("")};
@@ -259,6 +292,14 @@ TEST_F(TextActionTest, TextsScoresAndLivesAreDrawnWithTheCurrentFont)
     Run_Lives = 3;
     Call(F_ActionDrawLife, {Real(2), Real(2), Str("B")});
     EXPECT_EQ(Row(4, 2, 10), "GGGGGGYYY.");
+    Clear();
+    // A number caption is its text; '#' in a caption breaks the line.
+    Call(F_ActionDrawLife, {Real(2), Real(2), Real(7)});
+    EXPECT_EQ(Row(4, 2, 7), "YYYYYY.");
+    Clear();
+    Call(F_ActionDrawScore, {Real(2), Real(2), Str("A#")});
+    EXPECT_EQ(Row(4, 2, 6), "RRRR..");
+    EXPECT_EQ(Row(12, 2, 8), "YYYYYY..");
     Clear();
     // Right-aligned: the text ends at x.
     Call(F_ActionFont, {Real(0), Real(2)});
