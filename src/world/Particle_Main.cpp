@@ -631,20 +631,22 @@ void ParticleEmitter_Burst(int index, int emitter, int type, int number)
 // ---- The step ----
 
 // The spawning of one life pass: particles made during the pass remember the
-// particle that spawned them, so that a chain which comes back to a type
-// already in it (a type spawning itself through others, or a death chain of
-// lifetime 1) is cut instead of growing the pass for ever.
+// particle that spawned them, so that a chain which makes a second particle
+// of a type it already made in this pass (a type spawning itself through
+// others, or a death chain of lifetime 1) is cut instead of growing the pass
+// for ever. The particle that began the chain is older than the pass and does
+// not count: a chain that comes back to its type once (A dies into B of
+// lifetime 1, which dies into A) ends by itself.
 static int32_t* g_parents;
 static int32_t g_parentCapacity;
 
 static bool ChainHasType(const CParticleSystem* system, int start, int index, int type)
 {
-    if (index < start) return false;  // particles older than the pass start a chain
     while (index >= start) {
         if (system->particles[index].type == type) return true;
         index = g_parents[index - start];
     }
-    return system->particles[index].type == type;
+    return false;
 }
 
 static void Spawn(int systemIndex, int start, int parent, int type, int count)
@@ -660,8 +662,15 @@ static void Spawn(int systemIndex, int start, int parent, int type, int count)
     system = ParticleSystems.items[systemIndex];
     int needed = system->liveCount - start;
     if (needed > g_parentCapacity) {
-        g_parentCapacity = needed + needed / 2 + 64;
-        g_parents = (int32_t*)MEMORY_REALLOC(g_parents, sizeof(int32_t) * (size_t)g_parentCapacity);
+        int64_t capacity = (int64_t)needed + needed / 2 + 64;
+        auto* grown = (int32_t*)MEMORY_REALLOC(g_parents, sizeof(int32_t) * (size_t)capacity);
+        if (grown == nullptr) {
+            // No room to remember the chain: the new particles go again.
+            system->liveCount = first;
+            return;
+        }
+        g_parents = grown;
+        g_parentCapacity = (int32_t)capacity;
     }
     for (int i = first; i < system->liveCount; i++) g_parents[i - start] = parent;
 }

@@ -274,9 +274,9 @@ TEST_F(ParticleTest, SpawningItsOwnTypeIsRefusedEachStep)
     EXPECT_EQ(ParticleSystem_CountParticles(s), 2);
 }
 
-// Chains that come back to a type already in them end the pass (two types
-// spawning each other every step; death chains of lifetime 1); a chain that
-// does not repeat a type runs to its end in one pass.
+// Chains that would spawn for ever in one pass are cut once they make a
+// second particle of a type (two types spawning each other every step; death
+// chains of lifetime 1); a chain that ends by itself runs to its end.
 TEST_F(ParticleTest, SpawnCyclesAreCutAndChainsRunToTheirEnd)
 {
     int s = ParticleSystem_Create(), a = ParticleType_Create(), b = ParticleType_Create();
@@ -284,8 +284,25 @@ TEST_F(ParticleTest, SpawnCyclesAreCutAndChainsRunToTheirEnd)
     ParticleType_SetStep(b, 1, a);
     Particle_Create(s, a, 1, 0, 0);
     ParticleSystem_Update(s);
-    EXPECT_EQ(ParticleSystem_CountParticles(s), 2);  // a made b; b's a was cut
+    EXPECT_EQ(ParticleSystem_CountParticles(s), 3);  // a made b, b a new a; its b was cut
     EXPECT_STREQ(LastError(), "Error: a particle cannot spawn another of the same type");
+
+    // A (life 3) dies into B (life 1), which dies into A: the chain ends with
+    // a new A each time the old one dies.
+    int c = ParticleSystem_Create(), ta = ParticleType_Create(), tb = ParticleType_Create();
+    ParticleType_SetLife(ta, 3, 3);
+    ParticleType_SetDeath(ta, 1, tb);
+    ParticleType_SetLife(tb, 1, 1);
+    ParticleType_SetDeath(tb, 1, ta);
+    Particle_Create(c, ta, 1, 0, 0);
+    Error_ResetState();
+    for (int step = 1; step <= 7; step++) {
+        ParticleSystem_Update(c);
+        ASSERT_EQ(ParticleSystem_CountParticles(c), 1) << step;
+        EXPECT_EQ(P(c, 0).type, ta);
+        EXPECT_EQ(P(c, 0).age, step % 2 == 1 ? 1 : 2) << step;  // the new A was aged by the pass
+    }
+    EXPECT_STREQ(LastError(), "");
 
     int d = ParticleSystem_Create(), x = ParticleType_Create(), y = ParticleType_Create(), z = ParticleType_Create();
     ParticleType_SetLife(x, 1, 1);
