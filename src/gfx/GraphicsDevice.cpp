@@ -1,6 +1,7 @@
 // The OpenGL ES device: see the header.
 #include "gfx/GraphicsDevice.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,7 @@
 GraphicsHookTable GraphicsHooks;
 
 uint8_t GR_GraphicsUp;
+bool GR_IntelClear;
 uint8_t GR_InterpolationOption;
 uint8_t KeepAspect;
 float GR_Matrices[MATRICES_MAX][16];
@@ -223,13 +225,21 @@ void GR_SetViewport(int x, int y, int w, int h)
     GR_GLViewport[3] = h;
 }
 
+// Truncated toward zero, held to the int range (NaN gives 0): a view of a
+// damaged room can be of any size.
+static int32_t BoundOf(float value)
+{
+    if (!(value > -2147483648.0f)) return std::isnan(value) ? 0 : INT32_MIN;
+    return value < 2147483648.0f ? (int32_t)value : INT32_MAX;
+}
+
 void GR_SetViewBounds(float x, float y, float w, float h, float angle)
 {
     if (std::fabs(angle) < 0.001f) {
-        GR_ViewBounds[0] = (int32_t)(x - 0.999f);
-        GR_ViewBounds[1] = (int32_t)(y - 0.999f);
-        GR_ViewBounds[2] = (int32_t)(x + w + 0.999f);
-        GR_ViewBounds[3] = (int32_t)(y + h + 0.999f);
+        GR_ViewBounds[0] = BoundOf(x - 0.999f);
+        GR_ViewBounds[1] = BoundOf(y - 0.999f);
+        GR_ViewBounds[2] = BoundOf(x + w + 0.999f);
+        GR_ViewBounds[3] = BoundOf(y + h + 0.999f);
         return;
     }
     // Sine and cosine in double, kept as floats: a right angle gives an exact
@@ -237,10 +247,10 @@ void GR_SetViewBounds(float x, float y, float w, float h, float angle)
     double radians = angle * M_PI / 180.0;
     float s = (float)std::fabs(std::sin(radians)), c = (float)std::fabs(std::cos(radians));
     float boundsW = c * w + s * h, boundsH = s * w + c * h;
-    GR_ViewBounds[0] = (int32_t)(x + (w - boundsW) / 2);
-    GR_ViewBounds[1] = (int32_t)(y + (h - boundsH) / 2);
-    GR_ViewBounds[2] = (int32_t)(x + (w + boundsW) / 2);
-    GR_ViewBounds[3] = (int32_t)(y + (h + boundsH) / 2);
+    GR_ViewBounds[0] = BoundOf(x + (w - boundsW) / 2);
+    GR_ViewBounds[1] = BoundOf(y + (h - boundsH) / 2);
+    GR_ViewBounds[2] = BoundOf(x + (w + boundsW) / 2);
+    GR_ViewBounds[3] = BoundOf(y + (h + boundsH) / 2);
 }
 
 void GR_SetCurrentView(float x, float y, float w, float h, float angle)
@@ -299,10 +309,52 @@ void GR_GetScreenSize(int* w, int* h)
     *h = GR_ScreenHeight;
 }
 
+// The "-intel" clear: a quad over the whole target at the given depth, with
+// no shader and no blending, through identity matrices. Depth is compared
+// with "always" rather than not tested, since GL writes no depth while its
+// test is off. The states and matrices it changes are saved here and put
+// back, so the game's state stack is not touched.
+static void ClearByDrawing(uint32_t colour, int flags, float z)
+{
+    float saved[3][16];
+    for (int m = 0; m < 3; m++) GR_GetMatrix(m, saved[m]);
+    Shader* shader = CurrentShader;
+    Shader_Request(nullptr);
+    Shader_Apply();
+    GPUState* record = &g_GPUState;
+    const int32_t depth = (flags & 2) ? 1 : 0;
+    const int states[] = {RS_ZTESTENABLE, RS_ZFUNC,    RS_BLENDENABLE,      RS_ALPHATESTENABLE,
+                          RS_LIGHTING,    RS_CULLMODE, RS_COLORWRITEENABLE, RS_ZWRITEENABLE};
+    const int32_t values[] = {depth, 8, 0, 0, 0, 0, (flags & 1) ? 15 : 0, depth};
+    int32_t before[sizeof states / sizeof states[0]];
+    for (size_t i = 0; i < sizeof states / sizeof states[0]; i++) {
+        before[i] = GR_GetRenderState(record, states[i]);
+        GR_SetRenderState(record, states[i], values[i]);
+    }
+    float identity[16];
+    Matrix_Identity(identity);
+    for (int m = 0; m < 3; m++) GR_SetMatrix(m, identity);
+    auto* v = (VertexPosColour*)VertexBatch_Alloc(PR_TRIANGLESTRIP, nullptr, 16, 4);
+    if (v != nullptr) {
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        for (int i = 0; i < 4; i++) v[i] = VertexPosColour{corners[i][0], corners[i][1], z, colour};
+    }
+    VertexBatch_Flush();
+    for (size_t i = 0; i < sizeof states / sizeof states[0]; i++) GR_SetRenderState(record, states[i], before[i]);
+    for (int m = 0; m < 3; m++) GR_SetMatrix(m, saved[m]);
+    GR_MarkTransformChanged();
+    Shader_Request(shader);
+    Shader_Apply();
+}
+
 void GR_Clear(uint32_t colour, int stencil, int flags, float depth)
 {
     if (flags == 0 || !GR_GraphicsUp) return;
     VertexBatch_Flush();
+    if (GR_IntelClear) {
+        ClearByDrawing(colour, flags, depth);
+        return;
+    }
     GPUState* record = &g_GPUState;
     GR_PushState(record);
     GR_SetRenderState(record, RS_COLORWRITEENABLE, 15);

@@ -17,6 +17,8 @@ enum MatrixIndex {
 };
 
 extern uint8_t GR_GraphicsUp;
+// "-intel": GR_Clear draws a quad over the target instead of clearing it.
+extern bool GR_IntelClear;
 // Bit 3 of the general settings' info flags: texture interpolation.
 extern uint8_t GR_InterpolationOption;
 // Bit 4 of the info flags: keep the aspect ratio.

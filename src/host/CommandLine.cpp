@@ -8,6 +8,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/GameHeader.h"
+#include "gfx/GraphicsDevice.h"
 #include "load/Runner_Form.h"
 #include "vm/VM_Exec.h"
 #include "world/External.h"
@@ -83,6 +84,7 @@ static void Settings_Reset()
     IO_SetRecordOptions(false, false, nullptr);
     CommandLine.oldExec = true;
     NoAudioFlag = false;
+    GR_IntelClear = false;
     Runner_InAWindow = false;
     DebugOptions = 0;
 }
@@ -107,7 +109,7 @@ void ParseCommandLine(const char* text)
         {"-noaudio", &NoAudioFlag, true},
         {"-inawindow", &Runner_InAWindow, true},
         {"-software", &CommandLine.software, true},
-        {"-intel", &CommandLine.intelClear, true},
+        {"-intel", &GR_IntelClear, true},
         {"-networkdebug", &CommandLine.networkDebug, true},
         {"-vanillaGFX", &CommandLine.vanillaGFX, true},
         {"-headless", &g_Headless, true},

@@ -6,6 +6,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "GLTestContext.h"
 #include "gfx/GPUApply.h"
@@ -28,6 +29,7 @@ protected:
     }
     void TearDown() override
     {
+        GR_IntelClear = false;
         GR_3DMode = false;
         HeadlessGL_BindScreen();
         GraphicsDevice_Reset();
@@ -214,6 +216,45 @@ TEST_F(GraphicsDeviceTest, ClearSetsColourAndKeepsTheStates)
     EXPECT_EQ(GLTest_ScreenPixel(SIZE - 1, SIZE - 1), 0x80402010u);
     EXPECT_EQ(g_GPUState.depth, 0);
     EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_BLENDENABLE), 1);
+}
+
+// "-intel": the clear is a quad in the clear colour over the target, unblended,
+// writing the clear's depth when asked; the states, the matrices and the
+// game's state stack are as they were.
+TEST_F(GraphicsDeviceTest, IntelClearDrawsAQuadOverTheTarget)
+{
+    GR_Clear(BLACK, 0, 3, 1.0f);
+    Set(RS_ZTESTENABLE, 1);
+    Set(RS_ZFUNC, 2);  // less
+    Set(RS_ZWRITEENABLE, 1);
+    DrawRect(0, 0, SIZE, SIZE, -100, GREEN);
+    GR_SetBlendMode(BM_ADD);
+    float matrices[MATRICES_MAX][16];
+    memcpy(matrices, GR_Matrices, sizeof matrices);
+    int depth = g_GPUState.depth;
+
+    GR_IntelClear = true;
+    GLCallRecorder calls;
+    GR_Clear(0x80402010, 0, 3, 1.0f);
+    EXPECT_EQ(calls.Count("Clear"), 0);
+    EXPECT_EQ(calls.Count("DrawArrays"), 1);
+    for (auto [x, y] : {std::pair{0, 0}, {SIZE - 1, 0}, {SIZE / 2, SIZE / 2}, {SIZE - 1, SIZE - 1}}) {
+        EXPECT_EQ(GLTest_ScreenPixel(x, y), 0x80402010u) << x << "," << y;
+    }
+    EXPECT_EQ(memcmp(matrices, GR_Matrices, sizeof matrices), 0);
+    EXPECT_EQ(g_GPUState.depth, depth);
+    EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_BLENDENABLE), 1);
+    EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_ZTESTENABLE), 1);
+    EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_ZFUNC), 2);
+    // The depth went back to the clear's: a far rectangle passes "less" again.
+    Set(RS_BLENDENABLE, 0);
+    DrawRect(0, 0, SIZE, SIZE, 100, RED);
+    EXPECT_EQ(GLTest_ScreenPixel(30, 30), RED);
+    // A colour-only clear leaves the depth alone.
+    GR_Clear(BLACK, 0, 1, 1.0f);
+    DrawRect(0, 0, SIZE, SIZE, 200, RED);
+    EXPECT_EQ(GLTest_ScreenPixel(30, 30), BLACK);
+    GR_IntelClear = false;
 }
 
 TEST_F(GraphicsDeviceTest, ViewportAndScissorHoldTheQuadrant)
