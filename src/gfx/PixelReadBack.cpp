@@ -5,6 +5,9 @@
 
 #include "core/MemoryManager.h"
 #include "gfx/GLFunctions.h"
+#include "gfx/GPUApply.h"
+#include "gfx/Graphics_3D.h"
+#include "gfx/Graphics_TextureDraw.h"
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/TBitmap.h"
@@ -116,6 +119,18 @@ uint8_t* GR_ReadSurfacePixels(GLTexture* texture, int x, int y, int width, int h
 
 void GR_WriteTexturePixels(const uint8_t*, GLTexture*, int, int, int, int) {}
 
+// A surface copied onto itself: the bytes, since GL cannot draw a texture
+// into its own framebuffer.
+static void CopyWithinTexture(GLTexture* texture, int dx, int dy, int sx, int sy, int width, int height)
+{
+    BindFramebuffer(texture->framebuffer);
+    GL.BindTexture(GL_TEXTURE_2D, texture->glName);
+    GL.CopyTexSubImage2D(GL_TEXTURE_2D, 0, dx, dy, sx, sy, width, height);
+    BindFramebuffer(g_FramebufferStack.current);
+    // The texture was bound behind the stages' backs.
+    ResetTextureBinding();
+}
+
 void GR_CopyTextureRect(GLTexture* destination, int dx, int dy, GLTexture* source, int sx, int sy, int width,
                         int height)
 {
@@ -123,6 +138,7 @@ void GR_CopyTextureRect(GLTexture* destination, int dx, int dy, GLTexture* sourc
     if (!TextureIsRealised(destination)) RealiseTexture(destination, true);
     if (!TextureIsRealised(source)) RealiseTexture(source, true);
     if (!TextureIsRealised(destination) || !TextureIsRealised(source)) return;
+    if (destination->framebuffer == TEXTURE_NO_NAME) return;
     // Clip to the source, then to the destination, moving both corners alike.
     int64_t left = 0, top = 0, right = width, bottom = height;
     auto clip = [&](int64_t ox, int64_t oy, int boundWidth, int boundHeight) {
@@ -131,26 +147,46 @@ void GR_CopyTextureRect(GLTexture* destination, int dx, int dy, GLTexture* sourc
         if (ox + right > boundWidth) right = boundWidth - ox;
         if (oy + bottom > boundHeight) bottom = boundHeight - oy;
     };
-    clip(sx, sy, TextureWidth(source), TextureHeight(source));
-    clip(dx, dy, TextureWidth(destination), TextureHeight(destination));
+    int sourceWidth = TextureWidth(source), sourceHeight = TextureHeight(source);
+    int targetWidth = TextureWidth(destination), targetHeight = TextureHeight(destination);
+    clip(sx, sy, sourceWidth, sourceHeight);
+    clip(dx, dy, targetWidth, targetHeight);
     if (right - left < 1 || bottom - top < 1) return;
     VertexBatch_Flush();
-    GLuint framebuffer = 0;
-    bool temporary = source->framebuffer == TEXTURE_NO_NAME;
-    if (temporary) {
-        GL.GenFramebuffers(1, &framebuffer);
-        GL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->glName, 0);
-    } else {
-        BindFramebuffer(source->framebuffer);
+    int x0 = (int)(dx + left), y0 = (int)(dy + top), u0 = (int)(sx + left), v0 = (int)(sy + top);
+    int w = (int)(right - left), h = (int)(bottom - top);
+    if (source == destination) {
+        CopyWithinTexture(source, x0, y0, u0, v0, w, h);
+        return;
     }
-    GL.BindTexture(GL_TEXTURE_2D, destination->glName);
-    GL.CopyTexSubImage2D(GL_TEXTURE_2D, 0, (GLint)(dx + left), (GLint)(dy + top), (GLint)(sx + left),
-                         (GLint)(sy + top), (GLsizei)(right - left), (GLsizei)(bottom - top));
-    if (temporary) GL.DeleteFramebuffers(1, &framebuffer);
+    // Drawn, so the current render states (blending, colour mask) apply.
+    float saved[3][16];
+    for (int m = 0; m < 3; m++) GR_GetMatrix(m, saved[m]);
+    uint8_t projectionKind = GR_ProjectionKind, targetOrthographic = GR_TargetOrthographic;
+    float projectionNear = GR_ProjectionNear, projectionFar = GR_ProjectionFar;
+    BindFramebuffer(destination->framebuffer);
+    int32_t flip = GR_YFlipSign;
+    GR_YFlipSign = -1;
+    GR_3D_SetProjectionOrtho(0, 0, (float)targetWidth, (float)targetHeight, 0);
+    GL.Viewport(0, 0, targetWidth, targetHeight);
+    GL.Scissor(0, 0, targetWidth, targetHeight);
+    GR_YFlipSign = flip;
+    const uint32_t white = 0xFFFFFFFFu;
+    GR_Texture_WriteQuad(source, white, white, white, white, (float)x0, (float)y0, (float)(x0 + w), (float)y0,
+                         (float)(x0 + w), (float)(y0 + h), (float)x0, (float)(y0 + h), (float)u0 / sourceWidth,
+                         (float)v0 / sourceHeight, (float)(u0 + w) / sourceWidth, (float)(v0 + h) / sourceHeight);
+    VertexBatch_Flush();
+    GR_SetMatrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
+    GR_SetMatrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
+    GR_SetMatrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
+    GR_MarkTransformChanged();
+    GR_ProjectionKind = projectionKind;
+    GR_TargetOrthographic = targetOrthographic;
+    GR_ProjectionNear = projectionNear;
+    GR_ProjectionFar = projectionFar;
+    GL.Viewport(GR_GLViewport[0], GR_GLViewport[1], GR_GLViewport[2], GR_GLViewport[3]);
+    GL.Scissor(GR_GLViewport[0], GR_GLViewport[1], GR_GLViewport[2], GR_GLViewport[3]);
     BindFramebuffer(g_FramebufferStack.current);
-    // The destination was bound behind the stages' backs.
-    ResetTextureBinding();
 }
 
 // A new 32-bit image of rows of width pixels.

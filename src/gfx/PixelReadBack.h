@@ -27,8 +27,9 @@ uint8_t* GR_ReadTexturePixels(GLTexture* texture, int x, int y, int width, int h
 uint8_t* GR_ReadSurfacePixels(GLTexture* texture, int x, int y, int width, int height);
 // Writing pixels into a surface texture does nothing on this platform.
 void GR_WriteTexturePixels(const uint8_t* pixels, GLTexture* texture, int x, int y, int width, int height);
-// Copies the source rectangle to (dx, dy) of the destination, clipped to
-// both textures.
+// Draws the source rectangle at (dx, dy) of the destination (a render
+// target), clipped to both textures, in opaque white with the current render
+// states (blending, colour mask); a texture copied onto itself gets the bytes.
 void GR_CopyTextureRect(GLTexture* destination, int dx, int dy, GLTexture* source, int sx, int sy, int width,
                         int height);
 // A new 32-bit image of the screen rectangle clipped to the back buffer;

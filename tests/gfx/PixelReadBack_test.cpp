@@ -1,9 +1,12 @@
 #include "gfx/PixelReadBack.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "GLTestContext.h"
 #include "core/MemoryManager.h"
+#include "gfx/GPUState.h"
+#include "gfx/Graphics_Draw.h"
 #include "gfx/TBitmap.h"
 #include "room/Room.h"
 #include "GraphicsReset.h"
@@ -180,6 +183,48 @@ TEST_F(PixelReadBackTest, CopiesLeaveTheRestAndTheCallersStateAlone)
     GR_CopyTextureRect(target, 40, 40, source, 0, 0, 4, 4);
     GR_CopyTextureRect(target, 0, 0, source, -8, -8, 4, 4);
     EXPECT_EQ(Words(GR_ReadSurfacePixels(target, 0, 0, 1, 1), 1)[0], RED);
+}
+
+// A copy is drawn: a part keeps its rows in place, and the blend mode and
+// colour mask in force apply to it.
+TEST_F(PixelReadBackTest, CopiesDrawWithTheCurrentStates)
+{
+    GLTexture* source = NewTexture(16, 16, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
+    GLTexture* target = NewTexture(16, 16, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
+    const uint32_t HALF_RED = 0x800000FFu;
+    ASSERT_TRUE(PushFramebuffer());
+    ASSERT_TRUE(SetRenderTarget(0, source));
+    Fill(0, 0, 16, 16, HALF_RED);
+    Fill(0, 4, 16, 1, GREEN);  // row 4
+    ASSERT_TRUE(PopFramebuffer());
+    struct Case {
+        int blend;             // 1: normal blending
+        bool writeGreen;       // colour mask
+        uint32_t red, green;   // the copied red and green pixels over blue
+    } cases[] = {
+        {0, true, HALF_RED, GREEN},
+        {1, true, 0xFF7F0080u, GREEN},  // half red over blue
+        {0, false, HALF_RED, 0xFF000000u},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PushFramebuffer());
+        ASSERT_TRUE(SetRenderTarget(0, target));
+        Fill(0, 0, 16, 16, BLUE);
+        ASSERT_TRUE(PopFramebuffer());
+        GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, c.blend);
+        GR_SetColourWriteEnable(1, c.writeGreen ? 1 : 0, 1, 1);
+        GR_CopyTextureRect(target, 2, 1, source, 0, 3, 4, 4);  // rows 3..6 to 1..4
+        GR_SetColourWriteEnable(1, 1, 1, 1);
+        std::vector<uint32_t> pixels = Words(GR_ReadSurfacePixels(target, 0, 0, 16, 16), 16 * 16);
+        for (int shift = 0; shift < 24; shift += 8) {  // colour channels within rounding
+            int got = (int)(pixels[1 * 16 + 3] >> shift & 0xFF), want = (int)(c.red >> shift & 0xFF);
+            EXPECT_LE(std::abs(got - want), 1) << c.blend << c.writeGreen << " channel " << shift / 8;
+        }
+        EXPECT_EQ(pixels[2 * 16 + 3], c.green) << c.blend << c.writeGreen;  // the source's row 4
+        EXPECT_EQ(pixels[5 * 16 + 3], BLUE);
+        EXPECT_EQ(pixels[2 * 16 + 1], BLUE);
+    }
+    GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, 1);
 }
 
 }  // namespace
