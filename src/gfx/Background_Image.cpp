@@ -97,11 +97,12 @@ static bool Decode(CBackground* record, const uint8_t* data, int length, bool tr
     }
     BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, width, height);
     IBitmap* image = loader->CreateBitmap(0);
-    Background_SetFromImage(record, image, transparent, smooth, preload, keepAlpha);
+    if (image != nullptr) Background_SetFromImage(record, image, transparent, smooth, preload, keepAlpha);
     delete image;
     delete loader;
     MEMORY_FREE(pixels);
-    return true;
+    // No bitmap (the memory for it could not be had): nothing was loaded.
+    return image != nullptr && record->bitmap != nullptr && record->bitmap->valid;
 }
 
 bool Background_LoadFromFile(CBackground* record, const char* path, bool transparent, bool smooth, bool preload,

@@ -1,10 +1,11 @@
 // GIF decoding. Only the records up to the first frame are read, line by line
 // straight into the screen-sized result, so no frame raster is kept whatever
-// size a frame claims. The frame is placed at its position on the screen and
-// clipped to it; screen pixels it does not cover stay 0 (transparent). Its
-// colours come from its own colour map, else the global one; with neither
-// there is nothing to show and the decode fails. An index past the map's
-// end is black.
+// size a frame claims. The first frame must cover the whole screen (a few
+// bytes could otherwise claim a screen of gigabytes): one that does not is
+// refused before the screen's block is made, with a console line; a frame
+// larger than the screen is clipped to it. Its colours come from its own
+// colour map, else the global one; with neither there is nothing to show and
+// the decode fails. An index past the map's end is black.
 #include "gfx/GIF_Main.h"
 
 #include <gif_lib.h>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "gfx/Image_Decode.h"
 
@@ -102,22 +104,28 @@ uint8_t* GIF_Decode(const void* data, int length, int* width, int* height)
     GifFileType* gif = DGifOpen(&reader, GIF_ReadFromMemory, &error);
     if (gif == nullptr) return nullptr;
     uint8_t* pixels = nullptr;
-    // A screen larger than one texture is refused before its block is made.
-    if (Image_FitsTexture(gif->SWidth, gif->SHeight) && (uint64_t)gif->SWidth * gif->SHeight * 4 <= INT32_MAX)
-        pixels = (uint8_t*)MemoryManager_Alloc((size_t)gif->SWidth * gif->SHeight * 4, __FILE__, __LINE__, true);
     int transparent = -1;
-    bool done = false;
-    while (pixels != nullptr && !done) {
+    // The picture is the first frame on its screen. A screen larger than one
+    // texture, or one its first frame does not cover (a few bytes could claim
+    // a screen of gigabytes), is refused before its block is made.
+    bool described = false, ok = Image_FitsTexture(gif->SWidth, gif->SHeight);
+    while (ok && !described) {
         GifRecordType record;
-        bool ok = DGifGetRecordType(gif, &record) == GIF_OK;
+        ok = DGifGetRecordType(gif, &record) == GIF_OK;
         if (ok && record == EXTENSION_RECORD_TYPE) ok = GIF_ReadExtension(gif, &transparent);
-        else if (ok && record == IMAGE_DESC_RECORD_TYPE)
-            ok = done = DGifGetImageDesc(gif) == GIF_OK && GIF_ReadFrame(gif, pixels, transparent);
+        else if (ok && record == IMAGE_DESC_RECORD_TYPE) ok = described = DGifGetImageDesc(gif) == GIF_OK;
         else ok = false;
-        if (!ok) {
-            MemoryManager_Free(pixels);
-            pixels = nullptr;
-        }
+    }
+    const GifImageDesc& frame = gif->Image;
+    if (ok && (frame.Left > 0 || frame.Top > 0 || frame.Width < gif->SWidth || frame.Height < gif->SHeight)) {
+        dbg_csol->Output("GIF refused: its first frame (%d x %d at %d, %d) does not cover its %d x %d screen\n",
+                         frame.Width, frame.Height, frame.Left, frame.Top, gif->SWidth, gif->SHeight);
+        ok = false;
+    }
+    if (ok) pixels = (uint8_t*)MemoryManager_Alloc((size_t)gif->SWidth * gif->SHeight * 4, __FILE__, __LINE__, true);
+    if (pixels != nullptr && !GIF_ReadFrame(gif, pixels, transparent)) {
+        MemoryManager_Free(pixels);
+        pixels = nullptr;
     }
     if (pixels != nullptr) {
         *width = gif->SWidth;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/Console.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "gfx/GIF_Main.h"
@@ -27,24 +28,27 @@ ImageKind Image_Kind(const void* data, int length)
     return IMAGE_OTHER;
 }
 
-bool Image_FitsTexture(uint64_t width, uint64_t height)
+int Image_LargestSide()
 {
-    uint64_t side = (uint64_t)GetMaxTextureSize();
-    return width > 0 && height > 0 && width <= side * side / height;
+    int side = GetMaxTextureSize();
+    return side < TEXTURE_SIDE_LIMIT ? side : TEXTURE_SIDE_LIMIT;
 }
 
-// PNG_Decode keeps its image: the caller gets a copy of its own.
+bool Image_FitsTexture(uint64_t width, uint64_t height)
+{
+    uint64_t side = (uint64_t)Image_LargestSide();
+    if (width > 0 && height > 0 && width <= side * side / height) return true;
+    dbg_csol->Output("Image of %llu x %llu pixels refused: more than the %llu x %llu of the largest texture\n",
+                     (unsigned long long)width, (unsigned long long)height, (unsigned long long)side,
+                     (unsigned long long)side);
+    return false;
+}
+
+// The caller takes the decoder's own block: no copy of the pixels.
 static uint8_t* DecodePNG(const void* data, int length, int* width, int* height)
 {
-    uint8_t* kept = PNG_Decode(data, length, width, height, false);
-    uint8_t* pixels = nullptr;
-    if (kept && *width > 0 && *height > 0) {
-        size_t bytes = (size_t)*width * (size_t)*height * 4;
-        pixels = (uint8_t*)MEMORY_ALLOC(bytes);
-        memcpy(pixels, kept, bytes);
-    }
-    PNG_FreeDecoded();
-    return pixels;
+    PNG_Decode(data, length, width, height, false);
+    return PNG_TakeDecoded();
 }
 
 uint8_t* Image_Decode(const void* data, int length, int* width, int* height, bool pngFallback)

@@ -13,9 +13,14 @@ bool Image_FileFound(const char* name);
 enum ImageKind { IMAGE_OTHER, IMAGE_JPEG, IMAGE_GIF, IMAGE_PNG };
 
 ImageKind Image_Kind(const void* data, int length);
-// Whether a picture of width x height pixels is no larger than one texture
-// can hold (the square of the device's largest texture side). The decoders
-// refuse larger ones before they allocate anything for their pixels.
+// The longest side a texture can have: the device's largest texture, at
+// most TEXTURE_SIDE_LIMIT.
+int Image_LargestSide();
+// Whether a picture of width x height pixels holds no more pixels than the
+// largest texture (Image_LargestSide squared: a strip longer than a side
+// still fits, a sprite cuts it into frames); a console line names a picture
+// that does not. The decoders refuse larger ones before they allocate
+// anything for their pixels.
 bool Image_FitsTexture(uint64_t width, uint64_t height);
 // The pixels, or null when the data is none of the three or fails to decode.
 // With pngFallback, data that is not JPEG or GIF, or fails as one, is tried

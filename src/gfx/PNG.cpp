@@ -195,6 +195,15 @@ void PNG_FreeDecoded()
     g_PNGImage = nullptr;
 }
 
+uint8_t* PNG_TakeDecoded()
+{
+    if (g_PNGImage == nullptr) return nullptr;
+    uint8_t* pixels = g_PNGImage->pixels;
+    g_PNGImage->pixels = nullptr;
+    PNG_FreeDecoded();
+    return pixels;
+}
+
 void Image_BoxHalve(int destWidth, int destHeight, uint8_t* dest, int sourceWidth, int sourceHeight,
                     const uint8_t* source)
 {

@@ -17,6 +17,9 @@ bool PNG_GetSize(const void* data, int length, int* width, int* height);
 // 2; the sizes are those of the pixels returned.
 uint8_t* PNG_Decode(const void* data, int length, int* width, int* height, bool allow);
 void PNG_FreeDecoded();
+// Hands the kept image's pixels (a memory-manager block) to the caller and
+// frees the rest of the kept image; null when none is kept.
+uint8_t* PNG_TakeDecoded();
 
 // 2 x 2 box filter from source to a destination of half the size (rounded
 // down); destination rows are packed. dest may be source (in place).

@@ -55,10 +55,15 @@ static bool HasAllBitmaps(const CSprite* sprite)
     return true;
 }
 
-static void GrowBitmaps(CSprite* sprite, int count)
+// False, the table as it was, when no room for count can be had.
+static bool GrowBitmaps(CSprite* sprite, int count)
 {
-    sprite->bitmaps = (CBitmap32**)MEMORY_REALLOC(sprite->bitmaps, sizeof(CBitmap32*) * (size_t)(count > 0 ? count : 1));
+    auto* grown =
+        (CBitmap32**)MEMORY_REALLOC(sprite->bitmaps, sizeof(CBitmap32*) * (size_t)(count > 0 ? count : 1));
+    if (grown == nullptr) return false;
+    sprite->bitmaps = grown;
     for (int i = sprite->bitmapCount; i < count; i++) sprite->bitmaps[i] = nullptr;
+    return true;
 }
 
 static bool EndsWith(const char* text, const char* ending)
@@ -136,6 +141,11 @@ bool Sprite_LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int w, int h,
     BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, w, h);
     Sprite_LoadStrip(sprite, loader, isTransparent, isSmooth, frames, keepAlpha);
     delete loader;
+    // No frames (the memory for them could not be had): nothing was loaded.
+    if (sprite->frameCount < 1 || sprite->bitmaps == nullptr || sprite->bitmaps[0] == nullptr ||
+        !sprite->bitmaps[0]->valid) {
+        return false;
+    }
     sprite->bboxMode = BBOX_AUTOMATIC;
     sprite->preload = 1;
     sprite->precise = isPrecise;
@@ -156,13 +166,19 @@ void Sprite_LoadStrip(CSprite* sprite, IBitmapLoader* loader, bool isTransparent
         dbg_csol->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
         return;
     }
-    sprite->frameCount = frames < 1 ? 1 : frames;
+    // A strip holds no more frames than it has columns.
+    int columns = image->GetWidth() > 0 ? image->GetWidth() : 1;
+    sprite->frameCount = frames < 1 ? 1 : frames < columns ? frames : columns;
     sprite->width = image->GetWidth() / sprite->frameCount;
     sprite->height = image->GetHeight();
     CBitmap32* strip = keepAlpha ? new CBitmap32(image, false, false, true)
                                  : new CBitmap32(image, isTransparent, isSmooth, false);
     delete image;
-    GrowBitmaps(sprite, sprite->frameCount);
+    if (!GrowBitmaps(sprite, sprite->frameCount)) {
+        sprite->frameCount = 0;
+        delete strip;
+        return;
+    }
     for (int i = 0; i < sprite->frameCount; i++)
         sprite->bitmaps[i] = new CBitmap32(*strip, sprite->width * i, 0, sprite->width, sprite->height);
     sprite->bitmapCount = sprite->frameCount;

@@ -15,6 +15,7 @@
 #include "gfx/CBitmap32.h"
 #include "gfx/ImageFixtures.h"
 #include "gfx/ImageTableTestSupport.h"
+#include "gfx/TexturesM.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/LoaderTestSupport.h"
 #include "vm/Code_Function.h"
@@ -127,6 +128,14 @@ TEST_F(BackgroundFunctionsTest, AddsReplacesAndSavesThroughTheTable)
     roots_.Put("save/a.png", std::string(png.begin(), png.end()));
     EXPECT_EQ(BuiltinReal(FunctionOf("background_add", 3), {Str("a.png"), Real(1), Real(0)}), 0);
     EXPECT_EQ(BuiltinReal(FunctionOf("background_get_transparent", 1), {Real(0)}), 1);
+    // A picture of more pixels than the largest texture (here 16 x 16) is
+    // refused before it is decoded, and takes no index.
+    const int most = g_DisplayRecord.maxTextureSize;
+    g_DisplayRecord.maxTextureSize = 16;
+    Bytes tall = Fixture_RGBAPNG(16, 17, Bytes(16 * 17 * 4, 0xFF));
+    roots_.Put("save/tall.png", std::string(tall.begin(), tall.end()));
+    EXPECT_EQ(BuiltinReal(FunctionOf("background_add", 3), {Str("tall.png"), Real(1), Real(0)}), -1);
+    g_DisplayRecord.maxTextureSize = most;
     double web = BuiltinReal(FunctionOf("background_add", 4), {Str("http://example.invalid/b.png"), Real(0), Real(0),
                                                                Real(1)});
     EXPECT_EQ(web, 1);

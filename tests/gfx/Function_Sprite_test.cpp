@@ -17,6 +17,7 @@
 #include "gfx/PNG.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
+#include "gfx/TexturesM.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room.h"
@@ -141,6 +142,26 @@ TEST_F(SpriteFunctionsTest, AddsFromFilesAndAddressesAndGrabsGiveNewIndices)
     EXPECT_EQ(Sprite_Get(0)->frameCount, 2);
     EXPECT_EQ(BuiltinReal(FunctionOf("sprite_add", 6), {Str("none.png"), Real(1), Real(0), Real(0), Real(0), Real(0)}),
               -1);
+    // Pictures of more pixels than the largest texture are refused before
+    // they are decoded (here a texture of 16 x 16), and a GIF whose 1 x 1
+    // frame claims a screen of 16384 x 16384 (35 bytes).
+    const int most = g_DisplayRecord.maxTextureSize;
+    g_DisplayRecord.maxTextureSize = 16;
+    Bytes wide = Fixture_RGBAPNG(17, 16, Bytes(17 * 16 * 4, 0xFF));
+    roots_.Put("save/wide.png", std::string(wide.begin(), wide.end()));
+    GIFFixture bomb;
+    bomb.width = bomb.height = 16384;
+    bomb.globalMap = {{255, 0, 0}, {0, 255, 0}};
+    GIFFrame dot;
+    dot.indices = {1};
+    bomb.frames = {dot};
+    Bytes gif = bomb.Encode();
+    roots_.Put("save/bomb.gif", std::string(gif.begin(), gif.end()));
+    for (const char* file : {"wide.png", "bomb.gif"}) {
+        EXPECT_EQ(BuiltinReal(FunctionOf("sprite_add", 6), {Str(file), Real(1), Real(0), Real(0), Real(0), Real(0)}),
+                  -1) << file;
+    }
+    g_DisplayRecord.maxTextureSize = most;
     double web = BuiltinReal(FunctionOf("sprite_add", 8),
                              {Str("http://example.invalid/s.png"), Real(1), Real(0), Real(0), Real(0), Real(0), Real(0),
                               Real(0)});
@@ -171,6 +192,13 @@ TEST_F(SpriteFunctionsTest, AddsFromFilesAndAddressesAndGrabsGiveNewIndices)
                                       Real(0)});
     EXPECT_EQ(Sprite_Get((int)fromSurface)->width, 3);
     EXPECT_FALSE(Sprite_Get((int)fromSurface)->preload);
+
+    // A strip holds no more frames than it has columns: a frame count of
+    // 1e9 asks for no table of a billion frames.
+    double many = BuiltinReal(FunctionOf("sprite_add", 6), {Str("a.png"), Real(1e9), Real(0), Real(0), Real(0), Real(0)});
+    ASSERT_GE(many, 0);
+    EXPECT_EQ(Sprite_Get((int)many)->frameCount, 4);
+    EXPECT_EQ(Sprite_Get((int)many)->width, 1);
 }
 
 TEST_F(SpriteFunctionsTest, KindChecksReportTheirErrors)

@@ -65,36 +65,52 @@ TEST(GIF_Main, OnlyTheFirstFrameIsDecoded)
     EXPECT_EQ(image.Words(), std::vector<uint32_t>(4, 0xFF00FF00));
 }
 
-TEST(GIF_Main, FramesArePlacedOnTheScreenAndClipped)
+// The first frame must cover the screen: one that leaves part of it out is
+// refused (a few bytes could claim a screen of gigabytes); a frame larger
+// than the screen is clipped to it.
+TEST(GIF_Main, FirstFramesThatDoNotCoverTheScreenAreRefused)
 {
     struct Case {
         const char* name;
-        GIFFrame frame;
-        std::vector<uint32_t> expected;  // 3 x 3 screen
-    };
-    const uint32_t R = 0xFF0000FF, G = 0xFF00FF00, O = 0;
-    GIFFrame inside;
-    inside.left = 1;
-    inside.top = 1;
-    inside.width = inside.height = 2;
-    inside.indices = {0, 1, 1, 0};
-    GIFFrame overhanging = inside;
-    overhanging.left = 2;
-    overhanging.top = 2;
-    GIFFrame outside = inside;
-    outside.left = 7;
-    const Case cases[] = {
-        {"inside", inside, {O, O, O, O, R, G, O, G, R}},
-        {"overhanging", overhanging, {O, O, O, O, O, O, O, O, R}},
-        {"outside", outside, std::vector<uint32_t>(9, O)},
+        int left, top, width, height;
+        bool decoded;
+    } cases[] = {
+        {"covers", 0, 0, 3, 3, true},
+        {"larger", 0, 0, 4, 5, true},
+        {"inside", 1, 1, 2, 2, false},
+        {"narrower", 0, 0, 2, 3, false},
+        {"shifted", 1, 0, 3, 3, false},
+        {"outside", 7, 0, 2, 2, false},
     };
     for (const Case& c : cases) {
         GIFFixture fixture;
         fixture.width = fixture.height = 3;
         fixture.globalMap = kColours;
-        fixture.frames = {c.frame};
+        GIFFrame frame;
+        frame.left = c.left;
+        frame.top = c.top;
+        frame.width = c.width;
+        frame.height = c.height;
+        for (int i = 0; i < c.width * c.height; i++) frame.indices.push_back((uint8_t)(i % c.width == 0 ? 0 : 1));
+        fixture.frames = {frame};
         Decoded image(fixture.Encode());
-        EXPECT_EQ(image.Words(), c.expected) << c.name;
+        EXPECT_EQ(image.pixels != nullptr, c.decoded) << c.name;
+        if (!c.decoded) continue;
+        EXPECT_EQ(image.width, 3);
+        const uint32_t R = 0xFF0000FF, G = 0xFF00FF00;
+        EXPECT_EQ(image.Words(), std::vector<uint32_t>({R, G, G, R, G, G, R, G, G})) << c.name;
+    }
+    // The 35-byte screen of 16384 x 16384 with a 1 x 1 frame, and the same
+    // screen within a texture's size.
+    for (int side : {16384, 2048}) {
+        GIFFixture bomb;
+        bomb.width = bomb.height = side;
+        bomb.globalMap = kColours;
+        GIFFrame dot;
+        dot.width = dot.height = 1;
+        dot.indices = {1};
+        bomb.frames = {dot};
+        EXPECT_EQ(Decoded(bomb.Encode()).pixels, nullptr) << side;
     }
 }
 

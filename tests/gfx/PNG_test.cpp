@@ -183,7 +183,9 @@ TEST(PNG, ImageTooLargeForItsLengthsFails)
     EXPECT_TRUE(PNG_GetSize(file.data(), (int)file.size(), &width, &height));
     EXPECT_EQ(width, 40000);
     EXPECT_EQ(PNG_Decode(file.data(), (int)file.size(), &width, &height, false), nullptr);
-    EXPECT_EQ(console.text, "ReadPNG :: a PNG error occured");
+    EXPECT_EQ(console.text,
+              "Image of 40000 x 40000 pixels refused: more than the 2048 x 2048 of the largest texture\n"
+              "ReadPNG :: a PNG error occured");
 }
 
 TEST(PNG, GetSizeReadsTheHeaderOnly)
