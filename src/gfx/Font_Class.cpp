@@ -378,10 +378,15 @@ static void Font_LoadFreeType(CFontLC* font)
     const FT_Size_Metrics& metrics = face->size->metrics;
     bool kerning = FT_HAS_KERNING(face);
     auto* pairs = (int16_t*)MEMORY_ALLOC(sizeof(int16_t) * 2 * (size_t)(n + 1));
+    // Kerning is looked up only between characters of the range asked for:
+    // every pair of a large font costs seconds (minutes when its kerning
+    // table is unsorted and FreeType searches it from the start).
+    auto inRange = [font](FT_ULong code) { return (int64_t)code >= font->first && (int64_t)code <= font->last; };
     for (int j = 0; j < n; j++) {
         int pairCount = 0;
         // Only characters earlier in the enumeration are tried as the left partner.
-        for (int i = 0; kerning && i <= j; i++) {
+        for (int i = 0; kerning && inRange(characters[j].code) && i <= j; i++) {
+            if (!inRange(characters[i].code)) continue;
             FT_Vector delta;
             if (i == j || FT_Get_Kerning(face, characters[i].index, characters[j].index, FT_KERNING_DEFAULT, &delta)) {
                 continue;

@@ -153,9 +153,15 @@ static int SpriteFrames(int sprite)
     return frames;
 }
 
+// -1 for a file FreeType could not read as a font.
 int Font_Add(const char* fileName, int size, bool bold, bool italic, int first, int last)
 {
-    return Append(Font_ConstructFreeType(fileName, size, bold, italic, first, last));
+    CFontLC* font = Font_ConstructFreeType(fileName, size, bold, italic, first, last);
+    if (font->glyphs == nullptr) {
+        delete font;
+        return -1;
+    }
+    return Append(font);
 }
 
 int Font_AddSprite(int sprite, int first, bool proportional, int separation)

@@ -386,6 +386,15 @@ TEST_F(FontTest, ScalableFontsKeepKerningAgainstEarlierCharacters)
     EXPECT_EQ(pairWith('L', 'V'), 0);
     EXPECT_EQ(pairWith('A', 'P'), 0);
     EXPECT_EQ(pairWith('P', 'A'), 0);
+    // Only characters of the range asked for are paired: the glyphs outside
+    // it are loaded without kerning.
+    bool outsideKerned = false;
+    for (int g = 0; g < font->glyphCount; g++) {
+        const FontGlyph* outside = font->glyphs[g];
+        if (outside->ch > 127) outsideKerned = outsideKerned || outside->kerningCount > 0;
+    }
+    EXPECT_FALSE(outsideKerned);
+    EXPECT_NE(Font_FindGlyph(font, 0xE9), nullptr);  // e acute
 
     // Anti-aliased rendering gives partial coverage somewhere in the cell.
     FontGlyph* glyph = Font_FindGlyph(font, 'O');

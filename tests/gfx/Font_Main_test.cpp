@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
@@ -174,9 +176,16 @@ TEST_F(FontTableTest, AddingDeletingAndReplacingKeepIndicesAndNames)
 {
     GameFile file = Fonts();
     ASSERT_EQ(Load(file), 0);
-    EXPECT_EQ(Font_Add("none.ttf", 12, false, false, 32, 127), 3);
+    // A file FreeType cannot open makes no font and takes no slot.
+    EXPECT_EQ(Font_Add("none.ttf", 12, false, false, 32, 127), -1);
+    EXPECT_EQ(Font_GetCount(), 3);
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    roots_.Put("bundle/sans.ttf", bytes.str());
+    EXPECT_EQ(Font_Add("sans.ttf", 12, false, false, 32, 127), 3);
     EXPECT_STREQ(Font_GetName(3), "__newfont3");
-    EXPECT_EQ(Font_Get(3)->glyphCount, 0) << "the file is missing, the slot is kept";
+    EXPECT_GT(Font_Get(3)->glyphCount, 100);
     EXPECT_EQ(Font_AddSpriteExt(0, "ab", false, 0), 4);
     EXPECT_EQ(Font_AddSpriteExt(0, "cd", false, 0), 5);
     EXPECT_EQ(Font_GetCount(), 6);

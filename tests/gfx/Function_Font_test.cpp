@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "core/BuiltinCall.h"
@@ -80,7 +82,18 @@ TEST_F(FontFunctionsTest, QueriesAndTheResultsOfMissingFonts)
 TEST_F(FontFunctionsTest, AddingFromFilesAndSprites)
 {
     LoadFonts();
-    EXPECT_EQ(BuiltinReal(F_FontAdd, {Str("none.ttf"), Real(20), Real(1), Real(0), Real(32), Real(127)}), 2);
+    // A file FreeType cannot open as a font makes none.
+    roots_.Put("bundle/junk.ttf", "not a font at all");
+    roots_.Put("bundle/empty.ttf", "");
+    for (const char* file : {"none.ttf", "junk.ttf", "empty.ttf"}) {
+        EXPECT_EQ(BuiltinReal(F_FontAdd, {Str(file), Real(20), Real(1), Real(0), Real(32), Real(127)}), -1) << file;
+    }
+    EXPECT_EQ(BuiltinReal(F_FontExists, {Real(2)}), 0);
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    roots_.Put("bundle/sans.ttf", bytes.str());
+    EXPECT_EQ(BuiltinReal(F_FontAdd, {Str("sans.ttf"), Real(20), Real(1), Real(0), Real(32), Real(127)}), 2);
     BuiltinCall name(F_FontName, {Real(2)});
     EXPECT_EQ(name.Text(), "__newfont2");
     EXPECT_EQ(BuiltinReal(F_FontGetSize, {Real(2)}), 20);
