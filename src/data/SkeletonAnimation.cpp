@@ -531,11 +531,11 @@ static void Notify(spAnimationState* self, spTrackEntry* entry, int trackIndex, 
     if (entry->listener != nullptr) entry->listener(self, trackIndex, type, event, loopCount);
 }
 
-// The track's entry, the track made when it is new; null for a negative
-// index or when there is no room.
+// The track's entry, the track made when it is new; null for an index
+// outside 0..SP_TRACK_MAX - 1 or when there is no room.
 static bool ExpandToIndex(spAnimationState* self, int index)
 {
-    if (index < 0) return false;
+    if (index < 0 || index >= SP_TRACK_MAX) return false;
     if (index < self->tracksCount) return true;
     spTrackEntry** tracks =
         (spTrackEntry**)MEMORY_REALLOC(self->tracks, sizeof(spTrackEntry*) * ((size_t)index + 1));

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
@@ -18,7 +20,19 @@ struct JsonRead {
     spSkeletonJson* json;
     spSkeletonData* data;
     float scale;
+    // Bone names to indices, the first bone of a name winning; the names are
+    // the bones' own copies. A skeleton can hold many bones, and parents,
+    // slots and timelines all name them.
+    std::unordered_map<std::string_view, int> boneIndices;
 };
+
+// The index of the bone read so far with that name; -1 for none.
+static int BoneIndex(const JsonRead* read, const char* name)
+{
+    if (name == nullptr) return -1;
+    auto found = read->boneIndices.find(name);
+    return found == read->boneIndices.end() ? -1 : found->second;
+}
 
 static void SetError(spSkeletonJson* self, const char* message, const char* detail)
 {
@@ -363,10 +377,11 @@ static bool ReadBones(JsonRead* read, json_object* root)
         const char* parentName = String(map, "parent", nullptr);
         if (parentName != nullptr) {
             // Only bones before this one: parents come first.
-            int parent = spSkeletonData_findBoneIndex(data, parentName);
-            if (parent < 0 || parent == i) return Fail(read, "Parent bone not found: ", parentName);
+            int parent = BoneIndex(read, parentName);
+            if (parent < 0) return Fail(read, "Parent bone not found: ", parentName);
             bone->parent = data->bones[parent];
         }
+        read->boneIndices.emplace(bone->name, i);
         bone->length = Number(map, "length", 0) * read->scale;
         bone->x = Number(map, "x", 0) * read->scale;
         bone->y = Number(map, "y", 0) * read->scale;
@@ -392,7 +407,8 @@ static bool ReadSlots(JsonRead* read, json_object* root)
         const char* name = String(map, "name", nullptr);
         if (name == nullptr) return Fail(read, "Slot has no name");
         const char* boneName = String(map, "bone", nullptr);
-        spBoneData* bone = spSkeletonData_findBone(data, boneName);
+        int boneIndex = BoneIndex(read, boneName);
+        spBoneData* bone = boneIndex < 0 ? nullptr : data->bones[boneIndex];
         if (bone == nullptr) return Fail(read, "Slot bone not found: ", boneName != nullptr ? boneName : "(none)");
         spSlotData* slot = (spSlotData*)MEMORY_ALLOC(sizeof(spSlotData));
         slot->name = VM_StrDup(name);
@@ -544,7 +560,7 @@ static bool ReadBoneTimelines(JsonRead* read, json_object* bones, TimelineList* 
 {
     if (!json_object_is_type(bones, json_type_object)) return Fail(read, "Not an object: ", "bones");
     json_object_object_foreach(bones, boneName, boneMap) {
-        int boneIndex = spSkeletonData_findBoneIndex(read->data, boneName);
+        int boneIndex = BoneIndex(read, boneName);
         if (boneIndex < 0) return Fail(read, "Bone not found: ", boneName);
         if (!json_object_is_type(boneMap, json_type_object)) return Fail(read, "Not an object: ", boneName);
         json_object_object_foreach(boneMap, timelineName, keys) {
@@ -826,7 +842,7 @@ spSkeletonData* spSkeletonJson_readSkeletonData(spSkeletonJson* self, const char
         return nullptr;
     }
 
-    JsonRead read = {self, (spSkeletonData*)MEMORY_ALLOC(sizeof(spSkeletonData)), self->scale};
+    JsonRead read = {self, (spSkeletonData*)MEMORY_ALLOC(sizeof(spSkeletonData)), self->scale, {}};
     json_object* skeleton = Member(root, "skeleton");
     read.data->width = Number(skeleton, "width", 0);
     read.data->height = Number(skeleton, "height", 0);

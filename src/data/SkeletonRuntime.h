@@ -443,6 +443,9 @@ struct spTrackEntry {
     void* rendererObject;
 };
 
+// Tracks 0 to SP_TRACK_MAX - 1: a higher index makes no track.
+const int SP_TRACK_MAX = 1024;
+
 struct spAnimationState {
     spAnimationStateData* data;  // not owned
     float timeScale;

@@ -5,6 +5,7 @@
 #include "core/DS_Core.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "data/SkeletonRuntime.h"
 #include "data/Sprite.h"
 #include "gfx/SkeletonAnimation_Class.h"
 #include "world/CInstance.h"
@@ -103,7 +104,12 @@ void F_SkeletonAnimationSetExt(RValue* result, CInstance* self, CInstance*, int,
 {
     CSkeletonInstance* state = SetterState(result, self);
     if (state == nullptr) return;
-    state->SetAnimationExt(TNGetString(args, 0), TNGetInt32(args, 1));
+    int track = TNGetInt32(args, 1);
+    if (track >= SP_TRACK_MAX) {
+        Error_Report("skeleton_animation_set_ext() - track number above 1023", 0);
+        return;
+    }
+    state->SetAnimationExt(TNGetString(args, 0), track);
     RValue_SetReal(result, 1);
 }
 

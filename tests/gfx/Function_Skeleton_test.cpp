@@ -208,6 +208,17 @@ TEST_F(SkeletonStateBuiltinTest, AnimationsPerTrack)
     EXPECT_EQ(SelfCall(F_SkeletonAnimationMix, body_, {Str("run"), Str("walk"), Real(0.25)}).Result(), 1);
     EXPECT_EQ(SelfCall(F_SkeletonAnimationClear, body_, {Real(1)}).Result(), 0);
     EXPECT_EQ(Name(F_SkeletonAnimationGet, {Real(1)}), "");
+
+    // Tracks go up to 1023; a higher number is refused, not a table of
+    // billions of tracks.
+    EXPECT_EQ(SelfCall(F_SkeletonAnimationSetExt, body_, {Str("walk"), Real(1023)}).Result(), 1);
+    EXPECT_EQ(Name(F_SkeletonAnimationGet, {Real(1023)}), "walk");
+    for (double track : {1024.0, 2147483647.0}) {
+        Error_ResetState();
+        EXPECT_EQ(SelfCall(F_SkeletonAnimationSetExt, body_, {Str("walk"), Real(track)}).Result(), -1);
+        EXPECT_STREQ(LastError(), "skeleton_animation_set_ext() - track number above 1023");
+        EXPECT_EQ(Name(F_SkeletonAnimationGet, {Real(track)}), "");
+    }
 }
 
 TEST_F(SkeletonStateBuiltinTest, SkinsAttachmentsAndTheCollisionFlag)
