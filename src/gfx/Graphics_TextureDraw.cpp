@@ -371,9 +371,27 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     // A tiled axis without an untrimmed size has no pitch to step by.
     if ((htiled && !(tw > 0)) || (vtiled && !(th > 0))) return true;
     const int32_t* bounds = GR_ViewBounds;
+    // Tiles smaller than a pixel of the viewport: every k-th tile is drawn
+    // k times as large, k the tiles per pixel, so one call draws no more
+    // tiles than the pixels it covers (a scale of 0.0001 would otherwise ask
+    // for billions) and each pixel still shows a tile.
+    auto tilesPerPixel = [](float pitch, int32_t low, int32_t high, int32_t port) {
+        double perPixel = port > 0 && high > low ? (double)(high - low) / port : 1.0;
+        double tiles = perPixel / pitch;
+        return tiles > 1 ? (float)std::ceil(tiles) : 1.0f;
+    };
+    float kx = 1, ky = 1;
     int64_t columns = 1, rows = 1;
-    if (htiled) TileSpan(&x, tw, (float)bounds[0], (float)bounds[2], &columns);
-    if (vtiled) TileSpan(&y, th, (float)bounds[1], (float)bounds[3], &rows);
+    if (htiled) {
+        kx = tilesPerPixel(tw, bounds[0], bounds[2], GR_Viewport[2]);
+        tw *= kx;
+        TileSpan(&x, tw, (float)bounds[0], (float)bounds[2], &columns);
+    }
+    if (vtiled) {
+        ky = tilesPerPixel(th, bounds[1], bounds[3], GR_Viewport[3]);
+        th *= ky;
+        TileSpan(&y, th, (float)bounds[1], (float)bounds[3], &rows);
+    }
     if (columns < 1 || rows < 1) return true;
     // Whole rows per allocation while a row fits in the batch; a wider row
     // is cut into pieces of as many tiles as fit.
@@ -382,8 +400,8 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     uint32_t word = GR_PackColour(colour, alpha);
     const uint32_t colours[4] = {word, word, word, word};
     UVRect uv = PageUV(entry, texture);
-    float left0 = x + entry->xOffset * xscale, top0 = y + entry->yOffset * yscale;
-    float width = entry->cropWidth * xscale, height = entry->cropHeight * yscale;
+    float left0 = x + entry->xOffset * xscale * kx, top0 = y + entry->yOffset * yscale * ky;
+    float width = entry->cropWidth * xscale * kx, height = entry->cropHeight * yscale * ky;
     bool cornerIds = Draw_CornerIdEnabled;
     for (int64_t first = 0; first < columns * rows; first += perAllocation) {
         int64_t count = columns * rows - first < perAllocation ? columns * rows - first : perAllocation;

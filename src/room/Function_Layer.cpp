@@ -442,8 +442,9 @@ SPRITE_GETTER(F_LayerSpriteGetY, "layer_sprite_get_y", 0, sprite->y)
 
 // ---- Tilemaps and tile cells ----
 
-// Cell counts whose byte size no longer fits 31 bits are refused.
-static const int64_t TILEMAP_MAX_CELLS = INT32_MAX / 4;
+// A tilemap made at run time holds at most 4096 x 4096 cells (64 MB); a
+// larger one is refused with an error rather than asked of the memory.
+static const int64_t TILEMAP_MAX_CELLS = 4096 * 4096;
 
 // Sets the preset and checks the count against a full error text.
 static bool BeginWithText(RValue* result, int argc, int expected, double preset, const char* text)

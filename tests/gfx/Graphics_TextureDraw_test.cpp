@@ -175,13 +175,13 @@ TEST_F(TextureDrawTest, ARowWiderThanTheBatchIsDrawnInSeveralBatches)
     TPageEntry entry = TrimmedEntry();
     entry.fullWidth = entry.cropWidth = 1;
     entry.xOffset = 0;
-    const int32_t bounds[4] = {0, 0, 640, 8};
+    const int32_t bounds[4] = {0, 0, 20000, 8};
     memcpy(GR_ViewBounds, bounds, sizeof bounds);
+    GR_Viewport[2] = 20000;  // one pixel per unit: the tiles are whole pixels
     GLCallRecorder calls;
-    ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, false, 0xFFFFFF, 0, 0, 0, 0, 0.1f, 1, 1));
+    ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, false, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 1));
     VertexBatch_Flush();
-    float tw = 0.1f;
-    int columns = (int)(tw * ((tw - 1 + 640) / tw + 2) / tw);
+    int columns = 20000 + 2;
     ASSERT_GT(columns * 6, VertexBatch_MaxVertices());
     long drawn = 0;
     int draws = 0;
@@ -192,6 +192,32 @@ TEST_F(TextureDrawTest, ARowWiderThanTheBatchIsDrawnInSeveralBatches)
     }
     EXPECT_EQ(drawn, columns * 6);
     EXPECT_GE(draws, 3);
+}
+
+// Tiles smaller than a pixel: no more tiles than pixels, and the area is
+// still covered.
+TEST_F(TextureDrawTest, SubPixelTilesAreCappedByThePixelsTheyCover)
+{
+    TPageEntry entry = TrimmedEntry();
+    entry.fullWidth = entry.cropWidth = 4;
+    entry.fullHeight = entry.cropHeight = 4;
+    entry.xOffset = entry.yOffset = 0;
+    for (float scale : {0.01f, 0.0001f}) {
+        GR_Clear(BLACK, 0, 1, 1.0f);
+        GLCallRecorder calls;
+        ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, true, 0xFFFFFF, 0, 0, 0, 0, scale, scale, 1));
+        VertexBatch_Flush();
+        long drawn = 0;
+        for (const GLCall& call : calls.Calls()) {
+            if (call.name == "DrawArrays") drawn += (long)call.args[2];
+        }
+        EXPECT_LE(drawn, (SIZE + 3) * (SIZE + 3) * 6) << scale;
+        for (int y = 0; y < SIZE; y += 9) {
+            std::vector<uint32_t> row = Row(y, 0, SIZE);
+            for (int x = 0; x < SIZE; x++) ASSERT_EQ(row[(size_t)x], RED) << scale << " " << x << "," << y;
+        }
+        VertexBatch_Reset();
+    }
 }
 
 TEST_F(TextureDrawTest, TiledTableEntryDrawsWholePixelTilesOverTheArea)

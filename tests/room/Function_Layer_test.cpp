@@ -670,6 +670,8 @@ TEST_F(TilemapBuiltinTest, CreatedTilemapsRefuseBadSizesAndEmptyOnesAreCorrupted
     } refused[] = {{-1, 2, "layer_tilemap_create() - width and height must not be negative"},
                    {3, -2147483648.0, "layer_tilemap_create() - width and height must not be negative"},
                    {65536, 65536, "layer_tilemap_create() - tilemap too large"},
+                   {16385, 1024, "layer_tilemap_create() - tilemap too large"},
+                   {23170, 23170, "layer_tilemap_create() - tilemap too large"},  // 2 GB
                    {2147483647.0, 1, "layer_tilemap_create() - tilemap too large"}};
     int elements = Layers_FindLayer(Current_Room, 1)->elementCount;
     for (const auto& c : refused) {
