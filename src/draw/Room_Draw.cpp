@@ -81,6 +81,13 @@ static bool Drawable(const CInstance* instance)
     return !instance->marked && !instance->deactivated && instance->visible;
 }
 
+// A frame number from a stored image index; 0 for NaN or an index past any
+// int (a damaged room or a script can hold either).
+static int FrameOf(float index)
+{
+    return index > -2147483648.0f && index < 2147483648.0f ? (int)index : 0;
+}
+
 // truncateSimple: the simple form's frame truncated rather than rounded down.
 static void DrawInstanceWith(CInstance* instance, bool truncateSimple)
 {
@@ -94,9 +101,9 @@ static void DrawInstanceWith(CInstance* instance, bool truncateSimple)
     if (instance->imageXscale == 1.0f && instance->imageYscale == 1.0f && instance->imageAngle == 0.0f &&
         (instance->imageBlend & 0xFFFFFF) == 0xFFFFFF && instance->imageAlpha == 1.0f) {
         float index = truncateSimple ? std::trunc(instance->imageIndex) : std::floor(instance->imageIndex);
-        Sprite_DrawSimple(sprite, (int)index, instance->x, instance->y);
+        Sprite_DrawSimple(sprite, FrameOf(index), instance->x, instance->y);
     } else {
-        Sprite_Draw(sprite, (int)instance->imageIndex, instance->imageBlend, instance->x, instance->y,
+        Sprite_Draw(sprite, FrameOf(instance->imageIndex), instance->imageBlend, instance->x, instance->y,
                     instance->imageXscale, instance->imageYscale, instance->imageAngle, instance->imageAlpha);
     }
     Draw_CurrentInstance = nullptr;
@@ -332,7 +339,7 @@ void Room_DrawBackgroundElement(const int32_t rect[4], const CLayer* layer, cons
         FillTarget(AlphaByte(background->alpha) << 24 | ((uint32_t)background->blend & 0xFFFFFF));
         return;
     }
-    Sprite_DrawTiled(sprite, (int)background->imageIndex, background->htiled, background->vtiled,
+    Sprite_DrawTiled(sprite, FrameOf(background->imageIndex), background->htiled, background->vtiled,
                      (uint32_t)background->blend, layer->x, layer->y, background->xscale, background->yscale,
                      (float)rect[0], (float)rect[1], (float)(rect[2] - rect[0]), (float)(rect[3] - rect[1]),
                      background->alpha);
@@ -342,7 +349,7 @@ static void DrawSpriteElement(const CLayer* layer, const CLayerSpriteElement* el
 {
     const CSprite* sprite = Sprite_Get(element->spriteIndex);
     if (sprite == nullptr) return;
-    Sprite_Draw(sprite, (int)element->imageIndex, (uint32_t)element->blend, element->x + layer->x,
+    Sprite_Draw(sprite, FrameOf(element->imageIndex), (uint32_t)element->blend, element->x + layer->x,
                 element->y + layer->y, element->xscale, element->yscale, element->angle, element->alpha);
 }
 

@@ -187,13 +187,16 @@ static GLenum ModeOf(int kind)
     }
 }
 
-static void Pointer(int location, int components, GLenum type, bool normalised, int stride, const uint8_t* at)
+// Attribute addresses are numbers: with a buffer object bound, the base is 0
+// and each address an offset into the buffer.
+static void Pointer(int location, int components, GLenum type, bool normalised, int stride, uintptr_t at)
 {
     if (location < 0) return;
-    GL.VertexAttribPointer((GLuint)location, components, type, normalised ? GL_TRUE : GL_FALSE, stride, at);
+    GL.VertexAttribPointer((GLuint)location, components, type, normalised ? GL_TRUE : GL_FALSE, stride,
+                           (const void*)at);
 }
 
-static void ElementPointer(int location, const VertexFormat* format, int element, const uint8_t* base)
+static void ElementPointer(int location, const VertexFormat* format, int element, uintptr_t base)
 {
     const VertexAttributeDesc& desc = format->attributes[element];
     Pointer(location, desc.components, desc.glType, desc.normalised != 0, format->stride,
@@ -209,7 +212,7 @@ static int FindElement(const VertexFormat* format, int usage, int usageIndex)
     return -1;
 }
 
-static void CustomPointers(const ShaderProgram* p, const VertexFormat* format, const uint8_t* base)
+static void CustomPointers(const ShaderProgram* p, const VertexFormat* format, uintptr_t base)
 {
     if (format->attributes == nullptr) return;
     if (p->attributeCount == 0) {
@@ -239,7 +242,7 @@ void VertexBatch_DrawArrays(int kind, int count, const void* base, int format)
     const ShaderProgram* p = BuiltinShaders_Bind(format);
     if (p == nullptr) return;
     VertexBatch_ApplyAttributes();
-    const uint8_t* at = (const uint8_t*)base;
+    uintptr_t at = (uintptr_t)base;
     switch (format) {
     case 16:
         Pointer(p->positionAt, 3, GL_FLOAT, false, 16, at);

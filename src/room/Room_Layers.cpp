@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -151,10 +152,15 @@ static void GiveElement(CLayerElement* element)
 
 // ---- Layer list ----
 
-static int NewLayerId()
+// A new id above every id read from the game file; past the largest int the
+// count starts again from 1, skipping the ids the room holds.
+static int NewLayerId(CRoom* room)
 {
     if (g_layerIdCounter < g_highestFileLayerId) g_layerIdCounter = g_highestFileLayerId;
-    return ++g_layerIdCounter;
+    do {
+        g_layerIdCounter = g_layerIdCounter == INT32_MAX ? 1 : g_layerIdCounter + 1;
+    } while (Layers_FindLayer(room, g_layerIdCounter) != nullptr);
+    return g_layerIdCounter;
 }
 
 // Links the layer in before another (null: at the tail).
@@ -191,7 +197,7 @@ static CLayer* NewRoomLayer(CRoom* room, int depth, const char* name, bool dynam
 {
     if (room == nullptr) return nullptr;
     CLayer* layer = Layers_NewLayer();
-    layer->id = NewLayerId();
+    layer->id = NewLayerId(room);
     layer->depth = depth;
     layer->dynamic = dynamic;
     layer->name = VM_StrDup(name);
