@@ -10,7 +10,7 @@
 LC_FUZZ_TARGET(debug_packet)
 {
     VMHarness_Begin(4096);
-    IBuffer answer(256, eBuffer_Grow, 1);
+    Buffer_Standard answer(256, eBuffer_Grow, 1);
     tnSocket socket = {};
     socket.fd = -1;
     socket.answerBuffer = &answer;

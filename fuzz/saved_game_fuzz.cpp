@@ -10,7 +10,7 @@
 LC_FUZZ_TARGET(saved_game)
 {
     if (size > (1u << 20)) return 0;
-    IBuffer buffer((int)size + 1, eBuffer_Fixed, 1);
+    Buffer_Standard buffer((int)size + 1, eBuffer_Fixed, 1);
     if (size > 0) memcpy(buffer.data, data, size);
     buffer.size = buffer.usedSize = (int)size;
     if (Game_LoadBuffer(&buffer)) {

@@ -10,14 +10,14 @@
 
 LC_FUZZ_TARGET(value_save)
 {
-    IBuffer input((int)size, eBuffer_Fixed, 1);
+    Buffer_Standard input((int)size, eBuffer_Fixed, 1);
     if (size != 0) memcpy(input.data, data, size);
     RValue value;
     memset(&value, 0, sizeof value);
     value.kind = KIND_UNDEFINED;
     if (RValue_ReadFromBuffer(&value, &input)) {
         // What was read writes and reads back to the same encoding.
-        IBuffer output(1, eBuffer_Grow, 1);
+        Buffer_Standard output(1, eBuffer_Grow, 1);
         if (!RValue_WriteToBuffer(&value, &output)) abort();
         int length = output.position;
         output.Seek(0, 0);
@@ -25,7 +25,7 @@ LC_FUZZ_TARGET(value_save)
         memset(&again, 0, sizeof again);
         again.kind = KIND_UNDEFINED;
         if (!RValue_ReadFromBuffer(&again, &output) || output.position != length) abort();
-        IBuffer rewritten(1, eBuffer_Grow, 1);
+        Buffer_Standard rewritten(1, eBuffer_Grow, 1);
         if (!RValue_WriteToBuffer(&again, &rewritten) || rewritten.position != length ||
             memcmp(rewritten.data, output.data, (size_t)length) != 0)
             abort();

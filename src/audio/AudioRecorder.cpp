@@ -11,7 +11,7 @@
 #include "core/DS_Native.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 #include "io/LoadSaveFOpen.h"
 
 namespace {

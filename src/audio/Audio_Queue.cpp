@@ -12,7 +12,7 @@
 #include "core/DS_Native.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 #include "io/LoadSaveFOpen.h"
 
 static const int ASYNC_AUDIO_PLAYBACK = 74;
@@ -88,6 +88,7 @@ int32_t Audio_CreateBufferSound(int bufferIndex, int format, int rate, int offse
     int sampleBytes = format == eBuffer_S16 ? 2 : 1;
     sound->length = (float)bytes / (float)(hz * sound->channels * sampleBytes);
     sound->sourceBuffer = bufferIndex;
+    buffer->useCount++;
     Audio_BufferSounds.items[slot] = sound;
     return AUDIO_BUFFER_SOUND_BASE + slot;
 }
@@ -107,6 +108,8 @@ int Audio_FreeBufferSound(int32_t id)
         CAudioVoice* voice = Audio_Voices.items[i];
         if (voice && voice->soundId == id) AudioVoice_Stop(voice, true);
     }
+    IBuffer* buffer = Buffer_Get(Audio_BufferSounds.items[slot]->sourceBuffer);
+    if (buffer != nullptr && buffer->useCount > 0) buffer->useCount--;
     DeleteRecord(Audio_BufferSounds, slot);
     return 1;
 }
@@ -134,6 +137,22 @@ int32_t Audio_CreatePlayQueue(int format, int rate, int channels)
     return AUDIO_QUEUE_BASE + slot;
 }
 
+// The queue's voice while it is one of the engine's voices and plays the
+// queue, else null: audio_channel_num rebuilds every voice, and a voice reset
+// for another sound no longer belongs to the queue.
+static CAudioVoice* QueueVoice(CSoundAsset* queue, int32_t queueId)
+{
+    CAudioVoice* found = nullptr;
+    for (int i = 0; i < Audio_Voices.count; i++) {
+        CAudioVoice* voice = Audio_Voices.items[i];
+        if (voice == nullptr || voice->soundId != queueId) continue;
+        found = voice;
+        if (voice == queue->queueVoice) break;
+    }
+    queue->queueVoice = found;
+    return found;
+}
+
 int32_t Audio_QueueSound(int32_t queueId, int buffer, int offset, int length)
 {
     if (!Audio_IsNewAudio()) return -1;
@@ -149,7 +168,7 @@ int32_t Audio_QueueSound(int32_t queueId, int buffer, int offset, int length)
         dbg_csol->Output("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", soundId);
         return -1;
     }
-    if (queue->queueVoice == nullptr) {
+    if (QueueVoice(queue, queueId) == nullptr) {
         CAudioVoice* voice = Audio_AllocateVoice(queueId, 10.0f);
         if (voice == nullptr) {
             Audio_FreeBufferSound(soundId);
@@ -232,7 +251,7 @@ int Audio_FreePlayQueue(int32_t queueId)
     int slot = queueId - AUDIO_QUEUE_BASE;
     CSoundAsset* queue = Audio_PlayQueues.items[slot];
     if (queue == nullptr) return 0;
-    if (CAudioVoice* voice = queue->queueVoice) {
+    if (CAudioVoice* voice = QueueVoice(queue, queueId)) {
         // Played and stopped at once, every queued buffer counts as processed.
         uint32_t source = AudioVoice_Source(voice);
         alSourcePlay(source);

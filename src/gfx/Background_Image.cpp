@@ -226,9 +226,9 @@ int Background_OnImageLoaded(HTTP_REQ_CONTEXT* request, void* userData, int32_t*
     const auto* download = (const BackgroundRequest*)userData;
     bool loaded = false;
     CBackground* record = Background_Get(download->index);
-    if (request->httpStatus == 200 && request->dataLength > 0 && record) {
+    if (request->httpStatus == 200 && request->received > 0 && record) {
         bool transparent = (download->flags & FLAG_TRANSPARENT) != 0;
-        loaded = Decode(record, request->data, request->dataLength, transparent,
+        loaded = Decode(record, request->data, request->received, transparent,
                         (download->flags & FLAG_SMOOTH) != 0, (download->flags & FLAG_PRELOAD) != 0, !transparent,
                         "Failed to decode data in Sprite_Add %s\n", request->url);
     }

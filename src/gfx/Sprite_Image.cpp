@@ -502,9 +502,9 @@ int Sprite_ImageDownloaded(HTTP_REQ_CONTEXT* request, void* data, int32_t* async
     const auto* record = (const SpriteDownload*)data;
     CSprite* sprite = Sprite_Get(record->index);
     bool loaded = false;
-    if (request->httpStatus == 200 && request->dataLength > 0 && sprite) {
+    if (request->httpStatus == 200 && request->received > 0 && sprite) {
         int width = 0, height = 0;
-        uint8_t* pixels = Image_Decode(request->data, request->dataLength, &width, &height, false);
+        uint8_t* pixels = Image_Decode(request->data, request->received, &width, &height, false);
         if (pixels == nullptr) {
             dbg_csol->Output("Failed to decode data in Sprite_Add %s\n", request->url);
         } else {

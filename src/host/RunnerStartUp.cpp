@@ -40,6 +40,7 @@
 #include "host/Function_Graphic.h"
 #include "host/Function_Resource.h"
 #include "host/PlatformPaths.h"
+#include "io/Function_Buffer.h"
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
 #include "room/Function_Layer.h"
@@ -197,8 +198,11 @@ void InitLCLFunctions()
     InitDSFunctions();
     dbg_csol->Output("Sound..");
     InitSoundFunctions();
-    static const char* const after[] = {"Physics..", "Gamepad..", "Buffers..", "Networking.."};
-    for (const char* label : after) dbg_csol->Output("%s", label);
+    dbg_csol->Output("Physics..");
+    dbg_csol->Output("Gamepad..");
+    dbg_csol->Output("Buffers..");
+    InitBufferFunctions();
+    dbg_csol->Output("Networking..");
     dbg_csol->Output("Shaders..");
     InitShaderFunctions();
     InitVertexFormatFunctions();

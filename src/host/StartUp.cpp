@@ -35,6 +35,7 @@
 #include "gfx/GraphicsCaps.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/GraphicsHooks.h"
+#include "gfx/PixelReadBack.h"
 #include "gfx/Shader.h"
 #include "gfx/SkeletonAnimation_Class.h"
 #include "gfx/Sprite_Image.h"
@@ -48,6 +49,7 @@
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
 #include "host/RunnerStartUp.h"
+#include "io/IBuffer.h"
 #include "load/Runner_Form.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
@@ -422,8 +424,22 @@ static bool SkeletonCollidesSprite(CSkeletonInstance* state, int frame, float x,
                                  spriteY, spriteXscale, spriteYscale, spriteAngle);
 }
 
+// The surface copies of the buffers: the whole surface, read through its framebuffer.
+static uint8_t* ReadSurfacePixels(int surface)
+{
+    return GR_ReadSurfacePixels(GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, Surface_GetWidth(surface),
+                                Surface_GetHeight(surface));
+}
+
+static void WriteSurfacePixels(int surface, const uint8_t* pixels, int width, int height)
+{
+    GR_WriteTexturePixels(pixels, GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, width, height);
+}
+
 void StartUp_InstallHooks()
 {
+    BufferSurfaceHooks = BufferSurfaceHookTable{Surface_Exists, Surface_GetWidth, Surface_GetHeight, ReadSurfacePixels,
+                                                WriteSurfacePixels};
     TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
     SpriteHooks = SpriteHookTable{DeleteBitmap,       BitmapPixels,    OpaqueBounds,
                                   TextureFromBitmap,  GR_Texture_Free, GR_Texture_Preload,

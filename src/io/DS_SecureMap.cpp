@@ -12,7 +12,7 @@
 #include "core/Platform.h"
 #include "core/RValue.h"
 #include "core/SHA1.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 #include "io/JSON.h"
 
 // Two SHA-1 digests in hex: of the identifier, then of that digest and the identifier.

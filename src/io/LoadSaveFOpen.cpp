@@ -1,70 +1,75 @@
-// Stand-in HTTP request list: see the header.
+// The asynchronous request list: see the header.
 #include "io/LoadSaveFOpen.h"
 
 #include <cstring>
 
-#include "core/MemoryManager.h"
 #include "core/DS_Native.h"
+#include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 
-static HTTP_REQ_CONTEXT* g_head;
-static int32_t g_nextId;
+HTTP_REQ_CONTEXT* AsyncRequestList;
+int32_t AsyncRequest_NextId;
 
-// A new active request with its own id, not yet on the list.
-static HTTP_REQ_CONTEXT* NewRequest(const char* url, HttpProcessFunc process, HttpCleanupFunc cleanup, void* userData)
+// The header map is destroyed only while its slot still holds the map this
+// request made: a script may have destroyed it and the slot been reused.
+static void DestroyHeaderMap(int32_t handle, const void* made)
 {
-    auto* request = (HTTP_REQ_CONTEXT*)MEMORY_ALLOC(sizeof(HTTP_REQ_CONTEXT));
-    request->active = 1;
-    request->process = process;
-    request->cleanup = cleanup;
-    request->userData = userData;
-    request->url = VM_StrDup(url ? url : "");
-    request->id = g_nextId++;
-    request->httpStatus = 200;
-    return request;
+    if (handle >= 0 && made != nullptr && DS_GetMap(handle) == made) DS_MapDestroy(handle);
 }
 
-int LoadSave_HttpGet(const char* url, int, HttpProcessFunc process, HttpCleanupFunc cleanup, void* userData)
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int dataSize, AsyncProcessFn process, AsyncCleanupFn cleanup,
+                                   void* userData, bool append)
+    : next(nullptr), active(1), status(ASYNC_STATUS_PENDING), process(process), cleanup(cleanup), poll(nullptr),
+      userData(userData), url(nullptr), id(0), httpStatus(200), headerMap(-1), mark(0), data(nullptr),
+      dataSize(dataSize), received(0), expectedSize(-1), headerMapRecord(nullptr)
 {
-    HTTP_REQ_CONTEXT* request = NewRequest(url, process, cleanup, userData);
-    request->status = HTTP_STATUS_IN_PROGRESS;
-    request->next = g_head;
-    g_head = request;
-    return request->id;
-}
-
-HTTP_REQ_CONTEXT* HttpRequest_Head() { return g_head; }
-
-HTTP_REQ_CONTEXT* HttpRequest_Find(int id)
-{
-    for (HTTP_REQ_CONTEXT* request = g_head; request; request = request->next) {
-        if (request->id == id) return request;
+    if (dataSize > 0) {
+        data = (uint8_t*)MEMORY_ALLOC((size_t)dataSize);
+        memset(data, 0xFF, (size_t)dataSize);
     }
-    return nullptr;
-}
-
-bool HttpRequest_Complete(int id, int httpStatus, const void* data, int length)
-{
-    HTTP_REQ_CONTEXT* request = HttpRequest_Find(id);
-    if (request == nullptr) return false;
-    request->httpStatus = httpStatus;
-    MEMORY_FREE(request->data);
-    request->data = nullptr;
-    request->dataLength = 0;
-    if (data && length > 0) {
-        request->data = (uint8_t*)MEMORY_ALLOC((size_t)length);
-        memcpy(request->data, data, (size_t)length);
-        request->dataLength = length;
+    if (append && AsyncRequestList != nullptr) {
+        HTTP_REQ_CONTEXT* tail = AsyncRequestList;
+        while (tail->next != nullptr) tail = tail->next;
+        tail->next = this;
+    } else {
+        next = AsyncRequestList;
+        AsyncRequestList = this;
     }
-    request->expectedSize = request->receivedSize = request->dataLength;
-    request->status = HTTP_STATUS_COMPLETE;
-    return true;
+    if (url != nullptr) this->url = VM_StrDup(url);
+    id = AsyncRequest_NextId;
+    // Past 2^31 requests the ids start again from 0 rather than going negative.
+    AsyncRequest_NextId = AsyncRequest_NextId == INT32_MAX ? 0 : AsyncRequest_NextId + 1;
+    headerMap = DS_MapCreateFromPairs(0, nullptr);
+    headerMapRecord = DS_GetMap(headerMap);
 }
 
-void HttpRequest_Unlink(HTTP_REQ_CONTEXT* request)
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 {
-    for (HTTP_REQ_CONTEXT** link = &g_head; *link; link = &(*link)->next) {
+    MEMORY_FREE(data);
+    data = nullptr;
+    MEMORY_FREE(url);
+    url = nullptr;
+    DestroyHeaderMap(headerMap, headerMapRecord);
+    headerMapRecord = nullptr;
+    headerMap = -1;
+}
+
+void HTTP_REQ_CONTEXT::ParseResponseHeaders(HTTP_REQ_CONTEXT* request, char* text)
+{
+    if (request == nullptr || text == nullptr) return;
+    char* save = nullptr;
+    for (char* token = strtok_r(text, "\r\n", &save); token != nullptr; token = strtok_r(nullptr, "\r\n", &save)) {
+        char* separator = strstr(token, ": ");
+        if (separator == nullptr) continue;
+        *separator = '\0';
+        DS_MapAddString(request->headerMap, token, separator + 2);
+    }
+}
+
+void AsyncRequest_Unlink(HTTP_REQ_CONTEXT* request)
+{
+    for (HTTP_REQ_CONTEXT** link = &AsyncRequestList; *link != nullptr; link = &(*link)->next) {
         if (*link == request) {
             *link = request->next;
             request->next = nullptr;
@@ -73,58 +78,85 @@ void HttpRequest_Unlink(HTTP_REQ_CONTEXT* request)
     }
 }
 
-void HttpRequest_Delete(HTTP_REQ_CONTEXT* request)
+void AsyncRequest_FreeAll()
 {
-    if (request == nullptr) return;
-    MEMORY_FREE(request->url);
-    MEMORY_FREE(request->data);
-    MEMORY_FREE(request);
+    while (HTTP_REQ_CONTEXT* request = AsyncRequestList) {
+        AsyncRequestList = request->next;
+        request->next = nullptr;
+        if (request->cleanup != nullptr) request->cleanup(request);
+        delete request;
+    }
 }
 
-void HttpRequest_FreeAll()
+int LoadSave_HttpGet(const char* url, int, AsyncProcessFn process, AsyncCleanupFn cleanup, void* userData)
 {
-    while (HTTP_REQ_CONTEXT* request = g_head) {
-        g_head = request->next;
-        if (request->cleanup) request->cleanup(request);
-        HttpRequest_Delete(request);
+    auto* request = new HTTP_REQ_CONTEXT(url, HTTP_REQUEST_DATA_SIZE, process, cleanup, userData, false);
+    return request->id;
+}
+
+void LoadSave_HttpComplete(const void* data, int httpStatus, const char* headerText, int id, int length,
+                           const char* finalUrl)
+{
+    for (HTTP_REQ_CONTEXT* request = AsyncRequestList; request != nullptr; request = request->next) {
+        if (request->id != id) continue;
+        request->status = ASYNC_STATUS_COMPLETE;
+        request->httpStatus = httpStatus;
+        if (headerText != nullptr) {
+            char* copy = VM_StrDup(headerText);
+            HTTP_REQ_CONTEXT::ParseResponseHeaders(request, copy);
+            MEMORY_FREE(copy);
+        }
+        if (finalUrl != nullptr) {
+            MEMORY_FREE(request->url);
+            request->url = VM_StrDup(finalUrl);
+        }
+        if (data != nullptr) {
+            int kept = length > 0 ? length : 0;
+            MEMORY_FREE(request->data);
+            request->data = (uint8_t*)MEMORY_ALLOC((size_t)kept + 1);
+            memcpy(request->data, data, (size_t)kept);
+            request->data[kept] = 0;
+            request->dataSize = request->received = kept + 1;
+        }
     }
 }
 
 namespace {
 
+// The user data of the ready-made map events.
 struct AsyncMapEvent {
     int32_t map;
-    int subtype;
-    int buffer;  // -1: none
+    int32_t subtype;
+    int32_t buffer;  // -1: none
 };
 
-int MapEventProcess(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncMap)
+int Async_MapEventProcess(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncMap)
 {
-    AsyncMapEvent* event = (AsyncMapEvent*)userData;
+    auto* event = (AsyncMapEvent*)userData;
     *asyncMap = event->map;
-    event->map = -1;  // the drain's now
+    event->map = -1;  // the drain destroys it now
     return event->subtype;
 }
 
-void MapEventCleanup(HTTP_REQ_CONTEXT* request)
+void Async_MapEventCleanup(HTTP_REQ_CONTEXT* request)
 {
-    AsyncMapEvent* event = (AsyncMapEvent*)request->userData;
+    auto* event = (AsyncMapEvent*)request->userData;
+    if (event == nullptr) return;
     if (event->buffer >= 0) Buffer_Delete(event->buffer);
-    if (event->map >= 0) DS_MapDestroy(event->map);  // dropped before its event
+    // A map dropped before its event (the list freed) is destroyed here.
+    if (event->map >= 0 && DS_GetMap(event->map) != nullptr) DS_MapDestroy(event->map);
     MEMORY_FREE(event);
+    request->userData = nullptr;
 }
 
 }  // namespace
 
 HTTP_REQ_CONTEXT* Async_PostMapBufferEvent(int32_t map, int buffer, int subtype)
 {
-    AsyncMapEvent* event = (AsyncMapEvent*)MEMORY_ALLOC(sizeof(AsyncMapEvent));
+    auto* event = (AsyncMapEvent*)MEMORY_ALLOC(sizeof(AsyncMapEvent));
     *event = {map, subtype, buffer};
-    HTTP_REQ_CONTEXT* request = NewRequest(nullptr, MapEventProcess, MapEventCleanup, event);
-    request->status = HTTP_STATUS_COMPLETE;
-    HTTP_REQ_CONTEXT** link = &g_head;
-    while (*link) link = &(*link)->next;
-    *link = request;
+    auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, Async_MapEventProcess, Async_MapEventCleanup, event, true);
+    request->status = ASYNC_STATUS_COMPLETE;
     return request;
 }
 

@@ -1,57 +1,100 @@
-// Stand-in until the HTTP module lands: the asynchronous request list with
-// LoadSave_HttpGet. Requests are never sent; tests complete them by hand
-// (HttpRequest_Complete) and the step's asynchronous phase walks the list.
-// Contexts and their data are the list's; the process function's map
-// becomes async_load while its event is performed. Game thread only.
+// The asynchronous request list: every operation whose result reaches the
+// scripts later (HTTP, buffer save and load groups, dialogs, and the
+// ready-made maps of audio, gamepads and extensions) is one HTTP_REQ_CONTEXT
+// on one list. The step's asynchronous phase (HandleHttpEvents) drains it:
+// each active request is polled, and a complete one is unlinked, its result
+// function builds the async_load map, the event of the returned subtype
+// fires, the map is destroyed, the clean-up function runs and the request is
+// deleted. The list owns its requests; a request leaves it only through the
+// drain (or AsyncRequest_FreeAll). Ids come from one counter that is never
+// reset. Game thread only.
 #pragma once
 
 #include <cstdint>
 
 struct HTTP_REQ_CONTEXT;
 
-// Completion: builds the result map (its handle into *asyncMap) and returns
-// the asynchronous event subtype to perform (59 or less: none).
-typedef int (*HttpProcessFunc)(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap);
-typedef void (*HttpCleanupFunc)(HTTP_REQ_CONTEXT* request);
-typedef int (*HttpPollFunc)(HTTP_REQ_CONTEXT* request);
-
-const int HTTP_STATUS_IN_PROGRESS = 3;
-const int HTTP_STATUS_COMPLETE = 7;
-
-struct HTTP_REQ_CONTEXT {
-    HTTP_REQ_CONTEXT* next;
-    uint8_t active;
-    int32_t status;  // HTTP_STATUS_*
-    HttpProcessFunc process;
-    HttpCleanupFunc cleanup;
-    HttpPollFunc poll;
-    void* userData;
-    char* url;
-    int32_t id;
-    int32_t expectedSize;
-    int32_t receivedSize;
-    int32_t httpStatus;  // 200 unless the reply set another
-    uint8_t* data;       // null and length 0 when nothing arrived
-    int32_t dataLength;
+enum AsyncRequestStatus {
+    ASYNC_STATUS_PENDING = 1,
+    ASYNC_STATUS_IN_PROGRESS = 3,
+    ASYNC_STATUS_COMPLETE = 7,
 };
 
-// A new in-progress request of url at the head of the list; its id.
-int LoadSave_HttpGet(const char* url, int unused, HttpProcessFunc process, HttpCleanupFunc cleanup,
-                     void* userData);
-HTTP_REQ_CONTEXT* HttpRequest_Head();
-HTTP_REQ_CONTEXT* HttpRequest_Find(int id);
-// The reply arrives: status, and a copy of the body (null or length 0:
-// nothing arrived). False for an unknown id.
-bool HttpRequest_Complete(int id, int httpStatus, const void* data, int length);
-// Takes a context off the list (not freed).
-void HttpRequest_Unlink(HTTP_REQ_CONTEXT* request);
-// A finished map queued (at the end of the list, so maps fire in the order
-// posted) to become async_load of one event of the subtype in the next
-// asynchronous phase; the list destroys the map after the event. The
-// buffer event also deletes the script buffer of that index afterwards.
+// Builds the async_load map (its handle into *asyncMap, which the drain set
+// to -1) and returns the asynchronous event subtype to fire (59 or less: none).
+typedef int (*AsyncProcessFn)(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap);
+// Runs after the result function and the event, just before the delete.
+typedef void (*AsyncCleanupFn)(HTTP_REQ_CONTEXT* request);
+// Called on every drain pass while the request is active; may set the status.
+typedef void (*AsyncPollFn)(HTTP_REQ_CONTEXT* request);
+
+// Data size of a plain HTTP request's first block.
+const int HTTP_REQUEST_DATA_SIZE = 131072;
+
+struct HTTP_REQ_CONTEXT {
+    // Links the new request into the list: appended at the tail when append
+    // is set and the list is not empty, else pushed at the head. A data size
+    // above 0 allocates a block of that size filled with 0xFF. The request
+    // takes the next id and an empty header map.
+    HTTP_REQ_CONTEXT(const char* url, int dataSize, AsyncProcessFn process, AsyncCleanupFn cleanup,
+                     void* userData, bool append);
+    // Frees data and url and destroys the header map.
+    virtual ~HTTP_REQ_CONTEXT();
+    HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
+    HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
+
+    // Adds each "Name: value" line of the text (lines split at runs of CR and
+    // LF) to the header map, first value kept; other lines are skipped. The
+    // text is cut in place. Null changes nothing.
+    static void ParseResponseHeaders(HTTP_REQ_CONTEXT* request, char* text);
+
+    HTTP_REQ_CONTEXT* next;
+    uint8_t active;        // the drain passes over a request whose byte is 0
+    int32_t status;        // AsyncRequestStatus
+    AsyncProcessFn process;
+    AsyncCleanupFn cleanup;
+    AsyncPollFn poll;      // set by a subclass
+    void* userData;        // the producer's: its result or clean-up function frees it
+    char* url;             // memory-manager copy, or null
+    int32_t id;
+    int32_t httpStatus;    // 200 until a completion says otherwise
+    int32_t headerMap;     // ds_map of the response headers
+    int32_t mark;          // 1 for dialogs; read by nothing here
+    uint8_t* data;         // the reply bytes
+    int32_t dataSize;      // allocated size of data
+    int32_t received;      // valid bytes in data
+    int32_t expectedSize;  // announced total, -1 unknown
+    // The map made for headerMap: it is destroyed with the request only while
+    // its slot still holds it (a script may have destroyed it and the slot
+    // been reused).
+    const void* headerMapRecord;
+};
+
+// The list's head (null when empty) and the id the next request takes.
+extern HTTP_REQ_CONTEXT* AsyncRequestList;
+extern int32_t AsyncRequest_NextId;
+
+// Takes a request off the list (the drain, before it processes one).
+void AsyncRequest_Unlink(HTTP_REQ_CONTEXT* request);
+// Deletes every request on the list, running their clean-up functions first
+// (tests, game end). The id counter keeps counting.
+void AsyncRequest_FreeAll();
+
+// A plain GET request pushed at the head of the list; its id. The sending
+// belongs to the platform's HTTP client, which reports back through
+// LoadSave_HttpComplete; the integer is ignored.
+int LoadSave_HttpGet(const char* url, int unused, AsyncProcessFn process, AsyncCleanupFn cleanup, void* userData);
+// A reply or failure for request id: every request with that id becomes
+// complete with the status, its headers parsed from the text (may be null),
+// its url replaced by finalUrl when given, and, when data is given, its data
+// replaced by a copy of length bytes and one zero byte (received and data
+// size length + 1). An id not on the list changes nothing.
+void LoadSave_HttpComplete(const void* data, int httpStatus, const char* headerText, int id, int length,
+                           const char* finalUrl);
+
+// A finished map queued at the tail of the list (so maps fire in the order
+// posted), complete at once: in the next asynchronous phase it becomes
+// async_load of one event of the subtype and is then destroyed. The buffer
+// form also deletes the script buffer of that index after the event.
 HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t map, int subtype);
 HTTP_REQ_CONTEXT* Async_PostMapBufferEvent(int32_t map, int buffer, int subtype);
-// Frees a context taken off the list.
-void HttpRequest_Delete(HTTP_REQ_CONTEXT* request);
-// Drops every request (their clean-up functions run).
-void HttpRequest_FreeAll();

@@ -183,7 +183,7 @@ static void AcceptClients(tnServer* server)
             continue;
         }
         tnSocket* client = Socket_New(fd, eSocketType_TCP);
-        client->answerBuffer = new IBuffer(kAnswerBufferSize, eBuffer_Grow, 1);
+        client->answerBuffer = new Buffer_Standard(kAnswerBufferSize, eBuffer_Grow, 1);
         server->clients[server->clientCount++] = client;
         if (server->debugMode && server->onConnect) server->onConnect();
     }

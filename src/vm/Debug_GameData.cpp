@@ -15,7 +15,7 @@
 #include "core/DS_Core.h"
 #include "core/Platform.h"
 #include "data/GameImage.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 #include "physics/CPhysicsObject.h"
 #include "room/Room.h"
 #include "vm/BuiltinVariable.h"

@@ -310,8 +310,6 @@ void HandleAsyncEvents(int subtype)
         });
 }
 
-// The request list of the networking layer is not built yet: only the
-// platform's queues are drained.
 // Destroys the result map of a request, if it made one.
 static void DropAsyncMap()
 {
@@ -322,7 +320,7 @@ static void DropAsyncMap()
 // A finished request: its result event, then its clean-up, then the context.
 static void FinishRequest(HTTP_REQ_CONTEXT* request)
 {
-    HttpRequest_Unlink(request);
+    AsyncRequest_Unlink(request);
     AsyncLoad = -1;
     if (request->process) {
         int subtype = request->process(request, request->userData, &AsyncLoad);
@@ -330,7 +328,7 @@ static void FinishRequest(HTTP_REQ_CONTEXT* request)
     }
     DropAsyncMap();
     if (request->cleanup) request->cleanup(request);
-    HttpRequest_Delete(request);
+    delete request;
 }
 
 // Progress of a request still running, as an HTTP event.
@@ -341,7 +339,7 @@ static void ReportProgress(HTTP_REQ_CONTEXT* request)
         {"status", 1, nullptr},
         {"url", 0, request->url},
         {"contentLength", (double)request->expectedSize, nullptr},
-        {"sizeDownloaded", (double)request->receivedSize, nullptr},
+        {"sizeDownloaded", (double)request->received, nullptr},
     };
     AsyncLoad = DS_MapCreateFromPairs((int)(sizeof pairs / sizeof pairs[0]), pairs);
     HandleAsyncEvents(62);
@@ -351,17 +349,17 @@ static void ReportProgress(HTTP_REQ_CONTEXT* request)
 void HandleHttpEvents()
 {
     if (DispatchHooks.processPlatformQueues != nullptr) DispatchHooks.processPlatformQueues();
-    HTTP_REQ_CONTEXT* request = HttpRequest_Head();
+    HTTP_REQ_CONTEXT* request = AsyncRequestList;
     while (request) {
         HTTP_REQ_CONTEXT* next = request->next;
         if (request->active) {
-            int status = request->poll ? request->poll(request) : request->status;
-            if (status == HTTP_STATUS_COMPLETE) {
+            if (request->poll) request->poll(request);
+            if (request->status == ASYNC_STATUS_COMPLETE) {
                 FinishRequest(request);
-                request = HttpRequest_Head();
+                request = AsyncRequestList;
                 continue;
             }
-            if (status == HTTP_STATUS_IN_PROGRESS && request->process) ReportProgress(request);
+            if (request->status == ASYNC_STATUS_IN_PROGRESS && request->process) ReportProgress(request);
         }
         request = next;
     }

@@ -11,7 +11,7 @@
 #include "core/RValue.h"
 #include "data/GameHeader.h"
 #include "data/GameImage.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 #include "io/RValue_Save.h"
 #include "room/Room.h"
 #include "vm/VariableAccess.h"
@@ -191,7 +191,7 @@ int Game_SaveBuffer(int index)
 
 void Game_Save(const char* name)
 {
-    auto* buffer = new IBuffer(SAVE_FILE_BUFFER_SIZE, eBuffer_Grow, 1);
+    auto* buffer = new Buffer_Standard(SAVE_FILE_BUFFER_SIZE, eBuffer_Grow, 1);
     Game_SaveToBuffer(buffer);
     if (!LoadSave_WriteFile(name, buffer->data, buffer->usedSize)) {
         dbg_csol->Output("WARNING: Game save failed, %s not written\n", name != nullptr ? name : "");

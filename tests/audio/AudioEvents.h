@@ -32,8 +32,8 @@ inline std::string Text(const RValue& value)
 inline std::vector<PostedEvent> TakeEvents()
 {
     std::vector<PostedEvent> events;
-    while (HTTP_REQ_CONTEXT* request = HttpRequest_Head()) {
-        HttpRequest_Unlink(request);
+    while (HTTP_REQ_CONTEXT* request = AsyncRequestList) {
+        AsyncRequest_Unlink(request);
         int32_t map = -1;
         PostedEvent event;
         event.subtype = request->process(request, request->userData, &map);
@@ -44,7 +44,7 @@ inline std::vector<PostedEvent> TakeEvents()
         }
         DS_MapDestroy(map);
         if (request->cleanup) request->cleanup(request);
-        HttpRequest_Delete(request);
+        delete request;
         events.push_back(event);
     }
     return events;

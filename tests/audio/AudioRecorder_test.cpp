@@ -2,7 +2,7 @@
 
 #include "AudioEvents.h"
 #include "AudioTestSupport.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 
 namespace {
 

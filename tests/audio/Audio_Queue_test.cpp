@@ -6,7 +6,7 @@
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
 #include "audio/CAudioVoice.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 
 namespace {
 
@@ -158,6 +158,47 @@ TEST_F(QueueTest, FreeingAQueueReturnsEveryBufferWithShutdown)
     EXPECT_EQ(Audio_GetSound(100001), nullptr);
     std::vector<float> out = Render(200);
     for (float sample : out) ASSERT_EQ(sample, 0.0f);
+}
+
+// A buffer sound holds its byte buffer: the use count rises with each sound
+// made from it and drops when the sound is freed (also when a queue returns it).
+TEST_F(QueueTest, BufferSoundsHoldTheirBufferUntilFreed)
+{
+    int buffer = Samples(Saw(1000));
+    int32_t first = Audio_CreateBufferSound(buffer, eBuffer_S16, audiotest::RATE, 0, 0, 0);
+    int32_t second = Audio_CreateBufferSound(buffer, eBuffer_S16, audiotest::RATE, 0, 0, 0);
+    EXPECT_EQ(Buffer_Get(buffer)->useCount, 2);
+    EXPECT_EQ(Audio_FreeBufferSound(first), 1);
+    EXPECT_EQ(Buffer_Get(buffer)->useCount, 1);
+    EXPECT_EQ(Audio_FreeBufferSound(second), 1);
+    EXPECT_EQ(Buffer_Get(buffer)->useCount, 0);
+    int32_t queue = Audio_CreatePlayQueue(eBuffer_S16, audiotest::RATE, 0);
+    Audio_QueueSound(queue, buffer, 0, 0);
+    EXPECT_EQ(Buffer_Get(buffer)->useCount, 1);
+    Audio_FreePlayQueue(queue);
+    EXPECT_EQ(Buffer_Get(buffer)->useCount, 0);
+    // A sound outliving its buffer (deleted by the table itself) frees cleanly.
+    int32_t orphan = Audio_CreateBufferSound(buffer, eBuffer_S16, audiotest::RATE, 0, 0, 0);
+    Buffer_Delete(buffer);
+    EXPECT_EQ(Audio_FreeBufferSound(orphan), 1);
+}
+
+// audio_channel_num rebuilds every voice: the queue takes a new voice for its
+// next buffer instead of the deleted one.
+TEST_F(QueueTest, AQueueFindsItsVoiceAgainAfterTheVoicesAreRebuilt)
+{
+    std::vector<int16_t> second(800, 2222);
+    int a = Samples(Saw(1000)), b = Samples(second);
+    int32_t queue = Audio_CreatePlayQueue(eBuffer_S16, audiotest::RATE, 0);
+    int32_t before = Audio_QueueSound(queue, a, 0, 0);
+    Audio_PlaySimpleSound(queue, 0, 1);
+    Render(100);
+    Audio_SetChannelCount(Audio_SourceCount + 8);
+    int32_t after = Audio_QueueSound(queue, b, 0, 0);
+    EXPECT_GT(after, before);
+    EXPECT_GT(Audio_PlaySimpleSound(queue, 0, 1), 0);
+    Expect(Render(800), second);
+    EXPECT_EQ(Audio_FreePlayQueue(queue), 1);
 }
 
 }  // namespace

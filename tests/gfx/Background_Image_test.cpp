@@ -47,7 +47,7 @@ protected:
 
     void TearDown() override
     {
-        HttpRequest_FreeAll();
+        AsyncRequest_FreeAll();
         Background_FreeAll();
         GraphicsTest_Reset();
     }
@@ -235,8 +235,8 @@ TEST_F(BackgroundImageTest, WebAddressesFillTheSlotWhenTheImageLoadedEventRuns)
     int index = Background_AddFromFile("https://example.invalid/a.png", false, false, true);
     ASSERT_EQ(index, 0);
     EXPECT_EQ(Background_Get(index)->width, 0);
-    ASSERT_NE(HttpRequest_Head(), nullptr);
-    EXPECT_STREQ(HttpRequest_Head()->url, "https://example.invalid/a.png");
+    ASSERT_NE(AsyncRequestList, nullptr);
+    EXPECT_STREQ(AsyncRequestList->url, "https://example.invalid/a.png");
     Outcome done = Finish(200, png);
     EXPECT_EQ(done.subtype, 60);
     EXPECT_EQ(done.keys, (std::vector<std::string>{"filename", "id", "http_status", "status"}));

@@ -23,10 +23,11 @@ struct Outcome {
 inline Outcome Finish(int httpStatus, const std::vector<uint8_t>& body)
 {
     Outcome outcome;
-    HTTP_REQ_CONTEXT* request = HttpRequest_Head();
+    HTTP_REQ_CONTEXT* request = AsyncRequestList;
     if (request == nullptr) return outcome;
-    HttpRequest_Complete(request->id, httpStatus, body.data(), (int)body.size());
-    HttpRequest_Unlink(request);
+    LoadSave_HttpComplete(body.empty() ? nullptr : body.data(), httpStatus, nullptr, request->id, (int)body.size(),
+                          nullptr);
+    AsyncRequest_Unlink(request);
     int32_t map = -1;
     outcome.subtype = request->process(request, request->userData, &map);
     if (CDS_Map* result = DS_GetMap(map)) {
@@ -46,7 +47,7 @@ inline Outcome Finish(int httpStatus, const std::vector<uint8_t>& body)
         DS_MapDestroy(map);
     }
     if (request->cleanup) request->cleanup(request);
-    HttpRequest_Delete(request);
+    delete request;
     return outcome;
 }
 

@@ -231,7 +231,7 @@ TEST_F(GPUStateTest, FogOffKeepsTheFogColourAndDistances)
 TEST_F(GPUStateTest, WriteRenderStatesReturnsTheValuesReallyWritten)
 {
     GR_SetRenderState(record, RS_ZFUNC, 6);
-    IBuffer grow(4, eBuffer_Grow, 1);
+    Buffer_Standard grow(4, eBuffer_Grow, 1);
     EXPECT_EQ(GR_WriteRenderStates(record, &grow), 35);
     ASSERT_EQ(grow.position, 140);
     int32_t values[35];
@@ -241,7 +241,7 @@ TEST_F(GPUStateTest, WriteRenderStatesReturnsTheValuesReallyWritten)
     EXPECT_EQ(values[RS_STENCILMASK - 1], -1);
     EXPECT_EQ(values[34], BF_INV_SRC_ALPHA);  // destblendalpha
 
-    IBuffer fixed(22, eBuffer_Fixed, 1);
+    Buffer_Standard fixed(22, eBuffer_Fixed, 1);
     EXPECT_EQ(GR_WriteRenderStates(record, &fixed), 5);
     EXPECT_EQ(fixed.position, 22);
 }

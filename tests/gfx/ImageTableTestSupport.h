@@ -85,7 +85,7 @@ protected:
 
     void TearDown() override
     {
-        HttpRequest_FreeAll();
+        AsyncRequest_FreeAll();
         Sprite_FreeAll();
         Background_FreeAll();
         GraphicsTest_Reset();

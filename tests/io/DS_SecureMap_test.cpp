@@ -8,7 +8,7 @@
 #include "core/ListMapTestSupport.h"
 #include "core/Platform.h"
 #include "core/TempRoots.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 #include "io/JSON.h"
 
 namespace {

@@ -14,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Encode(const RValue* value, int alignment = 1)
 {
-    IBuffer buffer(1, eBuffer_Grow, alignment);
+    Buffer_Standard buffer(1, eBuffer_Grow, alignment);
     EXPECT_TRUE(RValue_WriteToBuffer(value, &buffer));
     return Bytes(buffer.data, buffer.data + buffer.position);
 }
@@ -22,7 +22,7 @@ Bytes Encode(const RValue* value, int alignment = 1)
 // Reads one value from a fixed buffer holding exactly these bytes.
 bool Decode(const Bytes& bytes, RValue* value, int* end = nullptr)
 {
-    IBuffer buffer((int)bytes.size(), eBuffer_Fixed, 1);
+    Buffer_Standard buffer((int)bytes.size(), eBuffer_Fixed, 1);
     if (!bytes.empty()) memcpy(buffer.data, bytes.data(), bytes.size());
     bool read = RValue_ReadFromBuffer(value, &buffer);
     if (end != nullptr) *end = buffer.position;
@@ -62,7 +62,7 @@ TEST(RValueSave, AlignmentPadsEachField)
     EXPECT_EQ(Bytes(aligned.begin() + 8, aligned.begin() + 12), Le32(1));
     EXPECT_EQ(Bytes(aligned.begin() + 16, aligned.begin() + 20), Le32(1));
     EXPECT_EQ(aligned[39], 0x40);
-    IBuffer buffer(64, eBuffer_Fixed, 8);
+    Buffer_Standard buffer(64, eBuffer_Fixed, 8);
     ASSERT_TRUE(RValue_WriteToBuffer(&array, &buffer));
     buffer.Seek(0, 0);
     RValue back = Undefined();
@@ -184,7 +184,7 @@ TEST(RValueSave, SharedArrayLoadsAsTwoArrays)
     RValue a = ArrayOf({{4}});
     RValue b = Undefined();
     RValue_Copy(&b, &a);
-    IBuffer buffer(1, eBuffer_Grow, 1);
+    Buffer_Standard buffer(1, eBuffer_Grow, 1);
     ASSERT_TRUE(RValue_WriteToBuffer(&a, &buffer));
     ASSERT_TRUE(RValue_WriteToBuffer(&b, &buffer));
     buffer.Seek(0, 0);
@@ -217,7 +217,7 @@ TEST(RValueSave, ArrayInsideItselfIsWrittenEmptyThere)
 TEST(RValueSave, FullFixedBufferIsReported)
 {
     RValue text = Str("longer than the buffer");
-    IBuffer buffer(8, eBuffer_Fixed, 1);
+    Buffer_Standard buffer(8, eBuffer_Fixed, 1);
     EXPECT_FALSE(RValue_WriteToBuffer(&text, &buffer));
     RValue_Release(&text);
 }

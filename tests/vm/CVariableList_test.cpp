@@ -230,7 +230,7 @@ TEST_F(SavedListTest, LoadReplacesWhatTheListHeld)
     saved.SetById(name, ARRAY_NO_INDEX, &value);
     RValue_Release(&value);
 
-    IBuffer buffer(16, eBuffer_Grow, 1);
+    Buffer_Standard buffer(16, eBuffer_Grow, 1);
     saved.Save(&buffer);
 
     CVariableList loaded;
@@ -255,7 +255,7 @@ TEST_F(SavedListTest, NewerGameDataFindsInstanceVariablesBySlotName)
     CVariableList saved;
     RValue value = Real(8);
     saved.SetById(100001, ARRAY_NO_INDEX, &value);
-    IBuffer buffer(16, eBuffer_Grow, 1);
+    Buffer_Standard buffer(16, eBuffer_Grow, 1);
     saved.Save(&buffer);
     buffer.Seek(0, 0);
     CVariableList loaded;
@@ -267,7 +267,7 @@ TEST_F(SavedListTest, NewerGameDataFindsInstanceVariablesBySlotName)
 TEST_F(SavedListTest, UnknownNamesAreSkippedWithAWarning)
 {
     int hp = Code_Variable_FindOrAdd("hp");
-    IBuffer buffer(16, eBuffer_Grow, 1);
+    Buffer_Standard buffer(16, eBuffer_Grow, 1);
     WriteEntries(&buffer, 3, {{"gone", 1}, {"hp", 2}, {"lost", 3}});
     buffer.Seek(0, 0);
     CVariableList loaded;
@@ -295,7 +295,7 @@ TEST_F(SavedListTest, CountsAreBoundedByTheBytesThere)
         {0, {{"a", 1}}, 0},
     };
     for (const Case& c : cases) {
-        IBuffer buffer(16, eBuffer_Grow, 1);
+        Buffer_Standard buffer(16, eBuffer_Grow, 1);
         WriteEntries(&buffer, c.count, c.entries);
         buffer.size = buffer.position;
         buffer.Seek(0, 0);
@@ -305,7 +305,7 @@ TEST_F(SavedListTest, CountsAreBoundedByTheBytesThere)
     }
 
     // A value cut short ends the load with what was read before it.
-    IBuffer buffer(16, eBuffer_Grow, 1);
+    Buffer_Standard buffer(16, eBuffer_Grow, 1);
     WriteEntries(&buffer, 2, {{"a", 1}, {"b", 2}});
     buffer.size = buffer.position - 3;
     buffer.Seek(0, 0);

@@ -16,7 +16,7 @@
 #include "core/DS_Core.h"
 #include "core/ValueTestSupport.h"
 #include "data/GameImage.h"
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 #include "physics/CPhysicsObject.h"
 #include "room/Room.h"
 #include "vm/CCode.h"
@@ -28,7 +28,7 @@
 namespace {
 
 struct RecordTest : ::testing::Test {
-    IBuffer buffer{16, eBuffer_Grow, 1};
+    Buffer_Standard buffer{16, eBuffer_Grow, 1};
     AnswerReader Written()
     {
         AnswerReader in;

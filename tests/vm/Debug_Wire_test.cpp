@@ -79,7 +79,7 @@ TEST(DebugReader, CountsMustFitTheBytesLeftAndFailureSticks)
 
 TEST(DebugWire, FieldsAreLittleEndianAndCountsArePatchedInPlace)
 {
-    IBuffer buffer(4, eBuffer_Grow, 1);
+    Buffer_Standard buffer(4, eBuffer_Grow, 1);
     Debug_WriteU8(&buffer, 0x1FF);
     int at = Debug_WriteCountPlaceholder(&buffer);
     Debug_WriteS32(&buffer, -2);

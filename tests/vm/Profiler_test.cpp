@@ -43,7 +43,7 @@ struct WireReader {
 
 struct ProfilerTest : ::testing::Test {
     CProfiler profiler{};
-    IBuffer buffer{64, eBuffer_Grow, 1};
+    Buffer_Standard buffer{64, eBuffer_Grow, 1};
 
     void SetUp() override
     {

@@ -343,7 +343,7 @@ TEST_F(VariableAccessTest, GlobalVariablesRoundTrip)
     GlobalDeclaredFlags_Init();
     GlobalDeclaredFlags.flags[2] = 1;
 
-    IBuffer buffer(64, eBuffer_Grow, 1);
+    Buffer_Standard buffer(64, eBuffer_Grow, 1);
     GlobalVariables_Save(&buffer);
     EXPECT_EQ(buffer.position, 4 + 12 + 9 + 4 + 4 + 40000);
 
@@ -367,7 +367,7 @@ TEST_F(VariableAccessTest, LoadingAnotherLayoutReportsAndReadsTheCurrentCount)
     GlobalObject = &global;
     GlobalDeclaredFlags_Init();
     // Saved with 20 globals, followed by one more value and no flags.
-    IBuffer buffer(64, eBuffer_Grow, 1);
+    Buffer_Standard buffer(64, eBuffer_Grow, 1);
     IBuffer::WriteS32(&buffer, 20);
     for (int slot = 0; slot < 21; slot++) {
         RValue value = Real(slot);
@@ -402,7 +402,7 @@ TEST_F(VariableAccessTest, DeclaredFlagCountsAreBoundedByTheBuffer)
         {-4, {}, 0},
     };
     for (const Case& c : cases) {
-        IBuffer buffer(64, eBuffer_Grow, 1);
+        Buffer_Standard buffer(64, eBuffer_Grow, 1);
         IBuffer::WriteS32(&buffer, 0);
         IBuffer::WriteS32(&buffer, c.flagCount);
         for (int flag : c.flags) IBuffer::WriteS32(&buffer, flag);

@@ -9,7 +9,10 @@
 
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
+#include "core/DS_Native.h"
+#include "io/LoadSaveFOpen.h"
 #include "world/IO_Main.h"
+#include "world/Run_Globals.h"
 #include "world/WorldTestSupport.h"
 
 using gamebuild::FileObject;
@@ -367,6 +370,51 @@ TEST_F(DispatchTest, TheAsynchronousPhaseDrainsThePlatformQueues)
     DispatchHooks.processPlatformQueues = [] { drained++; };
     HandleHttpEvents();
     EXPECT_EQ(drained, 1);
+}
+
+// The request list's drain: complete requests fire newest first (HTTP pushes
+// at the head), posted maps in the order posted, a subtype of 59 fires
+// nothing; every map is destroyed and every request deleted.
+TEST_F(DispatchTest, TheDrainFiresCompleteRequestsInListOrder)
+{
+    LoadObjects({{{7, 62}, {7, 70}}});
+    Make(0, 100001);
+    static std::vector<std::string> order;
+    static std::vector<int> maps;
+    static std::vector<std::string> processed;
+    order.clear();
+    maps.clear();
+    processed.clear();
+    worldtest::Hook() = [](CInstance*) {
+        order.push_back(std::to_string(Current_Event_Subtype) + ":" + std::to_string(AsyncLoad));
+        maps.push_back(AsyncLoad);
+    };
+    auto http = [](HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
+        *map = DS_MapCreateFromPairs(0, nullptr);
+        maps.push_back(*map);
+        processed.push_back(request->url);
+        return request->url[7] == 'x' ? 59 : 62;
+    };
+    int a = LoadSave_HttpGet("http://a", 0, http, nullptr, nullptr);
+    int b = LoadSave_HttpGet("http://b", 0, http, nullptr, nullptr);
+    int x = LoadSave_HttpGet("http://x", 0, http, nullptr, nullptr);
+    int pending = LoadSave_HttpGet("http://p", 0, http, nullptr, nullptr);
+    int first = DS_MapCreateFromPairs(0, nullptr), second = DS_MapCreateFromPairs(0, nullptr);
+    Async_PostMapEvent(first, 70);
+    Async_PostMapEvent(second, 70);
+    for (int id : {a, b, x}) LoadSave_HttpComplete("", 200, nullptr, id, 0, nullptr);
+    HandleHttpEvents();
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[2], "70:" + std::to_string(first));
+    EXPECT_EQ(order[3], "70:" + std::to_string(second));
+    EXPECT_EQ(order[0].substr(0, 3), "62:");
+    EXPECT_EQ(processed, (std::vector<std::string>{"http://x", "http://b", "http://a"}));
+    for (int map : maps) EXPECT_EQ(DS_GetMap(map), nullptr);
+    ASSERT_NE(AsyncRequestList, nullptr);
+    EXPECT_EQ(AsyncRequestList->id, pending);
+    EXPECT_EQ(AsyncRequestList->next, nullptr);
+    EXPECT_EQ(AsyncLoad, -1);
+    AsyncRequest_FreeAll();
 }
 
 class TimelineDispatchTest : public DispatchTest {

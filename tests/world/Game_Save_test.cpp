@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "io/IBuffer.h"
+#include "io/Buffer_Manager.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
 #include "vm/VariableAccess.h"

@@ -429,7 +429,7 @@ TEST_F(InputTest, VirtualKeysSaveAndLoadRoundTrip)
     IO_VirtualKey* entry = IO_VirtualKeyAlloc();
     *entry = {3, entry->index, -5, 6, 7, 8, 12, 2, 100, 200, 37, 0};
     IO_VirtualKeys[90] = {1, 90, 1, 2, 3, 4, 2, 2, 0, 0, 0, 3};
-    IBuffer buffer(64, eBuffer_Grow, 1);
+    Buffer_Standard buffer(64, eBuffer_Grow, 1);
     IO_VirtualKeysSave(&buffer);
     EXPECT_EQ(buffer.usedSize, 8 + 128 * 44);
     IO_VirtualKeysClear();
@@ -457,7 +457,7 @@ TEST_F(InputTest, VirtualKeysLoadRejectsDamagedBlocksAndBoundsTheCount)
         {"negative count", 851, -7, 0, true},
     };
     for (const Case& c : cases) {
-        IBuffer buffer(64, eBuffer_Grow, 1);
+        Buffer_Standard buffer(64, eBuffer_Grow, 1);
         // Entries in the saved form: flags and index are s16, the rest s32.
         IBuffer::WriteS32(&buffer, c.mark);
         IBuffer::WriteS32(&buffer, c.count);

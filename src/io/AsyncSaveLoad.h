@@ -1,0 +1,25 @@
+// Asynchronous save and load of buffers in groups. buffer_save_async and
+// buffer_load_async collect entries on a pending list (saves or loads, never
+// both; newest first); outside an open group each call starts its own
+// request in the folder "default" at once, inside one buffer_async_group_end
+// starts the one request of the group. The request (on the asynchronous
+// request list) does the whole group in its first poll, in the next step's
+// asynchronous phase, and fires event 72 with {"id", "status", "error"}.
+// Saves copy the bytes at the time of the call. A load whose target buffer
+// was deleted before the poll writes nothing and makes "status" 0. Group and
+// file names stay inside the save area or the bundle (core/LoadSave.h).
+// Game thread only.
+#pragma once
+
+struct RValue;
+struct CInstance;
+
+void F_BUFFER_Save_Async(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BUFFER_Load_Async(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BUFFER_Async_Group_Begin(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BUFFER_Async_Group_End(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BUFFER_Async_Group_Option(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Drops the pending lists, the open group and the options (tests, game end).
+// Requests already started stay on the request list.
+void AsyncSaveLoad_Reset();

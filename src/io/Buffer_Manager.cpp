@@ -1,0 +1,90 @@
+// The script buffer table: see the header.
+#include "io/Buffer_Manager.h"
+
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/MemoryManager.h"
+
+static IBuffer** g_buffers;
+static int g_capacity;
+
+IBuffer* Buffer_Get(int index)
+{
+    return index >= 0 && index < g_capacity ? g_buffers[index] : nullptr;
+}
+
+int Buffer_TableCapacity() { return g_capacity; }
+
+// The first empty slot; the table grows (32 slots, then doubling) when it has none.
+static int FreeSlot()
+{
+    for (int index = 0; index < g_capacity; index++) {
+        if (g_buffers[index] == nullptr) return index;
+    }
+    int grown = g_capacity == 0 ? 32 : g_capacity * 2;
+    g_buffers = (IBuffer**)MEMORY_REALLOC(g_buffers, sizeof(IBuffer*) * (size_t)grown);
+    memset(g_buffers + g_capacity, 0, sizeof(IBuffer*) * (size_t)(grown - g_capacity));
+    int first = g_capacity;
+    g_capacity = grown;
+    return first;
+}
+
+int Buffer_Add(IBuffer* buffer)
+{
+    int index = FreeSlot();
+    g_buffers[index] = buffer;
+    return index;
+}
+
+int Buffer_Create(int size, int type, int alignmentRequest)
+{
+    int index = FreeSlot();
+    switch (type) {
+    case eBuffer_Fixed:
+    case eBuffer_Grow:
+    case eBuffer_Wrap:
+    case eBuffer_VBuffer:
+        g_buffers[index] = new Buffer_Standard(size, type, alignmentRequest);
+        break;
+    case eBuffer_Fast:
+        g_buffers[index] = new Buffer_Fast(size, alignmentRequest);
+        break;
+    default:
+        VM_Error("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+                 "buffer_vbuffer");
+        break;
+    }
+    return index;
+}
+
+int Buffer_CreateWrapper(void* memory, int size, bool owns)
+{
+    return Buffer_Add(new Buffer_Standard(memory, size, eBuffer_Fixed, 1, owns));
+}
+
+void Buffer_Delete(int index)
+{
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) return;
+    g_buffers[index] = nullptr;
+    delete buffer;
+}
+
+void Buffer_Reset()
+{
+    for (int i = 0; i < g_capacity; i++) delete g_buffers[i];
+    MEMORY_FREE(g_buffers);
+    g_buffers = nullptr;
+    g_capacity = 0;
+}
+
+int Buffer_WriteValue(int index, int dataType, RValue* value)
+{
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) {
+        Error_Report("Illegal Buffer Index", 0);
+        return -1;
+    }
+    return buffer->Write(dataType, value);
+}

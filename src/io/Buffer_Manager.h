@@ -1,0 +1,32 @@
+// The script buffer table: indices are slots of one growable array of
+// IBuffer pointers (32 slots at first, then doubling; never shrunk or
+// compacted); a new buffer takes the first empty slot, so a deleted buffer's
+// index is reused. The table owns its buffers. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "io/IBuffer.h"
+
+// The buffer in the slot, or null (index outside the table, empty slot).
+IBuffer* Buffer_Get(int index);
+// A new Buffer_Standard (types 0, 1, 2, 4) or Buffer_Fast (3) in the first
+// empty slot; its index. Another type is the game-ending error naming the
+// buffer types, and the slot it would have used (left empty) is returned.
+// Size and alignment are not checked here.
+int Buffer_Create(int size, int type, int alignmentRequest);
+// A fixed wrapper of alignment 1 over the caller's memory (freed with the
+// buffer only when owns is set); its index.
+int Buffer_CreateWrapper(void* memory, int size, bool owns);
+// Puts a buffer made elsewhere into the first empty slot; the table owns it
+// from then on. Its index.
+int Buffer_Add(IBuffer* buffer);
+// Destroys the buffer in the slot (whatever its use count) and empties it.
+void Buffer_Delete(int index);
+// IBuffer::Write's result; -1 with "Illegal Buffer Index" (not fatal) for an
+// index that names no buffer.
+int Buffer_WriteValue(int index, int dataType, RValue* value);
+// Deletes every buffer and frees the table (tests, game restart).
+void Buffer_Reset();
+// Slots in the table (0 before the first buffer).
+int Buffer_TableCapacity();
