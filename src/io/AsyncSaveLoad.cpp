@@ -184,7 +184,7 @@ void ReplaceText(char** target, const char* text)
 
 }  // namespace
 
-void F_BUFFER_Save_Async(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BUFFER_Save_Async)
 {
     RValue_SetReal(result, -1);
     IBuffer* buffer = Buffer_Get(TNGetInt32(args, 0));
@@ -209,7 +209,7 @@ void F_BUFFER_Save_Async(RValue* result, CInstance*, CInstance*, int, RValue* ar
     if (g_groupName == nullptr) RValue_SetReal(result, AsyncSaveLoad_Start(true, g_pendingSaves, "default", false));
 }
 
-void F_BUFFER_Load_Async(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BUFFER_Load_Async)
 {
     RValue_SetReal(result, -1);
     int index = TNGetInt32(args, 0);
@@ -230,7 +230,7 @@ void F_BUFFER_Load_Async(RValue* result, CInstance*, CInstance*, int, RValue* ar
     if (g_groupName == nullptr) RValue_SetReal(result, AsyncSaveLoad_Start(false, g_pendingLoads, "default", false));
 }
 
-void F_BUFFER_Async_Group_Begin(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BUFFER_Async_Group_Begin)
 {
     RValue_SetReal(result, 0);
     if (g_groupName != nullptr) {
@@ -246,7 +246,7 @@ void F_BUFFER_Async_Group_Begin(RValue* result, CInstance*, CInstance*, int, RVa
     g_groupName = VM_StrDup(name);
 }
 
-void F_BUFFER_Async_Group_End(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_BUFFER_Async_Group_End)
 {
     RValue_SetReal(result, -1);
     if (g_groupName == nullptr) {
@@ -264,7 +264,7 @@ void F_BUFFER_Async_Group_End(RValue* result, CInstance*, CInstance*, int, RValu
     g_groupName = nullptr;
 }
 
-void F_BUFFER_Async_Group_Option(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BUFFER_Async_Group_Option)
 {
     RValue_SetReal(result, 0);
     const char* option = TNGetString(args, 0);

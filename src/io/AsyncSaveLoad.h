@@ -11,14 +11,13 @@
 // Game thread only.
 #pragma once
 
-struct RValue;
-struct CInstance;
+#include "core/Builtin.h"
 
-void F_BUFFER_Save_Async(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_BUFFER_Load_Async(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_BUFFER_Async_Group_Begin(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_BUFFER_Async_Group_End(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_BUFFER_Async_Group_Option(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN(F_BUFFER_Save_Async);
+BUILTIN(F_BUFFER_Load_Async);
+BUILTIN(F_BUFFER_Async_Group_Begin);
+BUILTIN(F_BUFFER_Async_Group_End);
+BUILTIN(F_BUFFER_Async_Group_Option);
 
 // Drops the pending lists, the open group and the options (tests, game end).
 // Requests already started stay on the request list.

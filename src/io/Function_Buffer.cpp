@@ -21,7 +21,7 @@ static IBuffer* CheckedBuffer(RValue* args, int index)
 // A size argument read in 64 bits, so that a huge real is not wrapped into range.
 static bool SizeInRange(int64_t size) { return size >= 1 && size <= BUFFER_MAX_SIZE; }
 
-static void F_BUFFER_Create(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Create)
 {
     RValue_SetReal(result, -1);
     int64_t size = TNGetInt64(args, 0);
@@ -38,7 +38,7 @@ static void F_BUFFER_Create(RValue* result, CInstance*, CInstance*, int, RValue*
     RValue_SetReal(result, Buffer_Create((int)size, type, alignment));
 }
 
-static void F_BUFFER_Delete(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Delete)
 {
     RValue_SetReal(result, 0);
     int index = TNGetInt32(args, 0);
@@ -51,7 +51,7 @@ static void F_BUFFER_Delete(RValue* result, CInstance*, CInstance*, int, RValue*
     Buffer_Delete(index);
 }
 
-static void F_BUFFER_Write(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Write)
 {
     RValue_SetReal(result, -1);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -60,7 +60,7 @@ static void F_BUFFER_Write(RValue* result, CInstance*, CInstance*, int, RValue* 
     RValue_SetReal(result, buffer->Write(type, &args[2]));
 }
 
-static void F_BUFFER_Read(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Read)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -72,7 +72,7 @@ static void F_BUFFER_Read(RValue* result, CInstance*, CInstance*, int, RValue* a
     }
 }
 
-static void F_BUFFER_Poke(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Poke)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -82,7 +82,7 @@ static void F_BUFFER_Poke(RValue* result, CInstance*, CInstance*, int, RValue* a
     buffer->Poke(offset, type, &args[3]);
 }
 
-static void F_BUFFER_Peek(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Peek)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -91,7 +91,7 @@ static void F_BUFFER_Peek(RValue* result, CInstance*, CInstance*, int, RValue* a
     buffer->Peek(offset, TNGetInt32(args, 2), result);
 }
 
-static void F_BUFFER_Seek(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Seek)
 {
     RValue_SetReal(result, -1);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -100,7 +100,7 @@ static void F_BUFFER_Seek(RValue* result, CInstance*, CInstance*, int, RValue* a
     RValue_SetReal(result, buffer->Seek(base, TNGetInt32(args, 2)));
 }
 
-static void F_BUFFER_Save(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Save)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -108,7 +108,7 @@ static void F_BUFFER_Save(RValue* result, CInstance*, CInstance*, int, RValue* a
     RValue_SetReal(result, buffer->Save(TNGetString(args, 1), 0, -1));
 }
 
-static void F_BUFFER_Save_Ext(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Save_Ext)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -130,14 +130,14 @@ static void AdoptLoaded(RValue* result, IBuffer* buffer, bool loaded)
     RValue_SetReal(result, Buffer_Add(buffer));
 }
 
-static void F_BUFFER_Load(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Load)
 {
     RValue_SetReal(result, -1);
     auto* buffer = new Buffer_Standard();
     AdoptLoaded(result, buffer, buffer->Load(TNGetString(args, 0), 0, -1, 0) != 0);
 }
 
-static void F_BUFFER_Load_Ext(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Load_Ext)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -146,7 +146,7 @@ static void F_BUFFER_Load_Ext(RValue* result, CInstance*, CInstance*, int, RValu
     RValue_SetReal(result, buffer->Load(name, 0, -1, TNGetInt32(args, 2)));
 }
 
-static void F_BUFFER_Load_Partial(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Load_Partial)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -156,7 +156,7 @@ static void F_BUFFER_Load_Partial(RValue* result, CInstance*, CInstance*, int, R
     RValue_SetReal(result, buffer->Load(name, sourceOffset, sourceSize, TNGetInt32(args, 4)));
 }
 
-static void F_BUFFER_Copy(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Copy)
 {
     RValue_SetReal(result, 0);
     int sourceIndex = TNGetInt32(args, 0), destinationIndex = TNGetInt32(args, 3);
@@ -174,7 +174,7 @@ static void F_BUFFER_Copy(RValue* result, CInstance*, CInstance*, int, RValue* a
     source->Copy(sourceOffset, size, destination, TNGetInt32(args, 4));
 }
 
-static void F_BUFFER_Exists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Exists)
 {
     bool exists = Buffer_Get(TNGetInt32(args, 0)) != nullptr;
     RValue_Release(result);
@@ -183,7 +183,7 @@ static void F_BUFFER_Exists(RValue* result, CInstance*, CInstance*, int, RValue*
     result->val = exists ? 1.0 : 0.0;
 }
 
-static void F_BUFFER_Fill(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Fill)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -192,19 +192,19 @@ static void F_BUFFER_Fill(RValue* result, CInstance*, CInstance*, int, RValue* a
     buffer->Fill(offset, TNGetInt32(args, 4), type, &args[3], -1, true);
 }
 
-static void F_BUFFER_Get_Size(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Get_Size)
 {
     RValue_SetReal(result, -1);
     if (IBuffer* buffer = CheckedBuffer(args, 0)) RValue_SetReal(result, buffer->size);
 }
 
-static void F_BUFFER_Tell(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Tell)
 {
     RValue_SetReal(result, -1);
     if (IBuffer* buffer = CheckedBuffer(args, 0)) RValue_SetReal(result, buffer->position);
 }
 
-static void F_BUFFER_Resize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Resize)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -217,7 +217,7 @@ static void F_BUFFER_Resize(RValue* result, CInstance*, CInstance*, int, RValue*
     buffer->Resize(size);
 }
 
-static void F_BUFFER_MD5(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_MD5)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -226,7 +226,7 @@ static void F_BUFFER_MD5(RValue* result, CInstance*, CInstance*, int, RValue* ar
     buffer->MD5(result, offset, TNGetInt32(args, 2));
 }
 
-static void F_BUFFER_SHA1(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_SHA1)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -235,7 +235,7 @@ static void F_BUFFER_SHA1(RValue* result, CInstance*, CInstance*, int, RValue* a
     buffer->SHA1(result, offset, TNGetInt32(args, 2));
 }
 
-static void F_BUFFER_Base64_Encode(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Base64_Encode)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -244,14 +244,14 @@ static void F_BUFFER_Base64_Encode(RValue* result, CInstance*, CInstance*, int, 
     buffer->Base64Encode(result, offset, TNGetInt32(args, 2));
 }
 
-static void F_BUFFER_Base64_Decode(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Base64_Decode)
 {
     RValue_SetReal(result, -1);
     auto* buffer = new Buffer_Standard();
     AdoptLoaded(result, buffer, buffer->Base64Decode(TNGetString(args, 0), 0, -1) != 0);
 }
 
-static void F_BUFFER_Base64_Decode_Ext(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Base64_Decode_Ext)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = CheckedBuffer(args, 0);
@@ -260,12 +260,12 @@ static void F_BUFFER_Base64_Decode_Ext(RValue* result, CInstance*, CInstance*, i
     RValue_SetReal(result, buffer->Base64Decode(text, TNGetInt32(args, 2), -1));
 }
 
-static void F_BUFFER_Sizeof(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Sizeof)
 {
     RValue_SetReal(result, Buffer_SizeOfType(TNGetInt32(args, 0)));
 }
 
-static void F_BUFFER_Get_Address(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Get_Address)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = Buffer_Get(TNGetInt32(args, 0));
@@ -298,7 +298,7 @@ static IBuffer* SurfaceCopyBuffer(RValue* args, const char* name)
     return buffer;
 }
 
-static void F_BUFFER_Get_Surface(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Get_Surface)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = SurfaceCopyBuffer(args, "buffer_get_surface");
@@ -307,7 +307,7 @@ static void F_BUFFER_Get_Surface(RValue* result, CInstance*, CInstance*, int, RV
     buffer->GetSurface(surface, mode, offset, TNGetInt32(args, 4));
 }
 
-static void F_BUFFER_Set_Surface(RValue* result, CInstance*, CInstance*, int, RValue* args)
+static BUILTIN(F_BUFFER_Set_Surface)
 {
     RValue_SetReal(result, 0);
     IBuffer* buffer = SurfaceCopyBuffer(args, "buffer_set_surface");
@@ -317,7 +317,7 @@ static void F_BUFFER_Set_Surface(RValue* result, CInstance*, CInstance*, int, RV
 }
 
 // Stand-in until the vertex buffers install their bodies (BufferVertexBuiltins).
-static void F_BUFFER_VertexCopyMissing(RValue* result, CInstance*, CInstance*, int, RValue*)
+static BUILTIN(F_BUFFER_VertexCopyMissing)
 {
     RValue_SetReal(result, -1);
 }
