@@ -250,22 +250,25 @@ static bool ConvertBytes(int dataType, const uint8_t* bytes, RValue* out)
 
 // ---- Position, alignment and the wrap phase ----
 
-// Runs a wrap buffer's position back into [0, size), advancing the phase by
-// each lap; size >= 1.
-static void WrapPosition(IBuffer* buffer)
+// A wrap buffer's position from 0 up, run back into [0, size), the phase
+// advancing by each lap; size >= 1.
+static int RunRound(IBuffer* buffer, int64_t position)
 {
-    if (buffer->position < buffer->size) return;
-    int64_t laps = buffer->position / buffer->size;
-    buffer->wrapPhase = (int)Modulo(buffer->wrapPhase + laps * buffer->size, buffer->alignment);
-    buffer->position = (int)(buffer->position - laps * buffer->size);
+    if (position < buffer->size) return (int)position;
+    int64_t laps = position / buffer->size;
+    buffer->wrapPhase = (int)Modulo(buffer->wrapPhase + Modulo(laps, buffer->alignment) * buffer->size,
+                                    buffer->alignment);
+    return (int)(position - laps * buffer->size);
 }
 
 static void AlignPosition(IBuffer* buffer)
 {
     int64_t mask = buffer->alignment - 1;
     int64_t aligned = ((buffer->position + (int64_t)buffer->wrapPhase + mask) & ~mask) - buffer->wrapPhase;
-    buffer->position = ClampToInt(aligned);
-    if (buffer->type == eBuffer_Wrap && buffer->size > 0) WrapPosition(buffer);
+    if (buffer->type == eBuffer_Wrap && buffer->size > 0)
+        buffer->position = RunRound(buffer, aligned);
+    else
+        buffer->position = ClampToInt(aligned);
 }
 
 static void GrowUsed(IBuffer* buffer, int64_t end)
@@ -282,10 +285,7 @@ static void WrapWrite(IBuffer* buffer, const uint8_t* bytes, int64_t length)
     if (length > size) {
         int64_t skipped = length - size;
         bytes += skipped;
-        int64_t moved = buffer->position + skipped;
-        buffer->wrapPhase = (int)Modulo(buffer->wrapPhase + Modulo(moved / size, buffer->alignment) * size,
-                                        buffer->alignment);
-        buffer->position = (int)(moved % size);
+        buffer->position = RunRound(buffer, buffer->position + skipped);
         length = size;
     }
     for (int64_t i = 0; i < length; i++) {
@@ -395,8 +395,7 @@ int IBuffer::Seek(int base, int offset)
                 int64_t step = alignment - size % alignment;
                 wrapPhase = (int)Modulo(wrapPhase + Modulo(laps, alignment) * step, alignment);
             }
-            position = (int)moved;
-            WrapPosition(this);
+            position = RunRound(this, moved);
         } else {
             position = ClampToInt(moved > 0 ? moved : 0);
         }

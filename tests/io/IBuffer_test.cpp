@@ -258,6 +258,7 @@ TEST(IBufferTest, SeekFromEachBase)
         {eBuffer_Fixed, 5, eBuffer_SeekEnd, -4, 10},      {eBuffer_Fixed, 5, eBuffer_SeekStart, -4, 0},
         {eBuffer_Fixed, 5, 7, 3, 5},
         {eBuffer_Wrap, 0, eBuffer_SeekRelative, INT32_MIN, 2},
+        {eBuffer_Wrap, 5, eBuffer_SeekRelative, INT32_MAX, 2},
         {eBuffer_Fixed, INT32_MAX, eBuffer_SeekRelative, INT32_MAX, INT32_MAX},
     };
     for (const auto& c : cases) {
