@@ -184,7 +184,9 @@ static void ResolveSaveName(char* out, const char* name, bool writing)
     std::string full;
     const char* working = WorkingDirectory();
     if (!text.empty() && text[0] == '/') {
-        if (working && BeginsWith(text, working)) full = g_saveDirectory + text.substr(strlen(working));
+        // A name already in the save area stays there, also when the save area lies in the game's folder.
+        if (PathUnder(text, g_saveDirectory, false)) full = text;
+        else if (working && BeginsWith(text, working)) full = g_saveDirectory + text.substr(strlen(working));
         else full = text;
     } else {
         full = g_saveDirectory + text;
