@@ -106,6 +106,7 @@ struct AudioGame {
         file.rooms = {room};
         file.header.roomOrder = {0};
         file.header.lastInstanceId = 100001;
+        file.header.gameSpeed = (float)speed;  // the frames are paced by the game speed
         if (newAudio) file.options.flags |= 1u << 2;
         return file.Build();
     }

@@ -10,6 +10,7 @@
 
 #include "core/Console.h"
 #include "gfx/Function_Vertex.h"
+#include "io/Function_Buffer.h"
 #include "vm/Code_Function.h"
 
 namespace {
@@ -40,11 +41,14 @@ std::vector<std::string> NamesOf(int first, int end)
     return names;
 }
 
-// The vertex family is the last one of the "Buffers.." label: everything
-// the label registers after the byte buffers, before "Networking..".
-TEST(InitLCLFunctions, TheVertexFamilyClosesTheBuffersLabel)
+// The "Buffers.." label registers the byte buffer family, then the vertex
+// family, and nothing else before "Networking..".
+TEST(InitLCLFunctions, TheBuffersLabelHoldsTheBufferThenTheVertexFamily)
 {
     int first = g_BuiltinFunctionCount;
+    InitBufferFunctions();
+    std::vector<std::string> buffer = NamesOf(first, g_BuiltinFunctionCount);
+    g_BuiltinFunctionCount = first;
     InitVertexFunctions();
     std::vector<std::string> vertex = NamesOf(first, g_BuiltinFunctionCount);
     g_BuiltinFunctionCount = first;
@@ -54,7 +58,8 @@ TEST(InitLCLFunctions, TheVertexFamilyClosesTheBuffersLabel)
     ASSERT_EQ(console.at.count("Buffers.."), 1u);
     ASSERT_EQ(console.at.count("Networking.."), 1u);
     int buffers = console.at["Buffers.."], networking = console.at["Networking.."];
-    ASSERT_EQ(networking - buffers, (int)vertex.size());
+    ASSERT_EQ(networking - buffers, (int)(buffer.size() + vertex.size()));
+    EXPECT_EQ(NamesOf(buffers, buffers + (int)buffer.size()), buffer);
     EXPECT_EQ(NamesOf(networking - (int)vertex.size(), networking), vertex);
     g_BuiltinFunctionCount = first;
 }
