@@ -5,6 +5,7 @@
 // its data, which must outlive it.
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
@@ -524,15 +525,20 @@ spAnimation* spSkeletonData_findAnimation(const spSkeletonData* self, const char
 
 // ---- posed skeletons
 
-static int IndexOfBoneData(const spSkeletonData* data, const spBoneData* bone)
+// Bone data to index through a map made once per skeleton: a skeleton can
+// hold many bones, and every bone and slot looks its bone up.
+using BoneIndices = std::unordered_map<const spBoneData*, int>;
+
+static int IndexOfBoneData(const BoneIndices& indices, const spBoneData* bone)
 {
-    for (int i = 0; i < data->bonesCount; i++)
-        if (data->bones[i] == bone) return i;
-    return -1;
+    auto found = indices.find(bone);
+    return found == indices.end() ? -1 : found->second;
 }
 
 spSkeleton* spSkeleton_create(spSkeletonData* data)
 {
+    BoneIndices indices;
+    for (int i = data->bonesCount - 1; i >= 0; i--) indices[data->bones[i]] = i;  // the first index wins
     spSkeleton* self = (spSkeleton*)MEMORY_ALLOC(sizeof(spSkeleton));
     self->data = data;
     self->bonesCount = data->bonesCount;
@@ -542,7 +548,7 @@ spSkeleton* spSkeleton_create(spSkeletonData* data)
         bone->data = data->bones[i];
         bone->skeleton = self;
         // Parents come before their children.
-        int parent = IndexOfBoneData(data, bone->data->parent);
+        int parent = IndexOfBoneData(indices, bone->data->parent);
         bone->parent = parent >= 0 && parent < i ? self->bones[parent] : nullptr;
         spBone_setToSetupPose(bone);
         self->bones[i] = bone;
@@ -555,7 +561,7 @@ spSkeleton* spSkeleton_create(spSkeletonData* data)
     for (int i = 0; i < data->slotsCount; i++) {
         spSlot* slot = (spSlot*)MEMORY_ALLOC(sizeof(spSlot));
         slot->data = data->slots[i];
-        int bone = IndexOfBoneData(data, slot->data->boneData);
+        int bone = IndexOfBoneData(indices, slot->data->boneData);
         slot->bone = self->bones[bone < 0 ? 0 : bone];
         self->slots[i] = slot;
         self->drawOrder[i] = slot;

@@ -49,6 +49,18 @@ void Background_SetFromImage(CBackground* record, IBitmap* image, bool transpare
     Background_CreateTexture(record);
 }
 
+// Whether a background made at run time can be width x height: each side
+// 1 to the largest texture; a console line names one that cannot, which is
+// left empty.
+static bool MadeSizeFits(int width, int height)
+{
+    if (width < 1 || height < 1) {
+        dbg_csol->Output("Background of %d x %d refused\n", width, height);
+        return false;
+    }
+    return Image_FitsTexture((uint64_t)width, (uint64_t)height);
+}
+
 // Fills from a bitmap made by the caller (sizes as given).
 static void FillFromBitmap(CBackground* record, int width, int height, CBitmap32* bitmap, bool preload)
 {
@@ -62,12 +74,14 @@ static void FillFromBitmap(CBackground* record, int width, int height, CBitmap32
 
 void Background_CreateColour(CBackground* record, int width, int height, uint32_t colour, bool preload)
 {
+    if (!MadeSizeFits(width, height)) return Background_Reset(record);
     FillFromBitmap(record, width, height, new CBitmap32(width, height, colour), preload);
 }
 
 void Background_CreateGradient(CBackground* record, int width, int height, uint32_t colour1, uint32_t colour2,
                                int kind, bool preload)
 {
+    if (!MadeSizeFits(width, height)) return Background_Reset(record);
     FillFromBitmap(record, width, height, new CBitmap32(width, height, colour1, colour2, kind), preload);
 }
 

@@ -65,7 +65,6 @@ TEST_F(BackgroundFunctionsTest, CreatorsAlwaysAddExactlyOneBackground)
     EXPECT_EQ(BuiltinReal(FunctionOf("background_get_preload", 1), {Real(0)}), 1);
     EXPECT_EQ(BuiltinReal(FunctionOf("background_create_color", 4), {Real(2), Real(2), Real(0), Real(0)}), 2);
     EXPECT_EQ(BuiltinReal(FunctionOf("background_get_preload", 1), {Real(2)}), 0);
-
     // A grab without pixels (all off the screen) still gives a new, empty
     // background.
     EXPECT_EQ(BuiltinReal(FunctionOf("background_create_from_screen", 6),
@@ -82,6 +81,14 @@ TEST_F(BackgroundFunctionsTest, CreatorsAlwaysAddExactlyOneBackground)
                           {Real(77), Real(0), Real(0), Real(1), Real(1), Real(0), Real(0)}),
               5);
     EXPECT_EQ(Background_GetCount(), 6);
+    // Sizes no texture can hold, or none at all, give a new empty background.
+    for (double size : {1e9, -2147483648.0, 0.0}) {
+        int made = (int)BuiltinReal(FunctionOf("background_create_gradient", 5),
+                                    {Real(size), Real(size), Real(0), Real(0xFFFFFF), Real(GRADIENT_VERTICAL)});
+        EXPECT_EQ(BuiltinReal(FunctionOf("background_get_width", 1), {Real(made)}), 0) << size;
+        made = (int)BuiltinReal(FunctionOf("background_create_colour", 3), {Real(size), Real(1), Real(0xFF)});
+        EXPECT_EQ(BuiltinReal(FunctionOf("background_get_width", 1), {Real(made)}), 0) << size;
+    }
 }
 
 TEST_F(BackgroundFunctionsTest, MissingBackgroundsGiveTheirResultsAndErrors)
