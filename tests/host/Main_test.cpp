@@ -112,7 +112,7 @@ protected:
                                   "xwininfo -root -tree | grep '(\"' | sed 's/^ */window: /'; "
                                   "cp fb/Xvfb_screen0 shots/$n 2>/dev/null; n=$((n+1)); sleep 0.2; done; wait $runner";
         return Run(arguments, "",
-                   {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -fbdir " + Path("fb"), "sh", "-c", watch, "sh"});
+                   {"xvfb-run", "-a", "-s", "-noreset -screen 0 1024x768x24 -fbdir " + Path("fb"), "sh", "-c", watch, "sh"});
     }
 
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) const
@@ -553,7 +553,7 @@ TEST_F(MainTest, WithoutADriverTheRunEndsWithOneLine)
     if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
     Write("game.ios", RoomGame().Build());
     RunResult run = Run({"game.ios"}, "",
-                        {"env", "LIBGL_DRIVERS_PATH=" + Path("no-drivers"), "xvfb-run", "-a", "-s", "-screen 0 640x480x24"});
+                        {"env", "LIBGL_DRIVERS_PATH=" + Path("no-drivers"), "xvfb-run", "-a", "-s", "-noreset -screen 0 640x480x24"});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(run.LastLine().rfind("No OpenGL ES driver: no window (", 0), 0u) << run.output;
     EXPECT_EQ(run.CountWith("No OpenGL ES driver"), 1);
