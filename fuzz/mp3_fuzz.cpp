@@ -1,20 +1,20 @@
-// MP3 music decoding (libmpg123) into an OpenAL buffer on the loopback
-// device: any bytes must give a buffer or a refusal with its reason.
+// MP3 music decoding (libmpg123): any bytes must give whole 16-bit frames of
+// one or two channels at a positive rate, or a refusal with its reason.
 #include <cstdlib>
+#include <vector>
 
-#include <AL/al.h>
-
-#include "audio/AudioDevice.h"
-#include "audio/Mp3Decode.h"
 #include "fuzz/FuzzTarget.h"
+#include "sound/Mp3Decode.h"
 
 LC_FUZZ_TARGET(mp3)
 {
-    static bool opened = AudioDevice_OpenLoopback(22050, 1);
-    (void)opened;
+    std::vector<uint8_t> pcm;
+    int rate = 0, channels = 0;
     char error[160] = "";
-    uint32_t buffer = Mp3_DecodeToBuffer(data, size, error, sizeof error);
-    if (buffer == 0 && error[0] == '\0') abort();
-    if (buffer != 0) alDeleteBuffers(1, &buffer);
+    if (!Mp3_Decode(data, size, &pcm, &rate, &channels, error, sizeof error)) {
+        if (error[0] == '\0') abort();
+        return 0;
+    }
+    if (rate <= 0 || (channels != 1 && channels != 2) || pcm.size() % ((size_t)channels * 2) != 0) abort();
     return 0;
 }

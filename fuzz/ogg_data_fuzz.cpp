@@ -5,10 +5,10 @@
 // and a looping decode must end its piece even when the stream yields nothing.
 #include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
-#include "audio/OggDecode.h"
 #include "core/MemoryManager.h"
 #include "core/Platform.h"
 #include "fuzz/FuzzTarget.h"
+#include "sound/OggDecode.h"
 
 static void Quiet(const char*) {}
 static void NoLog(void*, const char*, ...) {}

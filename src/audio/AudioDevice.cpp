@@ -131,6 +131,22 @@ void AudioDevice_Close()
 
 bool AudioDevice_HasContext() { return alcGetCurrentContext() != nullptr; }
 
+uint32_t AudioDevice_MakeBuffer(const void* pcm, uint32_t bytes, int channels, int rate, int* error)
+{
+    alGetError();
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    ALenum failure = alGetError();
+    if (failure == AL_NO_ERROR && buffer != 0) {
+        alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm, (ALsizei)bytes, rate);
+        failure = alGetError();
+    }
+    if (failure == AL_NO_ERROR && buffer != 0) return buffer;
+    if (buffer != 0) alDeleteBuffers(1, &buffer);
+    *error = (int)failure;
+    return 0;
+}
+
 void AudioDevice_SetLostHook(void (*hook)()) { g_lostHook = hook; }
 
 void AudioDevice_Poll()

@@ -15,8 +15,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "audio/OggDecode.h"
 #include "core/Thread.h"
+#include "sound/OggDecode.h"
 
 struct CSoundAsset;
 struct CAudioVoice;

@@ -8,14 +8,15 @@
 #include <cstring>
 
 #include "audio/Audio.h"
+#include "audio/AudioDevice.h"
 #include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
-#include "audio/OggDecode.h"
-#include "audio/SoundImage.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/ChunkReader.h"
+#include "sound/OggDecode.h"
+#include "sound/SoundImage.h"
 
 cARRAY_CLASS<CSoundAsset> Audio_Sounds;
 cARRAY_MEMORY Audio_SoundNames;
@@ -147,6 +148,20 @@ bool Audio_WAVs(const FormChunk* chunk, int group)
 }
 
 bool Audio_LoadWAVs(const FormChunk* chunk) { return Audio_WAVs(chunk, 0); }
+
+uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name)
+{
+    if (data == nullptr || length == 0) return 0;
+    dbg_csol->Output("Decoding ogg %s ...\n", name ? name : "");
+    int16_t* samples;
+    uint32_t bytes;
+    int rate, channels;
+    if (!Ogg_DecodeAll(data, length, &samples, &bytes, &rate, &channels)) return 0;
+    int failure;
+    uint32_t buffer = AudioDevice_MakeBuffer(samples, bytes, channels, rate, &failure);
+    MEMORY_FREE(samples);
+    return buffer;
+}
 
 void Audio_PrepareSound(CSoundAsset* sound, int group)
 {

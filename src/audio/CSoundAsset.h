@@ -81,6 +81,9 @@ bool Audio_Load(const FormChunk* chunk);
 bool Audio_WAVs(const FormChunk* chunk, int group);
 // The AUDO chunk handler of the game file: Audio_WAVs for group 0.
 bool Audio_LoadWAVs(const FormChunk* chunk);
+// A new buffer holding the whole decoded Ogg stream; 0 on failure. The name
+// is the sound's, for the log line.
+uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name = nullptr);
 // Makes one sound playable (WAV through freealut, whole Ogg decodes).
 void Audio_PrepareSound(CSoundAsset* sound, int group);
 // Prepares every sound of group 0; true.

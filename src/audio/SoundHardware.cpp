@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
-#include "audio/Mp3Decode.h"
-#include "audio/SoundImage.h"
 #include "audio/Sound_Main.h"
 #include "core/CStream.h"
 #include "core/Console.h"
@@ -20,6 +19,8 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "load/Runner_Form.h"
+#include "sound/Mp3Decode.h"
+#include "sound/SoundImage.h"
 #include "vm/Profiler.h"
 
 static bool g_hardware;
@@ -274,6 +275,18 @@ static void MusicPath(const char* name, char* out)
     LoadSave_BundlePath(out, lower);
 }
 
+// The music file's whole decode in a new buffer; 0 with the reason in error.
+static uint32_t MusicBuffer(const uint8_t* bytes, size_t length, char* error, size_t errorSize)
+{
+    std::vector<uint8_t> pcm;
+    int rate, channels;
+    if (!Mp3_Decode(bytes, length, &pcm, &rate, &channels, error, errorSize)) return 0;
+    int failure = 0;
+    uint32_t buffer = AudioDevice_MakeBuffer(pcm.data(), (uint32_t)pcm.size(), channels, rate, &failure);
+    if (buffer == 0) snprintf(error, errorSize, "OpenAL error %d", failure);
+    return buffer;
+}
+
 static void PlayMusicName(bool loop)
 {
     char path[LOADSAVE_PATH_SIZE];
@@ -291,7 +304,7 @@ static void PlayMusicName(bool loop)
     int length = 0;
     void* bytes = path[0] != '\0' ? LoadSave_ReadFile(path, &length) : nullptr;
     char error[160] = "file not found";
-    uint32_t buffer = bytes ? Mp3_DecodeToBuffer((const uint8_t*)bytes, (size_t)length, error, sizeof error) : 0;
+    uint32_t buffer = bytes ? MusicBuffer((const uint8_t*)bytes, (size_t)length, error, sizeof error) : 0;
     MEMORY_FREE(bytes);
     if (buffer == 0) {
         dbg_csol->Output("Unable to play music %s: %s\n", g_musicName, error);

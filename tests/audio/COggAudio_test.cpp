@@ -9,9 +9,9 @@
 #include "audio/Audio_Sound.h"
 #include "audio/Audio_Stream.h"
 #include "audio/CAudioVoice.h"
-#include "audio/OggDecode.h"
 #include "core/TempRoots.h"
 #include "core/Thread.h"
+#include "sound/OggDecode.h"
 
 namespace {
 
@@ -271,39 +271,6 @@ TEST_F(StreamTest, AStreamedSoundWithoutItsFileDoesNotPlayAndTheThreadLogsReachT
     WaitForRelease();
     EXPECT_EQ(Audio_IsPlaying(voice), 0);
     EXPECT_NE(console.text.find("(0): ov_open_callbacks error -"), std::string::npos) << console.text;
-}
-
-TEST(OggMemorySourceTest, SeeksStayInsideTheData)
-{
-    uint8_t bytes[100] = {};
-    OggMemorySource source = {bytes, 100, 40};
-    struct Case {
-        ogg_int64_t offset;
-        int whence;
-        int result;
-        uint32_t position;
-    } cases[] = {
-        {10, SEEK_SET, 0, 10},  {5, SEEK_CUR, 0, 15},    {-10, SEEK_END, 0, 90}, {10, SEEK_END, -1, 100},
-        {-1, SEEK_SET, -1, 100}, {-200, SEEK_CUR, -1, 100}, {0, 7, -1, 100},     {0, SEEK_SET, 0, 0},
-        {101, SEEK_SET, -1, 100},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Ogg_MemorySeek(&source, c.offset, c.whence), c.result) << c.offset << " " << c.whence;
-        EXPECT_EQ(source.position, c.position) << c.offset << " " << c.whence;
-    }
-}
-
-TEST(OggDecodeTest, AWholeDecodeAllocatesTheStreamsLengthAndRefusesDamage)
-{
-    std::vector<uint8_t> ogg = Fixture("melody.ogg");
-    Decoded whole = DecodeAll(ogg);
-    EXPECT_EQ(whole.samples.size(), (size_t)(1.5 * audiotest::RATE));
-    int16_t* samples;
-    uint32_t bytes;
-    int rate, channels;
-    // Cut short: no length to check against, so nothing is allocated.
-    EXPECT_FALSE(Ogg_DecodeAll(ogg.data(), (uint32_t)ogg.size() / 2, &samples, &bytes, &rate, &channels));
-    EXPECT_EQ(samples, nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
 #include "audio/CAudioVoice.h"
-#include "audio/OggDecode.h"
+#include "sound/OggDecode.h"
 
 namespace {
 

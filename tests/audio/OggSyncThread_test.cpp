@@ -6,8 +6,8 @@
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Audio_Stream.h"
-#include "audio/OggDecode.h"
 #include "core/Thread.h"
+#include "sound/OggDecode.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Ogg Vorbis data held in memory (Tremor): the in-memory data source the
 // decoder reads through (reads and seeks stay inside the bytes), and whole
-// decodes of a stream into one OpenAL buffer for sounds decoded when they are
+// decodes of a stream into 16-bit PCM for sounds decoded when they are
 // prepared. Any thread.
 #pragma once
 
@@ -30,6 +30,3 @@ int Ogg_MemorySeek(void* source, ogg_int64_t offset, int whence);
 // The samples are the caller's (MEMORY_FREE).
 bool Ogg_DecodeAll(const uint8_t* data, uint32_t length, int16_t** samples, uint32_t* bytes, int* rate,
                    int* channels);
-// A new OpenAL buffer holding the whole decoded stream; 0 on failure. The
-// name is the sound's, for the log lines.
-uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name = nullptr);

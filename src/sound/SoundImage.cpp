@@ -1,5 +1,5 @@
 // Sound images: see the header.
-#include "audio/SoundImage.h"
+#include "sound/SoundImage.h"
 
 #include <cstring>
 

@@ -1,11 +1,8 @@
 // In-memory Ogg data and whole decodes: see the header.
-#include "audio/OggDecode.h"
-
-#include <AL/al.h>
+#include "sound/OggDecode.h"
 
 #include <cstring>
 
-#include "audio/Audio.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 
@@ -111,28 +108,4 @@ bool Ogg_DecodeAll(const uint8_t* data, uint32_t length, int16_t** samples, uint
     *samples = (int16_t*)out;
     *bytes = (uint32_t)used;
     return true;
-}
-
-uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name)
-{
-    if (data == nullptr || length == 0) return 0;
-    dbg_csol->Output("Decoding ogg %s ...\n", name ? name : "");
-    int16_t* samples;
-    uint32_t bytes;
-    int rate, channels;
-    if (!Ogg_DecodeAll(data, length, &samples, &bytes, &rate, &channels)) return 0;
-    ALuint buffer = 0;
-    alGetError();
-    alGenBuffers(1, &buffer);
-    if (alGetError() == AL_NO_ERROR && buffer != 0) {
-        alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples, (ALsizei)bytes, rate);
-        if (alGetError() != AL_NO_ERROR) {
-            alDeleteBuffers(1, &buffer);
-            buffer = 0;
-        }
-    } else {
-        buffer = 0;
-    }
-    MEMORY_FREE(samples);
-    return buffer;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/SoundImage.h"
 #include "gamebuild/GameFile.h"
+#include "sound/SoundImage.h"
 
 namespace {
 

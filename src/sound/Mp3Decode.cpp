@@ -1,14 +1,13 @@
-// MP3 decoding into an OpenAL buffer: see the header.
-#include "audio/Mp3Decode.h"
+// MP3 decoding: see the header.
+#include "sound/Mp3Decode.h"
 
-#include <AL/al.h>
 #include <mpg123.h>
 
 #include <climits>
 #include <cstdio>
 #include <vector>
 
-// The decoded PCM is refused past this size (a buffer's length is an ALsizei).
+// The decoded PCM is refused past this size (a sound buffer's length is an int).
 static const size_t MAX_PCM_BYTES = (size_t)INT_MAX / 2;
 
 static bool Decode(mpg123_handle* handle, const uint8_t* data, size_t length, std::vector<uint8_t>* pcm,
@@ -52,32 +51,21 @@ static bool Decode(mpg123_handle* handle, const uint8_t* data, size_t length, st
     return true;
 }
 
-uint32_t Mp3_DecodeToBuffer(const uint8_t* data, size_t length, char* error, size_t errorSize)
+bool Mp3_Decode(const uint8_t* data, size_t length, std::vector<uint8_t>* pcm, int* rate, int* channels, char* error,
+                size_t errorSize)
 {
+    pcm->clear();
     int status = MPG123_OK;
     mpg123_handle* handle = mpg123_new(nullptr, &status);
     if (handle == nullptr) {
         snprintf(error, errorSize, "%s", mpg123_plain_strerror(status));
-        return 0;
+        return false;
     }
-    std::vector<uint8_t> pcm;
-    long rate;
-    int channels;
-    bool decoded = Decode(handle, data, length, &pcm, &rate, &channels, error, errorSize);
+    long decodedRate;
+    bool decoded = Decode(handle, data, length, pcm, &decodedRate, channels, error, errorSize);
     mpg123_delete(handle);
-    if (!decoded) return 0;
-    size_t frame = (size_t)channels * 2;
-    size_t bytes = pcm.size() - pcm.size() % frame;
-    alGetError();
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(), (ALsizei)bytes,
-                 (ALsizei)rate);
-    ALenum alError = alGetError();
-    if (alError != AL_NO_ERROR) {
-        if (buffer != 0) alDeleteBuffers(1, &buffer);
-        snprintf(error, errorSize, "OpenAL error %d", (int)alError);
-        return 0;
-    }
-    return buffer;
+    if (!decoded) return false;
+    *rate = (int)decodedRate;
+    pcm->resize(pcm->size() - pcm->size() % ((size_t)*channels * 2));
+    return true;
 }
