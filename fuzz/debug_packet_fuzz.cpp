@@ -4,7 +4,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VMHarness.h"
 #include "io/IBuffer.h"
-#include "io/Network.h"
+#include "io/tnSocket.h"
 #include "vm/Debug_NetworkInterface.h"
 
 LC_FUZZ_TARGET(debug_packet)
@@ -12,8 +12,8 @@ LC_FUZZ_TARGET(debug_packet)
     VMHarness_Begin(4096);
     Buffer_Standard answer(256, eBuffer_Grow, 1);
     tnSocket socket = {};
-    socket.fd = -1;
-    socket.answerBuffer = &answer;
+    socket.descriptor = -1;
+    socket.packetBuffer = &answer;
     ProcessDebugPacket(&socket, &answer, data, (int)size);
     VMHarness_End();
     Debug_ReleaseCommandState();

@@ -9,6 +9,7 @@
 #include "core/RValue.h"
 #include "data/GameHeader.h"
 #include "gfx/GraphicsDevice.h"
+#include "io/tnSocket.h"
 #include "load/Runner_Form.h"
 #include "vm/VM_Exec.h"
 #include "world/External.h"
@@ -84,6 +85,7 @@ static void Settings_Reset()
     IO_SetRecordOptions(false, false, nullptr);
     CommandLine.oldExec = true;
     NoAudioFlag = false;
+    g_NetworkDebug = false;
     GR_IntelClear = false;
     Runner_InAWindow = false;
     DebugOptions = 0;
@@ -110,7 +112,7 @@ void ParseCommandLine(const char* text)
         {"-inawindow", &Runner_InAWindow, true},
         {"-software", &CommandLine.software, true},
         {"-intel", &GR_IntelClear, true},
-        {"-networkdebug", &CommandLine.networkDebug, true},
+        {"-networkdebug", &g_NetworkDebug, true},
         {"-vanillaGFX", &CommandLine.vanillaGFX, true},
         {"-headless", &g_Headless, true},
         {"-multivb", &CommandLine.multiVB, true},

@@ -14,7 +14,6 @@ extern int CommandLineTokenCount;
 // Settings of switches whose owners read them from here, and switches kept
 // only as given. Reset by every parse.
 struct CommandLineSettings {
-    bool networkDebug = false;  // "-networkdebug"
     bool physicsAsserts = false;  // "-debug" before "-game": physics assertions reported
     bool oldExec = true;  // "-oldexec" clears it
     // Kept only as given.

@@ -45,7 +45,7 @@ static const char HELP[] =
     "  -devhost HOST[:PORT]   development: when the game file is missing, or the app settings name\n"
     "                         TNTargetRunner, fetch GameAssetsIOS.zip from http://HOST:PORT (51268)\n"
     "  -intel                 clears draw a quad over the target instead of clearing it\n"
-    "  -networkdebug          accepted; acts once networking is built\n"
+    "  -networkdebug          hex dump of network traffic on the console\n"
     "  -oldexec -exit TEXT -dir TEXT -software -vanillaGFX -output FILE -debugoutput FILE -sleepmargin N\n"
     "  -multivb -novb -compresstextures -manualvsync -nodirectinput -nosteamrestart\n"
     "                         accepted for compatibility only: they change nothing\n"

@@ -43,6 +43,7 @@
 #include "host/PlatformPaths.h"
 #include "io/Function_Buffer.h"
 #include "io/Function_File.h"
+#include "io/Function_Network.h"
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
 #include "room/Function_Layer.h"
@@ -207,6 +208,7 @@ void InitLCLFunctions()
     InitBufferFunctions();
     InitVertexFunctions();
     dbg_csol->Output("Networking..");
+    InitNetworkingFunctions();
     dbg_csol->Output("Shaders..");
     InitShaderFunctions();
     InitVertexFormatFunctions();

@@ -53,6 +53,7 @@
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
 #include "host/RunnerStartUp.h"
+#include "io/Function_Network.h"
 #include "io/IBuffer.h"
 #include "load/Runner_Form.h"
 #include "physics/PhysicsInstanceBody.h"
@@ -495,6 +496,8 @@ void StartUp_InstallHooks()
     RunHooks.platformStep = PlatformServices_Step;
     JS_SetResourceKinds(RESOURCE_KINDS, (int)(sizeof RESOURCE_KINDS / sizeof RESOURCE_KINDS[0]));
     RunHooks.tickDebugger = TickDebugger;
+    RunHooks.networkUpdate = Network_Update;
+    NetworkHooks.performEvent = HandleNetworkEvent;
     RunHooks.debugPaused = DebuggerPaused;
     RunHooks.timingBegin = DebugTiming_Begin;
     RunHooks.timingEnd = DebugTiming_End;

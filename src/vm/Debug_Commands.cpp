@@ -11,7 +11,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "io/IBuffer.h"
-#include "io/Network.h"
+#include "io/tnSocket.h"
 #include "vm/CCode.h"
 #include "vm/Code_Function.h"
 #include "vm/Code_Variable.h"
@@ -94,9 +94,11 @@ uint32_t Debug_MemoryInUse(const IBuffer* answer)
     struct mallinfo2 info = mallinfo2();
     int64_t inUse = (int64_t)(uint32_t)info.uordblks;
     if (answer != nullptr) inUse -= answer->size;
-    if (g_DebugServer != nullptr)
-        for (int i = 0; i < g_DebugServer->server->clientCount; i++)
-            inUse -= g_DebugServer->server->clients[i]->receivedCapacity;
+    const SocketTable* clients = g_DebugServer != nullptr ? g_DebugServer->server->master : nullptr;
+    for (int i = 0; clients != nullptr && i < clients->capacity; i++) {
+        const tnSocket* client = clients->sockets[i];
+        if (client != nullptr && client != g_DebugServer->server->listenSocket) inUse -= client->receiveSize;
+    }
     inUse -= Debug_ConsoleAllocation();
     return inUse > 0 ? (uint32_t)inUse : 0;
 }

@@ -13,7 +13,9 @@
 #include "core/Thread.h"
 #include "core/Timing.h"
 #include "io/IBuffer.h"
-#include "io/Network.h"
+#include "io/Function_Network.h"
+#include "io/tnServer.h"
+#include "io/tnSocket.h"
 #include "room/Room.h"
 #include "vm/Debug_Commands.h"
 #include "vm/Debug_GameData.h"
@@ -54,9 +56,9 @@ static ModalWaitThread* g_modalWait;
 static const char kPing[8] = {'L', 'C', 'S', ':', 'P', 'i', 'n', 'g'};
 static const int64_t kPingInterval = 500000;
 
-DebugServer::DebugServer() : server(new tnServer()), active(1) {}
+DebugServer::DebugServer() : server(tnServer_New(false)), active(1) {}
 
-DebugServer::~DebugServer() { delete server; }
+DebugServer::~DebugServer() { tnServer_Free(server); }
 
 static void OnConnect()
 {
@@ -77,7 +79,7 @@ static void OnDisconnect()
 // interface.
 static void ListenAddress(char* address, size_t size)
 {
-    if (g_DebugIDEAddress == nullptr || !Network_LocalAddressFacing(g_DebugIDEAddress, address, size))
+    if (g_DebugIDEAddress == nullptr || !Network_LocalAddressFacing(g_DebugIDEAddress, address, (int)size))
         snprintf(address, size, "127.0.0.1");
 }
 
@@ -236,7 +238,7 @@ int Debug_FinishAnswer(IBuffer* answer, tnSocket* socket)
 
 void Debug_AnswerCommand(int command, tnSocket* socket, const uint8_t* packet, int size)
 {
-    IBuffer* answer = socket->answerBuffer;
+    IBuffer* answer = socket->packetBuffer;
     DebugReader request;
     DebugReader_Init(&request, packet, size);
     Debug_BeginAnswer(answer, command);

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "io/Network.h"
+#include "io/tnServer.h"
+#include "io/tnSocket.h"
 
 class IBuffer;
 const int DEBUG_ANSWER_HEADER_SIZE = 12;

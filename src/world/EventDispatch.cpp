@@ -24,6 +24,7 @@ namespace {
 const int VIEW_COUNT = 8;
 const int ASYNC_FIRST = 60, ASYNC_LAST = 75;
 const uint32_t ASYNC_DISPATCHED = 0xFE9F;  // bit n: subtype 60 + n
+const int ASYNC_NETWORKING = 68;
 
 }  // namespace
 
@@ -308,6 +309,24 @@ void HandleAsyncEvents(int subtype)
         [subtype](CInstance* instance) {
             PerformAsyncEvent(instance, instance, instance->objectIndex, EVENT_OTHER, subtype);
         });
+}
+
+void HandleNetworkEvent(int map, bool dataEvent)
+{
+    // A network event can run inside another's script (a blocking connect
+    // serves the local servers): the outer one gets its async_load back.
+    int32_t saved = AsyncLoad;
+    AsyncLoad = map;
+    int64_t stamp = TakeStamp();
+    ForEachListed(
+        EVENT_OTHER, ASYNC_NETWORKING, [stamp](CInstance* instance) { return Eligible(instance, stamp); },
+        [dataEvent](CInstance* instance) {
+            if (dataEvent)
+                PerformAsyncEvent(instance, instance, instance->objectIndex, EVENT_OTHER, ASYNC_NETWORKING);
+            else
+                PerformInstanceEvent(instance, instance, EVENT_OTHER, ASYNC_NETWORKING);
+        });
+    AsyncLoad = saved;
 }
 
 // Destroys the result map of a request, if it made one.

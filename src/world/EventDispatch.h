@@ -50,4 +50,8 @@ void HandleOther();
 // Performed also while a room change is pending.
 void HandleAsyncEvents(int subtype);
 void HandleHttpEvents();
+// One network event (asynchronous subtype 68) with map in async_load: data
+// events like the other asynchronous events, connection events only while no
+// room change is pending.
+void HandleNetworkEvent(int map, bool dataEvent);
 void HandleTimelines();

@@ -11,6 +11,7 @@
 #include "core/Console.h"
 #include "gfx/Function_Vertex.h"
 #include "io/Function_Buffer.h"
+#include "io/Function_Network.h"
 #include "vm/Code_Function.h"
 
 namespace {
@@ -61,6 +62,21 @@ TEST(InitLCLFunctions, TheBuffersLabelHoldsTheBufferThenTheVertexFamily)
     ASSERT_EQ(networking - buffers, (int)(buffer.size() + vertex.size()));
     EXPECT_EQ(NamesOf(buffers, buffers + (int)buffer.size()), buffer);
     EXPECT_EQ(NamesOf(networking - (int)vertex.size(), networking), vertex);
+    g_BuiltinFunctionCount = first;
+}
+
+// The "Networking.." label registers the networking family and nothing else.
+TEST(InitLCLFunctions, TheNetworkingLabelHoldsTheNetworkingFamily)
+{
+    int first = g_BuiltinFunctionCount;
+    InitNetworkingFunctions();
+    std::vector<std::string> network = NamesOf(first, g_BuiltinFunctionCount);
+    g_BuiltinFunctionCount = first;
+
+    LabelConsole console;
+    InitLCLFunctions();
+    ASSERT_EQ(console.at.count("Shaders.."), 1u);
+    EXPECT_EQ(NamesOf(console.at["Networking.."], console.at["Shaders.."]), network);
     g_BuiltinFunctionCount = first;
 }
 

@@ -112,6 +112,7 @@ struct AnswerReader {
 struct DebugClient {
     int fd = -1;
     std::vector<uint8_t> pending;
+    int handshake = 0;  // 0 waiting for the greeting, 1 for the answer, 2 done
 
     bool Connect(int port)
     {
@@ -120,6 +121,8 @@ struct DebugClient {
         address.sin_family = AF_INET;
         address.sin_port = htons((uint16_t)port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        handshake = 0;
+        pending.clear();
         return connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
     ~DebugClient() { Close(); }
@@ -146,7 +149,26 @@ struct DebugClient {
             pending.insert(pending.end(), chunk, chunk + got);
             waitMs = 0;
         }
+        Handshake();
         return true;
+    }
+
+    // The IDE's side of the connection handshake, as its messages arrive.
+    void Handshake()
+    {
+        if (handshake == 0 && pending.size() >= sizeof NETWORK_GREETING) {
+            ASSERT_TRUE(Network_IsGreeting(pending.data(), (int)sizeof NETWORK_GREETING));
+            pending.erase(pending.begin(), pending.begin() + sizeof NETWORK_GREETING);
+            uint8_t reply[HANDSHAKE_REPLY_SIZE];
+            Network_WriteReply(reply);
+            ASSERT_EQ(send(fd, reply, sizeof reply, MSG_NOSIGNAL), (ssize_t)sizeof reply);
+            handshake = 1;
+        }
+        if (handshake == 1 && pending.size() >= (size_t)HANDSHAKE_ANSWER_SIZE) {
+            ASSERT_TRUE(Network_IsAnswer(pending.data(), HANDSHAKE_ANSWER_SIZE));
+            pending.erase(pending.begin(), pending.begin() + HANDSHAKE_ANSWER_SIZE);
+            handshake = 2;
+        }
     }
 
     // Ticks the server until one whole answer has arrived (or gives up).

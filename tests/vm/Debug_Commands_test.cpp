@@ -11,7 +11,7 @@
 #include "core/DS_Core.h"
 #include "core/ValueTestSupport.h"
 #include "gamebuild/Assembler.h"
-#include "io/Network.h"
+#include "io/tnServer.h"
 #include "room/Room.h"
 #include "vm/DebugClient.h"
 #include "vm/Debug_GameData.h"
@@ -36,7 +36,7 @@ struct CommandTest : vmtest::VMTest {
     {
         Room_Add();
         ASSERT_TRUE(Debug_StartServer(0, 0, 1, nullptr));
-        ASSERT_TRUE(client.Connect(g_DebugServer->server->port));
+        ASSERT_TRUE(client.Connect(tnServer_Port(g_DebugServer->server)));
         for (int tick = 0; tick < 200 && !Debug_IsConnected(); tick++) {
             TickDebugger();
             client.Drain(2);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Timing.h"
-#include "io/Network.h"
+#include "io/tnSocket.h"
 #include "room/Room.h"
 #include "vm/DebugClient.h"
 #include "vm/Debug_Commands.h"
@@ -29,7 +29,7 @@ struct DebugServerTest : ::testing::Test {
         RoomStartEnd_Reset();
         Room_ResetGlobals();
     }
-    int Port() const { return g_DebugServer->server->port; }
+    int Port() const { return tnServer_Port(g_DebugServer->server); }
     // Room 0 is there for the game to start in.
     void Start(const char* debugIP = nullptr)
     {
@@ -131,7 +131,7 @@ TEST_F(DebugServerTest, BatchAnswersEachSubCommandAfterItsNumber)
     answer.S32();                  // frame rate
     answer.U32();                  // memory
     EXPECT_EQ(answer.U64(), 0u);
-    EXPECT_EQ(answer.Str(), "Debugger connected\nhello\n");
+    EXPECT_EQ(answer.Str(), "Client(-1) Connected: 127.0.0.1\nDebugger connected\nhello\n");
     EXPECT_EQ(answer.S32(), 0);    // no profile
     EXPECT_EQ(answer.U32(), 3u);   // pause is unknown inside a batch: nothing follows
     EXPECT_TRUE(answer.AtEnd());
@@ -439,7 +439,7 @@ std::string BoundAddress()
 {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    getsockname(g_DebugServer->server->listenFd, reinterpret_cast<sockaddr*>(&address), &length);
+    getsockname(g_DebugServer->server->listenSocket->descriptor, reinterpret_cast<sockaddr*>(&address), &length);
     char text[64] = "";
     if (address.ss_family == AF_INET)
         inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof text);
