@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include "BenchSupport.h"
 #include "core/Builtin.h"
 #include "io/Buffer_Manager.h"
 #include "io/Function_Network.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/CDS_Map.h"
+#include "core/DS_Core.h"
 #include "core/DS_Native.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
@@ -132,8 +133,10 @@ static int EventMap()
         map->Clear();
         return NetworkConfig.eventMap;
     }
-    NetworkConfig.eventMap = DS_MapCreateFromPairs(0, nullptr);
-    g_eventMapRecord = DS_GetMap(NetworkConfig.eventMap);
+    // ds_map_create with 8 buckets: a few keys, cleared for every event.
+    g_eventMapRecord = new CDS_Map(8);
+    NetworkConfig.eventMap = DS_ReserveMapIndex();
+    g_DSMapTable.slots[NetworkConfig.eventMap] = g_eventMapRecord;
     return NetworkConfig.eventMap;
 }
 

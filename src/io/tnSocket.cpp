@@ -729,6 +729,15 @@ int tnSocket_ConnectHandshake(tnSocket* socket, const char* host, int port)
     return -1;
 }
 
+// Readable with nothing to read: the peer has closed.
+static bool PeerClosed(tnSocket* socket)
+{
+    pollfd entry{socket->descriptor, POLLIN, 0};
+    uint8_t byte;
+    return socket->descriptor >= 0 && poll(&entry, 1, 0) > 0 &&
+           recv(socket->descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 static int FailHandshake(tnSocket* socket)
 {
     tnSocket_Close(socket);
@@ -748,6 +757,8 @@ int tnSocket_HandshakeStep(tnSocket* socket)
     case 1: {
         int pending = tnSocket_Pending(socket);
         dbg_csol->Output("handshake wait1 peek %d\n", pending);
+        // A peer that closed (after a refusal, say) fails now, not at the time-out.
+        if (pending == 0 && PeerClosed(socket)) return FailHandshake(socket);
         if (pending == 0 && expired) {
             dbg_csol->Output("handshake wait1 time_expired %lld %lld\n", (long long)socket->handshakeStart,
                              (long long)now);
@@ -778,7 +789,7 @@ int tnSocket_HandshakeStep(tnSocket* socket)
     case 3: {
         int pending = tnSocket_Pending(socket);
         dbg_csol->Output("handshake wait2 peek %d\n", pending);
-        if (pending == 0 && expired) return FailHandshake(socket);
+        if (pending == 0 && (expired || PeerClosed(socket))) return FailHandshake(socket);
         if (pending != HANDSHAKE_ANSWER_SIZE) return 1;
         uint8_t answer[HANDSHAKE_ANSWER_SIZE];
         int got = tnSocket_Recv(socket, answer, HANDSHAKE_ANSWER_SIZE);

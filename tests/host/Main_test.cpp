@@ -180,8 +180,8 @@ TEST_F(MainTest, FilesThatAreNoGameSayWhyLastAndEndWithStatusOne)
     unknown.rawChunks["ZZZZ"] = {1, 2, 3, 4};
     Write("unknown.ios", unknown.Build());
     mkdir(Path("folder.ios").c_str(), 0755);
-    // A built-in of a family the runner does not have yet.
-    Write("family.ios", RoomGame("push.d 1\nconv.d.v\ncall.i network_create_socket, 1\npopz.v\n").Build());
+    // A built-in the runner does not have.
+    Write("family.ios", RoomGame("push.d 1\nconv.d.v\ncall.i xboxlive_user_count, 1\npopz.v\n").Build());
 
     struct Case {
         const char* file;
@@ -197,7 +197,7 @@ TEST_F(MainTest, FilesThatAreNoGameSayWhyLastAndEndWithStatusOne)
         {"header.ios", "Loomcraft: Damaged game file: GEN8 chunk: 16777215 bytes at offset 8 run past the end of "
                        "the file"},
         {"unknown.ios", "Loomcraft: Unknown chunk ZZZZ in the game file"},
-        {"family.ios", "Unable to find function network_create_socket"},
+        {"family.ios", "Unable to find function xboxlive_user_count"},
     };
     for (const Case& c : cases) {
         RunResult run = Run({c.file, "-headless"});

@@ -401,14 +401,19 @@ TEST_F(NetworkBuiltinsTest, NonBlockingConnectsFireExactlyOneResultEvent)
     RawPeer closedPort;
     int unused = closedPort.Listen();
     closedPort.Close();
-    RawPeer refuser;
+    RawPeer refuser, closer;
     int refuserPort = refuser.Listen();
+    int closerPort = closer.Listen();
 
     struct Case {
         int port;
         bool raw;
         int succeeded;
-    } cases[] = {{PortOf(server), false, 1}, {PortOf(server), true, 1}, {unused, false, 0}, {refuserPort, false, 0}};
+    } cases[] = {{PortOf(server), false, 1},
+                 {PortOf(server), true, 1},
+                 {unused, false, 0},
+                 {refuserPort, false, 0},
+                 {closerPort, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
         log.events.clear();
@@ -418,6 +423,12 @@ TEST_F(NetworkBuiltinsTest, NonBlockingConnectsFireExactlyOneResultEvent)
         if (c.port == refuserPort) {
             ASSERT_TRUE(refuser.Accept());
             refuser.Send(Bytes("LC:BYE"));
+        }
+        // A peer that closes without a word fails the handshake at once, not
+        // at the connect time-out.
+        if (c.port == closerPort) {
+            ASSERT_TRUE(closer.Accept());
+            closer.Close();
         }
         ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_NonBlockingConnect) == 1; }));
         UpdateFor(10);
