@@ -4,7 +4,8 @@
 // event each, with its buffer) beside its twin, a plain C++ loop that sends
 // the same 12-byte header and payload and receives them frame by frame into
 // a new block each. Both sides send 64 packets, then read what came, until
-// 4096 packets are through; the rate is packets per second.
+// 4096 packets are through. Both ends live in this process, so its
+// processor time (kernel time included) is the cost of the whole exchange.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -142,7 +143,7 @@ void BM_PlainTwin(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_NetworkBuiltins)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainTwin)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetworkBuiltins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTwin)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
