@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gfx/GLFunctions.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/TexturesM.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
 #include "host/HeadlessGL.h"
 
 #ifdef LC_HAVE_SDL2

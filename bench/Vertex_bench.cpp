@@ -20,11 +20,11 @@
 #include "core/Builtin.h"
 #include "gfx/Function_Draw.h"
 #include "gfx/Function_Vertex.h"
-#include "gfx/GLFunctions.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/TexturesM.h"
-#include "gfx/VertexBatch.h"
-#include "gfx/VertexFormat.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
 #include "host/HeadlessGL.h"
 
 namespace {

@@ -4,12 +4,12 @@
 // the checks are reached and each run stays small and fast.
 #pragma once
 
-#include "gfx/TexturesM.h"
+#include "gpu/TexturesM.h"
 
 struct FuzzImageLimit {
     int saved = g_DisplayRecord.maxTextureSize;
-    FuzzImageLimit() { g_DisplayRecord.maxTextureSize = 1024; }
-    ~FuzzImageLimit() { g_DisplayRecord.maxTextureSize = saved; }
+    FuzzImageLimit() { SetMaxTextureSize(1024); }
+    ~FuzzImageLimit() { SetMaxTextureSize(saved); }
     FuzzImageLimit(const FuzzImageLimit&) = delete;
     FuzzImageLimit& operator=(const FuzzImageLimit&) = delete;
 };

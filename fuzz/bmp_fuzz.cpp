@@ -2,8 +2,8 @@
 // keyed out and smoothed, and back into a TBitmap.
 #include "core/CStream.h"
 #include "fuzz/FuzzTarget.h"
-#include "gfx/CBitmap32.h"
-#include "gfx/TBitmap.h"
+#include "image/CBitmap32.h"
+#include "image/TBitmap.h"
 
 LC_FUZZ_TARGET(bmp)
 {

@@ -2,7 +2,7 @@
 #include "core/MemoryManager.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageInput.h"
-#include "gfx/GIF_Main.h"
+#include "image/GIF_Main.h"
 
 LC_FUZZ_TARGET(gif)
 {

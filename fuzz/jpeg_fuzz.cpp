@@ -2,7 +2,7 @@
 #include "core/MemoryManager.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageInput.h"
-#include "gfx/JPEG_Main.h"
+#include "image/JPEG_Main.h"
 
 LC_FUZZ_TARGET(jpeg)
 {

@@ -1,10 +1,9 @@
 // A PNG decoded with and without halving, after its header was read alone.
 // The decoder's console lines (one for nearly every input) are dropped.
 #include "core/Platform.h"
-#include "data/GameOptions.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageInput.h"
-#include "gfx/PNG.h"
+#include "image/PNG.h"
 
 static void DropLine(const char*) {}
 

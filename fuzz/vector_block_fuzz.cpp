@@ -9,7 +9,7 @@
 #include "gfx/Function_Display.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/VectorBitmap.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/VertexBatch.h"
 
 static int PixelTexture(int width, int height, const uint8_t* pixels)
 {

@@ -18,19 +18,19 @@
 #include <vector>
 
 #include "core/MemoryManager.h"
-#include "gfx/GLFunctions.h"
-#include "gfx/GraphicsCaps.h"
-#include "gfx/GPUApply.h"
-#include "gfx/GPUState.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Surface.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/ShaderProgram.h"
-#include "gfx/TexturesM.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GPUApply.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/ShaderProgram.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
 #include "host/HeadlessGL.h"
 
 // The context with the screen framebuffer of width x height made, bound and

@@ -5,18 +5,18 @@
 #pragma once
 
 #include "gfx/D3DPrimitive.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_TextureDraw.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/Model3D.h"
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
-#include "gfx/TexturesM.h"
-#include "gfx/VertexBatch.h"
 #include "gfx/VertexBuffer.h"
-#include "gfx/VertexFormat.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
 
 inline void GraphicsTest_Reset()
 {

@@ -6,6 +6,7 @@
 
 #include "data/ChunkReader.h"
 #include "data/GameImage.h"
+#include "gpu/Graphics_3D.h"
 
 static GameHeaderValues DefaultHeader()
 {
@@ -25,7 +26,14 @@ bool Runner_InAWindow;
 void GameHeader_Reset()
 {
     GameHeader = DefaultHeader();
+    GameHeader_SetLayerModel(false);
     Form_FormatWord = 0;
+}
+
+void GameHeader_SetLayerModel(bool layerModel)
+{
+    GameHeader.layerModel = layerModel;
+    GR_LayerModel = layerModel;
 }
 
 // Offset of the room order's count by byte-code version.
@@ -117,7 +125,7 @@ bool GameHeader_Read(const FormChunk* chunk)
     if (version >= 8 && !ReadWindow(reader)) return false;
     GameHeader.newerFixups = version > 14;
     // Before version 8 the word at 44 is the room count, not a version.
-    GameHeader.layerModel = version >= 8 && (int32_t)word44 > 1;
+    GameHeader_SetLayerModel(version >= 8 && (int32_t)word44 > 1);
     Form_FormatWord = 800;
     return true;
 }

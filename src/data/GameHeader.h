@@ -57,6 +57,8 @@ bool GameHeader_ReadWindow(const FormChunk* chunk);
 bool GameHeader_ReadRoomOrder(const FormChunk* chunk);
 // Back to the defaults (before a load, tests).
 void GameHeader_Reset();
+// The layer model of the game, handed to the drawing of 2D depth too.
+void GameHeader_SetLayerModel(bool layerModel);
 
 // The layer-model flag; the flags byte, the game id, the display and project
 // names (the display name's default when the header gives none; the project

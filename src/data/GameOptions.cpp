@@ -13,7 +13,6 @@
 
 GameOptionsRecord GameOptions;
 bool MissingVariableMarkerOption;
-int TextureScaleOption = 1;
 int GameOptions_ConstantCount;
 const char* const* GameOptions_ConstantNames;
 const char* const* GameOptions_ConstantValues;

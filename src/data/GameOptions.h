@@ -31,9 +31,6 @@ extern GameOptionsRecord GameOptions;
 // Reads of missing variables give the marker 12345678.9 and fail.
 extern bool MissingVariableMarkerOption;
 
-// Texture scale factor: 1, or 2 for half-size textures on the device (the
-// options file asks for it); decoded PNGs are halved by it when allowed.
-extern int TextureScaleOption;
 
 // The constants of the options chunk, in order: names and value texts
 // (owned copies).

@@ -7,10 +7,10 @@
 #include "data/Sprite.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/BuiltinImages.h"
-#include "gfx/GPUState.h"
-#include "gfx/Graphics_3D.h"
-#include "gfx/TexturesM.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
 #include "world/Particle_Main.h"
 
 GLTexture* ParticleShapeTextures[PARTICLE_SHAPE_TEXTURES];

@@ -6,11 +6,11 @@
 
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
-#include "gfx/GPUApply.h"
-#include "gfx/GraphicsCaps.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/Matrix.h"
+#include "gpu/GPUApply.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Matrix.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 

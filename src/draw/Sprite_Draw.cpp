@@ -10,10 +10,10 @@
 #include "data/TPageEntry.h"
 #include "draw/Sprite_VectorDraw.h"
 #include "gfx/Camera.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_TextureDraw.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/SkeletonAnimation_Class.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/GraphicsDevice.h"
 #include "vm/Profiler.h"
 
 CInstance* Draw_CurrentInstance;

@@ -13,12 +13,12 @@
 #include "data/Sprite.h"
 #include "data/Sprite_Vector.h"
 #include "gfx/Function_Display.h"
-#include "gfx/GPUState.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/Matrix.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Matrix.h"
+#include "gpu/VertexBatch.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "data/Background.h"
 #include "data/TPageEntry.h"
 #include "draw/Background_Draw.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/VertexBatch.h"
 #include "room/Room_Layers.h"
 
 static const uint32_t WHITE = 0xFFFFFFFFu;

@@ -9,12 +9,12 @@
 #include "core/MemoryManager.h"
 #include "data/Background.h"
 #include "data/TPageEntry.h"
-#include "gfx/CBitmap32.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/Image_Decode.h"
 #include "gfx/PixelReadBack.h"
-#include "gfx/TBitmap.h"
-#include "gfx/TexturesM.h"
+#include "gpu/TexturesM.h"
+#include "image/CBitmap32.h"
+#include "image/Image_Decode.h"
+#include "image/TBitmap.h"
 #include "io/LoadSaveFOpen.h"
 
 const uint32_t FLAG_TRANSPARENT = 1, FLAG_SMOOTH = 2, FLAG_PRELOAD = 4;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/MemoryManager.h"
-#include "gfx/TexturesM.h"
+#include "gpu/TexturesM.h"
 
 static const int MASK_SIDE = 64;
 static const int FONT_WIDTH = 256, FONT_HEIGHT = 128;

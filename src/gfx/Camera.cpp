@@ -7,9 +7,9 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "gfx/GPUApply.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/Matrix.h"
+#include "gpu/GPUApply.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Matrix.h"
 #include "room/Room.h"
 #include "vm/Script.h"
 #include "vm/TNObjectBase.h"

@@ -3,7 +3,7 @@
 // hands out ids in increasing order (never reused until all cameras are
 // destroyed), keeps them in ascending id order, holds the active camera (the
 // one being drawn through) and the dummy instance camera scripts run on.
-// Matrices are row-major with row vectors (gfx/Matrix.h). A camera whose
+// Matrices are row-major with row vectors (gpu/Matrix.h). A camera whose
 // projection has no inverse keeps the uninverted matrix in its inverse
 // fields. Game thread only.
 #pragma once

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "gfx/GPUState.h"
-#include "gfx/GraphicsRecorder.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
+#include "gpu/GPUState.h"
+#include "gpu/GraphicsRecorder.h"
 
 namespace {
 

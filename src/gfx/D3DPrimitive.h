@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "gfx/VertexBatch.h"
+#include "gpu/VertexBatch.h"
 
 struct GraphicsRecorder;
 

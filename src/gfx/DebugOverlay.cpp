@@ -10,14 +10,15 @@
 #include "core/Timing.h"
 #include "data/GameHeader.h"
 #include "gfx/BuiltinImages.h"
-#include "gfx/GPUState.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/GraphicsCaps.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/Matrix.h"
-#include "gfx/TexturesM.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/DebugTiming.h"
+#include "gpu/GPUState.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Matrix.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
 #include "room/Room.h"
 #include "world/CObject.h"
 #include "world/IO_Main.h"
@@ -26,25 +27,12 @@
 DebugOverlayHookTable DebugOverlayHooks;
 int64_t DebugOverlay_PresentTime;
 
-static const int MARKER_COUNT = 1024;
 static const float TIMING_SCALE = 66666.664f;
 static const int PRINT_BUFFER = 2048;
 static const uint32_t WHITE = 0xFFFFFFFFu;
 static const int GRID = 10;
 static const int MAX_SEQUENCE = 32;
 
-struct TimingMarker {
-    int64_t start, end;  // end below start: not closed
-    uint32_t colour;
-    const char* name;
-};
-
-static TimingMarker g_markers[MARKER_COUNT];
-static int g_open[MARKER_COUNT];
-static int g_markerCount, g_depth;
-static int g_unrecordedOpen;  // markers past the table still open
-static bool g_frameBegun;
-static int64_t g_frameStart;
 static float g_timingScale = TIMING_SCALE;
 static float g_fpsReal;
 static int g_fontTexture = -1;  // texture id, owned by the table
@@ -81,9 +69,7 @@ static void SetBuiltinSequence(int which)
 
 void DebugOverlay_Reset()
 {
-    g_markerCount = g_depth = g_unrecordedOpen = 0;
-    g_frameBegun = false;
-    g_frameStart = 0;
+    DebugTiming_Reset();
     g_timingScale = TIMING_SCALE;
     g_fpsReal = 0;
     g_lineHeight = 0;
@@ -98,8 +84,8 @@ int DebugOverlay_Init()
     if (g_sequences[DEBUG_SEQUENCE_OPEN].count == 0) SetBuiltinSequence(DEBUG_SEQUENCE_OPEN);
     if (g_sequences[DEBUG_SEQUENCE_ENABLE].count == 0) SetBuiltinSequence(DEBUG_SEQUENCE_ENABLE);
     g_timingScale = TIMING_SCALE;
-    g_depth = g_unrecordedOpen = 0;
-    g_frameBegun = false;
+    g_DebugTiming.depth = g_DebugTiming.unrecordedOpen = 0;
+    g_DebugTiming.frameBegun = false;
     BuiltinGlyph at = {};
     BuiltinFont_Glyph('@', &at);
     g_lineHeight = at.height + 2;
@@ -119,45 +105,6 @@ int DebugOverlay_FontTexture()
 
 int DebugOverlay_LineHeight() { return g_lineHeight; }
 float DebugOverlay_FpsReal() { return g_fpsReal; }
-
-// ---- Timing markers ----
-
-void DebugTiming_FrameBegin()
-{
-    g_depth = g_unrecordedOpen = 0;
-    g_frameBegun = true;
-    g_frameStart = Timing_GetTime();
-    g_TextureSwaps = 0;
-    g_VertexBatch.drawCounter = 0;
-    g_markerCount = 0;
-    DebugTiming_Begin(0xFF000080u, "Total");
-}
-
-void DebugTiming_Begin(uint32_t colour, const char* name)
-{
-    if (!g_frameBegun) DebugTiming_FrameBegin();
-    // A marker past the table is not recorded, and its end closes nothing
-    // that was.
-    if (g_markerCount >= MARKER_COUNT) {
-        g_unrecordedOpen++;
-        return;
-    }
-    TimingMarker& marker = g_markers[g_markerCount];
-    marker.start = Timing_GetTime();
-    marker.end = marker.start - 1;
-    marker.colour = colour;
-    marker.name = name;
-    g_open[g_depth++] = g_markerCount++;
-}
-
-void DebugTiming_End()
-{
-    if (g_unrecordedOpen > 0) {
-        g_unrecordedOpen--;
-        return;
-    }
-    if (g_depth > 0) g_markers[g_open[--g_depth]].end = Timing_GetTime();
-}
 
 // ---- Screen-space drawing ----
 
@@ -410,7 +357,8 @@ static void DrawTimingBars()
     if (RunHooks.debugPaused && RunHooks.debugPaused()) return;
     float r = (float)GR_Window_GetRenderWidth(), s = g_timingScale;
     int64_t now = Timing_GetTime();
-    auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, White(), 24, 6 * (1 + g_markerCount));
+    const DebugTimingRecord& timing = g_DebugTiming;
+    auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, White(), 24, 6 * (1 + timing.count));
     if (v != nullptr) {
         auto bar = [&](float left, float right, uint32_t colour) {
             Vertex(v++, left, 10, 0.5f, colour);
@@ -421,10 +369,10 @@ static void DrawTimingBars()
             Vertex(v++, left, 10, 0.5f, colour);
         };
         bar(0, r * ((float)DebugOverlay_PresentTime / s), WHITE);
-        for (int i = 0; i < g_markerCount; i++) {
-            const TimingMarker& m = g_markers[i];
+        for (int i = 0; i < timing.count; i++) {
+            const TimingMarker& m = timing.markers[i];
             int64_t end = m.end < m.start ? now : m.end;
-            bar(r * ((float)(m.start - g_frameStart) / s), r * ((float)(end - g_frameStart) / s), m.colour);
+            bar(r * ((float)(m.start - timing.frameStart) / s), r * ((float)(end - timing.frameStart) / s), m.colour);
         }
     }
     auto* line = (VertexPosColourUV*)VertexBatch_Alloc(PR_LINELIST, White(), 24, 10);
@@ -454,10 +402,8 @@ static void DrawMenu()
 
 void DebugOverlay_Draw()
 {
-    if (!g_frameBegun) DebugTiming_FrameBegin();
-    if (g_depth > 0) g_markers[g_open[--g_depth]].end = Timing_GetTime();
-    g_depth = g_unrecordedOpen = 0;
-    const TimingMarker& total = g_markers[0];
+    DebugTiming_CloseFrame();
+    const TimingMarker& total = g_DebugTiming.markers[0];
     int64_t span = (total.end - total.start) + GR_FrameEndTime;
     if (span > 0) g_fpsReal = 1000000.0f / (float)span;
     DebugOverlay_HandleTouch();
@@ -474,5 +420,5 @@ void DebugOverlay_Draw()
         if ((DebugOptions & DEBUG_OVERLAY_AUDIO_STREAMS) && DebugOverlayHooks.drawAudioStreams) DebugOverlayHooks.drawAudioStreams();
         DebugOverlay_End();
     }
-    g_frameBegun = false;
+    g_DebugTiming.frameBegun = false;
 }

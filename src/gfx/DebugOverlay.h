@@ -39,11 +39,6 @@ int DebugOverlay_LineHeight();
 int DebugOverlay_FontTexture();
 float DebugOverlay_FpsReal();
 
-void DebugTiming_FrameBegin();
-// colour: a vertex colour word (red in the low byte).
-void DebugTiming_Begin(uint32_t colour, const char* name);
-void DebugTiming_End();
-
 // Frame end: the frame rate, the touches, then whatever the flags show.
 void DebugOverlay_Draw();
 // Into and out of the overlay's screen-space drawing set-up.

@@ -15,8 +15,8 @@
 #include "data/ChunkReader.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/VertexBatch.h"
 
 FontSpriteHooks Font_SpriteHooks;
 

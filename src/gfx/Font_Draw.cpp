@@ -6,10 +6,10 @@
 #include "core/Colour.h"
 #include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_TextureDraw.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/VertexBatch.h"
 
 static const float DEGREES_TO_RADIANS = 0.017453292f;
 static const uint32_t CORNER_BITS = 0x00010001u;

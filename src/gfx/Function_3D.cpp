@@ -7,9 +7,9 @@
 #include "gfx/Function_GPU.h"
 #include "gfx/Function_Light.h"
 #include "gfx/Function_Matrix.h"
-#include "gfx/GPUState.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GPUState.h"
+#include "gpu/VertexBatch.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "core/RValue.h"
 #include "data/Background.h"
 #include "gfx/Background_Image.h"
-#include "gfx/CBitmap32.h"
 #include "gfx/Function_Sprite.h"
 #include "gfx/PixelReadBack.h"
-#include "gfx/PNG_Write.h"
 #include "gfx/Surface.h"
-#include "gfx/TBitmap.h"
+#include "image/CBitmap32.h"
+#include "image/PNG_Write.h"
+#include "image/TBitmap.h"
 
 static CBackground* BackgroundArg(RValue* args, int index = 0) { return Background_Get(TNGetInt32(args, index)); }
 

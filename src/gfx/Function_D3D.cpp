@@ -11,9 +11,9 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gfx/D3DPrimitive.h"
-#include "gfx/GPUState.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Model3D.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The legacy 3D built-ins of older games (d3d_*): state, primitives and
-// shapes (gfx/D3DPrimitive.h), projections and transforms (gfx/Graphics_3D.h)
+// shapes (gfx/D3DPrimitive.h), projections and transforms (gpu/Graphics_3D.h)
 // and models (gfx/Model3D.h). Each reads its arguments by position and calls
 // its back end; the argument count is not checked. Their registration order
 // is in gfx/Function_3D.cpp. Game thread only.

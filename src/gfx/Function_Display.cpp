@@ -3,9 +3,9 @@
 
 #include "core/Builtin.h"
 #include "core/RValue.h"
-#include "gfx/GraphicsCaps.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/Graphics_Window.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/GraphicsDevice.h"
 #include "world/Run.h"
 
 uint8_t Sprite_VectorAntialias;

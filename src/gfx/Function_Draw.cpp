@@ -11,13 +11,13 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/Path.h"
-#include "gfx/GPUState.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/PNG_Write.h"
 #include "gfx/PixelReadBack.h"
+#include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
+#include "image/PNG_Write.h"
 #include "room/Room.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/DS_Native.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "gfx/GPUState.h"
+#include "gpu/GPUState.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The GPU-state built-ins of newer games: the pending render and sampler
-// states of the state cache (gfx/GPUState.h) read and set one by one, pushed
+// states of the state cache (gpu/GPUState.h) read and set one by one, pushed
 // and popped, and read into or set from a ds_map as a whole. Setters preset
 // their result to -1, most getters to 0; a wrong argument count is a
 // non-fatal runtime error naming the built-in, after which nothing changes.

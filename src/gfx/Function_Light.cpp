@@ -6,9 +6,9 @@
 #include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "gfx/BuiltinShaders.h"
-#include "gfx/GPUState.h"
 #include "gfx/Shader.h"
+#include "gpu/BuiltinShaders.h"
+#include "gpu/GPUState.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The light built-ins: definitions and switches that go to the lights of the
-// built-in programs (gfx/BuiltinShaders.h) and to the script-side copy that
+// built-in programs (gpu/BuiltinShaders.h) and to the script-side copy that
 // game shaders receive and the getters read (ScriptLightState,
 // gfx/Shader.h). Older games call the setters d3d_light_* and
 // d3d_set_lighting, newer ones draw_light_* and draw_set_lighting: the same

@@ -8,8 +8,8 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/RValue_Convert.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/Matrix.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Matrix.h"
 
 MatrixStackRecord MatrixStack;
 

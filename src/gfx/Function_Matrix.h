@@ -1,6 +1,6 @@
 // The matrix built-ins: the view, projection and world matrices read and set
 // as script matrices (one-row arrays of 16 reals, row-major with row vectors,
-// gfx/Matrix.h), matrices built, multiplied and applied to a point; the
+// gpu/Matrix.h), matrices built, multiplied and applied to a point; the
 // frustum planes of view x projection and the sphere test against them; and
 // the 51-entry matrix stack of newer games, whose entry 0 is its base.
 // Errors are runtime errors with short texts, most of them fatal; a matrix

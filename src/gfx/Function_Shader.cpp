@@ -6,10 +6,10 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/Shader.h"
-#include "gfx/TexturesM.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
 
 namespace {
 

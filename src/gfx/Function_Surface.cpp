@@ -7,9 +7,9 @@
 #include "core/RValue.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/PNG_Write.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Surface.h"
+#include "image/PNG_Write.h"
 #include "room/Room.h"
 
 namespace {

@@ -14,10 +14,11 @@
 #include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
-#include "gfx/GPUState.h"
 #include "gfx/Graphics_Text.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GPUState.h"
+#include "gpu/VertexBatch.h"
+#include "image/PNG.h"
 #include "world/CInstance.h"
 
 static const char* const SPRITE_MISSING = "Trying to get texture from non-existing sprite.";

@@ -8,9 +8,9 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/VertexBatch.h"
 #include "gfx/VertexBuffer.h"
-#include "gfx/VertexFormat.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
 #include "io/Buffer_Manager.h"
 #include "io/IBuffer.h"
 

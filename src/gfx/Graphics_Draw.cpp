@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/Surface.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/VertexBatch.h"
 
 static uint32_t g_drawColour = 0xFF000000u;
 static int32_t g_drawAlpha = 255;

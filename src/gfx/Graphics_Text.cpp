@@ -13,6 +13,7 @@
 #include "gfx/Font_Draw.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Graphics_Draw.h"
+#include "gpu/DebugTiming.h"
 
 static const int BUILTIN_FIRST = 32, BUILTIN_LAST = 136;
 static const uint16_t CR = 13, LF = 10;

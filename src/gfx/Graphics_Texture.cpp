@@ -6,8 +6,8 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "data/TPageEntry.h"
-#include "gfx/CBitmap32.h"
-#include "gfx/TexturesM.h"
+#include "gpu/TexturesM.h"
+#include "image/CBitmap32.h"
 
 static TextureEntry** g_entries;
 static int g_entryCount;

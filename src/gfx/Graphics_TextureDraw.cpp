@@ -6,11 +6,11 @@
 #include "data/GameHeader.h"
 #include "data/TPageEntry.h"
 #include "gfx/Camera.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/VertexBatch.h"
 
 bool Draw_CornerIdEnabled;
 

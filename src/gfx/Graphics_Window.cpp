@@ -8,8 +8,8 @@
 #include "core/RValue.h"
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/TexturesM.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
 
@@ -293,6 +293,14 @@ int GR_Window_MouseX() { return IO_DeviceMouseX[0]; }
 int GR_Window_MouseY() { return IO_DeviceMouseY[0]; }
 
 // ---- Sizes, colour, caption and the fixed answers ----
+
+void Window_SetSize(int width, int height)
+{
+    g_DisplayRecord.width = g_DisplayRecord.initialWidth = width;
+    g_DisplayRecord.height = g_DisplayRecord.initialHeight = height;
+    RenderWidth = width;
+    RenderHeight = height;
+}
 
 int GR_Window_GetRenderWidth() { return RenderWidth; }
 int GR_Window_GetRenderHeight() { return RenderHeight; }

@@ -38,6 +38,9 @@ int32_t GR_Window_Truncate(double value);
 
 // Everything back to program load (tests and a second start-up).
 void GR_Window_Reset();
+// The game's window size at start-up: the display record's size and the
+// render area.
+void Window_SetSize(int width, int height);
 
 void GR_Window_ClearViewPorts();
 // Indices outside 0..31 are ignored.

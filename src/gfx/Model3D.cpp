@@ -12,9 +12,9 @@
 
 #include "core/LoadSave.h"
 #include "gfx/D3DPrimitive.h"
-#include "gfx/GraphicsRecorder.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
+#include "gpu/GraphicsRecorder.h"
 
 namespace {
 

@@ -4,17 +4,16 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "gfx/GLFunctions.h"
-#include "gfx/GPUApply.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_TextureDraw.h"
-#include "gfx/GraphicsCaps.h"
-#include "gfx/GPUApply.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/Surface.h"
-#include "gfx/TBitmap.h"
-#include "gfx/TexturesM.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GPUApply.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
+#include "image/TBitmap.h"
 #include "room/Room.h"
 
 // True when (x, y, width, height) lies wholly inside width x height.

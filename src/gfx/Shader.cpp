@@ -7,10 +7,10 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/ChunkReader.h"
-#include "gfx/GLFunctions.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/ShaderProgram.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/ShaderProgram.h"
+#include "gpu/VertexBatch.h"
 
 ScriptLightStateRecord ScriptLightState = {-1, {}, {}, {}, {}, {}, 0};
 
@@ -19,6 +19,7 @@ int32_t ShaderCount;
 Shader* CurrentShader;
 Shader* RequestedShader;
 uint8_t ShaderSwitchPending;
+static Shader* AsideShader;  // the game shader while the device draws with its own programs
 
 static const char* const INVALID_SHADER = "Invalid shader";
 
@@ -317,6 +318,20 @@ int Shader_SetUniformMatrix(int uniform, int count, const float* values)
 void Shader_SendMatrices(const float* matrices)
 {
     if (CurrentShader) Shader_SetUniformMatrix(CurrentShader->matricesUniform, 5, matrices);
+}
+
+void Shader_SetAside()
+{
+    AsideShader = CurrentShader;
+    Shader_Request(nullptr);
+    Shader_Apply();
+}
+
+void Shader_PutBack()
+{
+    Shader_Request(AsideShader);
+    Shader_Apply();
+    AsideShader = nullptr;
 }
 
 void Shader_Apply()

@@ -81,6 +81,10 @@ int Shader_SetUniformMatrix(int uniform, int count, const float* values);
 
 // The five matrices to the game shader in force (a matrix changed).
 void Shader_SendMatrices(const float* matrices);
+// The shader in force set aside (none applied) and put back, around the
+// device's own drawing.
+void Shader_SetAside();
+void Shader_PutBack();
 
 // Frees every shader and forgets the shader in force (tests, a new game).
 void Shader_FreeAll();

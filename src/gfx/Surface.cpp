@@ -6,14 +6,14 @@
 #include "core/Error.h"
 #include "core/HashMap.h"
 #include "data/GameHeader.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/PixelReadBack.h"
-#include "gfx/TexturesM.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
 
 int32_t AppSurfaceId = SURFACE_APP_NONE;
 int32_t SurfaceTargets[SURFACE_TARGET_COUNT] = {-1, -1, -1, -1};

@@ -9,10 +9,10 @@
 
 #include "core/MemoryManager.h"
 #include "data/Sprite_Vector.h"
-#include "gfx/GIF_Main.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/JPEG_Main.h"
-#include "gfx/PNG.h"
+#include "image/GIF_Main.h"
+#include "image/JPEG_Main.h"
+#include "image/PNG.h"
 
 // Sides beyond the largest texture are refused before anything is allocated.
 static const int SIDE_LIMIT = 8192;

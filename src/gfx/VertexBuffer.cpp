@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "gfx/VertexBatch.h"
-#include "gfx/VertexFormat.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
 
 static VertexBuffer** g_buffers;
 static int g_capacity;

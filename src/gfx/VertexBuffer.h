@@ -1,5 +1,5 @@
 // Vertex buffers: vertices a script builds one element at a time in a vertex
-// format of its own (gfx/VertexFormat.h), drawn by copying them into the
+// format of its own (gpu/VertexFormat.h), drawn by copying them into the
 // vertex batch on each submit or, once frozen, from a GL buffer object.
 // Buffers live in one table by index until the game deletes them; the table
 // owns each record, its data block and its GL object record.

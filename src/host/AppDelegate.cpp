@@ -16,7 +16,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/SoundHardware.h"
 #include "core/Console.h"
-#include "gfx/GraphicsCaps.h"
+#include "gpu/GraphicsCaps.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "host/GameWindow.h"

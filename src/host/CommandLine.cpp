@@ -8,7 +8,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/GameHeader.h"
-#include "gfx/GraphicsDevice.h"
+#include "gpu/GraphicsDevice.h"
 #include "io/tnSocket.h"
 #include "load/Runner_Form.h"
 #include "vm/VM_Exec.h"

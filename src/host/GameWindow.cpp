@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Console.h"
-#include "gfx/GLFunctions.h"
+#include "gpu/GLFunctions.h"
 
 static SDL_Window* g_window;
 static SDL_GLContext g_context;

@@ -7,9 +7,9 @@
 #include <GLES2/gl2ext.h>
 
 #include "core/Console.h"
-#include "gfx/GLFunctions.h"
-#include "gfx/GraphicsCaps.h"
 #include "gfx/Graphics_Window.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GraphicsCaps.h"
 
 static EGLDisplay g_display = EGL_NO_DISPLAY;
 static EGLContext g_context = EGL_NO_CONTEXT;

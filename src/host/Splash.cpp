@@ -8,11 +8,11 @@
 #include "core/Console.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
-#include "gfx/GLFunctions.h"
-#include "gfx/GraphicsCaps.h"
-#include "gfx/PNG.h"
-#include "gfx/TexturesM.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/TexturesM.h"
 #include "host/ES2Renderer.h"
+#include "image/PNG.h"
 
 static const char SPLASH_FILE[] = "splash.png";
 

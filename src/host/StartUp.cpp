@@ -22,28 +22,27 @@
 #include "draw/Tilemap_Draw.h"
 #include "gfx/BuiltinImages.h"
 #include "gfx/Camera.h"
-#include "gfx/CBitmap32.h"
 #include "gfx/DebugOverlay.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Function_Display.h"
 #include "gfx/Function_Vertex.h"
-#include "gfx/GPUState.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/GraphicsCaps.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/GraphicsHooks.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Shader.h"
 #include "gfx/SkeletonAnimation_Class.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
-#include "gfx/TexturesM.h"
 #include "gfx/VectorBitmap.h"
-#include "io/Function_FileSystem.h"
+#include "gpu/DebugTiming.h"
+#include "gpu/GPUState.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/GraphicsHooks.h"
+#include "gpu/TexturesM.h"
 #include "host/AppDelegate.h"
 #include "host/CommandLine.h"
 #include "host/ES2Renderer.h"
@@ -53,6 +52,8 @@
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
 #include "host/RunnerStartUp.h"
+#include "image/CBitmap32.h"
+#include "io/Function_FileSystem.h"
 #include "io/Function_Network.h"
 #include "io/IBuffer.h"
 #include "load/Runner_Form.h"
@@ -477,6 +478,9 @@ void StartUp_InstallHooks()
     GraphicsHooks.timingBarsInit = OverlayInit;
     GraphicsHooks.timingBarsFrameStart = TimingFrameStart;
     GraphicsHooks.timingBarsDraw = DebugOverlay_Draw;
+    GraphicsHooks.sendShaderMatrices = Shader_SendMatrices;
+    GraphicsHooks.setShaderAside = Shader_SetAside;
+    GraphicsHooks.putShaderBack = Shader_PutBack;
     DebugOverlayHooks = DebugOverlayHookTable{DrawAudioSources, DrawAudioStreams, RunnerStartUp_Banner()};
     SurfaceHooks.setViewArea = Room_SetViewArea;
     SurfaceHooks.resetProjection = Room_ResetProjection;

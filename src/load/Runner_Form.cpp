@@ -21,6 +21,7 @@
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
+#include "image/PNG.h"
 #include "load/Code_Fixups.h"
 #include "load/Extension_Prepare.h"
 #include "load/GameHeader_Load.h"

@@ -170,6 +170,9 @@ int32_t CProfiler::FindOrAddNode(int kind, int id)
     return index;
 }
 
+void Profiler_PushRoutine(int routine) { g_Profiler.Push(PROFILE_ROUTINE, routine); }
+void Profiler_PopRoutine() { g_Profiler.Pop(); }
+
 void CProfiler::Push(int kind, int id)
 {
     if (nodes == nullptr) return;

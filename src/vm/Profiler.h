@@ -8,44 +8,14 @@
 
 #include <cstdint>
 
+#include "core/ProfilerScope.h"
+
 class IBuffer;
 
 enum ProfilerKind : int {
     PROFILE_BUILTIN = 0,
     PROFILE_CODE = 1,
     PROFILE_ROUTINE = 6,
-};
-
-// Runner routines (kind 6), by id.
-enum ProfilerRoutine : int {
-    PROFILE_HandleCollision = 0,
-    PROFILE_Collision_Instance,
-    PROFILE_Compute_BoundingBox,
-    PROFILE_PreciseCollision,
-    PROFILE_HandleStep,
-    PROFILE_HandleInstanceMovement,
-    PROFILE_PhysicsWorldUpdate,
-    PROFILE_UpdateActiveLists,
-    PROFILE_HandleAlarm,
-    PROFILE_HandleMouse,
-    PROFILE_HandleOther,
-    PROFILE_ParticleSystem_UpdateAll,
-    PROFILE_DrawRoom,
-    PROFILE_DrawTheRoom,
-    PROFILE_GraphicsFlush,
-    PROFILE_SpriteDraw,
-    PROFILE_SpriteDrawSimple,
-    PROFILE_SoundTick,
-    PROFILE_ProcessMessages,
-    PROFILE_Mainloop_Process,
-    PROFILE_RoomSpeedSync,
-    PROFILE_DoAStep,
-    PROFILE_RoundTrip,
-    PROFILE_ProfileCode,
-    PROFILE_TickDebugger,
-    PROFILE_Start_Frame,
-    PROFILE_End_Frame,
-    PROFILE_ROUTINE_COUNT
 };
 
 struct CProfilerNode {
@@ -118,28 +88,10 @@ public:
 };
 
 extern CProfiler g_Profiler;
-// True only while a measured frame runs; every instrumented point tests it.
-extern bool g_ProfilingActive;
 // The previous frame's overhead, which the frame loop takes off its timing.
 extern int64_t g_ProfilerPreviousOverhead;
 // The "-game" argument named in the dump header; null until given.
 extern const char* g_ProfilerGameName;
-
-// Times a runner routine (kind 6) from construction to the end of the scope
-// when the profiler runs at construction.
-struct ProfilerRoutineScope {
-    bool pushed;
-    explicit ProfilerRoutineScope(int routine) : pushed(g_ProfilingActive)
-    {
-        if (pushed) g_Profiler.Push(PROFILE_ROUTINE, routine);
-    }
-    ~ProfilerRoutineScope()
-    {
-        if (pushed) g_Profiler.Pop();
-    }
-    ProfilerRoutineScope(const ProfilerRoutineScope&) = delete;
-    ProfilerRoutineScope& operator=(const ProfilerRoutineScope&) = delete;
-};
 
 // The wire and capture form of a node key: id + kind x 100000.
 uint32_t Profiler_KeyCode(uint32_t key);

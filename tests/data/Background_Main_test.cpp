@@ -7,8 +7,8 @@
 
 #include "data/GameHeader.h"
 #include "data/TPageEntry.h"
-#include "gfx/CBitmap32.h"
 #include "gfx/Graphics_Texture.h"
+#include "image/CBitmap32.h"
 #include "load/LoaderTestSupport.h"
 
 using namespace loadertest;

@@ -7,7 +7,7 @@
 
 #include "core/MemoryManager.h"
 #include "data/Sprite.h"
-#include "gfx/CBitmap32.h"
+#include "image/CBitmap32.h"
 
 namespace spritetest {
 

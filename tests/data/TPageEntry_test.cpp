@@ -2,7 +2,7 @@
 #include "load/Texture_Load.h"
 
 #include "gfx/Graphics_Texture.h"
-#include "gfx/TexturesM.h"
+#include "gpu/TexturesM.h"
 #include "load/LoaderTestSupport.h"
 
 using namespace loadertest;

@@ -7,8 +7,8 @@
 #include "data/Background.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/QuadTestSupport.h"
+#include "gpu/GraphicsDevice.h"
 #include "GraphicsReset.h"
 
 using namespace quadtest;

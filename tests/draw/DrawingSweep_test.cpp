@@ -10,12 +10,12 @@
 
 #include "core/TempRoots.h"
 #include "draw/SpriteWorld.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/Surface.h"
-#include "gfx/VertexBatch.h"
+#include "GLTestContext.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/VertexBatch.h"
 #include "host/RunnerStartUp.h"
 #include "vm/Code_Function.h"
-#include "GLTestContext.h"
 
 namespace {
 

@@ -5,24 +5,24 @@
 #include <cstring>
 #include <vector>
 
+#include "core/LoadSave.h"
 #include "core/MemoryManager.h"
+#include "core/TempRoots.h"
 #include "data/Background.h"
 #include "data/GameOptions.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
+#include "draw/SpriteWorld.h"
+#include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
+#include "gfx/Graphics_Window.h"
 #include "gfx/QuadTestSupport.h"
+#include "gfx/TextTestSupport.h"
+#include "GLTestContext.h"
+#include "gpu/GraphicsDevice.h"
+#include "GraphicsReset.h"
 #include "world/MotionTestSupport.h"
 #include "world/Run_Globals.h"
-#include "GLTestContext.h"
-#include "GraphicsReset.h"
-#include "gfx/TextTestSupport.h"
-#include "core/LoadSave.h"
-#include "core/TempRoots.h"
-#include "gfx/Graphics_Draw.h"
-#include "gfx/Graphics_Window.h"
-#include "draw/SpriteWorld.h"
 
 using motiontest::ActionTest;
 using motiontest::CallReal;

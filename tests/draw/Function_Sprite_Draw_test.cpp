@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/GameHeader.h"
-#include "draw/SpriteWorld.h"
 #include "draw/Sprite_Draw.h"
+#include "draw/SpriteWorld.h"
 #include "gfx/Function_Draw.h"
 #include "gfx/Graphics_Draw.h"
 
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         SpriteWorld::TearDown();
     }
 
@@ -200,7 +200,7 @@ TEST_F(SpriteBuiltinTest, BackgroundsOfTheLayerModelAreSpritesFrameZero)
     EXPECT_NEAR(Queued()[0].u, 0.0f, 1e-6);  // the background's page entry
     EXPECT_EQ(Queued()[0].x, 3.0f);
 
-    GameHeader.layerModel = true;
+    GameHeader_SetLayerModel(true);
     VertexBatch_Reset();
     CallReal(F_DrawBackground, self, {(double)strip_, 3, 4});
     CallReal(F_DrawBackgroundStretched, self, {(double)strip_, 3, 4, 32, 32});

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "GLTestContext.h"
-#include "GraphicsReset.h"
 #include "data/GameHeader.h"
-#include "gfx/Graphics_3D.h"
-#include "gfx/GPUState.h"
-#include "gfx/VertexBatch.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/VertexBatch.h"
+#include "GraphicsReset.h"
 #include "world/Particle_Main.h"
 
 namespace {
@@ -58,10 +58,10 @@ TEST_F(ParticleDrawTest, ShapeQuadPlacementColourAndTexture)
     Particle_CreateColour(system_, type_, 0x123456, 1, 5.7f, 3.2f);
     P(0).size = 0.5f;
     P(0).alpha = 0.5f;
-    GameHeader.layerModel = true;  // 2D drawing keeps its depth
+    GameHeader_SetLayerModel(true);  // 2D drawing keeps its depth
     GR_3D_SetDepth(7);
     ParticleSystem_Draw(system_);
-    GameHeader.layerModel = false;
+    GameHeader_SetLayerModel(false);
     GR_3D_SetDepth(0);
     EXPECT_EQ(g_VertexBatch.kind, PR_TRIANGLELIST);
     EXPECT_EQ(g_VertexBatch.texture, ParticleShapeTextures[PT_SHAPE_SQUARE]);

@@ -5,15 +5,15 @@
 #include <array>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/Matrix.h"
+#include "GLTestContext.h"
+#include "gpu/Matrix.h"
+#include "GraphicsReset.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
-#include "GraphicsReset.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ protected:
     {
         GR_Window_Reset();
         Camera_DestroyAll(&CameraManager);
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         Object_InitTable();
         Object_Add(0, "obj_player");
         room_ = new CRoom();
@@ -44,7 +44,7 @@ protected:
         Object_Reset();
         Camera_DestroyAll(&CameraManager);
         GR_Window_Reset();
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         DefaultCameraId = -1;
         Room_GUI = RoomGUISettings{-1, -1, 0, ROOM_GUI_OFFSET_UNSET, ROOM_GUI_OFFSET_UNSET, 1.0f, 1.0f};
     }
@@ -138,7 +138,7 @@ TEST_F(RoomViewsTest, DisabledViewsClearTheRecordsAndKeepTheScales)
 
 TEST_F(RoomViewsTest, LayerModelViewsUpdateTheirCameras)
 {
-    GameHeader.layerModel = true;
+    GameHeader_SetLayerModel(true);
     CInstance* instance = room_->AddInstance(0, 500, 10);
     CCamera* camera = Camera_Create(&CameraManager);
     camera->viewWidth = camera->viewHeight = 100;

@@ -12,11 +12,11 @@
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/QuadTestSupport.h"
+#include "gpu/GraphicsDevice.h"
+#include "GraphicsReset.h"
 #include "world/MotionTestSupport.h"
 #include "world/Run_Globals.h"
-#include "GraphicsReset.h"
 
 namespace drawtest {
 

@@ -10,11 +10,11 @@
 #include "data/TPageEntry.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/Camera.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/Matrix.h"
 #include "gfx/QuadTestSupport.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Matrix.h"
 #include "GraphicsReset.h"
 
 using namespace quadtest;
@@ -49,7 +49,7 @@ protected:
         sink_ = Platform_SetLogSink(OnLog);
         GraphicsTest_Reset();
         GraphicsDevice_Reset();
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         SetView(0, 0, 640, 480);
         // Three frames on page entries side by side on one 128 x 32 page,
         // 32 x 32, origin (16, 16), radius 30.
@@ -101,7 +101,7 @@ TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
         VertexBatch_Reset();
         GR_CullingOff = c.cullingOff;
         GR_3DMode = c.mode3D;
-        GameHeader.layerModel = c.layerModel;
+        GameHeader_SetLayerModel(c.layerModel);
         Camera_DestroyAll(&CameraManager);
         if (c.camera) {
             CCamera* camera = Camera_Create(&CameraManager);

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "data/Sprite.h"
 #include "data/Sprite_Vector.h"
 #include "draw/Sprite_Draw.h"
 #include "draw/Sprite_VectorDraw.h"
 #include "gamebuild/VectorBlock.h"
 #include "gfx/Function_Display.h"
-#include "gfx/GPUState.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
 
 using namespace gamebuild;
 

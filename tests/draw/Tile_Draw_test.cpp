@@ -4,15 +4,15 @@
 
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/MemoryManager.h"
 #include "data/Background.h"
 #include "data/Sprite.h"
 #include "data/TPageEntry.h"
-#include "gfx/GPUState.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/QuadTestSupport.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
 #include "room/Room_Layers.h"
 
 using namespace quadtest;

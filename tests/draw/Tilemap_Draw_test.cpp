@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "GLTestContext.h"
-#include "gfx/GPUState.h"
-#include "gfx/Graphics_3D.h"
 #include "data/Background.h"
 #include "data/TPageEntry.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/QuadTestSupport.h"
-#include "gfx/ImageFixtures.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
+#include "image/ImageFixtures.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room_Layers.h"
 #include "world/RoomStartEnd.h"

@@ -7,13 +7,13 @@
 
 #include "data/Background.h"
 #include "data/TPageEntry.h"
-#include "gfx/CBitmap32.h"
 #include "gfx/DownloadTestSupport.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/ImageFixtures.h"
-#include "gfx/TexturesM.h"
-#include "load/LoaderTestSupport.h"
+#include "gpu/TexturesM.h"
 #include "GraphicsReset.h"
+#include "image/CBitmap32.h"
+#include "image/ImageFixtures.h"
+#include "load/LoaderTestSupport.h"
 
 using downloadtest::Finish;
 using downloadtest::Outcome;
@@ -171,7 +171,7 @@ TEST_F(BackgroundImageTest, ColoursAndGradientsFillTheRecord)
 
 TEST_F(BackgroundImageTest, ImagesBeyondTheTextureLimitBecomeClampedOpaqueRed)
 {
-    g_DisplayRecord.maxTextureSize = 64;
+    SetMaxTextureSize(64);
     PutSave("big.png", PNGOf(100, 10, 0xFF00FF00u, 0xFF00FF00u));
     int index = Background_AddFromFile("big.png", false, false, true);
     ASSERT_GE(index, 0);

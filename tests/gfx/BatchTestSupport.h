@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gfx/VertexBatch.h"
+#include "gpu/VertexBatch.h"
 
 namespace batchtest {
 

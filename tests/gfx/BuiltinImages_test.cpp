@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "GLTestContext.h"
-#include "gfx/PNG.h"
 #include "GraphicsReset.h"
+#include "image/PNG.h"
 
 namespace {
 

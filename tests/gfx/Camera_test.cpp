@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "GLTestContext.h"
-#include "gfx/GPUApply.h"
-#include "gfx/Matrix.h"
+#include "gpu/GPUApply.h"
+#include "gpu/Matrix.h"
+#include "GraphicsReset.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Events.h"
 #include "world/WorldTestSupport.h"
-#include "GraphicsReset.h"
 
 namespace {
 

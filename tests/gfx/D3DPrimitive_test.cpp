@@ -6,11 +6,11 @@
 #include <array>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/Error.h"
 #include "gfx/D3DTestSupport.h"
-#include "gfx/GPUState.h"
-#include "gfx/GraphicsRecorder.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/GraphicsRecorder.h"
 
 namespace {
 

@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "GLTestContext.h"
-#include "GraphicsReset.h"
 #include "core/Timing.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/VertexBatch.h"
+#include "GLTestContext.h"
+#include "gpu/DebugTiming.h"
+#include "gpu/VertexBatch.h"
+#include "GraphicsReset.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"

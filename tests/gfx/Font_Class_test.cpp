@@ -8,7 +8,7 @@
 #include "core/MemoryManager.h"
 #include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/VertexBatch.h"
 
 using namespace fonttest;
 

@@ -8,9 +8,9 @@
 #include "core/Colour.h"
 #include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_TextureDraw.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/VertexBatch.h"
 
 using namespace fonttest;
 

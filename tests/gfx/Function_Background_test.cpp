@@ -10,12 +10,12 @@
 #include "core/ValueTestSupport.h"
 #include "data/Background.h"
 #include "data/TPageEntry.h"
-#include "GLTestContext.h"
 #include "gfx/Background_Image.h"
-#include "gfx/CBitmap32.h"
-#include "gfx/ImageFixtures.h"
 #include "gfx/ImageTableTestSupport.h"
-#include "gfx/TexturesM.h"
+#include "GLTestContext.h"
+#include "gpu/TexturesM.h"
+#include "image/CBitmap32.h"
+#include "image/ImageFixtures.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/LoaderTestSupport.h"
 #include "vm/Code_Function.h"
@@ -138,11 +138,11 @@ TEST_F(BackgroundFunctionsTest, AddsReplacesAndSavesThroughTheTable)
     // A picture of more pixels than the largest texture (here 16 x 16) is
     // refused before it is decoded, and takes no index.
     const int most = g_DisplayRecord.maxTextureSize;
-    g_DisplayRecord.maxTextureSize = 16;
+    SetMaxTextureSize(16);
     Bytes tall = Fixture_RGBAPNG(16, 17, Bytes(16 * 17 * 4, 0xFF));
     roots_.Put("save/tall.png", std::string(tall.begin(), tall.end()));
     EXPECT_EQ(BuiltinReal(FunctionOf("background_add", 3), {Str("tall.png"), Real(1), Real(0)}), -1);
-    g_DisplayRecord.maxTextureSize = most;
+    SetMaxTextureSize(most);
     double web = BuiltinReal(FunctionOf("background_add", 4), {Str("http://example.invalid/b.png"), Real(0), Real(0),
                                                                Real(1)});
     EXPECT_EQ(web, 1);

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/BuiltinCall.h"
 #include "core/LoadSave.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/D3DTestSupport.h"
-#include "gfx/GPUState.h"
-#include "gfx/ImageFixtures.h"
 #include "gfx/Model3D.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "image/ImageFixtures.h"
 
 namespace {
 

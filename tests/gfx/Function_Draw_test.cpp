@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
-#include "GraphicsReset.h"
 #include "core/BuiltinCall.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
 #include "data/Path.h"
-#include "gfx/GPUState.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/PNG.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "GraphicsReset.h"
+#include "image/PNG.h"
 #include "room/Room.h"
 
 namespace {

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/BuiltinCall.h"
 #include "core/CDS_Map.h"
 #include "core/DS_Core.h"
 #include "core/DS_Native.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Function_3D.h"
-#include "gfx/GPUState.h"
-#include "gfx/Graphics_3D.h"
-#include "gfx/ImageFixtures.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
+#include "image/ImageFixtures.h"
 #include "vm/Code_Function.h"
 
 namespace {

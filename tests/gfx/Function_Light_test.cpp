@@ -9,8 +9,8 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
-#include "gfx/BuiltinShaders.h"
 #include "gfx/Shader.h"
+#include "gpu/BuiltinShaders.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Function_3D.h"
-#include "gfx/Matrix.h"
+#include "GLTestContext.h"
+#include "gpu/Matrix.h"
 #include "vm/Code_Function.h"
 
 namespace {

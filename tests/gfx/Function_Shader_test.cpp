@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "gamebuild/GameFile.h"
 #include "gfx/BatchTestSupport.h"
-#include "gfx/BuiltinShaders.h"
 #include "gfx/Function_Light.h"
 #include "gfx/Shader.h"
 #include "gfx/ShaderTestSupport.h"
-#include "gfx/ShaderProgram.h"
-#include "gfx/VertexBatch.h"
+#include "GLTestContext.h"
+#include "gpu/BuiltinShaders.h"
+#include "gpu/ShaderProgram.h"
+#include "gpu/VertexBatch.h"
 #include "vm/Code_Function.h"
 
 using gamebuild::FileShader;

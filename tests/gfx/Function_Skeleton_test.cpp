@@ -11,7 +11,7 @@
 #include "core/DS_Core.h"
 #include "data/Sprite.h"
 #include "gfx/SkeletonSpriteFixture.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/VertexBatch.h"
 #include "world/MotionTestSupport.h"
 
 using motiontest::SelfCall;

@@ -9,15 +9,15 @@
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "data/Sprite.h"
-#include "GLTestContext.h"
-#include "gfx/CBitmap32.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/ImageFixtures.h"
 #include "gfx/ImageTableTestSupport.h"
-#include "gfx/PNG.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
-#include "gfx/TexturesM.h"
+#include "GLTestContext.h"
+#include "gpu/TexturesM.h"
+#include "image/CBitmap32.h"
+#include "image/ImageFixtures.h"
+#include "image/PNG.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room.h"
@@ -146,7 +146,7 @@ TEST_F(SpriteFunctionsTest, AddsFromFilesAndAddressesAndGrabsGiveNewIndices)
     // they are decoded (here a texture of 16 x 16), and a GIF whose 1 x 1
     // frame claims a screen of 16384 x 16384 (35 bytes).
     const int most = g_DisplayRecord.maxTextureSize;
-    g_DisplayRecord.maxTextureSize = 16;
+    SetMaxTextureSize(16);
     Bytes wide = Fixture_RGBAPNG(17, 16, Bytes(17 * 16 * 4, 0xFF));
     roots_.Put("save/wide.png", std::string(wide.begin(), wide.end()));
     GIFFixture bomb;
@@ -161,7 +161,7 @@ TEST_F(SpriteFunctionsTest, AddsFromFilesAndAddressesAndGrabsGiveNewIndices)
         EXPECT_EQ(BuiltinReal(FunctionOf("sprite_add", 6), {Str(file), Real(1), Real(0), Real(0), Real(0), Real(0)}),
                   -1) << file;
     }
-    g_DisplayRecord.maxTextureSize = most;
+    SetMaxTextureSize(most);
     double web = BuiltinReal(FunctionOf("sprite_add", 8),
                              {Str("http://example.invalid/s.png"), Real(1), Real(0), Real(0), Real(0), Real(0), Real(0),
                               Real(0)});

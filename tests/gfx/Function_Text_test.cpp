@@ -15,6 +15,7 @@
 #include "data/TPageEntry.h"
 #include "gfx/Function_Font.h"
 #include "gfx/TextTestSupport.h"
+#include "image/PNG.h"
 
 using namespace texttest;
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/BuiltinCall.h"
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "data/TPageEntry.h"
 #include "draw/GameDrawTestSupport.h"
-#include "gfx/VertexBatch.h"
 #include "gfx/VertexBuffer.h"
-#include "gfx/VertexFormat.h"
+#include "GLTestContext.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
 #include "io/Buffer_Manager.h"
 #include "io/IBuffer.h"
 #include "world/Run.h"

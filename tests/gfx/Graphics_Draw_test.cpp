@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/Error.h"
 #include "data/TPageEntry.h"
-#include "gfx/GPUState.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/TexturesM.h"
 #include "gfx/QuadTestSupport.h"
-#include "gfx/VertexBatch.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
 
 using namespace quadtest;
 

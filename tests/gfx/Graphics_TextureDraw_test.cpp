@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "GLTestContext.h"
 #include "data/GameHeader.h"
 #include "data/TPageEntry.h"
-#include "gfx/GPUState.h"
-#include "gfx/Graphics_3D.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/VertexBatch.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/VertexBatch.h"
 
 namespace {
 

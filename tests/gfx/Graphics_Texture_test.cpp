@@ -6,7 +6,7 @@
 
 #include "core/Error.h"
 #include "data/TPageEntry.h"
-#include "gfx/TexturesM.h"
+#include "gpu/TexturesM.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "data/GameHeader.h"
-#include "GLTestContext.h"
 #include "gfx/Camera.h"
-#include "gfx/GraphicsDevice.h"
+#include "GLTestContext.h"
+#include "gpu/GraphicsDevice.h"
+#include "GraphicsReset.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
-#include "GraphicsReset.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
     {
         GR_Window_Reset();
         KeepAspect = 0;
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         Camera_DestroyAll(&CameraManager);
         room_ = new CRoom();
         room_->width = 1000;
@@ -39,7 +39,7 @@ protected:
         delete room_;
         GR_Window_Reset();
         KeepAspect = 0;
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         Camera_DestroyAll(&CameraManager);
         IO_DeviceMouseX[0] = IO_DeviceMouseY[0] = 0;
     }
@@ -168,7 +168,7 @@ TEST_F(WindowTest, LetterboxBarsAreTakenOffTheWindowPosition)
 
 TEST_F(WindowTest, LayerModelViewsConvertThroughTheirCamera)
 {
-    GameHeader.layerModel = true;
+    GameHeader_SetLayerModel(true);
     CCamera* camera = Camera_Create(&CameraManager);
     camera->viewX = 300;
     camera->viewY = 200;

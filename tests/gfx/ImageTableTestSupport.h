@@ -13,12 +13,12 @@
 #include "core/Error.h"
 #include "data/Background.h"
 #include "data/Sprite.h"
-#include "gfx/GraphicsDevice.h"
-#include "gfx/ImageFixtures.h"
+#include "gpu/GraphicsDevice.h"
+#include "GraphicsReset.h"
+#include "image/ImageFixtures.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/LoaderTestSupport.h"
 #include "vm/Code_Function.h"
-#include "GraphicsReset.h"
 
 namespace imagetest {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "gfx/D3DTestSupport.h"
-#include "gfx/GPUState.h"
-#include "gfx/GraphicsRecorder.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/GraphicsRecorder.h"
 
 namespace {
 

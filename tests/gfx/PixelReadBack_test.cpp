@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/MemoryManager.h"
-#include "gfx/GPUState.h"
-#include "gfx/GraphicsDevice.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Surface.h"
-#include "gfx/TBitmap.h"
-#include "room/Room.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
 #include "GraphicsReset.h"
+#include "image/TBitmap.h"
+#include "room/Room.h"
 
 namespace {
 

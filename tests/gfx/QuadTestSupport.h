@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data/TPageEntry.h"
-#include "gfx/VertexBatch.h"
+#include "gpu/VertexBatch.h"
 
 namespace quadtest {
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
-#include "gfx/BatchTestSupport.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "data/ChunkReader.h"
 #include "gamebuild/GameFile.h"
-#include "gfx/ImageFixtures.h"
+#include "gfx/BatchTestSupport.h"
 #include "gfx/ShaderTestSupport.h"
-#include "gfx/ShaderProgram.h"
-#include "gfx/VertexBatch.h"
-#include "gfx/VertexFormat.h"
+#include "GLTestContext.h"
+#include "gpu/ShaderProgram.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
+#include "image/ImageFixtures.h"
 
 using gamebuild::FileShader;
 using gamebuild::GameFile;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/MemoryManager.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
@@ -14,8 +13,9 @@
 #include "draw/Room_Draw.h"
 #include "gamebuild/SkeletonFixture.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/ImageFixtures.h"
 #include "gfx/QuadTestSupport.h"
+#include "GLTestContext.h"
+#include "image/ImageFixtures.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/WorldTestSupport.h"
@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         Current_Room = nullptr;  // 30 frames a second
         spBone_setYDown(1);  // as every drawing entry point sets it
         ASSERT_TRUE(block_.Read());
@@ -352,7 +352,7 @@ protected:
     void StartDrawing()
     {
         ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         spBone_setYDown(1);  // as every drawing entry point sets it
         ASSERT_TRUE(block_.Read());
     }

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "GLTestContext.h"
-#include "GraphicsReset.h"
 #include "core/Error.h"
-#include "gfx/GPUState.h"
-#include "gfx/GraphicsCaps.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/TexturesM.h"
-#include "gfx/TBitmap.h"
+#include "GLTestContext.h"
+#include "gpu/GPUState.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/TexturesM.h"
+#include "GraphicsReset.h"
+#include "image/TBitmap.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "GLTestContext.h"
-#include "gfx/FontTestSupport.h"
 #include "gfx/Font_Main.h"
+#include "gfx/FontTestSupport.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
-#include "gfx/VertexBatch.h"
+#include "GLTestContext.h"
+#include "gpu/VertexBatch.h"
 
 namespace texttest {
 

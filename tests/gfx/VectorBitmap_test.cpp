@@ -7,8 +7,8 @@
 
 #include "data/Sprite_Vector.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/ImageFixtures.h"
-#include "gfx/TexturesM.h"
+#include "gpu/TexturesM.h"
+#include "image/ImageFixtures.h"
 
 namespace {
 

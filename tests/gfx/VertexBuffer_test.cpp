@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/BuiltinCall.h"
 #include "core/Error.h"
-#include "gfx/VertexBatch.h"
-#include "gfx/VertexFormat.h"
+#include "GLTestContext.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/IniFile.h"
 #include "gfx/Function_Display.h"
-#include "gfx/GraphicsCaps.h"
+#include "gpu/GraphicsCaps.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "host/InfoPlist.h"

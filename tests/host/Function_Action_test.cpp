@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "audio/Function_Action_Sound.h"
-#include "draw/Function_Action_Draw.h"
 #include "audio/AudioTestSupport.h"
+#include "audio/Function_Action_Sound.h"
 #include "audio/Sound_Main.h"
 #include "core/TempRoots.h"
 #include "data/Background.h"
 #include "data/Sprite.h"
+#include "draw/Function_Action_Draw.h"
 #include "gfx/Background_Image.h"
 #include "gfx/Function_Action_Image.h"
 #include "gfx/Graphics_Texture.h"
-#include "gfx/ImageFixtures.h"
+#include "image/ImageFixtures.h"
 #include "vm/Code_Function.h"
 #include "world/Function_Action.h"
 #include "world/Function_Action_Particle.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/DS_Native.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
-#include "core/DS_Native.h"
 #include "io/LoadSaveFOpen.h"
 #include "world/IO_Main.h"
 #include "world/Run_Globals.h"
@@ -333,7 +333,7 @@ TEST_F(DispatchTest, ViewEventsUseTheVisibleViewsRectangles)
     EXPECT_EQ(Taken(), (Texts{"100001:7/41", "100001:7/50", "100001:7/51"}));
     DispatchHooks.viewCameraRect = nullptr;
     second.visible = 0;
-    GameHeader.layerModel = false;
+    GameHeader_SetLayerModel(false);
     HandleOther();
     EXPECT_EQ(Taken(), (Texts{"100001:7/50"}));
     GiveBox(boxed, 101, 10, 111, 20);
@@ -344,7 +344,7 @@ TEST_F(DispatchTest, ViewEventsUseTheVisibleViewsRectangles)
     HandleOther();
     EXPECT_TRUE(Taken().empty());
     Current_Room = nullptr;
-    GameHeader.layerModel = true;
+    GameHeader_SetLayerModel(true);
 }
 
 TEST_F(DispatchTest, AsyncEventsRunDuringRoomChangesForTheirSubtypesOnly)

@@ -17,7 +17,7 @@ protected:
     {
         ParticleSystems_Init();
         Random_Seed(99);
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         previous_ = Current_Room;
         room_.width = 1000;
         room_.height = 400;
@@ -30,7 +30,7 @@ protected:
         ParticleSystems_Init();
         Layers_ClearRoom(&room_);
         Current_Room = previous_;
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
         Fps = 0;
     }
     static const CParticleSystem* System(bool below)
@@ -124,7 +124,7 @@ TEST_F(EffectTest, UnknownKindStillMakesSystemsAndTypes)
 
 TEST_F(EffectTest, BelowSystemDepthUnderTheLayerModel)
 {
-    GameHeader.layerModel = true;
+    GameHeader_SetLayerModel(true);
     Effect_Create(true, EF_RING, 0, 0, 0, 0);
     EXPECT_EQ(System(true)->depth, 50.0f);
     CLayerElement* element = Layers_FindElement(&room_, System(true)->layerElement);

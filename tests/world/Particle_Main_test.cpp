@@ -39,12 +39,12 @@ protected:
     {
         ParticleSystems_Init();
         Random_Seed(1234);
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
     }
     void TearDown() override
     {
         ParticleSystems_Init();
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
     }
     static const CParticle& P(int system, int i) { return ParticleSystem_Get(system)->particles[i]; }
     static const char* LastError()
@@ -463,7 +463,7 @@ TEST_F(ParticleTest, UpdateAllSkipsSystemsWithoutAutomaticUpdate)
 // depth truncated; clearing drops it until the depth is set or a room starts.
 TEST_F(ParticleTest, LayerElementsFollowDepthClearAndRooms)
 {
-    GameHeader.layerModel = true;
+    GameHeader_SetLayerModel(true);
     CRoom room;
     CRoom* previous = Current_Room;
     Current_Room = &room;

@@ -80,7 +80,7 @@ protected:
         }
         file.header.lastInstanceId = 100100;
         LoadGame(file);
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
     }
 
     static gamebuild::FileRoomInstance Keeper(int id, int x = 0) { return {x, 0, 0, id, -1}; }

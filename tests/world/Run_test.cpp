@@ -79,7 +79,7 @@ protected:
         file.header.lastInstanceId = 100100;
         LoadGame(file);
         Object_BuildEventLists();
-        GameHeader.layerModel = false;
+        GameHeader_SetLayerModel(false);
     }
 
     CRoom* UseRoom(int index, int speed)
@@ -231,7 +231,7 @@ TEST_F(RunTest, TheFrameRateFollowsTheRoomSpeedOrTheGameClock)
     EXPECT_EQ(room->speed, 1);
     room->speed = 45;
     EXPECT_EQ(Frame(), 45);
-    GameHeader.layerModel = true;
+    GameHeader_SetLayerModel(true);
     FrameTimer_SetFps(&GameTimer, 40);
     EXPECT_EQ(Frame(), 40);
     FrameTimer_SetFps(&GameTimer, 0);
@@ -377,7 +377,7 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
     file.header.lastInstanceId = 100000;
     LoadGame(file);
     Object_BuildEventLists();
-    GameHeader.layerModel = false;
+    GameHeader_SetLayerModel(false);
     Run_Start();
     Current_Room->width = Current_Room->height = 100;
     int sprite = Sprite_AddNamed("spr_box");
@@ -461,7 +461,7 @@ TEST_F(RunTest, TheImageAdvancesAndWrapsUnderBothModels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.layerModel) + " " + std::to_string(c.sprite) + " " + std::to_string(c.from));
-        GameHeader.layerModel = c.layerModel;
+        GameHeader_SetLayerModel(c.layerModel);
         instance->spriteIndex = c.sprite;
         instance->imageSpeed = c.speed;
         instance->imageIndex = c.from;
@@ -470,7 +470,7 @@ TEST_F(RunTest, TheImageAdvancesAndWrapsUnderBothModels)
         EXPECT_EQ(Taken(), c.ends ? Texts{"100001:7/7"} : Texts{});
     }
     FrameTimer_SetFps(&GameTimer, 0);
-    GameHeader.layerModel = false;
+    GameHeader_SetLayerModel(false);
 }
 
 // Destroyed instances leave the room before drawing; without a sprite the

@@ -1,0 +1,282 @@
+// The vertex batch: see the header.
+#include "gpu/VertexBatch.h"
+
+#include <cstring>
+
+#include "core/Console.h"
+#include "gpu/BuiltinShaders.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/ShaderProgram.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexFormat.h"
+
+alignas(16) static uint8_t g_vertexStore[VERTEX_BATCH_BYTES];
+
+VertexBatchRecord g_VertexBatch = {g_vertexStore, -1, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, {}};
+
+void VertexBatch_Reset()
+{
+    VertexBatchRecord& b = g_VertexBatch;
+    b.kind = -1;
+    b.texture = nullptr;
+    b.format = b.stride = b.count = b.joinMarker = 0;
+    b.textureStage = 0;
+    b.drawCounter = 0;
+    b.dropped = 0;
+    b.wantedAttributes = 0;
+}
+
+int VertexBatch_MaxVertices() { return VERTEX_BATCH_MAX_VERTICES; }
+int VertexBuffer_GetMaxBytes() { return VERTEX_BATCH_BYTES; }
+int VertexBuffer_FreezeSupported() { return 1; }
+
+void VertexBatch_SetTextureStage(int stage) { g_VertexBatch.textureStage = stage; }
+
+void VertexBatch_ForgetTexture(const GLTexture* texture)
+{
+    if (g_VertexBatch.texture != texture) return;
+    // The quads queued with it are drawn while it still has its pixels.
+    if (g_VertexBatch.kind >= 0) VertexBatch_Flush();
+    g_VertexBatch.texture = nullptr;
+}
+
+// The last vertex of the previous strip, then the first of the new one, so
+// the new strip starts at an even index and keeps its winding.
+static void FillJoin(VertexBatchRecord& b)
+{
+    int m = b.joinMarker;
+    size_t s = (size_t)b.stride;
+    uint8_t* v = b.vertices;
+    memcpy(v + m * s, v + (m - 1) * s, s);
+    if ((m & 1) == 0) {
+        memcpy(v + (m + 1) * s, v + (m + 2) * s, s);
+    } else {
+        memcpy(v + (m + 1) * s, v + (m + 3) * s, s);
+        memcpy(v + (m + 2) * s, v + (m + 3) * s, s);
+    }
+    b.joinMarker = 0;
+}
+
+void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n)
+{
+    VertexBatchRecord& b = g_VertexBatch;
+    if (n < 1 || n > VERTEX_BATCH_MAX_REQUEST) return nullptr;
+    // The join of a strip takes up to 3 more slots.
+    if (kind != b.kind || texture != b.texture || format != b.format || kind == PR_LINESTRIP ||
+        kind == PR_TRIANGLEFAN || n + b.count > VERTEX_BATCH_MAX_REQUEST ||
+        (int64_t)(b.count + n + 3) * b.stride > VERTEX_BATCH_BYTES ||
+        (GR_GraphicsUp && (g_GPUState.dirtyRender | g_GPUState.dirtySampler | ProgramSwitchPending))) {
+        VertexBatch_Flush();
+        b.kind = kind;
+        b.texture = texture;
+        b.format = format;
+        b.stride = VertexFormat_Stride(format);
+        b.dropped = b.stride == 0;
+        if (b.dropped) {
+            dbg_csol->Output("Invalid vertex format: 0x%x\n", (unsigned)format);
+            // Whatever the caller writes stays inside the buffer; the batch
+            // is never drawn.
+            b.stride = VERTEX_FORMAT_MAX_STRIDE;
+        }
+    }
+    if ((int64_t)n * b.stride > VERTEX_BATCH_BYTES) return nullptr;
+    if (kind == PR_TRIANGLESTRIP) {
+        if (b.joinMarker > 0) FillJoin(b);
+        int c = b.count;
+        if (c > 0) {
+            b.joinMarker = c;
+            b.count = c + (c & 1) + 2;
+        }
+    }
+    void* place = b.vertices + (size_t)b.count * (size_t)b.stride;
+    b.count += n;
+    return place;
+}
+
+void VertexBatch_GiveBack(int n) { g_VertexBatch.count -= n; }
+
+void VertexBatch_Flush()
+{
+    VertexBatchRecord& b = g_VertexBatch;
+    if (b.kind >= 0) {
+        if (b.joinMarker > 0) FillJoin(b);
+        if (GR_GraphicsUp) {
+            BindTexture(b.textureStage, b.texture);
+            if (b.count > 0 && !b.dropped) VertexBatch_DrawArrays(b.kind, b.count, b.vertices, b.format);
+        }
+        b.count = 0;
+        b.kind = -1;
+        b.joinMarker = 0;
+        b.dropped = 0;
+        b.drawCounter++;
+    }
+    if (!GR_GraphicsUp) return;
+    // States set since the batch began apply to the next batch.
+    GR_FlushStates(&g_GPUState);
+    ShaderProgram_ApplyPending();
+}
+
+void VertexBatch_EndFrame()
+{
+    g_VertexBatch.kind = -1;
+    g_VertexBatch.count = 0;
+    g_VertexBatch.joinMarker = 0;
+}
+
+// Locations beyond the mask are not tracked: enabled for their draw and off
+// after it.
+static uint32_t g_untrackedAttributes[16];
+static int g_untrackedCount;
+
+void VertexBatch_EnableAttribute(int location)
+{
+    VertexBatchRecord& b = g_VertexBatch;
+    if (location < 0) return;
+    if (location < 32) {
+        b.wantedAttributes |= 1u << location;
+    } else if (g_untrackedCount < 16) {
+        GL.EnableVertexAttribArray((GLuint)location);
+        g_untrackedAttributes[g_untrackedCount++] = (uint32_t)location;
+    }
+}
+
+// Arrays of locations below this count are in an unknown state: set each.
+static int g_unknownAttributes;
+
+void VertexBatch_ApplyAttributes()
+{
+    VertexBatchRecord& b = g_VertexBatch;
+    uint32_t change = b.wantedAttributes ^ b.enabledAttributes;
+    if (g_unknownAttributes > 0) {
+        change = g_unknownAttributes >= 32 ? ~0u : (1u << g_unknownAttributes) - 1;
+        g_unknownAttributes = 0;
+    }
+    for (uint32_t location = 0; change != 0; location++, change >>= 1) {
+        if ((change & 1) == 0) continue;
+        if (b.wantedAttributes >> location & 1) {
+            GL.EnableVertexAttribArray(location);
+        } else {
+            GL.DisableVertexAttribArray(location);
+        }
+    }
+    b.enabledAttributes = b.wantedAttributes;
+}
+
+void VertexBatch_DisableAttributes()
+{
+    VertexBatchRecord& b = g_VertexBatch;
+    b.wantedAttributes = 0;
+    VertexBatch_ApplyAttributes();
+}
+
+void VertexBatch_ForgetAttributes()
+{
+    GLint count = 0;
+    GL.GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &count);
+    g_unknownAttributes = count < 1 ? 1 : count;
+}
+
+static GLenum ModeOf(int kind)
+{
+    switch (kind) {
+    case PR_POINTLIST: return GL_POINTS;
+    case PR_LINELIST: return GL_LINES;
+    case PR_LINESTRIP: return GL_LINE_STRIP;
+    case PR_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case PR_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+// Attribute addresses are numbers: with a buffer object bound, the base is 0
+// and each address an offset into the buffer.
+static void Pointer(int location, int components, GLenum type, bool normalised, int stride, uintptr_t at)
+{
+    if (location < 0) return;
+    GL.VertexAttribPointer((GLuint)location, components, type, normalised ? GL_TRUE : GL_FALSE, stride,
+                           (const void*)at);
+}
+
+static void ElementPointer(int location, const VertexFormat* format, int element, uintptr_t base)
+{
+    const VertexAttributeDesc& desc = format->attributes[element];
+    Pointer(location, desc.components, desc.glType, desc.normalised != 0, format->stride,
+            base + format->elements[element].offset);
+}
+
+// The element of a usage and usage index, -1 when none.
+static int FindElement(const VertexFormat* format, int usage, int usageIndex)
+{
+    for (int e = 0; e < format->elementCount; e++) {
+        if (format->elements[e].usage == usage && format->attributes[e].usageIndex == usageIndex) return e;
+    }
+    return -1;
+}
+
+static void CustomPointers(const ShaderProgram* p, const VertexFormat* format, uintptr_t base)
+{
+    if (format->attributes == nullptr) return;
+    if (p->attributeCount == 0) {
+        for (int e = 0; e < format->elementCount; e++) {
+            int location = -1;
+            switch (format->elements[e].usage) {
+            case VERTEX_USAGE_POSITION: location = p->positionAt; break;
+            case VERTEX_USAGE_COLOUR: location = p->colourAt; break;
+            case VERTEX_USAGE_NORMAL: location = p->normalAt; break;
+            case VERTEX_USAGE_TEXCOORD: location = p->texCoordAt; break;
+            default: break;
+            }
+            ElementPointer(location, format, e, base);
+        }
+        return;
+    }
+    for (int i = 0; i < p->attributeCount; i++) {
+        int element = p->attributeUsages ? FindElement(format, p->attributeUsages[i], p->attributeUsageIndices[i])
+                                         : (i < format->elementCount ? i : -1);
+        if (element >= 0) ElementPointer(p->attributeLocations[i], format, element, base);
+    }
+}
+
+void VertexBatch_DrawArrays(int kind, int count, const void* base, int format)
+{
+    if (!GR_GraphicsUp) return;
+    const ShaderProgram* p = BuiltinShaders_Bind(format);
+    if (p == nullptr) return;
+    VertexBatch_ApplyAttributes();
+    uintptr_t at = (uintptr_t)base;
+    switch (format) {
+    case 16:
+        Pointer(p->positionAt, 3, GL_FLOAT, false, 16, at);
+        Pointer(p->colourAt, 4, GL_UNSIGNED_BYTE, true, 16, at + 12);
+        break;
+    case 24:
+        Pointer(p->positionAt, 3, GL_FLOAT, false, 24, at);
+        Pointer(p->colourAt, 4, GL_UNSIGNED_BYTE, true, 24, at + 12);
+        Pointer(p->texCoordAt, 2, GL_FLOAT, false, 24, at + 16);
+        break;
+    case 36:
+        Pointer(p->positionAt, 3, GL_FLOAT, false, 36, at);
+        Pointer(p->normalAt, 3, GL_FLOAT, false, 36, at + 12);
+        Pointer(p->colourAt, 4, GL_UNSIGNED_BYTE, true, 36, at + 24);
+        Pointer(p->texCoordAt, 2, GL_FLOAT, false, 36, at + 28);
+        break;
+    default:
+        if (const VertexFormat* custom = VertexFormat_Lookup(format)) CustomPointers(p, custom, at);
+        break;
+    }
+    GL.DrawArrays(ModeOf(kind), 0, count);
+    while (g_untrackedCount > 0) GL.DisableVertexAttribArray(g_untrackedAttributes[--g_untrackedCount]);
+
+}
+
+void VertexBuffer_SubmitGL(int kind, int count, int format, GLTexture* texture, const VertexBufferGL* buffer)
+{
+    if (count < 1 || !VertexBuffer_HasGL(buffer)) return;
+    VertexBatch_Flush();
+    BindTexture(g_VertexBatch.textureStage, texture);
+    GL.BindBuffer(GL_ARRAY_BUFFER, *buffer->bufferName);
+    VertexBatch_DrawArrays(kind, count, nullptr, format);
+    GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
