@@ -409,18 +409,6 @@ BUILTIN(F_VertexCreateBufferFromBuffer)
     RValue_SetReal(result, index);
 }
 
-// Bytes of the byte buffer from offset (clamped into it) copied into
-// destination, at most count; the bytes copied.
-static int CopyFromBuffer(const IBuffer* source, int offset, int count, uint8_t* destination)
-{
-    if (source->data == nullptr || source->size < 1 || count < 1) return 0;
-    if (offset < 0) offset = 0;
-    if (offset > source->size - 1) offset = source->size - 1;
-    int bytes = source->size - offset < count ? source->size - offset : count;
-    memcpy(destination, source->data + offset, (size_t)bytes);
-    return bytes;
-}
-
 BUILTIN(F_VertexCreateBufferFromBufferExt)
 {
     RValue_SetReal(result, -1);
@@ -441,16 +429,18 @@ BUILTIN(F_VertexCreateBufferFromBufferExt)
     int offset = TNGetInt32(args, 2);
     int count = TNGetInt32(args, 3);
     // The count is held to the bytes the byte buffer really gives: the
-    // vertices claimed are the vertices copied.
+    // vertices claimed are the vertices copied. A wrap buffer runs round.
+    bool wrap = source->type == eBuffer_Wrap;
     int64_t bytes = (int64_t)format->stride * count;
-    if (count < 0 || bytes > source->size) {
+    if (count < 0 || bytes > INT32_MAX || (!wrap && bytes > source->size)) {
         Fatal("vertex_create_buffer_from_buffer_ext: Specified number of verts invalid.");
         return;
     }
     int index;
     VertexBuffer* buffer = CreateFromBuffer("vertex_create_buffer_from_buffer_ext", (uint32_t)bytes, format, &index);
     if (buffer == nullptr) return;
-    if (bytes > 0 && CopyFromBuffer(source, offset, (int)bytes, buffer->data) != bytes) {
+    if (bytes > 0 && Buffer_CopyMemory(buffer->data, (int)bytes, source->data, source->size, offset, (int)bytes, 0,
+                                       false, wrap) != bytes) {
         VertexBuffer_Delete(index);
         Fatal("vertex_create_buffer_from_buffer_ext: Specified number of verts invalid.");
         return;
@@ -458,6 +448,116 @@ BUILTIN(F_VertexCreateBufferFromBufferExt)
     buffer->writeOffset = (uint32_t)bytes;
     buffer->vertexCount = count;
     RValue_SetReal(result, index);
+}
+
+// ---- Into byte buffers ----
+
+// The vertex buffer of a copy into a byte buffer with its format, or null
+// after the error (prefix: the built-in's name). Checks in the order the
+// errors are reported: no buffer, frozen, empty.
+static const VertexBuffer* CopySource(int index, const char* prefix, const char* missing, const char* verb,
+                                      const VertexFormat** format)
+{
+    const VertexBuffer* buffer = VertexBuffer_Get(index);
+    std::string text;
+    if (buffer == nullptr) {
+        text = std::string(prefix) + missing;
+    } else if (buffer->frozen) {
+        text = std::string(prefix) + ": Can't " + verb + " frozen vertex buffer.";
+    } else {
+        *format = VertexBuffer_CommittedFormat(buffer);
+        if (*format != nullptr && VertexBuffer_Vertices(buffer, (*format)->stride) > 0) return buffer;
+        text = std::string(prefix) + ": Can't " + verb + " empty vertex buffer.";
+    }
+    Error_Report(text.c_str(), 0);
+    return nullptr;
+}
+
+// The first vertex and the count of a range form, cut to the vertices
+// there are; false after the error.
+static bool TakeVertexRange(const char* prefix, int vertices, int first, int* count)
+{
+    std::string text;
+    if (*count < 1) {
+        text = std::string(prefix) + ": Specified number of verts invalid.";
+    } else if (first < 0 || first > vertices - 1) {
+        text = std::string(prefix) + ": Specified start vertex out of range.";
+    } else {
+        if (*count > vertices - first) *count = vertices - first;
+        return true;
+    }
+    Error_Report(text.c_str(), 0);
+    return false;
+}
+
+static bool AlignmentAllowed(const char* prefix, int alignment)
+{
+    if (alignment >= 1 && alignment <= 1024) return true;
+    std::string text = std::string(prefix) + ": Illegal alignment size";
+    Error_Report(text.c_str(), 0);
+    return false;
+}
+
+// A new byte buffer holding count vertices from first; its index, or -1.
+static int CreateBufferFromVertices(const VertexBuffer* vertices, int stride, int first, int count, int type,
+                                    int alignment)
+{
+    int index = Buffer_Create(count * stride, type, alignment);
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) {
+        Error_Report("buffer_create_from_vertex_buffer: Error occurred created buffer", 0);
+        return -1;
+    }
+    IBuffer::CopyMemoryToBuffer(buffer, vertices->data + (size_t)first * stride, count * stride, 0, -1, 0, false,
+                                false, false);
+    return index;
+}
+
+BUILTIN(F_BufferCreateFromVertexBuffer)
+{
+    RValue_SetReal(result, -1);
+    const VertexFormat* format = nullptr;
+    const VertexBuffer* vertices = CopySource(TNGetInt32(args, 0), "buffer_create_from_vertex_buffer",
+                                              ": Specified vertex buffer doesn't exist.", "create buffer from", &format);
+    if (vertices == nullptr || !AlignmentAllowed("buffer_create_from_vertex_buffer", TNGetInt32(args, 2))) return;
+    int count = VertexBuffer_Vertices(vertices, format->stride);
+    RValue_SetReal(result, CreateBufferFromVertices(vertices, format->stride, 0, count, TNGetInt32(args, 1),
+                                                    TNGetInt32(args, 2)));
+}
+
+BUILTIN(F_BufferCreateFromVertexBufferExt)
+{
+    RValue_SetReal(result, -1);
+    const char* prefix = "buffer_create_from_vertex_buffer_ext";
+    const VertexFormat* format = nullptr;
+    const VertexBuffer* vertices = CopySource(TNGetInt32(args, 0), prefix, ": Specified vertex buffer doesn't exist.",
+                                              "create buffer from", &format);
+    if (vertices == nullptr || !AlignmentAllowed(prefix, TNGetInt32(args, 2))) return;
+    int first = TNGetInt32(args, 3), count = TNGetInt32(args, 4);
+    if (!TakeVertexRange(prefix, VertexBuffer_Vertices(vertices, format->stride), first, &count)) return;
+    RValue_SetReal(result, CreateBufferFromVertices(vertices, format->stride, first, count, TNGetInt32(args, 1),
+                                                    TNGetInt32(args, 2)));
+}
+
+BUILTIN(F_BufferCopyFromVertexBuffer)
+{
+    const char* prefix = "buffer_copy_from_vertex_buffer";
+    const VertexFormat* format = nullptr;
+    const VertexBuffer* vertices =
+        CopySource(TNGetInt32(args, 0), prefix, ": Illegal Vertex Buffer Index", "copy from", &format);
+    if (vertices == nullptr) return;
+    int first = TNGetInt32(args, 1), count = TNGetInt32(args, 2);
+    int stride = format->stride;
+    int total = VertexBuffer_Vertices(vertices, stride);
+    if (!TakeVertexRange(prefix, total, first, &count)) return;
+    IBuffer* buffer = Buffer_Get(TNGetInt32(args, 3));
+    if (buffer == nullptr) {
+        Error_Report("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index", 0);
+        return;
+    }
+    bool grow = buffer->type == eBuffer_Grow || buffer->size == 0;
+    IBuffer::CopyMemoryToBuffer(buffer, vertices->data, total * stride, first * stride, count * stride,
+                                TNGetInt32(args, 4), grow, buffer->type == eBuffer_Wrap, false);
 }
 
 // ---- Registration and release mode ----
@@ -486,6 +586,13 @@ static const BuiltinTableEntry VERTEX_BUILTINS[] = {
     {"vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2},
     {"vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4},
 };
+
+const BufferVertexBuiltinTable& Vertex_BufferCopies()
+{
+    static const BufferVertexBuiltinTable copies = {F_BufferCreateFromVertexBuffer, F_BufferCreateFromVertexBufferExt,
+                                                    F_BufferCopyFromVertexBuffer};
+    return copies;
+}
 
 void InitVertexFunctions()
 {

@@ -9,9 +9,12 @@
 #pragma once
 
 #include "core/Builtin.h"
+#include "io/Function_Buffer.h"
 
 // Registers the 22 built-ins in their order (right after the buffer family).
 void InitVertexFunctions();
+// The buffer family's three copies out of vertex buffers, for its registration.
+const BufferVertexBuiltinTable& Vertex_BufferCopies();
 // Nonzero installs the validating writers, submit and freeze; zero the fast ones.
 void Vertex_SetReleaseMode(int validating);
 
@@ -37,6 +40,11 @@ BUILTIN(F_VertexGetNumber);
 BUILTIN(F_VertexGetBufferSize);
 BUILTIN(F_VertexCreateBufferFromBuffer);
 BUILTIN(F_VertexCreateBufferFromBufferExt);
+// The buffer family's three copies out of vertex buffers (non-fatal errors),
+// registered in the buffer family's order.
+BUILTIN(F_BufferCreateFromVertexBuffer);
+BUILTIN(F_BufferCreateFromVertexBufferExt);
+BUILTIN(F_BufferCopyFromVertexBuffer);
 
 // The release-mode forms.
 BUILTIN(F_VertexPosition_Release);

@@ -205,7 +205,7 @@ void InitLCLFunctions()
     dbg_csol->Output("Physics..");
     dbg_csol->Output("Gamepad..");
     dbg_csol->Output("Buffers..");
-    InitBufferFunctions();
+    InitBufferFunctions(Vertex_BufferCopies());
     InitVertexFunctions();
     dbg_csol->Output("Networking..");
     InitNetworkingFunctions();

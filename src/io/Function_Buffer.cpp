@@ -8,7 +8,6 @@
 #include "io/AsyncSaveLoad.h"
 #include "io/Buffer_Manager.h"
 
-BufferVertexBuiltinTable BufferVertexBuiltins;
 
 // The buffer an argument names, or null after "Illegal Buffer Index".
 static IBuffer* CheckedBuffer(RValue* args, int index)
@@ -316,15 +315,7 @@ static BUILTIN(F_BUFFER_Set_Surface)
     buffer->SetSurface(surface, TNGetInt32(args, 3));
 }
 
-// Stand-in until the vertex buffers install their bodies (BufferVertexBuiltins).
-static BUILTIN(F_BUFFER_VertexCopyMissing)
-{
-    RValue_SetReal(result, -1);
-}
-
-static BuiltinFunctionProc VertexBody(BuiltinFunctionProc body) { return body ? body : F_BUFFER_VertexCopyMissing; }
-
-void InitBufferFunctions()
+void InitBufferFunctions(const BufferVertexBuiltinTable& vertexCopies)
 {
     const BuiltinTableEntry table[] = {
         {"buffer_create", F_BUFFER_Create, 3},
@@ -359,9 +350,9 @@ void InitBufferFunctions()
         {"buffer_get_address", F_BUFFER_Get_Address, 1},
         {"buffer_get_surface", F_BUFFER_Get_Surface, 5},
         {"buffer_set_surface", F_BUFFER_Set_Surface, 5},
-        {"buffer_create_from_vertex_buffer", VertexBody(BufferVertexBuiltins.createFromVertexBuffer), 3},
-        {"buffer_create_from_vertex_buffer_ext", VertexBody(BufferVertexBuiltins.createFromVertexBufferExt), 5},
-        {"buffer_copy_from_vertex_buffer", VertexBody(BufferVertexBuiltins.copyFromVertexBuffer), 5},
+        {"buffer_create_from_vertex_buffer", vertexCopies.createFromVertexBuffer, 3},
+        {"buffer_create_from_vertex_buffer_ext", vertexCopies.createFromVertexBufferExt, 5},
+        {"buffer_copy_from_vertex_buffer", vertexCopies.copyFromVertexBuffer, 5},
     };
     Code_Function_AddTable(table, (int)(sizeof table / sizeof table[0]), 0);
 }

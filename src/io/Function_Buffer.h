@@ -5,15 +5,13 @@
 
 #include "core/Builtin.h"
 
-// The bodies of the three vertex-buffer copies of the family, which belong to
-// the vertex buffers: their module installs them before the registration.
-// One left null registers a body that only presets the result to -1.
+// The bodies of the family's three copies out of vertex buffers, which belong
+// to the vertex buffers: the start-up hands them to the registration.
 struct BufferVertexBuiltinTable {
     BuiltinFunctionProc createFromVertexBuffer;     // buffer_create_from_vertex_buffer
     BuiltinFunctionProc createFromVertexBufferExt;  // buffer_create_from_vertex_buffer_ext
     BuiltinFunctionProc copyFromVertexBuffer;       // buffer_copy_from_vertex_buffer
 };
-extern BufferVertexBuiltinTable BufferVertexBuiltins;
 
 // Registers the 35 buffer built-ins in their order.
-void InitBufferFunctions();
+void InitBufferFunctions(const BufferVertexBuiltinTable& vertexCopies);

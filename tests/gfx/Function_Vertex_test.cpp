@@ -563,6 +563,99 @@ TEST_F(VertexBuiltinTest, VertexBuffersAreMadeFromByteBuffers)
     EXPECT_EQ(Pixel(40, 40), RED);
 }
 
+// A wrap buffer runs round: the vertices taken from near its end continue
+// at its start.
+TEST_F(VertexBuiltinTest, AWrapBufferRunsRoundIntoAVertexBuffer)
+{
+    int format = SpaceFormat();  // 24 bytes
+    int wrap = Buffer_Create(100, eBuffer_Wrap, 1);
+    std::vector<uint8_t> counting = Counting(0, 100);
+    IBuffer::WriteBytes(Buffer_Get(wrap), counting.data(), 1, 100);
+    int made = (int)Call(F_VertexCreateBufferFromBufferExt, {(double)wrap, (double)format, 80, 2});
+    ASSERT_NE(VertexBuffer_Get(made), nullptr);
+    std::vector<uint8_t> expected = Counting(80, 20);
+    std::vector<uint8_t> start = Counting(0, 28);
+    expected.insert(expected.end(), start.begin(), start.end());
+    EXPECT_EQ(Bytes(made), expected);
+    EXPECT_STREQ(Error_GetLastMessage(), nullptr);
+}
+
+// The buffer family's copies out of a vertex buffer: the whole, a range cut
+// to the vertices there are, into an existing buffer at an offset; each
+// error reported, not fatal, with nothing made.
+TEST_F(VertexBuiltinTest, ByteBuffersAreMadeFromVertexBuffers)
+{
+    int format = FlatFormat();  // 12 bytes
+    int vb = NewBuffer(format);
+    for (int i = 0; i < 4; i++) WriteVertex(false, vb, Point{(float)i, (float)(10 * i), (uint32_t)i});
+    Call(F_VertexEnd, {(double)vb});
+    std::vector<uint8_t> all = Bytes(vb);
+    ASSERT_EQ(all.size(), 48u);
+    auto Contents = [](int index) {
+        IBuffer* buffer = Buffer_Get(index);
+        return buffer ? std::vector<uint8_t>(buffer->data, buffer->data + buffer->size) : std::vector<uint8_t>();
+    };
+    auto Slice = [&](int from, int count) { return std::vector<uint8_t>(all.begin() + from, all.begin() + from + count); };
+
+    int whole = (int)Call(F_BufferCreateFromVertexBuffer, {(double)vb, eBuffer_Fixed, 1});
+    EXPECT_EQ(Contents(whole), all);
+    EXPECT_EQ(Buffer_Get(whole)->position, 0);
+    int tail = (int)Call(F_BufferCreateFromVertexBufferExt, {(double)vb, eBuffer_Grow, 4, 2, 99});
+    EXPECT_EQ(Contents(tail), Slice(24, 24));
+    int target = Buffer_Create(16, eBuffer_Grow, 1);
+    Call(F_BufferCopyFromVertexBuffer, {(double)vb, 1, 2, (double)target, 4});
+    std::vector<uint8_t> into(4, 0);
+    std::vector<uint8_t> copied = Slice(12, 24);
+    into.insert(into.end(), copied.begin(), copied.end());
+    EXPECT_EQ(Contents(target), into);
+    int fixed = Buffer_Create(8, eBuffer_Fixed, 1);
+    Call(F_BufferCopyFromVertexBuffer, {(double)vb, 0, 4, (double)fixed, 0});
+    EXPECT_EQ(Contents(fixed), Slice(0, 8));  // a fixed buffer takes what fits
+    EXPECT_STREQ(Error_GetLastMessage(), nullptr);
+
+    int empty = (int)Call(F_VertexCreateBuffer, {});
+    int frozen = NewBuffer(format);
+    WriteVertex(false, frozen, Point{0, 0, R});
+    Call(F_VertexEnd, {(double)frozen});
+    Call(F_VertexFreeze, {(double)frozen});
+    const double v = vb, b = target;
+    const struct {
+        BuiltinFunctionProc function;
+        std::vector<double> args;
+        const char* error;
+    } cases[] = {
+        {F_BufferCreateFromVertexBuffer, {99, 0, 1}, "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
+        {F_BufferCreateFromVertexBuffer, {(double)frozen, 0, 1}, "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer."},
+        {F_BufferCreateFromVertexBuffer, {(double)empty, 0, 1}, "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
+        {F_BufferCreateFromVertexBuffer, {v, 0, 0}, "buffer_create_from_vertex_buffer: Illegal alignment size"},
+        {F_BufferCreateFromVertexBuffer, {v, 0, 2048}, "buffer_create_from_vertex_buffer: Illegal alignment size"},
+        {F_BufferCreateFromVertexBufferExt, {-1, 0, 1, 0, 1}, "buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist."},
+        {F_BufferCreateFromVertexBufferExt, {(double)frozen, 0, 1, 0, 1}, "buffer_create_from_vertex_buffer_ext: Can't create buffer from frozen vertex buffer."},
+        {F_BufferCreateFromVertexBufferExt, {v, 0, 1, 0, 0}, "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
+        {F_BufferCreateFromVertexBufferExt, {v, 0, 1, 4, 1}, "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
+        {F_BufferCreateFromVertexBufferExt, {v, 0, 1, -1, 1}, "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
+        {F_BufferCopyFromVertexBuffer, {99, 0, 1, b, 0}, "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index"},
+        {F_BufferCopyFromVertexBuffer, {(double)frozen, 0, 1, b, 0}, "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer."},
+        {F_BufferCopyFromVertexBuffer, {(double)empty, 0, 1, b, 0}, "buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer."},
+        {F_BufferCopyFromVertexBuffer, {v, 0, -5, b, 0}, "buffer_copy_from_vertex_buffer: Specified number of verts invalid."},
+        {F_BufferCopyFromVertexBuffer, {v, 7, 1, b, 0}, "buffer_copy_from_vertex_buffer: Specified start vertex out of range."},
+        {F_BufferCopyFromVertexBuffer, {v, 0, 1, 99, 0}, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
+    };
+    std::vector<uint8_t> before = Contents(target);
+    for (const auto& c : cases) {
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(Real(a));
+        double result = 0;
+        EXPECT_EQ(BuiltinError(c.function, args, &result), c.error) << c.args[0];
+        if (c.function != F_BufferCopyFromVertexBuffer) {
+            EXPECT_EQ(result, -1) << c.error;
+        }
+        EXPECT_EQ(Buffer_Get(fixed + 1), nullptr) << c.error;  // nothing made
+    }
+    EXPECT_EQ(Contents(target), before);
+    EXPECT_TRUE(Exits().empty());  // none of them stops the game
+}
+
 // Release mode swaps exactly the 13 two-form built-ins, through the run's
 // release-mode switch.
 TEST_F(VertexBuiltinTest, ReleaseModeRepointsTheThirteen)
@@ -635,7 +728,7 @@ protected:
     // A 64 x 64 room of colour 0x996633 whose one instance builds a strip
     // over the left half of the room in red at its creation (frozen when
     // asked) and submits it with the texture operand in its draw event.
-    void RunGame(bool freeze, const std::string& texture)
+    void RunGame(bool freeze, const std::string& texture, bool throughBytes = false)
     {
         gamebuild::GameFile file;
         file.header.versionWord = 2;
@@ -652,6 +745,11 @@ protected:
             create += CallOf("vertex_colour", {"global.$vb", "255", "1"});
         }
         create += CallOf("vertex_end", {"global.$vb"});
+        if (throughBytes) {
+            create += CallOf("buffer_create_from_vertex_buffer", {"global.$vb", "0", "1"}, "global.$bytes");
+            create += CallOf("vertex_delete_buffer", {"global.$vb"});
+            create += CallOf("vertex_create_buffer_from_buffer", {"global.$bytes", "global.$fmt"}, "global.$vb");
+        }
         if (freeze) create += CallOf("vertex_freeze", {"global.$vb"});
         std::string draw = CallOf("vertex_submit", {"global.$vb", "5", texture});
         int createCode = file.AddAsm("Object_obj_mesh_Create_0", create + "exit.i\n");
@@ -689,6 +787,17 @@ TEST_F(VertexGameTest, AGameBuildsAndSubmitsAVertexBuffer)
             SetUp();
         }
     }
+}
+
+// The strip copied out into a byte buffer and made again from its bytes
+// draws the same.
+TEST_F(VertexGameTest, AVertexBufferCopiedThroughBytesDrawsTheSame)
+{
+    RunGame(false, "-1", true);
+    EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
+    EXPECT_EQ(Pixel(4, 4), RED);
+    EXPECT_EQ(Pixel(31, 63), RED);
+    EXPECT_EQ(Pixel(33, 30), 0xFF996633u);
 }
 
 // A script-made number as the texture stops the game with the texture

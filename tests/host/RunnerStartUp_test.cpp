@@ -47,7 +47,7 @@ std::vector<std::string> NamesOf(int first, int end)
 TEST(InitLCLFunctions, TheBuffersLabelHoldsTheBufferThenTheVertexFamily)
 {
     int first = g_BuiltinFunctionCount;
-    InitBufferFunctions();
+    InitBufferFunctions(Vertex_BufferCopies());
     std::vector<std::string> buffer = NamesOf(first, g_BuiltinFunctionCount);
     g_BuiltinFunctionCount = first;
     InitVertexFunctions();

@@ -12,6 +12,7 @@
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
 #include "io/AsyncSaveLoad.h"
+#include "gfx/Function_Vertex.h"
 #include "io/Buffer_Manager.h"
 #include "io/LoadSaveFOpen.h"
 
@@ -25,7 +26,7 @@ protected:
     static void SetUpTestSuite()
     {
         first_ = g_BuiltinFunctionCount;
-        InitBufferFunctions();
+        InitBufferFunctions(Vertex_BufferCopies());
     }
     void SetUp() override { Error_ResetState(); }
     void TearDown() override
