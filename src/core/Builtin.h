@@ -4,6 +4,7 @@
 // (vm/Code_Function.cpp). Game thread only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct RValue;
@@ -27,6 +28,31 @@ struct BuiltinTableEntry {
 };
 // Code_Function_Add of each row in order, all with the one flag.
 void Code_Function_AddTable(const BuiltinTableEntry* entries, int count, int flag);
+
+// How the getters read a real or bool argument as an integer: truncated
+// toward zero, saturated at the type's ends; NaN and infinities give 0.
+inline bool Builtin_NotFinite(double value) { return std::isnan(value) || std::isinf(value); }
+inline int64_t Builtin_RealToInt64(double value)
+{
+    if (Builtin_NotFinite(value)) return 0;
+    if (value >= 9223372036854775808.0) return INT64_MAX;
+    if (value <= -9223372036854775808.0) return INT64_MIN;
+    return (int64_t)value;
+}
+inline int32_t Builtin_RealToInt32(double value)
+{
+    if (Builtin_NotFinite(value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return (int32_t)value;
+}
+inline uint32_t Builtin_RealToUint32(double value)
+{
+    if (Builtin_NotFinite(value)) return 0;
+    if (value >= 4294967295.0) return UINT32_MAX;
+    if (value <= 0.0) return 0;
+    return (uint32_t)value;
+}
 
 double TNGetReal(RValue* args, int index);
 float TNGetFloat(RValue* args, int index);

@@ -143,32 +143,46 @@ struct ValueBytes {
     int64_t length;
 };
 
+// The numbers' fixed sizes copied inline; texts through memcpy.
+static inline void CopyValueBytes(uint8_t* to, const uint8_t* from, int64_t length)
+{
+    switch (length) {
+    case 1: *to = *from; break;
+    case 2: memcpy(to, from, 2); break;
+    case 4: memcpy(to, from, 4); break;
+    case 8: memcpy(to, from, 8); break;
+    default: memcpy(to, from, (size_t)length); break;
+    }
+}
+
 static bool MakeValueBytes(int dataType, RValue* value, ValueBytes* out)
 {
     out->at = out->bytes;
     out->length = Buffer_SizeOfType(dataType);
+    // A real, the common case, is read here as the getters would read it.
+    bool real = RValue_Kind(value) == KIND_REAL;
     switch (dataType) {
     case eBuffer_U8:
     case eBuffer_S8:
     case eBuffer_U16:
     case eBuffer_S16:
     case eBuffer_S32: {
-        int32_t number = TNGetInt32(value, 0);
+        int32_t number = real ? Builtin_RealToInt32(value->val) : TNGetInt32(value, 0);
         memcpy(out->bytes, &number, 4);
         return true;
     }
     case eBuffer_U32: {
-        uint32_t number = TNGetUint32(value, 0);
+        uint32_t number = real ? Builtin_RealToUint32(value->val) : TNGetUint32(value, 0);
         memcpy(out->bytes, &number, 4);
         return true;
     }
     case eBuffer_F32: {
-        float number = TNGetFloat(value, 0);
+        float number = real ? (Builtin_NotFinite(value->val) ? 0.0f : (float)value->val) : TNGetFloat(value, 0);
         memcpy(out->bytes, &number, 4);
         return true;
     }
     case eBuffer_F64: {
-        double number = TNGetReal(value, 0);
+        double number = real ? value->val : TNGetReal(value, 0);
         memcpy(out->bytes, &number, 8);
         return true;
     }
@@ -325,7 +339,7 @@ int IBuffer::Write(int dataType, RValue* value)
     if (type == eBuffer_Wrap && size > 0) {
         WrapWrite(this, value_.at, value_.length);
     } else {
-        memcpy(data + position, value_.at, (size_t)value_.length);
+        CopyValueBytes(data + position, value_.at, value_.length);
         position = (int)end;
     }
     GrowUsed(this, position);
@@ -367,7 +381,7 @@ int IBuffer::Read(int dataType, RValue* out)
             }
         }
     } else {
-        memcpy(bytes, data + position, (size_t)length);
+        CopyValueBytes(bytes, data + position, length);
         position += length;
     }
     return ConvertBytes(dataType, bytes, out) ? 0 : -1;

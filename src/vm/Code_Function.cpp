@@ -113,33 +113,6 @@ static double ConvertedReal(const RValue* arg)
     return number.val;
 }
 
-static bool NotFinite(double value) { return std::isnan(value) || std::isinf(value); }
-
-// Truncation toward zero, saturated to [low, high]; NaN and infinities give 0.
-static int64_t SaturateToInt64(double value)
-{
-    if (NotFinite(value)) return 0;
-    if (value >= 9223372036854775808.0) return INT64_MAX;
-    if (value <= -9223372036854775808.0) return INT64_MIN;
-    return (int64_t)value;
-}
-
-static int32_t SaturateToInt32(double value)
-{
-    if (NotFinite(value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return (int32_t)value;
-}
-
-static uint32_t SaturateToUint32(double value)
-{
-    if (NotFinite(value)) return 0;
-    if (value >= 4294967295.0) return UINT32_MAX;
-    if (value <= 0.0) return 0;
-    return (uint32_t)value;
-}
-
 BuiltinArguments g_BuiltinArguments;
 
 // The argument at index; at or past the count of the block being called, a
@@ -174,7 +147,7 @@ float TNGetFloat(RValue* args, int index)
     RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL:
-    case KIND_BOOL: return NotFinite(arg->val) ? 0.0f : (float)arg->val;
+    case KIND_BOOL: return Builtin_NotFinite(arg->val) ? 0.0f : (float)arg->val;
     case KIND_INT32: return (float)arg->v32;
     case KIND_INT64: return (float)arg->v64;
     default: KindError("Number (TNGF)", arg, index); return 0.0f;
@@ -186,11 +159,11 @@ int32_t TNGetInt32(RValue* args, int index)
     RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL:
-    case KIND_BOOL: return SaturateToInt32(arg->val);
+    case KIND_BOOL: return Builtin_RealToInt32(arg->val);
     case KIND_INT32: return arg->v32;
     case KIND_INT64: return (int32_t)(uint32_t)(uint64_t)arg->v64;
     case KIND_STRING:
-    case KIND_OBJECT: return SaturateToInt32(ConvertedReal(arg));
+    case KIND_OBJECT: return Builtin_RealToInt32(ConvertedReal(arg));
     default: KindError("Number (TNGI32)", arg, index); return 0;
     }
 }
@@ -200,11 +173,11 @@ uint32_t TNGetUint32(RValue* args, int index)
     RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL:
-    case KIND_BOOL: return SaturateToUint32(arg->val);
+    case KIND_BOOL: return Builtin_RealToUint32(arg->val);
     case KIND_INT32: return (uint32_t)arg->v32;
     case KIND_INT64: return (uint32_t)(uint64_t)arg->v64;
     case KIND_STRING:
-    case KIND_OBJECT: return SaturateToUint32(ConvertedReal(arg));
+    case KIND_OBJECT: return Builtin_RealToUint32(ConvertedReal(arg));
     default: KindError("Number (TNGU32)", arg, index); return 0;
     }
 }
@@ -214,11 +187,11 @@ int64_t TNGetInt64(RValue* args, int index)
     RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
     case KIND_REAL:
-    case KIND_BOOL: return SaturateToInt64(arg->val);
+    case KIND_BOOL: return Builtin_RealToInt64(arg->val);
     case KIND_INT32: return (int64_t)arg->v32;
     case KIND_INT64: return arg->v64;
     case KIND_STRING:
-    case KIND_OBJECT: return SaturateToInt64(ConvertedReal(arg));
+    case KIND_OBJECT: return Builtin_RealToInt64(ConvertedReal(arg));
     default:
         VM_Error("%s argument %d incorrect type expecting a Number", RunningName(), index + 1);
         return 0;
@@ -251,7 +224,7 @@ int64_t TNGetPtrOrInt(RValue* args, int index)
 {
     RValue* arg = Argument_At(args, index);
     switch (RValue_Kind(arg)) {
-    case KIND_REAL: return SaturateToInt64(arg->val);
+    case KIND_REAL: return Builtin_RealToInt64(arg->val);
     case KIND_PTR:
     case KIND_INT64: return arg->v64;
     case KIND_INT32: return (int64_t)arg->v32;
