@@ -5,6 +5,7 @@
 #include <AL/alc.h>
 
 #include "audio/Audio_Sound.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
 #include "audio/AudioGroup.h"
 #include "audio/AudioRecorder.h"
@@ -26,8 +27,8 @@ uint32_t* Audio_SourceNames;
 int32_t Audio_SourceCount;
 int32_t Audio_MaxVoices = 127;
 
-bool Audio_NoAudio() { return NoAudioFlag; }
-bool Audio_IsNewAudio() { return !NoAudioFlag && Option_IsSet(OPTION_NEW_AUDIO); }
+bool Audio_NoAudio() { return AudioBackend_Chosen() == AUDIO_BACKEND_NULL; }
+bool Audio_IsNewAudio() { return !Audio_NoAudio() && Option_IsSet(OPTION_NEW_AUDIO); }
 
 void Audio_CheckError(const char* label)
 {

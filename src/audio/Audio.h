@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-// The no-audio flag ("-noaudio", NoAudioFlag of the frame loop).
+// No audio back end was chosen ("-noaudio").
 bool Audio_NoAudio();
-// The game uses this engine (its option is set and the no-audio flag clear).
+// The game uses this engine (its option is set and there is a back end).
 bool Audio_IsNewAudio();
 
 extern uint32_t* Audio_SourceNames;

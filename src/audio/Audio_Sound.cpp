@@ -62,7 +62,7 @@ static bool SetGain(float* gain, float* fadeStep, int32_t* fadeCount, int timeMs
 
 void Audio_SetSoundGain(int32_t id, int timeMs, float gain)
 {
-    if (Audio_NoAudio() || Off()) return;
+    if (Off()) return;
     float target = gain > 0 ? gain : 0;
     if (id >= AUDIO_VOICE_BASE) {
         CAudioVoice* voice = Audio_FindVoice(id);
@@ -90,7 +90,7 @@ float Audio_GetSoundGain(int32_t id)
 
 void Audio_SetSoundPitch(int32_t id, float pitch)
 {
-    if (Audio_NoAudio() || Off()) return;
+    if (Off()) return;
     float value = pitch < 0.0039f ? 0.0039f : pitch > 256.0f ? 256.0f : pitch;
     if (id >= AUDIO_VOICE_BASE) {
         CAudioVoice* voice = Audio_FindVoice(id);
@@ -123,7 +123,7 @@ float Audio_GetSoundPitch(int32_t id)
 
 float Audio_GetSoundLength(int32_t id)
 {
-    if (Audio_NoAudio() || Off()) return -1.0f;
+    if (Off()) return -1.0f;
     if (id >= AUDIO_VOICE_BASE) {
         CAudioVoice* voice = Audio_FindVoice(id);
         if (voice == nullptr) return -1.0f;
@@ -157,7 +157,7 @@ float Audio_GetSoundLength(int32_t id)
 
 void Audio_SetTrackPos(int32_t id, float seconds)
 {
-    if (Audio_NoAudio() || Off()) return;
+    if (Off()) return;
     float position = seconds > 0 ? seconds : 0;
     if (Audio_IsQueueId(id)) {
         dbg_csol->Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
@@ -236,13 +236,13 @@ float Audio_GetTrackPos(int32_t id)
 
 int32_t Audio_GetSoundListenerMask(int32_t id)
 {
-    if (Audio_NoAudio() || Off() || id < AUDIO_VOICE_BASE) return 1;
+    if (Off() || id < AUDIO_VOICE_BASE) return 1;
     CAudioVoice* voice = Audio_FindVoice(id);
     return voice ? voice->listenerMask : 1;
 }
 
 void Audio_SetSoundListenerMask(int32_t id, int32_t mask)
 {
-    if (Audio_NoAudio() || Off() || id < AUDIO_VOICE_BASE) return;
+    if (Off() || id < AUDIO_VOICE_BASE) return;
     if (CAudioVoice* voice = Audio_FindVoice(id)) voice->listenerMask = mask;
 }

@@ -2,6 +2,7 @@
 #include "audio/Function_Audio.h"
 
 #include "audio/Audio.h"
+#include "audio/AudioBackend.h"
 #include "audio/Audio_Debug.h"
 #include "audio/Audio_Sound.h"
 #include "audio/AudioGroup.h"
@@ -41,8 +42,8 @@ void CD_CloseDoor() {}
 
 // ---- Legacy sounds ----
 
-// The older system is off: the game uses the engine, or there is no audio.
-static bool LegacyOff() { return Audio_NoAudio() || Audio_IsNewAudio(); }
+// The older system is off: the game uses the engine.
+static bool LegacyOff() { return Audio_IsNewAudio(); }
 
 // The sound of an index; null, with the runtime error raised, for none.
 static CSound* LegacySound(int index)
@@ -150,10 +151,10 @@ static void ReadArguments(RValue* args, const char* kinds)
 }
 
 // An effect or 3D call: the lookup (which restores the sound), its
-// arguments, and nothing more. newAudioToo: only no-audio returns early.
+// arguments, and nothing more. newAudioToo: in a game of the engine too.
 static void LegacyNoEffect(RValue* args, const char* kinds, bool newAudioToo)
 {
-    if (newAudioToo ? Audio_NoAudio() : LegacyOff()) return;
+    if (!newAudioToo && LegacyOff()) return;
     CSound* sound = LegacySound(TNGetInt32(args, 0));
     if (sound == nullptr) return;
     ReadArguments(args, kinds);
@@ -326,153 +327,128 @@ static int Int(RValue* args, int i) { return TNGetInt32(args, i); }
 
 static void F_AudioListenerPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetListenerPosition(0, Float(args, 0), Float(args, 1), Float(args, 2));
 }
 
 static void F_AudioListenerVelocity(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetListenerVelocity(0, Float(args, 0), Float(args, 1), Float(args, 2));
 }
 
 static void F_AudioListenerOrientation(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetListenerOrientation(0, Float(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4),
                                  Float(args, 5));
 }
 
 static void F_AudioListenerSetPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetListenerPosition(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3));
 }
 
 static void F_AudioListenerSetVelocity(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetListenerVelocity(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3));
 }
 
 static void F_AudioListenerSetOrientation(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetListenerOrientation(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4),
                                  Float(args, 5), Float(args, 6));
 }
 
 static void F_AudioListenerGetData(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetListenerData(Int(args, 0)));
 }
 
 static void F_AudioMasterGain(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetMasterGain(0, Float(args, 0));
 }
 
 static void F_AudioSetMasterGain(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetMasterGain(Int(args, 0), Float(args, 1));
 }
 
 static void F_AudioGetMasterGain(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetMasterGain(Int(args, 0)));
 }
 
 static void F_AudioGetListenerMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, (uint32_t)Audio_GetListenerMask());
 }
 
 static void F_AudioSetListenerMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetListenerMask(Int(args, 0));
 }
 
 static void F_AudioGetListenerInfo(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetListenerInfo(Int(args, 0)));
 }
 
 static void F_AudioGetListenerCount(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetListenerCount());
 }
 
 static void F_AudioFalloffSetModel(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetFalloffModel(Int(args, 0));
 }
 
 static void F_AudioEmitterCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_CreateEmitter());
 }
 
 static void F_AudioEmitterFree(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_FreeEmitter(Int(args, 0));
 }
 
 static void F_AudioEmitterExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_EmitterExists(Int(args, 0)) ? 1.0 : 0.0);
 }
 
 static void F_AudioEmitterPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetEmitterPosition(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3));
 }
 
 static void F_AudioEmitterVelocity(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetEmitterVelocity(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3));
 }
 
 static void F_AudioEmitterGain(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetEmitterGain(Int(args, 0), Float(args, 1));
 }
 
 static void F_AudioEmitterPitch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetEmitterPitch(Int(args, 0), Float(args, 1));
 }
 
 static void F_AudioEmitterFalloff(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetEmitterFalloff(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3));
 }
 
 static void F_AudioEmitterGetGain(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetEmitterGain(Int(args, 0)));
 }
 
 static void F_AudioEmitterGetPitch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetEmitterPitch(Int(args, 0)));
 }
 
@@ -487,62 +463,52 @@ static void EmitterComponent(RValue* result, RValue* args, bool velocity, int co
 
 static void F_AudioEmitterGetX(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     EmitterComponent(result, args, false, 0);
 }
 
 static void F_AudioEmitterGetY(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     EmitterComponent(result, args, false, 1);
 }
 
 static void F_AudioEmitterGetZ(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     EmitterComponent(result, args, false, 2);
 }
 
 static void F_AudioEmitterGetVX(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     EmitterComponent(result, args, true, 0);
 }
 
 static void F_AudioEmitterGetVY(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     EmitterComponent(result, args, true, 1);
 }
 
 static void F_AudioEmitterGetVZ(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     EmitterComponent(result, args, true, 2);
 }
 
 static void F_AudioEmitterGetListenerMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, (uint32_t)Audio_GetEmitterListenerMask(Int(args, 0)));
 }
 
 static void F_AudioEmitterSetListenerMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetEmitterListenerMask(Int(args, 0), Int(args, 1));
 }
 
 static void F_AudioSystem(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_IsNewAudio() ? 1.0 : 0.0);
 }
 
 // audio_play_sound (sound, priority, loop): the new voice's instance id.
 void F_AudioPlaySound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     int sound = Int(args, 0);
     float priority = (float)TNGetReal(args, 1);
     int loop = Int(args, 2);
@@ -551,7 +517,6 @@ void F_AudioPlaySound(RValue* result, CInstance* self, CInstance* other, int arg
 
 static void F_AudioPlaySoundOn(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     int emitter = Int(args, 0), sound = Int(args, 1), loop = Int(args, 2);
     float priority = (float)TNGetReal(args, 3);
     RValue_SetReal(result, Audio_PlaySound(emitter, sound, loop, priority));
@@ -559,7 +524,6 @@ static void F_AudioPlaySoundOn(RValue* result, CInstance* self, CInstance* other
 
 static void F_AudioPlaySoundAt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     int sound = Int(args, 0);
     float x = (float)TNGetReal(args, 1), y = (float)TNGetReal(args, 2), z = (float)TNGetReal(args, 3);
     float reference = (float)TNGetReal(args, 4), maximum = (float)TNGetReal(args, 5);
@@ -571,79 +535,66 @@ static void F_AudioPlaySoundAt(RValue* result, CInstance* self, CInstance* other
 
 static void F_AudioStopSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_StopSound(Int(args, 0));
 }
 
 static void F_AudioPauseSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_PauseSound(Int(args, 0));
 }
 
 static void F_AudioResumeSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_ResumeSound(Int(args, 0));
 }
 
 static void F_AudioPauseAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_PauseAll();
 }
 
 static void F_AudioResumeAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_ResumeAll();
 }
 
 static void F_AudioStopAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_StopAll(false);
 }
 
 static void F_AudioIsPlaying(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_IsPlaying(Int(args, 0)) ? 1.0 : 0.0);
 }
 
 static void F_AudioIsPaused(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_IsPaused(Int(args, 0)) ? 1.0 : 0.0);
 }
 
 static void F_AudioExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_Exists(Int(args, 0)) ? 1.0 : 0.0);
 }
 
 static void F_AudioGetType(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetType(Int(args, 0)));
 }
 
 static void F_AudioGetName(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetString(result, Audio_GetName(Int(args, 0)));
 }
 
 static void F_AudioChannelNum(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetChannelCount(Int(args, 0));
 }
 
 static void F_AudioSoundGain(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     int id = Int(args, 0);
     float gain = Float(args, 1);
     int time = Int(args, 2);
@@ -652,128 +603,107 @@ static void F_AudioSoundGain(RValue* result, CInstance* self, CInstance* other, 
 
 static void F_AudioSoundPitch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetSoundPitch(Int(args, 0), Float(args, 1));
 }
 
 static void F_AudioSoundGetGain(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetSoundGain(Int(args, 0)));
 }
 
 static void F_AudioSoundGetPitch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetSoundPitch(Int(args, 0)));
 }
 
 static void F_AudioSoundLength(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetSoundLength(Int(args, 0)));
 }
 
 static void F_AudioSoundSetTrackPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetTrackPos(Int(args, 0), Float(args, 1));
 }
 
 static void F_AudioSoundGetTrackPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetTrackPos(Int(args, 0)));
 }
 
 static void F_AudioSoundGetListenerMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, (uint32_t)Audio_GetSoundListenerMask(Int(args, 0)));
 }
 
 static void F_AudioSoundSetListenerMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     Audio_SetSoundListenerMask(Int(args, 0), Int(args, 1));
 }
 
 static void F_AudioPlayMusic(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     dbg_csol->Output("audio_play_music :: deprecated function\n");
 }
 
 static void F_AudioStopMusic(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     dbg_csol->Output("audio_stop_music :: deprecated function\n");
 }
 
 static void F_AudioPauseMusic(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     dbg_csol->Output("audio_pause_music :: deprecated function\n");
 }
 
 static void F_AudioResumeMusic(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     dbg_csol->Output("audio_resume_music :: deprecated function\n");
 }
 
 static void F_AudioMusicIsPlaying(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     dbg_csol->Output("audio_music_is_playing :: deprecated function\n");
     RValue_SetReal(result, 0);
 }
 
 static void F_AudioMusicGain(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     dbg_csol->Output("audio_music_gain :: deprecated function\n");
 }
 
 static void F_AudioGroupLoad(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, AudioGroup_StartLoad(Int(args, 0)));
 }
 
 static void F_AudioGroupUnload(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, AudioGroup_Unload(Int(args, 0)));
 }
 
 static void F_AudioGroupIsLoaded(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, AudioGroup_IsLoaded(Int(args, 0)));
 }
 
 static void F_AudioGroupLoadProgress(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, AudioGroup_GetProgress(Int(args, 0)));
 }
 
 static void F_AudioGroupName(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetString(result, AudioGroup_GetName(Int(args, 0)));
 }
 
 static void F_AudioGroupStopAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     AudioGroup_StopAll(Int(args, 0));
 }
 
 static void F_AudioGroupSetGain(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     int group = Int(args, 0);
     float gain = Float(args, 1);
     AudioGroup_SetGain(group, gain, Int(args, 2));
@@ -781,7 +711,6 @@ static void F_AudioGroupSetGain(RValue* result, CInstance* self, CInstance* othe
 
 static void F_AudioCreateBufferSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     int buffer = Int(args, 0), format = Int(args, 1), rate = Int(args, 2);
     int offset = Int(args, 3), length = Int(args, 4), channels = Int(args, 5);
     RValue_SetReal(result, Audio_CreateBufferSound(buffer, format, rate, offset, length, channels));
@@ -789,33 +718,28 @@ static void F_AudioCreateBufferSound(RValue* result, CInstance* self, CInstance*
 
 static void F_AudioFreeBufferSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_FreeBufferSound(Int(args, 0)));
 }
 
 static void F_AudioCreatePlayQueue(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     int format = Int(args, 0), rate = Int(args, 1), channels = Int(args, 2);
     RValue_SetReal(result, Audio_CreatePlayQueue(format, rate, channels));
 }
 
 static void F_AudioFreePlayQueue(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_FreePlayQueue(Int(args, 0)));
 }
 
 static void F_AudioQueueSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     int queue = Int(args, 0), buffer = Int(args, 1), offset = Int(args, 2), length = Int(args, 3);
     RValue_SetReal(result, Audio_QueueSound(queue, buffer, offset, length));
 }
 
 static void F_AudioStartRecording(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_StartRecording(Int(args, 0)));
 }
 // Stops a recorder even with the no-audio flag.
@@ -826,19 +750,16 @@ static void F_AudioStopRecording(RValue* result, CInstance* self, CInstance* oth
 
 static void F_AudioGetRecorderCount(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetRecorderCount());
 }
 
 static void F_AudioGetRecorderInfo(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetRecorderInfo(Int(args, 0)));
 }
 
 static void F_AudioCreateSyncGroup(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_CreateSyncGroup(Int(args, 0) != 0));
 }
 
@@ -851,83 +772,71 @@ static void SyncGroupCall(RValue* result, RValue* args, void (*call)(int))
 
 static void F_AudioDestroySyncGroup(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     SyncGroupCall(result, args, Audio_DestroySyncGroup);
 }
 
 static void F_AudioPlayInSyncGroup(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     int group = Int(args, 0);
     RValue_SetReal(result, Audio_PlayInSyncGroup(group, Int(args, 1)));
 }
 
 static void F_AudioStartSyncGroup(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     SyncGroupCall(result, args, Audio_StartSyncGroup);
 }
 
 static void F_AudioPauseSyncGroup(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     SyncGroupCall(result, args, Audio_PauseSyncGroup);
 }
 
 static void F_AudioResumeSyncGroup(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     SyncGroupCall(result, args, Audio_ResumeSyncGroup);
 }
 
 static void F_AudioStopSyncGroup(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     SyncGroupCall(result, args, Audio_StopSyncGroup);
 }
 
 static void F_AudioSyncGroupGetTrackPos(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_GetSyncGroupTrackPos(Int(args, 0)));
 }
 
 static void F_AudioSyncGroupIsPlaying(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_SyncGroupIsPlaying(Int(args, 0)) ? 1.0 : 0.0);
 }
 
 static void F_AudioSyncGroupDebug(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     SyncGroupCall(result, args, Audio_SetSyncGroupDebug);
 }
 
 static void F_AudioDebug(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     SyncGroupCall(result, args, Audio_SetDebug);
 }
 
 static void F_AudioCreateStream(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_CreateStream(TNGetString(args, 0)));
 }
 
 static void F_AudioDestroyStream(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (Audio_NoAudio()) return;
     RValue_SetReal(result, Audio_DestroyStream(Int(args, 0)));
 }
 
 // ---- Registration ----
 
 const SoundFunctionEntry SOUND_FUNCTIONS[] = {
-    {"sound_play", F_SoundPlay, 1, 0},
-    {"sound_loop", F_SoundLoop, 1, 0},
-    {"sound_stop", F_SoundStop, 1, 0},
+    {"sound_play", F_SoundPlay, 1, 0, SOUND_READS_INDEX},
+    {"sound_loop", F_SoundLoop, 1, 0, SOUND_READS_INDEX},
+    {"sound_stop", F_SoundStop, 1, 0, SOUND_READS_INDEX},
     {"sound_stop_all", F_SoundStopAll, 0, 0},
     {"sound_isplaying", F_SoundIsPlaying, 1, 0},
     {"sound_volume", F_SoundVolume, 2, 0},
@@ -948,25 +857,25 @@ const SoundFunctionEntry SOUND_FUNCTIONS[] = {
     {"sound_3d_set_sound_velocity", F_Sound3DSetSoundVelocity, 4, 1},
     {"sound_3d_set_sound_distance", F_Sound3DSetSoundDistance, 3, 1},
     {"sound_3d_set_sound_cone", F_Sound3DSetSoundCone, 7, 1},
-    {"cd_init", F_CDInit, 0, 1},
-    {"cd_present", F_CDPresent, 0, 1},
-    {"cd_number", F_CDNumber, 0, 1},
-    {"cd_playing", F_CDPlaying, 0, 1},
-    {"cd_paused", F_CDPaused, 0, 1},
-    {"cd_track", F_CDTrack, 0, 1},
-    {"cd_length", F_CDLength, 0, 1},
-    {"cd_track_length", F_CDTrackLength, 1, 1},
-    {"cd_position", F_CDPosition, 0, 1},
-    {"cd_track_position", F_CDTrackPosition, 0, 1},
-    {"cd_play", F_CDPlay, 2, 1},
-    {"cd_stop", F_CDStop, 0, 1},
-    {"cd_pause", F_CDPause, 0, 1},
-    {"cd_resume", F_CDResume, 0, 1},
-    {"cd_set_position", F_CDSetPosition, 1, 1},
-    {"cd_set_track_position", F_CDSetTrackPosition, 1, 1},
-    {"cd_open_door", F_CDOpenDoor, 0, 1},
-    {"cd_close_door", F_CDCloseDoor, 0, 1},
-    {"MCI_command", F_MCICommand, 1, 1},
+    {"cd_init", F_CDInit, 0, 1, SOUND_ANSWERS},
+    {"cd_present", F_CDPresent, 0, 1, SOUND_ANSWERS},
+    {"cd_number", F_CDNumber, 0, 1, SOUND_ANSWERS},
+    {"cd_playing", F_CDPlaying, 0, 1, SOUND_ANSWERS},
+    {"cd_paused", F_CDPaused, 0, 1, SOUND_ANSWERS},
+    {"cd_track", F_CDTrack, 0, 1, SOUND_ANSWERS},
+    {"cd_length", F_CDLength, 0, 1, SOUND_ANSWERS},
+    {"cd_track_length", F_CDTrackLength, 1, 1, SOUND_ANSWERS},
+    {"cd_position", F_CDPosition, 0, 1, SOUND_ANSWERS},
+    {"cd_track_position", F_CDTrackPosition, 0, 1, SOUND_ANSWERS},
+    {"cd_play", F_CDPlay, 2, 1, SOUND_ANSWERS},
+    {"cd_stop", F_CDStop, 0, 1, SOUND_ANSWERS},
+    {"cd_pause", F_CDPause, 0, 1, SOUND_ANSWERS},
+    {"cd_resume", F_CDResume, 0, 1, SOUND_ANSWERS},
+    {"cd_set_position", F_CDSetPosition, 1, 1, SOUND_ANSWERS},
+    {"cd_set_track_position", F_CDSetTrackPosition, 1, 1, SOUND_ANSWERS},
+    {"cd_open_door", F_CDOpenDoor, 0, 1, SOUND_ANSWERS},
+    {"cd_close_door", F_CDCloseDoor, 0, 1, SOUND_ANSWERS},
+    {"MCI_command", F_MCICommand, 1, 1, SOUND_ANSWERS},
     {"audio_listener_position", F_AudioListenerPosition, 3, 1},
     {"audio_listener_velocity", F_AudioListenerVelocity, 3, 1},
     {"audio_listener_orientation", F_AudioListenerOrientation, 6, 1},
@@ -1036,7 +945,7 @@ const SoundFunctionEntry SOUND_FUNCTIONS[] = {
     {"audio_free_play_queue", F_AudioFreePlayQueue, 1, 0},
     {"audio_queue_sound", F_AudioQueueSound, 4, 0},
     {"audio_start_recording", F_AudioStartRecording, 1, 0},
-    {"audio_stop_recording", F_AudioStopRecording, 1, 0},
+    {"audio_stop_recording", F_AudioStopRecording, 1, 0, SOUND_ANSWERS},
     {"audio_get_recorder_count", F_AudioGetRecorderCount, 0, 0},
     {"audio_get_recorder_info", F_AudioGetRecorderInfo, 1, 0},
     {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1, 1},
@@ -1064,9 +973,23 @@ const SoundFunctionEntry SOUND_FUNCTIONS[] = {
 
 const int SOUND_FUNCTION_COUNT = sizeof SOUND_FUNCTIONS / sizeof SOUND_FUNCTIONS[0];
 
+// The silent forms: the result stays as the caller set it.
+static void F_Silent(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {}
+
+static void F_SilentReadingIndex(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    TNGetInt32(args, 0);
+}
+
+BuiltinFunctionProc Sound_FunctionFor(const SoundFunctionEntry& entry)
+{
+    if (AudioBackend_Chosen() != AUDIO_BACKEND_NULL || entry.withoutAudio == SOUND_ANSWERS) return entry.function;
+    return entry.withoutAudio == SOUND_READS_INDEX ? F_SilentReadingIndex : F_Silent;
+}
+
 void InitSoundFunctions()
 {
     for (const SoundFunctionEntry& entry : SOUND_FUNCTIONS) {
-        Code_Function_Add(entry.name, entry.function, entry.argumentCount, entry.flag);
+        Code_Function_Add(entry.name, Sound_FunctionFor(entry), entry.argumentCount, entry.flag);
     }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "audio/Audio.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
 #include "audio/CSoundAsset.h"
 #include "audio/Function_Audio.h"
@@ -97,6 +98,8 @@ int InitRunner()
     MemoryManager_Init();
     dbg_csol->Output("MemoryManager allocated: %d\n", (int)MemoryManager_GetTotal());
     ParseCommandLine(haveCommandLine ? commandLine.c_str() : nullptr);
+    // Once, before the built-ins are registered.
+    AudioBackend_Choose(NoAudioFlag ? AUDIO_BACKEND_NULL : AUDIO_BACKEND_OPENAL);
     if (InitSubsystems() == 0) return 0;
     return RunnerStartUp();
 }

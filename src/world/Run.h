@@ -34,8 +34,8 @@ void Run_StopAfterError();
 // dll_cdecl and dll_stdcall.
 extern uint8_t NoExternalCallsFlag;
 
-// Set by "-noaudio": audio off, the sound and audio built-ins and the audio
-// engine do nothing (the engine reads it).
+// Set by "-noaudio": start-up then chooses no audio back end
+// (audio/AudioBackend.h), once, before the built-ins are registered.
 extern bool NoAudioFlag;
 
 // The game clock: its rate is the game speed.

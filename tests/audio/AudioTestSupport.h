@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/Audio.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
 #include "audio/AudioGroup.h"
 #include "audio/CSoundAsset.h"
@@ -129,7 +130,7 @@ protected:
         flags_ = GameOptions.flags;
         if (legacy_) GameOptions.flags &= ~OPTION_NEW_AUDIO;
         else GameOptions.flags |= OPTION_NEW_AUDIO;
-        NoAudioFlag = false;
+        AudioBackend_Choose(AUDIO_BACKEND_OPENAL);
         Form_Damaged = false;
         ASSERT_TRUE(AudioDevice_OpenLoopback(RATE, 1));
         if (legacy_) Sound_InitHardware();
@@ -142,7 +143,7 @@ protected:
         Sound_ShutdownHardware();
         Audio_Shutdown();
         AudioDevice_Close();
-        NoAudioFlag = false;
+        AudioBackend_Choose(AUDIO_BACKEND_OPENAL);
         GameOptions.flags = flags_;
         Form_Damaged = false;
     }

@@ -157,7 +157,7 @@ TEST_F(VoiceTest, StopAllRequestsOrStopsAtOnce)
 TEST_F(VoiceTest, WithNoAudioEveryOperationAnswersItsFailure)
 {
     Audio_Shutdown();
-    NoAudioFlag = true;
+    AudioBackend_Choose(AUDIO_BACKEND_NULL);
     Audio_Init();
     EXPECT_EQ(Audio_SourceCount, 0);
     EXPECT_FALSE(Audio_IsNewAudio());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AudioTestSupport.h"
+#include "audio/AudioBackend.h"
 #include "audio/Audio_Debug.h"
 #include "audio/CAudioVoice.h"
 #include "core/BuiltinCall.h"
@@ -85,6 +86,19 @@ TEST(SoundFamily, IsRegisteredInItsOrderWithItsCountsAndFlags)
         EXPECT_EQ(entry.argumentCount, EXPECTED[i].argumentCount) << EXPECTED[i].name;
         EXPECT_EQ(entry.flag, EXPECTED[i].flag) << EXPECTED[i].name;
         EXPECT_EQ(entry.function, SOUND_FUNCTIONS[i].function) << EXPECTED[i].name;
+    }
+    // Without a back end the silent forms are registered in the same places;
+    // the CD calls, MCI_command and audio_stop_recording keep their bodies.
+    AudioBackend_Choose(AUDIO_BACKEND_NULL);
+    start = g_BuiltinFunctionCount;
+    InitSoundFunctions();
+    AudioBackend_Choose(AUDIO_BACKEND_OPENAL);
+    ASSERT_EQ(g_BuiltinFunctionCount - start, count);
+    for (int i = 0; i < count; i++) {
+        const BuiltinFunctionEntry& entry = g_BuiltinFunctions[start + i];
+        EXPECT_STREQ(entry.name, EXPECTED[i].name) << i;
+        EXPECT_EQ(entry.function == SOUND_FUNCTIONS[i].function, SOUND_FUNCTIONS[i].withoutAudio == SOUND_ANSWERS)
+            << EXPECTED[i].name;
     }
 }
 
@@ -233,20 +247,34 @@ TEST_F(SoundBuiltinsTest, AGameOfTheEngineIgnoresTheLegacyCallsButThreeOf3D)
 
 TEST_F(SoundBuiltinsTest, WithNoAudioEverySoundAndAudioCallKeepsItsPresetResult)
 {
-    NoAudioFlag = true;
+    AudioBackend_Choose(AUDIO_BACKEND_NULL);
     for (int i = 0; i < SOUND_FUNCTION_COUNT; i++) {
         const SoundFunctionEntry& entry = SOUND_FUNCTIONS[i];
         if (strncmp(entry.name, "cd_", 3) == 0 || strcmp(entry.name, "MCI_command") == 0) continue;
         if (strcmp(entry.name, "audio_stop_recording") == 0) continue;
         std::vector<RValue> args((size_t)entry.argumentCount, Real(0));
         RValue result = Real(0);
-        entry.function(&result, nullptr, nullptr, (int)args.size(), args.data());
+        Sound_FunctionFor(entry)(&result, nullptr, nullptr, (int)args.size(), args.data());
         EXPECT_EQ(RValue_Kind(&result), KIND_REAL) << entry.name;
         EXPECT_EQ(result.val, 0.0) << entry.name;
         RValue_Release(&result);
     }
     EXPECT_EQ(LastError(), "");
     EXPECT_EQ(Sound_ChannelCount(), 0);
+    // sound_play, sound_loop and sound_stop still read their index (and raise
+    // its error); the others read nothing.
+    for (int i = 0; i < SOUND_FUNCTION_COUNT; i++) {
+        const SoundFunctionEntry& entry = SOUND_FUNCTIONS[i];
+        if (entry.withoutAudio == SOUND_ANSWERS || entry.argumentCount == 0) continue;
+        ErrorCapture capture;
+        std::vector<RValue> args((size_t)entry.argumentCount, Undefined());
+        RValue result = Real(0);
+        Sound_FunctionFor(entry)(&result, nullptr, nullptr, (int)args.size(), args.data());
+        bool readsIndex = strcmp(entry.name, "sound_play") == 0 || strcmp(entry.name, "sound_loop") == 0 ||
+                          strcmp(entry.name, "sound_stop") == 0;
+        EXPECT_EQ(capture.errors().size(), readsIndex ? 1u : 0u) << entry.name;
+        EXPECT_EQ(result.val, 0.0) << entry.name;
+    }
     // The CD calls still answer.
     EXPECT_EQ(Call("cd_present", {}), 1);
     EXPECT_EQ(Call("audio_stop_recording", {Real(0)}), -1);

@@ -163,12 +163,12 @@ TEST_F(SoundHardwareTest, TheNoAudioSwitchStopsTheTickAndEveryPlay)
 {
     int id = Id(0);
     Sound_SetVolume(id, 100, 0.0);
-    NoAudioFlag = true;
+    AudioBackend_Choose(AUDIO_BACKEND_NULL);
     Ticks(3);
     EXPECT_EQ(Sample(id)->fadeFrames, 3);
     Sound_Play(nullptr, id, false);
     EXPECT_FALSE(Sound_IsPlaying(nullptr, id));
-    NoAudioFlag = false;
+    AudioBackend_Choose(AUDIO_BACKEND_OPENAL);
     EXPECT_FALSE(Sound_IsPlaying(nullptr, id));
 }
 
