@@ -26,7 +26,7 @@ struct Transfer {
     std::string filePath, tempPath;
     FILE* file = nullptr;
     bool tooLarge = false;
-    bool writeFailed = false;
+    std::string writeError;  // why the file could not be written
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -42,7 +42,7 @@ size_t WriteReply(char* data, size_t size, size_t count, void* user)
     size_t length = size * count;
     if (transfer->file != nullptr) {
         if (fwrite(data, 1, length, transfer->file) != length) {
-            transfer->writeFailed = true;
+            transfer->writeError = strerror(errno);
             return 0;
         }
         return length;
@@ -136,7 +136,7 @@ void Finish(Transfer* transfer, CURLcode code)
 {
     std::string error;
     if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) error = "the reply is larger than " + std::to_string(g_limits.replyCap) + " bytes";
-    else if (transfer->writeFailed) error = "cannot write " + transfer->filePath + ": " + strerror(errno);
+    else if (!transfer->writeError.empty()) error = "cannot write " + transfer->filePath + ": " + transfer->writeError;
     else if (code != CURLE_OK) error = transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(code);
     if (error.empty() && transfer->file != nullptr) {
         bool flushed = fflush(transfer->file) == 0 && fsync(fileno(transfer->file)) == 0;
@@ -223,8 +223,7 @@ int HttpClient_Start(const HttpTransferSpec& spec, HttpDoneFn done, void* contex
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)transfer->requestBody.size());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->requestBody.data());
         if (spec.formPost) transfer->headers = curl_slist_append(transfer->headers, "Content-Type: application/x-www-form-urlencoded");
-        // No content type the game did not give; no wait for a go-ahead.
-        else if (!NamesHeader(transfer->headers, "Content-Type")) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
+        // No wait for a go-ahead before a large body.
         if (!NamesHeader(transfer->headers, "Expect")) transfer->headers = curl_slist_append(transfer->headers, "Expect:");
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);

@@ -181,7 +181,6 @@ TEST_F(HttpClientTest, PostAndGeneralRequestsSendMethodHeadersAndBody)
     EXPECT_NE(sent.body.find("X-One: 1\n"), std::string::npos) << sent.body;
     EXPECT_EQ(sent.body.find("X-Two"), std::string::npos);
     EXPECT_NE(sent.body.find("X-Empty: \n"), std::string::npos) << sent.body;
-    EXPECT_EQ(sent.body.find("Content-Type"), std::string::npos) << sent.body;
     EXPECT_EQ(sent.body.substr(sent.body.size() - 9), "\n\npayload");
 
     // A method that is not a token never reaches the network.
