@@ -1,13 +1,16 @@
 // 1,000 HTTP requests to a loopback server (the tests' server) with 50 in
 // flight while the game steps: each step is the asynchronous phase, where
 // the HTTP client advances its transfers and the replies become HTTP events
-// (subtype 62) on an instance that handles them. Reports requests a second
-// and the longest step (the goal: none over 16 ms). Steps run back to back,
+// (subtype 62) on an instance that handles them. Reports requests a second,
+// the longest step in wall time and in the thread's processor time (on a
+// loaded machine the wall time also holds other processes' turns), and the
+// steps over 16 ms (the goal: none caused by HTTP). Steps run back to back,
 // unpaced, so the figures are the client's worst case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +33,15 @@ const int REQUESTS = 1000;
 const int IN_FLIGHT = 50;
 
 int g_done;
+
+// The calling thread's processor time: a step's own work, without the time
+// other processes of a loaded machine held the processor.
+double ThreadCpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec * 1000.0 + (double)now.tv_nsec / 1e6;
+}
 
 int CountedResult(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap)
 {
@@ -67,8 +79,8 @@ void BM_HttpRequests(benchmark::State& state)
     }
     std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/hello.txt";
     CRoom* room = MakeWorld();
-    double longest = 0, rate = 0;
-    int steps = 0;
+    double longest = 0, longestCpu = 0, rate = 0;
+    int steps = 0, over = 0, overCpu = 0;
     for (auto _ : state) {
         g_done = 0;
         int started = 0;
@@ -79,9 +91,14 @@ void BM_HttpRequests(benchmark::State& state)
                 started++;
             }
             auto stepBegin = std::chrono::steady_clock::now();
+            double cpuBegin = ThreadCpuMs();
             HandleHttpEvents();
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stepBegin).count();
+            double cpu = ThreadCpuMs() - cpuBegin;
             longest = std::max(longest, ms);
+            longestCpu = std::max(longestCpu, cpu);
+            over += ms > 16;
+            overCpu += cpu > 16;
             steps++;
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -89,6 +106,9 @@ void BM_HttpRequests(benchmark::State& state)
     }
     state.counters["requests_per_s"] = rate;
     state.counters["longest_step_ms"] = longest;
+    state.counters["longest_step_cpu_ms"] = longestCpu;
+    state.counters["steps_over_16ms"] = over;
+    state.counters["steps_over_16ms_cpu"] = overCpu;
     state.counters["steps"] = steps;
     room->DeleteActiveInstances();
     delete room;
