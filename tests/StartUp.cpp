@@ -3,9 +3,13 @@
 #include <cstdlib>
 
 #include "host/StartUp.h"
+#include "io/HttpClient.h"
 
 // Mesa's software rasteriser draws on the calling thread: LeakSanitizer's
 // end-of-program scan can crash while stopping its worker threads.
 static const bool g_singleThreadedGL = (setenv("LP_NUM_THREADS", "0", 0), true);
 
 static const bool g_hooksInstalled = (StartUp_InstallHooks(), true);
+
+// Requests are completed by hand unless a test goes online (loopback only).
+static const bool g_offline = (HttpClient_SetOffline(true), true);

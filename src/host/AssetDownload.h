@@ -1,7 +1,9 @@
-// The development download: a game package fetched over HTTP into a file
-// while frames go on (one non-blocking transfer, advanced by each poll); it is
-// unpacked with Command_Unzip (io/Command_Unzip.h). Used only when the
-// developer names the host on the command line. Main thread only.
+// The development download: a game package fetched over plain HTTP into a
+// file while frames go on (one transfer of the runner's HTTP client,
+// io/HttpClient.h, advanced by each poll; the file appears only once the
+// transfer is complete); it is unpacked with Command_Unzip
+// (io/Command_Unzip.h). Used only when the developer names the host on the
+// command line. Main thread only.
 #pragma once
 
 enum AssetDownloadState { ASSET_DOWNLOAD_IDLE, ASSET_DOWNLOAD_RUNNING, ASSET_DOWNLOAD_DONE, ASSET_DOWNLOAD_FAILED };
@@ -10,7 +12,7 @@ enum AssetDownloadState { ASSET_DOWNLOAD_IDLE, ASSET_DOWNLOAD_RUNNING, ASSET_DOW
 // cancelled first); false when it cannot start (the reason is logged).
 bool AssetDownload_Start(const char* url, const char* path);
 // Advances the transfer; its state. A transfer that ended with an error,
-// or with an HTTP status of 400 or more, has failed (its file is removed).
+// or with an HTTP status of 400 or more, has failed (and left no file).
 AssetDownloadState AssetDownload_Poll();
 // Bytes received over bytes expected, 0 while unknown.
 float AssetDownload_Progress();

@@ -16,6 +16,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "io/Function_FileSystem.h"
+#include "io/Function_Http.h"
 #include "io/Function_Ini.h"
 #include "io/Function_JSON.h"
 #include "io/IBuffer.h"
@@ -505,9 +506,7 @@ void File_ResetSlots()
     FileFind.found = 0;
 }
 
-// The family in its order. Four slots between ini_section_delete and
-// json_encode belong to the HTTP built-ins (http_post_string 2, http_get 1,
-// http_get_file 2, http_request 4), which register there once they exist.
+// The family in its order.
 static const BuiltinTableEntry FILE_FUNCTIONS[] = {
     {"file_bin_open", F_FileBinOpen, 2},
     {"file_bin_rewrite", F_FileBinRewrite, 1},
@@ -574,7 +573,10 @@ static const BuiltinTableEntry FILE_FUNCTIONS[] = {
     {"ini_section_exists", F_IniSectionExists, 1},
     {"ini_key_delete", F_IniKeyDelete, 2},
     {"ini_section_delete", F_IniSectionDelete, 1},
-    // The HTTP built-ins' slots: http_post_string, http_get, http_get_file, http_request.
+    {"http_post_string", F_HttpPostString, 2},
+    {"http_get", F_HttpGet, 1},
+    {"http_get_file", F_HttpGetFile, 2},
+    {"http_request", F_HttpRequest, 4},
     {"json_encode", F_JsonEncode, 1},
     {"json_decode", F_JsonDecode, 1},
     {"zip_unzip", F_ZipUnzip, 2},

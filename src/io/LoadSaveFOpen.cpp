@@ -1,12 +1,15 @@
 // The asynchronous request list: see the header.
 #include "io/LoadSaveFOpen.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "core/Console.h"
 #include "core/DS_Native.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "io/Buffer_Manager.h"
+#include "io/HttpClient.h"
 
 HTTP_REQ_CONTEXT* AsyncRequestList;
 int32_t AsyncRequest_NextId;
@@ -22,7 +25,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int dataSize, AsyncProcessFn
                                    void* userData, bool append)
     : next(nullptr), active(1), status(ASYNC_STATUS_PENDING), process(process), cleanup(cleanup), poll(nullptr),
       userData(userData), url(nullptr), id(0), httpStatus(200), headerMap(-1), mark(0), data(nullptr),
-      dataSize(dataSize), received(0), expectedSize(-1), headerMapRecord(nullptr)
+      dataSize(dataSize), received(0), expectedSize(-1), failed(0), headerMapRecord(nullptr)
 {
     if (dataSize > 0) {
         data = (uint8_t*)MEMORY_ALLOC((size_t)dataSize);
@@ -88,10 +91,78 @@ void AsyncRequest_FreeAll()
     }
 }
 
-int LoadSave_HttpGet(const char* url, int, AsyncProcessFn process, AsyncCleanupFn cleanup, void* userData)
+// The client's report of a request's transfer.
+static void HttpTransferDone(const HttpTransferResult* result, void* context)
+{
+    int id = (int)(intptr_t)context;
+    if (result->failed) {
+        LoadSave_HttpFailed(id, result->httpStatus, result->error, result->finalUrl);
+        return;
+    }
+    LoadSave_HttpComplete(result->body, result->httpStatus, result->headerText, id, (int)result->bodyLength,
+                          result->finalUrl);
+}
+
+static int StartRequest(const char* url, const HttpTransferSpec& spec, AsyncProcessFn process,
+                        AsyncCleanupFn cleanup, void* userData)
 {
     auto* request = new HTTP_REQ_CONTEXT(url, HTTP_REQUEST_DATA_SIZE, process, cleanup, userData, false);
-    return request->id;
+    int id = request->id;
+    HttpClient_Start(spec, HttpTransferDone, (void*)(intptr_t)id);
+    return id;
+}
+
+int LoadSave_HttpGet(const char* url, int, AsyncProcessFn process, AsyncCleanupFn cleanup, void* userData)
+{
+    HttpTransferSpec spec;
+    spec.url = url;
+    return StartRequest(url, spec, process, cleanup, userData);
+}
+
+int LoadSave_HttpPost(const char* url, const char* body, AsyncProcessFn process, AsyncCleanupFn cleanup,
+                      void* userData)
+{
+    HttpTransferSpec spec;
+    spec.url = url;
+    spec.method = "POST";
+    spec.formPost = true;
+    spec.body = body != nullptr ? body : "";
+    spec.bodyLength = (int64_t)strlen(spec.body);
+    return StartRequest(url, spec, process, cleanup, userData);
+}
+
+int LoadSave_HttpRequest(const char* url, const char* method, const char* headerText, const char* body,
+                         int bodyLength, AsyncProcessFn process, AsyncCleanupFn cleanup, void* userData)
+{
+    HttpTransferSpec spec;
+    spec.url = url;
+    spec.method = method;
+    spec.headerText = headerText;
+    spec.body = body;
+    spec.bodyLength = body != nullptr && bodyLength > 0 ? bodyLength : 0;
+    return StartRequest(url, spec, process, cleanup, userData);
+}
+
+int LoadSave_HttpGetFile(const char* url, const char* path, AsyncProcessFn process, AsyncCleanupFn cleanup,
+                         void* userData)
+{
+    HttpTransferSpec spec;
+    spec.url = url;
+    spec.filePath = path;
+    return StartRequest(url, spec, process, cleanup, userData);
+}
+
+void LoadSave_HttpFailed(int id, int httpStatus, const char* error, const char* finalUrl)
+{
+    if (error == nullptr) error = "";
+    dbg_csol->Output("Download Error : %s\n", error);
+    if (httpStatus == 200) {
+        dbg_csol->Output("http request failed yet has success response code\n");
+        httpStatus = 500;
+    }
+    LoadSave_HttpComplete(error, httpStatus, "", id, (int)strlen(error) + 1, finalUrl);
+    for (HTTP_REQ_CONTEXT* request = AsyncRequestList; request != nullptr; request = request->next)
+        if (request->id == id) request->failed = 1;
 }
 
 void LoadSave_HttpComplete(const void* data, int httpStatus, const char* headerText, int id, int length,

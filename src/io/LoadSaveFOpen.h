@@ -64,6 +64,7 @@ struct HTTP_REQ_CONTEXT {
     int32_t dataSize;      // allocated size of data
     int32_t received;      // valid bytes in data
     int32_t expectedSize;  // announced total, -1 unknown
+    uint8_t failed;        // the transfer failed: data holds the failure's text
     // The map made for headerMap: it is destroyed with the request only while
     // its slot still holds it (a script may have destroyed it and the slot
     // been reused).
@@ -80,17 +81,31 @@ void AsyncRequest_Unlink(HTTP_REQ_CONTEXT* request);
 // (tests, game end). The id counter keeps counting.
 void AsyncRequest_FreeAll();
 
-// A plain GET request pushed at the head of the list; its id. The sending
-// belongs to the platform's HTTP client, which reports back through
-// LoadSave_HttpComplete; the integer is ignored.
+// Plain HTTP requests, each pushed at the head of the list and handed to the
+// HTTP client (io/HttpClient.h); the request's id. The client reports back
+// through LoadSave_HttpComplete or LoadSave_HttpFailed. The integer of the GET
+// is ignored. The POST sends the body with the form content type; the general
+// form sends method, header lines ("Name: value\r\n") and body (null: none).
+// The file form streams the reply into path (already resolved), which it
+// replaces only after a complete transfer.
 int LoadSave_HttpGet(const char* url, int unused, AsyncProcessFn process, AsyncCleanupFn cleanup, void* userData);
-// A reply or failure for request id: every request with that id becomes
-// complete with the status, its headers parsed from the text (may be null),
-// its url replaced by finalUrl when given, and, when data is given, its data
+int LoadSave_HttpPost(const char* url, const char* body, AsyncProcessFn process, AsyncCleanupFn cleanup,
+                      void* userData);
+int LoadSave_HttpRequest(const char* url, const char* method, const char* headerText, const char* body,
+                         int bodyLength, AsyncProcessFn process, AsyncCleanupFn cleanup, void* userData);
+int LoadSave_HttpGetFile(const char* url, const char* path, AsyncProcessFn process, AsyncCleanupFn cleanup,
+                         void* userData);
+// A reply for request id: every request with that id becomes complete with
+// the status, its headers parsed from the text (may be null), its url
+// replaced by finalUrl when given, and, when data is given, its data
 // replaced by a copy of length bytes and one zero byte (received and data
 // size length + 1). An id not on the list changes nothing.
 void LoadSave_HttpComplete(const void* data, int httpStatus, const char* headerText, int id, int length,
                            const char* finalUrl);
+// A failed transfer for request id: complete as above with the failure's
+// text as its data and no headers, and marked failed. A failure that claims
+// status 200 is given 500.
+void LoadSave_HttpFailed(int id, int httpStatus, const char* error, const char* finalUrl);
 
 // A finished map queued at the tail of the list (so maps fire in the order
 // posted), complete at once: in the next asynchronous phase it becomes

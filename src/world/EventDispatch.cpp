@@ -6,6 +6,7 @@
 #include "core/DS_Native.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
+#include "io/HttpClient.h"
 #include "io/LoadSaveFOpen.h"
 #include "room/Room.h"
 #include "vm/Profiler.h"
@@ -368,6 +369,8 @@ static void ReportProgress(HTTP_REQ_CONTEXT* request)
 void HandleHttpEvents()
 {
     if (DispatchHooks.processPlatformQueues != nullptr) DispatchHooks.processPlatformQueues();
+    // The HTTP client's transfers advance here, once a step, without waiting.
+    HttpClient_Poll();
     HTTP_REQ_CONTEXT* request = AsyncRequestList;
     while (request) {
         HTTP_REQ_CONTEXT* next = request->next;

@@ -1,4 +1,4 @@
-// Completes the newest stand-in HTTP request by hand and runs its completion
+// Completes the newest HTTP request by hand and runs its completion
 // as the asynchronous phase would, keeping what its result map held.
 #pragma once
 

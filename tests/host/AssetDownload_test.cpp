@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TestHttpServer.h"
+#include "io/HttpClient.h"
 
 namespace {
 
@@ -23,10 +24,13 @@ struct AssetDownloadTest : ::testing::Test {
         char pattern[] = "/tmp/lcdownloadXXXXXX";
         char real[PATH_MAX];
         folder = realpath(mkdtemp(pattern), real);
+        HttpClient_SetOffline(false);
     }
     void TearDown() override
     {
         AssetDownload_Cancel();
+        HttpClient_Reset();
+        HttpClient_SetOffline(true);
         std::filesystem::remove_all(folder);
     }
 

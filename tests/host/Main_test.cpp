@@ -140,6 +140,24 @@ exit.i
     return file;
 }
 
+// One object with its events and one room (rm_main, at the speed given)
+// holding one instance of it (id 100001).
+void PlaceOneObject(gamebuild::GameFile& file, const std::string& name, const std::vector<gamebuild::FileEvent>& events,
+                    int speed)
+{
+    gamebuild::FileObject object;
+    object.name = name;
+    object.events = events;
+    file.objects = {object};
+    gamebuild::FileRoom room;
+    room.name = "rm_main";
+    room.speed = speed;
+    room.instances = {{0, 0, 0, 100001}};
+    file.rooms = {room};
+    file.header.roomOrder = {0};
+    file.header.lastInstanceId = 100001;
+}
+
 const char USAGE_START[] = "usage: loomcraft GAME_FILE [-noerrors] [-headless]";
 
 TEST_F(MainTest, NoGameOrSwitchesFirstPrintTheUsageLine)
@@ -344,17 +362,7 @@ popz.v
 done:
 exit.i
 )asm");
-    gamebuild::FileObject player;
-    player.name = "obj_player";
-    player.events = {{0, 0, create}, {3, 0, step}};
-    file.objects = {player};
-    gamebuild::FileRoom room;
-    room.name = "rm_main";
-    room.speed = 30;
-    room.instances = {{0, 0, 0, 100001}};
-    file.rooms = {room};
-    file.header.roomOrder = {0};
-    file.header.lastInstanceId = 100001;
+    PlaceOneObject(file, "obj_player", {{0, 0, create}, {3, 0, step}}, 30);
     std::vector<int16_t> tone(22050);
     for (size_t i = 0; i < tone.size(); i++) tone[i] = (int16_t)((int)(i % 100) * 100 - 5000);
     const char* names[] = {"snd_loop", "snd_beep", "snd_music"};
@@ -521,17 +529,7 @@ done:
 exit.i
 )asm");
     int create = file.AddAsm("Object_obj_clock_Create_0", "push.d 0\nconv.d.v\npop.v.v self.$steps\nexit.i\n");
-    gamebuild::FileObject clock;
-    clock.name = "obj_clock";
-    clock.events = {{0, 0, create}, {3, 0, step}};
-    file.objects = {clock};
-    gamebuild::FileRoom room;
-    room.name = "rm_main";
-    room.speed = 20;
-    room.instances = {{0, 0, 0, 100001}};
-    file.rooms = {room};
-    file.header.roomOrder = {0};
-    file.header.lastInstanceId = 100001;
+    PlaceOneObject(file, "obj_clock", {{0, 0, create}, {3, 0, step}}, 20);
     file.header.gameSpeed = 20;
     Write("game.ios", file.Build());
     RunResult run = RunWatched({"game.ios"});
@@ -653,8 +651,7 @@ TEST_F(MainTest, AMissingGameIsDownloadedOnlyFromTheHostTheSwitchNames)
 }
 
 // A game writes a text file through the file built-ins and reads it back:
-// the file lands in the game's save folder with CR LF line ends. The HTTP
-// built-ins of the family are not there yet: a game calling one does not load.
+// the file lands in the game's save folder with CR LF line ends.
 TEST_F(MainTest, AGameWritesAndReadsAFile)
 {
     const std::string body = R"asm(
@@ -712,11 +709,54 @@ popz.v
     std::stringstream bytes;
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str(), "hello\r\n2.5 ");
+}
 
-    Write("http.ios", RoomGame("push.s \"http://127.0.0.1/\"\nconv.s.v\ncall.i http_get, 1\npopz.v\n").Build());
-    RunResult http = Run({"http.ios", "-headless"});
-    EXPECT_EQ(http.status, 1) << http.output;
-    EXPECT_EQ(http.LastLine().rfind("Unable to find function http_get", 0), 0u) << http.output;
+// A game asks a loopback server for a reply in its create event; the reply
+// comes back as its HTTP event, which prints the map and ends the game. A
+// request nobody answers arrives as a failure.
+TEST_F(MainTest, AGameMakesARequestAndReceivesItsEvent)
+{
+    std::filesystem::create_directory(Path("served"));
+    std::ofstream(Path("served/hello.txt")) << "hello from the server";
+    TestHttpServer server(Path("served"));
+    ASSERT_GT(server.port, 0);
+    auto field = [](const char* key) {
+        return std::string("push.s \"") + key + "\"\nconv.s.v\npush.v builtin.$async_load\ncall.i ds_map_find_value, 2\n";
+    };
+    const std::string event = "push.s \"http \"\n" + field("status") + "call.i string, 1\nadd.v.s\npush.s \" \"\nadd.s.v\n" +
+                              field("http_status") + "call.i string, 1\nadd.v.v\npush.s \" \"\nadd.s.v\n" + field("id") +
+                              "call.i string, 1\nadd.v.v\npush.s \" \"\nadd.s.v\n" + field("result") + R"asm(add.v.v
+call.i show_debug_message, 1
+popz.v
+call.i game_end, 0
+popz.v
+exit.i
+)asm";
+    for (const std::string& url : {"http://127.0.0.1:" + std::to_string(server.port) + "/hello.txt",
+                                   std::string("http://127.0.0.1:1/")}) {
+        gamebuild::GameFile file;
+        int create = file.AddAsm("Object_obj_Create_0", "push.s \"asked \"\npush.s \"" + url + R"asm("
+conv.s.v
+call.i http_get, 1
+call.i string, 1
+add.v.s
+call.i show_debug_message, 1
+popz.v
+exit.i
+)asm");
+        int reply = file.AddAsm("Object_obj_Other_62", event);
+        PlaceOneObject(file, "obj", {{0, 0, create}, {7, 62, reply}}, 60);
+        Write("http.ios", file.Build());
+        RunResult run = Run({"http.ios"}, "", {"timeout", "60"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.CountWith("asked 0"), 1) << run.output;
+        if (url.find(":1/") == std::string::npos) {
+            EXPECT_EQ(run.CountWith("http 0 200 0 hello from the server"), 1) << run.output;
+        } else {
+            EXPECT_EQ(run.CountWith("http -1 0 0 "), 1) << run.output;
+            EXPECT_EQ(run.CountWith("Download Error : "), 1) << run.output;
+        }
+    }
 }
 
 }  // namespace

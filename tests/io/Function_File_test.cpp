@@ -42,8 +42,7 @@ struct FileFunctionsTest : ::testing::Test {
     }
 };
 
-// The family in its order with its argument counts; the HTTP built-ins'
-// four slots stand empty until they exist.
+// The family in its order with its argument counts.
 TEST_F(FileFunctionsTest, TheFamilyRegistersInItsOrder)
 {
     const std::vector<std::pair<const char*, int>> expected = {
@@ -64,9 +63,10 @@ TEST_F(FileFunctionsTest, TheFamilyRegistersInItsOrder)
         {"environment_get_variable", 1}, {"ini_open_from_string", 1}, {"ini_open", 1}, {"ini_close", 0},
         {"ini_read_string", 3}, {"ini_read_real", 3}, {"ini_write_string", 3}, {"ini_write_real", 3},
         {"ini_key_exists", 2}, {"ini_section_exists", 1}, {"ini_key_delete", 2}, {"ini_section_delete", 1},
+        {"http_post_string", 2}, {"http_get", 1}, {"http_get_file", 2}, {"http_request", 4},
         {"json_encode", 1}, {"json_decode", 1}, {"zip_unzip", 2}, {"load_csv", 1},
     };
-    ASSERT_EQ(expected.size(), 73u - 4u);
+    ASSERT_EQ(expected.size(), 73u);
     int first = g_BuiltinFunctionCount;
     InitFileFunctions();
     ASSERT_EQ(g_BuiltinFunctionCount - first, (int)expected.size());
@@ -76,8 +76,6 @@ TEST_F(FileFunctionsTest, TheFamilyRegistersInItsOrder)
         EXPECT_EQ(entry.argumentCount, expected[i].second) << entry.name;
         EXPECT_EQ(entry.flag, strcmp(entry.name, "load_csv") == 0 ? 1 : 0) << entry.name;
     }
-    int id = -1;
-    EXPECT_FALSE(Code_Function_Find("http_get", &id));
 }
 
 TEST_F(FileFunctionsTest, ThirtyOneSlotsOfEachKindThenAnError)
