@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gfx/Graphics_Texture.h"
 #include "gpu/GLFunctions.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"

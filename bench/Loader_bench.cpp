@@ -15,7 +15,7 @@
 #include "core/LoadSave.h"
 #include "core/Platform.h"
 #include "gamebuild/GameFile.h"
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"

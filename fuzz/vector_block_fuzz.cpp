@@ -7,20 +7,13 @@
 #include "draw/Sprite_VectorDraw.h"
 #include "fuzz/FuzzTarget.h"
 #include "gfx/Function_Display.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/VectorBitmap.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/VertexBatch.h"
-
-static int PixelTexture(int width, int height, const uint8_t* pixels)
-{
-    return GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4);
-}
 
 LC_FUZZ_TARGET(vector_block)
 {
     SpriteHooks.vectorBitmapTexture = VectorBitmap_CreateTexture;
-    SpriteHooks.pixelTexture = PixelTexture;
-    SpriteHooks.freeTexture = GR_Texture_Free;
     if (size > 0xFFFFFFFFu) return 0;
     CSprite sprite;
     sprite.vectorFromChunk = size > 0 && (data[0] & 1);

@@ -9,7 +9,9 @@
 #include "data/ChunkReader.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
-#include "data/TPageEntry.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/TPageEntry.h"
+#include "image/CBitmap32.h"
 
 static CBackground** g_records;
 static char** g_names;
@@ -35,13 +37,13 @@ static CBackground* NewRecord()
 
 static void ReleaseTexture(CBackground* record)
 {
-    if (record->texture >= 0 && SpriteHooks.freeTexture) SpriteHooks.freeTexture(record->texture);
+    if (record->texture >= 0) GR_Texture_Free(record->texture);
     record->texture = -1;
 }
 
 void Background_Reset(CBackground* record)
 {
-    if (record->bitmap && SpriteHooks.deleteBitmap) SpriteHooks.deleteBitmap(record->bitmap);
+    delete record->bitmap;
     record->bitmap = nullptr;
     record->width = record->height = 0;
     record->transparent = record->smooth = record->preload = 0;
@@ -53,7 +55,7 @@ void Background_Reset(CBackground* record)
 void Background_DeleteRecord(CBackground* record)
 {
     if (record == nullptr) return;
-    if (record->bitmap && SpriteHooks.deleteBitmap) SpriteHooks.deleteBitmap(record->bitmap);
+    delete record->bitmap;
     ReleaseTexture(record);
     MEMORY_FREE(record);
 }
@@ -185,10 +187,8 @@ intptr_t Background_GetTexture(const CBackground* record)
 void Background_CreateTexture(CBackground* record)
 {
     ReleaseTexture(record);
-    if (record->bitmap && SpriteHooks.createTexture) record->texture = SpriteHooks.createTexture(record->bitmap);
-    if (record->preload && record->texture >= 0 && SpriteHooks.preloadTexture) {
-        SpriteHooks.preloadTexture(record->texture);
-    }
+    if (record->bitmap) record->texture = GR_Texture_CreateFromBitmap(record->bitmap);
+    if (record->preload && record->texture >= 0) GR_Texture_Preload(record->texture);
 }
 
 void Background_InitTextures()

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/ChunkReader.h"
-#include "data/TPageEntry.h"
+#include "gpu/TPageEntry.h"
 
 const uint8_t* GameData_Base;
 uint32_t GameData_Size;

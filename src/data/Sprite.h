@@ -58,21 +58,12 @@ struct SpriteRect {
     int32_t left, top, right, bottom;
 };
 
-// What the sprite needs of bitmaps and textures (graphics layer). Unset
-// entries do nothing (no bitmap is then freed, no texture made).
+// What the sprite needs of the graphics layer: vector bitmaps' textures and
+// skeleton data. Unset entries do nothing (no texture or skeleton is then
+// made).
 struct SpriteHookTable {
-    void (*deleteBitmap)(CBitmap32* bitmap);
-    // The bitmap's pixels (alpha in the top byte) and size; null when invalid.
-    const uint32_t* (*bitmapPixels)(const CBitmap32* bitmap, int* width, int* height);
-    // New block {left, top, right, bottom} of the opaque pixels; caller frees.
-    int32_t* (*opaqueBounds)(const CBitmap32* bitmap);
-    int (*createTexture)(CBitmap32* bitmap);  // texture id, -1 on failure
-    void (*freeTexture)(int id);
-    void (*preloadTexture)(int id);
     // The texture of a vector bitmap item and its size; -1 when nothing decodes.
     int (*vectorBitmapTexture)(const VectorBitmapSource* source, int* width, int* height);
-    // A texture of width x height RGBA pixels; -1 on failure.
-    int (*pixelTexture)(int width, int height, const uint8_t* pixels);
     // Skeleton data from a skeleton block's data (size bytes) and its five
     // words (JSON, atlas and image lengths, page width and height); null
     // when it does not read.

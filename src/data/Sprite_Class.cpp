@@ -8,7 +8,9 @@
 #include "core/MemoryManager.h"
 #include "data/ChunkReader.h"
 #include "data/GameHeader.h"
-#include "data/TPageEntry.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/TPageEntry.h"
+#include "image/CBitmap32.h"
 
 SpriteHookTable SpriteHooks;
 
@@ -55,10 +57,10 @@ void CSprite::Clear()
     ownsPageEntries = 0;
     ownedEntryCount = 0;
     for (int i = 0; i < bitmapCount; i++) {
-        if (bitmaps[i] && SpriteHooks.deleteBitmap) SpriteHooks.deleteBitmap(bitmaps[i]);
+        delete bitmaps[i];
     }
     for (int i = 0; i < textureCount; i++) {
-        if (textureIds[i] >= 0 && SpriteHooks.freeTexture) SpriteHooks.freeTexture(textureIds[i]);
+        if (textureIds[i] >= 0) GR_Texture_Free(textureIds[i]);
     }
     MEMORY_FREE(bitmaps);
     MEMORY_FREE(textureIds);
@@ -226,14 +228,14 @@ void CSprite::ComputeBoundingRadius()
 static int BitmapSize(const CBitmap32* bitmap, int* width, int* height)
 {
     *width = *height = 0;
-    if (bitmap && SpriteHooks.bitmapPixels) SpriteHooks.bitmapPixels(bitmap, width, height);
+    if (bitmap) bitmap->GetPixels(width, height);
     return *width;
 }
 
 void CSprite::CreateTextures()
 {
     for (int i = 0; i < textureCount; i++) {
-        if (textureIds[i] >= 0 && SpriteHooks.freeTexture) SpriteHooks.freeTexture(textureIds[i]);
+        if (textureIds[i] >= 0) GR_Texture_Free(textureIds[i]);
         textureIds[i] = -1;
     }
     if (pageEntries && !ownsPageEntries) return;
@@ -241,8 +243,8 @@ void CSprite::CreateTextures()
     textureCount = frameCount;
     for (int i = 0; i < frameCount; i++) {
         CBitmap32* bitmap = i < bitmapCount ? bitmaps[i] : nullptr;
-        textureIds[i] = bitmap && SpriteHooks.createTexture ? SpriteHooks.createTexture(bitmap) : -1;
-        if (preload && textureIds[i] >= 0 && SpriteHooks.preloadTexture) SpriteHooks.preloadTexture(textureIds[i]);
+        textureIds[i] = bitmap ? GR_Texture_CreateFromBitmap(bitmap) : -1;
+        if (preload && textureIds[i] >= 0) GR_Texture_Preload(textureIds[i]);
     }
 }
 

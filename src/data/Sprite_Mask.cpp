@@ -6,6 +6,7 @@
 #include "core/MemoryManager.h"
 #include "data/Sprite.h"
 #include "data/Sprite_Vector.h"
+#include "image/CBitmap32.h"
 
 void CSprite::ComputeBoundingBox()
 {
@@ -35,8 +36,8 @@ void CSprite::ComputeBoundingBox()
     bboxTop = height - 1;
     bboxRight = bboxBottom = 0;
     for (int i = 0; i < bitmapCount; i++) {
-        if (bitmaps[i] == nullptr || SpriteHooks.opaqueBounds == nullptr) continue;
-        int32_t* bounds = SpriteHooks.opaqueBounds(bitmaps[i]);
+        if (bitmaps[i] == nullptr) continue;
+        int32_t* bounds = bitmaps[i]->GetOpaqueBounds();
         if (bounds == nullptr) continue;
         if (bounds[0] < bboxLeft) bboxLeft = bounds[0];
         if (bounds[1] < bboxTop) bboxTop = bounds[1];
@@ -156,8 +157,7 @@ void CSprite::BuildMask(const SpriteMask* previous, SpriteMask* mask, const CBit
     memset(out, 0, (size_t)mask->size);
     if (maskKind == MASK_PRECISE) {
         int bw = 0, bh = 0;
-        const uint32_t* pixels = bitmap && SpriteHooks.bitmapPixels ? SpriteHooks.bitmapPixels(bitmap, &bw, &bh)
-                                                                   : nullptr;
+        const uint32_t* pixels = bitmap ? bitmap->GetPixels(&bw, &bh) : nullptr;
         for (int y = 0; pixels && y < height && y < bh; y++) {
             for (int x = 0; x < width && x < bw; x++) {
                 out[x + (size_t)y * width] = (pixels[x + (size_t)y * bw] & 0xFF000000u) > tolerance;

@@ -13,6 +13,7 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "data/Sprite.h"
+#include "gpu/Graphics_Texture.h"
 
 // Masks may hold at most this many pixels beyond what their runs could
 // describe (128 pixels a byte): a few empty masks, never gigabytes.
@@ -340,9 +341,7 @@ bool ReadTimeline(BlockReader& in, VectorTimeline* timeline)
 void FreeStyle(VectorFillStyle* style)
 {
     MEMORY_FREE(style->entries);
-    if (style->type == VECTOR_STYLE_GRADIENT && style->texture >= 0 && SpriteHooks.freeTexture) {
-        SpriteHooks.freeTexture(style->texture);
-    }
+    if (style->type == VECTOR_STYLE_GRADIENT && style->texture >= 0) GR_Texture_Free(style->texture);
 }
 
 void FreeMesh(VectorMesh* mesh)
@@ -355,9 +354,7 @@ void FreeMesh(VectorMesh* mesh)
 
 void FreeItem(VectorItem* item)
 {
-    if (item->type == VECTOR_ITEM_BITMAP && item->texture >= 0 && SpriteHooks.freeTexture) {
-        SpriteHooks.freeTexture(item->texture);
-    }
+    if (item->type == VECTOR_ITEM_BITMAP && item->texture >= 0) GR_Texture_Free(item->texture);
     for (int s = 0; s < item->subShapeCount; s++) {
         VectorSubShape* shape = &item->subShapes[s];
         for (int i = 0; i < shape->fillStyleCount; i++) FreeStyle(&shape->fillStyles[i]);
@@ -420,7 +417,7 @@ uint32_t VectorGradient_ColourAt(const VectorFillStyle* style, int ratio)
 void VectorGradient_CreateTexture(VectorFillStyle* style)
 {
     style->texture = -1;
-    if (SpriteHooks.pixelTexture == nullptr || (style->gradientKind != 0 && style->gradientKind != 1)) return;
+    if (style->gradientKind != 0 && style->gradientKind != 1) return;
     bool radial = style->gradientKind == 1;
     int width = radial ? 64 : 256, height = radial ? 64 : 1;
     auto* pixels = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)(width * height));
@@ -430,7 +427,7 @@ void VectorGradient_CreateTexture(VectorFillStyle* style)
             pixels[i * width + j] = VectorGradient_ColourAt(style, ratio);
         }
     }
-    style->texture = SpriteHooks.pixelTexture(width, height, (const uint8_t*)pixels);
+    style->texture = GR_Texture_CreateFromPixels(width, height, (const uint8_t*)pixels, width * height * 4);
     MEMORY_FREE(pixels);
 }
 

@@ -7,13 +7,13 @@
 #include "core/Console.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
-#include "data/TPageEntry.h"
 #include "draw/Sprite_VectorDraw.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/SkeletonAnimation_Class.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/TPageEntry.h"
 #include "vm/Profiler.h"
 
 CInstance* Draw_CurrentInstance;

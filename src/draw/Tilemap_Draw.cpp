@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "data/Background.h"
-#include "data/TPageEntry.h"
 #include "draw/Background_Draw.h"
-#include "gfx/Graphics_Texture.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 #include "room/Room_Layers.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "gfx/Graphics_Draw.h"
-#include "gfx/Graphics_Texture.h"
 #include "gpu/GPUState.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsRecorder.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "core/RValue.h"
 #include "core/UTF8.h"
 #include "data/ChunkReader.h"
-#include "data/TPageEntry.h"
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
 FontSpriteHooks Font_SpriteHooks;

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "core/Colour.h"
-#include "data/TPageEntry.h"
 #include "gfx/Font_Class.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
 static const float DEGREES_TO_RADIANS = 0.017453292f;

@@ -6,9 +6,9 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gfx/Graphics_Draw.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Surface.h"
+#include "gpu/Graphics_Texture.h"
 #include "image/PNG_Write.h"
 #include "room/Room.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gfx/Graphics_Texture.h"
 #include "gfx/Surface.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/VertexBatch.h"
 

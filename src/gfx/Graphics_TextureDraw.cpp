@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "data/GameHeader.h"
-#include "data/TPageEntry.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics_Draw.h"
-#include "gfx/Graphics_Texture.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
 bool Draw_CornerIdEnabled;

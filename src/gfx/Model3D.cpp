@@ -13,7 +13,7 @@
 #include "core/LoadSave.h"
 #include "gfx/D3DPrimitive.h"
 #include "gfx/Graphics_Draw.h"
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsRecorder.h"
 
 namespace {

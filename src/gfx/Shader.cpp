@@ -7,7 +7,6 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/ChunkReader.h"
-#include "gpu/GLFunctions.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
@@ -204,7 +203,7 @@ int Shader_GetUniform(Shader* shader, const char* name)
     ShaderProgram* p = ProgramOf(shader);
     if (p == nullptr || p->uniforms == nullptr || name == nullptr) return -1;
     // By location, so an array is found by its plain name and by name[0].
-    GLint location = GL.GetUniformLocation(p->program, name);
+    int location = ShaderProgram_UniformLocation(p, name);
     if (location == -1) return -1;  // built-in uniforms of GLSL are listed at -1
     for (int i = 0; i < p->uniformCount; i++) {
         if (p->uniforms[i].location == location) return i;

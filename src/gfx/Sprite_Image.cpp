@@ -13,10 +13,10 @@
 #include "core/MemoryManager.h"
 #include "data/Sprite.h"
 #include "data/Sprite_Vector.h"
-#include "data/TPageEntry.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/SkeletonAnimation_Class.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/TPageEntry.h"
 #include "image/CBitmap32.h"
 #include "image/GIF_Main.h"
 #include "image/Image_Decode.h"
@@ -309,7 +309,7 @@ bool Sprite_RestoreBitmapsFromPages(CSprite* sprite)
 {
     if (sprite->kind != SPRITE_BITMAP) return false;
     for (int i = 0; i < sprite->bitmapCount; i++) {
-        if (sprite->bitmaps[i] && SpriteHooks.deleteBitmap) SpriteHooks.deleteBitmap(sprite->bitmaps[i]);
+        delete sprite->bitmaps[i];
         sprite->bitmaps[i] = nullptr;
     }
     sprite->bitmapCount = 0;

@@ -9,7 +9,7 @@
 
 #include "core/MemoryManager.h"
 #include "data/Sprite_Vector.h"
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 #include "image/GIF_Main.h"
 #include "image/JPEG_Main.h"
 #include "image/PNG.h"

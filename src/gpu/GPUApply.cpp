@@ -5,7 +5,7 @@
 
 #include "gpu/GLFunctions.h"
 #include "gpu/GPUState.h"
-#include "gpu/GraphicsHooks.h"
+#include "gpu/TexturesM.h"
 
 int32_t GR_YFlipSign = 1;
 
@@ -168,5 +168,5 @@ void GR_ApplySamplerState(int stage, int type, int32_t value)
     int32_t* copies[] = {GR_SamplerMagFilter, GR_SamplerMinFilter, GR_SamplerAddressU, GR_SamplerAddressV};
     if (type < 0 || type > 3) return;
     copies[type][stage] = value;
-    if (GraphicsHooks.setTextureStage) GraphicsHooks.setTextureStage(stage);
+    SetTextureStage(stage);
 }

@@ -7,7 +7,7 @@
 #include "gpu/GPUApply.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/GraphicsDevice.h"
-#include "gpu/GraphicsHooks.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "io/IBuffer.h"
 
@@ -151,7 +151,7 @@ void GR_RestoreStates()
     GR_SetRenderState(record, RS_BLENDENABLE, 1);
     GR_SetRenderState(record, RS_ZTESTENABLE, GR_HiddenFlag && GR_3DMode ? 1 : 0);
     GR_3D_SetFog(GR_FogOn, GR_FogColour, (int)GR_FogStart, (int)GR_FogEnd);
-    if (GraphicsHooks.unbindTexture) GraphicsHooks.unbindTexture(0);
+    BindTexture(0, nullptr);
     GR_SetTextureInterpolation(GR_InterpolationOption);
     VertexBatch_Flush();
     GR_SetTextureRepeat(GR_RepeatFlags[0]);

@@ -14,6 +14,7 @@
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsHooks.h"
 #include "gpu/Matrix.h"
@@ -99,7 +100,7 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     GR_Caps();
     GR_InterpolationOption = flags >> 3 & 1;
     KeepAspect = flags >> 4 & 1;
-    if (GraphicsHooks.createDefaultTexture) GraphicsHooks.createDefaultTexture();
+    CreateDefaultTexture();
     ShaderProgram_ForgetGL();  // a new context binds nothing yet
     ShaderPrograms_Restore();
     BuiltinShaders_Build();
@@ -107,7 +108,7 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     float identity[16];
     Matrix_Identity(identity);
     GR_SetMatrix(MATRIX_WORLD, identity);
-    if (GraphicsHooks.emptyTextureTable) GraphicsHooks.emptyTextureTable();
+    GR_Texture_FreeAll();
     GR_ResetStates(&g_GPUState);
     GR_RestoreStates();
     GR_Clear(0, 0, 7, 1.0f);
@@ -117,7 +118,10 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     }
     GR_SetViewProjection(0, 0, (float)GR_Display_GetWidth(), (float)GR_Display_GetHeight(), 0);
     if (GraphicsHooks.timingBarsInit) GraphicsHooks.timingBarsInit();
-    if (GR_WhiteTexture < 0 && GraphicsHooks.createWhiteTexture) GR_WhiteTexture = GraphicsHooks.createWhiteTexture();
+    if (GR_WhiteTexture < 0) {
+        const uint32_t white = 0xFFFFFFFFu;
+        GR_WhiteTexture = GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&white, 4);
+    }
     return 1;
 }
 
@@ -137,9 +141,11 @@ int Start_Frame()
     ProfilerRoutineScope profile(PROFILE_Start_Frame);
     if (!GR_InFrame) {
         GR_InFrame = 1;
-        if (GraphicsHooks.timingBarsFrameStart) GraphicsHooks.timingBarsFrameStart();
+        DebugTiming_FrameBegin();
+        DebugTiming_Begin(0xFF4040FFu, "glFlush");
+        DebugTiming_End();
         GR_PresentRequested = 0;
-        if (GraphicsHooks.resetTextureBinding) GraphicsHooks.resetTextureBinding();
+        ResetTextureBinding();
     }
     return 1;
 }

@@ -403,6 +403,11 @@ void ShaderPrograms_Restore()
     }
 }
 
+int ShaderProgram_UniformLocation(const ShaderProgram* program, const char* name)
+{
+    return GL.GetUniformLocation(program->program, name);
+}
+
 void ShaderProgram_UniformFv(int location, int components, int count, const float* data)
 {
     if (location == -1 || data == nullptr) return;

@@ -75,6 +75,9 @@ void ShaderProgram_ApplyPending();
 // in use again (graphics set-up).
 void ShaderPrograms_Restore();
 
+// The GL location of a uniform of the program by name; -1 when it has none
+// (GLSL's own uniforms are listed at -1 too).
+int ShaderProgram_UniformLocation(const ShaderProgram* program, const char* name);
 // Uploads to a location of the bound program after flushing the batch;
 // nothing for location -1 or no data. components 1..4, size 2..4.
 void ShaderProgram_UniformFv(int location, int components, int count, const float* data);

@@ -25,7 +25,6 @@
 #include "data/ChunkReader.h"
 #include "data/GameHeader.h"
 #include "data/GameOptions.h"
-#include "data/TPageEntry.h"
 #include "draw/Function_Particle.h"
 #include "draw/Particle_Draw.h"
 #include "gfx/Font_Main.h"
@@ -33,9 +32,10 @@
 #include "gfx/Function_Camera.h"
 #include "gfx/Function_Shader.h"
 #include "gfx/Function_Vertex.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexFormat.h"
 #include "host/CommandLine.h"
 #include "host/Function_Action.h"
@@ -263,8 +263,6 @@ void RunnerStartUp_InstallLoaderHooks()
 {
     FormHooks.registerBuiltins = RegisterBuiltins;
     FormHooks.setGameDirectory = Runner_SetGameDirectory;
-    FormHooks.createTexture = GR_Texture_CreateFromData;
-    FormHooks.freeTexture = GR_Texture_Free;
     FormHooks.resetTables = ResetTables;
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
     FormHooks.prepareRooms = Room_Prepare;

@@ -29,7 +29,6 @@
 #include "gfx/Function_Vertex.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Shader.h"
@@ -39,6 +38,7 @@
 #include "gfx/VectorBitmap.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GPUState.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/GraphicsHooks.h"
@@ -52,7 +52,6 @@
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
 #include "host/RunnerStartUp.h"
-#include "image/CBitmap32.h"
 #include "io/Function_FileSystem.h"
 #include "io/Function_Network.h"
 #include "io/IBuffer.h"
@@ -194,14 +193,6 @@ static void StartFrame()
 }
 
 // The texture module's steps of graphics start-up, frames and states.
-static void UnbindTexture(int stage) { BindTexture(stage, nullptr); }
-
-static int CreateWhiteTexture()
-{
-    const uint32_t white = 0xFFFFFFFFu;
-    return GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&white, 4);
-}
-
 static void EndFrame(bool present)
 {
     End_Frame(present ? 1 : 0);
@@ -238,13 +229,6 @@ static void OverlayInit()
 }
 
 // A new frame's record begins with a "glFlush" bar.
-static void TimingFrameStart()
-{
-    DebugTiming_FrameBegin();
-    DebugTiming_Begin(0xFF4040FFu, "glFlush");
-    DebugTiming_End();
-}
-
 static double FpsReal() { return DebugOverlay_FpsReal(); }
 
 // The audio views draw through the overlay's text and rectangles.
@@ -284,23 +268,6 @@ static void GameEndReset()
 }
 
 // What sprites ask of bitmaps and textures.
-static void DeleteBitmap(CBitmap32* bitmap) { delete bitmap; }
-
-static const uint32_t* BitmapPixels(const CBitmap32* bitmap, int* width, int* height)
-{
-    if (!bitmap->valid) return nullptr;
-    *width = bitmap->width;
-    *height = bitmap->height;
-    return bitmap->data.pixels;
-}
-
-static int32_t* OpaqueBounds(const CBitmap32* bitmap) { return bitmap->GetOpaqueBounds(); }
-static int TextureFromBitmap(CBitmap32* bitmap) { return GR_Texture_CreateFromBitmap(bitmap); }
-
-static int TextureFromPixels(int width, int height, const uint8_t* pixels)
-{
-    return GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4);
-}
 
 // The size of a background for the room's background variables.
 static bool BackgroundSize(int index, int* width, int* height)
@@ -452,9 +419,7 @@ void StartUp_InstallHooks()
     BufferSurfaceHooks = BufferSurfaceHookTable{Surface_Exists, Surface_GetWidth, Surface_GetHeight, ReadSurfacePixels,
                                                 WriteSurfacePixels};
     TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
-    SpriteHooks = SpriteHookTable{DeleteBitmap,       BitmapPixels,    OpaqueBounds,
-                                  TextureFromBitmap,  GR_Texture_Free, GR_Texture_Preload,
-                                  VectorBitmap_CreateTexture, TextureFromPixels,
+    SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture,
                                   CreateSkeleton,     DestroySkeleton};
     SkeletonRuntimeHooks = SkeletonRuntimeHookTable{SkeletonAtlas_CreatePageTexture, SkeletonAtlas_DisposePageTexture};
     InstanceSkeletonStateHooks =
@@ -468,15 +433,8 @@ void StartUp_InstallHooks()
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
     RunnerStartUp_InstallLoaderHooks();
-    GraphicsHooks.setTextureStage = SetTextureStage;
-    GraphicsHooks.unbindTexture = UnbindTexture;
-    GraphicsHooks.resetTextureBinding = ResetTextureBinding;
-    GraphicsHooks.createDefaultTexture = CreateDefaultTexture;
-    GraphicsHooks.emptyTextureTable = GR_Texture_FreeAll;
-    GraphicsHooks.createWhiteTexture = CreateWhiteTexture;
     GraphicsHooks.freeSurfaces = Surface_FreeAll;
     GraphicsHooks.timingBarsInit = OverlayInit;
-    GraphicsHooks.timingBarsFrameStart = TimingFrameStart;
     GraphicsHooks.timingBarsDraw = DebugOverlay_Draw;
     GraphicsHooks.sendShaderMatrices = Shader_SendMatrices;
     GraphicsHooks.setShaderAside = Shader_SetAside;

@@ -233,6 +233,14 @@ void CBitmap32::Resize(int w, int h)
     }
 }
 
+const uint32_t* CBitmap32::GetPixels(int* w, int* h) const
+{
+    if (!valid) return nullptr;
+    *w = width;
+    *h = height;
+    return data.pixels;
+}
+
 int32_t* CBitmap32::GetOpaqueBounds() const
 {
     int32_t* bounds = (int32_t*)MemoryManager_Alloc(4 * sizeof(int32_t), __FILE__, __LINE__, true);

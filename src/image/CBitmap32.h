@@ -54,6 +54,9 @@ public:
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }
     const CBitmap32Data* GetData() const { return &data; }
+    // The pixels (alpha in the top byte) and their size; null, the sizes
+    // untouched, when invalid.
+    const uint32_t* GetPixels(int* w, int* h) const;
 
     void RemoveBackground();
     void BleedColours();

@@ -20,7 +20,7 @@
 #include "data/Language.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
-#include "data/TPageEntry.h"
+#include "data/TPAG.h"
 #include "image/PNG.h"
 #include "load/Code_Fixups.h"
 #include "load/Extension_Prepare.h"

@@ -28,8 +28,6 @@ struct FormHookTable {
     void (*setGameDirectory)(const char* gameFilePath);
     void (*readIni)(IniFile* options);  // the ini readers above the loader (virtual buttons)
     void (*setupExtensions)();
-    int (*createTexture)(const uint8_t* data, uint32_t bound, int flags);  // texture id
-    void (*freeTexture)(int id);  // a page texture, before its game file goes
     bool (*graphicsInit)(int width, int height, uint32_t infoFlags);
     void (*displaySetAll)();
     bool (*prepareRooms)();

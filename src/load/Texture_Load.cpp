@@ -11,7 +11,8 @@
 #include "data/GameImage.h"
 #include "data/GameOptions.h"
 #include "data/Sprite.h"
-#include "data/TPageEntry.h"
+#include "data/TPAG.h"
+#include "gpu/Graphics_Texture.h"
 #include "load/Runner_Form.h"
 
 int TXTR_Count;
@@ -20,7 +21,7 @@ int32_t* TXTR_TextureIds;
 void TXTR_Free()
 {
     for (int i = 0; i < TXTR_Count; i++) {
-        if (FormHooks.freeTexture && TXTR_TextureIds[i] >= 0) FormHooks.freeTexture(TXTR_TextureIds[i]);
+        if (TXTR_TextureIds[i] >= 0) GR_Texture_Free(TXTR_TextureIds[i]);
     }
     MemoryManager_Free(TXTR_TextureIds);
     TXTR_TextureIds = nullptr;
@@ -81,7 +82,7 @@ bool TXTR_Load(const FormChunk* chunk)
             bound = CheckedPNGLength(chunk, i, data, bound);
             if (bound == 0) return false;
         }
-        TXTR_TextureIds[i] = FormHooks.createTexture ? FormHooks.createTexture(data, bound, (int)(flags & 1)) : -1;
+        TXTR_TextureIds[i] = GR_Texture_CreateFromData(data, bound, (int)(flags & 1));
         TXTR_Count = (int)i + 1;
     }
     for (int i = 0; i < GameData_TPageCount; i++) {

@@ -1,5 +1,5 @@
 // The textures of the TXTR chunk: TXTR_Load hands every page image to the
-// graphics layer and rewrites each page entry's page index (data/TPageEntry.h)
+// graphics layer and rewrites each page entry's page index (gpu/TPageEntry.h)
 // into the texture id it got. Game thread only.
 #pragma once
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "data/GameHeader.h"
-#include "data/TPageEntry.h"
-#include "gfx/Graphics_Texture.h"
+#include "data/TPAG.h"
+#include "gpu/Graphics_Texture.h"
 #include "image/CBitmap32.h"
 #include "load/LoaderTestSupport.h"
 

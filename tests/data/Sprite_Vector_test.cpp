@@ -9,7 +9,7 @@
 #include "core/MemoryManager.h"
 #include "data/Sprite.h"
 #include "gamebuild/VectorBlock.h"
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 #include "load/LoaderTestSupport.h"
 
 using namespace gamebuild;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "data/Background.h"
-#include "data/TPageEntry.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/QuadTestSupport.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/TPageEntry.h"
 #include "GraphicsReset.h"
 
 using namespace quadtest;

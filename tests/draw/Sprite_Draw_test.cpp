@@ -7,14 +7,14 @@
 #include "core/Platform.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
-#include "data/TPageEntry.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/Camera.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/QuadTestSupport.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
+#include "gpu/TPageEntry.h"
 #include "GraphicsReset.h"
 
 using namespace quadtest;

@@ -7,12 +7,12 @@
 #include "core/MemoryManager.h"
 #include "data/Background.h"
 #include "data/Sprite.h"
-#include "data/TPageEntry.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/QuadTestSupport.h"
 #include "GLTestContext.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/TPageEntry.h"
 #include "room/Room_Layers.h"
 
 using namespace quadtest;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "data/Background.h"
-#include "data/TPageEntry.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/QuadTestSupport.h"
 #include "GLTestContext.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/TPageEntry.h"
 #include "image/ImageFixtures.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room_Layers.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "data/Background.h"
-#include "data/TPageEntry.h"
 #include "gfx/DownloadTestSupport.h"
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
+#include "gpu/TPageEntry.h"
 #include "GraphicsReset.h"
 #include "image/CBitmap32.h"
 #include "image/ImageFixtures.h"

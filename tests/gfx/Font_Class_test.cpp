@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "core/MemoryManager.h"
-#include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
 using namespace fonttest;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/Colour.h"
-#include "data/TPageEntry.h"
 #include "gfx/FontTestSupport.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
 using namespace fonttest;

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/TPageEntry.h"
-#include "gfx/FontTestSupport.h"
 #include "gfx/Font_Class.h"
+#include "gfx/FontTestSupport.h"
+#include "gpu/TPageEntry.h"
 #include "load/LoaderTestSupport.h"
 #include "load/Texture_Load.h"
 

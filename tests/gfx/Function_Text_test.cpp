@@ -12,9 +12,9 @@
 #include "core/ValueTestSupport.h"
 #include "data/GameOptions.h"
 #include "data/Sprite.h"
-#include "data/TPageEntry.h"
 #include "gfx/Function_Font.h"
 #include "gfx/TextTestSupport.h"
+#include "gpu/TPageEntry.h"
 #include "image/PNG.h"
 
 using namespace texttest;

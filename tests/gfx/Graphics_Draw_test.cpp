@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "data/TPageEntry.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/QuadTestSupport.h"
 #include "GLTestContext.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
 using namespace quadtest;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "data/GameHeader.h"
-#include "data/TPageEntry.h"
 #include "gfx/Graphics_Draw.h"
-#include "gfx/Graphics_Texture.h"
 #include "GLTestContext.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "data/TPageEntry.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
 namespace quadtest {

@@ -9,7 +9,7 @@
 #include "core/Error.h"
 #include "data/Sprite.h"
 #include "data/SpriteTestSupport.h"
-#include "data/TPageEntry.h"
+#include "data/TPAG.h"
 #include "gamebuild/SkeletonFixture.h"
 #include "gamebuild/VectorBlock.h"
 #include "gfx/DownloadTestSupport.h"

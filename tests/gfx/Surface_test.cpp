@@ -6,10 +6,10 @@
 
 #include "core/Error.h"
 #include "gfx/Graphics_Draw.h"
-#include "gfx/Graphics_Texture.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/GPUState.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/TexturesM.h"
 #include "GraphicsReset.h"

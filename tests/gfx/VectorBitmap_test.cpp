@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/Sprite_Vector.h"
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
 #include "image/ImageFixtures.h"
 

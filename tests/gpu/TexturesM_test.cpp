@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "gfx/Graphics_Texture.h"
 #include "GLTestContext.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "GraphicsReset.h"
 #include "image/ImageFixtures.h"

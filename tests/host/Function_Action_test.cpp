@@ -14,7 +14,7 @@
 #include "draw/Function_Action_Draw.h"
 #include "gfx/Background_Image.h"
 #include "gfx/Function_Action_Image.h"
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 #include "image/ImageFixtures.h"
 #include "vm/Code_Function.h"
 #include "world/Function_Action.h"

@@ -1,7 +1,7 @@
-#include "data/TPageEntry.h"
+#include "data/TPAG.h"
 #include "load/Texture_Load.h"
 
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
 #include "load/LoaderTestSupport.h"
 

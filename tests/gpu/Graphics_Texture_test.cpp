@@ -1,12 +1,12 @@
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/Error.h"
-#include "data/TPageEntry.h"
 #include "gpu/TexturesM.h"
+#include "gpu/TPageEntry.h"
 
 namespace {
 

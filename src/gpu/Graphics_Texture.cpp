@@ -1,12 +1,12 @@
 // The texture table: see the header.
-#include "gfx/Graphics_Texture.h"
+#include "gpu/Graphics_Texture.h"
 
 #include <cstring>
 
 #include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "data/TPageEntry.h"
 #include "gpu/TexturesM.h"
+#include "gpu/TPageEntry.h"
 #include "image/CBitmap32.h"
 
 static TextureEntry** g_entries;

@@ -1,11 +1,9 @@
-// Texture pages: the 22-byte page entries (TPAG) that sprites, backgrounds
-// and fonts point at, read in place in the loaded image. Their textures come
-// from the TXTR chunk (load/Texture_Load.h). Game thread only.
+// Texture page entries: the 22-byte record of where an image lies on a
+// texture page, read in place in the loaded game image, and the entries
+// handed out to scripts as texture values. Game thread only.
 #pragma once
 
 #include <cstdint>
-
-struct FormChunk;
 
 #pragma pack(push, 1)
 struct TPageEntry {
@@ -18,11 +16,6 @@ struct TPageEntry {
 };
 #pragma pack(pop)
 static_assert(sizeof(TPageEntry) == 22, "page entries are read in place");
-
-// The TPAG chunk: checks and keeps the entry table; false when damaged.
-bool TPAG_Load(const FormChunk* chunk);
-// Page entry index of the TPAG table, or null.
-TPageEntry* TPageEntry_Get(int index);
 
 // Page entries handed out to scripts as texture values (the number a script
 // holds is the entry's address). Only a handed-out entry is ever read back
