@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/GameDrawTestSupport.h"
-#include "gfx/GraphicsDevice.h"
+#include "gpu/GraphicsDevice.h"
 #include "room/Room.h"
 #include "world/Run.h"
 
