@@ -67,10 +67,5 @@ void Room_DrawInstance(CInstance* instance);
 // copy are off meanwhile.
 void Room_DrawApplicationSurface(int surface, int x, int y, int w, int h, bool keepAspect, bool resetStates);
 
-// Layer scrolling and element animation (newer games), and the legacy
-// backgrounds' scrolling; null rooms do nothing.
-void Layers_UpdateScrolling(CRoom* room);
-void Room_ScrollBackgrounds(CRoom* room);
-
 // The GUI pass flag back to its start value (tests).
 void RoomDraw_Reset();

@@ -354,7 +354,7 @@ void DebugOverlay_HandleTouch()
 
 static void DrawTimingBars()
 {
-    if (RunHooks.debugPaused && RunHooks.debugPaused()) return;
+    if (DebugPaused) return;
     float r = (float)GR_Window_GetRenderWidth(), s = g_timingScale;
     int64_t now = Timing_GetTime();
     const DebugTimingRecord& timing = g_DebugTiming;

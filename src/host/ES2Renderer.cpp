@@ -27,6 +27,7 @@
 #include "host/Splash.h"
 #include "io/Command_Unzip.h"
 #include "load/Runner_Form.h"
+#include "host/Frame.h"
 #include "world/Run.h"
 
 int32_t StartupState = 1;

@@ -46,6 +46,7 @@
 #include "host/AppDelegate.h"
 #include "host/CommandLine.h"
 #include "host/ES2Renderer.h"
+#include "host/Frame.h"
 #include "host/GameWindow.h"
 #include "host/InfoPlist.h"
 #include "host/OSConstants.h"
@@ -61,16 +62,12 @@
 #include "room/Room.h"
 #include "room/Room_Layers.h"
 #include "vm/Code_Constant.h"
-#include "vm/Debug_NetworkInterface.h"
 #include "vm/JS_BuiltinObjects.h"
 #include "vm/Script.h"
 #include "vm/VM_Error.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/EventDispatch.h"
-#include "world/Extension.h"
-#include "world/Game_Save.h"
-#include "world/HandleInstanceMovement.h"
 #include "world/IO_Main.h"
 #include "world/Particle_Effect.h"
 #include "world/Particle_Main.h"
@@ -103,10 +100,6 @@ static const JSResourceKind RESOURCE_KINDS[] = {
 static int ParameterCount() { return CommandLineTokenCount; }
 static const char* ParameterToken(int index) { return CommandLineTokens[index]; }
 
-static bool DebuggerPaused() { return DebugPaused != 0; }
-static void SetDebuggerPaused(bool paused) { Debug_SetPaused(paused ? 1 : 0); }
-static bool WaitForDebugger() { return g_DebugWaitForDebugger != 0; }
-static bool InstanceMovement(bool anyPath) { return HandleInstanceMovement(anyPath) != 0; }
 // Room start: the room's elements, then the particle systems' elements;
 // the effects start with no particles in every room.
 static void RoomStarted(CRoom* room)
@@ -168,7 +161,6 @@ static void ViewCameraRect(int view, int32_t rect[4])
         if (corner == 0 || y > rect[3]) rect[3] = y;
     }
 }
-static void LayerAddInstance(CInstance* instance) { Layers_AddInstance(Current_Room, instance); }
 
 // The graphics device on the renderer's screen at the game's size, bound
 // before each frame as the renderer does; a window takes the game's name.
@@ -186,19 +178,6 @@ static bool GraphicsInit(int width, int height, uint32_t infoFlags)
 
 static void DisplaySetAll() { GR_Display_SetAll(-1, -1, -1, -1); }
 
-static void StartFrame()
-{
-    SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
-    Start_Frame();
-}
-
-// The texture module's steps of graphics start-up, frames and states.
-static void EndFrame(bool present)
-{
-    End_Frame(present ? 1 : 0);
-    g_DebugCurrentFps = DebugOverlay_FpsReal();
-}
-static void DisplayReset() { GR_D3D_Reset(); }
 // A new game: texture interpolation from the options, and no resize of the
 // application surface pending.
 static void GameStartDisplay()
@@ -207,10 +186,6 @@ static void GameStartDisplay()
     AppSurfaceSettings.resizePending = 0;
     AppSurfaceSettings.resizeWidth = AppSurfaceSettings.resizeHeight = -1;
 }
-
-// The step's room drawing and the room's look between frames.
-static void LayersUpdateScrolling() { Layers_UpdateScrolling(Current_Room); }
-static void ScrollBackgrounds() { Room_ScrollBackgrounds(Current_Room); }
 
 // The overlay at graphics start-up: the "Debug" switch of the options file,
 // and the touch sequences of the app settings (else the built-in ones).
@@ -255,9 +230,6 @@ static void DrawAudioStreams()
     AudioDebugPainter painter = OverlayPainter();
     Audio_DebugDrawStreams(&painter);
 }
-
-// Both sound systems' tick once a frame.
-static void AudioUpdate(int64_t) { Audio_Update(); }
 
 // At the end of a game every voice stops at once, then the GPU states reset.
 static void GameEndReset()
@@ -447,27 +419,14 @@ void StartUp_InstallHooks()
     FormHooks.graphicsInit = GraphicsInit;
     FormHooks.displaySetAll = DisplaySetAll;
     GR_Window_PlatformCaptionHook = GameWindow_SetTitle;
-    RunHooks.startFrame = StartFrame;
-    RunHooks.endFrame = EndFrame;
-    RunHooks.displayResetWait = GR_D3D_ResetWait;
-    RunHooks.displayReset = DisplayReset;
     RunHooks.gameStartDisplay = GameStartDisplay;
     Display_GetOrientationHook = GetDisplayOrientation;
     RunHooks.gameEndReset = GameEndReset;
-    RunHooks.audioUpdate = AudioUpdate;
     RunHooks.platformStep = PlatformServices_Step;
     JS_SetResourceKinds(RESOURCE_KINDS, (int)(sizeof RESOURCE_KINDS / sizeof RESOURCE_KINDS[0]));
-    RunHooks.tickDebugger = TickDebugger;
-    RunHooks.networkUpdate = Network_Update;
     NetworkHooks.performEvent = HandleNetworkEvent;
-    RunHooks.debugPaused = DebuggerPaused;
     RunHooks.timingBegin = DebugTiming_Begin;
     RunHooks.timingEnd = DebugTiming_End;
-    RunHooks.setDebugPaused = SetDebuggerPaused;
-    RunHooks.waitForDebugger = WaitForDebugger;
-    RunHooks.initializeExtensions = Extension_Initialize;
-    RunHooks.finalizeExtensions = Extension_Finalize;
-    RunHooks.applyQueuedLoad = Game_ApplyQueuedLoad;
     BuiltinVariableHooks variables = {};
     variables.workingDirectory = Runner_GetGameDirectory;
     variables.registerPlatform = BuiltinVariables_RegisterOS;
@@ -479,14 +438,9 @@ void StartUp_InstallHooks()
     variables.applicationSurface = ApplicationSurface;
     variables.fpsReal = FpsReal;
     BuiltinVariables_SetHooks(&variables);
-    RunHooks.instanceMovement = InstanceMovement;
-    RunHooks.particlesUpdate = ParticleSystem_UpdateAll;
-    RunHooks.layersUpdateScrolling = LayersUpdateScrolling;
-    RunHooks.drawRoom = DrawRoom;
-    RunHooks.scrollBackgrounds = ScrollBackgrounds;
     RunHooks.roomStarted = RoomStarted;
     RunHooks.roomEnded = RoomEnded;
-    RunHooks.layerAddInstance = LayerAddInstance;
+    RunHooks.redrawScreen = Frame_Redraw;
     RunHooks.releaseMode = Vertex_SetReleaseMode;
     RoomCameraHooks =
         RoomCameraHookTable{DestroyAllCameras, CreateCamera, CreateViewCamera, CloneCamera, DestroyCamera};

@@ -612,3 +612,12 @@ void CRoom::UpdateActivation()
         if (instance->object != nullptr) SLinkedList_Remove(instance->object, instance);
     }
 }
+
+void Room_ScrollBackgrounds(CRoom* room)
+{
+    if (room == nullptr) return;
+    for (CRoomBackground* background : room->backgrounds) {
+        background->x += background->hspeed;
+        background->y += background->vspeed;
+    }
+}

@@ -275,6 +275,9 @@ int Room_First();  // 0 when the order is empty
 int Room_Last();   // 0 when the order is empty
 int Room_Previous(int room);
 int Room_Next(int room);
+// Once a step: the legacy backgrounds move by their speeds; a null room does
+// nothing.
+void Room_ScrollBackgrounds(CRoom* room);
 
 // The counters new instance and tile ids count up from (the header's).
 extern uint32_t Room_LastInstanceId;

@@ -987,3 +987,27 @@ void Layers_BuildRoomElements(CRoom* room)
     }
     if (LayerScriptInstance == nullptr) LayerScriptInstance = new CInstance(0, 0, 0, -1, false);
 }
+
+void Layers_UpdateScrolling(CRoom* room)
+{
+    if (room == nullptr || !GameData_LayerModel()) return;
+    for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
+        FrameTimer_Tick(&layer->timer);
+        float fps = (float)FrameTimer_GetFps(&layer->timer);
+        layer->x += layer->hspeed;
+        layer->y += layer->vspeed;
+        if (fps == 0.0f) continue;
+        for (CLayerElement* element = layer->elementHead; element; element = element->next) {
+            if (element->type == LAYER_ELEMENT_BACKGROUND) {
+                CLayerBackground* background = static_cast<CLayerBackgroundElement*>(element)->background;
+                if (background != nullptr) background->imageIndex += background->imageSpeed / fps;
+            } else if (element->type == LAYER_ELEMENT_SPRITE) {
+                CLayerSpriteElement* sprite = static_cast<CLayerSpriteElement*>(element);
+                sprite->imageIndex += sprite->imageSpeed / fps;
+            } else if (element->type == LAYER_ELEMENT_TILEMAP) {
+                auto* tilemap = static_cast<CLayerTilemapElement*>(element);
+                tilemap->frame = Layers_TilemapFrame(layer, tilemap);
+            }
+        }
+    }
+}

@@ -231,4 +231,8 @@ bool Layers_LoadRoom(CRoom* room, const FormChunk* chunk, uint32_t list);
 // Room start: builds the elements of the room that becomes current, puts its
 // other instances on layers and makes the script instance.
 void Layers_BuildRoomElements(CRoom* room);
+// Once a step (newer games): each layer's clock ticks, the layer moves by
+// its speeds and its backgrounds, sprites and tilemaps animate at its rate.
+// A null room does nothing.
+void Layers_UpdateScrolling(CRoom* room);
 

@@ -29,9 +29,7 @@
 DebugServer* g_DebugServer;
 int g_DebugPort = DEBUG_DEFAULT_PORT;
 uint8_t g_DebugConsoleForward;
-uint8_t g_DebugWaitForDebugger;
 uint8_t g_DebugConnected;
-uint8_t DebugPaused;
 char* g_DebugIDEAddress;
 int g_DebugIDEPort;
 int g_DebugPingSocket = -1;
@@ -70,7 +68,7 @@ static void OnConnect()
 static void OnDisconnect()
 {
     Debug_ClearBreakpoints();
-    Debug_SetPaused(0);
+    Run_SetDebugPaused(0);
     Debug_SetConnected(0);
 }
 
@@ -309,13 +307,6 @@ void ProcessDebugPacket(tnSocket* socket, IBuffer* answer, const uint8_t* packet
         err_csol->Output("ProcessDebugPacket called with unknown command %d\n", command);
         break;
     }
-}
-
-void Debug_SetPaused(int flag)
-{
-    DebugPaused = flag != 0;
-    g_Profiler.SetPaused(flag);
-    Step_ClearLine();
 }
 
 void Debug_ClearBreakpoints() { VM_ClearBreakpoints(); }

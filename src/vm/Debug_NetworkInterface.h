@@ -12,6 +12,7 @@
 
 #include "io/tnServer.h"
 #include "io/tnSocket.h"
+#include "world/Run.h"  // the wait-for-debugger and pause flags
 
 class IBuffer;
 const int DEBUG_ANSWER_HEADER_SIZE = 12;
@@ -32,9 +33,7 @@ struct DebugServer {
 extern DebugServer* g_DebugServer;
 extern int g_DebugPort;                  // 6502 unless the game header gives another
 extern uint8_t g_DebugConsoleForward;
-extern uint8_t g_DebugWaitForDebugger;   // the first room waits for the IDE
 extern uint8_t g_DebugConnected;
-extern uint8_t DebugPaused;              // the frame loop skips the step
 extern char* g_DebugIDEAddress;          // from "debugIP", null without one
 extern int g_DebugIDEPort;
 extern int g_DebugPingSocket;            // socket-table index, -1 none
@@ -67,7 +66,6 @@ void Debug_BeginAnswer(IBuffer* answer, int command);
 // Patches the size word and sends the answer; returns the size.
 int Debug_FinishAnswer(IBuffer* answer, tnSocket* socket);
 
-void Debug_SetPaused(int flag);
 void Debug_ClearBreakpoints();
 void Debug_SetConnected(int flag);
 bool Debug_IsConnected();

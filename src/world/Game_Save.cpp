@@ -14,6 +14,7 @@
 #include "io/Buffer_Manager.h"
 #include "io/RValue_Save.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
 #include "vm/VariableAccess.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
@@ -141,7 +142,7 @@ void TakeUpCurrentRoom()
             if (InstanceIdMap_Find(instance->id) != nullptr) continue;
             if (instance->object != nullptr && !instance->deactivated) SLinkedList_Add(instance->object, instance);
             InstanceIdMap_Add(instance);
-            if (RunHooks.layerAddInstance != nullptr) RunHooks.layerAddInstance(instance);
+            Layers_AddInstance(Current_Room, instance);
         }
     }
 }

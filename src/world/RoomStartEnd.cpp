@@ -8,6 +8,7 @@
 #include "core/RValue.h"
 #include "data/GameHeader.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_GarbageCollect.h"
@@ -98,7 +99,7 @@ void PlaceCarried(CRoom* room)
             instance->RecreatePhysicsBody(room);
             room->InsertActive(instance);
             InstanceIdMap_Add(instance);
-            if (RunHooks.layerAddInstance != nullptr) RunHooks.layerAddInstance(instance);
+            Layers_AddInstance(Current_Room, instance);
         }
         instance->carriedOver = 1;
         delete copy;
@@ -151,7 +152,6 @@ void RunCreationCode(CRoom* room)
 void ParkInstance(CInstance* instance)
 {
     if (instance->object != nullptr) SLinkedList_Remove(instance->object, instance);
-    if (RunHooks.layerRemoveInstance != nullptr) RunHooks.layerRemoveInstance(instance);
     if (InstanceIdMap_Find(instance->id) == instance) InstanceIdMap_Remove(instance->id);
     Collision_RemoveInstance(instance);
 }
@@ -187,13 +187,13 @@ void StartGame()
     Run_CursorSprite = -1;
     Run_StepCounter = 0;
     Run_TransitionKind = 0;
-    if (RunHooks.initializeExtensions != nullptr && !RunHooks.initializeExtensions()) return;
+    if (!RunPhases.initializeExtensions()) return;
     if (RunHooks.gameStartDisplay != nullptr) RunHooks.gameStartDisplay();
     FreeAllRooms();
     RoomArray_SetLength(&Room_Running, Room_Number());
     Carried_Free();
     // A game that waits for the debugger gets its first room from it.
-    if (RunHooks.waitForDebugger == nullptr || !RunHooks.waitForDebugger()) {
+    if (!g_DebugWaitForDebugger) {
         int first = Room_First();
         New_Room = first;
         StartRoom(first, true);
@@ -289,7 +289,7 @@ void EndGame()
 {
     EndRoom(true);
     FreeAllRooms();
-    if (RunHooks.finalizeExtensions != nullptr && !RunHooks.finalizeExtensions()) return;
+    if (!RunPhases.finalizeExtensions()) return;
     if (RunHooks.gameEndReset != nullptr) RunHooks.gameEndReset();
     VM_GarbageCollect();
 }

@@ -1,4 +1,4 @@
-// The frame loop, the step and the pending room change: see the header.
+// The step and the pending room change: see the header.
 #include "world/Run.h"
 
 #include <cmath>
@@ -13,15 +13,22 @@
 #include "core/Timing.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
+#include "io/Function_Network.h"
 #include "room/Room.h"
+#include "room/Room_Layers.h"
 #include "vm/Profiler.h"
 #include "vm/VM_GarbageCollect.h"
+#include "vm/VM_Stepping.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Collision.h"
 #include "world/EventDispatch.h"
+#include "world/Extension.h"
+#include "world/Game_Save.h"
+#include "world/HandleInstanceMovement.h"
 #include "world/Events.h"
 #include "world/IO_Main.h"
+#include "world/Particle_Main.h"
 #include "world/RoomStartEnd.h"
 
 int32_t New_Room = -1;
@@ -52,7 +59,23 @@ void ProcessMessages() {}
 void Run_RequestRestart() { New_Room = -200; }
 void Run_RequestGameEnd() { New_Room = -100; }
 
+uint8_t g_DebugWaitForDebugger;
+uint8_t DebugPaused;
 RunHookTable RunHooks;
+
+void Run_SetDebugPaused(int flag)
+{
+    DebugPaused = flag != 0;
+    g_Profiler.SetPaused(flag);
+    Step_ClearLine();
+}
+
+static bool InstanceMovement(bool anyPath) { return HandleInstanceMovement(anyPath) != 0; }
+
+const RunPhaseTable RUN_PHASES = {Game_ApplyQueuedLoad,    Layers_UpdateScrolling, InstanceMovement,
+                                  ParticleSystem_UpdateAll, Room_ScrollBackgrounds, Extension_Initialize,
+                                  Extension_Finalize};
+RunPhaseTable RunPhases = RUN_PHASES;
 uint8_t Run_MainLoop;
 int32_t Fps;
 int32_t Run_DisplayResetCountdown;
@@ -89,12 +112,12 @@ void Run_Reset()
     g_clock = Timing_GetTime;
     g_previousFrameTime = g_secondStart = g_stepTime = 0;
     g_frameCounter = 0;
+    RunPhases = RUN_PHASES;
 }
 
 namespace {
 
 const int RESTART_SEED = 2101988;
-const int STOPPED_RATE = 60;
 
 }  // namespace
 
@@ -173,7 +196,7 @@ static void BarEnd()
     if (RunHooks.timingEnd != nullptr) RunHooks.timingEnd();
 }
 
-void DoAStep()
+bool Run_StepUpdate()
 {
     int64_t now = g_clock();
     Run_DeltaTime = now - g_stepTime;
@@ -181,7 +204,7 @@ void DoAStep()
     BarBegin(0xFF808080u, "Garbage Collector");
     VM_GarbageCollect();
     BarEnd();
-    if (RunHooks.applyQueuedLoad != nullptr) RunHooks.applyQueuedLoad();
+    RunPhases.applyQueuedLoad();
     BarBegin(0xFF00FF00u, "IO&Tarn");
     IO_Update();
     if (RunHooks.platformStep != nullptr) RunHooks.platformStep();
@@ -200,53 +223,61 @@ void DoAStep()
         anyPath |= instance->pathIndex >= 0;
         anyTimeline |= instance->timelineIndex >= 0 && instance->timelineRunning;
     }
-    if (RunHooks.layersUpdateScrolling != nullptr) RunHooks.layersUpdateScrolling();
+    RunPhases.layersUpdateScrolling(Current_Room);
 
     HandleStep(1);
-    if (!PhaseDone()) return;
-    if (RunHooks.networkUpdate != nullptr) RunHooks.networkUpdate();
-    if (!PhaseDone()) return;
+    if (!PhaseDone()) return false;
+    Network_Update();
+    if (!PhaseDone()) return false;
     if (anyTimeline) HandleTimelines();
-    if (!PhaseDone()) return;
+    if (!PhaseDone()) return false;
     HandleAlarm();
-    if (!PhaseDone()) return;
+    if (!PhaseDone()) return false;
     HandleKeyboard();
-    if (!PhaseDone()) return;
-    if (!PhaseDone()) return;  // joystick: nothing is dispatched on this platform
+    if (!PhaseDone()) return false;
+    if (!PhaseDone()) return false;  // joystick: nothing is dispatched on this platform
     HandleMouse();
-    if (!PhaseDone()) return;
+    if (!PhaseDone()) return false;
     HandleStep(0);
-    if (!PhaseDone()) return;
-    bool physicsStepped = RunHooks.instanceMovement != nullptr && RunHooks.instanceMovement(anyPath);
-    if (!PhaseDone()) return;
+    if (!PhaseDone()) return false;
+    bool physicsStepped = RunPhases.instanceMovement(anyPath);
+    if (!PhaseDone()) return false;
     HandleOther();
-    if (!PhaseDone()) return;
+    if (!PhaseDone()) return false;
     HandleHttpEvents();
-    if (!PhaseDone()) return;
+    if (!PhaseDone()) return false;
     if (!physicsStepped) HandleCollision();
-    if (!PhaseDone()) return;
+    if (!PhaseDone()) return false;
     HandleStep(2);
-    if (!PhaseDone()) return;
-    if (RunHooks.particlesUpdate != nullptr) RunHooks.particlesUpdate();
+    if (!PhaseDone()) return false;
+    RunPhases.particlesUpdate();
     BarEnd();
+    return true;
+}
 
+bool Run_StepDrawBegin()
+{
     BarBegin(0xFF00FFFFu, "Draw");
     RemoveDeleted();
-    if (Run_AutomaticDrawing) {
-        if (RunHooks.drawRoom != nullptr) RunHooks.drawRoom();
-        UpdateActiveLists();
-    }
+    return Run_AutomaticDrawing != 0;
+}
+
+void Run_StepDrawEnd(bool drawn)
+{
+    if (drawn) UpdateActiveLists();
     BarEnd();
+}
+
+void Run_StepEnd()
+{
     BarBegin(0xFF008080u, "Scroll");
-    if (RunHooks.scrollBackgrounds != nullptr) RunHooks.scrollBackgrounds();
+    RunPhases.scrollBackgrounds(Current_Room);
     UpdateActiveLists();
     BarEnd();
     Run_StepCounter++;
 }
 
 // ---- The frame ----
-
-static bool DebuggerPaused() { return RunHooks.debugPaused != nullptr && RunHooks.debugPaused(); }
 
 void Run_Start()
 {
@@ -255,7 +286,7 @@ void Run_Start()
         StartGame();
     }
     Run_MainLoop = 1;
-    if (RunHooks.setDebugPaused != nullptr) RunHooks.setDebugPaused(false);
+    Run_SetDebugPaused(0);
     int64_t now = g_clock();
     g_previousFrameTime = now;
     Fps = 0;
@@ -267,8 +298,8 @@ void Run_Start()
     dbg_csol->Output("**********************************.\n");
     MemoryManager_DumpStats(0, nullptr);
     g_stepTime = g_clock();
-    if (RunHooks.waitForDebugger != nullptr && RunHooks.waitForDebugger()) {
-        if (RunHooks.setDebugPaused != nullptr) RunHooks.setDebugPaused(true);
+    if (g_DebugWaitForDebugger) {
+        Run_SetDebugPaused(1);
         g_Profiler.Init(nullptr, 0);
         err_csol->Output("...Waiting for debugger to connect...\n");
     } else if (Run_ProfileDumpFile != nullptr) {
@@ -284,7 +315,7 @@ static int RoomRate()
     return Current_Room->speed;
 }
 
-static int FrameRate()
+int Run_FrameRate()
 {
     if (GameData_LayerModel()) return (int)FrameTimer_GetFps(&GameTimer);
     return RoomRate();
@@ -300,7 +331,6 @@ static bool ChangeRoom()
     case -400: Run_MainLoop = 0; return false;
     case -200:
         EndGame();
-        if (RunHooks.announceGamepads != nullptr) RunHooks.announceGamepads();
         StartGame();
         srand(RESTART_SEED);
         return true;
@@ -311,7 +341,7 @@ static bool ChangeRoom()
     }
 }
 
-int Run_Frame()
+void Run_FrameBegin()
 {
     g_Profiler.StartFrame();
     MemoryManager_NextFrame(0);
@@ -331,31 +361,16 @@ int Run_Frame()
     } else {
         g_frameCounter++;
     }
-    if (RunHooks.audioUpdate != nullptr) RunHooks.audioUpdate(now);
-    if (!DebuggerPaused()) {
-        if (Run_DisplayResetCountdown >= 2) {
-            if (RunHooks.displayResetWait != nullptr) RunHooks.displayResetWait();
-            Run_DisplayResetCountdown--;
-        } else if (Run_DisplayResetCountdown == 1) {
-            if (RunHooks.displayReset != nullptr) RunHooks.displayReset();
-            Run_DisplayResetCountdown = 0;
-        }
-        if (RunHooks.startFrame != nullptr) RunHooks.startFrame();
-        if (g_ProfilingActive) g_Profiler.BeginFrame();
-        DoAStep();
-        if (g_ProfilingActive) g_Profiler.EndFrame();
-        if (RunHooks.drawVirtualKeys != nullptr) RunHooks.drawVirtualKeys();
-        if (RunHooks.endFrame != nullptr) RunHooks.endFrame(New_Room < 0 && Run_AutomaticDrawing);
-        if (Run_PlayerRunRequest != nullptr) {
-            New_Room = -400;
-            Run_MainLoop = 0;
-            return STOPPED_RATE;
-        }
-        if (!ChangeRoom()) return STOPPED_RATE;
-    }
-    g_Profiler.FinishFrame();
-    if (RunHooks.tickDebugger != nullptr) RunHooks.tickDebugger();
-    return FrameRate();
 }
 
-int TickRunner() { return Run_Frame(); }
+bool Run_FrameChangeRoom()
+{
+    if (Run_PlayerRunRequest != nullptr) {
+        New_Room = -400;
+        Run_MainLoop = 0;
+        return false;
+    }
+    return ChangeRoom();
+}
+
+void Run_FrameFinish() { g_Profiler.FinishFrame(); }

@@ -1,12 +1,9 @@
-// The frame loop and the step. The platform calls TickRunner once a frame and
-// waits 1/fps seconds, fps being what the frame returned; the frame runs the
-// step between the graphics frame's begin and end and then carries out the
-// pending room change. The step runs the event phases in their order, brings
-// the room's active list up to date after each one through the change lists,
-// and stops as soon as a phase leaves a room change pending. The graphics,
-// audio, debugger and platform calls of the loop reach the layers above
-// through RunHooks; a null hook is a phase this build does not have.
-// Game thread only.
+// The step and the pending room change. The host's frame (host/Frame.h) runs
+// one frame: it begins the frame here (clock and rate), runs the step's
+// update, draws the room, ends the step and carries out the pending room
+// change here. The step runs the event phases in their order, brings the
+// room's active list up to date after each one through the change lists, and
+// stops as soon as a phase leaves a room change pending. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -54,52 +51,55 @@ void Run_RequestGameEnd();
 
 // ---- Frame loop ----
 
+// Set at start-up when the first room waits for the debugger; the debugger
+// clears it when it lets the game run.
+extern uint8_t g_DebugWaitForDebugger;
+// Set while the game waits for the debugger or is paused by it: frames do no
+// step.
+extern uint8_t DebugPaused;
+// Sets or clears the pause: the profiler pauses with it and the stepping
+// line is forgotten.
+void Run_SetDebugPaused(int flag);
+
+// What world asks of the layers above it at game and room start and end,
+// and the vertex writers' checked or fast forms; null: none.
 struct RunHookTable {
-    void (*audioUpdate)(int64_t now);
-    void (*startFrame)();
-    void (*endFrame)(bool present);
-    void (*displayResetWait)();
-    void (*displayReset)();
-    void (*drawVirtualKeys)();
-    // The debugger: its per-frame tick, its pause flag, and the wait for it
-    // asked for at start-up.
-    void (*tickDebugger)();
-    bool (*debugPaused)();
-    void (*setDebugPaused)(bool paused);
-    bool (*waitForDebugger)();
-    void (*announceGamepads)();
-    // Phases of the step owned by other subsystems.
-    void (*applyQueuedLoad)();
-    void (*platformStep)();
-    void (*layersUpdateScrolling)();
-    void (*networkUpdate)();
-    // Returns whether the physics world stepped.
-    bool (*instanceMovement)(bool anyPath);
-    void (*particlesUpdate)();
-    void (*drawRoom)();
-    void (*scrollBackgrounds)();
     // The debug overlay's timing bars around the step's parts: a named bar
     // in a vertex colour opens, the innermost open one closes.
     void (*timingBegin)(uint32_t colour, const char* name);
     void (*timingEnd)();
-    // Game start and end: the extension packages' init and final functions
-    // (false stops the game's start or the rest of its end), the cursor and
-    // texture interpolation of a new game, and the audio, text and GPU
-    // states reset when a game ends.
-    bool (*initializeExtensions)();
-    bool (*finalizeExtensions)();
+    // The platform services' step (achievement queue, pause events).
+    void (*platformStep)();
+    // The room drawn and presented at once, a new frame begun (action_sleep).
+    void (*redrawScreen)();
+    // Game start and end: the cursor and texture interpolation of a new
+    // game, and the audio, text and GPU states reset when a game ends.
     void (*gameStartDisplay)();
     void (*gameEndReset)();
     // Room start and end: the room's layer elements, particle systems and
-    // window size; an instance joining or leaving its layer.
+    // window size.
     void (*roomStarted)(CRoom* room);
     void (*roomEnded)();
-    void (*layerAddInstance)(CInstance* instance);
-    void (*layerRemoveInstance)(CInstance* instance);
     // The vertex writers' validating (nonzero) or fast forms.
     void (*releaseMode)(int validating);
 };
 extern RunHookTable RunHooks;
+
+// The step's phases outside the event dispatchers and the extension
+// packages' init and final functions (false stops the game's start or the
+// rest of its end). Each entry is the real function; tests swap entries.
+struct RunPhaseTable {
+    void (*applyQueuedLoad)();
+    void (*layersUpdateScrolling)(CRoom* room);
+    // Returns whether the physics world stepped.
+    bool (*instanceMovement)(bool anyPath);
+    void (*particlesUpdate)();
+    void (*scrollBackgrounds)(CRoom* room);
+    bool (*initializeExtensions)();
+    bool (*finalizeExtensions)();
+};
+extern RunPhaseTable RunPhases;
+extern const RunPhaseTable RUN_PHASES;  // the real ones
 
 extern uint8_t Run_MainLoop;        // set by Run_Start, cleared when the game ends or stops
 extern int32_t Fps;                 // frames counted in the last whole second
@@ -112,19 +112,48 @@ extern int32_t Run_ProfileDumpFrames;
 // The runner's clock (Timing_GetTime unless replaced; tests).
 void Run_SetClock(int64_t (*now)());
 // Every value of the frame loop back to its start-up value: no room change
-// pending, the loop not entered, the real clock. The hooks stay installed.
+// pending, the loop not entered, the real clock, the real phases. The hooks
+// stay installed.
 void Run_Reset();
 
-int TickRunner();
+// Prepares the main loop: the game starts when the loop was not entered,
+// the frame counting and the step clock begin, and the debugger's wait (or
+// the profile dump) is set up.
 void Run_Start();
-int Run_Frame();
+// A frame's beginning: the profiler's and memory manager's frame hooks, the
+// clock (the game clock ticks under the layer model) and the frames counted
+// per whole second.
+void Run_FrameBegin();
+// After the step: a stored player-run request stops the game, then the
+// pending room change is carried out. False when the game ended or stopped.
+bool Run_FrameChangeRoom();
+// The frame's end: the profiler's frame finish.
+void Run_FrameFinish();
+// The rate for the next frame: the game clock's under the layer model, else
+// the room's speed (below 1 written back as 1), 60 without a room.
+int Run_FrameRate();
+// The rate of a stopped game.
+const int RUN_STOPPED_RATE = 60;
 
 // ---- The step ----
 
 extern int64_t Run_DeltaTime;   // microseconds between the two latest steps
 extern int32_t Run_StepCounter;  // complete steps since game start
 
-void DoAStep();
+// The step up to the room's drawing: the step clock, the collector, a
+// queued load, the input, the instances' bookkeeping and the event phases,
+// the particle systems. False when a phase left a room change pending: the
+// rest of the step is skipped.
+bool Run_StepUpdate();
+// The room's drawing part of the step opens the "Draw" bar, takes the
+// destroyed instances out of the room and answers whether the room is drawn
+// (automatic drawing); once drawn, the lists are brought up to date and the
+// bar closes.
+bool Run_StepDrawBegin();
+void Run_StepDrawEnd(bool drawn);
+// The step's end: the backgrounds scroll ("Scroll" bar), the step counter
+// grows.
+void Run_StepEnd();
 void UpdateActiveLists();
 // Empties the object-change and depth-change lists.
 void Run_ResetChangeLists();

@@ -10,6 +10,7 @@
 #include "draw/Room_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "host/ES2Renderer.h"
+#include "host/Frame.h"
 #include "host/StartUp.h"
 #include "load/LoaderTestSupport.h"
 #include "world/RoomStartEnd.h"

@@ -19,6 +19,7 @@
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "host/ES2Renderer.h"
+#include "host/Frame.h"
 #include "host/StartUp.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room.h"

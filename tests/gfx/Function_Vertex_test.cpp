@@ -15,6 +15,7 @@
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
+#include "host/Frame.h"
 #include "io/Buffer_Manager.h"
 #include "io/IBuffer.h"
 #include "world/Run.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/AppDelegate.h"
+#include "host/Frame.h"
 #include "host/PlatformServices.h"
 #include "load/LoaderTestSupport.h"
 #include "world/RoomStartEnd.h"

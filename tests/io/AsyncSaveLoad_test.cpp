@@ -12,6 +12,7 @@
 #include "core/CDS_Map.h"
 #include "core/DS_Native.h"
 #include "core/TempRoots.h"
+#include "host/Frame.h"
 #include "io/Buffer_Manager.h"
 #include "io/LoadSaveFOpen.h"
 #include "world/IO_Main.h"
@@ -30,8 +31,6 @@ protected:
     {
         WorldTest::SetUp();
         savedHooks_ = RunHooks;
-        RunHooks.tickDebugger = nullptr;
-        RunHooks.waitForDebugger = nullptr;
         g_now = 5000000;
         Run_SetClock(FakeClock);
         IO_Reset();

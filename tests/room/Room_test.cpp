@@ -8,6 +8,7 @@
 
 #include "GLTestContext.h"
 #include "gfx/Camera.h"
+#include "host/Frame.h"
 #include "load/LoaderTestSupport.h"
 #include "room/RoomTestSupport.h"
 #include "vm/CCode.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Frame.h"
 #include "world/Command.h"
 #include "world/Command_Collision.h"
 #include "world/EventDispatch.h"

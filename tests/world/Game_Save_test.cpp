@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/GameHeader.h"
 #include "io/Buffer_Manager.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
@@ -213,14 +214,6 @@ TEST_F(GameSaveTest, ADamagedSaveChangesNothing)
     }
 }
 
-std::vector<int>& LayeredIds()
-{
-    static std::vector<int> ids;
-    return ids;
-}
-
-void RecordLayered(CInstance* instance) { LayeredIds().push_back(instance->id); }
-
 // Both lists of the current room go back onto layers; the other room's
 // instances wait for their room.
 TEST_F(GameSaveTest, TheCurrentRoomsActiveAndInactiveInstancesGoOnLayers)
@@ -232,13 +225,14 @@ TEST_F(GameSaveTest, TheCurrentRoomsActiveAndInactiveInstancesGoOnLayers)
     int index = NewBuffer();
     ASSERT_EQ(Game_SaveBuffer(index), 1);
     ASSERT_EQ(Game_LoadFromBuffer(index), 1);
-    auto previous = RunHooks.layerAddInstance;
-    RunHooks.layerAddInstance = RecordLayered;
-    LayeredIds().clear();
+    GameHeader.layerModel = true;
     Game_ApplyQueuedLoad();
-    RunHooks.layerAddInstance = previous;
-    EXPECT_EQ(LayeredIds(), (std::vector<int>{100001, 100002}));
-    ASSERT_NE(InstanceIdMap_Find(100002), nullptr);
+    GameHeader.layerModel = false;
+    for (int id : {100001, 100002}) {
+        CInstance* instance = InstanceIdMap_Find(id);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_TRUE(instance->onLayer) << id;
+    }
     EXPECT_TRUE(InstanceIdMap_Find(100002)->deactivated);
 }
 

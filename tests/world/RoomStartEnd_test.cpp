@@ -41,6 +41,7 @@ protected:
     {
         EndGame();
         RunHooks = savedHooks_;
+        RunPhases = RUN_PHASES;
         g_Headless = false;
         WorldTest::TearDown();
     }
@@ -272,11 +273,11 @@ TEST_F(RoomStartEndTest, ExtensionFunctionsRunAtGameStartAndEnd)
     static bool initWorks;
     passes.clear();
     initWorks = true;
-    RunHooks.initializeExtensions = [] {
+    RunPhases.initializeExtensions = [] {
         passes.push_back("init");
         return initWorks;
     };
-    RunHooks.finalizeExtensions = [] {
+    RunPhases.finalizeExtensions = [] {
         passes.push_back("final");
         return true;
     };

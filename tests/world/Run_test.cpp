@@ -11,6 +11,7 @@
 
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
+#include "host/Frame.h"
 #include "vm/Profiler.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"
@@ -34,8 +35,6 @@ protected:
     {
         WorldTest::SetUp();
         savedHooks_ = RunHooks;
-        RunHooks.tickDebugger = nullptr;
-        RunHooks.waitForDebugger = nullptr;
         g_now = 5000000;
         Run_SetClock(FakeClock);
         IO_Reset();
@@ -50,6 +49,8 @@ protected:
         Run_Reset();
         IO_Reset();
         RunHooks = savedHooks_;
+        DebugPaused = 0;
+        g_DebugWaitForDebugger = 0;
         WorldTest::TearDown();
     }
 
@@ -156,14 +157,11 @@ TEST_F(RunTest, StartAndFramesRunTheEventsInTheirOrder)
 }
 
 // A room change asked for in the begin step stops that step; the frame is
-// not presented, the old room ends, the new one starts and its speed is
+// not presented (tests/host), the old room ends, the new one starts and its speed is
 // the frame's rate.
 TEST_F(RunTest, ARoomChangeInTheBeginStepSwitchesRoomsInTheSameFrame)
 {
     LoadObject(STEP_EVENTS, {{30, {100001}}, {15, {100002}}});
-    static std::vector<bool> presented;
-    presented.clear();
-    RunHooks.endFrame = [](bool present) { presented.push_back(present); };
     Run_Start();
     Frame();
     Taken();
@@ -174,16 +172,12 @@ TEST_F(RunTest, ARoomChangeInTheBeginStepSwitchesRoomsInTheSameFrame)
     EXPECT_EQ(Taken(), (Texts{"100001:7/7", "100001:3/1", "100001:7/5", "100002:7/4"}));
     EXPECT_EQ(Current_Room, Room_Running.rooms[1]);
     EXPECT_EQ(New_Room, -1);
-    EXPECT_EQ(presented, (std::vector<bool>{true, false}));
     EXPECT_EQ(Run_StepCounter, 1);
 }
 
 TEST_F(RunTest, GameEndStopsTheLoopAndLaterFramesOnlyBeginTheirStep)
 {
     LoadObject(STEP_EVENTS, {{30, {100001}}});
-    static int audioTicks;
-    audioTicks = 0;
-    RunHooks.audioUpdate = [](int64_t) { audioTicks++; };
     Run_Start();
     worldtest::Hook() = [](CInstance* self) {
         if (Current_Event_Type == 3 && Current_Event_Subtype == 0) New_Room = -100;
@@ -198,7 +192,6 @@ TEST_F(RunTest, GameEndStopsTheLoopAndLaterFramesOnlyBeginTheirStep)
     }
     EXPECT_EQ(New_Room, -100);
     EXPECT_EQ(Run_StepCounter, 0);
-    EXPECT_EQ(audioTicks, 3);
 }
 
 TEST_F(RunTest, RestartEndsTheGameAndStartsItAgain)
@@ -257,40 +250,27 @@ TEST_F(RunTest, FramesAreCountedPerWholeSecond)
 TEST_F(RunTest, WhilePausedByTheDebuggerOnlyAudioProfilerAndDebuggerRun)
 {
     LoadObject(STEP_EVENTS, {{30, {100001}}});
-    static bool paused;
-    static int ticks, frames;
-    paused = true;
-    ticks = frames = 0;
-    RunHooks.debugPaused = [] { return paused; };
-    RunHooks.setDebugPaused = [](bool flag) { paused = flag; };
-    RunHooks.tickDebugger = [] { ticks++; };
-    RunHooks.startFrame = [] { frames++; };
+    DebugPaused = 1;
     Run_Start();
-    EXPECT_FALSE(paused);  // the start clears it
+    EXPECT_FALSE(DebugPaused);  // the start clears it
     Taken();
-    paused = true;
+    DebugPaused = 1;
     Frame();
     EXPECT_TRUE(Taken().empty());
-    EXPECT_EQ(ticks, 1);
-    EXPECT_EQ(frames, 0);
-    paused = false;
+    EXPECT_EQ(Run_StepCounter, 0);
+    DebugPaused = 0;
     Frame();
     EXPECT_FALSE(Taken().empty());
-    EXPECT_EQ(ticks, 2);
-    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(Run_StepCounter, 1);
 }
 
 // The debugger starts the first room when it lets the game run.
 TEST_F(RunTest, WaitingForTheDebuggerPausesAtTheStart)
 {
     LoadObject(STEP_EVENTS, {{30, {100001}}});
-    static bool paused;
-    paused = false;
-    RunHooks.debugPaused = [] { return paused; };
-    RunHooks.setDebugPaused = [](bool flag) { paused = flag; };
-    RunHooks.waitForDebugger = [] { return true; };
+    g_DebugWaitForDebugger = 1;
     Run_Start();
-    EXPECT_TRUE(paused);
+    EXPECT_TRUE(DebugPaused);
     EXPECT_TRUE(loadertest::LoaderTest::Logged("...Waiting for debugger to connect..."));
     EXPECT_TRUE(Taken().empty());
     EXPECT_EQ(Current_Room, nullptr);
@@ -364,7 +344,7 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
     gamebuild::FileObject prober;
     prober.name = "obj_prober";
     for (auto [type, subtype] : std::vector<std::pair<int, int>>{
-             {7, 7}, {3, 1}, {2, 0}, {5, 0}, {3, 0}, {7, 0}, {4, 1}, {3, 2}})
+             {7, 7}, {3, 1}, {2, 0}, {5, 0}, {3, 0}, {7, 0}, {4, 1}, {3, 2}, {8, 0}})
         prober.events.push_back({type, subtype, code});
     gamebuild::FileObject other;
     other.name = "obj_other";
@@ -398,17 +378,15 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
 
     PhaseLog().clear();
     DispatchHookTable savedDispatch = DispatchHooks;
-    RunHooks.applyQueuedLoad = [] { LogPhase("load"); };
+    RunPhases.applyQueuedLoad = [] { LogPhase("load"); };
     RunHooks.platformStep = [] { LogPhase("platform"); };
-    RunHooks.layersUpdateScrolling = [] { LogPhase("layers"); };
-    RunHooks.networkUpdate = [] { LogPhase("network"); };
-    RunHooks.instanceMovement = [](bool) {
+    RunPhases.layersUpdateScrolling = [](CRoom*) { LogPhase("layers"); };
+    RunPhases.instanceMovement = [](bool) {
         LogPhase("movement");
         return false;
     };
-    RunHooks.particlesUpdate = [] { LogPhase("particles " + std::to_string(Current_Room->activeCount)); };
-    RunHooks.drawRoom = [] { LogPhase("draw " + std::to_string(Current_Room->activeCount)); };
-    RunHooks.scrollBackgrounds = [] { LogPhase("scroll"); };
+    RunPhases.particlesUpdate = [] { LogPhase("particles " + std::to_string(Current_Room->activeCount)); };
+    RunPhases.scrollBackgrounds = [](CRoom*) { LogPhase("scroll"); };
     RunHooks.timingBegin = [](uint32_t, const char* name) { LogPhase(std::string("[") + name); };
     RunHooks.timingEnd = [] { LogPhase("]"); };
     DispatchHooks.mouseRoomPosition = [](int32_t* x, int32_t* y) {
@@ -423,8 +401,8 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
     Frame();
     // The debug overlay's bars wrap the step's parts.
     EXPECT_EQ(PhaseLog(), (Texts{"[Garbage Collector", "]", "load", "[IO&Tarn", "platform", "]", "[Update", "7/7",
-                                 "layers", "3/1", "network", "100000/0", "2/0", "5/0", "mouse", "3/0", "movement",
-                                 "7/0", "async", "4/1", "3/2", "particles 2", "]", "[Draw", "draw 1", "]", "[Scroll",
+                                 "layers", "3/1", "100000/0", "2/0", "5/0", "mouse", "3/0", "movement",
+                                 "7/0", "async", "4/1", "3/2", "particles 2", "]", "[Draw", "8/0", "]", "[Scroll",
                                  "scroll", "]"}));
     EXPECT_EQ(Run_StepCounter, 1);
     DispatchHooks = savedDispatch;

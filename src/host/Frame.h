@@ -1,0 +1,18 @@
+// One frame of the running game, called by the renderer once a frame after
+// its pacing wait: the frame's clock and rate (world), the audio tick, the
+// display reset a display setter asked for, the graphics frame's start on
+// the screen, the world's step with the room drawn inside it, the graphics
+// frame's end (presented unless a room change is pending or drawing is off),
+// the pending room change, and the debugger's tick. While the debugger
+// pauses the game only the clock, the audio tick and the debugger's tick
+// run. The renderer presents the screen afterwards. Game thread only.
+#pragma once
+
+// One frame; returns the frame rate that paces the next one.
+int TickRunner();
+// One step of the world: its update, the room's drawing when drawing is
+// automatic, the backgrounds' scrolling. A room change asked for stops it.
+void DoAStep();
+// The room drawn and the frame presented at once, then a new frame begun on
+// the screen (action_sleep with redraw).
+void Frame_Redraw();
