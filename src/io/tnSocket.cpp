@@ -292,7 +292,6 @@ static bool CouldBeHeader(const uint8_t* bytes, int count)
 
 int tnSocket_ReadHeader(tnSocket* socket)
 {
-    if (tnSocket_Pending(socket) <= 0) return 0;
     if (socket->receiveSize < NETWORK_HEADER_SIZE) GrowReceiveBuffer(socket, NETWORK_HEADER_SIZE);
     int got = tnSocket_Recv(socket, socket->receiveBuffer + socket->gathered, NETWORK_HEADER_SIZE - socket->gathered);
     if (got < 1) return 0;
@@ -342,11 +341,10 @@ int tnSocket_ReadPackets(tnSocket* socket, tnServer* server)
             }
             read = 1;
         }
+        // A non-blocking read says itself when nothing is there: no separate
+        // query of the pending count per packet.
         int want = socket->expected > 0 ? socket->expected : socket->receiveSize;
-        if (tnSocket_Pending(socket) <= 0) {
-            if (socket->expected < 1) break;
-            if (socket->gathered < socket->expected) break;
-        } else if (want > socket->gathered) {
+        if (want > socket->gathered) {
             int got = tnSocket_Recv(socket, socket->receiveBuffer + socket->gathered, want - socket->gathered);
             if (got < 1) break;
             socket->gathered += got;
