@@ -9,7 +9,7 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 
 using namespace quadtest;
 
@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override
     {
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         memset(GR_ViewBounds, 0, sizeof GR_ViewBounds);
         paged_.width = 40;
         paged_.height = 20;
@@ -35,7 +35,7 @@ protected:
         owned_.texture = GR_Texture_Create(40, 20, false, false, GR_TEXTURE_FORMAT_32BIT);
     }
 
-    void TearDown() override { GraphicsTest_Reset(); }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 // Every operation on both kinds of record: the first queued vertex lands

@@ -20,7 +20,7 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "world/MotionTestSupport.h"
 #include "world/Run_Globals.h"
 
@@ -165,7 +165,7 @@ protected:
     void SetUp() override
     {
         ActionTest::SetUp();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(64, 64));
         RenderWidth = RenderHeight = 64;
         GR_Clear(0xFF000000, 0, 1, 1.0f);
@@ -173,7 +173,7 @@ protected:
     }
     void TearDown() override
     {
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
         GraphicsDevice_Reset();
         GR_Window_Reset();

@@ -10,7 +10,7 @@
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/VertexBatch.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "world/Particle_Main.h"
 
 namespace {
@@ -22,7 +22,7 @@ class ParticleDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         ParticleSystems_Init();
         Particle_CreateShapeTextures();
         system_ = ParticleSystem_Create();
@@ -33,7 +33,7 @@ protected:
     void TearDown() override
     {
         ParticleSystems_Init();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
     }
     static const VertexPosColourUV* Vertex(int i)
     {

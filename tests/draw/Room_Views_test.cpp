@@ -10,7 +10,7 @@
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/Matrix.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
@@ -197,7 +197,7 @@ protected:
     void TearDown() override
     {
         RoomViewsTest::TearDown();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         GraphicsDevice_Reset();
     }
 };

@@ -14,7 +14,7 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "world/MotionTestSupport.h"
 #include "world/Run_Globals.h"
 
@@ -54,7 +54,7 @@ protected:
     {
         Sprite_FreeAll();
         Background_FreeAll();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         GR_CullingOff = false;
         Run_InitGlobals();
         motiontest::ActionTest::TearDown();

@@ -15,7 +15,7 @@
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
 #include "gpu/TPageEntry.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 
 using namespace quadtest;
 
@@ -47,7 +47,7 @@ protected:
     {
         Lines().clear();
         sink_ = Platform_SetLogSink(OnLog);
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         GraphicsDevice_Reset();
         GameHeader_SetLayerModel(false);
         SetView(0, 0, 640, 480);
@@ -66,7 +66,7 @@ protected:
 
     void TearDown() override
     {
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         GameHeader_Reset();
         Platform_SetLogSink(sink_);
     }

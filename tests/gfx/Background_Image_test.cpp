@@ -10,7 +10,7 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
 #include "gpu/TPageEntry.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "image/CBitmap32.h"
 #include "image/ImageFixtures.h"
 #include "load/LoaderTestSupport.h"
@@ -49,7 +49,7 @@ protected:
     {
         AsyncRequest_FreeAll();
         Background_FreeAll();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
     }
 
     void PutSave(const std::string& name, const Bytes& bytes) { roots_.Put("save/" + name, Text(bytes)); }

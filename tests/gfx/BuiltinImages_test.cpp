@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "GLTestContext.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "image/PNG.h"
 
 namespace {
@@ -132,7 +132,7 @@ TEST(BuiltinImages, EntriesBecomeTexturesOfTheTablesBytes)
     GLTexture* missing = BuiltinImage_MakeTexture(17);
     EXPECT_EQ(missing->encoded, nullptr);
     EXPECT_EQ(BuiltinImage_MakeTexture(-1)->encoded, nullptr);
-    GraphicsTest_Reset();
+    Runner_ResetAll();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "GLTestContext.h"
 #include "gpu/GPUApply.h"
 #include "gpu/Matrix.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
@@ -351,7 +351,7 @@ protected:
     void TearDown() override
     {
         CameraTest::TearDown();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         GraphicsDevice_Reset();
     }
 };

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
-#include "GraphicsReset.h"
 #include "core/TempRoots.h"
+#include "host/Runner_Reset.h"
 
 class D3DGraphicsTest : public ::testing::Test {
 protected:
@@ -17,7 +17,7 @@ protected:
     void TearDown() override
     {
         VertexBatch_Flush();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
         GraphicsDevice_Reset();
     }

@@ -9,7 +9,7 @@
 #include "GLTestContext.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/VertexBatch.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
@@ -41,7 +41,7 @@ protected:
         RenderWidth = width_;
         RenderHeight = height_;
         DebugOverlay_Reset();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
     }
 
     // One frame whose "Total" marker lasts at least the given time.

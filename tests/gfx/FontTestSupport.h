@@ -15,8 +15,8 @@
 #include "core/TempRoots.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
+#include "host/Runner_Reset.h"
 #include "load/LoaderTestSupport.h"
-#include "GraphicsReset.h"
 
 namespace fonttest {
 
@@ -163,14 +163,14 @@ protected:
         sink_ = Platform_SetLogSink(OnLog);
         hooks_ = Font_SpriteHooks;
         Font_SpriteHooks = FontSpriteHooks{SpriteInfo, SpriteBounds, SpriteDrawFrame, SpriteDrawGeneral};
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         Font_Init();
     }
 
     void TearDown() override
     {
         Font_Free();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         Font_SpriteHooks = hooks_;
         Platform_SetLogSink(sink_);
     }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "GLTestContext.h"
-#include "GraphicsReset.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Graphics_Window.h"
+#include "host/Runner_Reset.h"
 #include "world/Run.h"
 
 namespace {
@@ -21,14 +21,14 @@ class DisplayBuiltinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
         GR_Window_Reset();
         GR_Clear(BLACK, 0, 1, 1.0f);
     }
     void TearDown() override
     {
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
         GraphicsDevice_Reset();
         GR_Window_Reset();

@@ -16,7 +16,7 @@
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/GPUState.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "image/PNG.h"
 #include "room/Room.h"
 
@@ -88,7 +88,7 @@ class DrawBuiltinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
         Error_ResetState();
         RenderWidth = RenderHeight = SIZE;
@@ -98,7 +98,7 @@ protected:
     {
         VertexBatch_Flush();
         Path_Free();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         GR_RestoreStates();
         GR_Window_Reset();
         Error_ResetState();

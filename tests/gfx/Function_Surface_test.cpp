@@ -13,7 +13,7 @@
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/GPUState.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "image/PNG.h"
 #include "room/Room.h"
 
@@ -26,7 +26,7 @@ class SurfaceBuiltinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
         GR_Window_Reset();
         GR_SetTextureInterpolation(0);
@@ -38,7 +38,7 @@ protected:
     void TearDown() override
     {
         Current_Room = nullptr;
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
         GraphicsDevice_Reset();
         GR_Window_Reset();

@@ -10,7 +10,7 @@
 #include "gfx/Camera.h"
 #include "GLTestContext.h"
 #include "gpu/GraphicsDevice.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
 
@@ -269,7 +269,7 @@ TEST(WindowTextureTest, FlushingDropsEveryTexturesGLObjectsAndKeepsTheRecords)
     }
     FreeTexture(target);
     FreeTexture(plain);
-    GraphicsTest_Reset();
+    Runner_ResetAll();
     GraphicsDevice_Reset();
 }
 

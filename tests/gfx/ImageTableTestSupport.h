@@ -14,7 +14,7 @@
 #include "data/Background.h"
 #include "data/Sprite.h"
 #include "gpu/GraphicsDevice.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/LoaderTestSupport.h"
@@ -88,7 +88,7 @@ protected:
         AsyncRequest_FreeAll();
         Sprite_FreeAll();
         Background_FreeAll();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         GraphicsDevice_Reset();
         g_ShowErrorDialogs = dialogs_;
         Error_ResetState();

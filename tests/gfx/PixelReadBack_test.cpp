@@ -9,7 +9,7 @@
 #include "GLTestContext.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "image/TBitmap.h"
 #include "room/Room.h"
 
@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(GLTest_StartGraphics(64, 64));
         Current_Room = nullptr;
     }
-    void TearDown() override { GraphicsTest_Reset(); }
+    void TearDown() override { Runner_ResetAll(); }
 
     // Fills a rectangle of the bound framebuffer given in GL's coordinates.
     static void Fill(int x, int y, int w, int h, uint32_t colour)

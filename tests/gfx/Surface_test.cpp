@@ -12,7 +12,7 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/TexturesM.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "image/TBitmap.h"
 
 namespace {
@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
         GraphicsDevice_Reset();
         GR_Window_Reset();

@@ -5,7 +5,7 @@
 #include "GLTestContext.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
-#include "GraphicsReset.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 class TexturesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(GLTest_StartGraphics(64, 64)); }
-    void TearDown() override { GraphicsTest_Reset(); }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 std::vector<uint32_t> Pattern(int width, int height)

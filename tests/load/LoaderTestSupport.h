@@ -20,12 +20,12 @@
 #include "data/GameImage.h"
 #include "gamebuild/GameFile.h"
 #include "host/RunnerStartUp.h"
+#include "host/Runner_Reset.h"
 #include "load/Runner_Form.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
 #include "vm/Script.h"
 #include "world/Run.h"
-#include "GraphicsReset.h"
 
 namespace loadertest {
 
@@ -67,32 +67,22 @@ protected:
     {
         Lines().clear();
         Exits().clear();
-        Error_ResetState();
+        Runner_ResetAll();
         dialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
         exit_ = Error_SetExitHook(OnExit);
         sink_ = Platform_SetLogSink(OnLog);
         RunnerStartUp_InstallLoaderHooks();
         FormHooks.registerBuiltins = RegisterOnce;
-        Run_Reset();
     }
 
     void TearDown() override
     {
-        Code_ReleaseBuffers();
-        Runner_FreeGame();
-        Audio_Shutdown();
-        AudioDevice_Close();
-        Code_Variable_Free();
-        GraphicsTest_Reset();
+        Runner_ResetAll();
         FormHooks = FormHookTable{};
-        MemoryManager_Free(Runner_GamePath);
-        Runner_GamePath = nullptr;
         Error_SetExitHook(exit_);
         Platform_SetLogSink(sink_);
         g_ShowErrorDialogs = dialogs_;
-        Error_ResetState();
-        Run_Reset();
     }
 
     std::string PathOf(const std::string& name) const { return roots_.bundle + name; }

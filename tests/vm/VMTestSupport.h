@@ -14,6 +14,7 @@
 #include "core/Error.h"
 #include "core/Platform.h"
 #include "gamebuild/GameImage.h"
+#include "host/Runner_Reset.h"
 #include "vm/CCode.h"
 #include "vm/TNObjectBase.h"
 #include "vm/VM_Exec.h"
@@ -89,7 +90,7 @@ protected:
         Errors().clear();
         Logged().clear();
         Scripts().clear();
-        Error_ResetState();
+        Runner_ResetAll();
         previousDialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
         previousExit_ = Error_SetExitHook(OnExit);
@@ -100,7 +101,6 @@ protected:
         VM_Handlers[VMOP_CALL] = TestCall;
         VM_FastCallScript = TestCall;
         VM_Init();
-        Run_Reset();
     }
 
     void TearDown() override
@@ -110,13 +110,10 @@ protected:
         gamebuild::GameImage::Uninstall();
         memcpy(VM_Handlers, savedHandlers_, sizeof savedHandlers_);
         VM_FastCallScript = savedCallScript_;
-        VM_Reset();
-        Step_Reset();
         Error_SetExitHook(previousExit_);
         Platform_SetLogSink(previousSink_);
         g_ShowErrorDialogs = previousDialogs_;
-        Error_ResetState();
-        Run_Reset();
+        Runner_ResetAll();
     }
 
     // Adds an assembled unit to the image; fails the test when it does not

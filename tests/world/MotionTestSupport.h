@@ -14,6 +14,7 @@
 #include "core/RValue.h"
 #include "core/ValueTestSupport.h"
 #include "data/Path.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "world/CInstance.h"
@@ -61,6 +62,7 @@ class MotionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         Object_InitTable();
         Object_Add(0, "obj_wall")->flags = OBJECT_SOLID | OBJECT_VISIBLE;
         Object_Add(1, "obj_thing")->flags = OBJECT_VISIBLE;
@@ -70,18 +72,13 @@ protected:
         room_ = new CRoom();
         Current_Room = room_;
         Room_SetLastInstanceId(100000);  // ids above the object indices
-        Error_ResetState();
     }
 
     void TearDown() override
     {
         Current_Room = nullptr;
         delete room_;
-        Object_Reset();
-        InstanceChangeList_FreeAll();
-        Motion_GridDestroyAll();
-        Path_Free();
-        Error_ResetState();
+        Runner_ResetAll();
     }
 
     // An instance of the object in the room (without a sprite its box is
@@ -108,16 +105,8 @@ protected:
     CRoom* room_ = nullptr;
 };
 
-// The action tests: events and run requests reset after each test.
-class ActionTest : public MotionTest {
-protected:
-    void TearDown() override
-    {
-        Events_Reset();
-        Run_Reset();
-        MotionTest::TearDown();
-    }
-};
+// The action tests.
+class ActionTest : public MotionTest {};
 
 // Objects: 0 solid walls, 1 things that are not solid, 2 the mover; every
 // one a 10 x 10 block with its origin at the top left. Path 0 exists.

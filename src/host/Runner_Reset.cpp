@@ -1,0 +1,139 @@
+// The one reset of every subsystem. A subsystem with a state record adds its
+// one reset here in place of the entries for its modules.
+#include "host/Runner_Reset.h"
+
+#include "audio/Audio.h"
+#include "audio/AudioDevice.h"
+#include "audio/Sound_Main.h"
+#include "core/DS_Core.h"
+#include "core/Error.h"
+#include "core/Function_Math.h"
+#include "core/MemoryManager.h"
+#include "draw/Room_Draw.h"
+#include "gfx/D3DPrimitive.h"
+#include "gfx/DebugOverlay.h"
+#include "gfx/Function_Display.h"
+#include "gfx/Function_Light.h"
+#include "gfx/Function_Matrix.h"
+#include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Text.h"
+#include "gfx/Graphics_TextureDraw.h"
+#include "gfx/Graphics_Window.h"
+#include "gfx/Model3D.h"
+#include "gfx/Shader.h"
+#include "gfx/Surface.h"
+#include "gfx/VertexBuffer.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/TPageEntry.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
+#include "host/AppDelegate.h"
+#include "host/CommandLine.h"
+#include "host/ES2Renderer.h"
+#include "host/PlatformServices.h"
+#include "image/PNG.h"
+#include "io/AsyncSaveLoad.h"
+#include "io/Buffer_Manager.h"
+#include "io/Function_File.h"
+#include "io/Function_Ini.h"
+#include "io/LoadSaveFOpen.h"
+#include "load/Runner_Form.h"
+#include "vm/CCode.h"
+#include "vm/Code_Variable.h"
+#include "vm/VM_Exec.h"
+#include "vm/VM_Stepping.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
+#include "world/Collision.h"
+#include "world/EventDispatch.h"
+#include "world/Events.h"
+#include "world/External.h"
+#include "world/Function_Action_Particle.h"
+#include "world/HighScore.h"
+#include "world/IO_Main.h"
+#include "world/Motion_Grid.h"
+#include "world/Particle_Effect.h"
+#include "world/RoomStartEnd.h"
+#include "world/Run.h"
+
+void Runner_ResetAll()
+{
+    // The game and what its code made.
+    Code_ReleaseBuffers();
+    Runner_FreeGame();
+    MemoryManager_Free(Runner_GamePath);
+    Runner_GamePath = nullptr;
+    Code_Variable_Free();
+    InstanceChangeList_FreeAll();
+    RoomStartEnd_Reset();
+
+    // host
+    ES2Renderer_Reset();
+    AppDelegate_Reset();
+    PlatformServices_Reset();
+    CommandLine_Reset();
+
+    // draw
+    RoomDraw_Reset();
+
+    // audio
+    Audio_Shutdown();
+    AudioDevice_Close();
+    Sound_FreeAll();
+
+    // gfx: the resources before the device they live on.
+    ModelTable_Reset();
+    D3DPrimitive_Reset();
+    Surface_Reset();
+    GR_Texture_FreeAll();
+    TexturesM_Reset();
+    VertexBatch_Reset();
+    Shader_FreeAll();
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
+    PNG_FreeDecoded();
+    GR_FrameCount = 0;
+    Draw_CornerIdEnabled = false;
+    GR_CullingOff = false;
+    Graphics3D_Reset();
+    GR_Draw_Reset();
+    GR_Text_Reset();
+    Matrix_ResetBuiltins();
+    ScriptLightState_Reset();
+    Display_ResetSwitches();
+    DebugOverlay_Reset();
+    GR_Window_Reset();
+    GraphicsDevice_Reset();
+
+    // world
+    IO_Reset();
+    Object_Reset();
+    Motion_GridDestroyAll();
+    Collision_Reset();
+    Events_Reset();
+    EventDispatch_Reset();
+    HighScore_Reset();
+    External_Reset();
+    Effect_Reset();
+    Action_ResetParticles();
+
+    // vm
+    Step_Reset();
+    VM_Reset();
+
+    // data, io, core
+    TPageEntry_ResetHandedOut();
+    AsyncRequest_FreeAll();
+    AsyncSaveLoad_Reset();
+    File_ResetSlots();
+    Ini_Reset();
+    Buffer_Reset();
+    DS_Reset();
+    Math_Reset();
+
+    Error_ResetState();
+    Run_Reset();
+}
