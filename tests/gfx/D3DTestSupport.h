@@ -5,8 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include "GLTestContext.h"
 #include "core/TempRoots.h"
+#include "gfx/D3DPrimitive.h"
+#include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_TextureDraw.h"
+#include "gfx/Model3D.h"
+#include "gfx/Shader.h"
+#include "gfx/Surface.h"
+#include "gfx/VertexBuffer.h"
+#include "GLTestContext.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
 #include "host/Runner_Reset.h"
 
 class D3DGraphicsTest : public ::testing::Test {
