@@ -51,8 +51,9 @@ protected:
         Object_Reset();
         BuiltinVariable_Clear();
         Code_Constant_Free();
-        JSTest::TearDown();
+        // The object model's stop frees it with every other script object.
         GlobalObject = GlobalScopeObject = nullptr;
+        JSTest::TearDown();
         JS_ResetBuiltinObjects();
     }
     void Build()
