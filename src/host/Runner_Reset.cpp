@@ -41,6 +41,7 @@
 #include "io/Function_Ini.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/Runner_Form.h"
+#include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
 #include "vm/VM_Exec.h"
@@ -78,6 +79,8 @@ void Runner_ResetAll()
 
     // draw
     RoomDraw_Reset();
+    // The GUI transform of program load, the identity, until a room draws.
+    for (int i = 0; i < 16; i++) Room_InverseGUIMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
 
     // audio
     Audio_Shutdown();
