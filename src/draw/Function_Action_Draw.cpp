@@ -6,15 +6,16 @@
 #include <string>
 
 #include "core/Builtin.h"
+#include "core/Error.h"
 #include "core/Function_Value.h"
 #include "core/MemoryManager.h"
 #include "core/RValue_Convert.h"
 #include "core/Support_Various.h"
-#include "core/Error.h"
 #include "data/Background.h"
 #include "data/GameOptions.h"
 #include "data/Sprite.h"
 #include "draw/Background_Draw.h"
+#include "draw/Graphics_TextDraw.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/Function_Draw.h"
 #include "gfx/Graphics_Draw.h"

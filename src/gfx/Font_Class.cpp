@@ -261,6 +261,16 @@ int Font_GetCharShift(CFontLC* font, uint16_t ch)
 
 int Font_GetLineHeight(const CFontLC* font) { return font ? font->lineHeight : 0; }
 
+int Font_TextWidth(CFontLC* font, const uint16_t* text)
+{
+    int width = 0;
+    for (const uint16_t* unit = text; font && unit && *unit; unit++) {
+        const FontGlyph* glyph = Font_FindGlyph(font, *unit);
+        if (glyph) width += glyph->shift;
+    }
+    return width;
+}
+
 int Font_GetTexture(const CFontLC* font, const TPageEntry** entry)
 {
     *entry = font->pageEntry;

@@ -112,6 +112,9 @@ CFontLC* Font_ConstructDefault(const uint8_t* table, int first, int last, int te
 FontGlyph* Font_FindGlyph(CFontLC* font, uint16_t ch);
 int Font_GetCharShift(CFontLC* font, uint16_t ch);
 int Font_GetLineHeight(const CFontLC* font);
+// One line's width (UTF-16 units up to a zero): the sum of the shifts of the
+// glyphs found, unscaled; 0 for no text.
+int Font_TextWidth(CFontLC* font, const uint16_t* text);
 // The page entry when the font has one (entry set), else its texture id.
 int Font_GetTexture(const CFontLC* font, const TPageEntry** entry);
 void Font_CreateTexture(CFontLC* font);

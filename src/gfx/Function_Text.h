@@ -1,11 +1,11 @@
 // The text, font and texture built-ins of the Graphic family: the textures
 // and texture coordinates behind sprites, backgrounds and fonts, texture
 // queries and sampler switches, the font and alignments of text, measuring
-// and drawing text. A texture value is a texture index or a page entry the
-// runner handed out (a pointer value); a number that is neither is never
-// read as a page entry. The draw_text forms draw the text form of any
-// value; the measuring forms take strings. Registered by the Graphic
-// family's table (host/Function_Graphic.h). Game thread only.
+// text (drawing it: draw/Function_Text_Draw.h). A texture value is a texture
+// index or a page entry the runner handed out (a pointer value); a number
+// that is neither is never read as a page entry. The measuring forms take
+// strings. Registered by the Graphic family's table (host/Function_Graphic.h).
+// Game thread only.
 #pragma once
 
 struct RValue;
@@ -36,11 +36,3 @@ void F_StringWidth(RValue* result, CInstance* self, CInstance* other, int argc, 
 void F_StringHeight(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_StringWidthExt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_StringHeightExt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DrawText(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DrawTextExt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DrawTextTransformed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DrawTextExtTransformed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DrawTextColour(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DrawTextTransformedColour(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DrawTextExtColour(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DrawTextExtTransformedColour(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

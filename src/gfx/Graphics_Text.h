@@ -1,8 +1,7 @@
 // Text layout over the fonts: the text state of the drawing context (current
 // font, horizontal and vertical alignment), the splitting of a text into
-// lines at hard breaks or wrapped at a width, measuring, and drawing plainly,
-// transformed or with four corner colours; each line goes to the font's own
-// line drawers. A '#' is a line break and "\#" a '#'; the caller's text is
+// lines at hard breaks or wrapped at a width, and measuring (drawing the
+// lines is draw/Graphics_TextDraw.h). A '#' is a line break and "\#" a '#'; the caller's text is
 // never changed (the rewriting happens on a copy). The UTF-16 buffer of the
 // lines is sized by the same decoding walk that fills it. An invalid font
 // selects the built-in font "debug" (the overlay font image), made on first
@@ -41,18 +40,27 @@ CFontLC* GR_Text_SelectFont();
 // selected; maxWidth below 0: no wrapping.
 void GR_Text_SplitLines(const char* text, int maxWidth, TStringList* list);
 
+// The font and lines of one measuring or drawing operation: the font
+// selected, the text split (a max width below 0: no wrapping) and the line
+// step (a separation below 0: the font's line height); the lines are freed
+// when it ends.
+struct TextOperation {
+    CFontLC* font;
+    TStringList lines;
+    int step;
+
+    TextOperation(const char* text, int separation, int maxWidth);
+    ~TextOperation();
+    TextOperation(const TextOperation&) = delete;
+    TextOperation& operator=(const TextOperation&) = delete;
+
+    const uint16_t* Line(int i) const { return TStringList_Line(&lines, i); }
+};
+
 // A separation below 0 is the font's line height, a max width below 0 no
-// wrapping. Colours are 24-bit script colours, alpha 0..1, angles degrees.
+// wrapping.
 int GR_Text_Width(const char* text, int separation, int maxWidth);
 int GR_Text_Height(const char* text, int separation, int maxWidth);
-void GR_Text_Draw(const char* text, int separation, int maxWidth, float x, float y);
-void GR_Text_DrawTransformed(const char* text, int separation, int maxWidth, float x, float y, float xscale,
-                             float yscale, float angle);
-void GR_Text_DrawColour(const char* text, int separation, int maxWidth, uint32_t colour1, uint32_t colour2,
-                        uint32_t colour3, uint32_t colour4, float x, float y, float alpha);
-void GR_Text_DrawTransformedColour(const char* text, int separation, int maxWidth, uint32_t colour1,
-                                   uint32_t colour2, uint32_t colour3, uint32_t colour4, float x, float y,
-                                   float xscale, float yscale, float angle, float alpha);
 
 // Game end: font -1, alignments 0, draw colour black at alpha 1.
 void GR_Text_Reset();

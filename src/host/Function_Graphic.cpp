@@ -3,6 +3,7 @@
 
 #include "core/Builtin.h"
 #include "draw/Function_Sprite_Draw.h"
+#include "draw/Function_Text_Draw.h"
 #include "gfx/Function_Display.h"
 #include "gfx/Function_Draw.h"
 #include "gfx/Function_Skeleton.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/Graphics_TextDraw.h"
 #include "gfx/Font_Class.h"
 #include "gfx/TextTestSupport.h"
 

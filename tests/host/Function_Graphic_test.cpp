@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/BuiltinCall.h"
+#include "draw/Function_Text_Draw.h"
 #include "gfx/Function_Skeleton.h"
 #include "gfx/Function_Text.h"
 #include "room/Function_Tile.h"

@@ -1,5 +1,5 @@
-// Measuring and drawing one line of UTF-16 text (units up to a zero) with
-// one font: the pen starts at (x, y) and moves right, or along a rotated
+// Drawing one line of UTF-16 text (units up to a zero) with one font (its
+// width is Font_TextWidth's, gfx/Font_Class.h): the pen starts at (x, y) and moves right, or along a rotated
 // baseline, by each glyph's shift. Texture fonts add two triangles per glyph
 // to the vertex batch (or draw a part of their page entry or texture with
 // corner colours); sprite fonts draw frames through the font's sprite hooks
@@ -22,5 +22,3 @@ void Font_DrawTextColour(CFontLC* font, const uint16_t* text, const uint32_t col
                          float alpha);
 void Font_DrawTextTransformedColour(CFontLC* font, const uint16_t* text, const uint32_t colours[4], float x, float y,
                                     float xscale, float yscale, float angle, float alpha);
-// Sum of the shifts of the glyphs found, unscaled; 0 for no text.
-int Font_TextWidth(CFontLC* font, const uint16_t* text);

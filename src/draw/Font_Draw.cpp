@@ -1,5 +1,5 @@
 // Text drawing: see the header.
-#include "gfx/Font_Draw.h"
+#include "draw/Font_Draw.h"
 
 #include <cmath>
 
@@ -203,14 +203,4 @@ void Font_DrawTextTransformedColour(CFontLC* font, const uint16_t* text, const u
     for (int i = 0; i < 4; i++) line.colours[i] = colours[i];
     SetAngle(line, angle, false);
     DrawLine(font, text, line);
-}
-
-int Font_TextWidth(CFontLC* font, const uint16_t* text)
-{
-    int width = 0;
-    for (const uint16_t* unit = text; font && unit && *unit; unit++) {
-        const FontGlyph* glyph = Font_FindGlyph(font, *unit);
-        if (glyph) width += glyph->shift;
-    }
-    return width;
 }

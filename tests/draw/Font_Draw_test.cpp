@@ -1,4 +1,4 @@
-#include "gfx/Font_Draw.h"
+#include "draw/Font_Draw.h"
 
 #include <gtest/gtest.h>
 
