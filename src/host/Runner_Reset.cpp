@@ -39,6 +39,8 @@
 #include "io/Buffer_Manager.h"
 #include "io/Function_File.h"
 #include "io/Function_Ini.h"
+#include "io/Function_Network.h"
+#include "io/HttpClient.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/Runner_Form.h"
 #include "room/Room.h"
@@ -129,6 +131,8 @@ void Runner_ResetAll()
 
     // data, io, core
     TPageEntry_ResetHandedOut();
+    Network_Reset();
+    HttpClient_Reset();
     AsyncRequest_FreeAll();
     AsyncSaveLoad_Reset();
     File_ResetSlots();

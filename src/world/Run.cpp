@@ -99,6 +99,8 @@ void Run_Reset()
     NoAudioFlag = false;
     GameTimer = FrameTimer();
     DebugOptions = 0;
+    DebugPaused = 0;
+    g_DebugWaitForDebugger = 0;
     Run_MainLoop = 0;
     Fps = 0;
     Run_DisplayResetCountdown = 0;

@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
-#include "draw/Room_Draw.h"
-#include "gfx/Graphics_Window.h"
-#include "host/ES2Renderer.h"
 #include "host/Frame.h"
 #include "host/StartUp.h"
 #include "load/LoaderTestSupport.h"
@@ -24,8 +21,6 @@ protected:
     void SetUp() override
     {
         LoaderTest::SetUp();
-        ES2Renderer_Reset();
-        GR_Window_Reset();
         StartUp_InstallHooks();
         FormHooks.registerBuiltins = loadertest::RegisterOnce;
     }
@@ -34,10 +29,6 @@ protected:
     {
         EndGame();
         LoaderTest::TearDown();
-        RoomDraw_Reset();
-        GraphicsDevice_Reset();
-        GR_Window_Reset();
-        ES2Renderer_Reset();
         HeadlessGL_BindScreen();
     }
 

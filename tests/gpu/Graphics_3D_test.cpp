@@ -9,6 +9,7 @@
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/Matrix.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        Graphics3D_Reset();
-        GameHeader_SetLayerModel(false);
-        GR_YFlipSign = 1;
-        GraphicsDevice_Reset();
+        Runner_ResetAll();
     }
 
     static void ExpectMatrix(int index, const float* expected)

@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "gpu/TexturesM.h"
 #include "gpu/TPageEntry.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ protected:
         TPageEntry_ResetHandedOut();
         Error_ResetState();
     }
-    void TearDown() override
-    {
-        GR_Texture_FreeAll();
-        TexturesM_Reset();
-        TPageEntry_ResetHandedOut();
-        Error_ResetState();
-    }
+    void TearDown() override { Runner_ResetAll(); }
 
     static std::string LastError()
     {

@@ -12,6 +12,7 @@
 #include "gpu/GPUState.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexFormat.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 
 using batchtest::Quad;
@@ -32,9 +33,8 @@ protected:
     void TearDown() override
     {
         VertexBatch_Flush();
-        VertexFormat_FreeAll();
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
     }
 
     // A strip of n vertices in format 16 whose x values are first, first + 1, ...

@@ -11,6 +11,7 @@
 #include "core/ValueTestSupport.h"
 #include "GLTestContext.h"
 #include "gpu/VertexBatch.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 
 namespace {
@@ -25,9 +26,8 @@ protected:
     }
     void TearDown() override
     {
-        VertexFormat_FreeAll();
+        Runner_ResetAll();
         g_ShowErrorDialogs = dialogs_;
-        Error_ResetState();
     }
 
     // The last runtime error's message ("" when none), then forgotten.

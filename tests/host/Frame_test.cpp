@@ -27,9 +27,6 @@ protected:
 
     void TearDown() override
     {
-        DebugPaused = 0;
-        Run_DisplayResetCountdown = 0;
-        Run_Reset();
         GameDrawTest::TearDown();
     }
 };

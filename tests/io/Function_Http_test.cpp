@@ -81,10 +81,7 @@ protected:
     }
     void TearDown() override
     {
-        HttpClient_Reset();
         HttpClient_SetOffline(true);
-        AsyncRequest_FreeAll();
-        Buffer_Reset();
         WorldTest::TearDown();
     }
 

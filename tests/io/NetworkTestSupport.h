@@ -24,6 +24,7 @@
 #include "core/CDS_Map.h"
 #include "core/DS_Native.h"
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 #include "io/Buffer_Manager.h"
 #include "io/Function_Network.h"
 #include "io/Reliable.h"
@@ -278,17 +279,8 @@ inline double NetCall(BuiltinFunctionProc function, std::initializer_list<RValue
 }
 
 struct NetworkTest : ::testing::Test {
-    void SetUp() override
-    {
-        Error_ResetState();
-        Network_Reset();
-    }
-    void TearDown() override
-    {
-        Network_Reset();
-        Buffer_Reset();
-        Error_ResetState();
-    }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
     // A server of the built-ins on a port the system chooses; its entry.
     int Server(int type = 0, bool raw = false, int maximum = 8)
     {

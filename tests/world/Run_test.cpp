@@ -46,11 +46,7 @@ protected:
         Current_Room = nullptr;
         RoomArray_SetLength(&Room_Running, 0);
         InstanceChangeList_FreeAll();
-        Run_Reset();
-        IO_Reset();
         RunHooks = savedHooks_;
-        DebugPaused = 0;
-        g_DebugWaitForDebugger = 0;
         WorldTest::TearDown();
     }
 
