@@ -5,10 +5,13 @@
 
 #include <cstring>
 
+#include "core/DeviceTable.h"
 #include "host/ES2Renderer.h"
+#include "host/Gamepad.h"
 #include "world/IO_Main.h"
 
 float ContentScale = 1.0f;
+uint8_t OrientationRequery;
 
 enum TouchPhase { PHASE_BEGAN, PHASE_MOVED, PHASE_STATIONARY, PHASE_ENDED };
 
@@ -40,6 +43,8 @@ void EAGLView_Init()
     ContentScale = 1.0f;
     g_animating = false;
     g_animationFrameInterval = 1;
+    DeviceType = DeviceTable_GetDeviceCode();
+    OrientationRequery = 0;
 }
 
 void EAGLView_SetSize(int widthPoints, int heightPoints, float contentScale)
@@ -195,6 +200,8 @@ int EAGLView_KeyCode(int32_t sdlKey, int* generic)
 
 static void Key(const SDL_KeyboardEvent& event)
 {
+    // The arcade pad's keys (host/Gamepad.h) count as keys too.
+    GamepadKeyInput(event.keysym.sym, event.state == SDL_PRESSED);
     int generic;
     int code = EAGLView_KeyCode(event.keysym.sym, &generic);
     if (code == 0) return;
@@ -260,6 +267,8 @@ int64_t EAGLView_AnimationFrameInterval() { return g_animationFrameInterval; }
 
 int64_t EAGLView_DrawView()
 {
+    // The window takes any orientation, so a new set needs no asking again.
+    OrientationRequery = 0;
     EAGLView_UpdateTouches();
     return ES2Renderer_Render();
 }

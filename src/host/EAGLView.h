@@ -15,6 +15,8 @@
 union SDL_Event;
 
 extern float ContentScale;  // pixels per point
+// Set when the allowed orientations change; the next frame's draw clears it.
+extern uint8_t OrientationRequery;
 
 // Creation: every slot and device free, the scale 1, the view 1024 x 768.
 void EAGLView_Init();

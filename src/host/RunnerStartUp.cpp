@@ -38,6 +38,9 @@
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexFormat.h"
 #include "host/CommandLine.h"
+#include "host/Device.h"
+#include "host/Function_Device.h"
+#include "host/Function_Gamepad.h"
 #include "host/Function_Action.h"
 #include "host/Function_Graphic.h"
 #include "host/Function_Resource.h"
@@ -147,8 +150,10 @@ int RunnerStartUp_LoadGame()
     if (RunnerIni.ideAddress && RunnerIni.idePort > 0) {
         ide = std::string(RunnerIni.ideAddress) + ":" + std::to_string(RunnerIni.idePort);
     }
-    Debug_StartServer(GameHeader.flagsByte, GameHeader.debuggerPort, RunnerIni.debuggerEnable ? 1 : 0,
-                      ide.empty() ? nullptr : ide.c_str());
+    if (Debug_StartServer(GameHeader.flagsByte, GameHeader.debuggerPort, RunnerIni.debuggerEnable ? 1 : 0,
+                          ide.empty() ? nullptr : ide.c_str())) {
+        Device_SetPowerSave(false);
+    }
     dbg_csol->Output("Create Score Form\n");
     dbg_csol->Output("Create Load Form\n");
     dbg_csol->Output("Create Error Form\n");
@@ -207,6 +212,7 @@ void InitLCLFunctions()
     InitSoundFunctions();
     dbg_csol->Output("Physics..");
     dbg_csol->Output("Gamepad..");
+    InitGamepadFunctions();
     dbg_csol->Output("Buffers..");
     InitBufferFunctions(Vertex_BufferCopies());
     InitVertexFunctions();
@@ -216,6 +222,7 @@ void InitLCLFunctions()
     InitShaderFunctions();
     InitVertexFormatFunctions();
     dbg_csol->Output("Tarn..");
+    InitDeviceFunctions();
     InitJSFunctions();
     InitLayerFunctions();
     dbg_csol->Output("Fini\n");
@@ -267,6 +274,7 @@ void RunnerStartUp_InstallLoaderHooks()
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
     FormHooks.prepareRooms = Room_Prepare;
     FormHooks.prepareSounds = PrepareSounds;
+    FormHooks.setOrientations = Orientation_SetAllowed;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
     Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);
     Form_SetChunkHandler(FormTag("SHDR"), Shader_LoadChunk);

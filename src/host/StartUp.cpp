@@ -47,6 +47,7 @@
 #include "host/CommandLine.h"
 #include "host/ES2Renderer.h"
 #include "host/Frame.h"
+#include "host/Gamepad.h"
 #include "host/GameWindow.h"
 #include "host/InfoPlist.h"
 #include "host/OSConstants.h"
@@ -423,6 +424,8 @@ void StartUp_InstallHooks()
     Display_GetOrientationHook = GetDisplayOrientation;
     RunHooks.gameEndReset = GameEndReset;
     RunHooks.platformStep = PlatformServices_Step;
+    RunHooks.gameRestarted = GamepadAnnounceConnected;
+    IO_GamepadUpdateHook = GamepadUpdateICade;
     JS_SetResourceKinds(RESOURCE_KINDS, (int)(sizeof RESOURCE_KINDS / sizeof RESOURCE_KINDS[0]));
     NetworkHooks.performEvent = HandleNetworkEvent;
     RunHooks.timingBegin = DebugTiming_Begin;

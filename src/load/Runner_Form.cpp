@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "core/Console.h"
+#include "core/DeviceTable.h"
 #include "core/Error.h"
 #include "core/IniFile.h"
 #include "core/LoadSave.h"
@@ -394,11 +395,8 @@ static std::string BesideGameFile(const char* path, const char* name)
 
 void Runner_ReadIniDisplayOptions(IniFile* ini)
 {
-    // The device code is 1 (not listed) on this platform, so the halved
-    // textures of the listed device never apply.
-    const int deviceCode = 1;
     const char* half = ini->ReadString("iOS", "halfipad1Textures", nullptr);
-    if (half && strcmp(half, "-1") == 0 && deviceCode == 2) TextureScaleOption = 2;
+    if (half && strcmp(half, "-1") == 0 && DeviceTable_GetDeviceCode() == 2) TextureScaleOption = 2;
     const char* splash = ini->ReadString("iOS", "iosSplashTime", nullptr);
     RunnerIni.splashTime = splash ? (int64_t)atoi(splash) * 1000000 : 500000;
 }
@@ -416,6 +414,10 @@ void Runner_ReadIniOptions(IniFile* ini)
     static const char* const orientations[4] = {"OrientLandscape", "OrientPortrait", "OrientLandscapeFlipped",
                                                 "OrientPortraitFlipped"};
     for (int i = 0; i < 4; i++) RunnerIni.orientations[i] = ini->ReadInt("iOS", orientations[i], 1) != 0;
+    if (FormHooks.setOrientations) {
+        FormHooks.setOrientations(RunnerIni.orientations[0], RunnerIni.orientations[1], RunnerIni.orientations[2],
+                                  RunnerIni.orientations[3]);
+    }
     if (ini->ReadInt("iOS", "Debug", 0) != 0) {
         RunnerIni.debugOverlayFlags = 2;
         RunnerIni.physicsAsserts = true;

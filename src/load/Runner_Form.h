@@ -32,6 +32,8 @@ struct FormHookTable {
     void (*displaySetAll)();
     bool (*prepareRooms)();
     bool (*prepareSounds)();
+    // The orientations of the options file become the allowed ones.
+    void (*setOrientations)(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 };
 
 extern FormHookTable FormHooks;

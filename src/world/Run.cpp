@@ -335,6 +335,7 @@ static bool ChangeRoom()
         EndGame();
         StartGame();
         srand(RESTART_SEED);
+        if (RunHooks.gameRestarted != nullptr) RunHooks.gameRestarted();
         return true;
     default:
         EndRoom(false);

@@ -76,6 +76,8 @@ struct RunHookTable {
     // game, and the audio, text and GPU states reset when a game ends.
     void (*gameStartDisplay)();
     void (*gameEndReset)();
+    // After a restart started the game again (the gamepads announced anew).
+    void (*gameRestarted)();
     // Room start and end: the room's layer elements, particle systems and
     // window size.
     void (*roomStarted)(CRoom* room);

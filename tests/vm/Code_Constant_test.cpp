@@ -96,7 +96,7 @@ struct ConstantTest : ::testing::Test {
 TEST_F(ConstantTest, BuiltinTableHas414NamesAndThePlatformConstants)
 {
     Code_Constant_RegisterBuiltins();
-    EXPECT_EQ(g_ConstantCount, 414 + 6);
+    EXPECT_EQ(g_ConstantCount, 414 + 56);
     EXPECT_STREQ(g_ConstantNames[0], "self");
     EXPECT_STREQ(g_ConstantNames[413], "timezone_utc");
 
@@ -113,6 +113,8 @@ TEST_F(ConstantTest, BuiltinTableHas414NamesAndThePlatformConstants)
         {"ef_snow", 11},        {"phy_joint_motor_speed", 7}, {"audio_3d", 2},
         {"ugc_query_RankedByTextSearch", 11}, {"ugc_match_ControllerBindings", 11},
         {"dll_stdcall", 1},    {"ds_type_priority", 6}, {"timezone_utc", 1},
+        {"os_ios", 3},         {"os_llvm_ios", 65539},  {"os_unknown", -1},
+        {"device_emulator", 256}, {"device_ios_iphone5", 4}, {"browser_not_a_browser", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(Resolve(c.name), c.value) << c.name;
     for (const char* missing : {"bm_inv_dest_color", "cr_size_none", "vk_f13"}) {
@@ -124,7 +126,7 @@ TEST_F(ConstantTest, NoExternalCallsLeavesOutTheCallingConventions)
 {
     NoExternalCallsFlag = 1;
     Code_Constant_RegisterBuiltins();
-    EXPECT_EQ(g_ConstantCount, 412 + 6);
+    EXPECT_EQ(g_ConstantCount, 412 + 56);
     EXPECT_EQ(Resolve("dll_cdecl"), -999);
     EXPECT_EQ(Resolve("dll_stdcall"), -999);
     EXPECT_EQ(Resolve("ty_real"), 0);

@@ -1,0 +1,237 @@
+// The device, display and OS built-ins: see the header.
+#include "host/Function_Device.h"
+
+#include <cmath>
+
+#include "core/DeviceTable.h"
+#include "core/RValue.h"
+#include "core/Timing.h"
+#include "data/GameHeader.h"
+#include "draw/Room_Draw.h"
+#include "draw/Room_Views.h"
+#include "gfx/Graphics_Window.h"
+#include "host/Device.h"
+#include "room/Room.h"
+#include "world/IO_Main.h"
+
+float AccelerometerTilt[3];
+uint8_t Device_KeypadOpen;
+
+static void Real(RValue* result, double value) { RValue_SetReal(result, value); }
+
+static bool DeviceInRange(int device) { return device >= 0 && device < IO_DEVICE_COUNT; }
+
+typedef bool (*ButtonCheck)(int button, int device);
+
+static double CheckButton(ButtonCheck check, int button, int device)
+{
+    bool any = check(1, device) || check(2, device) || check(3, device);
+    if (button == -1) return any ? 1 : 0;
+    if (button == 0) return any ? 0 : 1;
+    if (button >= 1 && button <= 3) return check(button, device) ? 1 : 0;
+    return 0;
+}
+
+double Mouse_CheckButton(int button, int device) { return CheckButton(IO_ButtonCheck, button, device); }
+double Mouse_CheckButtonPressed(int button, int device) { return CheckButton(IO_ButtonCheckPressed, button, device); }
+double Mouse_CheckButtonReleased(int button, int device)
+{
+    return CheckButton(IO_ButtonCheckReleased, button, device);
+}
+
+// ---- Timer, platform and OS information ----
+
+BUILTIN(F_GetTimer) { Real(result, (double)Timing_GetTime()); }
+BUILTIN(F_TarnGetPlatform) { Real(result, 3); }
+BUILTIN(F_TarnGetDevice) { Real(result, Device_GetType()); }
+BUILTIN(F_TarnGetCPUDetails) { Real(result, Device_GetCPUDetails()); }
+
+BUILTIN(F_OsGetConfig)
+{
+    RValue_SetString(result, GameHeader.configName != nullptr ? GameHeader.configName : "");
+}
+
+BUILTIN(F_OsGetInfo) { Real(result, Device_GetInfoMap()); }
+BUILTIN(F_OsGetLanguage) { RValue_SetString(result, Device_GetLanguage()); }
+BUILTIN(F_OsGetRegion) { RValue_SetString(result, Device_GetRegion()); }
+BUILTIN(F_CodeIsCompiled) { Real(result, 0); }
+BUILTIN(F_DisplayGetDpiX) { Real(result, Device_GetDPIX()); }
+BUILTIN(F_DisplayGetDpiY) { Real(result, Device_GetDPIY()); }
+
+// A change made while the GUI events draw applies to them at once.
+static void GUIChanged()
+{
+    if (Room_InGUIPass()) Room_UpdateGUIRegion();
+}
+
+BUILTIN(F_DisplaySetGuiSize)
+{
+    Real(result, 0);
+    int32_t width = argc > 0 ? TNGetInt32(args, 0) : 0;
+    int32_t height = argc > 1 ? TNGetInt32(args, 1) : 0;
+    Room_GUI.width = width;
+    Room_GUI.height = height;
+    Room_GUI.maximise = 0;
+    Room_GUI.offsetX = Room_GUI.offsetY = ROOM_GUI_OFFSET_UNSET;
+    Room_GUI.scaleX = Room_GUI.scaleY = 1.0f;
+    GUIChanged();
+}
+
+BUILTIN(F_DisplaySetGuiMaximise)
+{
+    Room_GUI.maximise = 1;
+    Room_GUI.offsetX = Room_GUI.offsetY = ROOM_GUI_OFFSET_UNSET;
+    Room_GUI.scaleX = Room_GUI.scaleY = 1.0f;
+    Room_GUI.width = Room_GUI.height = -1;
+    if (argc > 0) Room_GUI.scaleX = TNGetFloat(args, 0);
+    if (argc > 1) Room_GUI.scaleY = TNGetFloat(args, 1);
+    if (argc > 2) Room_GUI.offsetX = TNGetFloat(args, 2);
+    if (argc > 3) Room_GUI.offsetY = TNGetFloat(args, 3);
+    GUIChanged();
+}
+
+BUILTIN(F_DisplayGetGuiWidth) { Real(result, Room_GUI.width < 0 ? DisplayWidth : Room_GUI.width); }
+BUILTIN(F_DisplayGetGuiHeight) { Real(result, Room_GUI.height < 0 ? DisplayHeight : Room_GUI.height); }
+
+// ---- Device input ----
+
+static int DeviceArgument(int argc, RValue* args) { return argc > 0 ? TNGetInt32(args, 0) : -1; }
+
+static void CheckBuiltin(RValue* result, int argc, RValue* args, double (*check)(int, int))
+{
+    int device = DeviceArgument(argc, args);
+    int button = argc > 1 ? TNGetInt32(args, 1) : 0;
+    Real(result, check(button, device));
+}
+
+BUILTIN(F_DeviceMouseCheckButton) { CheckBuiltin(result, argc, args, Mouse_CheckButton); }
+BUILTIN(F_DeviceMouseCheckButtonPressed) { CheckBuiltin(result, argc, args, Mouse_CheckButtonPressed); }
+BUILTIN(F_DeviceMouseCheckButtonReleased) { CheckBuiltin(result, argc, args, Mouse_CheckButtonReleased); }
+BUILTIN(F_DeviceMouseX) { Real(result, GR_Window_ViewsMouseX(DeviceArgument(argc, args))); }
+BUILTIN(F_DeviceMouseY) { Real(result, GR_Window_ViewsMouseY(DeviceArgument(argc, args))); }
+
+BUILTIN(F_DeviceMouseRawX)
+{
+    int device = DeviceArgument(argc, args);
+    Real(result, DeviceInRange(device) ? IO_DeviceMouseX[device] : 0);
+}
+
+BUILTIN(F_DeviceMouseRawY)
+{
+    int device = DeviceArgument(argc, args);
+    Real(result, DeviceInRange(device) ? IO_DeviceMouseY[device] : 0);
+}
+
+// A raw position less the render area's edge, scaled from the display
+// between the bars onto the GUI size when one is set. The span is never
+// empty: a display no wider than its bars keeps the unscaled position.
+static double ToGUI(int raw, int edge, int guiSize, int displaySize)
+{
+    float position = (float)(raw - edge);
+    if (guiSize < 0) return position;
+    float span = (float)displaySize - 2.0f * (float)edge;
+    if (span <= 0.0f) return position;
+    return std::floor(position * (float)guiSize / span);
+}
+
+BUILTIN(F_DeviceMouseXToGui)
+{
+    int device = DeviceArgument(argc, args);
+    if (!DeviceInRange(device)) return;
+    int left, top, right, bottom;
+    GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
+    Real(result, ToGUI(IO_DeviceMouseX[device], left, Room_GUI.width, DisplayWidth));
+}
+
+BUILTIN(F_DeviceMouseYToGui)
+{
+    int device = DeviceArgument(argc, args);
+    if (!DeviceInRange(device)) return;
+    int left, top, right, bottom;
+    GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
+    Real(result, ToGUI(IO_DeviceMouseY[device], top, Room_GUI.height, DisplayHeight));
+}
+
+BUILTIN(F_DeviceGetTiltX) { Real(result, AccelerometerTilt[0]); }
+BUILTIN(F_DeviceGetTiltY) { Real(result, AccelerometerTilt[1]); }
+BUILTIN(F_DeviceGetTiltZ) { Real(result, AccelerometerTilt[2]); }
+BUILTIN(F_DeviceIsKeypadOpen) { Real(result, Device_KeypadOpen != 0 ? 1 : 0); }
+
+// ---- OS switches ----
+
+BUILTIN(F_WindowHasFocus) { Real(result, 1); }
+BUILTIN(F_OsIsNetworkConnected) { Real(result, Device_IsNetworkAvailable() ? 1 : 0); }
+
+BUILTIN(F_OsPowersaveEnable)
+{
+    if (argc > 0) Device_SetPowerSave(TNGetBool(args, 0));
+}
+
+BUILTIN(F_OsLockOrientation)
+{
+    Real(result, 0);
+    Device_LockOrientation(argc > 0 ? TNGetInt32(args, 0) : 0);
+}
+
+// Among the family's other groups when the whole family is registered: the
+// timer and information group, the device input group, then the switches.
+static const BuiltinTableEntry INFORMATION[] = {
+    {"Tarn_GetTimer", F_GetTimer, 0},
+    {"Tarn_GetPlatform", F_TarnGetPlatform, 0},
+    {"Tarn_GetDevice", F_TarnGetDevice, 0},
+    {"Tarn_GetCPUDetails", F_TarnGetCPUDetails, 0},
+    {"Tarn_GetConfig", F_OsGetConfig, 0},
+    {"get_timer", F_GetTimer, 0},
+    {"os_get_config", F_OsGetConfig, 0},
+    {"os_get_info", F_OsGetInfo, 0},
+    {"os_get_language", F_OsGetLanguage, 0},
+    {"os_get_region", F_OsGetRegion, 0},
+    {"code_is_compiled", F_CodeIsCompiled, 0},
+    {"display_get_dpi_x", F_DisplayGetDpiX, 0},
+    {"display_get_dpi_y", F_DisplayGetDpiY, 0},
+    {"display_set_gui_size", F_DisplaySetGuiSize, 2},
+    {"display_get_gui_width", F_DisplayGetGuiWidth, 0},
+    {"display_get_gui_height", F_DisplayGetGuiHeight, 0},
+    {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2},
+};
+
+static const BuiltinTableEntry DEVICE_INPUT[] = {
+    {"Tarn_MouseCheckButton", F_DeviceMouseCheckButton, 2},
+    {"Tarn_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"Tarn_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
+    {"Tarn_MouseX", F_DeviceMouseX, 1},
+    {"Tarn_MouseY", F_DeviceMouseY, 1},
+    {"Tarn_MouseXRaw", F_DeviceMouseRawX, 1},
+    {"Tarn_MouseYRaw", F_DeviceMouseRawY, 1},
+    {"Tarn_GetTiltX", F_DeviceGetTiltX, 0},
+    {"Tarn_GetTiltY", F_DeviceGetTiltY, 0},
+    {"Tarn_GetTiltZ", F_DeviceGetTiltZ, 0},
+    {"Tarn_IsKeypadOpen", F_DeviceIsKeypadOpen, 0},
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
+    {"device_mouse_x", F_DeviceMouseX, 1},
+    {"device_mouse_y", F_DeviceMouseY, 1},
+    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
+    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
+    {"device_get_tilt_x", F_DeviceGetTiltX, 0},
+    {"device_get_tilt_y", F_DeviceGetTiltY, 0},
+    {"device_get_tilt_z", F_DeviceGetTiltZ, 0},
+    {"device_is_keypad_open", F_DeviceIsKeypadOpen, 0},
+};
+
+static const BuiltinTableEntry SWITCHES[] = {
+    {"window_has_focus", F_WindowHasFocus, 0},
+    {"os_is_network_connected", F_OsIsNetworkConnected, 0},
+    {"os_powersave_enable", F_OsPowersaveEnable, 1},
+    {"os_lock_orientation", F_OsLockOrientation, 1},
+};
+
+void InitDeviceFunctions()
+{
+    Code_Function_AddTable(INFORMATION, (int)(sizeof INFORMATION / sizeof INFORMATION[0]), 0);
+    Code_Function_AddTable(DEVICE_INPUT, (int)(sizeof DEVICE_INPUT / sizeof DEVICE_INPUT[0]), 0);
+    Code_Function_AddTable(SWITCHES, (int)(sizeof SWITCHES / sizeof SWITCHES[0]), 0);
+}
