@@ -225,6 +225,8 @@ void GamepadSetConnected(GamepadState* pad, bool connected)
 
 void GamepadInit()
 {
+    // Made anew when the families are registered again.
+    GamepadResizeTable(0);
     GamepadResizeTable(GAMEPAD_COUNT);
     GamepadTable.pads[0] = new GamepadState(GAMEPAD_ARCADE_BUTTONS, GAMEPAD_ARCADE_AXES);
     GamepadSetConnected(GamepadTable.pads[0], true);

@@ -231,6 +231,10 @@ TEST_F(GamepadGameTest, AGameSeesAControllerComePressAndGo)
     SDL_JoystickClose(handle);
     SDL_JoystickDetachVirtual(device);
     TickRunner();
+    // A restart announces the connected pads again.
+    Run_RequestRestart();
+    TickRunner();
+    TickRunner();
     std::vector<std::string> said;
     for (const std::string& line : loadertest::Lines()) {
         for (const char* start : {"connected ", "pressed ", "axis ", "gamepad "}) {
@@ -243,6 +247,7 @@ TEST_F(GamepadGameTest, AGameSeesAControllerComePressAndGo)
         "connected 1", "pressed 1", "axis -1",                          // pressed and pushed up
         "connected 1", "pressed 0", "axis -1",                          // held
         "connected 0", "pressed 0", "axis 0", "gamepad lost 1",         // detached
+        "connected 0", "pressed 0", "axis 0", "gamepad discovered 0",  // after the restart
     };
     EXPECT_EQ(said, expected);
     EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");

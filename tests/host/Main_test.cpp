@@ -749,11 +749,12 @@ exit.i
         Write("http.ios", file.Build());
         RunResult run = Run({"http.ios"}, "", {"timeout", "60"});
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(run.CountWith("asked 0"), 1) << run.output;
+        // Request id 0 went to the arcade pad's connection event at start-up.
+        EXPECT_EQ(run.CountWith("asked 1"), 1) << run.output;
         if (url.find(":1/") == std::string::npos) {
-            EXPECT_EQ(run.CountWith("http 0 200 0 hello from the server"), 1) << run.output;
+            EXPECT_EQ(run.CountWith("http 0 200 1 hello from the server"), 1) << run.output;
         } else {
-            EXPECT_EQ(run.CountWith("http -1 0 0 "), 1) << run.output;
+            EXPECT_EQ(run.CountWith("http -1 0 1 "), 1) << run.output;
             EXPECT_EQ(run.CountWith("Download Error : "), 1) << run.output;
         }
     }
