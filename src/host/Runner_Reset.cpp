@@ -6,6 +6,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/Sound_Main.h"
 #include "core/DS_Core.h"
+#include "core/DeviceTable.h"
 #include "core/Error.h"
 #include "core/Function_Math.h"
 #include "core/MemoryManager.h"
@@ -32,7 +33,9 @@
 #include "gpu/VertexFormat.h"
 #include "host/AppDelegate.h"
 #include "host/CommandLine.h"
+#include "host/Device.h"
 #include "host/ES2Renderer.h"
+#include "host/Gamepad.h"
 #include "host/PlatformServices.h"
 #include "image/PNG.h"
 #include "io/AsyncSaveLoad.h"
@@ -78,6 +81,9 @@ void Runner_ResetAll()
     AppDelegate_Reset();
     PlatformServices_Reset();
     CommandLine_Reset();
+    Gamepad_Reset();
+    Device_Reset();
+    DeviceTable_SetModel(nullptr);
 
     // draw
     RoomDraw_Reset();
