@@ -127,8 +127,8 @@ std::string GroupCall(const char* name, const char* group)
 TEST_F(AsyncGroupGameTest, ASaveOutsideAGroupFiresEvent72InTheNextStep)
 {
     TempRoots roots;
-    int first = AsyncRequest_NextId;
     LoadGame(std::string(MAKE_BUFFER) + AsyncCall("buffer_save_async", "score.bin", 0, 4));
+    int first = AsyncRequest_NextId;  // after the start-up's own events
     RecordEvents();
     Run_Start();
     EXPECT_TRUE(events_.empty());

@@ -127,6 +127,7 @@ std::string Id(double id) { return std::to_string((int)id); }
 
 TEST_F(HttpBuiltinTest, OnlyHttpAndHttpsUrlsMakeRequests)
 {
+    AsyncRequest_FreeAll();  // the start-up's own events (the arcade pad's) aside
     int before = AsyncRequest_NextId;
     for (const char* url : {"ftp://127.0.0.1/", "HTTP://127.0.0.1/", "Https://x/", "http:/x", "", "file:///etc/passwd"}) {
         EXPECT_EQ(Get(url), -1) << url;
