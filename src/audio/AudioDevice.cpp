@@ -149,12 +149,22 @@ uint32_t AudioDevice_MakeBuffer(const void* pcm, uint32_t bytes, int channels, i
 
 void AudioDevice_SetLostHook(void (*hook)()) { g_lostHook = hook; }
 
-void AudioDevice_Poll()
+// A device without the disconnect extension counts as connected.
+static bool AlcConnected()
 {
-    if (g_device == nullptr || g_lost || !alcIsExtensionPresent(g_device, "ALC_EXT_disconnect")) return;
+    if (!alcIsExtensionPresent(g_device, "ALC_EXT_disconnect")) return true;
     ALCint connected = 1;
     alcGetIntegerv(g_device, ALC_CONNECTED, 1, &connected);
-    if (connected) return;
+    return connected != 0;
+}
+
+static bool (*g_connected)() = AlcConnected;
+
+void AudioDevice_SetConnectedQuery(bool (*connected)()) { g_connected = connected ? connected : AlcConnected; }
+
+void AudioDevice_Poll()
+{
+    if (g_device == nullptr || g_lost || g_connected()) return;
     g_lost = true;
     dbg_csol->Output("The sound device was lost\n");
     if (g_lostHook) g_lostHook();

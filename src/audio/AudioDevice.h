@@ -42,6 +42,9 @@ void AudioDevice_SetLostHook(void (*hook)());
 // Once per frame: asks the device whether it is still connected and calls
 // the hook the first time it is not.
 void AudioDevice_Poll();
+// Swaps the query the poll asks (tests lose the device through it); null
+// puts ALC_CONNECTED back.
+void AudioDevice_SetConnectedQuery(bool (*connected)());
 
 // The capture devices recorders open (16000 Hz mono 16-bit): OpenAL's
 // capture devices unless a test installs its own.

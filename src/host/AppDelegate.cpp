@@ -16,6 +16,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/SoundHardware.h"
 #include "core/Console.h"
+#include "core/Error.h"
 #include "gpu/GraphicsCaps.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
@@ -138,9 +139,14 @@ bool AppDelegate_DidFinishLaunching(bool windowed)
     }
     EAGLView_StartAnimation();
     dbg_csol->Output(" * * * * * * Register  audio Interruption callback * * * *\n");
+    AppDelegate_InitAudioSession();
+    return true;
+}
+
+void AppDelegate_InitAudioSession()
+{
     // A lost sound device is this platform's audio interruption; it does not come back.
     AudioDevice_SetLostHook([] { AppDelegate_HandleInterruption(1); });
-    return true;
 }
 
 void AppDelegate_WillResignActive()
@@ -220,6 +226,15 @@ int AppDelegate_Run()
     return New_Room == -400 ? 1 : 0;
 }
 
+void AppDelegate_StopAfterError()
+{
+    Run_StopAfterError();
+    // A window's error dialog holds the game until it is closed; with no
+    // dialog to show, the run ends here through the exit hook's shutdown,
+    // the report last.
+    if (GameWindow_Exists() && g_ShowErrorDialogs && !g_Headless) Error_Exit(1);
+}
+
 void Runner_PauseAudio(bool suspend)
 {
     Audio_PauseAll();
@@ -253,4 +268,5 @@ void AppDelegate_Reset()
     g_active = true;
     g_terminated = false;
     g_savedALContext = nullptr;
+    AudioDevice_SetLostHook(nullptr);
 }

@@ -45,10 +45,16 @@ void AppDelegate_WillTerminate();
 bool AppDelegate_IsActive();
 bool AppDelegate_Terminated();
 
+// Registers the audio interruption: the sound device's lost hook begins one.
+void AppDelegate_InitAudioSession();
 // An audio interruption: 1 began (the OpenAL context kept, audio paused and
 // suspended, no context current), 0 ended (the kept context current again,
 // audio resumed); other types are only logged.
 void AppDelegate_HandleInterruption(int type);
+
+// An error that stops the game: the pending room change says so, and in a
+// window (error dialogs on, not headless) the run ends at once with status 1.
+void AppDelegate_StopAfterError();
 
 // The runner's audio forwards: all audio and the legacy music paused (and
 // the engine suspended when asked), or resumed.

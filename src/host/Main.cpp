@@ -83,13 +83,21 @@ static std::string AbsolutePath(const char* path)
     return result;
 }
 
-// An error that ends the process (a fatal interpreter error, or -headless
-// after the first room's creation code) ends it with 1 (0 for -headless),
-// its recording written out and the run's audio shut down.
-static void Host_ErrorExit(int status)
+// Every way out: the recording written out, the audio threads joined and
+// the sound device closed, the window gone.
+static void Host_Shutdown()
 {
     IO_CloseRecordFile();
     Sound_Shutdown();
+    GameWindow_Destroy();
+}
+
+// An error that ends the process (a fatal interpreter error, an error in a
+// window, or -headless after the first room's creation code) ends it with 1
+// (0 for -headless) after the shutdown.
+static void Host_ErrorExit(int status)
+{
+    Host_Shutdown();
     exit(status == 0 ? 0 : 1);
 }
 
@@ -118,7 +126,6 @@ int main(int argc, char** argv)
     // A window when there is a display; offscreen otherwise.
     if (!AppDelegate_DidFinishLaunching(GameWindow_DisplayPresent())) return 1;
     int status = AppDelegate_Run();
-    Sound_Shutdown();
-    GameWindow_Destroy();
+    Host_Shutdown();
     return status;
 }

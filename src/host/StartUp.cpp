@@ -401,7 +401,7 @@ void StartUp_InstallHooks()
     Platform_InstallFileRoots();
     const FileParameterSource parameters = {ParameterCount, ParameterToken};
     File_SetParameterSource(&parameters);
-    const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, Run_StopAfterError};
+    const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, AppDelegate_StopAfterError};
     Error_SetContext(&errors);
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);

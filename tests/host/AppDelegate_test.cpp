@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "audio/AudioTestSupport.h"
+#include "audio/CAudioVoice.h"
 #include "core/IniFile.h"
 #include "gfx/Function_Display.h"
 #include "gpu/GraphicsCaps.h"
@@ -116,6 +118,52 @@ TEST_F(AppDelegateTest, AnAudioInterruptionRestoresTheContextItFound)
     alcMakeContextCurrent(previous);
     alcDestroyContext(context);
     alcCloseDevice(device);
+}
+
+// A lost sound device is the audio interruption: the frame's poll begins
+// it once, however often it polls again; the engine's voices pause, the
+// engine is suspended and no context is current until it ends.
+struct LostDeviceTest : audiotest::AudioTest {
+    void TearDown() override
+    {
+        AudioDevice_SetConnectedQuery(nullptr);
+        AppDelegate_Reset();
+        audiotest::AudioTest::TearDown();
+    }
+};
+
+TEST_F(LostDeviceTest, TheFramesPollBeginsOneInterruption)
+{
+    LoadWavs({audiotest::Saw(4 * audiotest::RATE)});
+    AppDelegate_InitAudioSession();
+    int32_t play = Audio_PlaySimpleSound(0, 1, 1);
+    ASSERT_GE(play, 0);
+    Audio_Update();
+    std::vector<float> before = Render(1000);
+    EXPECT_NE(before[999], 0.0f);
+
+    audiotest::ConsoleCapture console;
+    Audio_Update();
+    EXPECT_EQ(console.text, "");  // still connected: nothing happens
+    AudioDevice_SetConnectedQuery([] { return false; });
+    for (int frame = 0; frame < 3; frame++) Audio_Update();
+    EXPECT_EQ(console.text,
+              "The sound device was lost\n"
+              "Session interrupted > --- Begin Interruption ---\n"
+              "Suspending Audio...\n"
+              "Audio Suspended\n");
+    EXPECT_TRUE(Audio_IsSuspended());
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    for (float sample : Render(1000)) ASSERT_EQ(sample, 0.0f);  // paused
+
+    // The end of an interruption (which a lost device never sends) brings
+    // the context and the sound back.
+    AppDelegate_HandleInterruption(0);
+    EXPECT_FALSE(Audio_IsSuspended());
+    EXPECT_TRUE(AudioDevice_HasContext());
+    EXPECT_EQ(Audio_IsPlaying(play), 1);
+    Audio_Update();
+    EXPECT_NE(Render(1000)[999], 0.0f);
 }
 
 TEST(DisplayOrientation, FollowsTheShapeOfTheView)

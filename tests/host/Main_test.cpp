@@ -158,6 +158,14 @@ void PlaceOneObject(gamebuild::GameFile& file, const std::string& name, const st
     file.header.lastInstanceId = 100001;
 }
 
+// Step code that counts the instance's steps in $steps (which its create
+// event set to 0) and jumps to skip unless the count compares (eq, ge) to n.
+std::string CountStepsUnless(const char* compare, int n, const char* skip)
+{
+    return "push.v self.$steps\npush.d 1\nadd.d.v\npop.v.v self.$steps\npush.v self.$steps\npush.d " +
+           std::to_string(n) + "\nset.d.v " + compare + "\nbf " + skip + "\n";
+}
+
 const char USAGE_START[] = "usage: loomcraft GAME_FILE [-noerrors] [-headless]";
 
 TEST_F(MainTest, NoGameOrSwitchesFirstPrintTheUsageLine)
@@ -342,15 +350,7 @@ call.i sound_fade, 3
 popz.v
 )asm" + PrintCall("loop playing ", "sound_isplaying", 0) +
                                                PrintCall("music playing ", "sound_isplaying", 2) + "exit.i\n");
-    int step = file.AddAsm("Object_obj_player_Step_0", R"asm(
-push.v self.$steps
-push.d 1
-add.d.v
-pop.v.v self.$steps
-push.v self.$steps
-push.d 5
-set.d.v ge
-bf done
+    int step = file.AddAsm("Object_obj_player_Step_0", CountStepsUnless("ge", 5, "done") + R"asm(
 push.d 0
 conv.d.v
 call.i sound_stop, 1
@@ -505,15 +505,7 @@ TEST_F(MainTest, TheWindowTitleIsTheDisplayNameThenTheCaption)
     if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
     gamebuild::GameFile file;
     file.header.displayName = "Shown Name";
-    int step = file.AddAsm("Object_obj_clock_Step_0", R"asm(
-push.v self.$steps
-push.d 1
-add.d.v
-pop.v.v self.$steps
-push.v self.$steps
-push.d 20
-set.d.v eq
-bf later
+    int step = file.AddAsm("Object_obj_clock_Step_0", CountStepsUnless("eq", 20, "later") + R"asm(
 push.s "Caption Set"
 conv.s.v
 call.i window_set_caption, 1
@@ -542,6 +534,84 @@ exit.i
     }
     EXPECT_GE(shown, 0) << run.output;
     EXPECT_GT(caption, shown) << run.output;
+}
+
+// In a window a runtime error ends the run with its report last: nothing
+// of the game or the runner follows it, whether the error is raised in the
+// room's creation code or in a step event.
+TEST_F(MainTest, InAWindowARuntimeErrorsReportIsTheLastLine)
+{
+    if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    const std::string fails = "push.d -1\nconv.d.v\ncall.i sqrt, 1\npopz.v\n";
+    struct Case {
+        const char* what;
+        std::string roomCode, step;
+        const char* at;
+        int roomCreated, stepRan;  // lines before the report
+    };
+    const Case cases[] = {
+        {"room creation code", fails, "", "at RoomCC_rm_main_Create", 0, 0},
+        {"step event", "", fails, "at Object_obj_ticker_Step_0", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gamebuild::GameFile file = RoomGame(c.roomCode);
+        int step = file.AddAsm("Object_obj_ticker_Step_0", R"asm(
+push.s "step ran"
+conv.s.v
+call.i show_debug_message, 1
+popz.v
+)asm" + c.step + "exit.i\n");
+        gamebuild::FileObject object;
+        object.name = "obj_ticker";
+        object.events = {{3, 0, step}};
+        file.objects = {object, object};  // the second's step would print after the error
+        file.rooms[0].instances = {{0, 0, 0, 100001}, {1, 0, 0, 100002}};
+        file.header.lastInstanceId = 100002;
+        Write("game.ios", file.Build());
+        RunResult run = Run({"game.ios"}, "", {"xvfb-run", "-a", "-s", "-noreset -screen 0 640x480x24"});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_GE(run.CountWith("through SDL's x11 driver"), 1) << run.output;
+        EXPECT_EQ(run.CountWith("Cannot apply sqrt to negative number."), 1) << run.output;
+        EXPECT_EQ(run.CountWith("ERROR!!! :: "), 1) << run.output;
+        EXPECT_EQ(run.CountWith("room created"), c.roomCreated) << run.output;
+        EXPECT_EQ(run.CountWith("step ran"), c.stepRan) << run.output;
+        EXPECT_EQ(run.CountWith(c.at), 1) << run.output;
+        EXPECT_EQ(run.LastLine(), std::string(92, '#')) << run.output;
+    }
+}
+
+// SIGTERM ends a game in a window as it ends one headless: the frame loop
+// leaves, the shutdown runs and the status says which signal it was. The
+// signal comes once the game's frames run; the runner must be gone soon.
+TEST_F(MainTest, SigtermEndsAGameInAWindow)
+{
+    if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    gamebuild::GameFile file;
+    int step = file.AddAsm("Object_obj_forever_Step_0", CountStepsUnless("eq", 10, "done") + R"asm(
+push.s "frames run"
+conv.s.v
+call.i show_debug_message, 1
+popz.v
+done:
+exit.i
+)asm");
+    int create = file.AddAsm("Object_obj_forever_Create_0", "push.d 0\nconv.d.v\npop.v.v self.$steps\nexit.i\n");
+    PlaceOneObject(file, "obj_forever", {{0, 0, create}, {3, 0, step}}, 30);
+    Write("game.ios", file.Build());
+    // The runner's output goes to a file the script watches; a runner that
+    // ignores the signal is killed after 60 s.
+    const std::string script = ": >out; timeout -s KILL 60 \"$@\" >out 2>&1 & runner=$!; "
+                               "until grep -q 'frames run' out || ! kill -0 $runner 2>/dev/null; do sleep 0.1; done; "
+                               "sent=$(date +%s%N); kill -TERM $runner; wait $runner; status=$?; "
+                               "echo \"gone after $(( ($(date +%s%N) - sent) / 1000000 )) ms\"; cat out; exit $status";
+    RunResult run = Run({"game.ios"}, "", {"xvfb-run", "-a", "-s", "-noreset -screen 0 640x480x24", "sh", "-c", script, "sh"});
+    EXPECT_EQ(run.status, 128 + 15) << run.output;
+    EXPECT_GE(run.CountWith("through SDL's x11 driver"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("frames run"), 1) << run.output;
+    EXPECT_EQ(run.LastLine(), "Ended by signal 15") << run.output;
+    ASSERT_EQ(run.lines.empty() ? "" : run.lines[0].substr(0, 11), "gone after ") << run.output;
+    EXPECT_LT(atoi(run.lines[0].c_str() + 11), 5000) << run.output;
 }
 
 // Without any OpenGL ES driver a windowed run ends at once with one line
