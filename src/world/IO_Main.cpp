@@ -18,131 +18,130 @@
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
 
-IO_Touch IO_TouchInput[IO_TOUCH_COUNT];
-int32_t IO_RawButtons[IO_DEVICE_COUNT];
-uint8_t IO_RawKeys[IO_KEY_COUNT];
-int32_t IO_RawWheel[IO_DEVICE_COUNT];
-int32_t IO_DeviceMouseX[IO_DEVICE_COUNT], IO_DeviceMouseY[IO_DEVICE_COUNT];
-int32_t IO_MouseX, IO_MouseY;
-
-uint8_t IO_DoubleClickEnabled = 1;
-IO_VirtualKey IO_VirtualKeys[IO_VIRTUAL_KEY_MAX];
-int32_t IO_VirtualKeyCount;
-int32_t IO_ClickOnTap = 1;
-void (*IO_GamepadUpdateHook)();
-
 static const int BUTTON_COUNT = IO_DEVICE_COUNT * IO_BUTTONS_PER_DEVICE;
 static const int32_t VIRTUAL_KEYS_SAVE_MARK = 851;
 
-static uint8_t g_keyDown[IO_KEY_COUNT], g_keyPressed[IO_KEY_COUNT], g_keyReleased[IO_KEY_COUNT];
-static uint8_t g_previousKeys[IO_KEY_COUNT];  // keys the keyboard held at the last update
-static int32_t g_keyMap[IO_KEY_COUNT];
-static int32_t g_currentKey, g_lastKey;
-static uint16_t g_lastChar;
-static uint16_t g_keyboardString[IO_KEYBOARD_STRING_MAX + 1];
-static int32_t g_keyboardStringLength;
+namespace {
 
-static uint8_t g_buttonDown[BUTTON_COUNT], g_buttonPressed[BUTTON_COUNT], g_buttonReleased[BUTTON_COUNT];
-static uint8_t g_wheelUp[IO_DEVICE_COUNT], g_wheelDown[IO_DEVICE_COUNT];
-static int32_t g_button[IO_DEVICE_COUNT], g_lastButton[IO_DEVICE_COUNT];
-static int32_t g_previousRaw[IO_DEVICE_COUNT];
-static int32_t g_tapWord[IO_DEVICE_COUNT];
-static int64_t g_tapTime[IO_DEVICE_COUNT];
+// Every mutable value of the input module; a new record holds the values of
+// program start.
+struct InputState {
+    // Written by the platform (the public names below).
+    IO_Touch touchInput[IO_TOUCH_COUNT] = {};
+    int32_t rawButtons[IO_DEVICE_COUNT] = {};
+    uint8_t rawKeys[IO_KEY_COUNT] = {};
+    int32_t rawWheel[IO_DEVICE_COUNT] = {};
+    int32_t deviceMouseX[IO_DEVICE_COUNT] = {}, deviceMouseY[IO_DEVICE_COUNT] = {};
+    int32_t mouseX = 0, mouseY = 0;
+    uint8_t doubleClickEnabled = 1;
+    IO_VirtualKey virtualKeys[IO_VIRTUAL_KEY_MAX] = {};
+    int32_t virtualKeyCount = 0;
+    int32_t clickOnTap = 1;
 
-static uint64_t g_previousVirtualMask[2];
-static bool g_virtualKeysMade;
-static char* g_virtualTexture;
+    uint8_t keyDown[IO_KEY_COUNT] = {}, keyPressed[IO_KEY_COUNT] = {}, keyReleased[IO_KEY_COUNT] = {};
+    uint8_t previousKeys[IO_KEY_COUNT] = {};  // keys the keyboard held at the last update
+    int32_t keyMap[IO_KEY_COUNT] = {};  // identity once IO_Init or IO_Reset ran
+    int32_t currentKey = 0, lastKey = 0;
+    uint16_t lastChar = 0;
+    uint16_t keyboardString[IO_KEYBOARD_STRING_MAX + 1] = {};
+    int32_t keyboardStringLength = 0;
 
-static bool g_record, g_playback;
-static char* g_recordName;
-static FILE* g_recordFile;
-static int64_t (*g_clock)() = Timing_GetTime;
+    uint8_t buttonDown[BUTTON_COUNT] = {}, buttonPressed[BUTTON_COUNT] = {}, buttonReleased[BUTTON_COUNT] = {};
+    uint8_t wheelUp[IO_DEVICE_COUNT] = {}, wheelDown[IO_DEVICE_COUNT] = {};
+    int32_t button[IO_DEVICE_COUNT] = {}, lastButton[IO_DEVICE_COUNT] = {};
+    int32_t previousRaw[IO_DEVICE_COUNT] = {};
+    int32_t tapWord[IO_DEVICE_COUNT] = {};
+    int64_t tapTime[IO_DEVICE_COUNT] = {};
 
-void IO_SetClock(int64_t (*now)()) { g_clock = now != nullptr ? now : Timing_GetTime; }
+    uint64_t previousVirtualMask[2] = {};
+    bool virtualKeysMade = false;
+    char* virtualTexture = nullptr;  // owned
+
+    bool record = false, playback = false;
+    char* recordName = nullptr;  // owned
+    FILE* recordFile = nullptr;
+    int64_t (*clock)() = Timing_GetTime;
+};
+
+}  // namespace
+
+static InputState g_io;
+
+IO_Touch (&IO_TouchInput)[IO_TOUCH_COUNT] = g_io.touchInput;
+int32_t (&IO_RawButtons)[IO_DEVICE_COUNT] = g_io.rawButtons;
+uint8_t (&IO_RawKeys)[IO_KEY_COUNT] = g_io.rawKeys;
+int32_t (&IO_RawWheel)[IO_DEVICE_COUNT] = g_io.rawWheel;
+int32_t (&IO_DeviceMouseX)[IO_DEVICE_COUNT] = g_io.deviceMouseX;
+int32_t (&IO_DeviceMouseY)[IO_DEVICE_COUNT] = g_io.deviceMouseY;
+int32_t& IO_MouseX = g_io.mouseX;
+int32_t& IO_MouseY = g_io.mouseY;
+uint8_t& IO_DoubleClickEnabled = g_io.doubleClickEnabled;
+IO_VirtualKey (&IO_VirtualKeys)[IO_VIRTUAL_KEY_MAX] = g_io.virtualKeys;
+int32_t& IO_VirtualKeyCount = g_io.virtualKeyCount;
+int32_t& IO_ClickOnTap = g_io.clickOnTap;
+void (*IO_GamepadUpdateHook)();
+
+void IO_SetClock(int64_t (*now)()) { g_io.clock = now != nullptr ? now : Timing_GetTime; }
 
 void IO_SetRecordOptions(bool record, bool playback, const char* fileName)
 {
-    g_record = record;
-    g_playback = playback;
-    MEMORY_FREE(g_recordName);
-    g_recordName = VM_StrDup(fileName);
+    g_io.record = record;
+    g_io.playback = playback;
+    MEMORY_FREE(g_io.recordName);
+    g_io.recordName = VM_StrDup(fileName);
 }
 
-bool IO_IsRecording() { return g_record && g_recordFile != nullptr; }
-bool IO_IsPlayingBack() { return g_playback && g_recordFile != nullptr; }
+bool IO_IsRecording() { return g_io.record && g_io.recordFile != nullptr; }
+bool IO_IsPlayingBack() { return g_io.playback && g_io.recordFile != nullptr; }
 
 void IO_CloseRecordFile()
 {
-    if (g_recordFile != nullptr) fclose(g_recordFile);
-    g_recordFile = nullptr;
+    if (g_io.recordFile != nullptr) fclose(g_io.recordFile);
+    g_io.recordFile = nullptr;
 }
 
 static void OpenRecordFile()
 {
-    if (!(g_record || g_playback) || g_recordName == nullptr || g_recordName[0] == 0) return;
+    if (!(g_io.record || g_io.playback) || g_io.recordName == nullptr || g_io.recordName[0] == 0) return;
     IO_CloseRecordFile();
-    if (g_playback) g_record = false;
-    g_recordFile = fopen(g_recordName, g_playback ? "rb" : "w+b");
-    if (g_recordFile != nullptr) setvbuf(g_recordFile, nullptr, _IONBF, 0);
+    if (g_io.playback) g_io.record = false;
+    g_io.recordFile = fopen(g_io.recordName, g_io.playback ? "rb" : "w+b");
+    if (g_io.recordFile != nullptr) setvbuf(g_io.recordFile, nullptr, _IONBF, 0);
 }
 
 void IO_Clear()
 {
-    g_keyboardString[0] = 0;
-    g_keyboardStringLength = 0;
-    g_lastKey = 0;
-    g_currentKey = 0;
-    g_lastChar = 0;
-    memset(g_keyDown, 0, sizeof g_keyDown);
-    memset(g_keyPressed, 0, sizeof g_keyPressed);
-    memset(g_keyReleased, 0, sizeof g_keyReleased);
-    g_lastButton[0] = 0;
-    g_button[0] = 0;
+    g_io.keyboardString[0] = 0;
+    g_io.keyboardStringLength = 0;
+    g_io.lastKey = 0;
+    g_io.currentKey = 0;
+    g_io.lastChar = 0;
+    memset(g_io.keyDown, 0, sizeof g_io.keyDown);
+    memset(g_io.keyPressed, 0, sizeof g_io.keyPressed);
+    memset(g_io.keyReleased, 0, sizeof g_io.keyReleased);
+    g_io.lastButton[0] = 0;
+    g_io.button[0] = 0;
     for (int i = 0; i < IO_BUTTONS_PER_DEVICE; i++) {
-        g_buttonDown[i] = 0;
-        g_buttonPressed[i] = 0;
-        g_buttonReleased[i] = 0;
+        g_io.buttonDown[i] = 0;
+        g_io.buttonPressed[i] = 0;
+        g_io.buttonReleased[i] = 0;
     }
-    g_wheelUp[0] = 0;
-    g_wheelDown[0] = 0;
+    g_io.wheelUp[0] = 0;
+    g_io.wheelDown[0] = 0;
 }
 
 void IO_Reset()
 {
     IO_CloseRecordFile();
-    IO_SetRecordOptions(false, false, nullptr);
-    IO_Clear();
+    MEMORY_FREE(g_io.recordName);
+    MEMORY_FREE(g_io.virtualTexture);
+    g_io = InputState{};
     IO_ResetKeyMap();
-    memset(g_buttonDown, 0, sizeof g_buttonDown);
-    memset(g_buttonPressed, 0, sizeof g_buttonPressed);
-    memset(g_buttonReleased, 0, sizeof g_buttonReleased);
-    memset(g_wheelUp, 0, sizeof g_wheelUp);
-    memset(g_wheelDown, 0, sizeof g_wheelDown);
-    memset(g_button, 0, sizeof g_button);
-    memset(g_lastButton, 0, sizeof g_lastButton);
-    memset(g_previousRaw, 0, sizeof g_previousRaw);
-    memset(g_tapWord, 0, sizeof g_tapWord);
-    memset(g_tapTime, 0, sizeof g_tapTime);
-    memset(g_previousVirtualMask, 0, sizeof g_previousVirtualMask);
-    memset(IO_TouchInput, 0, sizeof IO_TouchInput);
-    memset(IO_RawButtons, 0, sizeof IO_RawButtons);
-    memset(IO_RawKeys, 0, sizeof IO_RawKeys);
-    memset(IO_RawWheel, 0, sizeof IO_RawWheel);
-    memset(g_previousKeys, 0, sizeof g_previousKeys);
-    memset(IO_DeviceMouseX, 0, sizeof IO_DeviceMouseX);
-    memset(IO_DeviceMouseY, 0, sizeof IO_DeviceMouseY);
-    IO_MouseX = IO_MouseY = 0;
-    IO_DoubleClickEnabled = 1;
-    IO_ClickOnTap = 1;
-    memset(IO_VirtualKeys, 0, sizeof IO_VirtualKeys);
-    IO_VirtualKeyCount = 0;
-    g_virtualKeysMade = false;
-    g_clock = Timing_GetTime;
 }
 
 void IO_ResetKeyMap()
 {
-    for (int key = 0; key < IO_KEY_COUNT; key++) g_keyMap[key] = key;
+    for (int key = 0; key < IO_KEY_COUNT; key++) g_io.keyMap[key] = key;
 }
 
 void IO_Init()
@@ -154,8 +153,8 @@ void IO_Init()
     IO_VirtualKeyCount = IO_VIRTUAL_KEY_MAX;
     memset(IO_VirtualKeys, 0, sizeof IO_VirtualKeys);
     for (int i = 0; i < IO_VIRTUAL_KEY_MAX; i++) IO_VirtualKeys[i].index = (int16_t)i;
-    g_previousVirtualMask[0] = g_previousVirtualMask[1] = 0;
-    g_virtualKeysMade = true;
+    g_io.previousVirtualMask[0] = g_io.previousVirtualMask[1] = 0;
+    g_io.virtualKeysMade = true;
 }
 
 // ---- Frame records ----
@@ -172,20 +171,20 @@ static int WalkRecord(uint8_t* record, bool write)
 {
     static uint8_t reserved[RECORD_RESERVED];
     const RecordField fields[] = {
-        {&g_lastChar, sizeof g_lastChar},
-        {g_keyboardString, sizeof g_keyboardString},
-        {&g_lastKey, sizeof g_lastKey},
-        {&g_currentKey, sizeof g_currentKey},
-        {g_keyDown, sizeof g_keyDown},
-        {g_keyReleased, sizeof g_keyReleased},
-        {g_keyPressed, sizeof g_keyPressed},
-        {g_lastButton, sizeof g_lastButton},
-        {g_button, sizeof g_button},
-        {g_buttonDown, sizeof g_buttonDown},
-        {g_buttonReleased, sizeof g_buttonReleased},
-        {g_buttonPressed, sizeof g_buttonPressed},
-        {g_wheelUp, sizeof g_wheelUp},
-        {g_wheelDown, sizeof g_wheelDown},
+        {&g_io.lastChar, sizeof g_io.lastChar},
+        {g_io.keyboardString, sizeof g_io.keyboardString},
+        {&g_io.lastKey, sizeof g_io.lastKey},
+        {&g_io.currentKey, sizeof g_io.currentKey},
+        {g_io.keyDown, sizeof g_io.keyDown},
+        {g_io.keyReleased, sizeof g_io.keyReleased},
+        {g_io.keyPressed, sizeof g_io.keyPressed},
+        {g_io.lastButton, sizeof g_io.lastButton},
+        {g_io.button, sizeof g_io.button},
+        {g_io.buttonDown, sizeof g_io.buttonDown},
+        {g_io.buttonReleased, sizeof g_io.buttonReleased},
+        {g_io.buttonPressed, sizeof g_io.buttonPressed},
+        {g_io.wheelUp, sizeof g_io.wheelUp},
+        {g_io.wheelDown, sizeof g_io.wheelDown},
         {reserved, RECORD_RESERVED},
         {&IO_MouseX, sizeof IO_MouseX},
         {&IO_MouseY, sizeof IO_MouseY},
@@ -208,15 +207,15 @@ static void WriteRecord()
 {
     uint8_t record[IO_RECORD_SIZE];
     WalkRecord(record, true);
-    fwrite(record, 1, sizeof record, g_recordFile);
-    fflush(g_recordFile);
+    fwrite(record, 1, sizeof record, g_io.recordFile);
+    fflush(g_io.recordFile);
 }
 
 static void StopPlayback(const char* reason)
 {
-    dbg_csol->Output("Playback file %s is damaged (%s); playback stopped\n", g_recordName, reason);
+    dbg_csol->Output("Playback file %s is damaged (%s); playback stopped\n", g_io.recordName, reason);
     IO_CloseRecordFile();
-    g_playback = false;
+    g_io.playback = false;
 }
 
 // The next frame record, unless the file is at its end. A record cut short
@@ -224,16 +223,16 @@ static void StopPlayback(const char* reason)
 static void ReadRecord()
 {
     uint8_t record[IO_RECORD_SIZE];
-    size_t got = fread(record, 1, sizeof record, g_recordFile);
+    size_t got = fread(record, 1, sizeof record, g_io.recordFile);
     if (got == sizeof record) {
         WalkRecord(record, false);
-        g_keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
+        g_io.keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
         int length = 0;
-        while (g_keyboardString[length] != 0) length++;
-        g_keyboardStringLength = length;
+        while (g_io.keyboardString[length] != 0) length++;
+        g_io.keyboardStringLength = length;
         return;
     }
-    if (ferror(g_recordFile)) {
+    if (ferror(g_io.recordFile)) {
         StopPlayback("read error");
     } else if (got != 0) {
         char reason[64];
@@ -248,24 +247,24 @@ static void UpdateDoubleTaps()
 {
     for (int device = 0; device < IO_DEVICE_COUNT; device++) {
         int32_t word = IO_RawButtons[device];
-        int32_t previous = g_tapWord[device];
-        g_tapWord[device] = word;
+        int32_t previous = g_io.tapWord[device];
+        g_io.tapWord[device] = word;
         if ((word & 1) == 0 || (previous & 1) != 0) continue;
-        int64_t now = g_clock();
-        if (now - g_tapTime[device] < IO_DOUBLE_TAP_LIMIT)
+        int64_t now = g_io.clock();
+        if (now - g_io.tapTime[device] < IO_DOUBLE_TAP_LIMIT)
             IO_RawButtons[device] = (int32_t)0x80000002u;
         else
-            g_tapTime[device] = now;
+            g_io.tapTime[device] = now;
     }
 }
 
 // The pressed and released flags of every key and button.
 static void ClearChanges()
 {
-    memset(g_keyPressed, 0, sizeof g_keyPressed);
-    memset(g_keyReleased, 0, sizeof g_keyReleased);
-    memset(g_buttonPressed, 0, sizeof g_buttonPressed);
-    memset(g_buttonReleased, 0, sizeof g_buttonReleased);
+    memset(g_io.keyPressed, 0, sizeof g_io.keyPressed);
+    memset(g_io.keyReleased, 0, sizeof g_io.keyReleased);
+    memset(g_io.buttonPressed, 0, sizeof g_io.buttonPressed);
+    memset(g_io.buttonReleased, 0, sizeof g_io.buttonReleased);
 }
 
 // The keyboard's keys through the key map; keyboard_key is the key last
@@ -274,52 +273,52 @@ static void UpdateKeys()
 {
     uint8_t down[IO_KEY_COUNT] = {};
     for (int key = 0; key < IO_KEY_COUNT; key++) {
-        int32_t mapped = g_keyMap[key];
+        int32_t mapped = g_io.keyMap[key];
         if (IO_RawKeys[key] != 0 && mapped >= 0 && mapped < IO_KEY_COUNT) down[mapped] = 1;
     }
     for (int key = 0; key < IO_KEY_COUNT; key++) {
-        g_keyDown[key] = down[key];
-        if (down[key] == g_previousKeys[key]) continue;
+        g_io.keyDown[key] = down[key];
+        if (down[key] == g_io.previousKeys[key]) continue;
         if (down[key]) {
-            g_keyPressed[key] = 1;
-            g_lastKey = g_currentKey = key;
+            g_io.keyPressed[key] = 1;
+            g_io.lastKey = g_io.currentKey = key;
         } else {
-            g_keyReleased[key] = 1;
-            if (g_currentKey == key) g_currentKey = 0;
+            g_io.keyReleased[key] = 1;
+            if (g_io.currentKey == key) g_io.currentKey = 0;
         }
     }
-    memcpy(g_previousKeys, down, sizeof down);
+    memcpy(g_io.previousKeys, down, sizeof down);
 }
 
 static void UpdateButtons()
 {
     ClearChanges();
-    memset(g_buttonDown, 0, sizeof g_buttonDown);
+    memset(g_io.buttonDown, 0, sizeof g_io.buttonDown);
     UpdateKeys();
     for (int device = 0; device < IO_DEVICE_COUNT; device++) {
         int32_t word = IO_RawButtons[device];
-        int32_t changed = word ^ g_previousRaw[device];
-        g_wheelUp[device] = IO_RawWheel[device] > 0;
-        g_wheelDown[device] = IO_RawWheel[device] < 0;
+        int32_t changed = word ^ g_io.previousRaw[device];
+        g_io.wheelUp[device] = IO_RawWheel[device] > 0;
+        g_io.wheelDown[device] = IO_RawWheel[device] < 0;
         IO_RawWheel[device] = 0;
         // mouse_button is the button held (the first when several are) and
         // mouse_lastbutton the last one pressed, as a desktop mouse gives them.
-        g_button[device] = 0;
+        g_io.button[device] = 0;
         for (int bit = IO_BUTTONS_PER_DEVICE - 1; bit >= 0; bit--) {
             int slot = device * IO_BUTTONS_PER_DEVICE + bit;
             bool down = (word >> bit & 1) != 0;
-            g_buttonDown[slot] = down;
-            if (down) g_button[device] = bit + 1;
+            g_io.buttonDown[slot] = down;
+            if (down) g_io.button[device] = bit + 1;
             if ((changed >> bit & 1) != 0) {
                 if (down) {
-                    g_buttonPressed[slot] = 1;
-                    g_lastButton[device] = bit + 1;
+                    g_io.buttonPressed[slot] = 1;
+                    g_io.lastButton[device] = bit + 1;
                 } else {
-                    g_buttonReleased[slot] = 1;
+                    g_io.buttonReleased[slot] = 1;
                 }
             }
         }
-        g_previousRaw[device] = word;
+        g_io.previousRaw[device] = word;
     }
 }
 
@@ -355,29 +354,29 @@ static void UpdateVirtualKeys()
         const IO_VirtualKey& entry = IO_VirtualKeys[i];
         if ((entry.flags & 1) == 0) continue;
         bool now = MaskHas(mask, i);
-        bool changed = now != MaskHas(g_previousVirtualMask, i);
+        bool changed = now != MaskHas(g_io.previousVirtualMask, i);
         uint8_t pressed = now && changed, held = now && !changed, released = changed && !now;
         if (entry.key != 0) {
             if (entry.key < 0 || entry.key >= IO_KEY_COUNT) continue;
-            g_keyPressed[entry.key] |= pressed;
-            g_keyDown[entry.key] |= held;
-            g_keyReleased[entry.key] |= released;
+            g_io.keyPressed[entry.key] |= pressed;
+            g_io.keyDown[entry.key] |= held;
+            g_io.keyReleased[entry.key] |= released;
         } else if (entry.button >= 1 && entry.button <= IO_BUTTONS_PER_DEVICE) {
             int slot = entry.button - 1;
-            g_buttonPressed[slot] |= pressed;
-            g_buttonDown[slot] |= held;
-            g_buttonReleased[slot] |= released;
+            g_io.buttonPressed[slot] |= pressed;
+            g_io.buttonDown[slot] |= held;
+            g_io.buttonReleased[slot] |= released;
         }
     }
-    g_previousVirtualMask[0] = mask[0];
-    g_previousVirtualMask[1] = mask[1];
+    g_io.previousVirtualMask[0] = mask[0];
+    g_io.previousVirtualMask[1] = mask[1];
 }
 
 void IO_Update()
 {
     ClearChanges();
-    memset(g_wheelUp, 0, sizeof g_wheelUp);
-    memset(g_wheelDown, 0, sizeof g_wheelDown);
+    memset(g_io.wheelUp, 0, sizeof g_io.wheelUp);
+    memset(g_io.wheelDown, 0, sizeof g_io.wheelDown);
     if (IO_IsPlayingBack()) {
         ReadRecord();
         return;
@@ -385,18 +384,18 @@ void IO_Update()
     if (IO_DoubleClickEnabled) UpdateDoubleTaps();
     UpdateButtons();
     if (IO_GamepadUpdateHook != nullptr) IO_GamepadUpdateHook();
-    if (g_virtualKeysMade) UpdateVirtualKeys();
+    if (g_io.virtualKeysMade) UpdateVirtualKeys();
     if (IO_IsRecording()) WriteRecord();
 }
 
 void IO_TypeCharacter(uint16_t character)
 {
-    g_lastChar = character;
+    g_io.lastChar = character;
     if (character == 8) {
-        if (g_keyboardStringLength > 0) g_keyboardString[--g_keyboardStringLength] = 0;
-    } else if (character >= 32 && g_keyboardStringLength < IO_KEYBOARD_STRING_MAX) {
-        g_keyboardString[g_keyboardStringLength++] = character;
-        g_keyboardString[g_keyboardStringLength] = 0;
+        if (g_io.keyboardStringLength > 0) g_io.keyboardString[--g_io.keyboardStringLength] = 0;
+    } else if (character >= 32 && g_io.keyboardStringLength < IO_KEYBOARD_STRING_MAX) {
+        g_io.keyboardString[g_io.keyboardStringLength++] = character;
+        g_io.keyboardString[g_io.keyboardStringLength] = 0;
     }
 }
 
@@ -413,60 +412,60 @@ static int ButtonSlot(int button, int device)
 
 static bool DeviceInRange(int device) { return device >= 0 && device < IO_DEVICE_COUNT; }
 
-bool IO_KeyCheck(int key) { return KeyInRange(key) && g_keyDown[key] != 0; }
-bool IO_KeyCheckPressed(int key) { return KeyInRange(key) && g_keyPressed[key] != 0; }
-bool IO_KeyCheckReleased(int key) { return KeyInRange(key) && g_keyReleased[key] != 0; }
+bool IO_KeyCheck(int key) { return KeyInRange(key) && g_io.keyDown[key] != 0; }
+bool IO_KeyCheckPressed(int key) { return KeyInRange(key) && g_io.keyPressed[key] != 0; }
+bool IO_KeyCheckReleased(int key) { return KeyInRange(key) && g_io.keyReleased[key] != 0; }
 
 void IO_KeyClear(int key)
 {
     if (!KeyInRange(key)) return;
-    g_keyDown[key] = g_keyPressed[key] = g_keyReleased[key] = 0;
+    g_io.keyDown[key] = g_io.keyPressed[key] = g_io.keyReleased[key] = 0;
 }
 
 bool IO_ButtonCheck(int button, int device)
 {
     int slot = ButtonSlot(button, device);
-    return slot >= 0 && g_buttonDown[slot] != 0;
+    return slot >= 0 && g_io.buttonDown[slot] != 0;
 }
 
 bool IO_ButtonCheckPressed(int button, int device)
 {
     int slot = ButtonSlot(button, device);
-    return slot >= 0 && g_buttonPressed[slot] != 0;
+    return slot >= 0 && g_io.buttonPressed[slot] != 0;
 }
 
 bool IO_ButtonCheckReleased(int button, int device)
 {
     int slot = ButtonSlot(button, device);
-    return slot >= 0 && g_buttonReleased[slot] != 0;
+    return slot >= 0 && g_io.buttonReleased[slot] != 0;
 }
 
 void IO_ButtonClear(int button, int device)
 {
     int slot = ButtonSlot(button, device);
     if (slot < 0) return;
-    g_buttonDown[slot] = g_buttonPressed[slot] = g_buttonReleased[slot] = 0;
+    g_io.buttonDown[slot] = g_io.buttonPressed[slot] = g_io.buttonReleased[slot] = 0;
 }
 
-bool IO_WheelUp(int device) { return DeviceInRange(device) && g_wheelUp[device] != 0; }
-bool IO_WheelDown(int device) { return DeviceInRange(device) && g_wheelDown[device] != 0; }
+bool IO_WheelUp(int device) { return DeviceInRange(device) && g_io.wheelUp[device] != 0; }
+bool IO_WheelDown(int device) { return DeviceInRange(device) && g_io.wheelDown[device] != 0; }
 
-int32_t IO_GetKeyMap(int key) { return KeyInRange(key) ? g_keyMap[key] : key; }
+int32_t IO_GetKeyMap(int key) { return KeyInRange(key) ? g_io.keyMap[key] : key; }
 
 void IO_SetKeyMap(int key, int32_t value)
 {
-    if (KeyInRange(key)) g_keyMap[key] = value;
+    if (KeyInRange(key)) g_io.keyMap[key] = value;
 }
 
-uint16_t IO_GetLastChar() { return g_lastChar; }
-void IO_SetLastChar(uint16_t character) { g_lastChar = character; }
+uint16_t IO_GetLastChar() { return g_io.lastChar; }
+void IO_SetLastChar(uint16_t character) { g_io.lastChar = character; }
 
 const char* IO_GetKeyboardString()
 {
     static char text[IO_KEYBOARD_STRING_MAX * 3 + 1];
     char* cursor = text;
-    for (int i = 0; i < IO_KEYBOARD_STRING_MAX && g_keyboardString[i] != 0; i++)
-        UTF8_EncodeChar(&cursor, g_keyboardString[i]);
+    for (int i = 0; i < IO_KEYBOARD_STRING_MAX && g_io.keyboardString[i] != 0; i++)
+        UTF8_EncodeChar(&cursor, g_io.keyboardString[i]);
     *cursor = 0;
     return text;
 }
@@ -478,33 +477,33 @@ void IO_SetKeyboardString(const char* text)
         while (*text != 0 && length < IO_KEYBOARD_STRING_MAX) {
             uint16_t unit = (uint16_t)UTF8_NextChar(&text);
             if (unit == 0) break;
-            g_keyboardString[length++] = unit;
+            g_io.keyboardString[length++] = unit;
         }
     }
-    g_keyboardString[length] = 0;
-    g_keyboardStringLength = length;
+    g_io.keyboardString[length] = 0;
+    g_io.keyboardStringLength = length;
 }
 
-int32_t IO_GetLastKey() { return g_lastKey; }
-void IO_SetLastKey(int32_t key) { g_lastKey = key; }
-int32_t IO_GetCurrentKey() { return g_currentKey; }
+int32_t IO_GetLastKey() { return g_io.lastKey; }
+void IO_SetLastKey(int32_t key) { g_io.lastKey = key; }
+int32_t IO_GetCurrentKey() { return g_io.currentKey; }
 
 void IO_SetCurrentKey(int32_t key)
 {
-    if (KeyInRange(key)) g_currentKey = key;
+    if (KeyInRange(key)) g_io.currentKey = key;
 }
 
-int32_t IO_GetButton(int device) { return DeviceInRange(device) ? g_button[device] : 0; }
-int32_t IO_GetLastButton(int device) { return DeviceInRange(device) ? g_lastButton[device] : 0; }
+int32_t IO_GetButton(int device) { return DeviceInRange(device) ? g_io.button[device] : 0; }
+int32_t IO_GetLastButton(int device) { return DeviceInRange(device) ? g_io.lastButton[device] : 0; }
 
 void IO_SetButton(int device, int32_t button)
 {
-    if (DeviceInRange(device) && button >= 1 && button <= IO_BUTTONS_PER_DEVICE) g_button[device] = button;
+    if (DeviceInRange(device) && button >= 1 && button <= IO_BUTTONS_PER_DEVICE) g_io.button[device] = button;
 }
 
 void IO_SetLastButton(int device, int32_t button)
 {
-    if (DeviceInRange(device) && button >= 1 && button <= IO_BUTTONS_PER_DEVICE) g_lastButton[device] = button;
+    if (DeviceInRange(device) && button >= 1 && button <= IO_BUTTONS_PER_DEVICE) g_io.lastButton[device] = button;
 }
 
 // ---- Virtual keys ----
@@ -612,8 +611,8 @@ void IO_ReadVirtualButtons(IniFile* options)
 {
     int count = options->ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
     const char* texture = options->ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr);
-    MEMORY_FREE(g_virtualTexture);
-    g_virtualTexture = VM_StrDup(texture);
+    MEMORY_FREE(g_io.virtualTexture);
+    g_io.virtualTexture = VM_StrDup(texture);
     // More sections than entries could never find a free one.
     if (count > IO_VIRTUAL_KEY_MAX) count = IO_VIRTUAL_KEY_MAX;
     for (int i = 0; i < count; i++) {

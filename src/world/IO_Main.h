@@ -42,19 +42,21 @@ struct IO_VirtualKey {
 };
 
 // Written by the platform's touch handling before the frame runs.
-extern IO_Touch IO_TouchInput[IO_TOUCH_COUNT];
-extern int32_t IO_RawButtons[IO_DEVICE_COUNT];  // bit 0 first button, bit 1 second, bit 2 third
+extern IO_Touch (&IO_TouchInput)[IO_TOUCH_COUNT];
+extern int32_t (&IO_RawButtons)[IO_DEVICE_COUNT];  // bit 0 first button, bit 1 second, bit 2 third
 // Written by the platform's keyboard and wheel handling: 1 while the key
 // (a game key code) is held; wheel steps since the last update, positive up.
-extern uint8_t IO_RawKeys[IO_KEY_COUNT];
-extern int32_t IO_RawWheel[IO_DEVICE_COUNT];
-extern int32_t IO_DeviceMouseX[IO_DEVICE_COUNT], IO_DeviceMouseY[IO_DEVICE_COUNT];
-extern int32_t IO_MouseX, IO_MouseY;  // device 0
+extern uint8_t (&IO_RawKeys)[IO_KEY_COUNT];
+extern int32_t (&IO_RawWheel)[IO_DEVICE_COUNT];
+extern int32_t (&IO_DeviceMouseX)[IO_DEVICE_COUNT];
+extern int32_t (&IO_DeviceMouseY)[IO_DEVICE_COUNT];
+extern int32_t& IO_MouseX;  // device 0
+extern int32_t& IO_MouseY;
 
-extern uint8_t IO_DoubleClickEnabled;  // device_mouse_dbclick_enable; on at start
-extern IO_VirtualKey IO_VirtualKeys[IO_VIRTUAL_KEY_MAX];
-extern int32_t IO_VirtualKeyCount;  // 128 once IO_Init made the table
-extern int32_t IO_ClickOnTap;       // "CLICK_ON_TAP" of options.ini; kept only
+extern uint8_t& IO_DoubleClickEnabled;  // device_mouse_dbclick_enable; on at start
+extern IO_VirtualKey (&IO_VirtualKeys)[IO_VIRTUAL_KEY_MAX];
+extern int32_t& IO_VirtualKeyCount;  // 128 once IO_Init made the table
+extern int32_t& IO_ClickOnTap;       // "CLICK_ON_TAP" of options.ini; kept only
 
 // The record and playback switches of the command line ("-record" and
 // "-playback", each with a file name); IO_Init opens the file.

@@ -131,6 +131,37 @@ TEST_F(InputTest, OutOfRangeKeysButtonsAndDevicesReadFalseAndIgnoreWrites)
     EXPECT_TRUE(IO_ButtonCheck(2, 9));
 }
 
+// The reset brings every value back, those of every device and those the
+// platform writes included; the key map becomes the identity.
+TEST_F(InputTest, ResetBringsBackEveryStartValue)
+{
+    IO_RawButtons[9] = 3;
+    IO_RawKeys[65] = 1;
+    IO_Update();
+    IO_SetKeyMap(65, 66);
+    IO_SetButton(3, 2);
+    IO_SetLastKey(12);
+    IO_TouchInput[5].state = 1;
+    IO_DeviceMouseX[4] = IO_DeviceMouseY[4] = 9;
+    IO_MouseX = IO_MouseY = 7;
+    IO_DoubleClickEnabled = 0;
+    IO_ClickOnTap = 0;
+    ASSERT_TRUE(IO_ButtonCheck(1, 9) && IO_KeyCheck(65));
+    IO_Reset();
+    EXPECT_FALSE(IO_ButtonCheck(1, 9) || IO_ButtonCheckPressed(1, 9) || IO_KeyCheck(65) || IO_KeyCheckPressed(65));
+    EXPECT_EQ(IO_GetKeyMap(65), 65);
+    EXPECT_EQ(IO_GetButton(3), 0);
+    EXPECT_EQ(IO_GetLastKey(), 0);
+    EXPECT_EQ(IO_RawButtons[9], 0);
+    EXPECT_EQ(IO_RawKeys[65], 0);
+    EXPECT_EQ(IO_TouchInput[5].state, 0);
+    EXPECT_EQ(IO_DeviceMouseX[4] + IO_DeviceMouseY[4] + IO_MouseX + IO_MouseY, 0);
+    EXPECT_EQ(IO_DoubleClickEnabled, 1);
+    EXPECT_EQ(IO_ClickOnTap, 1);
+    EXPECT_EQ(IO_VirtualKeyCount, 0);
+    EXPECT_FALSE(IO_IsRecording() || IO_IsPlayingBack());
+}
+
 TEST_F(InputTest, ClearResetsTheKeyboardAndOnlyDeviceZero)
 {
     IO_RawButtons[0] = 1;
