@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
@@ -31,7 +32,9 @@
 
 int AllowedOrientations = 15;
 
-static std::string g_switches, g_gameFile, g_arguments;
+static std::string g_gameFile;
+static std::vector<std::string> g_switches;
+static std::vector<const char*> g_arguments;
 static bool g_active = true;
 static bool g_terminated;
 static ALCcontext* g_savedALContext;
@@ -40,14 +43,18 @@ static ALCcontext* g_savedALContext;
 // before the game path is known, work after it too.
 static void ComposeArguments()
 {
-    g_arguments = g_switches + (g_switches.empty() ? "" : " ") + "-game \"" + g_gameFile + "\"";
+    g_arguments.clear();
+    for (const std::string& token : g_switches) g_arguments.push_back(token.c_str());
+    g_arguments.push_back("-game");
+    g_arguments.push_back(g_gameFile.c_str());
     Runner_GameFromBundle = false;
-    Runner_PlatformArguments = g_arguments.c_str();
+    Runner_PlatformArguments = g_arguments.data();
+    Runner_PlatformArgumentCount = (int)g_arguments.size();
 }
 
-void AppDelegate_SetCommandLine(const char* switches, const char* gameFilePath)
+void AppDelegate_SetCommandLine(const char* const* switches, int count, const char* gameFilePath)
 {
-    g_switches = switches;
+    g_switches.assign(switches, switches + count);
     g_gameFile = gameFilePath;
     ComposeArguments();
 }

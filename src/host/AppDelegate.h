@@ -22,7 +22,9 @@ extern int AllowedOrientations;
 // portrait), which maps to 0 or 1.
 int GetDisplayOrientation();
 
-void AppDelegate_SetCommandLine(const char* switches, const char* gameFilePath);
+// The program's switches, each one token, and the game file, which goes last
+// as "-game".
+void AppDelegate_SetCommandLine(const char* const* switches, int count, const char* gameFilePath);
 void AppDelegate_SetGameFile(const char* gameFilePath);
 bool AppDelegate_GameFileExists();
 

@@ -39,6 +39,11 @@ static void Token_Add(char c)
     if (TokenLength + 1 < sizeof TokenBuffer) TokenBuffer[TokenLength++] = c;
 }
 
+static void List_Add(const char* token)
+{
+    if (CommandLineTokenCount < COMMAND_LINE_TOKEN_MAX) CommandLineTokens[CommandLineTokenCount++] = VM_StrDup(token);
+}
+
 static void List_Clear()
 {
     for (int i = 0; i < CommandLineTokenCount; i++) MemoryManager_Free(CommandLineTokens[i]);
@@ -67,10 +72,42 @@ int NextCommandLineToken(int position, const char* text)
         position++;
     }
     TokenBuffer[TokenLength] = '\0';
-    if (CommandLineTokenCount < COMMAND_LINE_TOKEN_MAX) {
-        CommandLineTokens[CommandLineTokenCount++] = VM_StrDup(TokenBuffer);
-    }
+    List_Add(TokenBuffer);
     return position;
+}
+
+namespace {
+
+// Where the switches come from: a text cut by NextCommandLineToken, or
+// tokens taken as they are (the program's arguments).
+struct TokenSource {
+    const char* text;
+    int position;
+    const char* const* tokens;
+    int count, next;
+};
+
+}  // namespace
+
+static bool AnyTokenLeft(const TokenSource& source)
+{
+    return source.tokens != nullptr ? source.next < source.count : source.text[source.position] != '\0';
+}
+
+// The next token into the token buffer, listed; empty when none is left.
+static const char* TakeToken(TokenSource* source)
+{
+    if (source->tokens == nullptr) {
+        source->position = NextCommandLineToken(source->position, source->text);
+        return TokenBuffer;
+    }
+    TokenLength = 0;
+    TokenBuffer[0] = '\0';
+    if (source->next >= source->count) return TokenBuffer;
+    for (const char* c = source->tokens[source->next++]; c != nullptr && *c != '\0'; c++) Token_Add(*c);
+    TokenBuffer[TokenLength] = '\0';
+    List_Add(TokenBuffer);
+    return TokenBuffer;
 }
 
 static void Text_Replace(char** slot, const char* value)
@@ -98,10 +135,8 @@ struct FlagSwitch {
     bool value;
 };
 
-void ParseCommandLine(const char* text)
+static void ApplySwitches(TokenSource* source)
 {
-    Settings_Reset();
-    if (text == nullptr) return;
     List_Clear();
     const FlagSwitch flags[] = {
         {"-trace", &VMTraceFlag, true},
@@ -122,13 +157,9 @@ void ParseCommandLine(const char* text)
         {"-nodirectinput", &CommandLine.noDirectInput, true},
         {"-nosteamrestart", &CommandLine.noSteamRestart, true},
     };
-    int position = 0;
-    auto argument = [&]() -> const char* {
-        position = NextCommandLineToken(position, text);
-        return TokenBuffer;
-    };
-    while (text[position] != '\0') {
-        position = NextCommandLineToken(position, text);
+    auto argument = [&]() -> const char* { return TakeToken(source); };
+    while (AnyTokenLeft(*source)) {
+        TakeToken(source);
         if (TokenLength == 0) continue;
         char token[sizeof TokenBuffer];
         memcpy(token, TokenBuffer, TokenLength + 1);
@@ -183,6 +214,22 @@ void ParseCommandLine(const char* text)
             }
         }
     }
+}
+
+void ParseCommandLine(const char* text)
+{
+    Settings_Reset();
+    if (text == nullptr) return;
+    TokenSource source = {text, 0, nullptr, 0, 0};
+    ApplySwitches(&source);
+}
+
+void ParseCommandLineTokens(const char* const* tokens, int count)
+{
+    Settings_Reset();
+    if (tokens == nullptr) return;
+    TokenSource source = {nullptr, 0, tokens, count, 0};
+    ApplySwitches(&source);
 }
 
 void CommandLine_Reset()

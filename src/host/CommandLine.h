@@ -1,5 +1,5 @@
-// The runner's command line: tokens cut blank-separated and double-quote
-// aware, kept in order for parameter_count and parameter_string, and the
+// The runner's command line: tokens as the platform hands them over, or cut
+// from a text blank-separated and double-quote aware, kept in order for parameter_count and parameter_string, and the
 // switches applied to the modules that own them ("-game" sets the loader's
 // game path). Main thread only.
 #pragma once
@@ -40,6 +40,10 @@ const char* CommandLine_Token();
 
 // Resets the settings, then applies the switches of text; null only resets.
 void ParseCommandLine(const char* text);
+// The same for a command line already cut into tokens (the program's
+// arguments), each taken whole as it is, quotes and blanks included; null
+// only resets.
+void ParseCommandLineTokens(const char* const* tokens, int count);
 
 // Frees the token copies and the kept texts (end of the run).
 void CommandLine_Reset();

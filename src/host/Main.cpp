@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/SoundHardware.h"
 #include "core/Error.h"
@@ -52,22 +53,19 @@ static const char HELP[] =
     "Saves go to $LOOMCRAFT_SAVE_DIR/NAME-ID (default $XDG_DATA_HOME/loomcraft, else\n"
     "~/.local/share/loomcraft), one folder per game, named from the game's header.\n";
 
-// Each argument as one token of the runner's command line; "-devhost HOST"
-// is the host's own and goes to the renderer instead.
-static std::string JoinArguments(int first, int argc, char** argv)
+// The switches after the game file, each one token; "-devhost HOST" is the
+// host's own and goes to the renderer instead.
+static std::vector<const char*> Switches(int first, int argc, char** argv)
 {
-    std::string line;
+    std::vector<const char*> switches;
     for (int i = first; i < argc; i++) {
         if (strcmp(argv[i], "-devhost") == 0 && i + 1 < argc) {
             ES2Renderer_SetDevelopmentHost(argv[++i]);
             continue;
         }
-        if (!line.empty()) line += ' ';
-        line += '"';
-        line += argv[i];
-        line += '"';
+        switches.push_back(argv[i]);
     }
-    return line;
+    return switches;
 }
 
 // The game file as the user named it, made absolute when it is a file; a
@@ -121,7 +119,8 @@ int main(int argc, char** argv)
         size_t cut = game.rfind('/');
         Platform_SetBundleDirectory(cut == std::string::npos ? "." : cut == 0 ? "/" : game.substr(0, cut).c_str());
     }
-    AppDelegate_SetCommandLine(JoinArguments(2, argc, argv).c_str(), game.c_str());
+    std::vector<const char*> switches = Switches(2, argc, argv);
+    AppDelegate_SetCommandLine(switches.data(), (int)switches.size(), game.c_str());
     InfoPlist_Load(game.c_str());
     // A window when there is a display; offscreen otherwise.
     if (!AppDelegate_DidFinishLaunching(GameWindow_DisplayPresent())) return 1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "audio/Audio.h"
@@ -67,7 +68,8 @@
 #include "world/Variable_BuiltIn.h"
 
 bool Runner_GameFromBundle = true;
-const char* Runner_PlatformArguments;
+const char* const* Runner_PlatformArguments;
+int Runner_PlatformArgumentCount;
 
 static const char* const RUNNER_VERSION = "1.0.0";
 
@@ -88,19 +90,21 @@ static void Banner(const char* line)
 int InitRunner()
 {
     Banner("Loomcraft runner (Linux)");
-    std::string commandLine;
-    if (Runner_GameFromBundle) {
-        commandLine = std::string("-game \"") + GetBundlePath() + "games/game.ios\"";
-    }
-    if (Runner_PlatformArguments && Runner_PlatformArguments[0]) {
-        if (!commandLine.empty()) commandLine += ' ';
-        commandLine += Runner_PlatformArguments;
+    std::vector<std::string> tokens;
+    if (Runner_GameFromBundle) tokens = {"-game", std::string(GetBundlePath()) + "games/game.ios"};
+    for (int i = 0; Runner_PlatformArguments != nullptr && i < Runner_PlatformArgumentCount; i++) {
+        tokens.push_back(Runner_PlatformArguments[i] != nullptr ? Runner_PlatformArguments[i] : "");
     }
     bool haveCommandLine = Runner_GameFromBundle || Runner_PlatformArguments != nullptr;
-    if (haveCommandLine) dbg_csol->Output("CommandLine: %s\n", commandLine.c_str());
+    // The log shows each token quoted.
+    std::string shown;
+    for (const std::string& token : tokens) shown += (shown.empty() ? "\"" : " \"") + token + "\"";
+    if (haveCommandLine) dbg_csol->Output("CommandLine: %s\n", shown.c_str());
     MemoryManager_Init();
     dbg_csol->Output("MemoryManager allocated: %d\n", (int)MemoryManager_GetTotal());
-    ParseCommandLine(haveCommandLine ? commandLine.c_str() : nullptr);
+    std::vector<const char*> pointers;
+    for (const std::string& token : tokens) pointers.push_back(token.c_str());
+    ParseCommandLineTokens(haveCommandLine ? pointers.data() : nullptr, (int)pointers.size());
     // Once, before the built-ins are registered.
     AudioBackend_Choose(NoAudioFlag ? AUDIO_BACKEND_NULL : AUDIO_BACKEND_OPENAL);
     if (InitSubsystems() == 0) return 0;

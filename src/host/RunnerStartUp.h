@@ -8,9 +8,10 @@
 // games/game.ios); a platform that names the game file itself
 // (Runner_SetGameFile) clears it.
 extern bool Runner_GameFromBundle;
-// Switches the platform passes on (its own command line), parsed after the
-// built one; null for none.
-extern const char* Runner_PlatformArguments;
+// The tokens the platform passes on (its own command line), parsed after the
+// built one, each whole; null for none.
+extern const char* const* Runner_PlatformArguments;
+extern int Runner_PlatformArgumentCount;
 
 // Banner, command line, memory manager, subsystems, then the start-up
 // sequence; its result is RunnerStartUp's (1 when the game runs, 0 when

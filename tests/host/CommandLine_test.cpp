@@ -129,6 +129,22 @@ TEST_F(CommandLineTest, PlayerLaunchArgumentsLoseTheirPrefixAndOneSlash)
     }
 }
 
+// The program's arguments arrive as tokens and stay whole: quotes and blanks
+// in a game path cannot make switches of its parts. An empty token is listed
+// and skipped; a switch's missing argument is empty.
+TEST_F(CommandLineTest, TokensFromTheProgramAreTakenWhole)
+{
+    const char* tokens[] = {"-game", "/a b/\"x\" -debug \"y.ios", "", "-noaudio", "-exit"};
+    ParseCommandLineTokens(tokens, 5);
+    EXPECT_STREQ(Runner_GamePath, "/a b/\"x\" -debug \"y.ios");
+    EXPECT_EQ(DebugOptions, 0u);
+    EXPECT_TRUE(NoAudioFlag);
+    EXPECT_STREQ(CommandLine.exitText, "");
+    EXPECT_EQ(Tokens(), (std::vector<std::string>{"-game", "/a b/\"x\" -debug \"y.ios", "", "-noaudio", "-exit"}));
+    ParseCommandLineTokens(nullptr, 0);
+    EXPECT_FALSE(NoAudioFlag);
+}
+
 TEST_F(CommandLineTest, TheListHoldsAHundredTokens)
 {
     std::string text;

@@ -235,9 +235,10 @@ TEST_F(MainTest, FilesThatAreNoGameSayWhyLastAndEndWithStatusOne)
 }
 
 // Names are the user's: blanks and capitals reach the file as written.
-TEST_F(MainTest, AGameFileNamedWithBlanksAndCapitalsLoadsAndRuns)
+TEST_F(MainTest, AGameFileNamedWithBlanksCapitalsAndQuotesLoadsAndRuns)
 {
-    for (const char* name : {"My Game.ios", "sub dir/Game File.IOS"}) {
+    // Quotes in a name stay in it: they never cut it into switches.
+    for (const char* name : {"My Game.ios", "sub dir/Game File.IOS", "a\" -noerrors \"b.ios", "Say \"Hi\".ios"}) {
         std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
         Write(name, RoomGame().Build());
         RunResult run = Run({name, "-headless"});
