@@ -27,6 +27,7 @@
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
 #include "host/RunnerStartUp.h"
+#include "host/StartupStates.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
 
@@ -221,7 +222,7 @@ int AppDelegate_Run()
             continue;
         }
         EAGLView_DrawView();
-        if (ES2Renderer_StartFailed()) break;
+        if (StartupStates_StartFailed()) break;
         if (StartupState == 10 && !Run_MainLoop) break;
     }
     IO_CloseRecordFile();
@@ -229,7 +230,7 @@ int AppDelegate_Run()
         dbg_csol->Output("Ended by signal %d\n", signal);
         return 128 + signal;
     }
-    if (ES2Renderer_StartFailed()) return 1;
+    if (StartupStates_StartFailed()) return 1;
     return New_Room == -400 ? 1 : 0;
 }
 

@@ -1,7 +1,6 @@
 // The renderer: owns the OpenGL ES 2 context and the screen framebuffer,
-// paces frames and drives the runner through the start-up state machine:
-// 1 clear, 2 choose (splash), 3..7 the development download, 8 start the
-// runner, 10 one game frame per call; 9 only presents. The screen is either
+// paces frames, runs one call of the start-up state machine a frame
+// (host/StartupStates.h) and presents what it asked for. The screen is either
 // a window's (GameWindow, framebuffer 0, presented by swapping) or the
 // offscreen framebuffer object of an EGL surfaceless context (HeadlessGL),
 // which is also the screen whenever no renderer was made (tests). Pacing
@@ -11,11 +10,9 @@
 
 #include <cstdint>
 
-extern int32_t StartupState;
 extern int64_t Renderer_FrameRate;  // 60 at init, then what each game frame returns
 extern double Renderer_LastFrameTime;  // seconds
 extern bool Renderer_FirstFrame;
-extern int64_t Renderer_SplashShownTime;  // microseconds of the monotonic clock
 extern int32_t Display_Width, Display_Height;  // the backing size in pixels
 extern uint32_t GR_DefaultFramebuffer;
 
@@ -45,24 +42,22 @@ bool ES2Renderer_SetScreenSize(int width, int height);
 // The screen's framebuffer: the surface's, or the offscreen one's when no
 // renderer was made.
 uint32_t ES2Renderer_ScreenFramebuffer();
-// Pacing, then the state machine's call; the frame rate for the next frame.
+// Pacing, then the scene: the screen bound, the state machine's call, and a
+// present when asked for (never after a failed start); the frame rate for
+// the next frame.
 int64_t ES2Renderer_Render();
 int64_t ES2Renderer_RenderTheScene();
-// Set when the runner could not start (state 8): the run ends with status 1.
-bool ES2Renderer_StartFailed();
+// The screen cleared to transparent black, the colour write mask kept.
+void ES2Renderer_ClearScreen();
 
 // The absolute clock in seconds and the sleep of the pacing; null restores
 // the real ones (Timing_GetTime, Timing_Sleep).
 void ES2Renderer_SetClock(double (*seconds)(), void (*sleep)(int64_t microseconds));
 double ES2Renderer_GetTimeInSeconds();
+// The pacing's sleep; the monotonic clock in microseconds without the
+// runner's start.
+void ES2Renderer_Sleep(int64_t microseconds);
+int64_t ES2Renderer_AbsoluteMicroseconds();
 
-// The development download's host ("-devhost HOST[:PORT]", port 51268 by
-// default): without one the download states are never entered. With one,
-// the game file missing or the app setting "TNTargetRunner" takes the path:
-// the package "GameAssetsIOS.zip" fetched from the host into the host's
-// own save folder ("development-0"), unpacked into its "game" folder, and
-// "game/assets/game.ios" run; a failure says so and starts over.
-void ES2Renderer_SetDevelopmentHost(const char* hostAndPort);
-
-// Every state back to program start (tests).
+// Every state back to program start, the state machine's too (tests).
 void ES2Renderer_Reset();

@@ -15,13 +15,13 @@
 #include "audio/SoundHardware.h"
 #include "core/Error.h"
 #include "host/AppDelegate.h"
-#include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
 #include "host/HostSignals.h"
 #include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
+#include "host/StartupStates.h"
 #include "world/IO_Main.h"
 
 static const char USAGE[] =
@@ -54,13 +54,13 @@ static const char HELP[] =
     "~/.local/share/loomcraft), one folder per game, named from the game's header.\n";
 
 // The switches after the game file, each one token; "-devhost HOST" is the
-// host's own and goes to the renderer instead.
+// host's own and goes to the start-up states instead.
 static std::vector<const char*> Switches(int first, int argc, char** argv)
 {
     std::vector<const char*> switches;
     for (int i = first; i < argc; i++) {
         if (strcmp(argv[i], "-devhost") == 0 && i + 1 < argc) {
-            ES2Renderer_SetDevelopmentHost(argv[++i]);
+            StartupStates_SetDevelopmentHost(argv[++i]);
             continue;
         }
         switches.push_back(argv[i]);

@@ -15,6 +15,7 @@
 #include "gamebuild/GameFile.h"
 #include "host/PlatformPaths.h"
 #include "host/Splash.h"
+#include "host/StartupStates.h"
 
 namespace {
 
