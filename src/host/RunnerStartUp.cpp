@@ -50,6 +50,7 @@
 #include "io/Function_Network.h"
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
+#include "physics/Function_Physics.h"
 #include "room/Function_Layer.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
@@ -211,6 +212,7 @@ void InitLCLFunctions()
     dbg_csol->Output("Sound..");
     InitSoundFunctions();
     dbg_csol->Output("Physics..");
+    InitPhysicsFunctions();
     dbg_csol->Output("Gamepad..");
     InitGamepadFunctions();
     dbg_csol->Output("Buffers..");

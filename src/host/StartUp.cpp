@@ -435,6 +435,7 @@ void StartUp_InstallHooks()
     variables.registerPlatform = BuiltinVariables_RegisterOS;
     variables.physics = PhysicsVariables;
     variables.physicsCount = PhysicsVariableCount;
+    Debug_ReadPhysicsBody = PhysicsVariables_ReadDebugBody;
     variables.backgroundSize = BackgroundSize;
     variables.viewsMouseX = ViewsMouseX;
     variables.viewsMouseY = ViewsMouseY;
@@ -449,9 +450,9 @@ void StartUp_InstallHooks()
         RoomCameraHookTable{DestroyAllCameras, CreateCamera, CreateViewCamera, CloneCamera, DestroyCamera};
     DispatchHooks.mouseRoomPosition = MouseRoomPosition;
     DispatchHooks.viewCameraRect = ViewCameraRect;
-    InstancePhysics.createBody = Physics_CreateInstanceBody;
-    InstancePhysics.destroyBody = Physics_DestroyInstanceBody;
-    InstancePhysics.freeBody = Physics_FreeInstanceBody;
+    InstancePhysics = InstancePhysicsHooks{Physics_CreateInstanceBody, Physics_DestroyInstanceBody,
+                                           Physics_StepRoomWorld,      Physics_CreateRoomWorld,
+                                           Physics_CopyRoomWorld,      Physics_DestroyRoomWorld};
     InstanceSkeletonHooks = InstanceSkeletonHookTable{
         SkeletonBoundingBox,     SkeletonCollidesPoint,    SkeletonCollidesLine,  SkeletonCollidesRectangle,
         SkeletonCollidesEllipse, SkeletonCollidesSkeleton, SkeletonCollidesSprite};
