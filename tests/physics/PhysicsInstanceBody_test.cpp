@@ -1,0 +1,125 @@
+#include "physics/PhysicsInstanceBody.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/MemoryManager.h"
+#include "physics/PhysicsTestSupport.h"
+
+namespace {
+
+using physicstest::PhysicsTest;
+
+// Object 0 ("obj") uses physics in a world of 0.1 metres per pixel.
+class InstanceBodyTest : public PhysicsTest {
+protected:
+    CObject* object = nullptr;
+
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        LoadObjects({{}});
+        MakeWorld(60, 0.1f);
+        object = Object_Get(0);
+        object->usesPhysics = 1;
+        object->density = 0.5f;
+        object->friction = 0.3f;
+        object->restitution = 0.25f;
+    }
+
+    void SetPoints(std::vector<float> points)
+    {
+        MEMORY_FREE(object->points);
+        object->points = (float*)MEMORY_ALLOC(sizeof(float) * (points.size() + 1));
+        if (!points.empty()) memcpy(object->points, points.data(), sizeof(float) * points.size());
+        object->pointCount = (int32_t)points.size() / 2;
+    }
+
+    // An instance at (50, 20) with the scales, its body made as the room makes it.
+    CInstance* Make(float xscale, float yscale)
+    {
+        CInstance* instance = Add(0, 50, 20);
+        instance->imageXscale = xscale;
+        instance->imageYscale = yscale;
+        Physics_CreateInstanceBody(room, instance);
+        return instance;
+    }
+};
+
+TEST_F(InstanceBodyTest, CircleRadiusAndOffsetFollowTheScale)
+{
+    object->shape = 0;
+    SetPoints({4, 6, 8, 0});  // centre (4, 6), radius 8
+    const struct {
+        float xscale, yscale, factor;
+        bool warned;
+    } cases[] = {{2, 2, 2, false}, {2, 3, 1, true}, {1, 1.00005f, 1, false}};
+    for (const auto& c : cases) {
+        Error_ResetState();
+        CInstance* instance = Make(c.xscale, c.yscale);
+        ASSERT_NE(instance->physicsObject, nullptr);
+        const CPhysicsObject* body = instance->physicsObject;
+        const b2Fixture* fixture = body->body->GetFixtureList();
+        ASSERT_EQ(fixture->GetType(), b2Shape::e_circle);
+        EXPECT_FLOAT_EQ(fixture->GetShape()->m_radius, c.factor * 0.1f * 8);
+        EXPECT_FLOAT_EQ(body->offsetX, -c.factor * 4);
+        EXPECT_FLOAT_EQ(body->offsetY, -c.factor * 6);
+        // The body lies at the instance less the offset.
+        EXPECT_FLOAT_EQ(body->body->GetPosition().x, (50 + c.factor * 4) * 0.1f);
+        EXPECT_FLOAT_EQ(fixture->GetDensity(), 0.5f);
+        EXPECT_FLOAT_EQ(fixture->GetFriction(), 0.3f);
+        EXPECT_FLOAT_EQ(fixture->GetRestitution(), 0.25f);
+        EXPECT_EQ(LastError().find("should not vary across axes: obj") != std::string::npos, c.warned)
+            << c.xscale << " " << c.yscale;
+    }
+}
+
+// The circle's radius is point 1: without it there is nothing to build.
+TEST_F(InstanceBodyTest, CircleWithoutItsRadiusPointMakesNoBody)
+{
+    object->shape = 0;
+    for (int count : {0, 1}) {
+        SetPoints(std::vector<float>(2 * (size_t)count, 3.0f));
+        Error_ResetState();
+        CInstance* instance = Make(1, 1);
+        EXPECT_EQ(instance->physicsObject, nullptr) << count;
+        EXPECT_NE(LastError().find("Corrupt shape data for obj"), std::string::npos) << count;
+    }
+    EXPECT_EQ(PhysicsFixture_Find(1), nullptr);  // the template went with it
+}
+
+TEST_F(InstanceBodyTest, PolygonPointsScaleAndMirrorInReverse)
+{
+    object->shape = 2;
+    SetPoints({0, 0, 10, 0, 10, 10});
+    CInstance* plain = Make(2, 1);
+    ASSERT_NE(plain->physicsObject, nullptr);
+    auto* polygon = (const b2PolygonShape*)plain->physicsObject->body->GetFixtureList()->GetShape();
+    EXPECT_EQ(polygon->m_count, 3);
+    EXPECT_FLOAT_EQ(polygon->m_centroid.x, 4.0f / 3);
+    EXPECT_FLOAT_EQ(polygon->m_centroid.y, 1.0f / 3);
+    // Mirrored, the points go in reverse and stay clockwise.
+    CInstance* mirrored = Make(-1, 1);
+    ASSERT_NE(mirrored->physicsObject, nullptr);
+    polygon = (const b2PolygonShape*)mirrored->physicsObject->body->GetFixtureList()->GetShape();
+    EXPECT_FLOAT_EQ(polygon->m_centroid.x, -2.0f / 3);
+}
+
+TEST_F(InstanceBodyTest, NothingWithoutAWorldOrPhysics)
+{
+    object->shape = 1;
+    SetPoints({0, 0, 4, 0, 4, 4, 0, 4});
+    CPhysicsWorld* kept = room->physicsWorld;
+    room->physicsWorld = nullptr;
+    EXPECT_EQ(Make(1, 1)->physicsObject, nullptr);
+    room->physicsWorld = kept;
+    object->usesPhysics = 0;
+    EXPECT_EQ(Make(1, 1)->physicsObject, nullptr);
+    object->usesPhysics = 1;
+    EXPECT_NE(Make(1, 1)->physicsObject, nullptr);
+}
+
+}  // namespace
