@@ -162,35 +162,6 @@ static bool GV_PhyColNormalY(CInstance* self, int n, RValue* out) { return Conta
 #undef WORLD_GETTER
 #undef WORLD_SETTER
 
-bool PhysicsVariables_ReadDebugBody(const CInstance* instance, DebugPhysicsBody* out)
-{
-    CPhysicsObject* object = Object(instance);
-    if (object == nullptr) return false;
-    const b2Body* body = object->body;
-    float s = object->world->scale;
-    float r = StepRate();
-    b2Vec2 velocity = body->GetLinearVelocity();
-    out->active = body->IsEnabled();
-    out->fixedRotation = body->IsFixedRotation();
-    out->bullet = body->IsBullet();
-    out->dynamic = body->GetType() == b2_dynamicBody;
-    out->kinematic = body->GetType() == b2_kinematicBody;
-    out->sleeping = !body->IsAwake();
-    out->angularVelocity = body->GetAngularVelocity() * RADIANS_TO_DEGREES;
-    out->linearVelocityX = velocity.x / s;
-    out->linearVelocityY = velocity.y / s;
-    out->speedX = velocity.x / s / r;
-    out->speedY = velocity.y / s / r;
-    out->positionX = body->GetPosition().x / s;
-    out->positionY = body->GetPosition().y / s;
-    out->angle = body->GetAngle() * RADIANS_TO_DEGREES;
-    out->comX = body->GetWorldCenter().x / s;
-    out->comY = body->GetWorldCenter().y / s;
-    out->inertia = body->GetInertia();
-    out->mass = body->GetMass();
-    return true;
-}
-
 const BuiltinVariableAccessor PhysicsVariables[] = {
     {"phy_rotation", GV_PhyRotation, SV_PhyRotation},
     {"phy_position_x", GV_PhyPositionX, SV_PhyPositionX},

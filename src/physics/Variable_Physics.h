@@ -7,10 +7,7 @@
 // registers them by name.
 #pragma once
 
-#include "vm/Debug_GameData.h"
 #include "world/Variable_BuiltIn.h"
 
 extern const BuiltinVariableAccessor PhysicsVariables[];
 extern const int PhysicsVariableCount;
-// The debugger's view of the instance's body; false without one.
-bool PhysicsVariables_ReadDebugBody(const CInstance* instance, DebugPhysicsBody* out);
