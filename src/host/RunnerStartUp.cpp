@@ -51,6 +51,7 @@
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
 #include "physics/Function_Physics.h"
+#include "physics/PhysicsFixture.h"
 #include "room/Function_Layer.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
@@ -246,6 +247,7 @@ static void ResetTables()
     Audio_FreeSounds();
     Sound_FreeAll();
     Shader_FreeAll();
+    PhysicsFixture_DeleteAll();
 }
 
 // The sound chunks go to the audio engine or the older sound system, as the

@@ -72,7 +72,7 @@ CPhysicsWorld::~CPhysicsWorld()
         instance->physicsObject = nullptr;
     }
     PhysicsLibrary_DestroyWorld(world);
-    MEMORY_FREE(contacts.entries);
+    contacts.Free();
 }
 
 void CPhysicsWorld::SetGravity(float x, float y)
@@ -291,6 +291,46 @@ void CPhysicsWorld::Update(int fps, bool anyOnPath)
 
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) { world->AddContact(contact); }
 
+static uint32_t PairHash(const b2Fixture* a, const b2Fixture* b)
+{
+    uintptr_t low = (uintptr_t)(a < b ? a : b), high = (uintptr_t)(a < b ? b : a);
+    uint64_t key = (uint64_t)low * 0x9E3779B97F4A7C15ull ^ ((uint64_t)high + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    return (uint32_t)(key >> 32);
+}
+
+static bool SamePair(const CPhysicsContactEntry& e, const b2Fixture* a, const b2Fixture* b)
+{
+    return (e.fixtureA == a && e.fixtureB == b) || (e.fixtureA == b && e.fixtureB == a);
+}
+
+// The slot of the pair's entry in the index, or the free slot where it goes.
+static int32_t* IndexSlot(CPhysicsContactStack* stack, const b2Fixture* a, const b2Fixture* b)
+{
+    uint32_t mask = (uint32_t)stack->indexSize - 1;
+    for (uint32_t i = PairHash(a, b) & mask;; i = (i + 1) & mask) {
+        int32_t* slot = &stack->index[i];
+        if (*slot == 0 || SamePair(stack->entries[*slot - 1], a, b)) return slot;
+    }
+}
+
+// Fills the index again from the entries in use, at a size for at least
+// `count` entries.
+static void Reindex(CPhysicsContactStack* stack, int count)
+{
+    int size = 16;
+    while (size < 2 * count) size *= 2;
+    if (size != stack->indexSize) {
+        MEMORY_FREE(stack->index);
+        stack->index = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * (size_t)size);
+        stack->indexSize = size;
+    }
+    memset(stack->index, 0, sizeof(int32_t) * (size_t)stack->indexSize);
+    for (int i = 0; i < stack->count; i++) {
+        *IndexSlot(stack, stack->entries[i].fixtureA, stack->entries[i].fixtureB) = i + 1;
+    }
+    stack->indexStale = false;
+}
+
 void CPhysicsContactStack::Push(b2Contact* contact)
 {
     b2Fixture* a = contact->GetFixtureA();
@@ -298,35 +338,46 @@ void CPhysicsContactStack::Push(b2Contact* contact)
     b2WorldManifold worldManifold;
     worldManifold.Initialize(contact->GetManifold(), a->GetBody()->GetTransform(), a->GetShape()->m_radius,
                              b->GetBody()->GetTransform(), b->GetShape()->m_radius);
-    CPhysicsContactEntry* entry = nullptr;
-    for (int i = 0; i < count && entry == nullptr; i++) {
-        CPhysicsContactEntry& e = entries[i];
-        if ((e.fixtureA == a && e.fixtureB == b) || (e.fixtureA == b && e.fixtureB == a)) entry = &e;
-    }
+    if (indexStale || 2 * (count + 1) > indexSize) Reindex(this, count + 1);
+    int32_t* slot = IndexSlot(this, a, b);
+    CPhysicsContactEntry* entry = *slot ? &entries[*slot - 1] : nullptr;
     if (entry != nullptr && entry->manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {
         dbg_csol->Output("WARNING: Too many manifolds in collision\n");
         return;
     }
     if (entry == nullptr) {
         if (count == capacity) {
-            capacity += CONTACT_STACK_GROWTH;
+            // Grows by half (at least 10 entries) so that a frame of many
+            // contacts copies the array only a few times.
+            capacity += capacity / 2 > CONTACT_STACK_GROWTH ? capacity / 2 : CONTACT_STACK_GROWTH;
             entries = (CPhysicsContactEntry*)MEMORY_REALLOC(entries, sizeof(CPhysicsContactEntry) * (size_t)capacity);
         }
         entry = &entries[count++];
+        *slot = count;
         entry->manifoldCount = 0;
         entry->fixtureA = a;
         entry->fixtureB = b;
     }
-    int slot = entry->manifoldCount++;
-    entry->manifolds[slot] = *contact->GetManifold();
-    entry->worldManifolds[slot].normal = worldManifold.normal;
-    for (int i = 0; i < b2_maxManifoldPoints; i++) entry->worldManifolds[slot].points[i] = worldManifold.points[i];
+    int filled = entry->manifoldCount++;
+    entry->manifolds[filled] = *contact->GetManifold();
+    entry->worldManifolds[filled].normal = worldManifold.normal;
+    for (int i = 0; i < b2_maxManifoldPoints; i++) entry->worldManifolds[filled].points[i] = worldManifold.points[i];
 }
 
 CPhysicsContactEntry* CPhysicsContactStack::Pop()
 {
     if (count < 1) return nullptr;
+    indexStale = true;
     return &entries[--count];
+}
+
+void CPhysicsContactStack::Free()
+{
+    MEMORY_FREE(entries);
+    MEMORY_FREE(index);
+    entries = nullptr;
+    index = nullptr;
+    count = capacity = indexSize = 0;
 }
 
 static void Forget(CPhysicsContactEntry* entry, const b2Fixture* fixture, const b2Body* body)
@@ -339,12 +390,14 @@ void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture)
 {
     for (int i = 0; i < contacts.count; i++) Forget(&contacts.entries[i], fixture, nullptr);
     if (currentContact) Forget(currentContact, fixture, nullptr);
+    contacts.indexStale = true;
 }
 
 void CPhysicsWorld::ForgetBody(const b2Body* body)
 {
     for (int i = 0; i < contacts.count; i++) Forget(&contacts.entries[i], nullptr, body);
     if (currentContact) Forget(currentContact, nullptr, body);
+    contacts.indexStale = true;
 }
 
 // Both fixtures still there and both instances still wanted.

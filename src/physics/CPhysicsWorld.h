@@ -40,15 +40,20 @@ struct CPhysicsContactEntry {
     } worldManifolds[PHYSICS_CONTACT_MANIFOLDS];
 };
 
-// Entries of the frame in order of their first recording; the array grows by
-// 10 entries and is kept from frame to frame.
+// Entries of the frame in order of their first recording. The array is kept
+// from frame to frame and only grows; an index by fixture pair, emptied with
+// the stack, finds a pair's entry.
 struct CPhysicsContactStack {
     CPhysicsContactEntry* entries = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
+    int32_t* index = nullptr;  // open addressing: entry + 1, 0 free
+    int32_t indexSize = 0;     // a power of two above twice the count
+    bool indexStale = false;   // entries were popped since it was filled
 
     void Push(b2Contact* contact);
     CPhysicsContactEntry* Pop();  // the newest entry, null when empty
+    void Free();
 };
 
 // Records every contact the library solves.

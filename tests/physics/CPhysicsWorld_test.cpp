@@ -330,7 +330,8 @@ protected:
     void StackContactsOf(const std::vector<CInstance*>& boxes)
     {
         world->world->Step(1 / 60.0f, 10, 10);
-        world->contacts.count = 0;
+        while (world->contacts.Pop()) {
+        }
         for (CInstance* box : boxes) {
             for (b2Contact* c = world->world->GetContactList(); c; c = c->GetNext()) {
                 if (c->IsTouching() && (c->GetFixtureA()->GetBody() == Body(box) ||
@@ -453,6 +454,28 @@ TEST_F(PhysicsContactTest, AFrameKeepsEightManifoldsOfAPair)
     bool warned = false;
     for (const std::string& line : loadertest::Lines()) warned |= line.find("WARNING: Too many manifolds in collision") != std::string::npos;
     EXPECT_TRUE(warned);
+}
+
+TEST_F(PhysicsContactTest, EachPairKeepsOneEntryAmongMany)
+{
+    SetUpScene();
+    std::vector<CInstance*> boxes;
+    for (int i = 0; i < 30; i++) boxes.push_back(Rest(12.0f * (float)i + 10));
+    StackContactsOf(boxes);
+    ASSERT_EQ(world->contacts.count, 30);
+    // The same contacts again: a second manifold for each pair.
+    for (b2Contact* c = world->world->GetContactList(); c; c = c->GetNext()) {
+        if (c->IsTouching()) world->AddContact(c);
+    }
+    EXPECT_EQ(world->contacts.count, 30);
+    for (int i = 0; i < 30; i++) {
+        const CPhysicsContactEntry& entry = world->contacts.entries[i];
+        EXPECT_EQ(entry.manifoldCount, 2) << i;
+        EXPECT_EQ(InstanceIdOf(entry.fixtureA) == ground->id ? InstanceIdOf(entry.fixtureB) : InstanceIdOf(entry.fixtureA),
+                  boxes[(size_t)i]->id);
+    }
+    world->DispatchCollisionEvents();
+    EXPECT_EQ(Calls().size(), 60u);
 }
 
 TEST_F(PhysicsContactTest, SensorsGetNoCollisionEvents)

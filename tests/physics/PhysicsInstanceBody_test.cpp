@@ -123,3 +123,50 @@ TEST_F(InstanceBodyTest, NothingWithoutAWorldOrPhysics)
 }
 
 }  // namespace
+
+namespace {
+
+using physicstest::PhysicsTest;
+
+// Rooms loaded with physics on get their world; a copy gets its own.
+class RoomWorldTest : public PhysicsTest {};
+
+TEST_F(RoomWorldTest, LoadedRoomsMakeCopyAndDestroyTheirWorlds)
+{
+    gamebuild::GameFile file;
+    gamebuild::FileObject object;
+    object.name = "obj";
+    file.objects = {object};
+    gamebuild::FileRoom flat, physical;
+    flat.name = "rm_flat";
+    physical.name = "rm_physical";
+    physical.physics = true;
+    physical.gravityX = 2.7f;  // truncated to whole numbers
+    physical.gravityY = -3;
+    physical.pixelsToMetres = 0.05f;
+    file.rooms = {flat, physical};
+    file.header.roomOrder = {0, 1};
+    LoadGame(file);
+    EXPECT_EQ(Room_Data(0)->physicsWorld, nullptr);
+    CPhysicsWorld* loaded = Room_Data(1)->physicsWorld;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->scale, 0.05f);
+    EXPECT_EQ(loaded->world->GetGravity().x, 2);
+    EXPECT_EQ(loaded->world->GetGravity().y, -3);
+
+    // Entering the room copies it; the copy's bodies are its own.
+    auto* running = new CRoom();
+    running->Assign(Room_Data(1), true);
+    ASSERT_NE(running->physicsWorld, nullptr);
+    EXPECT_NE(running->physicsWorld, loaded);
+    EXPECT_EQ(running->physicsWorld->world->GetGravity().y, -3);
+    world = running->physicsWorld;
+    CInstance* box = running->AddInstance(0, 10, 10);
+    BindBox(box, 5, 5, 1);
+    EXPECT_EQ(loaded->world->GetBodyCount(), 0);
+    // Destroyed with its room while another room is current.
+    delete running;
+    EXPECT_EQ(Room_Data(1)->physicsWorld, loaded);
+}
+
+}  // namespace
