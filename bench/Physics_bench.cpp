@@ -25,7 +25,8 @@ const float SCALE = 0.1f;  // metres per pixel
 // Box i's centre in metres: rows 1.2 m apart above the ground's top at y 0.
 b2Vec2 BoxCentre(int i) { return b2Vec2((float)(i % COLUMNS - COLUMNS / 2) * 1.2f, -1.0f - (float)(i / COLUMNS) * 1.2f); }
 
-// Object 0 is the ground, object 1 the boxes; the pair collides.
+// Object 0 is the ground, object 1 the boxes; boxes collide with the ground
+// and with each other.
 void MakeObjects()
 {
     static bool made;
@@ -34,10 +35,11 @@ void MakeObjects()
     Object_InitTable();
     CObject* ground = Object_Add(0, "obj_ground");
     CObject* box = Object_Add(1, "obj_box");
-    CollisionPairList.capacity = 1;
-    CollisionPairList.pairs = (CollisionPair*)MemoryManager_Alloc(sizeof(CollisionPair), __FILE__, __LINE__, true);
+    CollisionPairList.capacity = 2;
+    CollisionPairList.pairs = (CollisionPair*)MEMORY_ALLOC(2 * sizeof(CollisionPair));
     CollisionPairList.pairs[0] = {0, 1, ground, box, 1};
-    CollisionPairList.count = 1;
+    CollisionPairList.pairs[1] = {1, 1, box, box, 1};
+    CollisionPairList.count = 2;
 }
 
 void Bind(CPhysicsWorld* world, CInstance* instance, float halfWidth, float halfHeight, float density)
