@@ -51,6 +51,8 @@
 #include "io/Function_Network.h"
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
+#include "physics/Function_Physics.h"
+#include "physics/PhysicsFixture.h"
 #include "room/Function_Layer.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
@@ -215,6 +217,7 @@ void InitLCLFunctions()
     dbg_csol->Output("Sound..");
     InitSoundFunctions();
     dbg_csol->Output("Physics..");
+    InitPhysicsFunctions();
     dbg_csol->Output("Gamepad..");
     InitGamepadFunctions();
     dbg_csol->Output("Buffers..");
@@ -248,6 +251,7 @@ static void ResetTables()
     Audio_FreeSounds();
     Sound_FreeAll();
     Shader_FreeAll();
+    PhysicsFixture_DeleteAll();
 }
 
 // The sound chunks go to the audio engine or the older sound system, as the

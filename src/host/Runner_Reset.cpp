@@ -46,6 +46,8 @@
 #include "io/HttpClient.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/Runner_Form.h"
+#include "physics/PhysicsAssert.h"
+#include "physics/PhysicsFixture.h"
 #include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
@@ -94,6 +96,10 @@ void Runner_ResetAll()
     Audio_Shutdown();
     AudioDevice_Close();
     Sound_FreeAll();
+
+    // physics: the rooms' worlds went with the game.
+    PhysicsFixture_DeleteAll();
+    Physics_ResetAssertHandler();
 
     // gfx: the resources before the device they live on.
     ModelTable_Reset();

@@ -58,11 +58,14 @@
 #include "io/Function_Network.h"
 #include "io/IBuffer.h"
 #include "load/Runner_Form.h"
+#include "physics/CPhysicsObject.h"
+#include "physics/CPhysicsWorld.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
 #include "vm/Code_Constant.h"
+#include "vm/Debug_GameData.h"
 #include "vm/JS_BuiltinObjects.h"
 #include "vm/Script.h"
 #include "vm/VM_Error.h"
@@ -382,6 +385,36 @@ static uint8_t* ReadSurfacePixels(int surface)
                                 Surface_GetHeight(surface));
 }
 
+// The debugger's view of an instance's body, in the phy_* variables' units.
+static bool ReadPhysicsBody(const CInstance* instance, DebugPhysicsBody* out)
+{
+    const CPhysicsObject* object = instance->physicsObject;
+    if (object == nullptr || object->body == nullptr) return false;
+    const b2Body* body = object->body;
+    float s = object->world->scale;
+    float r = (float)PhysicsWorld_UpdateSpeed(Current_Room);
+    b2Vec2 velocity = body->GetLinearVelocity();
+    out->active = body->IsEnabled();
+    out->fixedRotation = body->IsFixedRotation();
+    out->bullet = body->IsBullet();
+    out->dynamic = body->GetType() == b2_dynamicBody;
+    out->kinematic = body->GetType() == b2_kinematicBody;
+    out->sleeping = !body->IsAwake();
+    out->angularVelocity = body->GetAngularVelocity() * (180.0f / 3.14159265358979f);
+    out->linearVelocityX = velocity.x / s;
+    out->linearVelocityY = velocity.y / s;
+    out->speedX = velocity.x / s / r;
+    out->speedY = velocity.y / s / r;
+    out->positionX = body->GetPosition().x / s;
+    out->positionY = body->GetPosition().y / s;
+    out->angle = body->GetAngle() * (180.0f / 3.14159265358979f);
+    out->comX = body->GetWorldCenter().x / s;
+    out->comY = body->GetWorldCenter().y / s;
+    out->inertia = body->GetInertia();
+    out->mass = body->GetMass();
+    return true;
+}
+
 static void WriteSurfacePixels(int surface, const uint8_t* pixels, int width, int height)
 {
     GR_WriteTexturePixels(pixels, GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, width, height);
@@ -435,6 +468,7 @@ void StartUp_InstallHooks()
     variables.registerPlatform = BuiltinVariables_RegisterOS;
     variables.physics = PhysicsVariables;
     variables.physicsCount = PhysicsVariableCount;
+    Debug_ReadPhysicsBody = ReadPhysicsBody;
     variables.backgroundSize = BackgroundSize;
     variables.viewsMouseX = ViewsMouseX;
     variables.viewsMouseY = ViewsMouseY;
@@ -449,9 +483,9 @@ void StartUp_InstallHooks()
         RoomCameraHookTable{DestroyAllCameras, CreateCamera, CreateViewCamera, CloneCamera, DestroyCamera};
     DispatchHooks.mouseRoomPosition = MouseRoomPosition;
     DispatchHooks.viewCameraRect = ViewCameraRect;
-    InstancePhysics.createBody = Physics_CreateInstanceBody;
-    InstancePhysics.destroyBody = Physics_DestroyInstanceBody;
-    InstancePhysics.freeBody = Physics_FreeInstanceBody;
+    InstancePhysics = InstancePhysicsHooks{Physics_CreateInstanceBody, Physics_DestroyInstanceBody,
+                                           Physics_StepRoomWorld,      Physics_CreateRoomWorld,
+                                           Physics_CopyRoomWorld,      Physics_DestroyRoomWorld};
     InstanceSkeletonHooks = InstanceSkeletonHookTable{
         SkeletonBoundingBox,     SkeletonCollidesPoint,    SkeletonCollidesLine,  SkeletonCollidesRectangle,
         SkeletonCollidesEllipse, SkeletonCollidesSkeleton, SkeletonCollidesSprite};

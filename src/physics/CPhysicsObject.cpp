@@ -1,114 +1,164 @@
-// Stand-in body and world operations.
+// The physics object of an instance.
 #include "physics/CPhysicsObject.h"
 
+#include "core/MemoryManager.h"
 #include "physics/CPhysicsWorld.h"
-#include "physics/PhysicsFixture.h"
-#include "world/CInstance.h"
+#include "physics/PhysicsLibrary.h"
 
-static const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;
+const float DEGREES_TO_RADIANS = 3.14159265358979f / 180.0f;
+
+CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body) : body(body), world(world) {}
+
+CPhysicsObject::~CPhysicsObject()
+{
+    if (body && world) world->DestroyBody(this);
+    MEMORY_FREE(fixtures);
+}
+
+void CPhysicsObject::Wake()
+{
+    if (!body->IsAwake()) body->SetAwake(true);
+}
 
 void CPhysicsObject::SetPosition(float x, float y)
 {
-    bodyX = x;
-    bodyY = y;
-    flags |= PHYSICS_FLAG_AWAKE;
+    body->SetTransform(b2Vec2(x, y), body->GetAngle());
+    Wake();
 }
 
 void CPhysicsObject::SetRotation(float degrees)
 {
-    angle = degrees * DEGREES_TO_RADIANS;
-    flags |= PHYSICS_FLAG_AWAKE;
+    body->SetTransform(body->GetPosition(), degrees * DEGREES_TO_RADIANS);
+    Wake();
 }
 
 void CPhysicsObject::SetLinearVelocity(float vx, float vy)
 {
-    if ((vx != 0 || vy != 0) && bodyType == PHYSICS_BODY_STATIC) bodyType = PHYSICS_BODY_KINEMATIC;
-    velocityX = vx;
-    velocityY = vy;
-    flags |= PHYSICS_FLAG_AWAKE;
+    if (vx * vx + vy * vy > 0 && body->GetType() == b2_staticBody) PhysicsLibrary_SetType(body, b2_kinematicBody);
+    if (body->GetType() != b2_staticBody) body->SetLinearVelocity(b2Vec2(vx, vy));
+    Wake();
 }
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond)
 {
-    if (bodyType != PHYSICS_BODY_STATIC) angularVelocity = degreesPerSecond * DEGREES_TO_RADIANS;
-    flags |= PHYSICS_FLAG_AWAKE;
+    if (body->GetType() != b2_staticBody) body->SetAngularVelocity(degreesPerSecond * DEGREES_TO_RADIANS);
+    Wake();
 }
 
-void CPhysicsWorld::BindFixture(const PhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY)
+void CPhysicsObject::ApplyForce(float x, float y, float fx, float fy)
 {
-    CPhysicsObject* body = instance->physicsObject;
-    if (body == nullptr) {
-        body = new CPhysicsObject();
-        body->bodyX = instance->x * pixelToMetre;
-        body->bodyY = instance->y * pixelToMetre;
-        body->positionX = instance->x;
-        body->positionY = instance->y;
-        instance->physicsObject = body;
+    if (body->GetType() == b2_dynamicBody) body->ApplyForce(b2Vec2(fx, fy), b2Vec2(x, y), true);
+}
+
+void CPhysicsObject::ApplyImpulse(float x, float y, float ix, float iy)
+{
+    if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(x, y), true);
+}
+
+void CPhysicsObject::ApplyLocalForce(float x, float y, float fx, float fy)
+{
+    b2Vec2 point = body->GetWorldPoint(b2Vec2(x, y));
+    b2Vec2 force = body->GetWorldVector(b2Vec2(fx, fy));
+    ApplyForce(point.x, point.y, force.x, force.y);
+}
+
+void CPhysicsObject::ApplyLocalImpulse(float x, float y, float ix, float iy)
+{
+    b2Vec2 point = body->GetWorldPoint(b2Vec2(x, y));
+    b2Vec2 impulse = body->GetWorldVector(b2Vec2(ix, iy));
+    ApplyImpulse(point.x, point.y, impulse.x, impulse.y);
+}
+
+void CPhysicsObject::ApplyTorque(float torque)
+{
+    if (body->GetType() == b2_dynamicBody) body->ApplyTorque(torque, true);
+}
+
+void CPhysicsObject::ApplyAngularImpulse(float impulse)
+{
+    if (body->GetType() == b2_dynamicBody) body->ApplyAngularImpulse(impulse, true);
+}
+
+void CPhysicsObject::SetMassProperties(float mass, float centreX, float centreY, float inertia)
+{
+    b2MassData data;
+    data.mass = mass;
+    data.center.Set(centreX, centreY);
+    data.I = inertia;
+    PhysicsLibrary_SetMassData(body, &data);
+}
+
+// ---- fixtures ----
+
+int CPhysicsObject::AddFixture(b2Fixture* fixture)
+{
+    int id = nextFixtureId++;
+    bool onBody = false;
+    for (b2Fixture* f = body->GetFixtureList(); f && !onBody; f = f->GetNext()) onBody = f == fixture;
+    if (!onBody) return id;
+    if (fixtureCount == fixtureCapacity) {
+        fixtureCapacity = fixtureCapacity ? fixtureCapacity * 2 : 4;
+        fixtures = (CPhysicsFixtureId*)MEMORY_REALLOC(fixtures, sizeof(CPhysicsFixtureId) * (size_t)fixtureCapacity);
     }
-    if (fixture->kinematic) body->bodyType = PHYSICS_BODY_KINEMATIC;
-    if (fixture->awake) body->flags |= PHYSICS_FLAG_AWAKE;
-    body->linearDamping = fixture->linearDamping;
-    body->angularDamping = fixture->angularDamping;
-    body->fixtureCount++;
-    body->shape = fixture->shape;
-    body->radius = fixture->radius;
-    body->pointCount = fixture->pointCount;
-    if (fixture->pointCount > 0) {
-        body->firstPointX = fixture->points[0];
-        body->firstPointY = fixture->points[1];
+    fixtures[fixtureCount++] = {id, fixture};
+    return id;
+}
+
+static int IndexOf(const CPhysicsObject* object, int id)
+{
+    for (int i = 0; i < object->fixtureCount; i++) {
+        if (object->fixtures[i].id == id) return i;
     }
-    body->offsetX = offsetX;
-    body->offsetY = offsetY;
-    body->sensor = fixture->sensor;
+    return -1;
 }
 
-void CPhysicsWorld::DestroyBody(CPhysicsObject* body)
+b2Fixture* CPhysicsObject::FindFixture(int id) const
 {
-    if (contactBodyA == body) contactBodyA = nullptr;
-    if (contactBodyB == body) contactBodyB = nullptr;
+    int i = IndexOf(this, id);
+    return i < 0 ? nullptr : fixtures[i].fixture;
 }
 
-int CPhysicsWorld::CountCollisionPoints(const CInstance* instance) const
+bool CPhysicsObject::RemoveFixture(int id)
 {
-    const CPhysicsObject* body = instance ? instance->physicsObject : nullptr;
-    if (body == nullptr || (body != contactBodyA && body != contactBodyB)) return 0;
-    int count = 0;
-    for (int i = 0; i < manifoldCount && i < PHYSICS_CONTACT_MANIFOLDS; i++) count += manifolds[i].pointCount;
-    return count;
-}
-
-// The manifold holding point n and the point's place in it, or null.
-static const PhysicsManifold* FindPoint(const CPhysicsWorld* world, const CInstance* instance, int n, int* place)
-{
-    if (n < 0 || n >= world->CountCollisionPoints(instance)) return nullptr;
-    int sum = 0;
-    for (int i = 0; i < world->manifoldCount && i < PHYSICS_CONTACT_MANIFOLDS; i++) {
-        const PhysicsManifold* manifold = &world->manifolds[i];
-        if (n < sum + manifold->pointCount) {
-            *place = n - sum;
-            return manifold;
-        }
-        sum += manifold->pointCount;
-    }
-    return nullptr;
-}
-
-bool CPhysicsWorld::GetCollisionPoint(const CInstance* instance, int n, float* x, float* y) const
-{
-    int place = 0;
-    const PhysicsManifold* manifold = FindPoint(this, instance, n, &place);
-    if (manifold == nullptr || place >= PHYSICS_MANIFOLD_POINTS) return false;
-    *x = manifold->x[place] / pixelToMetre;
-    *y = manifold->y[place] / pixelToMetre;
+    int i = IndexOf(this, id);
+    if (i < 0) return false;
+    b2Fixture* fixture = fixtures[i].fixture;
+    world->ForgetFixture(fixture);
+    body->DestroyFixture(fixture);
+    for (int j = i + 1; j < fixtureCount; j++) fixtures[j - 1] = fixtures[j];
+    fixtureCount--;
     return true;
 }
 
-bool CPhysicsWorld::GetCollisionNormal(const CInstance* instance, int n, float* x, float* y) const
+float CPhysicsObject::GetFixtureFriction(int id) const
 {
-    int place = 0;
-    const PhysicsManifold* manifold = FindPoint(this, instance, n, &place);
-    if (manifold == nullptr) return false;
-    *x = manifold->normalX;
-    *y = manifold->normalY;
-    return true;
+    b2Fixture* fixture = FindFixture(id);
+    return fixture ? fixture->GetFriction() : 0;
+}
+
+float CPhysicsObject::GetFixtureDensity(int id) const
+{
+    b2Fixture* fixture = FindFixture(id);
+    return fixture ? fixture->GetDensity() : 0;
+}
+
+float CPhysicsObject::GetFixtureRestitution(int id) const
+{
+    b2Fixture* fixture = FindFixture(id);
+    return fixture ? fixture->GetRestitution() : 0;
+}
+
+void CPhysicsObject::SetFixtureFriction(int id, float value)
+{
+    if (b2Fixture* fixture = FindFixture(id)) fixture->SetFriction(value);
+}
+
+void CPhysicsObject::SetFixtureDensity(int id, float value)
+{
+    if (b2Fixture* fixture = FindFixture(id)) PhysicsLibrary_SetDensity(fixture, value);
+}
+
+void CPhysicsObject::SetFixtureRestitution(int id, float value)
+{
+    if (b2Fixture* fixture = FindFixture(id)) fixture->SetRestitution(value);
 }

@@ -1,54 +1,61 @@
-// Stand-in until the physics module lands: the body of an instance. The
-// library-side quantities are in metres, radians and seconds; the room-unit
-// fields are what the debugger's instance record reads.
-// Replaced by the physics world's body adapter.
+// The physics object of an instance: its library body with what the runner
+// keeps beside it. The world that owns the body is kept with it and every
+// operation works in that world, whichever room is current. Positions are
+// metres, angles radians unless noted. Game thread only.
 #pragma once
+
+#include <box2d/box2d.h>
 
 #include <cstdint>
 
-enum PhysicsBodyType : int {
-    PHYSICS_BODY_STATIC = 0,
-    PHYSICS_BODY_KINEMATIC = 1,
-    PHYSICS_BODY_DYNAMIC = 2,
-};
+struct CPhysicsWorld;
 
-enum PhysicsBodyFlag : uint32_t {
-    PHYSICS_FLAG_AWAKE = 2,
-    PHYSICS_FLAG_BULLET = 8,
-    PHYSICS_FLAG_FIXED_ROTATION = 16,
-    PHYSICS_FLAG_ACTIVE = 32,
+struct CPhysicsFixtureId {
+    int32_t id;
+    b2Fixture* fixture;
 };
 
 struct CPhysicsObject {
-    int bodyType = PHYSICS_BODY_STATIC;
-    uint32_t flags = 0;
-    float angle = 0, angularVelocity = 0;
-    float mass = 0;
-    float inertia = 0;  // about the centre of mass
-    float localCentreX = 0, localCentreY = 0;
-    // What the phy_* getters give, in room units.
-    float linearVelocityX = 0, linearVelocityY = 0;
-    float speedX = 0, speedY = 0;
-    float positionX = 0, positionY = 0;
-    float comX = 0, comY = 0;
-    // The body in the library's units.
-    float bodyX = 0, bodyY = 0;                // metres
-    float velocityX = 0, velocityY = 0;        // metres per second
-    float worldCentreX = 0, worldCentreY = 0;  // metres
-    float previousX = 0, previousY = 0;        // before the last world step
-    float linearDamping = 0, angularDamping = 0;
-    // The fixtures bound to the body: their count, and the shape, offset
-    // (pixels) and sensor flag of the last one.
-    int fixtureCount = 0;
-    int32_t shape = -1;
-    float radius = 0;  // metres
-    int32_t pointCount = 0;
-    float firstPointX = 0, firstPointY = 0;  // metres
-    float offsetX = 0, offsetY = 0;
-    uint8_t sensor = 0;
+    b2Body* body = nullptr;  // owned by the world's library world; user data: the instance
+    CPhysicsWorld* world = nullptr;
+    float offsetX = 0, offsetY = 0;      // pixels, from the first binding, unrotated
+    float previousX = 0, previousY = 0;  // the body's origin before the last library step
+    int32_t categorySlot = -1;
+    int32_t nextFixtureId = 0;
+    // Per-instance fixture ids in the order given; ids are never reused.
+    CPhysicsFixtureId* fixtures = nullptr;
+    int32_t fixtureCount = 0, fixtureCapacity = 0;
 
-    void SetPosition(float x, float y);
-    void SetRotation(float degrees);
+    CPhysicsObject(CPhysicsWorld* world, b2Body* body);
+    // Destroys the body in its world.
+    ~CPhysicsObject();
+    CPhysicsObject(const CPhysicsObject&) = delete;
+    CPhysicsObject& operator=(const CPhysicsObject&) = delete;
+
+    void SetPosition(float x, float y);  // keeps the angle; wakes
+    void SetRotation(float degrees);     // keeps the position; wakes
+    // A static body given a velocity becomes kinematic first.
     void SetLinearVelocity(float vx, float vy);
     void SetAngularVelocity(float degreesPerSecond);
+    void Wake();
+
+    // Dynamic bodies only; each wakes the body.
+    void ApplyForce(float x, float y, float fx, float fy);
+    void ApplyImpulse(float x, float y, float ix, float iy);
+    void ApplyLocalForce(float x, float y, float fx, float fy);
+    void ApplyLocalImpulse(float x, float y, float ix, float iy);
+    void ApplyTorque(float torque);
+    void ApplyAngularImpulse(float impulse);
+    void SetMassProperties(float mass, float centreX, float centreY, float inertia);
+
+    // The next id, mapped to the fixture when it is on the body.
+    int AddFixture(b2Fixture* fixture);
+    b2Fixture* FindFixture(int id) const;
+    bool RemoveFixture(int id);
+    float GetFixtureFriction(int id) const;
+    float GetFixtureDensity(int id) const;
+    float GetFixtureRestitution(int id) const;
+    void SetFixtureFriction(int id, float value);
+    void SetFixtureDensity(int id, float value);
+    void SetFixtureRestitution(int id, float value);
 };

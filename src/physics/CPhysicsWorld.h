@@ -1,41 +1,133 @@
-// Stand-in until the physics module lands: the room's physics world with its
-// pixel-to-metre scale and the contact being reported to a collision event.
-// Replaced by the physics world over the library.
+// A room's physics world: the library world with the runner's units, its
+// step, the collision categories derived from the objects' collision events
+// and the contacts recorded during a step, turned into collision events.
+// Lengths given in pixels become metres (× scale) on the way in and pixels
+// (÷ scale) on the way out; a body's angle is image_angle × −π ÷ 180.
+// The room owns its world; the library owns bodies and fixtures; every
+// library body whose user data is set belongs to an instance whose physics
+// object holds the body. Game thread only.
 #pragma once
 
+#include <box2d/box2d.h>
+
+#include <cstdint>
+
 struct CInstance;
+struct CPhysicsFixture;
 struct CPhysicsObject;
-struct PhysicsFixture;
+struct CPhysicsWorld;
+struct CRoom;
 
-const int PHYSICS_CONTACT_MANIFOLDS = 4;
-const int PHYSICS_MANIFOLD_POINTS = 2;
+const int PHYSICS_CATEGORY_SLOTS = 32;
+const int PHYSICS_CONTACT_MANIFOLDS = 8;
 
-// One manifold of the contact: its points in metres and its normal.
-struct PhysicsManifold {
-    int pointCount;
-    float x[PHYSICS_MANIFOLD_POINTS], y[PHYSICS_MANIFOLD_POINTS];
-    float normalX, normalY;
+struct CollisionCategorySlot {
+    int32_t owner;  // object index, -1 free
+    int64_t category, mask;
+};
+
+// One pair of fixtures touching during the last step, with a copy of the
+// contact's manifold for each time the library solved it (at most 8) and the
+// world-space normal and points (metres) of each.
+struct CPhysicsContactEntry {
+    int32_t manifoldCount;
+    b2Fixture* fixtureA;  // null once the fixture or its body is gone
+    b2Fixture* fixtureB;
+    b2Manifold manifolds[PHYSICS_CONTACT_MANIFOLDS];
+    struct {
+        b2Vec2 normal;
+        b2Vec2 points[b2_maxManifoldPoints];
+    } worldManifolds[PHYSICS_CONTACT_MANIFOLDS];
+};
+
+// Entries of the frame in order of their first recording. The array is kept
+// from frame to frame and only grows; an index by fixture pair, emptied with
+// the stack, finds a pair's entry.
+struct CPhysicsContactStack {
+    CPhysicsContactEntry* entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    int32_t* index = nullptr;  // open addressing: entry + 1, 0 free
+    int32_t indexSize = 0;     // a power of two above twice the count
+    bool indexStale = false;   // entries were popped since it was filled
+
+    void Push(b2Contact* contact);
+    CPhysicsContactEntry* Pop();  // the newest entry, null when empty
+    void Free();
+};
+
+// Records every contact the library solves.
+class CRunnerContactListener : public b2ContactListener {
+public:
+    explicit CRunnerContactListener(CPhysicsWorld* world) : world(world) {}
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+
+private:
+    CPhysicsWorld* world;
 };
 
 struct CPhysicsWorld {
-    float pixelToMetre = 0.1f;  // metres per pixel
-    // The contact being reported: the bodies of its two fixtures (null when
-    // none) and its manifolds.
-    CPhysicsObject* contactBodyA = nullptr;
-    CPhysicsObject* contactBodyB = nullptr;
-    int manifoldCount = 0;
-    PhysicsManifold manifolds[PHYSICS_CONTACT_MANIFOLDS] = {};
+    CPhysicsContactStack contacts;
+    CPhysicsContactEntry* currentContact = nullptr;  // set only while its events run
+    b2World* world = nullptr;
+    CRunnerContactListener* listener = nullptr;
+    int32_t updateSpeed = 0;  // library steps per second
+    int32_t iterations = 10;  // velocity and position iterations of each step
+    float scale = 0;          // metres per pixel
+    bool paused = false;
+    CollisionCategorySlot categories[PHYSICS_CATEGORY_SLOTS];
 
-    // Binds a copy of the fixture to the instance's body at the offset
-    // (pixels), making the body on first use at the instance's position.
-    void BindFixture(const PhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY);
-    // Destroys the body in the world; the instance's pointer is the caller's.
-    void DestroyBody(CPhysicsObject* body);
+    // Gravity (0, 10) m/s².
+    CPhysicsWorld(int updateSpeed, float scale);
+    // An empty world with the source's update speed, iterations, scale and
+    // current gravity.
+    static CPhysicsWorld* CopyConstruct(const CPhysicsWorld* source);
+    // Destroys every body with its instance's physics object (the instance's
+    // slot is cleared), then the library world.
+    ~CPhysicsWorld();
+    CPhysicsWorld(const CPhysicsWorld&) = delete;
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
 
-    // Points of the reported contact when the instance's body takes part, else 0.
-    int CountCollisionPoints(const CInstance* instance) const;
-    // Point n counts through the manifolds in order; positions in pixels.
-    // False when the contact does not involve the instance or has no point n.
-    bool GetCollisionPoint(const CInstance* instance, int n, float* x, float* y) const;
-    bool GetCollisionNormal(const CInstance* instance, int n, float* x, float* y) const;
+    // Wakes every sleeping dynamic body unless the gravity is (0, 0).
+    void SetGravity(float x, float y);
+
+    // The slot of the object's category (made and linked to the slots of the
+    // object's collision partners), or -1: no partners, or no slot left
+    // (reported).
+    int AssignCollisionCategory(int objectIndex);
+    static int FindCategoryOwner(int objectIndex, int partnerCount);
+
+    // Binds the template to the instance's body (made on the first binding,
+    // at the instance's position less the offset in pixels rotated by the
+    // instance's angle). The fixture's id within the body, or -1.
+    int BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY);
+    // Destroys the object's body (its fixtures and joints with it), first
+    // dropping its fixtures from the contact stack.
+    void DestroyBody(CPhysicsObject* object);
+
+    // The step: kinematic bodies on paths, the library steps, the write-back
+    // and the collision events. fps below 1 does nothing.
+    void Update(int fps, bool anyOnPath);
+    void MoveKinematicOnPaths();
+    void DispatchCollisionEvents();
+
+    void AddContact(b2Contact* contact) { contacts.Push(contact); }
+    // Entries that name the fixture, or any fixture of the body, lose it.
+    void ForgetFixture(const b2Fixture* fixture);
+    void ForgetBody(const b2Body* body);
+
+    // The current contact seen by one of its instances: points and normals.
+    int GetCollisionPointCount(const CInstance* instance) const;
+    bool GetCollisionPoint(const CInstance* instance, int n, float* x, float* y) const;   // pixels
+    bool GetCollisionNormal(const CInstance* instance, int n, float* x, float* y) const;  // unit
+
+    // Whether the instance's fixtures, placed at (x, y) metres and angle
+    // radians, overlap the other's body where it is.
+    bool TestOverlap(const CInstance* instance, const CInstance* other, float x, float y, float angle) const;
 };
+
+// The library steps per second of a world for the room: the game clock's
+// rate (truncated) in games of the layer model, else the room's speed.
+int PhysicsWorld_UpdateSpeed(const CRoom* room);
+// The current room's world, null without a room or world.
+CPhysicsWorld* PhysicsWorld_Current();

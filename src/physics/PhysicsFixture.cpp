@@ -1,67 +1,199 @@
-// Fixture records in a table by id; ids are not reused while records live.
+// Fixture templates in their map.
 #include "physics/PhysicsFixture.h"
 
-#include <cstring>
+#include <cstdio>
 
+#include "core/Error.h"
 #include "core/MemoryManager.h"
+#include "physics/PhysicsLibrary.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
 
-static PhysicsFixture** g_fixtures;  // owned, by id; null where deleted
-static int g_fixtureCount, g_fixtureCapacity;
+const int POLYGON_POINT_LIMIT = 8;
 
-PhysicsFixture* PhysicsFixture_Create()
+// The map: templates in creation order, so by rising id (ids are not reused).
+static CPhysicsFixture** g_fixtures;
+static int g_count, g_capacity;
+static int g_lastId;
+
+static int IndexOf(int id)
 {
-    if (g_fixtureCount == g_fixtureCapacity) {
-        g_fixtureCapacity = g_fixtureCapacity ? g_fixtureCapacity * 2 : 16;
-        g_fixtures = (PhysicsFixture**)MEMORY_REALLOC(g_fixtures, sizeof(PhysicsFixture*) * (size_t)g_fixtureCapacity);
+    int low = 0, high = g_count - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2;
+        int found = g_fixtures[middle]->id;
+        if (found == id) return middle;
+        if (found < id) low = middle + 1;
+        else high = middle - 1;
     }
-    auto* fixture = (PhysicsFixture*)MEMORY_ALLOC(sizeof(PhysicsFixture));
-    memset(fixture, 0, sizeof *fixture);
-    fixture->id = g_fixtureCount;
-    fixture->shape = PHYSICS_SHAPE_NONE;
-    g_fixtures[g_fixtureCount++] = fixture;
+    return -1;
+}
+
+CPhysicsFixture* PhysicsFixture_Create()
+{
+    if (g_count == g_capacity) {
+        g_capacity = g_capacity ? g_capacity * 2 : 16;
+        g_fixtures = (CPhysicsFixture**)MEMORY_REALLOC(g_fixtures, sizeof(CPhysicsFixture*) * (size_t)g_capacity);
+    }
+    auto* fixture = new CPhysicsFixture();
+    fixture->id = ++g_lastId;
+    fixture->definition.friction = 0.2f;
+    fixture->definition.restitution = 0;
+    fixture->definition.density = 0;
+    fixture->definition.isSensor = false;
+    PhysicsLibrary_SetFilterBits(&fixture->definition, 1, 0xFFFF);
+    fixture->definition.filter.groupIndex = 0;
+    g_fixtures[g_count++] = fixture;
     return fixture;
 }
 
-PhysicsFixture* PhysicsFixture_Find(int id) { return id >= 0 && id < g_fixtureCount ? g_fixtures[id] : nullptr; }
-
-void PhysicsFixture_SetCircleShape(PhysicsFixture* fixture, float radius)
+CPhysicsFixture* PhysicsFixture_Find(int id)
 {
-    fixture->shape = PHYSICS_SHAPE_CIRCLE;
-    fixture->radius = radius;
-    fixture->pointCount = 0;
+    int i = IndexOf(id);
+    return i < 0 ? nullptr : g_fixtures[i];
 }
 
-void PhysicsFixture_SetPolygonShape(PhysicsFixture* fixture)
+static void DropShape(CPhysicsFixture* fixture)
 {
-    fixture->shape = PHYSICS_SHAPE_POLYGON;
-    fixture->pointCount = 0;
-}
-
-void PhysicsFixture_AddPoint(PhysicsFixture* fixture, float x, float y)
-{
-    if (fixture->pointCount == fixture->pointCapacity) {
-        fixture->pointCapacity = fixture->pointCapacity ? fixture->pointCapacity * 2 : 8;
-        fixture->points =
-            (float*)MEMORY_REALLOC(fixture->points, sizeof(float) * 2 * (size_t)fixture->pointCapacity);
-    }
-    fixture->points[2 * fixture->pointCount] = x;
-    fixture->points[2 * fixture->pointCount + 1] = y;
-    fixture->pointCount++;
-}
-
-void PhysicsFixture_Delete(int id)
-{
-    PhysicsFixture* fixture = PhysicsFixture_Find(id);
-    if (fixture == nullptr) return;
+    delete fixture->shape;
+    fixture->shape = nullptr;
+    fixture->definition.shape = nullptr;
     MEMORY_FREE(fixture->points);
-    MEMORY_FREE(fixture);
-    g_fixtures[id] = nullptr;
+    fixture->points = nullptr;
+}
+
+static void SetPoints(CPhysicsFixture* fixture, int count, int capacity)
+{
+    fixture->pointCount = count;
+    fixture->pointCapacity = capacity;
+    fixture->points = (b2Vec2*)MEMORY_ALLOC(sizeof(b2Vec2) * (size_t)capacity);
+}
+
+bool PhysicsFixture_Delete(int id)
+{
+    int i = IndexOf(id);
+    if (i < 0) return false;
+    CPhysicsFixture* fixture = g_fixtures[i];
+    for (int j = i + 1; j < g_count; j++) g_fixtures[j - 1] = g_fixtures[j];
+    g_count--;
+    DropShape(fixture);
+    delete fixture;
+    return true;
 }
 
 void PhysicsFixture_DeleteAll()
 {
-    for (int i = 0; i < g_fixtureCount; i++) PhysicsFixture_Delete(i);
+    while (g_count > 0) PhysicsFixture_Delete(g_fixtures[g_count - 1]->id);
     MEMORY_FREE(g_fixtures);
     g_fixtures = nullptr;
-    g_fixtureCount = g_fixtureCapacity = 0;
+    g_count = g_capacity = 0;
+    g_lastId = 0;
+}
+
+static void Attach(CPhysicsFixture* fixture, b2Shape* shape)
+{
+    fixture->shape = shape;
+    fixture->definition.shape = shape;
+}
+
+void PhysicsFixture_SetCircleShape(CPhysicsFixture* fixture, float radius)
+{
+    DropShape(fixture);
+    auto* circle = new b2CircleShape();
+    circle->m_radius = radius;
+    Attach(fixture, circle);
+}
+
+void PhysicsFixture_SetBoxShape(CPhysicsFixture* fixture, float halfWidth, float halfHeight)
+{
+    DropShape(fixture);
+    auto* box = new b2PolygonShape();
+    box->SetAsBox(halfWidth, halfHeight);
+    Attach(fixture, box);
+}
+
+void PhysicsFixture_SetEdgeShape(CPhysicsFixture* fixture, float x1, float y1, float x2, float y2)
+{
+    DropShape(fixture);
+    auto* edge = new b2EdgeShape();
+    edge->SetTwoSided(b2Vec2(x1, y1), b2Vec2(x2, y2));
+    Attach(fixture, edge);
+    SetPoints(fixture, 2, 2);
+    fixture->points[0].Set(x1, y1);
+    fixture->points[1].Set(x2, y2);
+}
+
+void PhysicsFixture_SetPolygonShape(CPhysicsFixture* fixture)
+{
+    DropShape(fixture);
+    Attach(fixture, new b2PolygonShape());
+    SetPoints(fixture, 0, POLYGON_POINT_LIMIT);
+}
+
+void PhysicsFixture_SetChainShape(CPhysicsFixture* fixture, bool loop)
+{
+    DropShape(fixture);
+    Attach(fixture, new b2ChainShape());
+    fixture->loop = loop;
+    SetPoints(fixture, 0, POLYGON_POINT_LIMIT);
+}
+
+// Every edge keeps every other point on its right (screen coordinates, y
+// down) or on its line.
+static bool ClockwiseAndConvex(const b2Vec2* p, int count)
+{
+    for (int i = 0; i < count; i++) {
+        int next = (i + 1) % count;
+        for (int j = 0; j < count; j++) {
+            if (j == i || j == next) continue;
+            float cross = (p[next].x - p[i].x) * (p[j].y - p[i].y) - (p[next].y - p[i].y) * (p[j].x - p[i].x);
+            if (!(cross > -0.00001f)) return false;
+        }
+    }
+    return true;
+}
+
+bool PhysicsFixture_AddPoint(CPhysicsFixture* fixture, float x, float y)
+{
+    b2Shape* shape = fixture->shape;
+    if (shape == nullptr || fixture->points == nullptr) return false;
+    if (shape->GetType() == b2Shape::e_chain) {
+        if (fixture->pointCount == fixture->pointCapacity) {
+            fixture->pointCapacity = fixture->pointCount * 3 / 2;
+            fixture->points =
+                (b2Vec2*)MEMORY_REALLOC(fixture->points, sizeof(b2Vec2) * (size_t)fixture->pointCapacity);
+        }
+        fixture->points[fixture->pointCount++].Set(x, y);
+        return true;
+    }
+    if (shape->GetType() != b2Shape::e_polygon) return false;
+    if (fixture->pointCount >= POLYGON_POINT_LIMIT) return false;
+    fixture->points[fixture->pointCount++].Set(x, y);
+    if (fixture->pointCount >= 3 && !ClockwiseAndConvex(fixture->points, fixture->pointCount)) {
+        VM_Error("ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise", fixture->id);
+        return false;
+    }
+    return true;
+}
+
+static const char* ObjectName(const CInstance* instance)
+{
+    return instance && instance->object && instance->object->name ? instance->object->name : "<undefined>";
+}
+
+bool PhysicsFixture_PrepareShape(CPhysicsFixture* fixture, const CInstance* instance)
+{
+    if (fixture->points == nullptr || fixture->shape == nullptr) return true;
+    if (fixture->shape->GetType() == b2Shape::e_chain) {
+        return PhysicsLibrary_SetChain((b2ChainShape*)fixture->shape, fixture->points, fixture->pointCount,
+                                       fixture->loop);
+    }
+    if (fixture->shape->GetType() != b2Shape::e_polygon) return true;
+    if (fixture->pointCount <= 2) {
+        char text[512];
+        snprintf(text, sizeof text, "Too few vertices in polygon shape fixture for %s", ObjectName(instance));
+        Error_Report(text, 1);
+        return false;
+    }
+    return PhysicsLibrary_SetPolygon((b2PolygonShape*)fixture->shape, fixture->points, fixture->pointCount);
 }

@@ -1,4 +1,4 @@
-// Instance bodies from object definitions.
+// Rooms' worlds and instances' bodies.
 #include "physics/PhysicsInstanceBody.h"
 
 #include <cmath>
@@ -20,7 +20,7 @@ static void ShowObjectError(const char* format, const CObject* object)
 }
 
 // The circle's radius and offset; false (error shown) without two points.
-static bool SetCircle(PhysicsFixture* fixture, const CObject* object, const CInstance* instance, float k,
+static bool SetCircle(CPhysicsFixture* fixture, const CObject* object, const CInstance* instance, float k,
                       float* offsetX, float* offsetY)
 {
     if (object->pointCount <= 1 || object->points == nullptr) {
@@ -40,7 +40,7 @@ static bool SetCircle(PhysicsFixture* fixture, const CObject* object, const CIns
 }
 
 // The points in order, or in reverse order when the image is mirrored.
-static void SetPolygon(PhysicsFixture* fixture, const CObject* object, const CInstance* instance, float k)
+static void SetPolygon(CPhysicsFixture* fixture, const CObject* object, const CInstance* instance, float k)
 {
     PhysicsFixture_SetPolygonShape(fixture);
     bool mirrored = instance->imageXscale * instance->imageYscale < 0;
@@ -56,8 +56,8 @@ void Physics_CreateInstanceBody(CRoom* room, CInstance* instance)
     CPhysicsWorld* world = room ? room->physicsWorld : nullptr;
     const CObject* object = instance->object;
     if (world == nullptr || object == nullptr || !object->usesPhysics) return;
-    float k = world->pixelToMetre;
-    PhysicsFixture* fixture = PhysicsFixture_Create();
+    float k = world->scale;
+    CPhysicsFixture* fixture = PhysicsFixture_Create();
     float offsetX = 0, offsetY = 0;
     bool made = true;
     if (object->shape == 0) made = SetCircle(fixture, object, instance, k, &offsetX, &offsetY);
@@ -65,22 +65,34 @@ void Physics_CreateInstanceBody(CRoom* room, CInstance* instance)
     if (made) {
         fixture->linearDamping = object->linearDamping;
         fixture->angularDamping = object->angularDamping;
-        fixture->sensor = object->sensor;
-        fixture->group = object->group;
-        fixture->density = object->density;
-        fixture->friction = object->friction;
-        fixture->restitution = object->restitution;
-        fixture->awake = object->awake;
-        fixture->kinematic = object->kinematic;
+        fixture->definition.isSensor = object->sensor != 0;
+        fixture->definition.filter.groupIndex = (int16_t)object->group;
+        fixture->definition.density = object->density;
+        fixture->definition.friction = object->friction;
+        fixture->definition.restitution = object->restitution;
+        fixture->awake = object->awake != 0;
+        if (object->kinematic) fixture->kinematic = true;
         world->BindFixture(fixture, instance, offsetX, offsetY);
     }
     PhysicsFixture_Delete(fixture->id);
 }
 
-void Physics_DestroyInstanceBody(CRoom* room, CPhysicsObject* body)
+void Physics_DestroyInstanceBody(CPhysicsObject* object) { delete object; }
+
+bool Physics_StepRoomWorld(CRoom* room, bool anyPath)
 {
-    if (room && room->physicsWorld) room->physicsWorld->DestroyBody(body);
-    delete body;
+    if (room == nullptr || room->physicsWorld == nullptr) return false;
+    room->physicsWorld->Update(PhysicsWorld_UpdateSpeed(room), anyPath);
+    return true;
 }
 
-void Physics_FreeInstanceBody(CPhysicsObject* body) { delete body; }
+CPhysicsWorld* Physics_CreateRoomWorld(const CRoom* room)
+{
+    auto* world = new CPhysicsWorld(PhysicsWorld_UpdateSpeed(room), room->pixelsToMetres);
+    world->SetGravity((float)room->gravityX, (float)room->gravityY);
+    return world;
+}
+
+CPhysicsWorld* Physics_CopyRoomWorld(const CPhysicsWorld* source) { return CPhysicsWorld::CopyConstruct(source); }
+
+void Physics_DestroyRoomWorld(CPhysicsWorld* world) { delete world; }

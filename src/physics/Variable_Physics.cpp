@@ -3,33 +3,33 @@
 
 #include <cmath>
 
-#include "core/FrameTimer.h"
 #include "core/RValue.h"
 #include "core/RValue_Convert.h"
-#include "data/GameHeader.h"
 #include "physics/CPhysicsObject.h"
 #include "physics/CPhysicsWorld.h"
+#include "physics/PhysicsLibrary.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
-#include "world/Run.h"
 
-static const float RADIANS_TO_DEGREES = 180.0f / 3.1415927f;
+static const float RADIANS_TO_DEGREES = 180.0f / 3.14159265358979f;
 
-static CPhysicsObject* Body(CInstance* self) { return self ? self->physicsObject : nullptr; }
-static CPhysicsWorld* World() { return Current_Room ? Current_Room->physicsWorld : nullptr; }
-
-// The body when the instance has one and the room a world, else null.
-static CPhysicsObject* BodyInWorld(CInstance* self, CPhysicsWorld** world)
+static CPhysicsObject* Object(const CInstance* self)
 {
-    *world = World();
-    return *world ? Body(self) : nullptr;
+    CPhysicsObject* object = self ? self->physicsObject : nullptr;
+    return object && object->body ? object : nullptr;
+}
+static CPhysicsWorld* World() { return PhysicsWorld_Current(); }
+
+// The object when the instance has one and the room a world, else null; the
+// scale is that of the world that owns the body.
+static CPhysicsObject* ObjectInWorld(const CInstance* self, float* scale)
+{
+    CPhysicsObject* object = World() ? Object(self) : nullptr;
+    if (object) *scale = object->world->scale;
+    return object;
 }
 
-static float StepRate()
-{
-    if (GameData_LayerModel()) return (float)FrameTimer_GetFps(&GameTimer);
-    return Current_Room ? (float)Current_Room->speed : 0.0f;
-}
+static float StepRate() { return (float)PhysicsWorld_UpdateSpeed(Current_Room); }
 
 static bool Real(RValue* out, float value)
 {
@@ -44,89 +44,91 @@ static float Single(RValue* value) { return (float)RValue_ToReal(value); }
 #define BODY_GETTER(Name, expression)                                                                        \
     static bool GV_Phy##Name(CInstance* self, int, RValue* out)                                             \
     {                                                                                                        \
-        CPhysicsObject* body = Body(self);                                                                   \
-        if (body == nullptr) return false;                                                                   \
+        CPhysicsObject* object = Object(self);                                                               \
+        if (object == nullptr) return false;                                                                 \
+        b2Body* body = object->body;                                                                         \
         return Real(out, expression);                                                                        \
     }
 #define BODY_SETTER(Name, statement)                                                                         \
     static bool SV_Phy##Name(CInstance* self, int, RValue* value)                                           \
     {                                                                                                        \
-        CPhysicsObject* body = Body(self);                                                                   \
-        if (body == nullptr) return false;                                                                   \
+        CPhysicsObject* object = Object(self);                                                               \
+        if (object == nullptr) return false;                                                                 \
+        b2Body* body = object->body;                                                                         \
         float number = Single(value);                                                                        \
         statement;                                                                                           \
         return true;                                                                                         \
     }
-#define BODY_SWITCH(Name, flag)                                                                              \
-    BODY_GETTER(Name, (body->flags & flag) ? 1.0f : 0.0f)                                                    \
-    BODY_SETTER(Name, body->flags = number > 0.5f ? (body->flags | flag) : (body->flags & ~flag))
+#define BODY_SWITCH(Name, test, set)                                                                         \
+    BODY_GETTER(Name, body->test() ? 1.0f : 0.0f)                                                            \
+    BODY_SETTER(Name, body->set(number > 0.5f))
 
-BODY_GETTER(Rotation, body->angle * RADIANS_TO_DEGREES)
-BODY_SETTER(Rotation, body->SetRotation(number))
-BODY_GETTER(AngularVelocity, body->angularVelocity * RADIANS_TO_DEGREES)
-BODY_SETTER(AngularVelocity, body->SetAngularVelocity(number))
-BODY_GETTER(AngularDamping, body->angularDamping)
-BODY_SETTER(AngularDamping, body->angularDamping = number)
-BODY_GETTER(LinearDamping, body->linearDamping)
-BODY_SETTER(LinearDamping, body->linearDamping = number)
-BODY_SWITCH(Bullet, PHYSICS_FLAG_BULLET)
-BODY_SWITCH(FixedRotation, PHYSICS_FLAG_FIXED_ROTATION)
-BODY_SWITCH(Active, PHYSICS_FLAG_ACTIVE)
-BODY_GETTER(Mass, body->mass)
-BODY_GETTER(Inertia, body->inertia + body->mass * (body->localCentreX * body->localCentreX +
-                                                    body->localCentreY * body->localCentreY))
-BODY_GETTER(Dynamic, body->bodyType == PHYSICS_BODY_DYNAMIC ? 1.0f : 0.0f)
-BODY_GETTER(Kinematic, body->bodyType == PHYSICS_BODY_KINEMATIC ? 1.0f : 0.0f)
-BODY_GETTER(Sleeping, (body->flags & PHYSICS_FLAG_AWAKE) ? 0.0f : 1.0f)
+BODY_GETTER(Rotation, body->GetAngle() * RADIANS_TO_DEGREES)
+BODY_SETTER(Rotation, object->SetRotation(number))
+BODY_GETTER(AngularVelocity, body->GetAngularVelocity() * RADIANS_TO_DEGREES)
+BODY_SETTER(AngularVelocity, object->SetAngularVelocity(number))
+BODY_GETTER(AngularDamping, body->GetAngularDamping())
+BODY_SETTER(AngularDamping, body->SetAngularDamping(number))
+BODY_GETTER(LinearDamping, body->GetLinearDamping())
+BODY_SETTER(LinearDamping, body->SetLinearDamping(number))
+BODY_SWITCH(Bullet, IsBullet, SetBullet)
+BODY_GETTER(FixedRotation, body->IsFixedRotation() ? 1.0f : 0.0f)
+BODY_SETTER(FixedRotation, PhysicsLibrary_SetFixedRotation(body, number > 0.5f))
+BODY_SWITCH(Active, IsEnabled, SetEnabled)
+BODY_GETTER(Mass, body->GetMass())
+BODY_GETTER(Inertia, body->GetInertia())
+BODY_GETTER(Dynamic, body->GetType() == b2_dynamicBody ? 1.0f : 0.0f)
+BODY_GETTER(Kinematic, body->GetType() == b2_kinematicBody ? 1.0f : 0.0f)
+BODY_GETTER(Sleeping, body->IsAwake() ? 0.0f : 1.0f)
 
 // ---- body and world ----
 
 #define WORLD_GETTER(Name, expression)                                                                       \
     static bool GV_Phy##Name(CInstance* self, int, RValue* out)                                             \
     {                                                                                                        \
-        CPhysicsWorld* world;                                                                                \
-        CPhysicsObject* body = BodyInWorld(self, &world);                                                    \
-        if (body == nullptr) return false;                                                                   \
-        float s = world->pixelToMetre;                                                                       \
+        float s = 1;                                                                                         \
+        CPhysicsObject* object = ObjectInWorld(self, &s);                                                    \
+        if (object == nullptr) return false;                                                                 \
+        b2Body* body = object->body;                                                                         \
         return Real(out, expression);                                                                        \
     }
 #define WORLD_SETTER(Name, statement)                                                                        \
     static bool SV_Phy##Name(CInstance* self, int, RValue* value)                                           \
     {                                                                                                        \
-        CPhysicsWorld* world;                                                                                \
-        CPhysicsObject* body = BodyInWorld(self, &world);                                                    \
-        if (body == nullptr) return false;                                                                   \
-        float s = world->pixelToMetre;                                                                       \
+        float s = 1;                                                                                         \
+        CPhysicsObject* object = ObjectInWorld(self, &s);                                                    \
+        if (object == nullptr) return false;                                                                 \
+        b2Body* body = object->body;                                                                         \
         float number = Single(value);                                                                        \
         statement;                                                                                           \
         return true;                                                                                         \
     }
 
-WORLD_GETTER(PositionX, body->bodyX / s)
-WORLD_SETTER(PositionX, body->SetPosition(number * s, body->bodyY))
-WORLD_GETTER(PositionY, body->bodyY / s)
-WORLD_SETTER(PositionY, body->SetPosition(body->bodyX, number * s))
-WORLD_GETTER(LinearVelocityX, body->velocityX / s)
-WORLD_SETTER(LinearVelocityX, body->SetLinearVelocity(number * s, body->velocityY))
-WORLD_GETTER(LinearVelocityY, body->velocityY / s)
-WORLD_SETTER(LinearVelocityY, body->SetLinearVelocity(body->velocityX, number * s))
-WORLD_GETTER(SpeedX, body->velocityX / s / StepRate())
-WORLD_SETTER(SpeedX, body->SetLinearVelocity(number * s * StepRate(), body->velocityY))
-WORLD_GETTER(SpeedY, body->velocityY / s / StepRate())
-WORLD_SETTER(SpeedY, body->SetLinearVelocity(body->velocityX, number * s * StepRate()))
-WORLD_GETTER(ComX, body->worldCentreX / s)
-WORLD_GETTER(ComY, body->worldCentreY / s)
-WORLD_GETTER(PositionXprevious, body->previousX / s)
-WORLD_GETTER(PositionYprevious, body->previousY / s)
+WORLD_GETTER(PositionX, body->GetPosition().x / s)
+WORLD_SETTER(PositionX, object->SetPosition(number * s, body->GetPosition().y))
+WORLD_GETTER(PositionY, body->GetPosition().y / s)
+WORLD_SETTER(PositionY, object->SetPosition(body->GetPosition().x, number * s))
+WORLD_GETTER(LinearVelocityX, body->GetLinearVelocity().x / s)
+WORLD_SETTER(LinearVelocityX, object->SetLinearVelocity(number * s, body->GetLinearVelocity().y))
+WORLD_GETTER(LinearVelocityY, body->GetLinearVelocity().y / s)
+WORLD_SETTER(LinearVelocityY, object->SetLinearVelocity(body->GetLinearVelocity().x, number * s))
+WORLD_GETTER(SpeedX, body->GetLinearVelocity().x / s / StepRate())
+WORLD_SETTER(SpeedX, object->SetLinearVelocity(number * s * StepRate(), body->GetLinearVelocity().y))
+WORLD_GETTER(SpeedY, body->GetLinearVelocity().y / s / StepRate())
+WORLD_SETTER(SpeedY, object->SetLinearVelocity(body->GetLinearVelocity().x, number * s * StepRate()))
+WORLD_GETTER(ComX, body->GetWorldCenter().x / s)
+WORLD_GETTER(ComY, body->GetWorldCenter().y / s)
+WORLD_GETTER(PositionXprevious, object->previousX / s)
+WORLD_GETTER(PositionYprevious, object->previousY / s)
 
 static bool GV_PhySpeed(CInstance* self, int, RValue* out)
 {
-    CPhysicsWorld* world;
-    CPhysicsObject* body = BodyInWorld(self, &world);
-    if (body == nullptr) return false;
+    float s = 1;
+    CPhysicsObject* object = ObjectInWorld(self, &s);
+    if (object == nullptr) return false;
     float r = StepRate();
-    float x = body->velocityX / world->pixelToMetre / r;
-    float y = body->velocityY / world->pixelToMetre / r;
+    float x = object->body->GetLinearVelocity().x / s / r;
+    float y = object->body->GetLinearVelocity().y / s / r;
     return Real(out, std::sqrt(x * x + y * y));
 }
 
@@ -136,7 +138,7 @@ static bool GV_PhyCollisionPoints(CInstance* self, int, RValue* out)
 {
     CPhysicsWorld* world = World();
     if (world == nullptr) return false;
-    return Real(out, (float)world->CountCollisionPoints(self));
+    return Real(out, (float)world->GetCollisionPointCount(self));
 }
 
 static bool ContactPoint(CInstance* self, int n, bool normal, bool wantY, RValue* out)

@@ -100,6 +100,9 @@ CRoom::~CRoom()
 
 void CRoom::Clear()
 {
+    // The world goes first, taking the bodies of the room's instances.
+    if (physicsWorld && InstancePhysics.destroyWorld) InstancePhysics.destroyWorld(physicsWorld);
+    physicsWorld = nullptr;
     // The caption, the creation code name and the stored lists are the
     // room's own copies: they go here rather than leak on a reload or copy.
     hasStoredEntry = 0;
@@ -222,6 +225,7 @@ bool CRoom::LoadFromChunk(const FormChunk* chunk, uint32_t entry)
         gravityY = TruncateToInt(FileFloat(e + 80));
         pixelsToMetres = FileFloat(e + 84);
     }
+    if (physics && InstancePhysics.createWorld) physicsWorld = InstancePhysics.createWorld(this);
     hasStoredEntry = 1;
     storedEntry.speed = speed;
     storedEntry.flags = flags;
@@ -368,6 +372,7 @@ void CRoom::Assign(const CRoom* source, bool instantiate)
         views[i]->cameraId = clone ? RoomCameraHooks.clone(sourceCamera) : -1;
     }
 
+    if (source->physicsWorld && InstancePhysics.copyWorld) physicsWorld = InstancePhysics.copyWorld(source->physicsWorld);
     if (ownsStoredData) {
         hasStoredEntry = 1;
         storedEntry = RoomEntry{source->storedEntry.speed, 0, 0};

@@ -16,7 +16,6 @@
 #include "core/Platform.h"
 #include "data/GameImage.h"
 #include "io/Buffer_Manager.h"
-#include "physics/CPhysicsObject.h"
 #include "room/Room.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/CCode.h"
@@ -219,33 +218,34 @@ void Debug_SendGameStructure(tnSocket* socket, IBuffer* answer)
 
 // ---- instances and variables ----
 
-static const float kRadiansToDegrees = 180.0f / 3.14159265358979f;
 
-static void WritePhysics(IBuffer* buffer, const CPhysicsObject* body)
+bool (*Debug_ReadPhysicsBody)(const CInstance* instance, DebugPhysicsBody* out);
+
+static void WritePhysics(IBuffer* buffer, const CInstance* instance)
 {
-    if (body == nullptr) {
+    DebugPhysicsBody body;
+    if (Debug_ReadPhysicsBody == nullptr || !Debug_ReadPhysicsBody(instance, &body)) {
         for (int field = 57; field <= 74; field++) Debug_WriteU32(buffer, 0);
         return;
     }
-    Debug_WriteU32(buffer, (body->flags & PHYSICS_FLAG_ACTIVE) != 0);
-    Debug_WriteU32(buffer, (body->flags & PHYSICS_FLAG_FIXED_ROTATION) != 0);
-    Debug_WriteF32(buffer, body->angularVelocity * kRadiansToDegrees);
-    Debug_WriteF32(buffer, body->linearVelocityX);
-    Debug_WriteF32(buffer, body->linearVelocityY);
-    Debug_WriteF32(buffer, body->speedX);
-    Debug_WriteF32(buffer, body->speedY);
-    Debug_WriteF32(buffer, body->positionX);
-    Debug_WriteF32(buffer, body->positionY);
-    Debug_WriteF32(buffer, body->angle * kRadiansToDegrees);
-    Debug_WriteU32(buffer, (body->flags & PHYSICS_FLAG_BULLET) != 0);
-    Debug_WriteF32(buffer, body->comX);
-    Debug_WriteF32(buffer, body->comY);
-    Debug_WriteU32(buffer, body->bodyType == PHYSICS_BODY_DYNAMIC);
-    Debug_WriteU32(buffer, body->bodyType == PHYSICS_BODY_KINEMATIC);
-    float offset = body->localCentreX * body->localCentreX + body->localCentreY * body->localCentreY;
-    Debug_WriteF32(buffer, body->inertia + body->mass * offset);
-    Debug_WriteF32(buffer, body->mass);
-    Debug_WriteU32(buffer, (body->flags & PHYSICS_FLAG_AWAKE) == 0);
+    Debug_WriteU32(buffer, body.active);
+    Debug_WriteU32(buffer, body.fixedRotation);
+    Debug_WriteF32(buffer, body.angularVelocity);
+    Debug_WriteF32(buffer, body.linearVelocityX);
+    Debug_WriteF32(buffer, body.linearVelocityY);
+    Debug_WriteF32(buffer, body.speedX);
+    Debug_WriteF32(buffer, body.speedY);
+    Debug_WriteF32(buffer, body.positionX);
+    Debug_WriteF32(buffer, body.positionY);
+    Debug_WriteF32(buffer, body.angle);
+    Debug_WriteU32(buffer, body.bullet);
+    Debug_WriteF32(buffer, body.comX);
+    Debug_WriteF32(buffer, body.comY);
+    Debug_WriteU32(buffer, body.dynamic);
+    Debug_WriteU32(buffer, body.kinematic);
+    Debug_WriteF32(buffer, body.inertia);
+    Debug_WriteF32(buffer, body.mass);
+    Debug_WriteU32(buffer, body.sleeping);
 }
 
 void Debug_WriteInstance(IBuffer* buffer, CInstance* instance)
@@ -286,7 +286,7 @@ void Debug_WriteInstance(IBuffer* buffer, CInstance* instance)
     Debug_WriteS32(buffer, instance->bboxRight);
     // Sprite size and origin: no sprites in this build, so 0 each.
     for (int field = 53; field <= 56; field++) Debug_WriteF32(buffer, 0.0f);
-    WritePhysics(buffer, instance->physicsObject);
+    WritePhysics(buffer, instance);
     Debug_WriteU32(buffer, (uint32_t)instance->timelineIndex);
     Debug_WriteU32(buffer, instance->timelineRunning);
     Debug_WriteF32(buffer, instance->timelineSpeed);

@@ -236,7 +236,7 @@ CInstance::~CInstance()
     SetObject(this, nullptr);
     Object_Release(changedFrom);
     changedFrom = nullptr;
-    if (physicsObject && InstancePhysics.freeBody) InstancePhysics.freeBody(physicsObject);
+    if (physicsObject && InstancePhysics.destroyBody) InstancePhysics.destroyBody(physicsObject);
     physicsObject = nullptr;
     DropSkeleton(this);
     TNObjectBase_Unregister(this);
@@ -360,7 +360,7 @@ void CInstance::ChangeObject(int index)
     TakeObjectDefaults(this, found);
     InstanceChangeList_Add(&DepthChangeList, this);
     if (physicsObject) {
-        if (InstancePhysics.destroyBody) InstancePhysics.destroyBody(Current_Room, physicsObject);
+        if (InstancePhysics.destroyBody) InstancePhysics.destroyBody(physicsObject);
         physicsObject = nullptr;
     }
     CreatePhysicsBody(Current_Room);
@@ -464,7 +464,7 @@ void CInstance::CreatePhysicsBody(CRoom* room)
 void CInstance::RecreatePhysicsBody(CRoom* room)
 {
     if (physicsObject) {
-        if (InstancePhysics.destroyBody) InstancePhysics.destroyBody(room, physicsObject);
+        if (InstancePhysics.destroyBody) InstancePhysics.destroyBody(physicsObject);
         physicsObject = nullptr;
     }
     if (object && object->usesPhysics) CreatePhysicsBody(room);

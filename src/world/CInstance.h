@@ -18,6 +18,7 @@ struct CCode;
 struct CObject;
 struct CInstance;
 struct CPhysicsObject;
+struct CPhysicsWorld;
 struct CSkeletonInstance;
 class CSprite;
 struct CCode;
@@ -196,17 +197,21 @@ void InstanceChangeList_Free(InstanceChangeList* list);
 // Empties and frees all three lists.
 void InstanceChangeList_FreeAll();
 
-// The physics layer's side of instances, installed at start-up: building
-// and binding a body for the instance in the room's world, destroying a body
-// in that world (the record is freed too), freeing a body record, and
-// stepping the room's world (false when the room has none; the rate is the
-// game clock's with the layer model, else the room speed). Unset hooks do
-// nothing; without stepWorld no room has a world.
+// The physics layer's side of rooms and instances, installed at start-up:
+// building and binding a body for the instance in the room's world,
+// destroying an instance's body (in the world that owns it; the record is
+// freed too), stepping the room's world (false when the room has none; the
+// rate is the game clock's with the layer model, else the room speed), and
+// a room's world made from its physics settings, copied and destroyed (the
+// bodies of its instances go with it). Unset hooks do nothing; without
+// createWorld no room has a world.
 struct InstancePhysicsHooks {
     void (*createBody)(CRoom* room, CInstance* instance);
-    void (*destroyBody)(CRoom* room, CPhysicsObject* body);
-    void (*freeBody)(CPhysicsObject* body);
+    void (*destroyBody)(CPhysicsObject* body);
     bool (*stepWorld)(CRoom* room, bool anyPath);
+    CPhysicsWorld* (*createWorld)(const CRoom* room);
+    CPhysicsWorld* (*copyWorld)(const CPhysicsWorld* source);
+    void (*destroyWorld)(CPhysicsWorld* world);
 };
 extern InstancePhysicsHooks InstancePhysics;
 

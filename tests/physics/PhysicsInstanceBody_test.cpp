@@ -6,37 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "physics/CPhysicsObject.h"
-#include "physics/CPhysicsWorld.h"
-#include "physics/PhysicsFixture.h"
-#include "room/Room.h"
-#include "world/CInstance.h"
-#include "world/CObject.h"
+#include "physics/PhysicsTestSupport.h"
 
 namespace {
 
-// Object 0 uses physics; a world of 0.1 metres per pixel.
-struct InstanceBodyTest : ::testing::Test {
-    CRoom room;
-    CPhysicsWorld world;
+using physicstest::PhysicsTest;
+
+// Object 0 ("obj") uses physics in a world of 0.1 metres per pixel.
+class InstanceBodyTest : public PhysicsTest {
+protected:
     CObject* object = nullptr;
 
     void SetUp() override
     {
-        Object_InitTable();
-        object = Object_Add(0, "obj_ball");
+        PhysicsTest::SetUp();
+        LoadObjects({{}});
+        MakeWorld(60, 0.1f);
+        object = Object_Get(0);
         object->usesPhysics = 1;
         object->density = 0.5f;
-        world.pixelToMetre = 0.1f;
-        room.physicsWorld = &world;
-    }
-
-    void TearDown() override
-    {
-        Object_Reset();
-        PhysicsFixture_DeleteAll();
+        object->friction = 0.3f;
+        object->restitution = 0.25f;
     }
 
     void SetPoints(std::vector<float> points)
@@ -50,24 +41,11 @@ struct InstanceBodyTest : ::testing::Test {
     // An instance at (50, 20) with the scales, its body made as the room makes it.
     CInstance* Make(float xscale, float yscale)
     {
-        auto* instance = new CInstance(50, 20, 100001, 0, false);
+        CInstance* instance = Add(0, 50, 20);
         instance->imageXscale = xscale;
         instance->imageYscale = yscale;
-        Physics_CreateInstanceBody(&room, instance);
+        Physics_CreateInstanceBody(room, instance);
         return instance;
-    }
-
-    void Free(CInstance* instance)
-    {
-        if (instance->physicsObject) Physics_DestroyInstanceBody(&room, instance->physicsObject);
-        instance->physicsObject = nullptr;
-        delete instance;
-    }
-
-    static std::string LastError()
-    {
-        const char* text = Error_GetLastMessage();
-        return text ? text : "";
     }
 };
 
@@ -84,14 +62,18 @@ TEST_F(InstanceBodyTest, CircleRadiusAndOffsetFollowTheScale)
         CInstance* instance = Make(c.xscale, c.yscale);
         ASSERT_NE(instance->physicsObject, nullptr);
         const CPhysicsObject* body = instance->physicsObject;
-        EXPECT_EQ(body->shape, PHYSICS_SHAPE_CIRCLE);
-        EXPECT_FLOAT_EQ(body->radius, c.factor * 0.1f * 8);
+        const b2Fixture* fixture = body->body->GetFixtureList();
+        ASSERT_EQ(fixture->GetType(), b2Shape::e_circle);
+        EXPECT_FLOAT_EQ(fixture->GetShape()->m_radius, c.factor * 0.1f * 8);
         EXPECT_FLOAT_EQ(body->offsetX, -c.factor * 4);
         EXPECT_FLOAT_EQ(body->offsetY, -c.factor * 6);
-        EXPECT_FLOAT_EQ(body->bodyX, 5.0f);  // 50 pixels
-        EXPECT_EQ(LastError().find("should not vary across axes: obj_ball") != std::string::npos, c.warned)
+        // The body lies at the instance less the offset.
+        EXPECT_FLOAT_EQ(body->body->GetPosition().x, (50 + c.factor * 4) * 0.1f);
+        EXPECT_FLOAT_EQ(fixture->GetDensity(), 0.5f);
+        EXPECT_FLOAT_EQ(fixture->GetFriction(), 0.3f);
+        EXPECT_FLOAT_EQ(fixture->GetRestitution(), 0.25f);
+        EXPECT_EQ(LastError().find("should not vary across axes: obj") != std::string::npos, c.warned)
             << c.xscale << " " << c.yscale;
-        Free(instance);
     }
 }
 
@@ -104,9 +86,9 @@ TEST_F(InstanceBodyTest, CircleWithoutItsRadiusPointMakesNoBody)
         Error_ResetState();
         CInstance* instance = Make(1, 1);
         EXPECT_EQ(instance->physicsObject, nullptr) << count;
-        EXPECT_NE(LastError().find("Corrupt shape data for obj_ball"), std::string::npos) << count;
-        Free(instance);
+        EXPECT_NE(LastError().find("Corrupt shape data for obj"), std::string::npos) << count;
     }
+    EXPECT_EQ(PhysicsFixture_Find(1), nullptr);  // the template went with it
 }
 
 TEST_F(InstanceBodyTest, PolygonPointsScaleAndMirrorInReverse)
@@ -115,41 +97,76 @@ TEST_F(InstanceBodyTest, PolygonPointsScaleAndMirrorInReverse)
     SetPoints({0, 0, 10, 0, 10, 10});
     CInstance* plain = Make(2, 1);
     ASSERT_NE(plain->physicsObject, nullptr);
-    EXPECT_EQ(plain->physicsObject->shape, PHYSICS_SHAPE_POLYGON);
-    EXPECT_EQ(plain->physicsObject->pointCount, 3);
-    EXPECT_EQ(plain->physicsObject->offsetX, 0);
-    EXPECT_FLOAT_EQ(plain->physicsObject->firstPointX, 0);
-    Free(plain);
-    CInstance* mirrored = Make(-1, 1);  // from the last point: (10, 10) mirrored, in metres
+    auto* polygon = (const b2PolygonShape*)plain->physicsObject->body->GetFixtureList()->GetShape();
+    EXPECT_EQ(polygon->m_count, 3);
+    EXPECT_FLOAT_EQ(polygon->m_centroid.x, 4.0f / 3);
+    EXPECT_FLOAT_EQ(polygon->m_centroid.y, 1.0f / 3);
+    // Mirrored, the points go in reverse and stay clockwise.
+    CInstance* mirrored = Make(-1, 1);
     ASSERT_NE(mirrored->physicsObject, nullptr);
-    EXPECT_FLOAT_EQ(mirrored->physicsObject->firstPointX, -1);
-    EXPECT_FLOAT_EQ(mirrored->physicsObject->firstPointY, 1);
-    Free(mirrored);
-
-    PhysicsFixture* fixture = PhysicsFixture_Create();
-    PhysicsFixture_SetPolygonShape(fixture);
-    PhysicsFixture_AddPoint(fixture, 1, 2);
-    PhysicsFixture_AddPoint(fixture, 3, 4);
-    EXPECT_EQ(fixture->pointCount, 2);
-    EXPECT_EQ(fixture->points[2], 3);
-    int id = fixture->id;
-    PhysicsFixture_Delete(id);
-    EXPECT_EQ(PhysicsFixture_Find(id), nullptr);
+    polygon = (const b2PolygonShape*)mirrored->physicsObject->body->GetFixtureList()->GetShape();
+    EXPECT_FLOAT_EQ(polygon->m_centroid.x, -2.0f / 3);
 }
 
 TEST_F(InstanceBodyTest, NothingWithoutAWorldOrPhysics)
 {
     object->shape = 1;
     SetPoints({0, 0, 4, 0, 4, 4, 0, 4});
-    room.physicsWorld = nullptr;
-    CInstance* noWorld = Make(1, 1);
-    EXPECT_EQ(noWorld->physicsObject, nullptr);
-    Free(noWorld);
-    room.physicsWorld = &world;
+    CPhysicsWorld* kept = room->physicsWorld;
+    room->physicsWorld = nullptr;
+    EXPECT_EQ(Make(1, 1)->physicsObject, nullptr);
+    room->physicsWorld = kept;
     object->usesPhysics = 0;
-    CInstance* noPhysics = Make(1, 1);
-    EXPECT_EQ(noPhysics->physicsObject, nullptr);
-    Free(noPhysics);
+    EXPECT_EQ(Make(1, 1)->physicsObject, nullptr);
+    object->usesPhysics = 1;
+    EXPECT_NE(Make(1, 1)->physicsObject, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using physicstest::PhysicsTest;
+
+// Rooms loaded with physics on get their world; a copy gets its own.
+class RoomWorldTest : public PhysicsTest {};
+
+TEST_F(RoomWorldTest, LoadedRoomsMakeCopyAndDestroyTheirWorlds)
+{
+    gamebuild::GameFile file;
+    gamebuild::FileObject object;
+    object.name = "obj";
+    file.objects = {object};
+    gamebuild::FileRoom flat, physical;
+    flat.name = "rm_flat";
+    physical.name = "rm_physical";
+    physical.physics = true;
+    physical.gravityX = 2.7f;  // truncated to whole numbers
+    physical.gravityY = -3;
+    physical.pixelsToMetres = 0.05f;
+    file.rooms = {flat, physical};
+    file.header.roomOrder = {0, 1};
+    LoadGame(file);
+    EXPECT_EQ(Room_Data(0)->physicsWorld, nullptr);
+    CPhysicsWorld* loaded = Room_Data(1)->physicsWorld;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->scale, 0.05f);
+    EXPECT_EQ(loaded->world->GetGravity().x, 2);
+    EXPECT_EQ(loaded->world->GetGravity().y, -3);
+
+    // Entering the room copies it; the copy's bodies are its own.
+    auto* running = new CRoom();
+    running->Assign(Room_Data(1), true);
+    ASSERT_NE(running->physicsWorld, nullptr);
+    EXPECT_NE(running->physicsWorld, loaded);
+    EXPECT_EQ(running->physicsWorld->world->GetGravity().y, -3);
+    world = running->physicsWorld;
+    CInstance* box = running->AddInstance(0, 10, 10);
+    BindBox(box, 5, 5, 1);
+    EXPECT_EQ(loaded->world->GetBodyCount(), 0);
+    // Destroyed with its room while another room is current.
+    delete running;
+    EXPECT_EQ(Room_Data(1)->physicsWorld, loaded);
 }
 
 }  // namespace

@@ -4,40 +4,37 @@
 
 #include <cmath>
 
-#include "core/RValue.h"
-#include "physics/CPhysicsObject.h"
-#include "physics/CPhysicsWorld.h"
-#include "room/Room.h"
-#include "world/CInstance.h"
+#include "physics/PhysicsTestSupport.h"
 
 namespace {
 
+using physicstest::PhysicsTest;
+
 // A running room of speed 30 with a world of s = 0.1 and one instance with a
-// dynamic body.
-struct PhysicsVariableTest : ::testing::Test {
-    CRoom room = {};
-    CPhysicsWorld world;
-    CPhysicsObject body;
+// dynamic body (a box 2 m wide) at the origin, no gravity.
+class PhysicsVariableTest : public PhysicsTest {
+protected:
     CInstance* self = nullptr;
 
     void SetUp() override
     {
+        PhysicsTest::SetUp();
+        LoadObjects({{}});
         BuiltinVariables_Init();
-        room.speed = 30;
-        room.physicsWorld = &world;
-        Current_Room = &room;
-        body.bodyType = PHYSICS_BODY_DYNAMIC;
-        self = new CInstance(0, 0, 100001, 0, false);
-        self->physicsObject = &body;
+        room->speed = 30;
+        MakeWorld(30, 0.1f);
+        world->SetGravity(0, 0);
+        self = Add(0, 0, 0);
+        ASSERT_EQ(BindBox(self, 10, 10, 1), 0);
     }
 
     void TearDown() override
     {
-        self->physicsObject = nullptr;
-        delete self;
-        Current_Room = nullptr;
         BuiltinVariable_Clear();
+        PhysicsTest::TearDown();
     }
+
+    b2Body* body() { return Body(self); }
 
     const BuiltinVariableEntry& Entry(const char* name)
     {
@@ -69,49 +66,51 @@ struct PhysicsVariableTest : ::testing::Test {
 
 TEST_F(PhysicsVariableTest, PositionsAndVelocitiesInRoomUnits)
 {
-    body.bodyX = 3;
-    body.bodyY = 4;
-    body.velocityX = 3;
-    body.velocityY = 4;
+    body()->SetTransform(b2Vec2(3, 4), 0);
+    body()->SetLinearVelocity(b2Vec2(3, 4));
     EXPECT_FLOAT_EQ(Get("phy_position_x"), 30);
     EXPECT_FLOAT_EQ(Get("phy_position_y"), 40);
     EXPECT_FLOAT_EQ(Get("phy_linear_velocity_x"), 30);
-    EXPECT_FLOAT_EQ(Get("phy_speed_x"), 1);
-    EXPECT_NEAR(Get("phy_speed"), 5 / 0.1 / 30, 1e-5);
+    // Per step: at the step rate (the game clock's in this game).
+    float r = (float)PhysicsWorld_UpdateSpeed(room);
+    EXPECT_FLOAT_EQ(Get("phy_speed_x"), 30 / r);
+    EXPECT_NEAR(Get("phy_speed"), 5 / 0.1 / r, 1e-4);
+    EXPECT_FLOAT_EQ(Get("phy_com_y"), 40);
 
     EXPECT_TRUE(Set("phy_position_x", 50));
-    EXPECT_FLOAT_EQ(body.bodyX, 5);
-    EXPECT_FLOAT_EQ(body.bodyY, 4);
+    EXPECT_FLOAT_EQ(body()->GetPosition().x, 5);
+    EXPECT_FLOAT_EQ(body()->GetPosition().y, 4);
     EXPECT_TRUE(Set("phy_speed_y", 2));  // pixels per step
-    EXPECT_FLOAT_EQ(body.velocityY, 2 * 0.1f * 30);
-    EXPECT_FLOAT_EQ(body.velocityX, 3);
+    EXPECT_FLOAT_EQ(body()->GetLinearVelocity().y, 2 * 0.1f * r);
+    EXPECT_FLOAT_EQ(body()->GetLinearVelocity().x, 3);
 
-    body.previousX = 1;
-    body.worldCentreY = 0.5f;
-    EXPECT_FLOAT_EQ(Get("phy_position_xprevious"), 10);
-    EXPECT_FLOAT_EQ(Get("phy_com_y"), 5);
+    // The previous position is the body's before the last step.
+    world->Update(30, false);
+    EXPECT_FLOAT_EQ(Get("phy_position_xprevious"), 50);
+    EXPECT_GT(Get("phy_position_x"), 50);
 }
 
 TEST_F(PhysicsVariableTest, AnglesInDegrees)
 {
     EXPECT_TRUE(Set("phy_rotation", 90));
-    EXPECT_NEAR(body.angle, 3.1415927 / 2, 1e-6);
+    EXPECT_NEAR(body()->GetAngle(), 3.1415927 / 2, 1e-6);
     EXPECT_NEAR(Get("phy_rotation"), 90, 1e-4);
     EXPECT_TRUE(Set("phy_angular_velocity", 180));
     EXPECT_NEAR(Get("phy_angular_velocity"), 180, 1e-4);
-    body.bodyType = PHYSICS_BODY_STATIC;
-    body.angularVelocity = 0;
-    Set("phy_angular_velocity", 180);  // a static body keeps none
+    body()->SetType(b2_staticBody);
+    Set("phy_angular_velocity", 90);  // a static body keeps none
     EXPECT_EQ(Get("phy_angular_velocity"), 0);
 }
 
 TEST_F(PhysicsVariableTest, VelocityOnAStaticBodyMakesItKinematic)
 {
-    body.bodyType = PHYSICS_BODY_STATIC;
+    body()->SetType(b2_staticBody);
+    Set("phy_linear_velocity_x", 0);
+    EXPECT_EQ(body()->GetType(), b2_staticBody);  // no velocity: stays static
     Set("phy_linear_velocity_x", 1);
     EXPECT_EQ(Get("phy_kinematic"), 1);
     EXPECT_EQ(Get("phy_dynamic"), 0);
-    EXPECT_FLOAT_EQ(body.velocityX, 0.1f);
+    EXPECT_FLOAT_EQ(body()->GetLinearVelocity().x, 0.1f);
     EXPECT_EQ(Get("phy_sleeping"), 0);  // woken
 }
 
@@ -119,28 +118,28 @@ TEST_F(PhysicsVariableTest, SwitchesTurnOnAboveOneHalf)
 {
     const struct {
         const char* name;
-        uint32_t flag;
-    } switches[] = {{"phy_bullet", PHYSICS_FLAG_BULLET},
-                    {"phy_fixed_rotation", PHYSICS_FLAG_FIXED_ROTATION},
-                    {"phy_active", PHYSICS_FLAG_ACTIVE}};
+        bool (b2Body::*read)() const;
+    } switches[] = {{"phy_bullet", &b2Body::IsBullet},
+                    {"phy_fixed_rotation", &b2Body::IsFixedRotation},
+                    {"phy_active", &b2Body::IsEnabled}};
     for (const auto& s : switches) {
         Set(s.name, 0.51);
-        EXPECT_NE(body.flags & s.flag, 0u) << s.name;
+        EXPECT_TRUE((body()->*s.read)()) << s.name;
         EXPECT_EQ(Get(s.name), 1) << s.name;
         Set(s.name, 0.5);
-        EXPECT_EQ(body.flags & s.flag, 0u) << s.name;
+        EXPECT_FALSE((body()->*s.read)()) << s.name;
         EXPECT_EQ(Get(s.name), 0) << s.name;
     }
 }
 
 TEST_F(PhysicsVariableTest, MassInertiaAndDamping)
 {
-    body.mass = 2;
-    body.inertia = 1;
-    body.localCentreX = 3;
-    body.localCentreY = 4;
-    EXPECT_EQ(Get("phy_mass"), 2);
-    EXPECT_EQ(Get("phy_inertia"), 1 + 2 * 25);
+    // A 2 m square of density 1 about its centre, then about an origin 5 m away.
+    EXPECT_FLOAT_EQ(Get("phy_mass"), 4);
+    EXPECT_NEAR(Get("phy_inertia"), 4 * 8 / 12.0, 1e-4);
+    b2MassData data = {4, b2Vec2(3, 4), 4 * 8 / 12.0f + 4 * 25};
+    body()->SetMassData(&data);
+    EXPECT_NEAR(Get("phy_inertia"), 4 * 8 / 12.0 + 100, 1e-3);
     Set("phy_linear_damping", 0.25);
     Set("phy_angular_damping", 0.5);
     EXPECT_EQ(Get("phy_linear_damping"), 0.25);
@@ -149,20 +148,22 @@ TEST_F(PhysicsVariableTest, MassInertiaAndDamping)
 
 TEST_F(PhysicsVariableTest, MissingBodyOrWorldFailsAndWritesNothing)
 {
-    room.physicsWorld = nullptr;
+    CPhysicsWorld* kept = room->physicsWorld;
+    room->physicsWorld = nullptr;
     EXPECT_FALSE(std::isnan(Get("phy_mass")));  // needs the body only
     EXPECT_TRUE(std::isnan(Get("phy_position_x")));
     EXPECT_TRUE(std::isnan(Get("phy_collision_points")));
-    body.bodyX = 1;
     EXPECT_FALSE(Set("phy_position_x", 50));
-    EXPECT_EQ(body.bodyX, 1);
+    EXPECT_EQ(body()->GetPosition().x, 0);
+    room->physicsWorld = kept;
 
-    room.physicsWorld = &world;
-    self->physicsObject = nullptr;
+    CInstance* bare = self;
+    self = Add(0, 0, 0);
     const char* names[] = {"phy_rotation", "phy_mass", "phy_position_x", "phy_speed", "phy_bullet"};
     for (const char* name : names) EXPECT_TRUE(std::isnan(Get(name))) << name;
     EXPECT_FALSE(Set("phy_rotation", 10));
     EXPECT_EQ(Get("phy_collision_points"), 0);  // needs the world only
+    self = bare;
 }
 
 TEST_F(PhysicsVariableTest, ContactPointsCountThroughTheManifolds)
@@ -170,12 +171,17 @@ TEST_F(PhysicsVariableTest, ContactPointsCountThroughTheManifolds)
     EXPECT_EQ(Get("phy_collision_points"), 0);  // no contact being reported
     EXPECT_TRUE(std::isnan(Get("phy_collision_x", 0)));
 
-    CPhysicsObject other;
-    world.contactBodyA = &other;
-    world.contactBodyB = &body;
-    world.manifoldCount = 2;
-    world.manifolds[0] = {1, {1, 0}, {2, 0}, 0, 1};
-    world.manifolds[1] = {2, {3, 5}, {4, 6}, 1, 0};
+    CInstance* other = Add(0, 100, 0);
+    BindBox(other, 10, 10, 0);
+    CPhysicsContactEntry entry = {};
+    entry.fixtureA = Body(other)->GetFixtureList();
+    entry.fixtureB = body()->GetFixtureList();
+    entry.manifoldCount = 2;
+    entry.manifolds[0].pointCount = 1;
+    entry.manifolds[1].pointCount = 2;
+    entry.worldManifolds[0] = {b2Vec2(0, 1), {b2Vec2(1, 2), b2Vec2(9, 9)}};
+    entry.worldManifolds[1] = {b2Vec2(1, 0), {b2Vec2(3, 4), b2Vec2(5, 6)}};
+    world->currentContact = &entry;
     EXPECT_EQ(Get("phy_collision_points"), 3);
     const struct {
         int index;
@@ -190,9 +196,10 @@ TEST_F(PhysicsVariableTest, ContactPointsCountThroughTheManifolds)
     const int outside[] = {3, -1, ARRAY_NO_INDEX};
     for (int index : outside) EXPECT_TRUE(std::isnan(Get("phy_collision_x", index))) << index;
 
-    world.contactBodyB = nullptr;  // the contact no longer involves this body
+    entry.fixtureB = nullptr;  // the contact no longer involves this body
     EXPECT_EQ(Get("phy_collision_points"), 0);
     EXPECT_TRUE(std::isnan(Get("phy_col_normal_x", 0)));
+    world->currentContact = nullptr;
 }
 
 }  // namespace

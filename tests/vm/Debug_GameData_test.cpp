@@ -17,7 +17,6 @@
 #include "core/ValueTestSupport.h"
 #include "data/GameImage.h"
 #include "io/Buffer_Manager.h"
-#include "physics/CPhysicsObject.h"
 #include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/Code_Function.h"
@@ -501,16 +500,18 @@ TEST_F(RecordTest, InstanceRecordHoldsEightyFieldsAndTheSetVariables)
 TEST_F(RecordTest, PhysicsFieldsComeFromTheBody)
 {
     CInstance instance(0, 0, 1, 0, false);
-    CPhysicsObject body;
-    body.bodyType = PHYSICS_BODY_DYNAMIC;
-    body.flags = PHYSICS_FLAG_ACTIVE | PHYSICS_FLAG_BULLET;  // not awake: sleeping
-    body.angle = 3.14159265358979f / 2;
-    body.angularVelocity = 3.14159265358979f;
-    body.mass = 2;
-    body.inertia = 1;
-    body.localCentreX = 3;
-    body.localCentreY = 4;
-    instance.physicsObject = &body;
+    auto read = [](const CInstance* which, DebugPhysicsBody* out) {
+        if (which->id != 1) return false;
+        *out = DebugPhysicsBody{};
+        out->active = out->bullet = out->dynamic = out->sleeping = true;
+        out->angularVelocity = 180;
+        out->angle = 90;
+        out->inertia = 51;
+        out->mass = 2;
+        return true;
+    };
+    auto installed = Debug_ReadPhysicsBody;
+    Debug_ReadPhysicsBody = read;
     Debug_WriteInstance(&buffer, &instance);
     AnswerReader in = Written();
     in.at = 56 * 4;
@@ -524,10 +525,18 @@ TEST_F(RecordTest, PhysicsFieldsComeFromTheBody)
     in.F32();
     EXPECT_EQ(in.U32(), 1u);  // dynamic
     EXPECT_EQ(in.U32(), 0u);  // kinematic
-    EXPECT_FLOAT_EQ(in.F32(), 1 + 2 * 25.0f);
+    EXPECT_FLOAT_EQ(in.F32(), 51.0f);
     EXPECT_FLOAT_EQ(in.F32(), 2.0f);
     EXPECT_EQ(in.U32(), 1u);  // sleeping
-    instance.physicsObject = nullptr;
+
+    // Without a body every physics field is 0.
+    CInstance plain(0, 0, 2, 0, false);
+    buffer.Seek(0, 0);
+    Debug_WriteInstance(&buffer, &plain);
+    in = Written();
+    in.at = 56 * 4;
+    for (int field = 57; field <= 74; field++) EXPECT_EQ(in.U32(), 0u) << field;
+    Debug_ReadPhysicsBody = installed;
 }
 
 TEST_F(RecordTest, CodeIsSentWithItsBytesPaddedToWholeWords)

@@ -1,0 +1,396 @@
+// The physics built-ins.
+#include "physics/Function_Physics.h"
+
+#include <cmath>
+
+#include "core/Builtin.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "physics/CPhysicsObject.h"
+#include "physics/CPhysicsWorld.h"
+#include "physics/PhysicsFixture.h"
+#include "room/Room.h"
+#include "world/CInstance.h"
+#include "world/CObject.h"
+
+static const char NO_ROOM[] = "No room is available to create a physics world for";
+static const char NO_WORLD[] = "The current room does not have a physics world representation";
+static const char NO_BODY[] = "The instance does not have an associated physics representation";
+static const char NO_FIXTURE[] = "The physics fixture does not exist";
+static const char NO_BIND_WORLD[] = "Cannot bind a fixture if no physics world exists for the current room";
+static const char NOT_VALID[] = "  is not valid.";
+static const char OVERLAP_NOT_VALID[] = "physics_test_overlap:   is not valid.";
+static const char BAD_POINT[] =
+    "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
+
+const int TARGET_SELF = -1;
+const int TARGET_ALL = -3;
+const int INSTANCE_ID_BASE = 100000;
+const float PI = 3.14159265358979f;
+
+static void Report(const char* message) { Error_Report(message, 0); }
+
+static void SetReal(RValue* result, double value) { RValue_SetReal(result, value); }
+
+// The current room's world; reports the missing room or world with the
+// messages given (null: the usual ones).
+static CPhysicsWorld* WorldOrReport(const char* noRoom = NO_WORLD, const char* noWorld = NO_WORLD)
+{
+    if (Current_Room == nullptr) {
+        Report(noRoom);
+        return nullptr;
+    }
+    if (Current_Room->physicsWorld == nullptr) Report(noWorld);
+    return Current_Room->physicsWorld;
+}
+
+static CPhysicsFixture* FixtureOrReport(RValue* args)
+{
+    CPhysicsFixture* fixture = PhysicsFixture_Find(TNGetInt32(args, 0));
+    if (fixture == nullptr) Report(NO_FIXTURE);
+    return fixture;
+}
+
+static CPhysicsObject* ObjectOrReport(CInstance* self)
+{
+    CPhysicsObject* object = self ? self->physicsObject : nullptr;
+    if (object == nullptr || object->body == nullptr) {
+        Report(NO_BODY);
+        return nullptr;
+    }
+    return object;
+}
+
+// ---- instance targets ----
+
+// Visits each instance the target names, in order, until a visit returns
+// true. False when the target is an instance id that names no instance.
+typedef bool (*TargetVisit)(CInstance* instance, void* context);
+
+static bool Counts(const CInstance* instance) { return !instance->marked && !instance->deactivated; }
+
+static bool ForEachTarget(CInstance* self, int target, TargetVisit visit, void* context)
+{
+    if (target == TARGET_SELF && self) target = self->id;
+    if (target == TARGET_ALL) {
+        if (Current_Room == nullptr) return true;
+        CInstance* next;
+        for (CInstance* instance = Current_Room->activeHead; instance; instance = next) {
+            next = instance->next;
+            if (Counts(instance) && visit(instance, context)) break;
+        }
+        return true;
+    }
+    if (target >= INSTANCE_ID_BASE) {
+        CInstance* instance = InstanceIdMap_Find(target);
+        if (instance == nullptr) return false;
+        visit(instance, context);
+        return true;
+    }
+    CObject* object = Object_Get(target);
+    if (object == nullptr) return true;
+    SLinkedListNode* next;
+    for (SLinkedListNode* node = object->allInstances.head; node; node = next) {
+        next = node->next;
+        auto* instance = (CInstance*)node->data;
+        if (Counts(instance) && visit(instance, context)) break;
+    }
+    return true;
+}
+
+// ---- world ----
+
+static BUILTIN(F_PhysicsWorldCreate)
+{
+    if (Current_Room == nullptr) {
+        Report(NO_ROOM);
+        return;
+    }
+    float scale = TNGetFloat(args, 0);
+    int speed = PhysicsWorld_UpdateSpeed(Current_Room);
+    if (CPhysicsWorld* world = Current_Room->physicsWorld) {
+        world->scale = scale;
+        world->updateSpeed = speed;
+        return;
+    }
+    Current_Room->physicsWorld = new CPhysicsWorld(speed, scale);
+}
+
+static BUILTIN(F_PhysicsWorldGravity)
+{
+    CPhysicsWorld* world = WorldOrReport(NO_ROOM);
+    if (world) world->SetGravity(TNGetFloat(args, 0), TNGetFloat(args, 1));
+}
+
+static BUILTIN(F_PhysicsWorldUpdateSpeed)
+{
+    CPhysicsWorld* world = WorldOrReport(NO_ROOM);
+    if (world) world->updateSpeed = TNGetInt32(args, 0);
+}
+
+static BUILTIN(F_PhysicsWorldUpdateIterations)
+{
+    CPhysicsWorld* world = WorldOrReport(NO_ROOM);
+    if (world) world->iterations = TNGetInt32(args, 0);
+}
+
+static BUILTIN(F_PhysicsWorldDrawDebug) { WorldOrReport(); }
+
+static BUILTIN(F_PhysicsPauseEnable)
+{
+    static const char message[] = "physics_pause_enable() The current room does not have a physics world representation";
+    CPhysicsWorld* world = WorldOrReport(message, message);
+    if (world) world->paused = TNGetBool(args, 0);
+}
+
+// ---- fixtures ----
+
+static BUILTIN(F_PhysicsFixtureCreate) { SetReal(result, PhysicsFixture_Create()->id); }
+
+#define FIXTURE_SETTER(Name, statement)                                                                      \
+    static BUILTIN(F_PhysicsFixture##Name)                                                                   \
+    {                                                                                                        \
+        CPhysicsFixture* fixture = FixtureOrReport(args);                                                    \
+        if (fixture == nullptr) return;                                                                      \
+        statement;                                                                                           \
+    }
+
+FIXTURE_SETTER(SetKinematic, fixture->kinematic = true)
+FIXTURE_SETTER(SetAwake, fixture->awake = TNGetBool(args, 1))
+FIXTURE_SETTER(SetDensity, fixture->definition.density = TNGetFloat(args, 1))
+FIXTURE_SETTER(SetRestitution, fixture->definition.restitution = TNGetFloat(args, 1))
+FIXTURE_SETTER(SetFriction, fixture->definition.friction = TNGetFloat(args, 1))
+FIXTURE_SETTER(SetCollisionGroup, fixture->definition.filter.groupIndex = (int16)TNGetInt32(args, 1))
+FIXTURE_SETTER(SetSensor, fixture->definition.isSensor = TNGetBool(args, 1))
+FIXTURE_SETTER(SetLinearDamping, fixture->linearDamping = TNGetFloat(args, 1))
+FIXTURE_SETTER(SetAngularDamping, fixture->angularDamping = TNGetFloat(args, 1))
+FIXTURE_SETTER(SetPolygonShape, PhysicsFixture_SetPolygonShape(fixture))
+FIXTURE_SETTER(SetChainShape, PhysicsFixture_SetChainShape(fixture, TNGetBool(args, 1)))
+
+// The setters whose lengths are pixels need the world's scale.
+#define FIXTURE_SCALED_SETTER(Name, statement)                                                               \
+    static BUILTIN(F_PhysicsFixture##Name)                                                                   \
+    {                                                                                                        \
+        CPhysicsFixture* fixture = FixtureOrReport(args);                                                    \
+        if (fixture == nullptr) return;                                                                      \
+        CPhysicsWorld* world = WorldOrReport();                                                              \
+        if (world == nullptr) return;                                                                        \
+        float s = world->scale;                                                                              \
+        statement;                                                                                           \
+    }
+
+FIXTURE_SCALED_SETTER(SetCircleShape, PhysicsFixture_SetCircleShape(fixture, TNGetFloat(args, 1) * s))
+FIXTURE_SCALED_SETTER(SetBoxShape,
+                      PhysicsFixture_SetBoxShape(fixture, TNGetFloat(args, 1) * s, TNGetFloat(args, 2) * s))
+FIXTURE_SCALED_SETTER(SetEdgeShape, PhysicsFixture_SetEdgeShape(fixture, TNGetFloat(args, 1) * s,
+                                                                 TNGetFloat(args, 2) * s, TNGetFloat(args, 3) * s,
+                                                                 TNGetFloat(args, 4) * s))
+FIXTURE_SCALED_SETTER(AddPoint, if (!PhysicsFixture_AddPoint(fixture, TNGetFloat(args, 1) * s,
+                                                             TNGetFloat(args, 2) * s)) Report(BAD_POINT))
+
+namespace {
+struct Binding {
+    CPhysicsWorld* world;
+    CPhysicsFixture* fixture;
+    float offsetX, offsetY;
+    int result;
+};
+}  // namespace
+
+static bool BindOne(CInstance* instance, void* context)
+{
+    auto* binding = (Binding*)context;
+    binding->result = binding->world->BindFixture(binding->fixture, instance, binding->offsetX, binding->offsetY);
+    return false;
+}
+
+static void Bind(RValue* result, CInstance* self, RValue* args, float offsetX, float offsetY)
+{
+    SetReal(result, -1);
+    CPhysicsFixture* fixture = FixtureOrReport(args);
+    if (fixture == nullptr) return;
+    CPhysicsWorld* world = WorldOrReport(NO_BIND_WORLD, NO_BIND_WORLD);
+    if (world == nullptr) return;
+    Binding binding = {world, fixture, offsetX, offsetY, -1};
+    if (!ForEachTarget(self, TNGetInt32(args, 1), BindOne, &binding)) {
+        Report(NOT_VALID);
+        return;
+    }
+    SetReal(result, binding.result);
+}
+
+static BUILTIN(F_PhysicsFixtureBind) { Bind(result, self, args, 0, 0); }
+static BUILTIN(F_PhysicsFixtureBindExt) { Bind(result, self, args, TNGetFloat(args, 2), TNGetFloat(args, 3)); }
+
+static BUILTIN(F_PhysicsFixtureDelete)
+{
+    if (!PhysicsFixture_Delete(TNGetInt32(args, 0))) Report(NO_FIXTURE);
+}
+
+// ---- bodies ----
+
+// Operations that need the body and the world's scale.
+#define BODY_IN_WORLD(Name, statement)                                                                       \
+    static BUILTIN(F_Physics##Name)                                                                          \
+    {                                                                                                        \
+        CPhysicsObject* object = ObjectOrReport(self);                                                       \
+        if (object == nullptr) return;                                                                       \
+        if (WorldOrReport() == nullptr) return;                                                              \
+        float s = object->world->scale;                                                                      \
+        statement;                                                                                           \
+    }
+
+BODY_IN_WORLD(ApplyForce, object->ApplyForce(TNGetFloat(args, 0) * s, TNGetFloat(args, 1) * s,
+                                             TNGetFloat(args, 2), TNGetFloat(args, 3)))
+BODY_IN_WORLD(ApplyImpulse, object->ApplyImpulse(TNGetFloat(args, 0) * s, TNGetFloat(args, 1) * s,
+                                                 TNGetFloat(args, 2), TNGetFloat(args, 3)))
+BODY_IN_WORLD(ApplyAngularImpulse, object->ApplyAngularImpulse(TNGetFloat(args, 0)))
+BODY_IN_WORLD(ApplyLocalForce, object->ApplyLocalForce(TNGetFloat(args, 0) * s, TNGetFloat(args, 1) * s,
+                                                       TNGetFloat(args, 2), TNGetFloat(args, 3)))
+BODY_IN_WORLD(ApplyLocalImpulse, object->ApplyLocalImpulse(TNGetFloat(args, 0) * s, TNGetFloat(args, 1) * s,
+                                                           TNGetFloat(args, 2), TNGetFloat(args, 3)))
+BODY_IN_WORLD(MassProperties, object->SetMassProperties(TNGetFloat(args, 0), TNGetFloat(args, 1) * s,
+                                                        TNGetFloat(args, 2) * s, TNGetFloat(args, 3)))
+
+static BUILTIN(F_PhysicsApplyTorque)
+{
+    if (CPhysicsObject* object = ObjectOrReport(self)) object->ApplyTorque(TNGetFloat(args, 0));
+}
+
+static BUILTIN(F_PhysicsDrawDebug) { WorldOrReport(); }
+
+namespace {
+struct Overlap {
+    CPhysicsWorld* world;
+    CInstance* self;
+    float x, y, angle;
+    bool found;
+};
+}  // namespace
+
+static bool OverlapOne(CInstance* instance, void* context)
+{
+    auto* test = (Overlap*)context;
+    test->found = test->world->TestOverlap(test->self, instance, test->x, test->y, test->angle);
+    return test->found;
+}
+
+static BUILTIN(F_PhysicsTestOverlap)
+{
+    SetReal(result, 0);
+    if (ObjectOrReport(self) == nullptr) return;
+    CPhysicsWorld* world = WorldOrReport();
+    if (world == nullptr) return;
+    Overlap test = {world, self, TNGetFloat(args, 0) * world->scale, TNGetFloat(args, 1) * world->scale,
+                    TNGetFloat(args, 2) * PI / 180.0f, false};
+    if (!ForEachTarget(self, TNGetInt32(args, 3), OverlapOne, &test)) {
+        Report(OVERLAP_NOT_VALID);
+        return;
+    }
+    SetReal(result, test.found ? 1 : 0);
+}
+
+namespace {
+struct Removal {
+    int id;
+    int result;
+};
+}  // namespace
+
+static bool RemoveOne(CInstance* instance, void* context)
+{
+    auto* removal = (Removal*)context;
+    CPhysicsObject* object = instance->physicsObject;
+    if (object && object->body) removal->result = object->RemoveFixture(removal->id) ? 1 : 0;
+    return false;
+}
+
+static BUILTIN(F_PhysicsRemoveFixture)
+{
+    SetReal(result, -1);
+    if (WorldOrReport(NO_BIND_WORLD, NO_BIND_WORLD) == nullptr) return;
+    Removal removal = {TNGetInt32(args, 1), -1};
+    if (!ForEachTarget(self, TNGetInt32(args, 0), RemoveOne, &removal)) {
+        Report(NOT_VALID);
+        return;
+    }
+    SetReal(result, removal.result);
+}
+
+#define FIXTURE_GETTER(Name)                                                                                 \
+    static BUILTIN(F_PhysicsGet##Name)                                                                       \
+    {                                                                                                        \
+        SetReal(result, -1);                                                                                 \
+        CPhysicsObject* object = ObjectOrReport(self);                                                       \
+        if (object) SetReal(result, object->GetFixture##Name(TNGetInt32(args, 0)));                           \
+    }
+#define FIXTURE_PROPERTY_SETTER(Name)                                                                        \
+    static BUILTIN(F_PhysicsSet##Name)                                                                       \
+    {                                                                                                        \
+        SetReal(result, 0);                                                                                  \
+        CPhysicsObject* object = ObjectOrReport(self);                                                       \
+        if (object) object->SetFixture##Name(TNGetInt32(args, 0), TNGetFloat(args, 1));                      \
+    }
+
+FIXTURE_GETTER(Friction)
+FIXTURE_GETTER(Density)
+FIXTURE_GETTER(Restitution)
+FIXTURE_PROPERTY_SETTER(Friction)
+FIXTURE_PROPERTY_SETTER(Density)
+FIXTURE_PROPERTY_SETTER(Restitution)
+
+#undef FIXTURE_SETTER
+#undef FIXTURE_SCALED_SETTER
+#undef BODY_IN_WORLD
+#undef FIXTURE_GETTER
+#undef FIXTURE_PROPERTY_SETTER
+
+// The family's order; the joints and particles follow the bodies.
+static const BuiltinTableEntry PHYSICS_FUNCTIONS[] = {
+    {"physics_world_create", F_PhysicsWorldCreate, 1},
+    {"physics_world_gravity", F_PhysicsWorldGravity, 2},
+    {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
+    {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1},
+    {"physics_pause_enable", F_PhysicsPauseEnable, 1},
+    {"physics_fixture_create", F_PhysicsFixtureCreate, 0},
+    {"physics_fixture_set_kinematic", F_PhysicsFixtureSetKinematic, 1},
+    {"physics_fixture_set_awake", F_PhysicsFixtureSetAwake, 2},
+    {"physics_fixture_set_density", F_PhysicsFixtureSetDensity, 2},
+    {"physics_fixture_set_restitution", F_PhysicsFixtureSetRestitution, 2},
+    {"physics_fixture_set_friction", F_PhysicsFixtureSetFriction, 2},
+    {"physics_fixture_set_collision_group", F_PhysicsFixtureSetCollisionGroup, 2},
+    {"physics_fixture_set_sensor", F_PhysicsFixtureSetSensor, 2},
+    {"physics_fixture_set_linear_damping", F_PhysicsFixtureSetLinearDamping, 2},
+    {"physics_fixture_set_angular_damping", F_PhysicsFixtureSetAngularDamping, 2},
+    {"physics_fixture_set_circle_shape", F_PhysicsFixtureSetCircleShape, 2},
+    {"physics_fixture_set_box_shape", F_PhysicsFixtureSetBoxShape, 3},
+    {"physics_fixture_set_edge_shape", F_PhysicsFixtureSetEdgeShape, 5},
+    {"physics_fixture_set_polygon_shape", F_PhysicsFixtureSetPolygonShape, 1},
+    {"physics_fixture_set_chain_shape", F_PhysicsFixtureSetChainShape, 2},
+    {"physics_fixture_add_point", F_PhysicsFixtureAddPoint, 3},
+    {"physics_fixture_bind", F_PhysicsFixtureBind, 2},
+    {"physics_fixture_bind_ext", F_PhysicsFixtureBindExt, 4},
+    {"physics_fixture_delete", F_PhysicsFixtureDelete, 1},
+    {"physics_apply_force", F_PhysicsApplyForce, 4},
+    {"physics_apply_impulse", F_PhysicsApplyImpulse, 4},
+    {"physics_apply_angular_impulse", F_PhysicsApplyAngularImpulse, 1},
+    {"physics_apply_local_force", F_PhysicsApplyLocalForce, 4},
+    {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4},
+    {"physics_apply_torque", F_PhysicsApplyTorque, 1},
+    {"physics_mass_properties", F_PhysicsMassProperties, 4},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0},
+    {"physics_test_overlap", F_PhysicsTestOverlap, 4},
+    {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
+    {"physics_get_friction", F_PhysicsGetFriction, 1},
+    {"physics_get_density", F_PhysicsGetDensity, 1},
+    {"physics_get_restitution", F_PhysicsGetRestitution, 1},
+    {"physics_set_friction", F_PhysicsSetFriction, 2},
+    {"physics_set_density", F_PhysicsSetDensity, 2},
+    {"physics_set_restitution", F_PhysicsSetRestitution, 2},
+};
+
+void InitPhysicsFunctions()
+{
+    Code_Function_AddTable(PHYSICS_FUNCTIONS, (int)(sizeof PHYSICS_FUNCTIONS / sizeof PHYSICS_FUNCTIONS[0]), 1);
+}

@@ -1,0 +1,55 @@
+// The adapter over the physics library (Box2D 2.4.1). Two things set it
+// apart from calling the library directly:
+// - Collision filters carry 32-bit category and mask bits. The library's own
+//   filter words are 16 bits wide, so the 32-bit words live in the fixture's
+//   user-data word (category in the low half, mask in the high half) and the
+//   world's contact filter applies the library's rule to them; the group
+//   index stays in the library's filter.
+// - The library aborts the process on a failed internal check. Every call
+//   below that a script can reach with bad input checks that input first,
+//   reports a failure through Physics_Check (PhysicsAssert.h) and then skips
+//   the call, returning false or null.
+// Lengths are metres, angles radians. Game thread only.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+
+// A library world with the 32-bit contact filter installed.
+b2World* PhysicsLibrary_CreateWorld(float gravityX, float gravityY);
+void PhysicsLibrary_DestroyWorld(b2World* world);
+// False (reported) unless both components are finite.
+bool PhysicsLibrary_SetGravity(b2World* world, float x, float y);
+
+// The 32-bit filter words of a definition or a fixture; setting a fixture's
+// refilters its contacts.
+void PhysicsLibrary_SetFilterBits(b2FixtureDef* def, uint32_t category, uint32_t mask);
+void PhysicsLibrary_SetFilterBits(b2Fixture* fixture, uint32_t category, uint32_t mask);
+uint32_t PhysicsLibrary_CategoryBits(const b2Fixture* fixture);
+uint32_t PhysicsLibrary_MaskBits(const b2Fixture* fixture);
+// The library's rule over the 32-bit words: a shared non-zero group decides
+// by its sign, else each mask must take the other's category.
+bool PhysicsLibrary_ShouldCollide(const b2Fixture* a, const b2Fixture* b);
+
+// A convex polygon from 3 to 8 points (the library takes their hull); false
+// when the points are not finite, too many or too few, or the hull is
+// degenerate (fewer than 3 distinct corners, an edge of no length, no area).
+bool PhysicsLibrary_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int count);
+// A chain or loop built afresh on the shape (a chain shape is built once per
+// shape in the library, so the shape is cleared first); false for fewer than
+// 2 points (3 for a loop) or two neighbouring points closer than the
+// library's linear slop.
+bool PhysicsLibrary_SetChain(b2ChainShape* shape, const b2Vec2* points, int count, bool loop);
+
+// Null when a value is not finite or a damping is negative.
+b2Body* PhysicsLibrary_CreateBody(b2World* world, const b2BodyDef* def);
+// Null when the density is negative or not finite, or when the body's mass
+// could not be computed with the new fixture (a dynamic body and a polygon
+// of no area with density, or a rotational inertia that is not positive).
+b2Fixture* PhysicsLibrary_CreateFixture(b2Body* body, const b2FixtureDef* def);
+// Each false when the change would leave the body's mass unsound as above.
+bool PhysicsLibrary_SetDensity(b2Fixture* fixture, float density);  // and the mass again
+bool PhysicsLibrary_SetType(b2Body* body, b2BodyType type);
+bool PhysicsLibrary_SetFixedRotation(b2Body* body, bool flag);
+bool PhysicsLibrary_SetMassData(b2Body* body, const b2MassData* data);

@@ -1,0 +1,233 @@
+#include "physics/Function_Physics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "physics/PhysicsTestSupport.h"
+
+namespace {
+
+using physicstest::PhysicsTest;
+
+// obj0 and obj1 collide; obj2 is obj0's child.
+class PhysicsFunctionTest : public PhysicsTest {
+protected:
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        gamebuild::GameFile file;
+        int code = ProbeHookCode(file);
+        for (int i = 0; i < 3; i++) {
+            gamebuild::FileObject object;
+            object.name = "obj" + std::to_string(i);
+            file.objects.push_back(object);
+        }
+        file.objects[0].events = {{4, 1, code}};
+        file.objects[2].parent = 0;
+        LoadGame(file);
+        Object_BuildEventLists();
+    }
+
+    // A circle template of the radius in pixels with the density.
+    int Circle(float radius, float density)
+    {
+        int fixture = (int)Call("physics_fixture_create", {});
+        Call("physics_fixture_set_circle_shape", {(double)fixture, radius});
+        Call("physics_fixture_set_density", {(double)fixture, density});
+        return fixture;
+    }
+};
+
+TEST_F(PhysicsFunctionTest, WithoutARoomOrWorldEachReportsAndKeepsItsResult)
+{
+    CInstance* self = Add(0, 0, 0);
+    int fixture = (int)Call("physics_fixture_create", {});
+    const struct {
+        bool room;
+        const char* name;
+        std::vector<double> args;
+        double result;
+        const char* message;
+    } cases[] = {
+        {false, "physics_world_create", {0.1}, 12345, "No room is available to create a physics world for"},
+        {false, "physics_world_gravity", {0, 1}, 12345, "No room is available to create a physics world for"},
+        {true, "physics_world_gravity", {0, 1}, 12345, "The current room does not have a physics world representation"},
+        {true, "physics_world_update_speed", {30}, 12345,
+         "The current room does not have a physics world representation"},
+        {false, "physics_world_update_iterations", {3}, 12345, "No room is available to create a physics world for"},
+        {true, "physics_pause_enable", {1}, 12345,
+         "physics_pause_enable() The current room does not have a physics world representation"},
+        {true, "physics_world_draw_debug", {1}, 12345, "The current room does not have a physics world representation"},
+        {true, "physics_fixture_set_box_shape", {(double)fixture, 4, 4}, 12345,
+         "The current room does not have a physics world representation"},
+        {true, "physics_fixture_set_density", {999, 1}, 12345, "The physics fixture does not exist"},
+        {true, "physics_fixture_bind", {(double)fixture, -1}, -1,
+         "Cannot bind a fixture if no physics world exists for the current room"},
+        {false, "physics_fixture_bind_ext", {(double)fixture, -1, 1, 1}, -1,
+         "Cannot bind a fixture if no physics world exists for the current room"},
+        {true, "physics_remove_fixture", {-1, 0}, -1,
+         "Cannot bind a fixture if no physics world exists for the current room"},
+        {true, "physics_apply_force", {0, 0, 1, 1}, 12345,
+         "The instance does not have an associated physics representation"},
+        {true, "physics_get_friction", {0}, -1, "The instance does not have an associated physics representation"},
+        {true, "physics_set_density", {0, 1}, 0, "The instance does not have an associated physics representation"},
+        {true, "physics_test_overlap", {0, 0, 0, -3}, 0,
+         "The instance does not have an associated physics representation"},
+    };
+    for (const auto& c : cases) {
+        Error_ResetState();
+        Current_Room = c.room ? room : nullptr;
+        EXPECT_EQ(Call(c.name, c.args, self), c.result) << c.name;
+        EXPECT_EQ(LastError(), c.message) << c.name;
+    }
+    Current_Room = room;
+}
+
+TEST_F(PhysicsFunctionTest, CreatingAWorldTwiceOnlyChangesItsScaleAndSpeed)
+{
+    Call("physics_world_create", {0.1});
+    ASSERT_NE(room->physicsWorld, nullptr);
+    world = room->physicsWorld;
+    Call("physics_world_gravity", {0, 4});
+    CInstance* ball = Add(0, 10, 10);
+    EXPECT_EQ(Call("physics_fixture_bind", {(double)Circle(5, 1), -1}, ball), 0);
+    Call("physics_world_update_speed", {7});
+    Call("physics_world_create", {0.5});
+    EXPECT_EQ(room->physicsWorld, world);
+    EXPECT_EQ(world->scale, 0.5f);
+    EXPECT_EQ(world->updateSpeed, PhysicsWorld_UpdateSpeed(room));
+    EXPECT_EQ(world->world->GetGravity().y, 4);
+    EXPECT_EQ(world->world->GetBodyCount(), 1);
+    Call("physics_pause_enable", {1});
+    EXPECT_TRUE(world->paused);
+    Call("physics_world_update_iterations", {3});
+    EXPECT_EQ(world->iterations, 3);
+}
+
+TEST_F(PhysicsFunctionTest, BindingTargetsSelfAllObjectsAndIds)
+{
+    Call("physics_world_create", {0.1});
+    world = room->physicsWorld;
+    int fixture = Circle(5, 1);
+    // No instances: -1 without a message.
+    EXPECT_EQ(Call("physics_fixture_bind", {(double)fixture, -3}), -1);
+    EXPECT_EQ(Error_GetLastMessage(), nullptr);
+    CInstance* a = Add(0, 0, 0);
+    CInstance* b = Add(1, 0, 0);
+    CInstance* child = Add(2, 0, 0);
+    CInstance* gone = Add(0, 0, 0);
+    gone->marked = 1;
+    EXPECT_EQ(Call("physics_fixture_bind", {(double)fixture, -1}, a), 0);
+    EXPECT_EQ(Call("physics_fixture_bind", {(double)fixture, -3}), 0);  // the last, child's first, decides
+    EXPECT_EQ(b->physicsObject->nextFixtureId, 1);
+    EXPECT_EQ(child->physicsObject->nextFixtureId, 1);
+    EXPECT_EQ(gone->physicsObject, nullptr);
+    // Object 0 takes its child's instances too.
+    EXPECT_EQ(Call("physics_fixture_bind_ext", {(double)fixture, 0, 3, 4}), 1);
+    EXPECT_EQ(a->physicsObject->nextFixtureId, 3);
+    EXPECT_EQ(child->physicsObject->nextFixtureId, 2);
+    EXPECT_EQ(Call("physics_fixture_bind", {(double)fixture, (double)b->id}), 1);
+    EXPECT_EQ(Call("physics_fixture_bind", {(double)fixture, 999999}), -1);
+    EXPECT_EQ(LastError(), "  is not valid.");
+    EXPECT_EQ(Call("physics_fixture_bind", {(double)fixture, 77}), -1);  // no such object
+}
+
+TEST_F(PhysicsFunctionTest, FixtureSettersAndAddPoint)
+{
+    Call("physics_world_create", {0.5});
+    world = room->physicsWorld;
+    int fixture = (int)Call("physics_fixture_create", {});
+    CPhysicsFixture* record = PhysicsFixture_Find(fixture);
+    Call("physics_fixture_set_collision_group", {(double)fixture, 65537});
+    EXPECT_EQ(record->definition.filter.groupIndex, 1);
+    Call("physics_fixture_set_kinematic", {(double)fixture});
+    Call("physics_fixture_set_awake", {(double)fixture, 0});
+    Call("physics_fixture_set_sensor", {(double)fixture, 1});
+    Call("physics_fixture_set_linear_damping", {(double)fixture, 0.5});
+    EXPECT_TRUE(record->kinematic);
+    EXPECT_FALSE(record->awake);
+    EXPECT_TRUE(record->definition.isSensor);
+    EXPECT_EQ(record->linearDamping, 0.5f);
+    Call("physics_fixture_set_polygon_shape", {(double)fixture});
+    Call("physics_fixture_add_point", {(double)fixture, 2, 4});
+    EXPECT_EQ(record->points[0].y, 2);  // pixels times the scale
+    Call("physics_fixture_set_circle_shape", {(double)fixture, 8});
+    EXPECT_EQ(record->shape->m_radius, 4);
+    Call("physics_fixture_add_point", {(double)fixture, 2, 4});
+    EXPECT_EQ(LastError(),
+              "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
+    Call("physics_fixture_delete", {(double)fixture});
+    EXPECT_EQ(PhysicsFixture_Find(fixture), nullptr);
+}
+
+TEST_F(PhysicsFunctionTest, BodyFixturesAreReadWrittenAndRemovedById)
+{
+    Call("physics_world_create", {0.1});
+    world = room->physicsWorld;
+    CInstance* a = Add(0, 0, 0);
+    int fixture = Circle(5, 1);
+    Call("physics_fixture_set_friction", {(double)fixture, 0.75});
+    Call("physics_fixture_bind", {(double)fixture, -1}, a);
+    EXPECT_EQ(Call("physics_get_friction", {0}, a), 0.75);
+    EXPECT_EQ(Call("physics_get_friction", {5}, a), 0);
+    Call("physics_set_density", {0, 3}, a);
+    EXPECT_EQ(Call("physics_get_density", {0}, a), 3);
+    EXPECT_NEAR(Body(a)->GetMass(), 3 * 3.14159265 * 0.25, 1e-4);
+    Call("physics_set_restitution", {0, 0.5}, a);
+    EXPECT_EQ(Call("physics_get_restitution", {0}, a), 0.5);
+    EXPECT_EQ(Call("physics_remove_fixture", {-1, 0}, a), 1);
+    EXPECT_EQ(Call("physics_remove_fixture", {-1, 0}, a), 0);
+    EXPECT_EQ(Body(a)->GetFixtureList(), nullptr);
+    EXPECT_EQ(Call("physics_remove_fixture", {999999, 0}, a), -1);
+    EXPECT_EQ(LastError(), "  is not valid.");
+}
+
+TEST_F(PhysicsFunctionTest, ForcesAtTheCentreMoveAndOffItTurn)
+{
+    Call("physics_world_create", {0.1});
+    world = room->physicsWorld;
+    world->SetGravity(0, 0);
+    CInstance* centred = Add(0, 100, 100);
+    CInstance* offset = Add(0, 300, 100);
+    int fixture = Circle(10, 1);
+    Call("physics_fixture_bind", {(double)fixture, -3});
+    Call("physics_apply_force", {100, 100, 0, -50}, centred);
+    Call("physics_apply_force", {301, 100, 0, -50}, offset);
+    world->Update(60, false);
+    EXPECT_LT(Body(centred)->GetLinearVelocity().y, 0);
+    EXPECT_EQ(Body(centred)->GetAngularVelocity(), 0);
+    EXPECT_NE(Body(offset)->GetAngularVelocity(), 0);
+    // Forces are cleared after the frame.
+    float speed = Body(centred)->GetLinearVelocity().y;
+    world->Update(60, false);
+    EXPECT_FLOAT_EQ(Body(centred)->GetLinearVelocity().y, speed);
+    // Static bodies take nothing.
+    CInstance* wall = Add(1, 0, 0);
+    Call("physics_fixture_bind", {(double)Circle(10, 0), -1}, wall);
+    Call("physics_apply_impulse", {0, 0, 10, 10}, wall);
+    Call("physics_apply_torque", {10}, wall);
+    EXPECT_EQ(Body(wall)->GetLinearVelocity().x, 0);
+}
+
+TEST_F(PhysicsFunctionTest, OverlapTestsTakeTargets)
+{
+    Call("physics_world_create", {0.1});
+    world = room->physicsWorld;
+    CInstance* a = Add(0, 0, 0);
+    CInstance* b = Add(1, 100, 0);
+    CInstance* c = Add(2, 300, 0);
+    int fixture = Circle(10, 0);
+    Call("physics_fixture_bind", {(double)fixture, -3});
+    EXPECT_EQ(Call("physics_test_overlap", {95, 0, 0, 1}, a), 1);
+    EXPECT_EQ(Call("physics_test_overlap", {50, 0, 0, 1}, a), 0);
+    EXPECT_EQ(Call("physics_test_overlap", {295, 0, 0, -3}, a), 1);
+    EXPECT_EQ(Call("physics_test_overlap", {295, 0, 0, 0}, a), 1);  // obj0 with its child obj2
+    EXPECT_EQ(Call("physics_test_overlap", {295, 0, 0, (double)b->id}, a), 0);
+    EXPECT_EQ(Call("physics_test_overlap", {0, 0, 0, 999999}, a), 0);
+    EXPECT_EQ(LastError(), "physics_test_overlap:   is not valid.");
+    (void)c;
+}
+
+}  // namespace
