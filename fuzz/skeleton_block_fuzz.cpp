@@ -7,7 +7,7 @@
 #include "core/Platform.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageInput.h"
-#include "gfx/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 
 static void DropLine(const char*) {}
 

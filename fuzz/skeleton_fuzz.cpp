@@ -5,8 +5,8 @@
 // are computed. No page textures are made.
 #include <vector>
 
-#include "data/SkeletonRuntime.h"
 #include "fuzz/FuzzTarget.h"
+#include "skeleton/SkeletonRuntime.h"
 
 // Drawing reads two world floats per triangle index: each must be there.
 static void Skeleton_CheckTriangles(const int* triangles, int count, int floats)
