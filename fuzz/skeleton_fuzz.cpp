@@ -5,8 +5,8 @@
 // are computed. No page textures are made.
 #include <vector>
 
-#include "data/SkeletonRuntime.h"
 #include "fuzz/FuzzTarget.h"
+#include "skeleton/SkeletonRuntime.h"
 
 // Drawing reads two world floats per triangle index: each must be there.
 static void Skeleton_CheckTriangles(const int* triangles, int count, int floats)
@@ -91,8 +91,6 @@ LC_FUZZ_TARGET(skeleton)
     if (atlasLength > size) atlasLength = size;
     if (size > 1 << 20) return 0;
 
-    SkeletonRuntimeHookTable hooks = SkeletonRuntimeHooks;
-    SkeletonRuntimeHooks = {nullptr, nullptr};
     spAtlas* atlas = spAtlas_create((const char*)data, (int)atlasLength, "", nullptr);
     spSkeletonJson* json = spSkeletonJson_create(atlas);
     spSkeletonData* skeletonData =
@@ -101,6 +99,5 @@ LC_FUZZ_TARGET(skeleton)
     spSkeletonData_dispose(skeletonData);
     spSkeletonJson_dispose(json);
     spAtlas_dispose(atlas);
-    SkeletonRuntimeHooks = hooks;
     return 0;
 }

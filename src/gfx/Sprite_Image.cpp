@@ -14,7 +14,6 @@
 #include "data/Sprite.h"
 #include "data/Sprite_Vector.h"
 #include "gfx/PixelReadBack.h"
-#include "gfx/SkeletonAnimation_Class.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
 #include "image/CBitmap32.h"
@@ -23,6 +22,7 @@
 #include "image/JPEG_Main.h"
 #include "image/TBitmap.h"
 #include "io/LoadSaveFOpen.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 
 // Textures, page entries, bounding box and masks after the frames changed.
 static void Refresh(CSprite* sprite)

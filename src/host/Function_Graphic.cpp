@@ -2,14 +2,15 @@
 #include "host/Function_Graphic.h"
 
 #include "core/Builtin.h"
+#include "draw/Function_Skeleton_Draw.h"
 #include "draw/Function_Sprite_Draw.h"
 #include "draw/Function_Text_Draw.h"
 #include "gfx/Function_Display.h"
 #include "gfx/Function_Draw.h"
-#include "gfx/Function_Skeleton.h"
 #include "gfx/Function_Surface.h"
 #include "gfx/Function_Text.h"
 #include "room/Function_Tile.h"
+#include "world/Function_Skeleton.h"
 
 namespace {
 

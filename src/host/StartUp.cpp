@@ -32,7 +32,6 @@
 #include "gfx/Graphics_Window.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Shader.h"
-#include "gfx/SkeletonAnimation_Class.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
 #include "gfx/VectorBitmap.h"
@@ -64,6 +63,7 @@
 #include "physics/Variable_Physics.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 #include "vm/Code_Constant.h"
 #include "vm/Debug_GameData.h"
 #include "vm/JS_BuiltinObjects.h"
@@ -303,81 +303,6 @@ static void ScriptDrawTile(const CBackground* tileset, uint32_t cell, int frame,
     Room_DrawTilemapTile(Room_Rectangle, tileset, cell, frame, x, y, z);
 }
 
-// Skeleton sprites and instance states.
-static CSkeletonSprite* CreateSkeleton(const uint8_t* data, uint64_t size, const uint32_t words[5])
-{
-    auto* skeleton = new CSkeletonSprite();
-    if (skeleton->CreateFromMemory(data, size, words[0], words[1], words[2], words[3], words[4])) return skeleton;
-    delete skeleton;
-    return nullptr;
-}
-
-static void DestroySkeleton(CSkeletonSprite* skeleton) { delete skeleton; }
-
-static CSkeletonInstance* CreateSkeletonState(CSprite* sprite)
-{
-    return sprite->skeleton && sprite->skeleton->IsValid() ? new CSkeletonInstance(sprite->skeleton) : nullptr;
-}
-
-static void DestroySkeletonState(CSkeletonInstance* state) { delete state; }
-
-static CSkeletonInstance* CopySkeletonState(const CSkeletonInstance* source)
-{
-    auto* state = new CSkeletonInstance(source->data);
-    state->Assign(source);
-    return state;
-}
-
-static int SkeletonFrames(CSkeletonInstance* state) { return state->GetFrameCount(); }
-
-// The collision tests' way to the skeleton glue.
-static int SkeletonBoundingBox(CSkeletonInstance* state, int32_t* box, int frame, float x, float y, float xscale,
-                               float yscale, float angle)
-{
-    return state->GetBoundingBox(box, frame, x, y, xscale, yscale, angle);
-}
-
-static bool SkeletonCollidesPoint(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
-                                  float angle, float px, float py)
-{
-    return state->CollidesPoint(frame, x, y, xscale, yscale, angle, px, py);
-}
-
-static bool SkeletonCollidesLine(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
-                                 float angle, float x1, float y1, float x2, float y2)
-{
-    return state->CollidesLine(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
-}
-
-static bool SkeletonCollidesRectangle(CSkeletonInstance* state, int frame, float x, float y, float xscale,
-                                      float yscale, float angle, float x1, float y1, float x2, float y2)
-{
-    return state->CollidesRectangle(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
-}
-
-static bool SkeletonCollidesEllipse(CSkeletonInstance* state, int frame, const SpriteRect& rect, int x, int y,
-                                    float xscale, float yscale, float angle)
-{
-    return state->CollidesEllipse(frame, rect, x, y, xscale, yscale, angle);
-}
-
-static bool SkeletonCollidesSkeleton(CSkeletonInstance* state, int frame, CSkeletonInstance* other, int otherFrame,
-                                     float x, float y, float xscale, float yscale, float angle, float otherX,
-                                     float otherY, float otherXscale, float otherYscale, float otherAngle)
-{
-    return state->CollidesSkeleton(frame, other, otherFrame, x, y, xscale, yscale, angle, otherX, otherY,
-                                   otherXscale, otherYscale, otherAngle);
-}
-
-static bool SkeletonCollidesSprite(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
-                                   float angle, CSprite* sprite, int spriteFrame, const SpriteRect& spriteBox,
-                                   float spriteX, float spriteY, float spriteXscale, float spriteYscale,
-                                   float spriteAngle)
-{
-    return state->CollidesSprite(frame, x, y, xscale, yscale, angle, sprite, spriteFrame, spriteBox, spriteX,
-                                 spriteY, spriteXscale, spriteYscale, spriteAngle);
-}
-
 // The surface copies of the buffers: the whole surface, read through its framebuffer.
 static uint8_t* ReadSurfacePixels(int surface)
 {
@@ -425,11 +350,7 @@ void StartUp_InstallHooks()
     BufferSurfaceHooks = BufferSurfaceHookTable{Surface_Exists, Surface_GetWidth, Surface_GetHeight, ReadSurfacePixels,
                                                 WriteSurfacePixels};
     TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
-    SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture,
-                                  CreateSkeleton,     DestroySkeleton};
-    SkeletonRuntimeHooks = SkeletonRuntimeHookTable{SkeletonAtlas_CreatePageTexture, SkeletonAtlas_DisposePageTexture};
-    InstanceSkeletonStateHooks =
-        InstanceSkeletonStateHookTable{CreateSkeletonState, DestroySkeletonState, CopySkeletonState, SkeletonFrames};
+    SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture, Skeleton_CreateFromBlock, Skeleton_DestroySprite};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();
     const FileParameterSource parameters = {ParameterCount, ParameterToken};
@@ -486,7 +407,4 @@ void StartUp_InstallHooks()
     InstancePhysics = InstancePhysicsHooks{Physics_CreateInstanceBody, Physics_DestroyInstanceBody,
                                            Physics_StepRoomWorld,      Physics_CreateRoomWorld,
                                            Physics_CopyRoomWorld,      Physics_DestroyRoomWorld};
-    InstanceSkeletonHooks = InstanceSkeletonHookTable{
-        SkeletonBoundingBox,     SkeletonCollidesPoint,    SkeletonCollidesLine,  SkeletonCollidesRectangle,
-        SkeletonCollidesEllipse, SkeletonCollidesSkeleton, SkeletonCollidesSprite};
 }

@@ -8,22 +8,24 @@
 
 #include "core/HashMap.h"
 #include "core/MemoryManager.h"
+#include "data/GameHeader.h"
 #include "data/GameImage.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "room/Room.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 #include "vm/CVariableList.h"
 #include "vm/Profiler.h"
 #include "world/CObject.h"
 #include "world/Collision.h"
 #include "world/EventDispatch.h"
 #include "world/Events.h"
+#include "world/Run.h"
 
 InstanceChangeList ObjectChangeList;
 InstanceChangeList ActivationChangeList;
 InstanceChangeList DepthChangeList;
 InstancePhysicsHooks InstancePhysics;
-InstanceSkeletonStateHookTable InstanceSkeletonStateHooks;
 
 static const float PI_F = 3.1415927f;
 
@@ -224,9 +226,7 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool link)
 
 static void DropSkeleton(CInstance* instance)
 {
-    if (instance->skeleton && InstanceSkeletonStateHooks.destroy) {
-        InstanceSkeletonStateHooks.destroy(instance->skeleton);
-    }
+    delete instance->skeleton;
     instance->skeleton = nullptr;
 }
 
@@ -340,9 +340,9 @@ void CInstance::Assign(const CInstance* s, bool link)
     outsideRoom = s->outsideRoom;
     creationCode = s->creationCode;
     layerId = s->layerId;
-    if (s->skeleton && InstanceSkeletonStateHooks.copy) {
+    if (s->skeleton) {
         DropSkeleton(this);
-        skeleton = InstanceSkeletonStateHooks.copy(s->skeleton);
+        skeleton = Skeleton_CopyState(s->skeleton, Instance_SkeletonFrameRate());
     }
 }
 
@@ -394,9 +394,7 @@ void CInstance::SetSpriteIndex(int sprite)
     spriteIndex = sprite;
     if (CSprite* found = Sprite_Get(sprite)) {
         DropSkeleton(this);
-        if (found->kind == SPRITE_SKELETON && InstanceSkeletonStateHooks.create) {
-            skeleton = InstanceSkeletonStateHooks.create(found);
-        }
+        if (found->kind == SPRITE_SKELETON) skeleton = Skeleton_NewState(found->skeleton);
     }
     SpriteFacts facts;
     int frames = Sprite_Facts(sprite, &facts) ? facts.frames : 0;
@@ -440,16 +438,32 @@ int CInstance::GetImageNumber()
     if (sprite == nullptr) return 0;
     if (sprite->kind != SPRITE_SKELETON) return sprite->frameCount;
     CSkeletonInstance* state = GetSkeletonAnimation();
-    return state && InstanceSkeletonStateHooks.frameCount ? InstanceSkeletonStateHooks.frameCount(state) : 0;
+    return state ? state->GetFrameCount(Instance_SkeletonFrameRate()) : 0;
 }
 
 CSkeletonInstance* CInstance::GetSkeletonAnimation()
 {
-    if (skeleton == nullptr && InstanceSkeletonStateHooks.create) {
+    if (skeleton == nullptr) {
         CSprite* sprite = Sprite_Get(spriteIndex);
-        if (sprite && sprite->kind == SPRITE_SKELETON) skeleton = InstanceSkeletonStateHooks.create(sprite);
+        if (sprite && sprite->kind == SPRITE_SKELETON) skeleton = Skeleton_NewState(sprite->skeleton);
     }
     return skeleton;
+}
+
+static const int OTHER_ANIMATION_UPDATE = 58;
+
+double Instance_SkeletonFrameRate()
+{
+    if (GameData_LayerModel()) return FrameTimer_GetFps(&GameTimer);
+    return Current_Room != nullptr ? Current_Room->speed : 30.0;
+}
+
+void Instance_PoseSkeleton(CInstance* instance, CSkeletonInstance* state, int frame, float x, float y, float xscale,
+                           float yscale, float angle)
+{
+    state->PoseTracks(frame, Instance_SkeletonFrameRate(), x, y, xscale, yscale, angle);
+    PerformInstanceEvent(instance, instance, EVENT_OTHER, OTHER_ANIMATION_UPDATE);
+    state->PoseWorld();
 }
 
 // ---- physics body ----

@@ -215,39 +215,11 @@ struct InstancePhysicsHooks {
 };
 extern InstancePhysicsHooks InstancePhysics;
 
-// The skeleton glue's side of the collision tests, installed at start-up:
-// the box of a skeleton state posed at a frame (0 when its bounds hold no
-// polygon) and the tests against its bounding polygons. Arguments as the
-// CSkeletonInstance operations of the same names. Without them instances
-// are tested by box and mask alone.
-struct InstanceSkeletonHookTable {
-    int (*getBoundingBox)(CSkeletonInstance* state, int32_t* box, int frame, float x, float y, float xscale,
-                          float yscale, float angle);
-    bool (*collidesPoint)(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
-                          float angle, float px, float py);
-    bool (*collidesLine)(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
-                         float angle, float x1, float y1, float x2, float y2);
-    bool (*collidesRectangle)(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
-                              float angle, float x1, float y1, float x2, float y2);
-    bool (*collidesEllipse)(CSkeletonInstance* state, int frame, const SpriteRect& rect, int x, int y, float xscale,
-                            float yscale, float angle);
-    bool (*collidesSkeleton)(CSkeletonInstance* state, int frame, CSkeletonInstance* other, int otherFrame, float x,
-                             float y, float xscale, float yscale, float angle, float otherX, float otherY,
-                             float otherXscale, float otherYscale, float otherAngle);
-    bool (*collidesSprite)(CSkeletonInstance* state, int frame, float x, float y, float xscale, float yscale,
-                           float angle, CSprite* sprite, int spriteFrame, const SpriteRect& spriteBox, float spriteX,
-                           float spriteY, float spriteXscale, float spriteYscale, float spriteAngle);
-};
-extern InstanceSkeletonHookTable InstanceSkeletonHooks;
-
-// The graphics layer's side of skeleton sprites, installed at start-up: a new
-// state for a skeleton sprite (null when its data is invalid), deleting a
-// state, a copy of one, and the frames of its current animation. Unset
-// hooks make no state.
-struct InstanceSkeletonStateHookTable {
-    CSkeletonInstance* (*create)(CSprite* sprite);
-    void (*destroy)(CSkeletonInstance* state);
-    CSkeletonInstance* (*copy)(const CSkeletonInstance* source);
-    int (*frameCount)(CSkeletonInstance* state);
-};
-extern InstanceSkeletonStateHookTable InstanceSkeletonStateHooks;
+// The game's speed as skeleton animations count it: the game's frames a
+// second in the layer model, else the room's speed (30 without a room).
+double Instance_SkeletonFrameRate();
+// Poses the instance's skeleton state for drawing: the tracks at frame, the
+// instance's Animation Update event, then the world transform (so a bone the
+// event moves is drawn moved).
+void Instance_PoseSkeleton(CInstance* instance, CSkeletonInstance* state, int frame, float x, float y, float xscale,
+                           float yscale, float angle);

@@ -4,11 +4,12 @@
 // to the sprite frame's mask. Coordinates handed to the mask tests are rounded
 // to the nearest integer, halves to even. An instance with a skeleton state
 // takes its box from the posed skeleton and goes on to the skeleton's
-// bounding polygons (through InstanceSkeletonHooks) instead of a mask.
+// bounding polygons instead of a mask.
 #include <algorithm>
 #include <cmath>
 
 #include "data/Sprite.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 #include "vm/Profiler.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
@@ -35,22 +36,17 @@ static void CleanBox(CInstance* instance)
     if (instance->boxDirty) instance->Compute_BoundingBox(true);
 }
 
-InstanceSkeletonHookTable InstanceSkeletonHooks;
-
 // The instance's skeleton state, made on first use for a skeleton sprite;
-// null without one or without the glue.
-static CSkeletonInstance* SkeletonOf(CInstance* instance)
-{
-    return InstanceSkeletonHooks.getBoundingBox ? instance->GetSkeletonAnimation() : nullptr;
-}
+// null without one.
+static CSkeletonInstance* SkeletonOf(CInstance* instance) { return instance->GetSkeletonAnimation(); }
 
 // The box of the posed skeleton, when it has polygons, becomes the
 // instance's clean and precise box.
 static void TakeSkeletonBox(CInstance* instance, CSkeletonInstance* state)
 {
     int32_t box[4];
-    if (!InstanceSkeletonHooks.getBoundingBox(state, box, Frame(instance), instance->x, instance->y,
-                                              instance->imageXscale, instance->imageYscale, instance->imageAngle)) {
+    if (!state->GetBoundingBox(box, Frame(instance), Instance_SkeletonFrameRate(), instance->x, instance->y,
+                               instance->imageXscale, instance->imageYscale, instance->imageAngle)) {
         return;
     }
     instance->bboxLeft = box[0];
@@ -88,8 +84,8 @@ bool CInstance::Collision_Point(float px, float py, bool wantPrecise)
     if (!HasFrames(sprite)) return false;
     if (!wantPrecise || !sprite->precise) return true;
     if (state) {
-        return InstanceSkeletonHooks.collidesPoint(state, Frame(this), x, y, imageXscale, imageYscale, imageAngle,
-                                                   px, py);
+        return state->CollidesPoint(Frame(this), Instance_SkeletonFrameRate(), x, y, imageXscale, imageYscale,
+                                    imageAngle, px, py);
     }
     return sprite->CollidesPoint(Frame(this), Round(x), Round(y), Round(px), Round(py), imageXscale, imageYscale,
                                  imageAngle);
@@ -101,9 +97,9 @@ static bool PreciseRectangle(CInstance* instance, CSkeletonInstance* state, floa
     CSprite* sprite = BoxSprite(instance);
     if (!HasFrames(sprite)) return false;
     if (state) {
-        return InstanceSkeletonHooks.collidesRectangle(state, Frame(instance), instance->x, instance->y,
-                                                       instance->imageXscale, instance->imageYscale,
-                                                       instance->imageAngle, x1, y1, x2, y2);
+        return state->CollidesRectangle(Frame(instance), Instance_SkeletonFrameRate(), instance->x, instance->y,
+                                        instance->imageXscale, instance->imageYscale, instance->imageAngle, x1, y1,
+                                        x2, y2);
     }
     SpriteRect rect{Round(std::min(x1, x2)), Round(std::min(y1, y2)), Round(std::max(x1, x2)),
                     Round(std::max(y1, y2))};
@@ -138,8 +134,8 @@ bool CInstance::Collision_Ellipse(float x1, float y1, float x2, float y2, bool w
     if (!met) return false;
     if (!wantPrecise || precise != 1) return true;
     if (state) {
-        return InstanceSkeletonHooks.collidesEllipse(state, Frame(this), SpriteRect{a, b, c, d}, Round(x), Round(y),
-                                                     imageXscale, imageYscale, imageAngle);
+        return state->CollidesEllipse(Frame(this), Instance_SkeletonFrameRate(), SpriteRect{a, b, c, d}, Round(x),
+                                      Round(y), imageXscale, imageYscale, imageAngle);
     }
     CSprite* sprite = BoxSprite(this);
     if (!HasFrames(sprite)) return false;
@@ -172,8 +168,8 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool want
     CSprite* sprite = BoxSprite(this);
     if (!HasFrames(sprite)) return false;
     if (state) {
-        return InstanceSkeletonHooks.collidesLine(state, Frame(this), x, y, imageXscale, imageYscale, imageAngle, x1,
-                                                  y1, x2, y2);
+        return state->CollidesLine(Frame(this), Instance_SkeletonFrameRate(), x, y, imageXscale, imageYscale,
+                                   imageAngle, x1, y1, x2, y2);
     }
     return sprite->CollidesLine(Frame(this), Box(this), Round(x), Round(y), Round(x1), Round(y1), Round(x2),
                                 Round(y2), imageXscale, imageYscale, imageAngle);
@@ -232,11 +228,11 @@ bool CInstance::Collision_InstanceSkeleton(CInstance* other, bool wantPrecise)
     if (state == nullptr) return false;
     ProfilerRoutineScope scope(PROFILE_PreciseCollision);
     if (otherState) {
-        return InstanceSkeletonHooks.collidesSkeleton(state, Frame(this), otherState, Frame(other), x, y, imageXscale,
-                                                      imageYscale, imageAngle, other->x, other->y,
-                                                      other->imageXscale, other->imageYscale, other->imageAngle);
+        return state->CollidesSkeleton(Frame(this), Instance_SkeletonFrameRate(), otherState, Frame(other), x, y,
+                                       imageXscale, imageYscale, imageAngle, other->x, other->y, other->imageXscale,
+                                       other->imageYscale, other->imageAngle);
     }
-    return InstanceSkeletonHooks.collidesSprite(state, Frame(this), x, y, imageXscale, imageYscale, imageAngle,
-                                                otherSprite, Frame(other), Box(other), other->x, other->y,
-                                                other->imageXscale, other->imageYscale, other->imageAngle);
+    return state->CollidesSprite(Frame(this), Instance_SkeletonFrameRate(), x, y, imageXscale, imageYscale,
+                                 imageAngle, otherSprite, Frame(other), Box(other), other->x, other->y,
+                                 other->imageXscale, other->imageYscale, other->imageAngle);
 }

@@ -10,12 +10,12 @@
 #include "data/TPAG.h"
 #include "gamebuild/SkeletonFixture.h"
 #include "gamebuild/VectorBlock.h"
-#include "gfx/SkeletonAnimation_Class.h"
 #include "gfx/Sprite_Image.h"
 #include "gpu/Graphics_Texture.h"
 #include "image/TBitmap.h"
 #include "load/LoaderTestSupport.h"
 #include "load/Texture_Load.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 
 using namespace loadertest;
 using gamebuild::FilePageEntry;

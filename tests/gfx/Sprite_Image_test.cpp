@@ -14,11 +14,11 @@
 #include "gamebuild/VectorBlock.h"
 #include "gfx/DownloadTestSupport.h"
 #include "gfx/ImageTableTestSupport.h"
-#include "gfx/SkeletonAnimation_Class.h"
 #include "image/CBitmap32.h"
 #include "image/ImageFixtures.h"
 #include "image/TBitmap.h"
 #include "load/LoaderTestSupport.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 
 using downloadtest::Finish;
 using downloadtest::Outcome;

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "core/BuiltinCall.h"
+#include "draw/Function_Skeleton_Draw.h"
 #include "draw/Function_Text_Draw.h"
-#include "gfx/Function_Skeleton.h"
 #include "gfx/Function_Text.h"
 #include "room/Function_Tile.h"
 #include "vm/Code_Function.h"
+#include "world/Function_Skeleton.h"
 
 namespace {
 

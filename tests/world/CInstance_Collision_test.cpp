@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "skeleton/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonSpriteFixture.h"
 #include "world/CollisionTestSupport.h"
 
 namespace {
@@ -152,219 +154,95 @@ TEST_F(InstanceCollisionTest, InstancesMeetByBoxAndByMask)
     EXPECT_FALSE(left->Collision_Instance(right, true));
 }
 
-// The skeleton glue as the tests play it: one box, answers chosen by the
-// test, and the arguments of the last call.
-struct SkeletonProbe {
-    int box[4];
-    bool hasBox;
-    bool answer;
-    int calls;
-    const char* last;
-    int frame;
-    float position[2], scales[2], angle;
-    float shape[4];
-    SpriteRect rect;
-    CSprite* sprite;
-    SpriteRect spriteBox;
-    CSkeletonInstance* other;
-};
-SkeletonProbe Probe;
-
-void Record(const char* name, int frame, float x, float y, float xscale, float yscale, float angle)
-{
-    Probe.calls++;
-    Probe.last = name;
-    Probe.frame = frame;
-    Probe.position[0] = x;
-    Probe.position[1] = y;
-    Probe.scales[0] = xscale;
-    Probe.scales[1] = yscale;
-    Probe.angle = angle;
-}
-
-void Shape(float x1, float y1, float x2, float y2)
-{
-    Probe.shape[0] = x1;
-    Probe.shape[1] = y1;
-    Probe.shape[2] = x2;
-    Probe.shape[3] = y2;
-}
-
-const InstanceSkeletonHookTable RECORDING_HOOKS = {
-    [](CSkeletonInstance*, int32_t* box, int, float, float, float, float, float) {
-        for (int i = 0; i < 4; i++) box[i] = Probe.box[i];
-        return Probe.hasBox ? 1 : 0;
-    },
-    [](CSkeletonInstance*, int frame, float x, float y, float xs, float ys, float a, float px, float py) {
-        Record("point", frame, x, y, xs, ys, a);
-        Shape(px, py, 0, 0);
-        return Probe.answer;
-    },
-    [](CSkeletonInstance*, int frame, float x, float y, float xs, float ys, float a, float x1, float y1, float x2,
-       float y2) {
-        Record("line", frame, x, y, xs, ys, a);
-        Shape(x1, y1, x2, y2);
-        return Probe.answer;
-    },
-    [](CSkeletonInstance*, int frame, float x, float y, float xs, float ys, float a, float x1, float y1, float x2,
-       float y2) {
-        Record("rectangle", frame, x, y, xs, ys, a);
-        Shape(x1, y1, x2, y2);
-        return Probe.answer;
-    },
-    [](CSkeletonInstance*, int frame, const SpriteRect& rect, int x, int y, float xs, float ys, float a) {
-        Record("ellipse", frame, (float)x, (float)y, xs, ys, a);
-        Probe.rect = rect;
-        return Probe.answer;
-    },
-    [](CSkeletonInstance*, int frame, CSkeletonInstance* other, int, float x, float y, float xs, float ys, float a,
-       float, float, float, float, float) {
-        Record("skeleton", frame, x, y, xs, ys, a);
-        Probe.other = other;
-        return Probe.answer;
-    },
-    [](CSkeletonInstance*, int frame, float x, float y, float xs, float ys, float a, CSprite* sprite, int,
-       const SpriteRect& box, float, float, float, float, float) {
-        Record("sprite", frame, x, y, xs, ys, a);
-        Probe.sprite = sprite;
-        Probe.spriteBox = box;
-        return Probe.answer;
-    },
-};
-
-// Instances given a stand-in skeleton state (never followed by the
-// recording hooks) and taken off them again before the room deletes them.
+// Instances of a skeleton sprite whose one bounding polygon is the square
+// (-10, -10)..(10, 10) about the root, its sprite box 0..9 as the others'.
+// A state has polygons once a pose gave them (as drawing does): Posed poses
+// the instance's state where the instance stands.
 class SkeletonCollisionTest : public InstanceCollisionTest {
 protected:
     void SetUp() override
     {
         InstanceCollisionTest::SetUp();
-        saved_ = InstanceSkeletonHooks;
-        InstanceSkeletonHooks = RECORDING_HOOKS;
-        Probe = SkeletonProbe{};
-    }
-    void TearDown() override
-    {
-        for (CInstance* instance : skeletal_) instance->skeleton = nullptr;
-        InstanceSkeletonHooks = saved_;
-        InstanceCollisionTest::TearDown();
+        CSprite* sprite = Sprite_Get(skeleton_ = Sprite_AddNamed("spr_skeleton"));
+        sprite->kind = SPRITE_SKELETON;
+        sprite->frameCount = SPRITE_SKELETON_FRAMES;
+        sprite->width = sprite->height = 10;
+        sprite->bboxLeft = sprite->bboxTop = 0;
+        sprite->bboxRight = sprite->bboxBottom = 9;
+        sprite->skeleton = skeletontest::NewSkeletonSprite();
+        ASSERT_TRUE(sprite->skeleton->IsValid());
     }
 
-    CInstance* Skeletal(float x, float y, int sprite)
+    CInstance* Posed(float x, float y, float xscale = 1)
     {
-        CInstance* instance = At(x, y, sprite);
-        instance->skeleton = reinterpret_cast<CSkeletonInstance*>(&states_[skeletal_.size()]);
-        skeletal_.push_back(instance);
+        CInstance* instance = At(x, y, skeleton_);
+        instance->imageXscale = xscale;
+        CSkeletonInstance* state = instance->GetSkeletonAnimation();
+        EXPECT_NE(state, nullptr);
+        if (state) state->Pose(0, Instance_SkeletonFrameRate(), x, y, xscale, 1, 0);
+        instance->boxDirty = 1;
         return instance;
     }
 
-    InstanceSkeletonHookTable saved_ = {};
-    char states_[4] = {};
-    std::vector<CInstance*> skeletal_;
+    int skeleton_ = -1;
 };
 
 TEST_F(SkeletonCollisionTest, ThePosedSkeletonsBoxIsTheInstancesCleanPreciseBox)
 {
-    CInstance* body = Skeletal(0, 0, SPR_BLOCK);  // the sprite's box would be 0..9
-    Probe.hasBox = true;
-    const int box[4] = {100, 200, 120, 230};
-    for (int i = 0; i < 4; i++) Probe.box[i] = box[i];
-    body->boxDirty = 1;
-    EXPECT_FALSE(body->Collision_Point(5, 5, false));
-    EXPECT_EQ(body->bboxLeft, 100);
-    EXPECT_EQ(body->bboxTop, 200);
-    EXPECT_EQ(body->bboxRight, 120);
-    EXPECT_EQ(body->bboxBottom, 230);
+    // Never posed: the sprite's box, as without a skeleton.
+    CInstance* unposed = At(100, 200, skeleton_);
+    EXPECT_TRUE(unposed->Collision_Point(105, 205, false));
+    EXPECT_EQ(unposed->bboxRight, 109);
+
+    CInstance* body = Posed(100, 200);
+    EXPECT_FALSE(body->Collision_Point(50, 50, false));
+    EXPECT_EQ(body->bboxLeft, 90);
+    EXPECT_EQ(body->bboxTop, 190);
+    EXPECT_EQ(body->bboxRight, 110);
+    EXPECT_EQ(body->bboxBottom, 210);
     EXPECT_EQ(body->boxDirty, 0);
     EXPECT_EQ(body->precise, 1);
-    // Inside the box and no exact test asked for: a hit without the polygons.
-    EXPECT_TRUE(body->Collision_Point(110, 210, false));
-    EXPECT_TRUE(body->Collision_Rectangle(0, 0, 100, 200, false));
-    EXPECT_TRUE(body->Collision_Line(0, 215, 300, 215, false));
-    EXPECT_EQ(Probe.calls, 0);
-    // The rectangle test asks the polygons once the box made the instance
-    // precise, although its block sprite is not.
-    EXPECT_FALSE(body->Collision_Rectangle(0, 0, 100, 200, true));
-    EXPECT_STREQ(Probe.last, "rectangle");
-
-    // No polygons: the sprite's box, as without a skeleton.
-    Probe.hasBox = false;
-    body->boxDirty = 1;
-    body->precise = 0;
-    EXPECT_TRUE(body->Collision_Point(5, 5, false));
-    EXPECT_EQ(body->bboxRight, 9);
+    // Not asked for exactly: the box answers a rectangle wholly inside.
+    EXPECT_TRUE(body->Collision_Rectangle(95, 195, 105, 205, false));
+    // The polygons count only a side that crosses an edge.
+    EXPECT_FALSE(body->Collision_Rectangle(95, 195, 105, 205, true));
+    EXPECT_TRUE(body->Collision_Rectangle(80, 180, 95, 195, true));
+    EXPECT_TRUE(body->Collision_Point(91, 209, true));
 }
 
-TEST_F(SkeletonCollisionTest, ExactShapeTestsGoToTheSkeletonWithTheInstancesPose)
+TEST_F(SkeletonCollisionTest, ExactShapeTestsPoseTheSkeletonAtTheInstance)
 {
-    CInstance* body = Skeletal(20, 30, SPR_RING);  // precise sprite, box 20..29 x 30..39
-    body->imageIndex = 3.7f;
-    body->imageAngle = 15;
-    body->imageXscale = 1;
-    body->imageYscale = 1;
-    body->boxDirty = 1;
-    Probe.answer = true;
-    EXPECT_TRUE(body->Collision_Point(21.5f, 30.25f, true));
-    EXPECT_STREQ(Probe.last, "point");
-    EXPECT_EQ(Probe.frame, 3);
-    EXPECT_EQ(Probe.position[0], 20.0f);
-    EXPECT_EQ(Probe.position[1], 30.0f);
-    EXPECT_EQ(Probe.angle, 15.0f);
-    EXPECT_EQ(Probe.shape[0], 21.5f);
-    EXPECT_EQ(Probe.shape[1], 30.25f);
-
-    Probe.answer = false;
-    EXPECT_FALSE(body->Collision_Rectangle(25.5f, 35, 10, 32, true));
-    EXPECT_STREQ(Probe.last, "rectangle");
-    const float rectangle[4] = {25.5f, 35, 10, 32};  // as given, unrounded
-    for (int i = 0; i < 4; i++) EXPECT_EQ(Probe.shape[i], rectangle[i]) << i;
-
-    EXPECT_FALSE(body->Collision_Ellipse(18.4f, 28.6f, 26.5f, 37.5f, true));
-    EXPECT_STREQ(Probe.last, "ellipse");
-    EXPECT_EQ(Probe.rect.left, 18);
-    EXPECT_EQ(Probe.rect.top, 29);
-    EXPECT_EQ(Probe.rect.right, 26);  // halves to even
-    EXPECT_EQ(Probe.rect.bottom, 38);
-
-    // Lines are clipped to the box's columns first.
-    EXPECT_FALSE(body->Collision_Line(40, 35, 0, 35, true));
-    EXPECT_STREQ(Probe.last, "line");
-    const float clipped[4] = {(float)body->bboxLeft, 35, (float)body->bboxRight + 1, 35};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(Probe.shape[i], clipped[i]) << i;
-
-    int calls = Probe.calls;
-    EXPECT_TRUE(body->Collision_Point(21, 31, false));
-    EXPECT_FALSE(body->Collision_Point(50, 31, true));
-    EXPECT_EQ(Probe.calls, calls);
+    CInstance* body = Posed(20, 30, 2);  // the square scaled: 0..40 x 20..40
+    struct Case {
+        const char* what;
+        bool hit;
+        bool (*test)(CInstance* body);
+    } cases[] = {
+        {"point inside the scaled square", true, [](CInstance* b) { return b->Collision_Point(38.5f, 21, true); }},
+        {"point beyond it", false, [](CInstance* b) { return b->Collision_Point(40.5f, 30, true); }},
+        {"line across an edge", true, [](CInstance* b) { return b->Collision_Line(100, 35, -100, 35, true); }},
+        {"line wholly inside", false, [](CInstance* b) { return b->Collision_Line(5, 35, 35, 35, true); }},
+        {"line wholly inside, box only", true, [](CInstance* b) { return b->Collision_Line(5, 35, 35, 35, false); }},
+        {"ellipse over a corner", true, [](CInstance* b) { return b->Collision_Ellipse(36, 16, 44, 24, true); }},
+        {"ellipse off the square", false, [](CInstance* b) { return b->Collision_Ellipse(42, 42, 50, 50, true); }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.test(body), c.hit) << c.what;
 }
 
 TEST_F(SkeletonCollisionTest, InstancesWithASkeletonTestItsPolygonsAgainstTheOther)
 {
-    CInstance* body = Skeletal(0, 0, SPR_RING);
-    CInstance* block = At(5, 5, SPR_BLOCK);
-    Probe.answer = true;
+    CInstance* body = Posed(0, 0);
+    CInstance* block = At(5, 5, SPR_BLOCK);  // 5..14 over the square's corner
     // The skeleton's side leads, whichever instance asks.
     EXPECT_TRUE(block->Collision_Instance(body, true));
-    EXPECT_STREQ(Probe.last, "sprite");
-    EXPECT_EQ(Probe.sprite, Sprite_Get(SPR_BLOCK));
-    EXPECT_EQ(Probe.spriteBox.left, 5);
-    EXPECT_EQ(Probe.spriteBox.bottom, 14);
-    Probe.answer = false;
-    EXPECT_FALSE(body->Collision_Instance(block, true));
-    // Not asked for exactly: the boxes answer.
-    int calls = Probe.calls;
-    EXPECT_TRUE(body->Collision_Instance(block, false));
-    EXPECT_EQ(Probe.calls, calls);
-    EXPECT_FALSE(body->Collision_Instance(body, true));
+    EXPECT_TRUE(body->Collision_Instance(block, true));
     block->SetPosition(50, 50);
     EXPECT_FALSE(body->Collision_Instance(block, true));
-    EXPECT_EQ(Probe.calls, calls);
 
-    CInstance* other = Skeletal(3, 3, SPR_BLOCK);
-    Probe.answer = true;
+    CInstance* other = Posed(15, 0);  // -5..25: edges cross
     EXPECT_TRUE(body->Collision_Instance(other, true));
-    EXPECT_STREQ(Probe.last, "skeleton");
-    EXPECT_EQ(Probe.other, other->skeleton);
+    other->SetPosition(100, 0);
+    EXPECT_FALSE(body->Collision_Instance(other, true));
 }
 
 }  // namespace

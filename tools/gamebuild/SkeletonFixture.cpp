@@ -1,8 +1,8 @@
 // Skeleton sprites for tests: see the header.
 #include "gamebuild/SkeletonFixture.h"
 
-#include "data/SkeletonScramble.h"
 #include "gamebuild/GameFile.h"
+#include "skeleton/SkeletonScramble.h"
 
 namespace gamebuild {
 

@@ -8,7 +8,7 @@
 #include "core/DS_Core.h"
 #include "core/RValue.h"
 #include "core/RValue_Convert.h"
-#include "gfx/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 
 namespace {
 

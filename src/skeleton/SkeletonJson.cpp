@@ -14,7 +14,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/SkeletonRuntime.h"
+#include "skeleton/SkeletonRuntime.h"
 
 struct JsonRead {
     spSkeletonJson* json;

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "data/SkeletonRuntime.h"
-#include "data/SkeletonTestSupport.h"
+#include "skeleton/SkeletonRuntime.h"
+#include "skeleton/SkeletonTestSupport.h"
 
 namespace {
 
@@ -142,7 +142,6 @@ TEST(SkeletonJsonTest, MalformedInputsGiveNoDataAndAnError)
         {"animation not an object", WithAnimations(R"({"go": []})"), "Animation is not an object: go"},
         {"skins not an object", WithSkins("[]"), "Not an object: skins"},
     };
-    PageHooksAside hooksAside;
     spAtlas* atlas = spAtlas_create(kSkeletonTestAtlas, (int)strlen(kSkeletonTestAtlas), "", nullptr);
     spSkeletonJson* reader = spSkeletonJson_create(atlas);
     for (const auto& c : cases) {
@@ -171,7 +170,6 @@ TEST(SkeletonJsonTest, FromFile)
     ASSERT_NE(file, nullptr);
     fwrite(json.data(), 1, json.size(), file);
     fclose(file);
-    PageHooksAside hooksAside;
     spAtlas* atlas = spAtlas_create(kSkeletonTestAtlas, (int)strlen(kSkeletonTestAtlas), "", nullptr);
     spSkeletonJson* reader = spSkeletonJson_create(atlas);
     spSkeletonData* data = spSkeletonJson_readSkeletonDataFile(reader, path.c_str());

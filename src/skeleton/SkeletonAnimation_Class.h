@@ -1,18 +1,18 @@
 // Skeleton sprites: the skeleton data of a sprite (from a SPRT block or from
 // ".json"/".atlas" files), the skeleton state of one instance, posing it for
-// a frame, drawing it into the vertex batch, collision against its bounding
-// polygons, and the back ends of the skeleton built-ins. Frames map onto an
-// animation's time through the game speed (frames = fps x duration,
-// rounded). Positions are room pixels, angles degrees, colours 0xBBGGRR.
-// Game thread only.
+// a frame, collision against its bounding polygons, and the back ends of the
+// skeleton built-ins. Frames map onto an animation's time through the game
+// speed the caller hands in (frames = fps x duration, rounded). Positions are
+// room pixels, angles degrees. Drawing is draw/Skeleton_Draw.h's; the
+// instance's Animation Update event, which runs between the two halves of
+// a pose, is world's. Game thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "data/SkeletonRuntime.h"
+#include "skeleton/SkeletonRuntime.h"
 
 class CSprite;
-struct CInstance;
 struct SpriteRect;
 
 // The skeleton data of one sprite; owned by the sprite.
@@ -58,21 +58,27 @@ struct CSkeletonInstance {
     CSkeletonInstance(const CSkeletonInstance&) = delete;
     CSkeletonInstance& operator=(const CSkeletonInstance&) = delete;
 
-    void Assign(const CSkeletonInstance* source);
-    // Advances the tracks to frame (always forward) and places the skeleton;
-    // with an instance, its Animation Update event runs before the world
-    // transform.
-    void Pose(int frame, CInstance* instance, float x, float y, float xscale, float yscale, float angle);
-    // Draws the last pose into the batch; colour 0xBBGGRR, alpha 0..1.
-    void Draw(uint32_t colour, float alpha);
-    void DrawCollision();
+    void Assign(const CSkeletonInstance* source, double fps);
+    // PoseTracks then PoseWorld.
+    void Pose(int frame, double fps, float x, float y, float xscale, float yscale, float angle);
+    // Advances the tracks to frame (always forward) and places the skeleton.
+    void PoseTracks(int frame, double fps, float x, float y, float xscale, float yscale, float angle);
+    // The bones' world transform and the bounding polygons of the pose.
+    void PoseWorld();
+
+    // The named animation (the first without a name) on track 0 unless it
+    // is there already; the named skin (the default without a name) unless
+    // worn.
+    void Choose(const char* animation, const char* skin);
+    // The frame of track 0's animation at time seconds (0 without one).
+    int FrameAt(float time, double fps);
 
     void SetAnimation(const char* name);
     void SetAnimationExt(const char* name, int track);
     const char* GetAnimation(int track);
     void ClearAnimation(int track);
     void SetMix(const char* from, const char* to, float duration);
-    int GetFrameCount();
+    int GetFrameCount(double fps);
     void SetSkin(const char* name);
     const char* GetSkin();
     int SetAttachment(const char* slot, const char* attachment);
@@ -81,46 +87,44 @@ struct CSkeletonInstance {
                           float rotation);
     // box = left, top, right, bottom; 0 (nothing posed) until a pose has
     // given polygons.
-    int GetBoundingBox(int32_t* box, int frame, float x, float y, float xscale, float yscale, float angle);
+    int GetBoundingBox(int32_t* box, int frame, double fps, float x, float y, float xscale, float yscale,
+                       float angle);
 
-    bool CollidesPoint(int frame, float x, float y, float xscale, float yscale, float angle, float px, float py);
-    bool CollidesLine(int frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                      float x2, float y2);
-    bool CollidesRectangle(int frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                           float x2, float y2);
-    bool CollidesEllipse(int frame, const SpriteRect& rect, int x, int y, float xscale, float yscale, float angle);
-    bool CollidesSkeleton(int frame, CSkeletonInstance* other, int otherFrame, float x, float y, float xscale,
-                          float yscale, float angle, float otherX, float otherY, float otherXscale,
+    // The collision tests pose at frame first (fps as for Pose).
+    bool CollidesPoint(int frame, double fps, float x, float y, float xscale, float yscale, float angle, float px,
+                       float py);
+    bool CollidesLine(int frame, double fps, float x, float y, float xscale, float yscale, float angle, float x1,
+                      float y1, float x2, float y2);
+    bool CollidesRectangle(int frame, double fps, float x, float y, float xscale, float yscale, float angle,
+                           float x1, float y1, float x2, float y2);
+    bool CollidesEllipse(int frame, double fps, const SpriteRect& rect, int x, int y, float xscale, float yscale,
+                         float angle);
+    bool CollidesSkeleton(int frame, double fps, CSkeletonInstance* other, int otherFrame, float x, float y,
+                          float xscale, float yscale, float angle, float otherX, float otherY, float otherXscale,
                           float otherYscale, float otherAngle);
-    bool CollidesSprite(int frame, float x, float y, float xscale, float yscale, float angle, CSprite* sprite,
-                        int spriteFrame, const SpriteRect& spriteBox, float spriteX, float spriteY,
+    bool CollidesSprite(int frame, double fps, float x, float y, float xscale, float yscale, float angle,
+                        CSprite* sprite, int spriteFrame, const SpriteRect& spriteBox, float spriteX, float spriteY,
                         float spriteXscale, float spriteYscale, float spriteAngle);
 };
 
-// The runtime's page-texture hooks: a page of a block's atlas takes the
-// block's embedded image, a page of a file's atlas the image file at path
-// (save area, else bundle). Pages keep the texture id plus one (0: none).
-void SkeletonAtlas_CreatePageTexture(spAtlasPage* page, const char* path);
-void SkeletonAtlas_DisposePageTexture(spAtlasPage* page);
+// The skeleton data of a sprite's skeleton block (size bytes) and its five
+// words (JSON, atlas and image lengths, page width and height); null when it
+// does not read. The sprite deletes it with Skeleton_DestroySprite.
+CSkeletonSprite* Skeleton_CreateFromBlock(const uint8_t* data, uint64_t size, const uint32_t words[5]);
+void Skeleton_DestroySprite(CSkeletonSprite* skeleton);
+// The skeleton data of the sprite of that index; null for any sprite but a
+// skeleton sprite.
+CSkeletonSprite* Skeleton_OfSprite(int spriteIndex);
+// A new state of the sprite's skeleton; null when its data is invalid.
+CSkeletonInstance* Skeleton_NewState(CSkeletonSprite* sprite);
+// A new state made like source, posed as source was (fps as for Pose).
+CSkeletonInstance* Skeleton_CopyState(const CSkeletonInstance* source, double fps);
 
-// Frames of an animation of that many seconds at the game's speed.
-int Skeleton_FramesOf(float duration);
+// Frames of an animation of that many seconds at fps frames a second.
+int Skeleton_FramesOf(float duration, double fps);
 float Skeleton_GetAnimationDuration(CSkeletonInstance* state, const char* name);
 void Skeleton_CreateAttachment(CSkeletonInstance* state, const char* name, CSprite* sprite, int frame, float x,
                                float y, float xscale, float yscale, float rotation);
-
-// The skeleton branch of sprite drawing: instance is the one whose own sprite
-// is drawn (Draw_CurrentInstance) or null; its state poses when it has one
-// of this sprite.
-void Skeleton_DrawSprite(CSkeletonSprite* sprite, int frame, uint32_t colour, float x, float y, float xscale,
-                         float yscale, float angle, float alpha, CInstance* instance);
-// Names may be null (first animation, default skin).
-void Skeleton_Draw(CSkeletonSprite* sprite, const char* animation, const char* skin, int frame, uint32_t colour,
-                   CInstance* instance, float x, float y, float xscale, float yscale, float angle, float alpha);
-void Skeleton_DrawTime(CSkeletonSprite* sprite, const char* animation, const char* skin, float time, uint32_t colour,
-                       float x, float y, float xscale, float yscale, float angle, float alpha);
-void Skeleton_DrawCollision(CSkeletonSprite* sprite, const char* animation, int frame, float x, float y,
-                            float xscale, float yscale, float angle);
 
 // Into the ds_list of that index.
 void Skeleton_ListAnimations(CSkeletonSprite* sprite, int list);

@@ -6,10 +6,12 @@
 
 #include "data/Sprite.h"
 #include "data/SpriteTestSupport.h"
-#include "gfx/SkeletonAnimation_Class.h"
-#include "gfx/SkeletonSpriteFixture.h"
+#include "skeleton/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonSpriteFixture.h"
 
 namespace {
+
+const double FPS = 30;  // the game speed the poses count frames at
 
 // The fixture's square posed at (100, 100): 90..110 both ways at scale 1.
 class SkeletonCollisionTest : public ::testing::Test {
@@ -22,7 +24,7 @@ protected:
 
     bool Point(float px, float py, float scale = 1, float angle = 0)
     {
-        return state_->CollidesPoint(0, 100, 100, scale, scale, angle, px, py);
+        return state_->CollidesPoint(0, FPS, 100, 100, scale, scale, angle, px, py);
     }
 
     std::unique_ptr<CSkeletonSprite> sprite_{skeletontest::NewSkeletonSprite()};
@@ -63,8 +65,8 @@ TEST_F(SkeletonCollisionTest, LinesAndRectanglesHitWhereTheyCrossAnEdge)
         {"rectangle beside", true, 120, 120, 140, 140, false},
     };
     for (const Case& c : cases) {
-        bool hit = c.rectangle ? state_->CollidesRectangle(0, 100, 100, 1, 1, 0, c.x1, c.y1, c.x2, c.y2)
-                               : state_->CollidesLine(0, 100, 100, 1, 1, 0, c.x1, c.y1, c.x2, c.y2);
+        bool hit = c.rectangle ? state_->CollidesRectangle(0, FPS, 100, 100, 1, 1, 0, c.x1, c.y1, c.x2, c.y2)
+                               : state_->CollidesLine(0, FPS, 100, 100, 1, 1, 0, c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(hit, c.hit) << c.what;
     }
 }
@@ -83,7 +85,9 @@ TEST_F(SkeletonCollisionTest, EllipsesHitWithAPointInsideBoth)
         {"reaching in at the side", {105, 96, 125, 104}, true},
         {"one pixel wide through the square", {100, 60, 101, 140}, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(state_->CollidesEllipse(0, c.rect, 100, 100, 1, 1, 0), c.hit) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(state_->CollidesEllipse(0, FPS, c.rect, 100, 100, 1, 1, 0), c.hit) << c.what;
+    }
 }
 
 TEST_F(SkeletonCollisionTest, TwoSkeletonsMeetWhereTheirEdgesCross)
@@ -94,11 +98,11 @@ TEST_F(SkeletonCollisionTest, TwoSkeletonsMeetWhereTheirEdgesCross)
         bool hit;
     } cases[] = {{115, 100, true}, {100, 118, true}, {200, 100, false}, {121, 100, false}};
     for (const Case& c : cases) {
-        EXPECT_EQ(state_->CollidesSkeleton(0, &other, 0, 100, 100, 1, 1, 0, c.x, c.y, 1, 1, 0), c.hit)
+        EXPECT_EQ(state_->CollidesSkeleton(0, FPS, &other, 0, 100, 100, 1, 1, 0, c.x, c.y, 1, 1, 0), c.hit)
             << c.x << "," << c.y;
     }
     // The other's square shrunk inside this one crosses no edge.
-    EXPECT_FALSE(state_->CollidesSkeleton(0, &other, 0, 100, 100, 1, 1, 0, 100, 100, 0.5f, 0.5f, 0));
+    EXPECT_FALSE(state_->CollidesSkeleton(0, FPS, &other, 0, 100, 100, 1, 1, 0, 100, 100, 0.5f, 0.5f, 0));
 }
 
 // A 10 x 10 ring (solid but for its 6 x 6 centre), precise or not.
@@ -124,7 +128,7 @@ protected:
     {
         SpriteRect box{(int)x, (int)y, (int)x + 9, (int)y + 9};
         if (xscale < 0) box = SpriteRect{(int)x - 9, (int)y, (int)x, (int)y + 9};
-        return state_->CollidesSprite(0, 100, 100, scale, scale, 0, ring_, 0, box, x, y, xscale, yscale, 0);
+        return state_->CollidesSprite(0, FPS, 100, 100, scale, scale, 0, ring_, 0, box, x, y, xscale, yscale, 0);
     }
 
     CSprite* ring_ = nullptr;

@@ -4,8 +4,8 @@
 // skeletons, animation tracks with mixing, and the bounding polygons of a
 // pose. Plain C-style records: every create has its dispose, which frees
 // what the record owns. Names given in are copied. Angles are in degrees.
-// Texture pages are made and freed through SkeletonRuntimeHooks (the
-// graphics layer installs them); the runtime itself never draws. Game thread
+// Texture pages are made and freed through the page-texture functions an
+// atlas is read with; the runtime itself never draws. Game thread
 // only; spBone_setYDown is a process-wide switch.
 #pragma once
 
@@ -33,28 +33,28 @@ struct spAtlasRegion {
     spAtlasRegion* next;
 };
 
+// How an atlas gives its pages textures and takes them back.
+struct spAtlasPageTextures {
+    // Gives the page a texture (textureId, and its size when known); path is
+    // dir + the page's name.
+    void (*create)(spAtlasPage* page, const char* path);
+    void (*dispose)(spAtlasPage* page);
+};
+
 struct spAtlas {
     spAtlasPage* pages;
     spAtlasRegion* regions;
-    void* rendererObject;
+    const spAtlasPageTextures* textures;  // null: the pages have none
 };
 
 // Reads the atlas text (length bytes, not necessarily terminated). Page
 // images are looked up as dir + page name; dir may be empty. Null when the
-// text is not an atlas.
-spAtlas* spAtlas_create(const char* text, int length, const char* dir, void* rendererObject);
+// text is not an atlas. With textures null the pages get none.
+spAtlas* spAtlas_create(const char* text, int length, const char* dir, const spAtlasPageTextures* textures);
 // The file through spUtil_readFile; page images in the file's directory.
-spAtlas* spAtlas_createFromFile(const char* path, void* rendererObject);
-void spAtlas_dispose(spAtlas* atlas);  // disposes each page's texture through the hook
+spAtlas* spAtlas_createFromFile(const char* path, const spAtlasPageTextures* textures);
+void spAtlas_dispose(spAtlas* atlas);  // gives each page's texture back first
 spAtlasRegion* spAtlas_findRegion(const spAtlas* atlas, const char* name);
-
-struct SkeletonRuntimeHookTable {
-    // Gives the page a texture (textureId, and its size when known); path is
-    // dir + the page's name.
-    void (*createPageTexture)(spAtlasPage* page, const char* path);
-    void (*disposePageTexture)(spAtlasPage* page);
-};
-extern SkeletonRuntimeHookTable SkeletonRuntimeHooks;
 
 // The whole file, opened for binary reading as given; a new block (freed
 // with MEMORY_FREE) and its length, or null.

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "data/Sprite.h"
-#include "gfx/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 
 namespace {
 
@@ -52,33 +52,33 @@ double EllipseTerm(int point, int centre, int half)
 
 }  // namespace
 
-bool CSkeletonInstance::CollidesPoint(int frame, float x, float y, float xscale, float yscale, float angle, float px,
-                                      float py)
+bool CSkeletonInstance::CollidesPoint(int frame, double fps, float x, float y, float xscale, float yscale,
+                                      float angle, float px, float py)
 {
-    Pose(frame, nullptr, x, y, xscale, yscale, angle);
+    Pose(frame, fps, x, y, xscale, yscale, angle);
     return Inside(bounds, px, py);
 }
 
-bool CSkeletonInstance::CollidesLine(int frame, float x, float y, float xscale, float yscale, float angle, float x1,
-                                     float y1, float x2, float y2)
+bool CSkeletonInstance::CollidesLine(int frame, double fps, float x, float y, float xscale, float yscale,
+                                     float angle, float x1, float y1, float x2, float y2)
 {
-    Pose(frame, nullptr, x, y, xscale, yscale, angle);
+    Pose(frame, fps, x, y, xscale, yscale, angle);
     return Crosses(bounds, x1, y1, x2, y2);
 }
 
-bool CSkeletonInstance::CollidesRectangle(int frame, float x, float y, float xscale, float yscale, float angle,
-                                          float x1, float y1, float x2, float y2)
+bool CSkeletonInstance::CollidesRectangle(int frame, double fps, float x, float y, float xscale, float yscale,
+                                          float angle, float x1, float y1, float x2, float y2)
 {
-    Pose(frame, nullptr, x, y, xscale, yscale, angle);
+    Pose(frame, fps, x, y, xscale, yscale, angle);
     // The diagonal, then the four sides.
     return Crosses(bounds, x1, y1, x2, y2) || Crosses(bounds, x1, y1, x2, y1) || Crosses(bounds, x2, y1, x2, y2) ||
            Crosses(bounds, x2, y2, x1, y2) || Crosses(bounds, x1, y2, x1, y1);
 }
 
-bool CSkeletonInstance::CollidesEllipse(int frame, const SpriteRect& rect, int x, int y, float xscale, float yscale,
-                                        float angle)
+bool CSkeletonInstance::CollidesEllipse(int frame, double fps, const SpriteRect& rect, int x, int y,
+                                        float xscale, float yscale, float angle)
 {
-    Pose(frame, nullptr, (float)x, (float)y, xscale, yscale, angle);
+    Pose(frame, fps, (float)x, (float)y, xscale, yscale, angle);
     if (bounds->count == 0) return false;
     int cx = (int)(((int64_t)rect.left + rect.right) / 2), cy = (int)(((int64_t)rect.top + rect.bottom) / 2);
     int hx = (int)(((int64_t)rect.right - rect.left) / 2), hy = (int)(((int64_t)rect.bottom - rect.top) / 2);
@@ -92,12 +92,12 @@ bool CSkeletonInstance::CollidesEllipse(int frame, const SpriteRect& rect, int x
     return false;
 }
 
-bool CSkeletonInstance::CollidesSkeleton(int frame, CSkeletonInstance* other, int otherFrame, float x, float y,
-                                         float xscale, float yscale, float angle, float otherX, float otherY,
+bool CSkeletonInstance::CollidesSkeleton(int frame, double fps, CSkeletonInstance* other, int otherFrame, float x,
+                                         float y, float xscale, float yscale, float angle, float otherX, float otherY,
                                          float otherXscale, float otherYscale, float otherAngle)
 {
-    Pose(frame, nullptr, x, y, xscale, yscale, angle);
-    other->Pose(otherFrame, nullptr, otherX, otherY, otherXscale, otherYscale, otherAngle);
+    Pose(frame, fps, x, y, xscale, yscale, angle);
+    other->Pose(otherFrame, fps, otherX, otherY, otherXscale, otherYscale, otherAngle);
     spSkeletonBounds* theirs = other->bounds;
     for (int p = 0; p < theirs->count; p++) {
         const spPolygon* polygon = theirs->polygons[p];
@@ -111,14 +111,15 @@ bool CSkeletonInstance::CollidesSkeleton(int frame, CSkeletonInstance* other, in
     return false;
 }
 
-bool CSkeletonInstance::CollidesSprite(int frame, float x, float y, float xscale, float yscale, float angle,
-                                       CSprite* sprite, int spriteFrame, const SpriteRect& spriteBox, float spriteX,
-                                       float spriteY, float spriteXscale, float spriteYscale, float spriteAngle)
+bool CSkeletonInstance::CollidesSprite(int frame, double fps, float x, float y, float xscale, float yscale,
+                                       float angle, CSprite* sprite, int spriteFrame, const SpriteRect& spriteBox,
+                                       float spriteX, float spriteY, float spriteXscale, float spriteYscale,
+                                       float spriteAngle)
 {
     if (sprite == nullptr || sprite->frameCount <= 0) return false;
     sprite->UnpackMasks();
     const SpriteMask* mask = sprite->precise && sprite->masksPresent ? sprite->MaskOf(spriteFrame) : nullptr;
-    Pose(frame, nullptr, x, y, xscale, yscale, angle);
+    Pose(frame, fps, x, y, xscale, yscale, angle);
     if (bounds->count == 0) return false;
     double theta = spriteAngle * -0.017453292;
     double c = std::cos(theta), s = std::sin(theta);

@@ -10,7 +10,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/SkeletonRuntime.h"
+#include "skeleton/SkeletonRuntime.h"
 
 // ---- events
 

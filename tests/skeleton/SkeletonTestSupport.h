@@ -1,12 +1,12 @@
-// Fixtures for the skeleton runtime's tests: a small two-page atlas, a guard
-// that sets the installed page-texture hooks aside (pages get no textures),
-// and a holder that reads an atlas and a skeleton JSON text and frees them.
+// Fixtures for the skeleton runtime's tests: a small two-page atlas and a
+// holder that reads an atlas (its pages without textures) and a skeleton
+// JSON text and frees them.
 #pragma once
 
 #include <cstring>
 #include <string>
 
-#include "data/SkeletonRuntime.h"
+#include "skeleton/SkeletonRuntime.h"
 
 // Page "body.png" 64 x 32: "head" (10 x 6 packed from 12 x 8, offset 1, 2),
 // "arm" (rotated, nine-patch lines); page "face.png" 16 x 16: "eye".
@@ -47,17 +47,6 @@ eye
   index: -1
 )";
 
-class PageHooksAside {
-public:
-    PageHooksAside() : saved(SkeletonRuntimeHooks) { SkeletonRuntimeHooks = {nullptr, nullptr}; }
-    ~PageHooksAside() { SkeletonRuntimeHooks = saved; }
-    PageHooksAside(const PageHooksAside&) = delete;
-    PageHooksAside& operator=(const PageHooksAside&) = delete;
-
-private:
-    SkeletonRuntimeHookTable saved;
-};
-
 class LoadedSkeleton {
 public:
     explicit LoadedSkeleton(const std::string& json, const char* atlasText = kSkeletonTestAtlas, float scale = 1)
@@ -80,7 +69,6 @@ public:
 
     const char* Error() const { return reader->error != nullptr ? reader->error : "(none)"; }
 
-    PageHooksAside hooksAside;  // first made, last gone
     spAtlas* atlas = nullptr;
     spSkeletonJson* reader = nullptr;
     spSkeletonData* data = nullptr;

@@ -2,7 +2,7 @@
 // sprite's skeleton block are unscrambled in a copy, so the game image keeps
 // its bytes however often a block is read. A state's created attachments
 // live on one-page atlases made here, which the state frees itself.
-#include "gfx/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonAnimation_Class.h"
 
 #include <climits>
 #include <cmath>
@@ -12,21 +12,11 @@
 #include "core/Console.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
-#include "data/GameHeader.h"
-#include "data/SkeletonScramble.h"
 #include "data/Sprite.h"
-#include "gfx/Graphics_Draw.h"
-#include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
-#include "gpu/VertexBatch.h"
 #include "image/PNG.h"
-#include "room/Room.h"
-#include "world/CInstance.h"
-#include "world/Events.h"
-#include "world/Run.h"
-
-static const int OTHER_ANIMATION_UPDATE = 58;
+#include "skeleton/SkeletonScramble.h"
 
 // Where the embedded page image lies while a block's atlas is read; inactive
 // while a file's atlas is read.
@@ -47,6 +37,9 @@ static char* CopyText(const char* text)
 
 // ---- page textures ----
 
+// A page of a block's atlas takes the block's embedded image, a page of a
+// file's atlas the image file at path (save area, else bundle). Pages keep
+// the texture id plus one (0: none).
 // A texture of decoded PNG bytes as the page's; the page keeps id + 1.
 static bool GivePageTexture(spAtlasPage* page, const uint8_t* bytes, int length, int* width, int* height)
 {
@@ -58,7 +51,7 @@ static bool GivePageTexture(spAtlasPage* page, const uint8_t* bytes, int length,
     return true;
 }
 
-void SkeletonAtlas_CreatePageTexture(spAtlasPage* page, const char* path)
+static void CreatePageTexture(spAtlasPage* page, const char* path)
 {
     page->textureId = 0;
     int width = 0, height = 0;
@@ -79,18 +72,13 @@ void SkeletonAtlas_CreatePageTexture(spAtlasPage* page, const char* path)
     MEMORY_FREE(file);
 }
 
-void SkeletonAtlas_DisposePageTexture(spAtlasPage* page)
+static void DisposePageTexture(spAtlasPage* page)
 {
     if (page->textureId != 0) GR_Texture_Free(page->textureId - 1);
     page->textureId = 0;
 }
 
-static GLTexture* TextureOfRegion(const void* rendererObject)
-{
-    const auto* region = (const spAtlasRegion*)rendererObject;
-    if (region == nullptr || region->page == nullptr || region->page->textureId == 0) return nullptr;
-    return GR_Texture_Get(region->page->textureId - 1);
-}
+static const spAtlasPageTextures PAGE_TEXTURES = {CreatePageTexture, DisposePageTexture};
 
 // ---- skeleton data ----
 
@@ -129,7 +117,7 @@ bool CSkeletonSprite::CreateFromMemory(const uint8_t* bytes, uint64_t size, uint
     }
     PageImage = {true, bytes + jsonLength + atlasLength, textureSize, (int)textureWidth, (int)textureHeight};
     char* atlasText = Unscrambled(bytes + jsonLength, atlasLength);
-    atlas = spAtlas_create(atlasText, (int)atlasLength, "", nullptr);
+    atlas = spAtlas_create(atlasText, (int)atlasLength, "", &PAGE_TEXTURES);
     MEMORY_FREE(atlasText);
     PageImage = {};
     if (atlas == nullptr) return false;
@@ -165,7 +153,7 @@ bool CSkeletonSprite::CreateFromFile(const char* path)
     int length = 0;
     char* text = ReadText(base + ".atlas", &length);
     if (text == nullptr) return false;
-    atlas = spAtlas_create(text, length, directory.c_str(), nullptr);
+    atlas = spAtlas_create(text, length, directory.c_str(), &PAGE_TEXTURES);
     MEMORY_FREE(text);
     if (atlas == nullptr) return false;
     if (const spAtlasRegion* region = atlas->regions) {
@@ -199,16 +187,7 @@ static int32_t RoundedInt(double value)
 
 // ---- frame timing ----
 
-int Skeleton_FramesOf(float duration)
-{
-    double fps = 30.0;
-    if (GameData_LayerModel()) {
-        fps = FrameTimer_GetFps(&GameTimer);
-    } else if (Current_Room != nullptr) {
-        fps = Current_Room->speed;
-    }
-    return RoundedInt(fps * duration);
-}
+int Skeleton_FramesOf(float duration, double fps) { return RoundedInt(fps * duration); }
 
 // ---- instance state ----
 
@@ -318,9 +297,9 @@ void CSkeletonInstance::SetMix(const char* from, const char* to, float duration)
     spAnimationStateData_setMixByName(stateData, from, to, duration);
 }
 
-int CSkeletonInstance::GetFrameCount()
+int CSkeletonInstance::GetFrameCount(double fps)
 {
-    return currentAnimation ? Skeleton_FramesOf(currentAnimation->duration) : 0;
+    return currentAnimation ? Skeleton_FramesOf(currentAnimation->duration, fps) : 0;
 }
 
 void CSkeletonInstance::SetSkin(const char* name)
@@ -472,7 +451,7 @@ float Skeleton_GetAnimationDuration(CSkeletonInstance* state, const char* name)
     return animation->duration;
 }
 
-void CSkeletonInstance::Assign(const CSkeletonInstance* source)
+void CSkeletonInstance::Assign(const CSkeletonInstance* source, double fps)
 {
     ReleaseState(this);
     InitState(this, source->data);
@@ -516,10 +495,10 @@ void CSkeletonInstance::Assign(const CSkeletonInstance* source)
     skeleton->x = -other->x;
     float scaleX = other->root ? other->root->scaleX : 1.0f, scaleY = other->root ? other->root->scaleY : 1.0f;
     float angle = other->root ? other->root->rotation : 0.0f;
-    Pose(source->lastFrame, nullptr, other->x, other->y, scaleX, scaleY, angle);
+    Pose(source->lastFrame, fps, other->x, other->y, scaleX, scaleY, angle);
 }
 
-// ---- posing and drawing ----
+// ---- posing ----
 
 static int Wrap(int frame, int count)
 {
@@ -527,8 +506,14 @@ static int Wrap(int frame, int count)
     return wrapped < 0 ? wrapped + count : wrapped;
 }
 
-void CSkeletonInstance::Pose(int frame, CInstance* instance, float x, float y, float xscale, float yscale,
-                             float angle)
+void CSkeletonInstance::Pose(int frame, double fps, float x, float y, float xscale, float yscale, float angle)
+{
+    PoseTracks(frame, fps, x, y, xscale, yscale, angle);
+    PoseWorld();
+}
+
+void CSkeletonInstance::PoseTracks(int frame, double fps, float x, float y, float xscale, float yscale,
+                                   float angle)
 {
     spBone* root = skeleton->root;
     float scaleX = rootScaleX * xscale, scaleY = rootScaleY * yscale;
@@ -536,7 +521,7 @@ void CSkeletonInstance::Pose(int frame, CInstance* instance, float x, float y, f
                 (root == nullptr ||
                  (fabsf(scaleX) == root->scaleX && fabsf(scaleY) == root->scaleY && angle == root->rotation));
     if (!same) {
-        int frames = GetFrameCount();
+        int frames = GetFrameCount(fps);
         if (frames > 0) {
             int now = Wrap(frame, frames), before = Wrap(lastFrame, frames);
             int step = now - before + (now < before ? frames : 0);
@@ -554,119 +539,36 @@ void CSkeletonInstance::Pose(int frame, CInstance* instance, float x, float y, f
             root->rotation = angle;
         }
     }
-    if (instance != nullptr) PerformInstanceEvent(instance, instance, EVENT_OTHER, OTHER_ANIMATION_UPDATE);
+}
+
+void CSkeletonInstance::PoseWorld()
+{
     spSkeleton_updateWorldTransform(skeleton);
     spSkeletonBounds_update(bounds, skeleton, 1);
 }
 
-// A colour channel product as a byte, truncated.
-static uint32_t ChannelByte(float value)
+void CSkeletonInstance::Choose(const char* animation, const char* skin)
 {
-    float scaled = value * 255.0f;
-    if (!(scaled > 0.0f)) return 0;
-    return scaled >= 255.0f ? 255u : (uint32_t)scaled;
-}
-
-// World vertices of meshes, kept between draws.
-static float* MeshVertices;
-static int MeshVerticesCapacity;
-
-static float* MeshBuffer(int floats)
-{
-    if (floats > MeshVerticesCapacity) {
-        MeshVertices = (float*)MEMORY_REALLOC(MeshVertices, sizeof(float) * (size_t)floats);
-        MeshVerticesCapacity = floats;
-    }
-    return MeshVertices;
-}
-
-// One vertex per triangle index, in batches the vertex batch takes.
-static void DrawTriangles(GLTexture* texture, const float* world, const float* uvs, int vertexFloats,
-                          const int* triangles, int count, uint32_t colour, float z)
-{
-    const int chunk = VERTEX_BATCH_MAX_REQUEST / 3 * 3;
-    for (int start = 0; start < count; start += chunk) {
-        int n = count - start < chunk ? count - start : chunk;
-        auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, texture, 24, n);
-        if (v == nullptr) return;
-        for (int i = 0; i < n; i++) {
-            int index = triangles[start + i];
-            if (index < 0 || 2 * index + 1 >= vertexFloats) index = 0;
-            v[i] = VertexPosColourUV{world[2 * index], world[2 * index + 1], z, colour, uvs[2 * index],
-                                     uvs[2 * index + 1]};
-        }
+    spAnimation* wanted = animation ? spSkeletonData_findAnimation(data, animation) : FirstAnimation(data);
+    if (wanted != nullptr && strcmp(wanted->name, GetAnimation(0)) != 0) StartAnimation(this, 0, wanted);
+    const char* skinName = skin ? skin : data->defaultSkin ? data->defaultSkin->name : nullptr;
+    if (skinName != nullptr && strcmp(skinName, GetSkin()) != 0) {
+        spSkeleton_setSkinByName(skeleton, skinName);
+        spSkeleton_setSlotsToSetupPose(skeleton);
     }
 }
 
-void CSkeletonInstance::Draw(uint32_t colour, float alpha)
+int CSkeletonInstance::FrameAt(float time, double fps)
 {
-    float red = (float)(colour & 0xFF) / 255.0f, green = (float)((colour >> 8) & 0xFF) / 255.0f,
-          blue = (float)((colour >> 16) & 0xFF) / 255.0f;
-    float z = GR_3D_GetDepth();
-    for (int i = 0; i < skeleton->slotsCount; i++) {
-        spSlot* slot = skeleton->drawOrder[i];
-        spAttachment* attachment = slot->attachment;
-        if (attachment == nullptr) continue;
-        uint32_t packed = ChannelByte(skeleton->r * slot->r * red) | ChannelByte(skeleton->g * slot->g * green) << 8 |
-                          ChannelByte(skeleton->b * slot->b * blue) << 16 |
-                          ChannelByte(skeleton->a * slot->a * alpha) << 24;
-        switch (attachment->type) {
-        case SP_ATTACHMENT_REGION: {
-            auto* region = (spRegionAttachment*)attachment;
-            float w[8];
-            spRegionAttachment_computeWorldVertices(region, skeleton->x, skeleton->y, slot->bone, w);
-            // Corners bottom-left, upper-left, upper-right, bottom-right.
-            static const int triangles[6] = {1, 2, 3, 3, 0, 1};
-            DrawTriangles(TextureOfRegion(region->rendererObject), w, region->uvs, 8, triangles, 6, packed, z);
-            break;
-        }
-        case SP_ATTACHMENT_MESH: {
-            auto* mesh = (spMeshAttachment*)attachment;
-            if (mesh->verticesCount < 2 || mesh->uvs == nullptr) break;
-            float* w = MeshBuffer(mesh->verticesCount);
-            spMeshAttachment_computeWorldVertices(mesh, skeleton->x, skeleton->y, slot, w);
-            DrawTriangles(TextureOfRegion(mesh->rendererObject), w, mesh->uvs, mesh->verticesCount, mesh->triangles,
-                          mesh->trianglesCount, packed, z);
-            break;
-        }
-        case SP_ATTACHMENT_SKINNED_MESH: {
-            auto* mesh = (spSkinnedMeshAttachment*)attachment;
-            if (mesh->uvsCount < 2 || mesh->uvs == nullptr) break;
-            float* w = MeshBuffer(mesh->uvsCount);
-            spSkinnedMeshAttachment_computeWorldVertices(mesh, skeleton->x, skeleton->y, slot, w);
-            DrawTriangles(TextureOfRegion(mesh->rendererObject), w, mesh->uvs, mesh->uvsCount, mesh->triangles,
-                          mesh->trianglesCount, packed, z);
-            break;
-        }
-        case SP_ATTACHMENT_BOUNDING_BOX:
-            break;
-        }
-    }
+    if (currentAnimation == nullptr || !(currentAnimation->duration > 0.0f)) return 0;
+    return RoundedInt((double)time / currentAnimation->duration * GetFrameCount(fps));
 }
 
-void CSkeletonInstance::DrawCollision()
-{
-    const spSkeletonBounds* b = bounds;
-    GR_Draw_Line(b->minX, b->minY, b->maxX, b->minY);
-    GR_Draw_Line(b->maxX, b->minY, b->maxX, b->maxY);
-    GR_Draw_Line(b->maxX, b->maxY, b->minX, b->maxY);
-    GR_Draw_Line(b->minX, b->maxY, b->minX, b->minY);
-    for (int i = 0; i < b->count; i++) {
-        const spPolygon* polygon = b->polygons[i];
-        int points = polygon->count / 2;
-        for (int p = 0; p < points; p++) {
-            int q = (p + 1) % points;
-            GR_Draw_Line(polygon->vertices[2 * p], polygon->vertices[2 * p + 1], polygon->vertices[2 * q],
-                         polygon->vertices[2 * q + 1]);
-        }
-    }
-}
-
-int CSkeletonInstance::GetBoundingBox(int32_t* box, int frame, float x, float y, float xscale, float yscale,
-                                      float angle)
+int CSkeletonInstance::GetBoundingBox(int32_t* box, int frame, double fps, float x, float y, float xscale,
+                                      float yscale, float angle)
 {
     if (bounds->count == 0) return 0;
-    Pose(frame, nullptr, x, y, xscale, yscale, angle);
+    Pose(frame, fps, x, y, xscale, yscale, angle);
     box[0] = RoundedInt(bounds->minX);
     box[1] = RoundedInt(bounds->minY);
     box[2] = RoundedInt(bounds->maxX);
@@ -674,80 +576,32 @@ int CSkeletonInstance::GetBoundingBox(int32_t* box, int frame, float x, float y,
     return 1;
 }
 
-// ---- drawing entry points ----
+// ---- sprites' skeletons and instances' states ----
 
-// The instance's state when it is one of this sprite's, else null.
-static CSkeletonInstance* StateOf(CInstance* instance, const CSkeletonSprite* sprite)
+CSkeletonSprite* Skeleton_CreateFromBlock(const uint8_t* data, uint64_t size, const uint32_t words[5])
 {
-    CSkeletonInstance* state = instance ? instance->GetSkeletonAnimation() : nullptr;
-    return state && state->data == sprite->data ? state : nullptr;
+    auto* skeleton = new CSkeletonSprite();
+    if (skeleton->CreateFromMemory(data, size, words[0], words[1], words[2], words[3], words[4])) return skeleton;
+    delete skeleton;
+    return nullptr;
 }
 
-void Skeleton_DrawSprite(CSkeletonSprite* sprite, int frame, uint32_t colour, float x, float y, float xscale,
-                         float yscale, float angle, float alpha, CInstance* instance)
+void Skeleton_DestroySprite(CSkeletonSprite* skeleton) { delete skeleton; }
+
+CSkeletonSprite* Skeleton_OfSprite(int spriteIndex)
 {
-    if (sprite == nullptr || !sprite->IsValid()) return;
-    spBone_setYDown(1);
-    CSkeletonInstance* state = StateOf(instance, sprite);
-    if (state == nullptr) {
-        Skeleton_Draw(sprite, nullptr, nullptr, frame, colour, nullptr, x, y, xscale, yscale, angle, alpha);
-        return;
-    }
-    state->Pose(frame, instance, x, y, xscale, yscale, angle);
-    state->Draw(colour, alpha);
-    if (state->drawCollision) state->DrawCollision();
+    CSprite* sprite = Sprite_Get(spriteIndex);
+    return sprite != nullptr && sprite->kind == SPRITE_SKELETON ? sprite->skeleton : nullptr;
 }
 
-// The named animation (the first without a name) on track 0 unless it is
-// there already; the named skin (the default without a name) unless worn.
-static void Choose(CSkeletonInstance* state, const char* animation, const char* skin)
+CSkeletonInstance* Skeleton_NewState(CSkeletonSprite* sprite)
 {
-    spAnimation* wanted = animation ? spSkeletonData_findAnimation(state->data, animation)
-                                    : FirstAnimation(state->data);
-    if (wanted != nullptr && strcmp(wanted->name, state->GetAnimation(0)) != 0) StartAnimation(state, 0, wanted);
-    const char* skinName = skin ? skin : state->data->defaultSkin ? state->data->defaultSkin->name : nullptr;
-    if (skinName != nullptr && strcmp(skinName, state->GetSkin()) != 0) {
-        spSkeleton_setSkinByName(state->skeleton, skinName);
-        spSkeleton_setSlotsToSetupPose(state->skeleton);
-    }
+    return sprite != nullptr && sprite->IsValid() ? new CSkeletonInstance(sprite) : nullptr;
 }
 
-void Skeleton_Draw(CSkeletonSprite* sprite, const char* animation, const char* skin, int frame, uint32_t colour,
-                   CInstance* instance, float x, float y, float xscale, float yscale, float angle, float alpha)
+CSkeletonInstance* Skeleton_CopyState(const CSkeletonInstance* source, double fps)
 {
-    if (sprite == nullptr || !sprite->IsValid()) return;
-    spBone_setYDown(1);
-    CSkeletonInstance* state = StateOf(instance, sprite);
-    CSkeletonInstance* temporary = state ? nullptr : new CSkeletonInstance(sprite);
-    if (temporary) state = temporary;
-    Choose(state, animation, skin);
-    state->Pose(frame, nullptr, x, y, xscale, yscale, angle);
-    state->Draw(colour, alpha);
-    delete temporary;
-}
-
-void Skeleton_DrawTime(CSkeletonSprite* sprite, const char* animation, const char* skin, float time, uint32_t colour,
-                       float x, float y, float xscale, float yscale, float angle, float alpha)
-{
-    if (sprite == nullptr || !sprite->IsValid()) return;
-    spBone_setYDown(1);
-    CSkeletonInstance state(sprite);
-    Choose(&state, animation, skin);
-    int frame = 0;
-    if (state.currentAnimation != nullptr && state.currentAnimation->duration > 0.0f) {
-        frame = RoundedInt((double)time / state.currentAnimation->duration * state.GetFrameCount());
-    }
-    state.Pose(frame, nullptr, x, y, xscale, yscale, angle);
-    state.Draw(colour, alpha);
-}
-
-void Skeleton_DrawCollision(CSkeletonSprite* sprite, const char* animation, int frame, float x, float y,
-                            float xscale, float yscale, float angle)
-{
-    if (sprite == nullptr || !sprite->IsValid()) return;
-    spBone_setYDown(1);
-    CSkeletonInstance state(sprite);
-    Choose(&state, animation, nullptr);
-    state.Pose(frame, nullptr, x, y, xscale, yscale, angle);
-    state.DrawCollision();
+    auto* state = new CSkeletonInstance(source->data);
+    state->Assign(source, fps);
+    return state;
 }

@@ -3,10 +3,9 @@
 // is a skeleton sprite) and do nothing without one but set their result:
 // setters -1 (skeleton_animation_set 0), 1 when they acted; name getters a
 // string without text, else the name; the bone built-ins 1 when the bone and
-// map were found, else 0. The sprite built-ins draw or list any skeleton
-// sprite and leave their result at -1; the draw forms say nothing about a
-// sprite that is missing or no skeleton, the list forms report it. Game
-// thread only.
+// map were found, else 0. The list built-ins list any skeleton sprite, leave
+// their result at -1 and report a sprite that is missing or no skeleton.
+// The draw forms are draw/Function_Skeleton_Draw.h's. Game thread only.
 #pragma once
 
 #include "core/Builtin.h"
@@ -27,9 +26,6 @@ BUILTIN(F_SkeletonBoneDataGet);
 BUILTIN(F_SkeletonBoneDataSet);
 BUILTIN(F_SkeletonBoneStateGet);
 BUILTIN(F_SkeletonBoneStateSet);
-BUILTIN(F_DrawSkeleton);
-BUILTIN(F_DrawSkeletonTime);
-BUILTIN(F_DrawSkeletonCollision);
 BUILTIN(F_SkeletonAnimationList);
 BUILTIN(F_SkeletonSkinList);
 BUILTIN(F_SkeletonSlotData);

@@ -1,5 +1,5 @@
 // Skeleton text scrambling: see the header.
-#include "data/SkeletonScramble.h"
+#include "skeleton/SkeletonScramble.h"
 
 static const uint8_t SEED = 0x6B;
 

@@ -1,43 +1,46 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "data/SkeletonRuntime.h"
-#include "data/SkeletonTestSupport.h"
+#include "skeleton/SkeletonRuntime.h"
+#include "skeleton/SkeletonTestSupport.h"
 
 namespace {
 
-// Records the page-texture hook's calls; restores the installed hooks.
+// Atlases read with page textures that record their calls.
 class SkeletonAtlasTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = SkeletonRuntimeHooks;
         created.clear();
         disposed.clear();
-        SkeletonRuntimeHooks.createPageTexture = [](spAtlasPage* page, const char* path) {
-            created.push_back(path);
-            page->textureId = (int)created.size() + 100;
-        };
-        SkeletonRuntimeHooks.disposePageTexture = [](spAtlasPage* page) { disposed.push_back(page->textureId); };
     }
-    void TearDown() override { SkeletonRuntimeHooks = saved; }
 
-    SkeletonRuntimeHookTable saved;
+    static void Create(spAtlasPage* page, const char* path)
+    {
+        created.push_back(path);
+        page->textureId = (int)created.size() + 100;
+    }
+    static void Dispose(spAtlasPage* page) { disposed.push_back(page->textureId); }
+
+    static const spAtlasPageTextures RECORDING;
     static std::vector<std::string> created;
     static std::vector<int> disposed;
 };
+
+const spAtlasPageTextures SkeletonAtlasTest::RECORDING = {Create, Dispose};
 
 std::vector<std::string> SkeletonAtlasTest::created;
 std::vector<int> SkeletonAtlasTest::disposed;
 
 TEST_F(SkeletonAtlasTest, PagesAndRegionsWithTheirTextureCoordinates)
 {
-    spAtlas* atlas = spAtlas_create(kSkeletonTestAtlas, (int)strlen(kSkeletonTestAtlas), "art", nullptr);
+    spAtlas* atlas = spAtlas_create(kSkeletonTestAtlas, (int)strlen(kSkeletonTestAtlas), "art", &RECORDING);
     ASSERT_NE(atlas, nullptr);
 
     spAtlasPage* body = atlas->pages;
@@ -96,15 +99,16 @@ TEST_F(SkeletonAtlasTest, PagesAndRegionsWithTheirTextureCoordinates)
 
 TEST_F(SkeletonAtlasTest, TextNeedNotBeTerminatedAndMayLackSizeAndTrailingNewline)
 {
-    // An older packer's page has no "size:" line; the hook gives the size.
-    SkeletonRuntimeHooks.createPageTexture = [](spAtlasPage* page, const char* path) {
-        created.push_back(path);
-        page->width = 8;
-        page->height = 4;
-    };
+    // An older packer's page has no "size:" line; its texture gives the size.
+    const spAtlasPageTextures sizing = {[](spAtlasPage* page, const char* path) {
+                                            created.push_back(path);
+                                            page->width = 8;
+                                            page->height = 4;
+                                        },
+                                        Dispose};
     std::string text = "p.png\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\nr\n rotate: false\n xy: 2, 1\n"
                        " size: 4, 2\n orig: 4, 2\n offset: 0, 0\n index: -1#garbage";
-    spAtlas* atlas = spAtlas_create(text.data(), (int)text.size() - 8, "", nullptr);
+    spAtlas* atlas = spAtlas_create(text.data(), (int)text.size() - 8, "", &sizing);
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(created, (std::vector<std::string>{"p.png"}));
     spAtlasRegion* region = spAtlas_findRegion(atlas, "r");
@@ -138,13 +142,16 @@ TEST_F(SkeletonAtlasTest, MalformedTextsGiveNoAtlas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        spAtlas* atlas = spAtlas_create(c.text.data(), (int)c.text.size(), "", nullptr);
+        spAtlas* atlas = spAtlas_create(c.text.data(), (int)c.text.size(), "", &RECORDING);
         EXPECT_EQ(atlas, nullptr);
         spAtlas_dispose(atlas);
+        // A page that got a texture before the text failed gives it back.
+        EXPECT_EQ((size_t)std::count_if(disposed.begin(), disposed.end(), [](int id) { return id != 0; }),
+                  created.size());
     }
     // The well-formed text the cases break is read.
     std::string good = page + region;
-    spAtlas* atlas = spAtlas_create(good.data(), (int)good.size(), "", nullptr);
+    spAtlas* atlas = spAtlas_create(good.data(), (int)good.size(), "", &RECORDING);
     EXPECT_NE(atlas, nullptr);
     spAtlas_dispose(atlas);
     EXPECT_EQ(spAtlas_create(nullptr, 0, "", nullptr), nullptr);
@@ -160,7 +167,7 @@ TEST_F(SkeletonAtlasTest, FromFileLooksUpPagesBesideIt)
     fputs(kSkeletonTestAtlas, file);
     fclose(file);
 
-    spAtlas* atlas = spAtlas_createFromFile(path.c_str(), nullptr);
+    spAtlas* atlas = spAtlas_createFromFile(path.c_str(), &RECORDING);
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(created, (std::vector<std::string>{dir + "/body.png", dir + "/face.png"}));
     spAtlas_dispose(atlas);

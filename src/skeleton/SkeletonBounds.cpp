@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "core/MemoryManager.h"
-#include "data/SkeletonRuntime.h"
+#include "skeleton/SkeletonRuntime.h"
 
 int spPolygon_containsPoint(spPolygon* polygon, float x, float y)
 {

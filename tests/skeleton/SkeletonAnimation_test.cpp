@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "data/SkeletonRuntime.h"
-#include "data/SkeletonTestSupport.h"
+#include "skeleton/SkeletonRuntime.h"
+#include "skeleton/SkeletonTestSupport.h"
 
 namespace {
 

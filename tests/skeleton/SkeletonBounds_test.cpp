@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "data/SkeletonRuntime.h"
-#include "data/SkeletonTestSupport.h"
+#include "skeleton/SkeletonRuntime.h"
+#include "skeleton/SkeletonTestSupport.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "data/SkeletonRuntime.h"
-#include "data/SkeletonTestSupport.h"
+#include "skeleton/SkeletonRuntime.h"
+#include "skeleton/SkeletonTestSupport.h"
 
 namespace {
 

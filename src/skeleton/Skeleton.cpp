@@ -9,7 +9,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "data/SkeletonRuntime.h"
+#include "skeleton/SkeletonRuntime.h"
 
 static const float DEG_RAD = 3.1415927f / 180.0f;
 

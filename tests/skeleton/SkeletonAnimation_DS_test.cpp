@@ -8,10 +8,12 @@
 #include "core/CDS_Map.h"
 #include "core/DS_Core.h"
 #include "core/ValueTestSupport.h"
-#include "gfx/SkeletonAnimation_Class.h"
-#include "gfx/SkeletonSpriteFixture.h"
+#include "skeleton/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonSpriteFixture.h"
 
 namespace {
+
+const double FPS = 30;  // the game speed the poses count frames at
 
 class SkeletonDSTest : public ::testing::Test {
 protected:
@@ -134,7 +136,7 @@ TEST_F(SkeletonDSTest, BoneSetupDataGoesThroughAMapAndIsSharedByTheSprite)
 
 TEST_F(SkeletonDSTest, BoneStateIsTheCurrentPoseAndTheWorldFollowsAtTheNextPose)
 {
-    state_->Pose(0, nullptr, 50, 60, 1, 1, 0);
+    state_->Pose(0, FPS, 50, 60, 1, 1, 0);
     int map = DS_CreateMap();
     ASSERT_EQ(Skeleton_GetBoneState(state_.get(), "arm", map), 1);
     EXPECT_EQ(TextAt(map, "parent"), "root");
@@ -152,7 +154,7 @@ TEST_F(SkeletonDSTest, BoneStateIsTheCurrentPoseAndTheWorldFollowsAtTheNextPose)
     ASSERT_EQ(Skeleton_GetBoneState(state_.get(), "arm", map), 1);
     EXPECT_EQ(RealAt(map, "x"), 13);
     EXPECT_EQ(RealAt(map, "worldX"), worldX);
-    state_->Pose(0, nullptr, 50, 60, 1, 1, 0);
+    state_->Pose(0, FPS, 50, 60, 1, 1, 0);
     ASSERT_EQ(Skeleton_GetBoneState(state_.get(), "arm", map), 1);
     EXPECT_FLOAT_EQ((float)RealAt(map, "worldX"), (float)worldX + 10);
     // The setup is untouched.

@@ -9,9 +9,7 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "data/SkeletonRuntime.h"
-
-SkeletonRuntimeHookTable SkeletonRuntimeHooks = {nullptr, nullptr};
+#include "skeleton/SkeletonRuntime.h"
 
 struct AtlasText {
     const char* at;
@@ -147,9 +145,10 @@ static bool ReadPage(AtlasText* text, spAtlasPage* page, const char* dir)
     if (ReadTuple(text, tuple) == 0) return false;  // filter
     TextRange repeat;
     if (!ReadValue(text, &repeat)) return false;
-    if (SkeletonRuntimeHooks.createPageTexture != nullptr) {
+    const spAtlasPageTextures* textures = page->atlas->textures;
+    if (textures != nullptr) {
         char* path = JoinPath(dir, page->name);
-        SkeletonRuntimeHooks.createPageTexture(page, path);
+        textures->create(page, path);
         MEMORY_FREE(path);
     }
     return true;
@@ -178,12 +177,12 @@ static bool ReadRegion(AtlasText* text, spAtlasRegion* region)
     return ReadValue(text, &index) && ToInt(index, &region->index);
 }
 
-spAtlas* spAtlas_create(const char* text, int length, const char* dir, void* rendererObject)
+spAtlas* spAtlas_create(const char* text, int length, const char* dir, const spAtlasPageTextures* textures)
 {
     if (text == nullptr || length < 0) return nullptr;
     if (dir == nullptr) dir = "";
     spAtlas* atlas = (spAtlas*)MEMORY_ALLOC(sizeof(spAtlas));
-    atlas->rendererObject = rendererObject;
+    atlas->textures = textures;
 
     AtlasText reader = {text, text + length};
     spAtlasPage** nextPage = &atlas->pages;
@@ -219,7 +218,7 @@ spAtlas* spAtlas_create(const char* text, int length, const char* dir, void* ren
     return atlas;
 }
 
-spAtlas* spAtlas_createFromFile(const char* path, void* rendererObject)
+spAtlas* spAtlas_createFromFile(const char* path, const spAtlasPageTextures* textures)
 {
     int length = 0;
     char* text = spUtil_readFile(path, &length);
@@ -228,7 +227,7 @@ spAtlas* spAtlas_createFromFile(const char* path, void* rendererObject)
     const char* backslash = strrchr(path, '\\');
     if (backslash != nullptr && (slash == nullptr || backslash > slash)) slash = backslash;
     char* dir = CopyRange({path, slash != nullptr ? slash : path});
-    spAtlas* atlas = spAtlas_create(text, length, dir, rendererObject);
+    spAtlas* atlas = spAtlas_create(text, length, dir, textures);
     MEMORY_FREE(dir);
     MEMORY_FREE(text);
     return atlas;
@@ -239,7 +238,7 @@ void spAtlas_dispose(spAtlas* atlas)
     if (atlas == nullptr) return;
     for (spAtlasPage* page = atlas->pages; page != nullptr;) {
         spAtlasPage* next = page->next;
-        if (SkeletonRuntimeHooks.disposePageTexture != nullptr) SkeletonRuntimeHooks.disposePageTexture(page);
+        if (atlas->textures != nullptr) atlas->textures->dispose(page);
         MEMORY_FREE(page->name);
         MEMORY_FREE(page);
         page = next;

@@ -1,29 +1,20 @@
 // The skeleton built-ins: see the header.
-#include "gfx/Function_Skeleton.h"
+#include "world/Function_Skeleton.h"
 
 #include "core/Builtin.h"
 #include "core/DS_Core.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "data/SkeletonRuntime.h"
 #include "data/Sprite.h"
-#include "gfx/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonRuntime.h"
 #include "world/CInstance.h"
 
 namespace {
 
 float F(RValue* args, int index) { return TNGetFloat(args, index); }
 
-uint32_t Colour(RValue* args, int index) { return (uint32_t)TNGetInt32(args, index); }
-
 CSkeletonInstance* StateOf(CInstance* self) { return self != nullptr ? self->GetSkeletonAnimation() : nullptr; }
-
-// The skeleton data of a skeleton sprite; null for any other index.
-CSkeletonSprite* SkeletonSprite(int index)
-{
-    CSprite* sprite = Sprite_Get(index);
-    return sprite != nullptr && sprite->kind == SPRITE_SKELETON ? sprite->skeleton : nullptr;
-}
 
 // The state setters' result: -1, and null without a state.
 CSkeletonInstance* SetterState(RValue* result, CInstance* self)
@@ -54,7 +45,7 @@ typedef void (*ListOperation)(CSkeletonSprite* sprite, int list);
 void ListBuiltin(RValue* result, RValue* args, const char* notSkeleton, ListOperation operation)
 {
     RValue_SetReal(result, -1);
-    CSkeletonSprite* sprite = SkeletonSprite(TNGetInt32(args, 0));
+    CSkeletonSprite* sprite = Skeleton_OfSprite(TNGetInt32(args, 0));
     if (sprite == nullptr) {
         Error_Report(notSkeleton, 0);
         return;
@@ -205,36 +196,6 @@ void F_SkeletonBoneStateGet(RValue* result, CInstance* self, CInstance*, int, RV
 void F_SkeletonBoneStateSet(RValue* result, CInstance* self, CInstance*, int, RValue* args)
 {
     BoneBuiltin(result, self, args, Skeleton_SetBoneState);
-}
-
-void F_DrawSkeleton(RValue* result, CInstance* self, CInstance*, int, RValue* args)
-{
-    RValue_SetReal(result, -1);
-    CSkeletonSprite* sprite = SkeletonSprite(TNGetInt32(args, 0));
-    if (sprite == nullptr) return;
-    Skeleton_Draw(sprite, TNGetString(args, 1), TNGetString(args, 2), TNGetInt32(args, 3), Colour(args, 9), self,
-                  F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 10));
-}
-
-void F_DrawSkeletonTime(RValue* result, CInstance*, CInstance*, int, RValue* args)
-{
-    RValue_SetReal(result, -1);
-    CSkeletonSprite* sprite = SkeletonSprite(TNGetInt32(args, 0));
-    if (sprite == nullptr) return;
-    Skeleton_DrawTime(sprite, TNGetString(args, 1), TNGetString(args, 2), F(args, 3), Colour(args, 9), F(args, 4),
-                      F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 10));
-}
-
-void F_DrawSkeletonCollision(RValue* result, CInstance*, CInstance*, int, RValue* args)
-{
-    RValue_SetReal(result, -1);
-    CSkeletonSprite* sprite = SkeletonSprite(TNGetInt32(args, 0));
-    if (sprite == nullptr) return;
-    // The colour (argument 8) is read as the call gives it; the boxes take
-    // none.
-    Colour(args, 8);
-    Skeleton_DrawCollision(sprite, TNGetString(args, 1), TNGetInt32(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                           F(args, 6), F(args, 7));
 }
 
 void F_SkeletonAnimationList(RValue* result, CInstance*, CInstance*, int, RValue* args)

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "data/SkeletonRuntime.h"
-#include "gfx/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonAnimation_Class.h"
+#include "skeleton/SkeletonRuntime.h"
 
 namespace skeletontest {
 

@@ -1,4 +1,4 @@
-#include "gfx/Function_Skeleton.h"
+#include "world/Function_Skeleton.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@
 #include "core/CDS_Map.h"
 #include "core/DS_Core.h"
 #include "data/Sprite.h"
-#include "gfx/SkeletonSpriteFixture.h"
+#include "draw/Function_Skeleton_Draw.h"
 #include "gpu/VertexBatch.h"
+#include "skeleton/SkeletonSpriteFixture.h"
 #include "world/MotionTestSupport.h"
 
 using motiontest::SelfCall;
