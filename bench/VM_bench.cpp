@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "core/MemoryManager.h"
 #include "gamebuild/GameImage.h"
 #include "room/Room.h"
 #include "vm/BuiltinVariable.h"
@@ -20,6 +21,7 @@
 #include "vm/VM_Exec.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
+#include "world/Events.h"
 
 namespace {
 
@@ -87,6 +89,9 @@ const char* kWith =
     "pushi 1\npushenv end\nbody:\npush.v self.0\npush.i 1\nadd.i.v\npop.v.v self.0\nend:\npopenv body\n"
     "pushloc 0\npush.i 1\nadd.i.v\npop.v.v local.0\n"
     "b loop\ndone:\npush.i 0\nconv.i.v\nret.v";
+
+// a step event: self.x = 1
+const char* kStepEvent = "push.i 1\nconv.i.v\npop.v.v self.0\nexit.i";
 
 struct Program {
     gamebuild::GameImage image;
@@ -158,6 +163,33 @@ void BM_WithInstances(benchmark::State& state)
     Object_InitTable();
 }
 
+// The step events of a room of 2,000 instances: what each event call costs
+// around a short body (no twin).
+void BM_StepEvents2000(benchmark::State& state)
+{
+    Program program(kStepEvent);
+    CObject* object = Object_Add(0, "obj");
+    CObjectEventTable& table = object->eventTables[EVENT_STEP];
+    table.events = (CEvent**)MEMORY_REALLOC(table.events, sizeof(CEvent*));
+    table.count = 1;
+    table.events[0] = new CEvent();
+    table.events[0]->code = program.codes[(size_t)program.main];
+    table.events[0]->name = "";
+    Object_BuildEventLists();
+    CRoom room;
+    Current_Room = &room;
+    for (int i = 0; i < 2000; i++) room.AddInstance(0, (float)(i % 50) * 16, (float)(i / 50) * 16);
+    for (auto _ : state) PerformEventAllInstances(EVENT_STEP, 0);
+    state.counters["instances"] = 2000;
+    room.DeleteActiveInstances();
+    Current_Room = nullptr;
+    table.events[0]->code = nullptr;
+    Object_FreeEventLists();
+    Object_InitTable();
+    InstanceChangeList_Free(&ObjectChangeList);
+    InstanceChangeList_Free(&DepthChangeList);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
@@ -166,5 +198,6 @@ BENCHMARK(BM_StringConcat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayFillSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstanceVariable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WithInstances)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepEvents2000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) { return RunWithGlobalObject(argc, argv); }

@@ -111,7 +111,7 @@ static uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
     }
 }
 
-static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* frame);
+static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* frame, bool number = true);
 static inline __attribute__((always_inline)) uint8_t* Call_Script(uint32_t word, uint8_t* sp, const uint8_t* operand,
                                                                   VMExecFrame* frame);
 
@@ -128,17 +128,19 @@ static inline void Ret_CopyEntry(uint8_t* to, const uint8_t* from, int bytes)
 
 // Pops the call level and puts the returned entry of bytes at sp in the
 // caller's result slot. The return touches only the record and the
-// arguments above it: the entry below the record stays until copied.
-static inline __attribute__((always_inline)) uint8_t* Ret_ToCaller(VMExecFrame* frame, uint8_t* sp, int bytes)
+// arguments above it: the entry below the record stays until copied. The
+// fast loop leaves the instruction number (number false) to its next sync.
+static inline __attribute__((always_inline)) uint8_t* Ret_ToCaller(VMExecFrame* frame, uint8_t* sp, int bytes,
+                                                                   bool number = true)
 {
-    uint8_t* slot = Level_Return(frame) - 16;
+    uint8_t* slot = Level_Return(frame, number) - 16;
     Ret_CopyEntry(slot, sp, bytes);
     return slot;
 }
 
 // Inlined into the fast loop as well as called through the handler table.
-static inline __attribute__((always_inline)) uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand,
-                                                            VMExecFrame* frame)
+static inline __attribute__((always_inline)) uint8_t* Ret_Run(uint32_t word, uint8_t* sp, VMExecFrame* frame,
+                                                              bool number)
 {
     if (frame->depth == 0) {
         Frame_Jump(frame, frame->length);
@@ -166,7 +168,12 @@ static inline __attribute__((always_inline)) uint8_t* DoRet(uint32_t word, uint8
     }
     default: bytes = 0; break;
     }
-    return Ret_ToCaller(frame, sp, bytes);
+    return Ret_ToCaller(frame, sp, bytes, number);
+}
+
+static uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
+{
+    return Ret_Run(word, sp, frame, true);
 }
 
 static uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
@@ -271,6 +278,41 @@ static int Block_SizeFor(int need)
     return size;
 }
 
+// ---- stack blocks ----
+//
+// Event calls nest, so the standard blocks they run on are kept in a small
+// last-in first-out cache instead of a fresh zero-filled block per call. A
+// cached block is all zero again: a run clears it from the lowest byte its
+// levels may have written up to its top end before handing it back.
+
+static uint8_t* g_stackBlocks[8];
+static int g_stackBlockCount;
+
+static uint8_t* StackBlock_Take(int size)
+{
+    if (size == VMStackBlockSize && g_stackBlockCount > 0) return g_stackBlocks[--g_stackBlockCount];
+    return (uint8_t*)MemoryManager_Alloc((size_t)size, __FILE__, __LINE__, true);
+}
+
+static void StackBlock_Give(VMExecFrame* frame)
+{
+    uint8_t* block = frame->stackBlock;
+    uint8_t* low = frame->stackLow;
+    int cached = (int)(sizeof g_stackBlocks / sizeof g_stackBlocks[0]);
+    if (frame->stackSize == VMStackBlockSize && VMExecFrame_Holds(frame, low) && g_stackBlockCount < cached) {
+        memset(low, 0, (size_t)(block + frame->stackSize - low));
+        g_stackBlocks[g_stackBlockCount++] = block;
+    } else {
+        MemoryManager_Free(block);
+    }
+    frame->stackBlock = nullptr;
+}
+
+static void StackBlock_FreeCache()
+{
+    while (g_stackBlockCount > 0) MemoryManager_Free(g_stackBlocks[--g_stackBlockCount]);
+}
+
 static void Frame_SwitchTo(VMExecFrame* frame, CCode* code)
 {
     VMBuffer* buffer = code->byteCode;
@@ -302,9 +344,10 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNO
     }
 
     VMExecFrame frame = {};
-    frame.stackBlock = (uint8_t*)MemoryManager_Alloc((size_t)size, __FILE__, __LINE__, true);
+    frame.stackBlock = StackBlock_Take(size);
     frame.stackSize = size;
     uint8_t* copied = frame.stackBlock + size - 16 - argCount * 16;
+    frame.stackLow = copied - Level_Need(code->byteCode);
     if (argCount > 0 && args) memcpy(copied, args, (size_t)argCount * 16);
     int savedArgCount = VMArgCount;
     RValue* savedArgs = VMArgs;
@@ -355,21 +398,23 @@ static void Level_ReleaseTop(const VMBuffer* buffer, int offset, int drop, uint8
 
 // After the handler a thrown value left returns: the entries of the level it
 // ran in go as it left them, then the catching frame resumes at its handler
-// with the thrown value, and any other frame ends with an empty stack. False
-// when the frame does not catch.
-static bool Frame_Unwound(VMExecFrame* frame, uint8_t** sp)
+// with the thrown value, and any other frame ends with an empty stack.
+// Returns the new sp and sets caught when the frame catches. It takes sp by
+// value: a loop's sp whose address escaped to a call would live in memory
+// at every step.
+static uint8_t* Frame_Unwind(VMExecFrame* frame, uint8_t* sp, bool* caught)
 {
     if (frame->unwindCode) {
         uint8_t* stop = frame->stackBlock + frame->stackSize - frame->unwindDistance;
-        Level_ReleaseTop(frame->unwindCode, frame->unwindOffset, 0, *sp, stop);
+        Level_ReleaseTop(frame->unwindCode, frame->unwindOffset, 0, sp, stop);
         frame->unwindCode = nullptr;
     }
-    if (PendingException.frame == frame) {
-        Frame_TakeException(frame, sp);
-        return true;
+    *caught = PendingException.frame == frame;
+    if (*caught) {
+        Frame_TakeException(frame, &sp);
+        return sp;
     }
-    *sp = (uint8_t*)frame->callRecord;
-    return false;
+    return (uint8_t*)frame->callRecord;
 }
 
 // ---- abandoned runs ----
@@ -548,8 +593,7 @@ static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int sav
         JS_FreeTryList(frame->callRecord->tryList);
         frame->callRecord->tryList = nullptr;
     }
-    MemoryManager_Free(frame->stackBlock);
-    frame->stackBlock = nullptr;
+    StackBlock_Give(frame);
     if (freeLocals && !frame->localsGiven && frame->locals) {
         TNObjectBase_Free(frame->locals);
         frame->locals = nullptr;
@@ -891,9 +935,13 @@ popEnv: {
 
 #define LOOP_RESUME()                                                 \
     do {                                                              \
-        if (PendingException.pending && !Frame_Unwound(frame, &sp)) { \
-            frame->instructionNumber++;                               \
-            return sp;                                                \
+        if (PendingException.pending) {                               \
+            bool caught;                                              \
+            sp = Frame_Unwind(frame, sp, &caught);                    \
+            if (!caught) {                                            \
+                frame->instructionNumber++;                           \
+                return sp;                                            \
+            }                                                         \
         }                                                             \
         code = frame->code;                                           \
         end = code + (uint32_t)frame->length / 4;                     \
@@ -948,12 +996,12 @@ callScript: {
 retValue:
     if (frame->depth == 0) goto ret;
     LOOP_SYNC_PC_LENGTH(4);
-    sp = Ret_ToCaller(frame, sp, 16);
+    sp = Ret_ToCaller(frame, sp, 16, false);
     LOOP_RESUME();
 
 ret:
     LOOP_SYNC_PC();
-    sp = DoRet(word, sp, (const uint8_t*)(ip + 1), frame);
+    sp = Ret_Run(word, sp, frame, false);
     LOOP_RESUME();
 
 exitLevel:
@@ -1017,7 +1065,11 @@ void VM_ExecLoopDebug(VMExecFrame* frame, RValue* result, int freeLocals)
             }
             sp = VM_Handlers[VMI_Handler(word)](word, sp, (const uint8_t*)(frame->code + offset / 4 + 1), frame);
             CurrentVMFrame = frame;
-            if (PendingException.pending && !Frame_Unwound(frame, &sp)) break;
+            if (PendingException.pending) {
+                bool caught;
+                sp = Frame_Unwind(frame, sp, &caught);
+                if (!caught) break;
+            }
         }
         if (PendingException.pending || frame->depth < 1) break;
         sp = Level_FallOffEnd(frame, sp);
@@ -1057,6 +1109,7 @@ static bool Frame_MoveToLargerBlock(VMExecFrame* frame, RValue** args, int need)
         if (VMExecFrame_Holds(frame, record->savedArgs)) record->savedArgs = rebase(record->savedArgs);
     }
     if (VMExecFrame_Holds(frame, VMArgs)) VMArgs = rebase(VMArgs);
+    if (VMExecFrame_Holds(frame, frame->stackLow)) frame->stackLow = rebase(frame->stackLow);
     *args = rebase(*args);
     MemoryManager_Free(frame->stackBlock);
     frame->stackBlock = block;
@@ -1082,10 +1135,13 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
     if (code->byteCode == nullptr || !Code_PrepareToRun(code, frame)) return Call_ReturnZero(argCount, args);
     if (VMTraceFlag) dbg_csol->Output("script call = %s\n", code->name ? code->name : "");
 
-    if (!Frame_GrowStack(frame, &args, Level_Need(code->byteCode))) {
+    int need = Level_Need(code->byteCode);
+    if (!Frame_GrowStack(frame, &args, need)) {
         VM_ErrorInFrame(frame, "Stack overflow calling %s", code->name ? code->name : "<unknown>");
         return Call_ReturnZero(argCount, args);
     }
+    uint8_t* low = (uint8_t*)args - need;
+    if (low < frame->stackLow) frame->stackLow = low;
     RValue* savedArgs = VMArgs;
     VMArgs = args;
 
@@ -1149,7 +1205,7 @@ uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 }
 
 // The body of VM_ReturnFromCall, inlined into the return handlers.
-static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* frame)
+static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* frame, bool number)
 {
     if (g_ProfilingActive) g_Profiler.Pop();
     frame->depth--;
@@ -1173,7 +1229,7 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     frame->offsetMap = buffer->offsetMap;
     int32_t pc = record->savedPc;
     frame->pc = pc;
-    frame->instructionNumber = buffer->offsetMap[(uint32_t)pc / 4];
+    if (number) frame->instructionNumber = buffer->offsetMap[(uint32_t)pc / 4];
     if (record->tryList) {
         JS_FreeTryList(record->tryList);
         record->tryList = nullptr;
@@ -1259,6 +1315,7 @@ void VM_Init() { VM_ClearBreakpoints(); }
 void VM_Reset()
 {
     VM_ClearBreakpoints();
+    StackBlock_FreeCache();
     CurrentVMFrame = nullptr;
     VMArgCount = 0;
     VMArgs = nullptr;

@@ -77,6 +77,8 @@ struct VMExecFrame {
     VMBuffer* debugTable;
     const char* sourceText;
     int32_t stackSize;
+    // The lowest byte of the block the run's levels may write (null: any).
+    uint8_t* stackLow;
     int32_t pc;
     int32_t instructionNumber;
     int32_t depth;

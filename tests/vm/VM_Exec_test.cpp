@@ -144,6 +144,53 @@ TEST_P(VMExecLoops, ThrownValueResumesTheCatchingFrame)
     EXPECT_EQ(CurrentVMFrame, nullptr);
 }
 
+// Blocks are reused from run to run: each run must start on a stack whose
+// free part is all zero, also while another run holds a block.
+int g_dirtyBytes;
+CCode* g_dirtyUnit;
+CCode* g_checkUnit;
+
+uint8_t* CheckClearStack(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
+{
+    for (uint8_t* at = frame->stackBlock; at < sp; at++) g_dirtyBytes += *at != 0;
+    if (g_dirtyUnit) {
+        CCode* dirty = g_dirtyUnit;
+        g_dirtyUnit = nullptr;
+        VM_Exec(dirty, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+        VM_Exec(g_checkUnit, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    }
+    return sp;
+}
+
+TEST_P(VMExecLoops, EveryRunStartsOnAClearStack)
+{
+    VM_Handlers[VMOP_NEG] = CheckClearStack;
+    std::string pushes, pops;
+    for (int i = 0; i < 8; i++) {
+        pushes += "push.d 1.5\nconv.d.v\n";
+        pops += "popz.v\n";
+    }
+    int dirty = Unit("dirty", pushes + "call.i 100001 0\n" + pops + "ret.v");
+    Unit("deep", pushes + pops + "push.d 3\nconv.d.v\nret.v");
+    int check = Unit("check", "neg.u\nexit.i");
+    Install();
+    g_checkUnit = Code(check);
+    g_dirtyUnit = nullptr;
+    g_dirtyBytes = 0;
+    EXPECT_EQ(Run(dirty).val, 1.5);
+    Run(check);
+    EXPECT_EQ(g_dirtyBytes, 0);
+
+    // A check that runs the dirty unit and another check while it holds its block.
+    g_dirtyUnit = Code(dirty);
+    Run(check);
+    EXPECT_EQ(g_dirtyUnit, nullptr);
+    EXPECT_EQ(g_dirtyBytes, 0);
+    Run(check);
+    EXPECT_EQ(g_dirtyBytes, 0);
+    EXPECT_TRUE(Errors().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLoops, VMExecLoops, ::testing::Values(LoopCase{"fast", false}, LoopCase{"debug", true}),
                          [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 
