@@ -69,6 +69,7 @@
 #include "world/CObject.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"
+#include "world/Motion_Grid.h"
 #include "world/Particle_Effect.h"
 #include "world/Particle_Main.h"
 #include "world/Run.h"
@@ -391,6 +392,7 @@ void StartUp_InstallHooks()
     BufferSurfaceHooks = BufferSurfaceHookTable{Surface_Exists, Surface_GetWidth, Surface_GetHeight, ReadSurfacePixels,
                                                 WriteSurfacePixels};
     TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
+    MotionGridDraw.rectangleColour = GR_Draw_RectangleColour;
     SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture,
                                   CreateSkeleton,     DestroySkeleton};
     SkeletonRuntimeHooks = SkeletonRuntimeHookTable{SkeletonAtlas_CreatePageTexture, SkeletonAtlas_DisposePageTexture};

@@ -365,8 +365,8 @@ void Motion_GridDraw(int index)
             uint32_t colour = grid->cells[h * grid->vcells + v] < 0 ? COLOUR_BLOCKED : COLOUR_FREE;
             float x1 = (float)((int64_t)grid->left + (int64_t)h * grid->cellWidth);
             float y1 = (float)((int64_t)grid->top + (int64_t)v * grid->cellHeight);
-            MotionGridDraw.rectangleColour(x1, y1, x1 + grid->cellWidth, y1 + grid->cellHeight, colour, colour,
-                                           colour, colour, false);
+            MotionGridDraw.rectangleColour(colour, colour, colour, colour, false, x1, y1, x1 + grid->cellWidth,
+                                           y1 + grid->cellHeight);
         }
     }
 }
