@@ -190,6 +190,7 @@ static void StartDownload(const char* url, int index, bool transparent, bool smo
 static int AddLoaded(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     int index = Background_AddEmpty();
+    if (index < 0) return -1;
     if (!Background_LoadFromFile(Background_Get(index), name, transparent, smooth, preload, keepAlpha)) {
         Background_GiveBackLast();
         return -1;
@@ -202,6 +203,7 @@ int Background_AddFromFile(const char* name, bool transparent, bool smooth, bool
     if (name == nullptr) return -1;
     if (Image_IsWebAddress(name)) {
         int index = Background_AddEmpty();
+        if (index < 0) return -1;
         StartDownload(name, index, transparent, smooth, preload);
         return index;
     }
@@ -238,6 +240,7 @@ int Background_Duplicate(int index)
     const CBackground* source = Background_Get(index);
     if (source == nullptr) return -1;
     int copy = Background_AddEmpty();
+    if (copy < 0) return -1;
     CBackground* record = Background_Get(copy);
     Background_CopyFrom(record, Background_Get(index));
     Background_MakeBitmapFromPage(record);

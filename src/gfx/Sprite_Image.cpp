@@ -58,10 +58,7 @@ static bool HasAllBitmaps(const CSprite* sprite)
 // False, the table as it was, when no room for count can be had.
 static bool GrowBitmaps(CSprite* sprite, int count)
 {
-    auto* grown =
-        (CBitmap32**)MEMORY_REALLOC(sprite->bitmaps, sizeof(CBitmap32*) * (size_t)(count > 0 ? count : 1));
-    if (grown == nullptr) return false;
-    sprite->bitmaps = grown;
+    if (!MEMORY_GROW(sprite->bitmaps, (size_t)(count > 0 ? count : 1))) return false;
     for (int i = sprite->bitmapCount; i < count; i++) sprite->bitmaps[i] = nullptr;
     return true;
 }
@@ -428,6 +425,7 @@ int Sprite_Add(const char* name, int frames, bool precise, bool transparent, boo
 {
     if (name == nullptr) return -1;
     int index = Sprite_AddEmpty();
+    if (index < 0) return -1;
     if (Image_IsWebAddress(name)) {
         StartDownload(name, index, frames, precise, transparent, smooth, preload, xorigin, yorigin);
         return index;
@@ -444,6 +442,7 @@ int Sprite_AddAlpha(const char* name, int frames, bool precise, bool preload, in
 {
     if (name == nullptr || !Image_FileFound(name)) return -1;
     int index = Sprite_AddEmpty();
+    if (index < 0) return -1;
     bool loaded =
         Sprite_LoadFromFile(Sprite_Get(index), name, frames, precise, true, false, preload, xorigin, yorigin, true);
     return Kept(index, loaded);
@@ -453,6 +452,7 @@ int Sprite_AddFromPixels(const uint8_t* pixels, int width, int height, int frame
                          int xorigin, int yorigin)
 {
     int index = Sprite_AddEmpty();
+    if (index < 0) return -1;
     bool loaded = Sprite_LoadFromPixels(Sprite_Get(index), pixels, width, height, frames, precise, false, smooth,
                                         xorigin, yorigin, true);
     return Kept(index, loaded);
@@ -489,6 +489,7 @@ int Sprite_Duplicate(int index)
     const CSprite* source = Sprite_Get(index);
     if (source == nullptr || source->kind != SPRITE_BITMAP) return -1;
     int copyIndex = Sprite_AddEmpty();
+    if (copyIndex < 0) return -1;
     CSprite* copy = Sprite_Get(copyIndex);
     Sprite_AssignFrom(copy, source);
     if (copy->bitmapCount == 0 && copy->frameCount > 0 && Sprite_RestoreBitmapsFromPages(copy)) {

@@ -11,8 +11,9 @@ static int g_fixtureCount, g_fixtureCapacity;
 PhysicsFixture* PhysicsFixture_Create()
 {
     if (g_fixtureCount == g_fixtureCapacity) {
-        g_fixtureCapacity = g_fixtureCapacity ? g_fixtureCapacity * 2 : 16;
-        g_fixtures = (PhysicsFixture**)MEMORY_REALLOC(g_fixtures, sizeof(PhysicsFixture*) * (size_t)g_fixtureCapacity);
+        int capacity = g_fixtureCapacity ? g_fixtureCapacity * 2 : 16;
+        if (capacity < g_fixtureCapacity || !MEMORY_GROW(g_fixtures, (size_t)capacity)) return nullptr;
+        g_fixtureCapacity = capacity;
     }
     auto* fixture = (PhysicsFixture*)MEMORY_ALLOC(sizeof(PhysicsFixture));
     memset(fixture, 0, sizeof *fixture);
@@ -40,9 +41,10 @@ void PhysicsFixture_SetPolygonShape(PhysicsFixture* fixture)
 void PhysicsFixture_AddPoint(PhysicsFixture* fixture, float x, float y)
 {
     if (fixture->pointCount == fixture->pointCapacity) {
-        fixture->pointCapacity = fixture->pointCapacity ? fixture->pointCapacity * 2 : 8;
-        fixture->points =
-            (float*)MEMORY_REALLOC(fixture->points, sizeof(float) * 2 * (size_t)fixture->pointCapacity);
+        // Bounded by the object's own shape points.
+        int capacity = fixture->pointCapacity ? fixture->pointCapacity * 2 : 8;
+        MEMORY_GROW_OR_EXIT(fixture->points, 2 * (size_t)capacity);
+        fixture->pointCapacity = capacity;
     }
     fixture->points[2 * fixture->pointCount] = x;
     fixture->points[2 * fixture->pointCount + 1] = y;

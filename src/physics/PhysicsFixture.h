@@ -23,7 +23,7 @@ struct PhysicsFixture {
 };
 
 // A new record: no shape, no points, every material field 0.
-PhysicsFixture* PhysicsFixture_Create();
+PhysicsFixture* PhysicsFixture_Create();  // null when the table cannot grow
 PhysicsFixture* PhysicsFixture_Find(int id);  // null for a deleted or unknown id
 void PhysicsFixture_SetCircleShape(PhysicsFixture* fixture, float radius);
 void PhysicsFixture_SetPolygonShape(PhysicsFixture* fixture);
