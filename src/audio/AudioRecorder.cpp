@@ -52,7 +52,8 @@ int Audio_GetRecorderCount()
     const char* names = AudioDevice_Capture()->deviceNames();
     int count = 0;
     for (const char* name = names; name && *name; name += strlen(name) + 1) {
-        g_names.SetLength(count + 1);
+        // One name per capture device.
+        if (!g_names.SetLength(count + 1)) MemoryManager_OutOfMemory(sizeof(void*) * ((size_t)count + 1), __FILE__, __LINE__);
         g_names.items[count] = new RecorderName();
         g_names.items[count]->text = VM_StrDup(name);
         count++;
@@ -107,7 +108,7 @@ int Audio_StartRecording(int device)
     }
     int slot = 0;
     while (slot < g_recorders.count && g_recorders.items[slot] != nullptr) slot++;
-    if (slot == g_recorders.count) g_recorders.SetLength(slot + 1);
+    if (slot == g_recorders.count && !g_recorders.SetLength(slot + 1)) return -1;
     CAudioRecorder* recorder = new CAudioRecorder();
     recorder->format = AL_FORMAT_MONO16;
     recorder->deviceName = VM_StrDup(name);
@@ -141,6 +142,7 @@ void Audio_TickRecorders()
         int bytes = 2 * samples;
         int index = Buffer_Create(bytes, eBuffer_Fast, 0);
         IBuffer* buffer = Buffer_Get(index);
+        if (buffer == nullptr) continue;
         capture->capture(recorder->captureDevice, buffer->data, samples);
         buffer->usedSize = bytes < buffer->size ? bytes : buffer->size;
         const DSMapPair pairs[] = {

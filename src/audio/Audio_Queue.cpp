@@ -34,14 +34,15 @@ static void CheckError(const char* label)
     if (error != AL_NO_ERROR && AudioDevice_HasContext()) dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, label);
 }
 
-// The first empty slot of a table, grown by step when there is none.
+// The first empty slot of a table, grown by step when there is none; -1 when
+// it cannot grow.
 static int FreeSlot(cARRAY_CLASS<CSoundAsset>& table, int step)
 {
     for (int i = 0; i < table.count; i++) {
         if (table.items[i] == nullptr) return i;
     }
     int slot = table.count;
-    table.SetLength(table.count + step);
+    if (!table.SetLength(table.count + step)) return -1;
     return slot;
 }
 
@@ -74,6 +75,7 @@ int32_t Audio_CreateBufferSound(int bufferIndex, int format, int rate, int offse
     int hz = ClampRate(rate);
     int bytes = length != 0 ? length : buffer->usedSize - start;
     int slot = FreeSlot(Audio_BufferSounds, 16);
+    if (slot < 0) return -1;
     CSoundAsset* sound = new CSoundAsset();
     sound->buffer = AUDIO_NO_BUFFER;
     sound->length = 0;
@@ -125,6 +127,7 @@ int32_t Audio_CreatePlayQueue(int format, int rate, int channels)
         return -1;
     }
     int slot = FreeSlot(Audio_PlayQueues, 1);
+    if (slot < 0) return -1;
     CSoundAsset* queue = new CSoundAsset();
     queue->buffer = 0;
     queue->length = 0;

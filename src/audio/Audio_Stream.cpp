@@ -25,7 +25,7 @@ int32_t Audio_CreateStream(const char* fileName)
     }
     int slot = 0;
     while (slot < Audio_Streams.count && Audio_Streams.items[slot] != nullptr) slot++;
-    if (slot == Audio_Streams.count) Audio_Streams.SetLength(slot + 1);
+    if (slot == Audio_Streams.count && !Audio_Streams.SetLength(slot + 1)) return -1;
     CSoundAsset* stream = new CSoundAsset();
     stream->buffer = 0;
     stream->streamed = 1;

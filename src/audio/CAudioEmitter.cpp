@@ -27,7 +27,8 @@ void CAudioEmitter::AddVoice(CAudioVoice* voice)
             return;
         }
     }
-    voices = (CAudioVoice**)MEMORY_REALLOC(voices, sizeof(CAudioVoice*) * (size_t)(voiceCount + 1));
+    // Bounded by the voice limit.
+    MEMORY_GROW_OR_EXIT(voices, (size_t)voiceCount + 1);
     voices[voiceCount++] = voice;
 }
 
@@ -102,7 +103,7 @@ int Audio_CreateEmitter()
         }
     }
     int slot = Audio_Emitters.count;
-    Audio_Emitters.SetLength(slot + 8);
+    if (!Audio_Emitters.SetLength(slot + 8)) return -1;
     NewEmitter(slot);
     return slot;
 }

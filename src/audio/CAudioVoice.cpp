@@ -94,10 +94,12 @@ CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
         }
     }
     if (Audio_Voices.count < Audio_MaxVoices) {
+        // Bounded by the voice limit.
+        if (!Audio_Voices.SetLength(Audio_Voices.count + 1))
+            MemoryManager_OutOfMemory(sizeof(CAudioVoice*) * ((size_t)Audio_Voices.count + 1), __FILE__, __LINE__);
         CAudioVoice* voice = new CAudioVoice();
         voice->listenerMask = Audio_GlobalListenerMask;
-        voice->sourceIndex = Audio_Voices.count;
-        Audio_Voices.SetLength(Audio_Voices.count + 1);
+        voice->sourceIndex = Audio_Voices.count - 1;
         Audio_Voices.items[voice->sourceIndex] = voice;
         return voice;
     }

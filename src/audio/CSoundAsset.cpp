@@ -89,8 +89,10 @@ bool Audio_Load(const FormChunk* chunk)
     if (!reader.Table(0, &count, &entries, "sound table")) return false;
     Audio_Sounds.SetLength(0);
     Audio_SoundNames.SetLength(0);
-    Audio_Sounds.SetLength((int32_t)count);
-    Audio_SoundNames.SetLength((int32_t)count);
+    if (!Audio_Sounds.SetLength((int32_t)count) || !Audio_SoundNames.SetLength((int32_t)count)) {
+        Audio_Sounds.SetLength(0);
+        return Form_Fail(chunk, "no memory for %u sounds", count);
+    }
     for (uint32_t i = 0; i < count; i++) {
         uint32_t at = entries[i];
         if (at == 0) continue;

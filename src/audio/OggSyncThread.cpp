@@ -383,6 +383,11 @@ int COggAudio::CreateSyncGroup(bool loop)
 {
     int slot = 0;
     while (slot < syncCount && syncGroups[slot] != nullptr) slot++;
+    // The list grows before a thread starts that it could not hold.
+    if (slot == syncCount && syncCount == syncCapacity) {
+        if (!MEMORY_GROW(syncGroups, (size_t)syncCapacity + 8)) return -1;
+        syncCapacity += 8;
+    }
     OggSyncThread* group = new OggSyncThread();
     group->loop = loop;
     int slots = threadCount > 0 ? sourceTotal / threadCount : 32;
@@ -391,13 +396,7 @@ int COggAudio::CreateSyncGroup(bool loop)
         delete group;
         return -1;
     }
-    if (slot == syncCount) {
-        if (syncCount == syncCapacity) {
-            syncCapacity += 8;
-            syncGroups = (OggSyncThread**)MEMORY_REALLOC(syncGroups, sizeof(OggSyncThread*) * (size_t)syncCapacity);
-        }
-        syncCount++;
-    }
+    if (slot == syncCount) syncCount++;
     syncGroups[slot] = group;
     return slot;
 }

@@ -157,7 +157,7 @@ static int AllocateChannel(int kind)
     int id = 0;
     while (id < g_channelCount && g_channels[id].inUse) id++;
     if (id == g_channelCount) {
-        g_channels = (SoundChannel*)MEMORY_REALLOC(g_channels, sizeof(SoundChannel) * (size_t)(g_channelCount + 1));
+        if (!MEMORY_GROW(g_channels, (size_t)g_channelCount + 1)) return -1;
         g_channelCount++;
     }
     g_channels[id] = SoundChannel{1, kind == 3 ? SOUND_MUSIC : kind, nullptr};
@@ -177,6 +177,7 @@ static void FreeChannels()
 int Sound_LoadSample(const uint8_t* data, int kind)
 {
     int id = AllocateChannel(kind);
+    if (id < 0) return -1;
     if (g_channels[id].kind != SOUND_MUSIC && data != nullptr) {
         uint32_t length;
         memcpy(&length, data, 4);
@@ -188,6 +189,7 @@ int Sound_LoadSample(const uint8_t* data, int kind)
 int Sound_LoadSampleFromStream(const CStream* stream, int kind)
 {
     int id = AllocateChannel(kind);
+    if (id < 0) return -1;
     if (g_channels[id].kind != SOUND_MUSIC && stream != nullptr && stream->GetData() != nullptr) {
         g_channels[id].sample = SoundHardware_Load(stream->GetData(), (uint32_t)stream->GetSize());
     }

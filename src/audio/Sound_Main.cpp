@@ -116,8 +116,10 @@ bool Sound_Init(const FormChunk* chunk)
     const uint32_t* entries;
     if (!reader.Table(0, &count, &entries, "sound table")) return false;
     Sound_FreeAll();
-    g_sounds.SetLength((int32_t)count);
-    g_soundNames.SetLength((int32_t)count);
+    if (!g_sounds.SetLength((int32_t)count) || !g_soundNames.SetLength((int32_t)count)) {
+        Sound_FreeAll();
+        return Form_Fail(chunk, "no memory for %u sounds", count);
+    }
     g_soundCount = (int32_t)count;
     for (uint32_t i = 0; i < count; i++) {
         uint32_t at = entries[i];
@@ -206,9 +208,8 @@ CSound* Sound_Get(int index) { return Sound_Exists(index) ? g_sounds.items[index
 int Sound_Add(const char* fileName, int kind, bool preload)
 {
     int index = g_soundCount;
+    if (!g_sounds.SetLength(index + 1) || !g_soundNames.SetLength(index + 1)) return -1;
     g_soundCount++;
-    g_sounds.SetLength(g_soundCount);
-    g_soundNames.SetLength(g_soundCount);
     g_soundNames.items[index] = CopyText(fileName);
     g_sounds.items[index] = new CSound();
     return g_sounds.items[index]->LoadFromFile(fileName, kind, preload) ? index : -1;

@@ -3,6 +3,7 @@
 // grow through the memory manager and never shrink their block; setting the
 // length to 0 destroys (or frees) every element and the array. The names of
 // a cARRAY_MEMORY are all its own copies: a slot dropped is freed.
+// SetLength answers false, with the array as it was, when it cannot grow.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +15,20 @@ struct cARRAY_CLASS {
     int32_t count = 0;
     T** items = nullptr;
 
-    void SetLength(int32_t n)
+    bool SetLength(int32_t n)
     {
-        if (n == count) return;
+        if (n == count) return true;
         if (n == 0) {
             for (int32_t i = 0; i < count; i++) delete items[i];
             MEMORY_FREE(items);
             items = nullptr;
             count = 0;
-            return;
+            return true;
         }
-        items = (T**)MEMORY_REALLOC(items, sizeof(T*) * (size_t)n);
+        if (!MEMORY_GROW(items, (size_t)n)) return false;
         for (int32_t i = count; i < n; i++) items[i] = nullptr;
         count = n;
+        return true;
     }
 
     // The element in slot i, null for an empty slot or an index out of range.
@@ -37,7 +39,7 @@ struct cARRAY_MEMORY {
     int32_t count = 0;
     char** items = nullptr;
 
-    void SetLength(int32_t n)
+    bool SetLength(int32_t n)
     {
         for (int32_t i = n; i < count; i++) {
             MEMORY_FREE(items[i]);
@@ -47,12 +49,13 @@ struct cARRAY_MEMORY {
             MEMORY_FREE(items);
             items = nullptr;
             count = 0;
-            return;
+            return true;
         }
         if (n > count) {
-            items = (char**)MEMORY_REALLOC(items, sizeof(char*) * (size_t)n);
+            if (!MEMORY_GROW(items, (size_t)n)) return false;
             for (int32_t i = count; i < n; i++) items[i] = nullptr;
         }
         count = n;
+        return true;
     }
 };

@@ -37,22 +37,24 @@ static size_t StorageSize(size_t itemSize, int count)
     return itemSize * capacity;
 }
 
-static void GrowRows(RefCountedArray* array, int rowCount)
+static bool GrowRows(RefCountedArray* array, int rowCount)
 {
-    array->rows = static_cast<ArrayRow*>(MEMORY_REALLOC(array->rows, StorageSize(sizeof(ArrayRow), rowCount)));
+    if (!MEMORY_GROW(array->rows, StorageSize(sizeof(ArrayRow), rowCount) / sizeof(ArrayRow))) return false;
     memset(array->rows + array->rowCount, 0, sizeof(ArrayRow) * (rowCount - array->rowCount));
     array->rowCount = rowCount;
+    return true;
 }
 
-static void GrowRow(ArrayRow* row, int length)
+static bool GrowRow(ArrayRow* row, int length)
 {
     if (length > row->capacity) {
-        size_t bytes = StorageSize(sizeof(RValue), length);
-        row->elements = static_cast<RValue*>(MEMORY_REALLOC(row->elements, bytes));
-        row->capacity = (int)(bytes / sizeof(RValue));
+        size_t slots = StorageSize(sizeof(RValue), length) / sizeof(RValue);
+        if (!MEMORY_GROW(row->elements, slots)) return false;
+        row->capacity = (int)slots;
     }
     memset(row->elements + row->length, 0, sizeof(RValue) * (length - row->length));
     row->length = length;
+    return true;
 }
 
 RefCountedArray* Array_Create(RValue* owner)
@@ -131,13 +133,13 @@ bool Array_GetElement(RValue* out, RValue* value, int index)
 }
 
 // Grows the array so that [i][j] exists and returns it; null for a negative i or j
-// (the rows still grow for a large i).
+// (the rows still grow for a large i) or when the array cannot grow.
 static RValue* ReachElement(RefCountedArray* array, int i, int j)
 {
-    if (i >= array->rowCount) GrowRows(array, i + 1);
+    if (i >= array->rowCount && !GrowRows(array, i + 1)) return nullptr;
     if (i < 0 || j < 0) return nullptr;
     ArrayRow* row = &array->rows[i];
-    if (j >= row->length) GrowRow(row, j + 1);
+    if (j >= row->length && !GrowRow(row, j + 1)) return nullptr;
     return &row->elements[j];
 }
 

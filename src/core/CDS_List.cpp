@@ -15,13 +15,14 @@
 CDS_List::~CDS_List()
 {
     Clear();
-    items = DS_ResizeValues(items, capacity, 0);
+    DS_ResizeValues(&items, capacity, 0);
 }
 
-void CDS_List::Grow(int slots)
+bool CDS_List::Grow(int slots)
 {
-    items = DS_ResizeValues(items, capacity, slots);
+    if (!DS_ResizeValues(&items, capacity, slots)) return false;
     capacity = slots;
+    return true;
 }
 
 // Puts a taken reference into a slot whose bits are a stale duplicate or hold nothing.
@@ -33,10 +34,12 @@ static void PlaceRaw(RValue* slot, const RValue& copy)
 
 void CDS_List::Add(const RValue* value)
 {
+    // The reference is taken first: growth may move value if it is an element.
     RValue copy = RValue_TakeReference(value);
-    if (count >= capacity) {
-        int step = capacity / 8;
-        Grow(count + (step > 16 ? step : 16));
+    int step = capacity / 8;
+    if (count >= capacity && !Grow(count + (step > 16 ? step : 16))) {
+        RValue_Release(&copy);
+        return;
     }
     RValue_Place(&items[count], copy);
     count++;
@@ -46,7 +49,10 @@ void CDS_List::Insert(int position, const RValue* value)
 {
     if (position < 0 || position > count) return;
     RValue copy = RValue_TakeReference(value);
-    if (count >= capacity) Grow(count + 16);
+    if (count >= capacity && !Grow(count + 16)) {
+        RValue_Release(&copy);
+        return;
+    }
     RValue_Release(&items[count]);
     memmove(&items[position + 1], &items[position], sizeof(RValue) * (size_t)(count - position));
     PlaceRaw(&items[position], copy);
@@ -56,9 +62,13 @@ void CDS_List::Insert(int position, const RValue* value)
 void CDS_List::Set(int position, const RValue* value, RValue* old)
 {
     if (position < 0) return;
+    int newCount = position >= count ? position + 1 : count;
     RValue copy = RValue_TakeReference(value);
-    if (position >= count) count = position + 1;
-    if (count >= capacity) Grow(count + 16);
+    if (newCount >= capacity && !Grow(newCount + 16)) {
+        RValue_Release(&copy);
+        return;
+    }
+    count = newCount;
     if (old != nullptr) RValue_Copy(old, &items[position]);
     RValue_Place(&items[position], copy);
 }
@@ -139,11 +149,15 @@ void CDS_List::Clear()
 void CDS_List::Copy(const CDS_List* source)
 {
     if (source == this) return;
-    for (int i = 0; i < capacity; i++) {
+    int kept = capacity;
+    if (source->capacity > capacity) {
+        if (!DS_ResizeValues(&items, capacity, source->capacity)) return;
+        capacity = source->capacity;
+    }
+    for (int i = 0; i < kept; i++) {
         items[i].kind &= KIND_MASK;
         RValue_Release(&items[i]);
     }
-    items = DS_ResizeValues(items, capacity, source->capacity);
     capacity = source->capacity;
     count = source->count;
     busy = 1;
@@ -174,7 +188,7 @@ int CDS_List::ReadFromString(const char* text, bool legacy)
     RValue* block = DS_ReadValues(&stream, n, mode, &ok);
     if (!ok) return 0;
     Clear();
-    DS_ResizeValues(items, capacity, 0);
+    DS_ResizeValues(&items, capacity, 0);
     items = block;
     count = n;
     capacity = n;

@@ -52,7 +52,7 @@ public:
     int ReadFromString(const char* text, bool legacy);
 
 private:
-    void Grow(int slots);
+    bool Grow(int slots);
 };
 
 // Native creation and destruction through the list table (no error reports).

@@ -206,7 +206,7 @@ static bool ReadHexForm(CDS_Map* target, const char* text)
     target->map->Clear(HASHMAP_DELETE_ELEMENTS);
     for (int i = 0; i < n; i++) target->Add(&values[i * 2], &values[i * 2 + 1]);
     DS_ReleaseValues(values, n * 2);
-    DS_ResizeValues(values, n * 2, 0);
+    DS_ResizeValues(&values, n * 2, 0);
     return true;
 }
 
@@ -280,8 +280,12 @@ static bool ReadOldForm(CDS_Map* target, const char* text)
             break;
         }
         if (count == capacity) {
+            if (!MEMORY_GROW(entries, (size_t)capacity * 2 + 8)) {
+                delete entry;
+                ok = false;
+                break;
+            }
             capacity = capacity * 2 + 8;
-            entries = (MapEntry**)MEMORY_REALLOC(entries, sizeof(MapEntry*) * (size_t)capacity);
         }
         entries[count++] = entry;
         if (*p != 0) p++;

@@ -15,8 +15,8 @@ void CDS_Priority::Clear()
 {
     DS_ReleaseValues(values, valueCapacity);
     DS_ReleaseValues(priorities, priorityCapacity);
-    values = DS_ResizeValues(values, valueCapacity, 0);
-    priorities = DS_ResizeValues(priorities, priorityCapacity, 0);
+    DS_ResizeValues(&values, valueCapacity, 0);
+    DS_ResizeValues(&priorities, priorityCapacity, 0);
     count = 0;
     valueCapacity = 0;
     priorityCapacity = 0;
@@ -25,9 +25,10 @@ void CDS_Priority::Clear()
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
 {
     if (count >= valueCapacity) {
-        values = DS_ResizeValues(values, valueCapacity, count + 16);
-        priorities = DS_ResizeValues(priorities, priorityCapacity, count + 16);
+        // A block that grew keeps its size even when its partner could not.
+        if (!DS_ResizeValues(&values, valueCapacity, count + 16)) return;
         valueCapacity = count + 16;
+        if (!DS_ResizeValues(&priorities, priorityCapacity, count + 16)) return;
         priorityCapacity = count + 16;
     }
     RValue_Copy(&values[count], value);
@@ -125,10 +126,11 @@ void CDS_Priority::Assign(const CDS_Priority* source)
         Clear();
         return;
     }
+    if (!DS_ResizeValues(&values, valueCapacity, source->valueCapacity)) return;
+    if (source->valueCapacity > valueCapacity) valueCapacity = source->valueCapacity;
+    if (!DS_ResizeValues(&priorities, priorityCapacity, source->priorityCapacity)) return;
     DS_ReleaseValues(values, valueCapacity);
     DS_ReleaseValues(priorities, priorityCapacity);
-    values = DS_ResizeValues(values, valueCapacity, source->valueCapacity);
-    priorities = DS_ResizeValues(priorities, priorityCapacity, source->priorityCapacity);
     valueCapacity = source->valueCapacity;
     priorityCapacity = source->priorityCapacity;
     count = source->count;
@@ -159,7 +161,7 @@ int CDS_Priority::ReadFromString(const char* text, bool legacy)
     RValue* readValues = DS_ReadValues(&stream, pairs, mode, &ok);
     if (!ok) {
         DS_ReleaseValues(readPriorities, pairs);
-        DS_ResizeValues(readPriorities, pairs, 0);
+        DS_ResizeValues(&readPriorities, pairs, 0);
         return 0;
     }
     Clear();

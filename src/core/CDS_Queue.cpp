@@ -10,23 +10,24 @@ static const int QUEUE_KIND_BASE = 2;
 CDS_Queue::~CDS_Queue()
 {
     DS_ReleaseValues(items, allocated);
-    DS_ResizeValues(items, allocated, 0);
+    DS_ResizeValues(&items, allocated, 0);
 }
 
 // Slots past what the block ever held start as real 0; slots kept from before
 // a Clear stay undefined.
-void CDS_Queue::SetCapacity(int slots)
+bool CDS_Queue::SetCapacity(int slots)
 {
     if (slots > allocated) {
-        items = DS_ResizeValues(items, allocated, slots);
+        if (!DS_ResizeValues(&items, allocated, slots)) return false;
         allocated = slots;
     }
     capacity = slots;
+    return true;
 }
 
 void CDS_Queue::Enqueue(const RValue* value)
 {
-    if (tail >= capacity) SetCapacity(tail + 16);
+    if (tail >= capacity && !SetCapacity(tail + 16)) return;
     RValue_Copy(&items[tail], value);
     tail++;
 }
@@ -59,7 +60,7 @@ void CDS_Queue::Clear()
 void CDS_Queue::Copy(const CDS_Queue* source)
 {
     if (source == this) return;
-    SetCapacity(source->capacity);
+    if (!SetCapacity(source->capacity)) return;
     tail = source->tail;
     head = source->head;
     for (int i = 0; i < capacity; i++) RValue_Copy(&items[i], &source->items[i]);
@@ -91,7 +92,7 @@ int CDS_Queue::ReadFromString(const char* text, bool legacy)
     RValue* read = DS_ReadValues(&stream, slots, mode, &ok);
     if (!ok) return 0;
     Clear();
-    DS_ResizeValues(items, allocated, 0);
+    DS_ResizeValues(&items, allocated, 0);
     items = read;
     allocated = slots;
     capacity = slots;

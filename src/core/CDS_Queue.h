@@ -42,5 +42,5 @@ public:
 private:
     int allocated = 0;  // slots in the block; Clear keeps the block for the next enqueue
 
-    void SetCapacity(int slots);
+    bool SetCapacity(int slots);
 };

@@ -14,7 +14,7 @@ CDS_Stack::~CDS_Stack() { Clear(); }
 void CDS_Stack::Push(const RValue* value)
 {
     if (count >= capacity) {
-        items = DS_ResizeValues(items, capacity, count + 16);
+        if (!DS_ResizeValues(&items, capacity, count + 16)) return;
         capacity = count + 16;
     }
     RValue_Copy(&items[count], value);
@@ -36,7 +36,7 @@ RValue* CDS_Stack::Top() { return count == 0 ? nullptr : &items[count - 1]; }
 void CDS_Stack::Clear()
 {
     DS_ReleaseValues(items, count);
-    items = DS_ResizeValues(items, capacity, 0);
+    DS_ResizeValues(&items, capacity, 0);
     count = 0;
     capacity = 0;
 }
@@ -44,8 +44,8 @@ void CDS_Stack::Clear()
 void CDS_Stack::Copy(const CDS_Stack* source)
 {
     if (source == this) return;
+    if (!DS_ResizeValues(&items, capacity, source->capacity)) return;
     DS_ReleaseValues(items, count);
-    items = DS_ResizeValues(items, capacity, source->capacity);
     capacity = source->capacity;
     count = source->count;
     for (int i = 0; i < count; i++) RValue_Copy(&items[i], &source->items[i]);

@@ -55,8 +55,10 @@ void TErrStreamConsole::Output(const char* format, ...)
     size_t used = strlen(text);
     size_t added = strlen(piece);
     if (used + added + 2 >= capacity) {
-        capacity = (uint32_t)(added + capacity + 1024);
-        text = (char*)MemoryManager_Realloc(text, capacity, __FILE__, __LINE__);
+        // Text that cannot be kept any more is dropped.
+        size_t grown = added + capacity + 1024;
+        if (grown > UINT32_MAX || !MEMORY_GROW(text, grown)) return;
+        capacity = (uint32_t)grown;
     }
     memcpy(text + used, piece, added + 1);
 }

@@ -261,15 +261,16 @@ void DS_CombineValue(int operation, RValue* target, const RValue* source)
 // ---------------------------------------------------------------------------
 // Value blocks
 
-RValue* DS_ResizeValues(RValue* items, int oldCount, int newCount)
+bool DS_ResizeValues(RValue** items, int oldCount, int newCount)
 {
     if (newCount <= 0) {
-        MEMORY_FREE(items);
-        return nullptr;
+        MEMORY_FREE(*items);
+        *items = nullptr;
+        return true;
     }
-    items = (RValue*)MEMORY_REALLOC(items, sizeof(RValue) * (size_t)newCount);
-    if (newCount > oldCount) memset(items + oldCount, 0, sizeof(RValue) * (size_t)(newCount - oldCount));
-    return items;
+    if (!MEMORY_GROW(*items, (size_t)newCount)) return false;
+    if (newCount > oldCount) memset(*items + oldCount, 0, sizeof(RValue) * (size_t)(newCount - oldCount));
+    return true;
 }
 
 void DS_ReleaseValues(RValue* items, int count)
@@ -499,7 +500,11 @@ int DS_OpenTextForm(CStream* stream, const char* text, int kindBase, bool legacy
 RValue* DS_ReadValues(CStream* stream, int count, int mode, bool* ok)
 {
     *ok = true;
-    RValue* items = DS_ResizeValues(nullptr, 0, count);
+    RValue* items = nullptr;
+    if (!DS_ResizeValues(&items, 0, count)) {
+        *ok = false;
+        return nullptr;
+    }
     for (int i = 0; i < count; i++) {
         if (!ReadValue(&items[i], stream, mode)) {
             DS_ReleaseValues(items, count);

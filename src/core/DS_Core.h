@@ -38,7 +38,11 @@ struct DSTable {
         }
         if (count >= capacity) {
             int grown = count + 16;
-            slots = (T**)MEMORY_REALLOC(slots, sizeof(T*) * grown);
+            // A table that cannot grow refuses the structure: -1, and it is freed.
+            if (!MEMORY_GROW(slots, (size_t)grown)) {
+                delete structure;
+                return -1;
+            }
             for (int i = capacity; i < grown; i++) slots[i] = nullptr;
             capacity = grown;
         }
@@ -113,8 +117,9 @@ enum DSCombineOperation { DS_COMBINE_SET = 1, DS_COMBINE_ADD = 2, DS_COMBINE_MUL
 void DS_CombineValue(int operation, RValue* target, const RValue* source);
 
 // Grows or shrinks a block of values; new slots are real 0. Values in slots
-// cut off must have been released by the caller.
-RValue* DS_ResizeValues(RValue* items, int oldCount, int newCount);
+// cut off must have been released by the caller. False, with the block as it
+// was, when it cannot grow.
+bool DS_ResizeValues(RValue** items, int oldCount, int newCount);
 // Releases count values to undefined.
 void DS_ReleaseValues(RValue* items, int count);
 

@@ -21,21 +21,29 @@
 // Longest text a string value can hold: its length field is an int.
 static const size_t MAX_TEXT_BYTES = 0x7FFFFFFE;
 
-// A growing text block; always NUL-terminated once anything is reserved.
+// A growing text block; always NUL-terminated once anything is reserved. A
+// builder whose block could not grow is failed: it takes nothing more and
+// finishes as the empty string.
 struct TextBuilder {
     char* text;
     size_t length;
     size_t capacity;
+    bool failed;
 };
 
-static void Text_Reserve(TextBuilder* builder, size_t more)
+static bool Text_Reserve(TextBuilder* builder, size_t more)
 {
+    if (builder->failed) return false;
     size_t needed = builder->length + more + 1;
-    if (needed <= builder->capacity) return;
+    if (needed <= builder->capacity) return true;
     size_t capacity = builder->capacity * 2 > needed ? builder->capacity * 2 : needed;
     if (capacity < 64) capacity = 64;
-    builder->text = (char*)MEMORY_REALLOC(builder->text, capacity);
+    if (!MEMORY_GROW(builder->text, capacity)) {
+        builder->failed = true;
+        return false;
+    }
     builder->capacity = capacity;
+    return true;
 }
 
 static void Text_Begin(TextBuilder* builder, size_t expected)
@@ -43,13 +51,13 @@ static void Text_Begin(TextBuilder* builder, size_t expected)
     builder->text = nullptr;
     builder->length = 0;
     builder->capacity = 0;
-    Text_Reserve(builder, expected);
-    builder->text[0] = 0;
+    builder->failed = false;
+    if (Text_Reserve(builder, expected)) builder->text[0] = 0;
 }
 
 static void Text_Append(TextBuilder* builder, const char* bytes, size_t count)
 {
-    Text_Reserve(builder, count);
+    if (!Text_Reserve(builder, count)) return;
     memcpy(builder->text + builder->length, bytes, count);
     builder->length += count;
     builder->text[builder->length] = 0;
@@ -57,7 +65,7 @@ static void Text_Append(TextBuilder* builder, const char* bytes, size_t count)
 
 static void Text_AppendCodePoint(TextBuilder* builder, uint32_t codePoint)
 {
-    Text_Reserve(builder, 4);
+    if (!Text_Reserve(builder, 4)) return;
     char* cursor = builder->text + builder->length;
     UTF8_EncodeChar(&cursor, codePoint);
     builder->length = cursor - builder->text;
@@ -73,7 +81,7 @@ static void Text_AppendRecoded(TextBuilder* builder, const char** cursor, int64_
 
 static void Text_Finish(TextBuilder* builder, RValue* result)
 {
-    RValue_SetString(result, builder->text);
+    RValue_SetString(result, builder->failed ? "" : builder->text);
     MEMORY_FREE(builder->text);
     builder->text = nullptr;
 }
@@ -284,7 +292,7 @@ void F_StringSetByteAt(RValue* result, CInstance* self, CInstance* other, int ar
     Text_Append(&builder, text, length);
     if (index < 1 || (size_t)index > length)
         Error_Report("string_set_byte_at : index beyond end of string", 0);
-    else
+    else if (!builder.failed)
         builder.text[index - 1] = (char)(byte & 0xFF);
     Text_Finish(&builder, result);
 }
@@ -300,7 +308,7 @@ void F_StringRepeat(RValue* result, CInstance* self, CInstance* other, int argc,
     // an overflowed size.
     if (times >= 1 && length != 0 && length <= MAX_TEXT_BYTES / (size_t)times) {
         Text_Reserve(&builder, length * times);
-        for (int32_t i = 0; i < times; i++) Text_Append(&builder, text, length);
+        for (int32_t i = 0; i < times && !builder.failed; i++) Text_Append(&builder, text, length);
     }
     Text_Finish(&builder, result);
 }
@@ -421,7 +429,7 @@ void F_StringFormat(RValue* result, CInstance* self, CInstance* other, int argc,
     int needed = snprintf(nullptr, 0, "%*.*f", width, decimals, x);
     TextBuilder builder;
     Text_Begin(&builder, needed > 0 ? (size_t)needed : 0);
-    if (needed > 0) {
+    if (needed > 0 && !builder.failed) {
         snprintf(builder.text, (size_t)needed + 1, "%*.*f", width, decimals, x);
         builder.length = needed;
     }

@@ -102,6 +102,7 @@ static int g_registryShift;
 static size_t g_registryCount;
 
 static int64_t g_total;
+static std::atomic<size_t> g_growthLimit{SIZE_MAX};
 static int32_t g_trackedCount;
 #ifdef LC_SANITIZE
 static bool g_poolsEnabled = false;
@@ -438,7 +439,7 @@ void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear)
 void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line)
 {
     if (block == nullptr) {
-        if (size == 0) return nullptr;
+        if (size == 0 || size > g_growthLimit.load(std::memory_order_relaxed)) return nullptr;
         return MemoryManager_AllocInternal(size, file, line, true);
     }
     {
@@ -447,6 +448,7 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
         if (Block_Capacity(block, &capacity)) {
             // Blocks never shrink; a tracked block keeps its header size.
             if (capacity >= size) return block;
+            if (size > g_growthLimit.load(std::memory_order_relaxed)) return nullptr;
             void* grown = Tracked_Grow(block, size);
             if (grown != nullptr) return grown;
             grown = MemoryManager_AllocInternal(size, file, line, true);
@@ -466,6 +468,27 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
 void MemoryManager_ReallocPtr(void** block, size_t size, const char* file, int line)
 {
     *block = MemoryManager_Realloc(*block, size, file, line);
+}
+
+bool MemoryManager_Grow(void** block, size_t size, const char* file, int line)
+{
+    if (size == 0) return true;
+    void* grown = MemoryManager_Realloc(*block, size, file, line);
+    if (grown == nullptr) return false;
+    *block = grown;
+    return true;
+}
+
+void MemoryManager_OutOfMemory(size_t size, const char* file, int line)
+{
+    dbg_csol->Output("Out of memory: %zu bytes could not be had (%s:%d)\n", size, file, line);
+    Error_Exit(1);
+    abort();
+}
+
+size_t MemoryManager_SetGrowthLimit(size_t limit)
+{
+    return g_growthLimit.exchange(limit);
 }
 
 void MemoryManager_Free(void* block)

@@ -50,7 +50,7 @@ static RValue* FirstElement(RValue* value)
 {
     if (FirstElementChainIsCircular(value->pRefArray)) return nullptr;
     RValue* element = Array_GetElementRef(value, 0);
-    while ((element->kind & KIND_MASK) == KIND_ARRAY) element = Array_GetElementRef(element, 0);
+    while (element != nullptr && (element->kind & KIND_MASK) == KIND_ARRAY) element = Array_GetElementRef(element, 0);
     return element;
 }
 
@@ -178,8 +178,9 @@ uint32_t RValue_Hash(const RValue* value)
     return static_cast<uint32_t>(value->v64);
 }
 
-// Makes room for n more characters after the cursor (and the NUL).
-static void Reserve(char** cursor, char** buffer, int* capacity, size_t n)
+// Makes room for n more characters after the cursor (and the NUL); false when
+// the text cannot grow, which then ends where it is.
+static bool Reserve(char** cursor, char** buffer, int* capacity, size_t n)
 {
     if (*buffer == nullptr) {
         *capacity = 0;
@@ -187,19 +188,22 @@ static void Reserve(char** cursor, char** buffer, int* capacity, size_t n)
     }
     size_t used = (*buffer != nullptr ? static_cast<size_t>(*cursor - *buffer) : 0) + 1;
     size_t current = *capacity > 0 ? static_cast<size_t>(*capacity) : 0;
-    if (current >= used + n) return;
+    if (current >= used + n) return true;
     size_t grown = 2 * current;
     if (grown < used + n + 1) grown = used + n + 1;
-    char* block = static_cast<char*>(MEMORY_REALLOC(*buffer, grown));
+    if (grown > INT32_MAX) grown = used + n + 1;
+    char* block = *buffer;
+    if (grown > INT32_MAX || !MEMORY_GROW(block, grown)) return false;
     if (*buffer == nullptr) block[0] = '\0';
     *cursor = block + (used - 1);
     *buffer = block;
     *capacity = static_cast<int>(grown);
+    return true;
 }
 
 static void Append(char** cursor, char** buffer, int* capacity, const char* text, size_t n)
 {
-    Reserve(cursor, buffer, capacity, n);
+    if (!Reserve(cursor, buffer, capacity, n)) return;
     memcpy(*cursor, text, n);
     *cursor += n;
     **cursor = '\0';

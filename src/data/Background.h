@@ -74,7 +74,8 @@ void Background_CreateTexture(CBackground* record);
 // The textures of every record, at graphics start-up.
 void Background_InitTextures();
 
-// Index of a new empty record named "__newbackground<index>".
+// Index of a new empty record named "__newbackground<index>"; -1 when the
+// table cannot grow (as for the named form).
 int Background_AddEmpty();
 // Index of a new empty record under a copy of name.
 int Background_AddNamed(const char* name);

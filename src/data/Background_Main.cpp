@@ -17,15 +17,18 @@ static CBackground** g_records;
 static char** g_names;
 static int g_count;
 
-static void Resize(int count)
+// Grows the table to count slots (new ones empty); false, with the count as
+// it was, when it cannot grow.
+static bool Resize(int count)
 {
-    g_records = (CBackground**)MEMORY_REALLOC(g_records, sizeof(CBackground*) * (size_t)(count ? count : 1));
-    g_names = (char**)MEMORY_REALLOC(g_names, sizeof(char*) * (size_t)(count ? count : 1));
+    size_t slots = (size_t)(count ? count : 1);
+    if (!MEMORY_GROW(g_records, slots) || !MEMORY_GROW(g_names, slots)) return false;
     for (int i = g_count; i < count; i++) {
         g_records[i] = nullptr;
         g_names[i] = nullptr;
     }
     g_count = count;
+    return true;
 }
 
 static CBackground* NewRecord()
@@ -142,7 +145,7 @@ bool Background_Load(const FormChunk* chunk)
     const uint32_t* entries;
     if (!reader.Table(0, &count, &entries, "background table")) return false;
     Background_FreeAll();
-    Resize((int)count);
+    if (!Resize((int)count)) return Form_Fail(chunk, "no memory for %u backgrounds", count);
     for (uint32_t i = 0; i < count; i++) {
         if (entries[i] == 0) continue;
         CBackground* record = NewRecord();
@@ -201,7 +204,7 @@ void Background_InitTextures()
 int Background_AddNamed(const char* name)
 {
     int index = g_count;
-    Resize(g_count + 1);
+    if (!Resize(g_count + 1)) return -1;
     g_names[index] = VM_StrDup(name ? name : "");
     g_records[index] = NewRecord();
     return index;

@@ -16,21 +16,22 @@ static void SetText(char** target, const char* text)
 }
 
 // Destroys the entries from count up, reallocates to count entries and
-// fills the new ones with default objects.
+// fills the new ones with default objects; false, with the entries as they
+// were, when they cannot grow.
 template <typename T>
-static void ResizeArray(T*** items, int32_t* capacity, int32_t* entries, int count)
+static bool ResizeArray(T*** items, int32_t* capacity, int32_t* entries, int count)
 {
     if (count < 0) count = 0;
+    if (count > *entries && !MEMORY_GROW(*items, (size_t)count)) return false;
     for (int i = count; i < *entries; i++) delete (*items)[i];
     if (count == 0) {
         MEMORY_FREE(*items);
         *items = nullptr;
-    } else {
-        *items = (T**)MEMORY_REALLOC(*items, sizeof(T*) * (size_t)count);
     }
     for (int i = *entries; i < count; i++) (*items)[i] = new T();
     *capacity = count;
     *entries = count;
+    return true;
 }
 
 template <typename T>
@@ -73,8 +74,8 @@ void CExtensionFile::SetFileName(const char* text) { SetText(&fileName, text); }
 void CExtensionFile::SetInitName(const char* text) { SetText(&initName, text); }
 void CExtensionFile::SetFinalName(const char* text) { SetText(&finalName, text); }
 
-void CExtensionFile::ResizeFunctions(int count) { ResizeArray(&functions, &functionCapacity, &functionCount, count); }
-void CExtensionFile::ResizeConstants(int count) { ResizeArray(&constants, &constantCapacity, &constantCount, count); }
+bool CExtensionFile::ResizeFunctions(int count) { return ResizeArray(&functions, &functionCapacity, &functionCount, count); }
+bool CExtensionFile::ResizeConstants(int count) { return ResizeArray(&constants, &constantCapacity, &constantCount, count); }
 
 CExtensionFunction* CExtensionFile::GetFunction(int index) const { return EntryAt(functions, functionCount, index); }
 CExtensionConstant* CExtensionFile::GetConstant(int index) const { return EntryAt(constants, constantCount, index); }
@@ -108,7 +109,7 @@ void CExtensionPackage::SetName(const char* text) { SetText(&name, text); }
 void CExtensionPackage::SetFolderName(const char* text) { SetText(&folderName, text); }
 void CExtensionPackage::SetClassName(const char* text) { SetText(&className, text); }
 
-void CExtensionPackage::ResizeFiles(int count) { ResizeArray(&files, &fileCapacity, &fileCount, count); }
+bool CExtensionPackage::ResizeFiles(int count) { return ResizeArray(&files, &fileCapacity, &fileCount, count); }
 
 CExtensionFile* CExtensionPackage::GetFile(int index) const { return EntryAt(files, fileCount, index); }
 

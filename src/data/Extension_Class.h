@@ -68,8 +68,8 @@ struct CExtensionFile {
     void SetFileName(const char* text);
     void SetInitName(const char* text);
     void SetFinalName(const char* text);
-    void ResizeFunctions(int count);
-    void ResizeConstants(int count);
+    bool ResizeFunctions(int count);  // false when the list cannot grow
+    bool ResizeConstants(int count);
     // Null outside 0 .. count - 1.
     CExtensionFunction* GetFunction(int index) const;
     CExtensionConstant* GetConstant(int index) const;
@@ -93,7 +93,7 @@ struct CExtensionPackage {
     void SetName(const char* text);
     void SetFolderName(const char* text);
     void SetClassName(const char* text);
-    void ResizeFiles(int count);
+    bool ResizeFiles(int count);  // false when the list cannot grow
     CExtensionFile* GetFile(int index) const;  // null outside 0 .. count - 1
     // The first function of that name (byte for byte), files and functions
     // in order; null when none.

@@ -29,21 +29,23 @@ CPath::~CPath()
 }
 
 // Room for count control points: a full array grows to six more than it held.
-static void ReservePoints(CPath* path, int count)
+// False, with the points as they were, when they cannot grow.
+static bool ReservePoints(CPath* path, int count)
 {
-    if (count <= path->pointCapacity) return;
+    if (count <= path->pointCapacity) return true;
     int capacity = path->pointCount + 6;
     if (capacity < count) capacity = count;
-    path->points = (PathPoint*)MEMORY_REALLOC(path->points, sizeof(PathPoint) * (size_t)capacity);
+    if (!MEMORY_GROW(path->points, (size_t)capacity)) return false;
     path->pointCapacity = capacity;
+    return true;
 }
 
+// A point the curve cannot grow for is left out.
 static void AddComputed(CPath* path, float x, float y, float speed)
 {
     if (path->computedCount >= path->computedCapacity) {
         int capacity = path->computedCount + 1 + 10;
-        path->computed =
-            (PathComputedPoint*)MEMORY_REALLOC(path->computed, sizeof(PathComputedPoint) * (size_t)capacity);
+        if (!MEMORY_GROW(path->computed, (size_t)capacity)) return;
         path->computedCapacity = capacity;
     }
     path->computed[path->computedCount++] = {x, y, speed, 0};
@@ -197,7 +199,7 @@ void CPath::Clear()
 
 int CPath::AddPoint(float x, float y, float speed)
 {
-    ReservePoints(this, pointCount + 1);
+    if (!ReservePoints(this, pointCount + 1)) return -1;
     points[pointCount++] = {x, y, speed};
     ComputeInternal();
     return pointCount - 1;
@@ -206,7 +208,7 @@ int CPath::AddPoint(float x, float y, float speed)
 void CPath::SetPoints(const PathPoint* list, int count)
 {
     if (count < 0) count = 0;
-    ReservePoints(this, count);
+    if (!ReservePoints(this, count)) return;
     for (int i = 0; i < count; i++) points[i] = list[i];
     pointCount = count;
     ComputeInternal();
@@ -215,7 +217,7 @@ void CPath::SetPoints(const PathPoint* list, int count)
 void CPath::InsertPoint(int index, float x, float y, float speed)
 {
     if (index < 0 || index > pointCount) return;
-    ReservePoints(this, pointCount + 1);
+    if (!ReservePoints(this, pointCount + 1)) return;
     memmove(points + index + 1, points + index, sizeof(PathPoint) * (size_t)(pointCount - index));
     points[index] = {x, y, speed};
     pointCount++;
@@ -319,7 +321,7 @@ void CPath::Append(const CPath* other)
 {
     if (other == nullptr || other->pointCount == 0) return;
     int count = other->pointCount;  // other may be this path
-    ReservePoints(this, pointCount + count);
+    if (!ReservePoints(this, pointCount + count)) return;
     memmove(points + pointCount, other->points, sizeof(PathPoint) * (size_t)count);
     pointCount += count;
     ComputeInternal();
@@ -385,16 +387,18 @@ static CPath** g_paths;
 static char** g_names;  // owned
 static int g_count;
 
-static void Resize(int count)
+// Grows the table to count slots; false, with the count as it was, when it
+// cannot grow.
+static bool Resize(int count)
 {
     size_t slots = (size_t)(count ? count : 1);
-    g_paths = (CPath**)MEMORY_REALLOC(g_paths, sizeof(CPath*) * slots);
-    g_names = (char**)MEMORY_REALLOC(g_names, sizeof(char*) * slots);
+    if (!MEMORY_GROW(g_paths, slots) || !MEMORY_GROW(g_names, slots)) return false;
     for (int i = g_count; i < count; i++) {
         g_paths[i] = nullptr;
         g_names[i] = nullptr;
     }
     g_count = count;
+    return true;
 }
 
 void Path_Init() { Path_Free(); }
@@ -419,7 +423,7 @@ bool Path_Load(const FormChunk* chunk)
     const uint32_t* entries;
     if (!reader.Table(0, &count, &entries, "path table")) return false;
     Path_Free();
-    Resize((int)count);
+    if (!Resize((int)count)) return Form_Fail(chunk, "no memory for %u paths", count);
     for (uint32_t i = 0; i < count; i++) {
         if (entries[i] == 0) continue;
         const char* name;
@@ -458,7 +462,7 @@ int Path_Find(const char* name)
 int Path_Add()
 {
     int index = g_count;
-    Resize(g_count + 1);
+    if (!Resize(g_count + 1)) return -1;
     char name[32];
     snprintf(name, sizeof name, "__newpath%d", index);
     g_paths[index] = new CPath();
@@ -470,6 +474,7 @@ int Path_Duplicate(int index)
 {
     if (!Path_Exists(index)) return -1;
     int added = Path_Add();
+    if (added < 0) return -1;
     g_paths[added]->Assign(g_paths[index]);
     return added;
 }

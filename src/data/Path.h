@@ -53,7 +53,7 @@ struct CPath {
     void SetClosed(bool value);
     void SetPrecision(int value);  // clamped to 0..8
     void Clear();
-    int AddPoint(float x, float y, float speed);
+    int AddPoint(float x, float y, float speed);  // its index; -1 when the points cannot grow
     // Replaces the points with count given ones, recomputing once.
     void SetPoints(const PathPoint* list, int count);
     void InsertPoint(int index, float x, float y, float speed);

@@ -183,7 +183,8 @@ const char* Sprite_GetName(int index);  // "<undefined>" for a missing sprite
 // The sprite of that name (through the name map; with several, the first
 // placed); -1 when none.
 int Sprite_Find(const char* name);
-// A new empty sprite at the end of the table under a copy of name; its index.
+// A new empty sprite at the end of the table under a copy of name; its index,
+// or -1 when the table cannot grow (as for every add below).
 int Sprite_AddNamed(const char* name);
 // A new empty sprite named "__newsprite<index>"; its index.
 int Sprite_AddEmpty();

@@ -239,7 +239,8 @@ void CSprite::CreateTextures()
         textureIds[i] = -1;
     }
     if (pageEntries && !ownsPageEntries) return;
-    textureIds = (int32_t*)MEMORY_REALLOC(textureIds, sizeof(int32_t) * (size_t)(frameCount > 0 ? frameCount : 1));
+    // Frames the id list cannot grow for stay without textures.
+    if (!MEMORY_GROW(textureIds, (size_t)(frameCount > 0 ? frameCount : 1))) return;
     textureCount = frameCount;
     for (int i = 0; i < frameCount; i++) {
         CBitmap32* bitmap = i < bitmapCount ? bitmaps[i] : nullptr;

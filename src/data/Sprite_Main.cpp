@@ -185,16 +185,18 @@ static void ClearMap()
 int SpriteNameMap_Count() { return g_used; }
 int SpriteNameMap_Capacity() { return g_capacity; }
 
-// Grows the table to count slots (new ones empty).
-static void Resize(int count)
+// Grows the table to count slots (new ones empty); false, with the count as
+// it was, when it cannot grow.
+static bool Resize(int count)
 {
-    g_sprites = (CSprite**)MEMORY_REALLOC(g_sprites, sizeof(CSprite*) * (size_t)(count ? count : 1));
-    g_names = (char**)MEMORY_REALLOC(g_names, sizeof(char*) * (size_t)(count ? count : 1));
+    size_t slots = (size_t)(count ? count : 1);
+    if (!MEMORY_GROW(g_sprites, slots) || !MEMORY_GROW(g_names, slots)) return false;
     for (int i = g_count; i < count; i++) {
         g_sprites[i] = nullptr;
         g_names[i] = nullptr;
     }
     g_count = count;
+    return true;
 }
 
 // Puts a sprite under a copy of name into slot index and the name map.
@@ -230,7 +232,7 @@ bool Sprite_Load(const FormChunk* chunk)
     const uint32_t* entries;
     if (!reader.Table(0, &count, &entries, "sprite table")) return false;
     Sprite_FreeAll();
-    Resize((int)count);
+    if (!Resize((int)count)) return Form_Fail(chunk, "no memory for %u sprites", count);
     for (uint32_t i = 0; i < count; i++) {
         if (entries[i] == 0) continue;
         auto* sprite = new CSprite();
@@ -271,7 +273,7 @@ int Sprite_Find(const char* name)
 int Sprite_AddNamed(const char* name)
 {
     int index = g_count;
-    Resize(g_count + 1);
+    if (!Resize(g_count + 1)) return -1;
     PlaceSprite(index, new CSprite(), name);
     return index;
 }

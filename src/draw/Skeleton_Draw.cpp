@@ -31,7 +31,8 @@ static int MeshVerticesCapacity;
 static float* MeshBuffer(int floats)
 {
     if (floats > MeshVerticesCapacity) {
-        MeshVertices = (float*)MEMORY_REALLOC(MeshVertices, sizeof(float) * (size_t)floats);
+        // Sized by a mesh already loaded.
+        MEMORY_GROW_OR_EXIT(MeshVertices, (size_t)floats);
         MeshVerticesCapacity = floats;
     }
     return MeshVertices;

@@ -24,28 +24,55 @@ struct BackgroundRequest {
     int32_t flags;
 };
 
-void Background_SetFromImage(CBackground* record, IBitmap* image, bool transparent, bool smooth, bool preload,
-                             bool keepAlpha)
+// Starts the record over for an image of width x height; false, with the
+// sides cut to the largest texture, when the image is larger than that.
+static bool StartImage(CBackground* record, int width, int height, bool transparent, bool smooth, bool preload)
 {
     Background_Reset(record);
     record->transparent = transparent;
     record->smooth = smooth;
     record->preload = preload;
-    record->width = image ? image->GetWidth() : 0;
-    record->height = image ? image->GetHeight() : 0;
+    record->width = width;
+    record->height = height;
     int most = GetMaxTextureSize();
-    IBitmap* substitute = nullptr;
-    if (record->width > most || record->height > most) {
-        dbg_csol->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
-                         most);
-        if (record->width > most) record->width = most;
-        if (record->height > most) record->height = most;
-        CBitmap32 red(record->width, record->height, 0xFF0000FFu);
-        substitute = red.ToIBitmap();
-        image = substitute;
+    if (width <= most && height <= most) return true;
+    dbg_csol->Output("Error creating background: image width or height exceeds maximum texture size of %d\n", most);
+    if (record->width > most) record->width = most;
+    if (record->height > most) record->height = most;
+    return false;
+}
+
+// A red block of the record's size, in place of an image too large for a texture.
+static uint8_t* RedPixels(const CBackground* record)
+{
+    CBitmap32 red(record->width, record->height, 0xFF0000FFu);
+    if (!red.valid || red.data.length == 0) return nullptr;
+    auto* pixels = (uint8_t*)MEMORY_ALLOC((size_t)red.data.length);
+    if (pixels != nullptr) memcpy(pixels, red.data.pixels, (size_t)red.data.length);
+    return pixels;
+}
+
+void Background_SetFromImage(CBackground* record, IBitmap* image, bool transparent, bool smooth, bool preload,
+                             bool keepAlpha)
+{
+    if (StartImage(record, image ? image->GetWidth() : 0, image ? image->GetHeight() : 0, transparent, smooth,
+                   preload)) {
+        record->bitmap = new CBitmap32(image, transparent, smooth, keepAlpha);
+    } else {
+        record->bitmap = new CBitmap32(RedPixels(record), record->width, record->height, transparent, smooth, keepAlpha);
     }
-    record->bitmap = new CBitmap32(image, transparent, smooth, keepAlpha);
-    delete substitute;
+    Background_CreateTexture(record);
+}
+
+// As Background_SetFromImage, from a block of width x height colour words that it takes.
+static void SetFromPixels(CBackground* record, uint8_t* pixels, int width, int height, bool transparent, bool smooth,
+                          bool preload, bool keepAlpha)
+{
+    if (!StartImage(record, width, height, transparent, smooth, preload)) {
+        MEMORY_FREE(pixels);
+        pixels = RedPixels(record);
+    }
+    record->bitmap = new CBitmap32(pixels, record->width, record->height, transparent, smooth, keepAlpha);
     Background_CreateTexture(record);
 }
 
@@ -109,14 +136,10 @@ static bool Decode(CBackground* record, const uint8_t* data, int length, bool tr
         dbg_csol->Output(message, source);
         return false;
     }
-    BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, width, height);
-    IBitmap* image = loader->CreateBitmap(0);
-    if (image != nullptr) Background_SetFromImage(record, image, transparent, smooth, preload, keepAlpha);
-    delete image;
-    delete loader;
-    MEMORY_FREE(pixels);
+    // The decoded block becomes the background's bitmap: no copy before the upload.
+    SetFromPixels(record, pixels, width, height, transparent, smooth, preload, keepAlpha);
     // No bitmap (the memory for it could not be had): nothing was loaded.
-    return image != nullptr && record->bitmap != nullptr && record->bitmap->valid;
+    return record->bitmap != nullptr && record->bitmap->valid;
 }
 
 bool Background_LoadFromFile(CBackground* record, const char* path, bool transparent, bool smooth, bool preload,
@@ -149,12 +172,7 @@ bool Background_MakeBitmapFromPage(CBackground* record)
     if (record->bitmap || entry == nullptr) return false;
     uint8_t* pixels = GR_ReadTexturePixels(GR_Texture_Get(entry->texture), entry->x, entry->y, entry->w, entry->h);
     if (pixels == nullptr) return false;
-    BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, entry->w, entry->h);
-    IBitmap* image = loader->CreateBitmap(0);
-    record->bitmap = new CBitmap32(image, false, false, true);
-    delete image;
-    delete loader;
-    MEMORY_FREE(pixels);
+    record->bitmap = new CBitmap32(pixels, entry->w, entry->h, false, false, true);
     record->pageEntry = nullptr;
     Background_CreateTexture(record);
     return true;
@@ -172,6 +190,7 @@ static void StartDownload(const char* url, int index, bool transparent, bool smo
 static int AddLoaded(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     int index = Background_AddEmpty();
+    if (index < 0) return -1;
     if (!Background_LoadFromFile(Background_Get(index), name, transparent, smooth, preload, keepAlpha)) {
         Background_GiveBackLast();
         return -1;
@@ -184,6 +203,7 @@ int Background_AddFromFile(const char* name, bool transparent, bool smooth, bool
     if (name == nullptr) return -1;
     if (Image_IsWebAddress(name)) {
         int index = Background_AddEmpty();
+        if (index < 0) return -1;
         StartDownload(name, index, transparent, smooth, preload);
         return index;
     }
@@ -220,6 +240,7 @@ int Background_Duplicate(int index)
     const CBackground* source = Background_Get(index);
     if (source == nullptr) return -1;
     int copy = Background_AddEmpty();
+    if (copy < 0) return -1;
     CBackground* record = Background_Get(copy);
     Background_CopyFrom(record, Background_Get(index));
     Background_MakeBitmapFromPage(record);

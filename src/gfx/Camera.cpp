@@ -55,7 +55,8 @@ CCamera* Camera_Create(CCameraManager* manager)
     if (manager->count >= manager->capacity) {
         int capacity = manager->capacity > 0 ? manager->capacity * 2 : 1;
         while (capacity <= manager->count) capacity *= 2;
-        manager->cameras = (CCamera**)MEMORY_REALLOC(manager->cameras, sizeof(CCamera*) * (size_t)capacity);
+        // A pointer for each camera, which is already held.
+        MEMORY_GROW_OR_EXIT(manager->cameras, (size_t)capacity);
         manager->capacity = capacity;
     }
     manager->cameras[manager->count++] = camera;

@@ -105,8 +105,9 @@ static int Append(CFontLC* font)
 {
     if (g_count == g_capacity) {
         int capacity = g_count + 5;
-        g_fonts = (CFontLC**)MEMORY_REALLOC(g_fonts, sizeof(CFontLC*) * (size_t)capacity);
-        g_names = (char**)MEMORY_REALLOC(g_names, sizeof(char*) * (size_t)capacity);
+        // A pointer for each font, which is already held.
+        MEMORY_GROW_OR_EXIT(g_fonts, (size_t)capacity);
+        MEMORY_GROW_OR_EXIT(g_names, (size_t)capacity);
         for (int i = g_capacity; i < capacity; i++) {
             g_fonts[i] = nullptr;
             g_names[i] = nullptr;

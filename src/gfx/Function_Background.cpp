@@ -58,6 +58,7 @@ static BUILTIN(F_BackgroundCreateColour)
 {
     int index = Background_AddEmpty();
     RValue_SetReal(result, index);
+    if (index < 0) return;
     bool preload = argc == 4 ? TNGetBool(args, 3) : true;
     Background_CreateColour(Background_Get(index), TNGetInt32(args, 0), TNGetInt32(args, 1),
                             (uint32_t)TNGetInt32(args, 2), preload);
@@ -67,6 +68,7 @@ static BUILTIN(F_BackgroundCreateGradient)
 {
     int index = Background_AddEmpty();
     RValue_SetReal(result, index);
+    if (index < 0) return;
     bool preload = argc == 6 ? TNGetBool(args, 5) : true;
     Background_CreateGradient(Background_Get(index), TNGetInt32(args, 0), TNGetInt32(args, 1),
                               (uint32_t)TNGetInt32(args, 2), (uint32_t)TNGetInt32(args, 3), TNGetInt32(args, 4),
@@ -77,6 +79,7 @@ static BUILTIN(F_BackgroundCreateFromScreen)
 {
     int index = Background_AddEmpty();
     RValue_SetReal(result, index);
+    if (index < 0) return;
     IBitmap* image = GR_CaptureScreenRect(TNGetInt32(args, 0), TNGetInt32(args, 1), TNGetInt32(args, 2),
                                           TNGetInt32(args, 3));
     if (image == nullptr) return;
@@ -95,6 +98,7 @@ static BUILTIN(F_BackgroundCreateFromSurface)
 {
     int index = Background_AddEmpty();
     RValue_SetReal(result, index);
+    if (index < 0) return;
     IBitmap* image = Surface_ToBitmap(TNGetInt32(args, 0), TNGetInt32(args, 1), TNGetInt32(args, 2),
                                       TNGetInt32(args, 3), TNGetInt32(args, 4));
     if (image == nullptr) return;

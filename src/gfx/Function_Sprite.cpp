@@ -209,6 +209,7 @@ static void CreateFromGrab(RValue* result, int argc, RValue* args, bool fromSurf
 {
     int index = Sprite_AddEmpty();
     RValue_SetReal(result, index);
+    if (index < 0) return;
     int first = fromSurface ? 1 : 0;
     IBitmap* image = Grab(args, fromSurface, first);
     if (image == nullptr) return;

@@ -33,8 +33,10 @@ void TStringList_Free(TStringList* list)
 static void Append(TStringList* list, int start)
 {
     if (list->count == list->capacity) {
-        list->capacity = list->capacity ? list->capacity * 2 : 8;
-        list->starts = (int*)MEMORY_REALLOC(list->starts, sizeof(int) * (size_t)list->capacity);
+        // Bounded by the text, which is already held.
+        int capacity = list->capacity ? list->capacity * 2 : 8;
+        MEMORY_GROW_OR_EXIT(list->starts, (size_t)capacity);
+        list->capacity = capacity;
     }
     list->starts[list->count++] = start;
 }
@@ -55,7 +57,7 @@ static int DecodeUnits(const char* text, uint16_t* out)
 // A space goes in at position (the word is wider than the limit).
 static void InsertSpace(TStringList* list, int position)
 {
-    list->buffer = (uint16_t*)MEMORY_REALLOC(list->buffer, sizeof(uint16_t) * (size_t)(list->length + 2));
+    MEMORY_GROW_OR_EXIT(list->buffer, (size_t)list->length + 2);
     memmove(list->buffer + position + 1, list->buffer + position,
             sizeof(uint16_t) * (size_t)(list->length + 1 - position));
     list->buffer[position] = ' ';

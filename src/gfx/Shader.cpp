@@ -64,7 +64,8 @@ Shader* Shader_Create(const char* name, int type, const char* const texts[8], co
     shader->baseTextureUnit = -1;
     shader->matricesUniform = shader->lightsDirectionUniform = shader->lightsPosRangeUniform = -1;
     shader->lightsColourUniform = shader->ambientColourUniform = shader->lightingEnabledUniform = -1;
-    ShaderList = (Shader**)MEMORY_REALLOC(ShaderList, sizeof(Shader*) * (size_t)(ShaderCount + 1));
+    // One per shader the game holds.
+    MEMORY_GROW_OR_EXIT(ShaderList, (size_t)ShaderCount + 1);
     ShaderList[ShaderCount++] = shader;
     return shader;
 }

@@ -58,10 +58,7 @@ static bool HasAllBitmaps(const CSprite* sprite)
 // False, the table as it was, when no room for count can be had.
 static bool GrowBitmaps(CSprite* sprite, int count)
 {
-    auto* grown =
-        (CBitmap32**)MEMORY_REALLOC(sprite->bitmaps, sizeof(CBitmap32*) * (size_t)(count > 0 ? count : 1));
-    if (grown == nullptr) return false;
-    sprite->bitmaps = grown;
+    if (!MEMORY_GROW(sprite->bitmaps, (size_t)(count > 0 ? count : 1))) return false;
     for (int i = sprite->bitmapCount; i < count; i++) sprite->bitmaps[i] = nullptr;
     return true;
 }
@@ -71,6 +68,9 @@ static bool EndsWith(const char* text, const char* ending)
     size_t length = strlen(text), tail = strlen(ending);
     return length >= tail && strcasecmp(text + length - tail, ending) == 0;
 }
+
+static bool LoadOwnedPixels(CSprite* sprite, uint8_t* pixels, int w, int h, int frames, bool isPrecise,
+                            bool isTransparent, bool isSmooth, int xorigin, int yorigin, bool keepAlpha);
 
 bool Sprite_LoadFromFile(CSprite* sprite, const char* path, int frames, bool precise, bool transparent, bool smooth,
                          bool, int xorigin, int yorigin, bool keepAlpha)
@@ -93,21 +93,17 @@ bool Sprite_LoadFromFile(CSprite* sprite, const char* path, int frames, bool pre
     uint8_t* pixels = Image_Decode(data, length, &width, &height, true);
     MEMORY_FREE(data);
     if (pixels == nullptr) return false;
-    Sprite_LoadFromPixels(sprite, pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin,
-                          keepAlpha);
-    MEMORY_FREE(pixels);
-    return true;
+    return LoadOwnedPixels(sprite, pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin,
+                           keepAlpha);
 }
 
-// Loads decoded pixels (freed here); false when decoding gave none.
+// Loads decoded pixels (taken); false when decoding gave none or no frame could be made.
 static bool LoadDecoded(CSprite* sprite, uint8_t* pixels, int width, int height, int frames, bool precise,
                         bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
     if (pixels == nullptr) return false;
-    Sprite_LoadFromPixels(sprite, pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin,
-                          keepAlpha);
-    MEMORY_FREE(pixels);
-    return true;
+    return LoadOwnedPixels(sprite, pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin,
+                           keepAlpha);
 }
 
 bool Sprite_LoadFromJPEGData(CSprite* sprite, const uint8_t* data, int length, int frames, bool precise,
@@ -138,9 +134,23 @@ bool Sprite_LoadFromPNGData(CSprite* sprite, const uint8_t* data, int length, in
 bool Sprite_LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int w, int h, int frames, bool isPrecise,
                            bool isTransparent, bool isSmooth, int xorigin, int yorigin, bool keepAlpha)
 {
-    BitmapLoader* loader = BitmapLoader_CreateFromPixels(pixels, w, h);
-    Sprite_LoadStrip(sprite, loader, isTransparent, isSmooth, frames, keepAlpha);
-    delete loader;
+    uint8_t* copy = nullptr;
+    if (pixels != nullptr && w > 0 && h > 0 && (int64_t)w * h <= INT32_MAX / 4) {
+        copy = (uint8_t*)MEMORY_ALLOC((size_t)w * h * 4);
+        if (copy != nullptr) memcpy(copy, pixels, (size_t)w * h * 4);
+    }
+    return LoadOwnedPixels(sprite, copy, w, h, frames, isPrecise, isTransparent, isSmooth, xorigin, yorigin,
+                           keepAlpha);
+}
+
+static bool LoadOwnedPixels(CSprite* sprite, uint8_t* pixels, int w, int h, int frames, bool isPrecise,
+                            bool isTransparent, bool isSmooth, int xorigin, int yorigin, bool keepAlpha)
+{
+    // The decoded block becomes the strip: the pixels are held once until the
+    // frames are cut from it (a single frame is the strip itself).
+    auto* strip = keepAlpha ? new CBitmap32(pixels, w, h, false, false, true)
+                            : new CBitmap32(pixels, w, h, isTransparent, isSmooth, false);
+    Sprite_LoadStrip(sprite, strip, isTransparent, isSmooth, frames);
     // No frames (the memory for them could not be had): nothing was loaded.
     if (sprite->frameCount < 1 || sprite->bitmaps == nullptr || sprite->bitmaps[0] == nullptr ||
         !sprite->bitmaps[0]->valid) {
@@ -155,34 +165,34 @@ bool Sprite_LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int w, int h,
     return true;
 }
 
-void Sprite_LoadStrip(CSprite* sprite, IBitmapLoader* loader, bool isTransparent, bool isSmooth, int frames,
-                      bool keepAlpha)
+void Sprite_LoadStrip(CSprite* sprite, CBitmap32* strip, bool isTransparent, bool isSmooth, int frames)
 {
-    IBitmap* image = loader->GetCount() > 0 ? loader->CreateBitmap(0) : nullptr;
     sprite->Clear();
     sprite->transparent = isTransparent;
     sprite->smooth = isSmooth;
-    if (image == nullptr) {
+    if (strip == nullptr || !strip->valid) {
         dbg_csol->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+        delete strip;
         return;
     }
     // A strip holds no more frames than it has columns.
-    int columns = image->GetWidth() > 0 ? image->GetWidth() : 1;
+    int columns = strip->width > 0 ? strip->width : 1;
     sprite->frameCount = frames < 1 ? 1 : frames < columns ? frames : columns;
-    sprite->width = image->GetWidth() / sprite->frameCount;
-    sprite->height = image->GetHeight();
-    CBitmap32* strip = keepAlpha ? new CBitmap32(image, false, false, true)
-                                 : new CBitmap32(image, isTransparent, isSmooth, false);
-    delete image;
+    sprite->width = strip->width / sprite->frameCount;
+    sprite->height = strip->height;
     if (!GrowBitmaps(sprite, sprite->frameCount)) {
         sprite->frameCount = 0;
         delete strip;
         return;
     }
-    for (int i = 0; i < sprite->frameCount; i++)
-        sprite->bitmaps[i] = new CBitmap32(*strip, sprite->width * i, 0, sprite->width, sprite->height);
+    if (sprite->frameCount == 1) {
+        sprite->bitmaps[0] = strip;
+    } else {
+        for (int i = 0; i < sprite->frameCount; i++)
+            sprite->bitmaps[i] = new CBitmap32(*strip, sprite->width * i, 0, sprite->width, sprite->height);
+        delete strip;
+    }
     sprite->bitmapCount = sprite->frameCount;
-    delete strip;
 }
 
 void Sprite_CreateFromBitmap(CSprite* sprite, IBitmap* image, bool isPrecise, bool isTransparent, bool isSmooth,
@@ -415,6 +425,7 @@ int Sprite_Add(const char* name, int frames, bool precise, bool transparent, boo
 {
     if (name == nullptr) return -1;
     int index = Sprite_AddEmpty();
+    if (index < 0) return -1;
     if (Image_IsWebAddress(name)) {
         StartDownload(name, index, frames, precise, transparent, smooth, preload, xorigin, yorigin);
         return index;
@@ -431,6 +442,7 @@ int Sprite_AddAlpha(const char* name, int frames, bool precise, bool preload, in
 {
     if (name == nullptr || !Image_FileFound(name)) return -1;
     int index = Sprite_AddEmpty();
+    if (index < 0) return -1;
     bool loaded =
         Sprite_LoadFromFile(Sprite_Get(index), name, frames, precise, true, false, preload, xorigin, yorigin, true);
     return Kept(index, loaded);
@@ -440,6 +452,7 @@ int Sprite_AddFromPixels(const uint8_t* pixels, int width, int height, int frame
                          int xorigin, int yorigin)
 {
     int index = Sprite_AddEmpty();
+    if (index < 0) return -1;
     bool loaded = Sprite_LoadFromPixels(Sprite_Get(index), pixels, width, height, frames, precise, false, smooth,
                                         xorigin, yorigin, true);
     return Kept(index, loaded);
@@ -476,6 +489,7 @@ int Sprite_Duplicate(int index)
     const CSprite* source = Sprite_Get(index);
     if (source == nullptr || source->kind != SPRITE_BITMAP) return -1;
     int copyIndex = Sprite_AddEmpty();
+    if (copyIndex < 0) return -1;
     CSprite* copy = Sprite_Get(copyIndex);
     Sprite_AssignFrom(copy, source);
     if (copy->bitmapCount == 0 && copy->frameCount > 0 && Sprite_RestoreBitmapsFromPages(copy)) {

@@ -13,7 +13,7 @@
 
 class CSprite;
 class IBitmap;
-class IBitmapLoader;
+class CBitmap32;
 struct HTTP_REQ_CONTEXT;
 
 // Frames from images. Each ends by remaking the textures, page entries,
@@ -33,10 +33,9 @@ bool Sprite_LoadFromPNGData(CSprite* sprite, const uint8_t* data, int length, in
 // width x height RGBA pixels cut into frames side by side.
 bool Sprite_LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int width, int height, int frames, bool precise,
                            bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha);
-// Image 0 of the loader as a strip of frames (at least 1) of equal width;
-// columns past the last whole frame belong to none.
-void Sprite_LoadStrip(CSprite* sprite, IBitmapLoader* loader, bool transparent, bool smooth, int frames,
-                      bool keepAlpha);
+// The strip (taken: one frame keeps it, more are cut from it) as frames (at
+// least 1) of equal width; columns past the last whole frame belong to none.
+void Sprite_LoadStrip(CSprite* sprite, CBitmap32* strip, bool transparent, bool smooth, int frames);
 // A one-frame sprite of a grabbed image.
 void Sprite_CreateFromBitmap(CSprite* sprite, IBitmap* image, bool precise, bool transparent, bool smooth, bool preload,
                              int xorigin, int yorigin, bool keepAlpha);

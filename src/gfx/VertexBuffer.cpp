@@ -31,7 +31,10 @@ int VertexBuffer_Create(uint32_t capacity)
     while (slot < g_capacity && g_buffers[slot] != nullptr) slot++;
     if (slot == g_capacity) {
         int grown = g_capacity == 0 ? 32 : g_capacity * 2;
-        g_buffers = (VertexBuffer**)MEMORY_REALLOC(g_buffers, sizeof(VertexBuffer*) * (size_t)grown);
+        if (!MEMORY_GROW(g_buffers, (size_t)grown)) {
+            MEMORY_FREE(data);
+            return -1;
+        }
         for (int i = g_capacity; i < grown; i++) g_buffers[i] = nullptr;
         g_capacity = grown;
     }

@@ -18,8 +18,11 @@ static int NewEntry(GLTexture* texture, int width, int height, int textureWidth,
     int id = 0;
     while (id < g_entryCount && g_entries[id]->inUse) id++;
     if (id == g_entryCount) {
-        g_entries = (TextureEntry**)MEMORY_REALLOC(g_entries, sizeof(TextureEntry*) * (size_t)(g_entryCount + 1));
-        g_entries[g_entryCount++] = (TextureEntry*)MEMORY_ALLOC(sizeof(TextureEntry));
+        // One entry per texture, which is already held.
+        MEMORY_GROW_OR_EXIT(g_entries, (size_t)g_entryCount + 1);
+        auto* added = (TextureEntry*)MEMORY_ALLOC(sizeof(TextureEntry));
+        if (added == nullptr) MemoryManager_OutOfMemory(sizeof(TextureEntry), __FILE__, __LINE__);
+        g_entries[g_entryCount++] = added;
     }
     TextureEntry* entry = g_entries[id];
     entry->texture = texture;

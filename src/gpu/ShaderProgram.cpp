@@ -322,8 +322,8 @@ int ShaderProgram_Add(const char* vertexText, const char* fragmentText, char** e
             p->attributeNames[i] = VM_StrDup(attributeNames[i] ? attributeNames[i] : "");
         }
     }
-    ShaderProgramList = (ShaderProgram**)MEMORY_REALLOC(ShaderProgramList,
-                                                        sizeof(ShaderProgram*) * (size_t)(ShaderProgramCount + 1));
+    // One per shader the game holds.
+    MEMORY_GROW_OR_EXIT(ShaderProgramList, (size_t)ShaderProgramCount + 1);
     ShaderProgramList[ShaderProgramCount] = p;
     return ShaderProgramCount++;
 }

@@ -216,7 +216,8 @@ void F_VertexFormatEnd(RValue* result, CInstance* self, CInstance* other, int ar
     int slot = 0;
     while (slot < g_formatCount && g_formats[slot] != nullptr) slot++;
     if (slot == g_formatCount) {
-        g_formats = (VertexFormat**)MEMORY_REALLOC(g_formats, sizeof(VertexFormat*) * (size_t)(g_formatCount + 1));
+        // A pointer for each format, which is already held.
+        MEMORY_GROW_OR_EXIT(g_formats, (size_t)g_formatCount + 1);
         g_formatCount++;
     }
     VertexFormat* format = g_building;
@@ -249,8 +250,8 @@ static void AddElement(const char* name, int argc, int wantArgs, int type, int u
     }
     VertexFormat* format = g_building;
     int offset = format->stride;
-    format->elements = (VertexElement*)MEMORY_REALLOC(format->elements,
-                                                      sizeof(VertexElement) * (size_t)(format->elementCount + 1));
+    // At most one element per usage bit.
+    MEMORY_GROW_OR_EXIT(format->elements, (size_t)format->elementCount + 1);
     format->elements[format->elementCount++] = VertexElement{offset, type, usage, (int32_t)g_nextBit};
     format->mask |= g_nextBit;
     format->stride = offset + VertexFormat_TypeSize(type);

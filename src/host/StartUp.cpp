@@ -73,6 +73,7 @@
 #include "world/CObject.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"
+#include "world/Motion_Grid.h"
 #include "world/Particle_Effect.h"
 #include "world/Particle_Main.h"
 #include "world/Run.h"
@@ -350,6 +351,7 @@ void StartUp_InstallHooks()
     BufferSurfaceHooks = BufferSurfaceHookTable{Surface_Exists, Surface_GetWidth, Surface_GetHeight, ReadSurfacePixels,
                                                 WriteSurfacePixels};
     TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
+    MotionGridDraw.rectangleColour = GR_Draw_RectangleColour;
     SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture, Skeleton_CreateFromBlock, Skeleton_DestroySprite};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();

@@ -126,6 +126,29 @@ CBitmap32::CBitmap32(IBitmap* bitmap, bool removeBack, bool smooth, bool keepAlp
     : valid(0), width(0), height(0), data{0, nullptr}
 {
     FromBitmap(bitmap, keepAlpha);
+    Prepare(removeBack, smooth);
+}
+
+CBitmap32::CBitmap32(uint8_t* pixels, int w, int h, bool removeBack, bool smooth, bool keepAlpha)
+    : valid(0), width(0), height(0), data{0, nullptr}
+{
+    if (pixels == nullptr || w < 1 || h < 1 || (int64_t)w * h > INT32_MAX / 4) {
+        MemoryManager_Free(pixels);
+        return;
+    }
+    data.pixels = (uint32_t*)pixels;
+    data.length = (int32_t)((int64_t)w * h * 4);
+    width = w;
+    height = h;
+    valid = 1;
+    if (!keepAlpha) {
+        for (size_t i = 0; i < (size_t)w * h; i++) data.pixels[i] |= kAlphaMask;
+    }
+    Prepare(removeBack, smooth);
+}
+
+void CBitmap32::Prepare(bool removeBack, bool smooth)
+{
     if (!removeBack) return;
     RemoveBackground();
     if (smooth) SmoothEdges();

@@ -41,6 +41,10 @@ public:
     // 32-bit image as it is. removeBack keys out the bottom-left pixel's
     // colour; with it, smooth softens the cut edges.
     CBitmap32(IBitmap* bitmap, bool removeBack, bool smooth, bool keepAlpha = false);
+    // Takes pixels, a memory-manager block of w x h colour words, as its own
+    // (no copy; freed here when the size is impossible) and treats them as
+    // the constructor above treats a 32-bit image.
+    CBitmap32(uint8_t* pixels, int w, int h, bool removeBack, bool smooth, bool keepAlpha);
     virtual ~CBitmap32();
     CBitmap32& operator=(const CBitmap32&) = delete;
 
@@ -64,5 +68,6 @@ public:
 
 private:
     bool Allocate(int w, int h);
+    void Prepare(bool removeBack, bool smooth);
     void FromBitmap(IBitmap* bitmap, bool keepAlpha);
 };

@@ -16,14 +16,15 @@ IBuffer* Buffer_Get(int index)
 
 int Buffer_TableCapacity() { return g_capacity; }
 
-// The first empty slot; the table grows (32 slots, then doubling) when it has none.
+// The first empty slot; the table grows (32 slots, then doubling) when it has
+// none. -1 when it cannot grow.
 static int FreeSlot()
 {
     for (int index = 0; index < g_capacity; index++) {
         if (g_buffers[index] == nullptr) return index;
     }
     int grown = g_capacity == 0 ? 32 : g_capacity * 2;
-    g_buffers = (IBuffer**)MEMORY_REALLOC(g_buffers, sizeof(IBuffer*) * (size_t)grown);
+    if (!MEMORY_GROW(g_buffers, (size_t)grown)) return -1;
     memset(g_buffers + g_capacity, 0, sizeof(IBuffer*) * (size_t)(grown - g_capacity));
     int first = g_capacity;
     g_capacity = grown;
@@ -33,6 +34,10 @@ static int FreeSlot()
 int Buffer_Add(IBuffer* buffer)
 {
     int index = FreeSlot();
+    if (index < 0) {
+        delete buffer;
+        return -1;
+    }
     g_buffers[index] = buffer;
     return index;
 }
@@ -40,6 +45,7 @@ int Buffer_Add(IBuffer* buffer)
 int Buffer_Create(int size, int type, int alignmentRequest)
 {
     int index = FreeSlot();
+    if (index < 0) return -1;
     switch (type) {
     case eBuffer_Fixed:
     case eBuffer_Grow:

@@ -13,13 +13,14 @@ IBuffer* Buffer_Get(int index);
 // A new Buffer_Standard (types 0, 1, 2, 4) or Buffer_Fast (3) in the first
 // empty slot; its index. Another type is the game-ending error naming the
 // buffer types, and the slot it would have used (left empty) is returned.
-// Size and alignment are not checked here.
+// Size and alignment are not checked here. -1 when the table cannot grow.
 int Buffer_Create(int size, int type, int alignmentRequest);
 // A fixed wrapper of alignment 1 over the caller's memory (freed with the
 // buffer only when owns is set); its index.
 int Buffer_CreateWrapper(void* memory, int size, bool owns);
 // Puts a buffer made elsewhere into the first empty slot; the table owns it
-// from then on. Its index.
+// from then on. Its index; -1, and the buffer destroyed, when the table
+// cannot grow.
 int Buffer_Add(IBuffer* buffer);
 // Destroys the buffer in the slot (whatever its use count) and empties it.
 void Buffer_Delete(int index);

@@ -250,7 +250,7 @@ static void ProcessUDP(tnServer* server)
         int pending = tnSocket_Pending(socket);
         if (pending > server->receiveSize) {
             int size = pending > server->receiveSize + 32768 ? pending : server->receiveSize + 32768;
-            server->receiveBuffer = static_cast<uint8_t*>(MEMORY_REALLOC(server->receiveBuffer, (size_t)size));
+            if (!MEMORY_GROW(server->receiveBuffer, (size_t)size)) return;
             server->receiveSize = size;
         }
         if (pending <= 0) return;

@@ -250,12 +250,14 @@ int tnSocket_RecvFrom(tnSocket* socket, void* buffer, int size)
     return got;
 }
 
-static void GrowReceiveBuffer(tnSocket* socket, int size)
+// False, with the buffer as it was, when no memory can be had.
+static bool GrowReceiveBuffer(tnSocket* socket, int size)
 {
-    if (size <= socket->receiveSize) return;
-    socket->receiveBuffer = static_cast<uint8_t*>(MEMORY_REALLOC(socket->receiveBuffer, (size_t)size));
+    if (size <= socket->receiveSize) return true;
+    if (!MEMORY_GROW(socket->receiveBuffer, (size_t)size)) return false;
     memset(socket->receiveBuffer + socket->receiveSize, 0, (size_t)(size - socket->receiveSize));
     socket->receiveSize = size;
+    return true;
 }
 
 // Whole size of the packet a header announces, 0 for none, -1 when the size
@@ -292,7 +294,7 @@ static bool CouldBeHeader(const uint8_t* bytes, int count)
 
 int tnSocket_ReadHeader(tnSocket* socket)
 {
-    if (socket->receiveSize < NETWORK_HEADER_SIZE) GrowReceiveBuffer(socket, NETWORK_HEADER_SIZE);
+    if (!GrowReceiveBuffer(socket, NETWORK_HEADER_SIZE)) return 0;
     int got = tnSocket_Recv(socket, socket->receiveBuffer + socket->gathered, NETWORK_HEADER_SIZE - socket->gathered);
     if (got < 1) return 0;
     socket->gathered += got;
@@ -304,7 +306,7 @@ int tnSocket_ReadHeader(tnSocket* socket)
     int64_t size = AnnouncedSize(socket->receiveBuffer);
     if (size < 0) return -1;
     socket->expected = size > 0 ? (int)size : -1;
-    if (socket->expected > socket->receiveSize) GrowReceiveBuffer(socket, socket->expected);
+    if (!GrowReceiveBuffer(socket, socket->expected)) return -1;
     return 1;
 }
 
@@ -356,7 +358,7 @@ int tnSocket_ReadPackets(tnSocket* socket, tnServer* server)
         }
         if (socket->gathered >= socket->receiveSize) {
             if (socket->receiveSize >= NETWORK_MAX_PACKET_SIZE) break;
-            GrowReceiveBuffer(socket, socket->receiveSize * 2);
+            if (!GrowReceiveBuffer(socket, socket->receiveSize * 2)) break;
         }
     }
     if (socket->expected > 0) return read;
@@ -372,8 +374,9 @@ void tnSocket_ReadUDP(tnSocket* socket)
     if (socket->receiveBuffer == nullptr) return;
     for (;;) {
         int pending = tnSocket_Pending(socket);
-        if (pending > socket->receiveSize)
-            GrowReceiveBuffer(socket, pending > socket->receiveSize + 32768 ? pending : socket->receiveSize + 32768);
+        if (pending > socket->receiveSize &&
+            !GrowReceiveBuffer(socket, pending > socket->receiveSize + 32768 ? pending : socket->receiveSize + 32768))
+            return;
         if (pending <= 0) return;
         int got = tnSocket_RecvFrom(socket, socket->receiveBuffer, socket->receiveSize);
         if (got < 1) return;
@@ -396,7 +399,7 @@ int tnSocket_ReadAvailable(tnSocket* socket, int n)
         int pending = tnSocket_Pending(socket);
         if (pending <= 0) break;
         int room = socket->receiveSize - read;
-        if (pending > room) GrowReceiveBuffer(socket, socket->receiveSize + pending - room + 16384);
+        if (pending > room && !GrowReceiveBuffer(socket, socket->receiveSize + pending - room + 16384)) break;
         room = socket->receiveSize - read;
         int want = n - read < room ? n - read : room;
         int got = tnSocket_Recv(socket, socket->receiveBuffer + read, want);
@@ -430,7 +433,8 @@ void tnSocket_DeliverData(tnSocket* socket, int length, const uint8_t* data)
         Network_HexDump(data, length);
     }
     if (length > socket->deliverySize) {
-        socket->deliveryCopy = static_cast<uint8_t*>(MEMORY_REALLOC(socket->deliveryCopy, (size_t)length));
+        // No memory for the copy: the packet is dropped.
+        if (!MEMORY_GROW(socket->deliveryCopy, (size_t)length)) return;
         socket->deliverySize = length;
     }
     if (length > 0) memcpy(socket->deliveryCopy, data, (size_t)length);
@@ -454,11 +458,12 @@ int tnSocket_Send(tnSocket* socket, const void* data, int length)
     return (int)send(socket->descriptor, data, (size_t)length, socket->flags | MSG_NOSIGNAL);
 }
 
-static void GrowSendBuffer(tnSocket* socket, int size)
+static bool GrowSendBuffer(tnSocket* socket, int size)
 {
-    if (size <= socket->sendSize) return;
-    socket->sendBuffer = static_cast<uint8_t*>(MEMORY_REALLOC(socket->sendBuffer, (size_t)size));
+    if (size <= socket->sendSize) return true;
+    if (!MEMORY_GROW(socket->sendBuffer, (size_t)size)) return false;
     socket->sendSize = size;
+    return true;
 }
 
 static void WriteHeader(uint8_t* to, int length)
@@ -474,7 +479,7 @@ int tnSocket_SendPacket(tnSocket* socket, const void* payload, int length)
         dbg_csol->Output("WRI : ");
         Network_HexDump(static_cast<const uint8_t*>(payload), length);
     }
-    GrowSendBuffer(socket, length + NETWORK_HEADER_SIZE);
+    if (!GrowSendBuffer(socket, length + NETWORK_HEADER_SIZE)) return -1;
     WriteHeader(socket->sendBuffer, length);
     if (length > 0) memcpy(socket->sendBuffer + NETWORK_HEADER_SIZE, payload, (size_t)length);
     return tnSocket_Send(socket, socket->sendBuffer, length + NETWORK_HEADER_SIZE);
@@ -484,7 +489,7 @@ int tnSocket::SendTo(const char* host, int toPort, const void* data, int length,
 {
     if (length < 0 || length > 65507) return -1;
     int n = withHeader ? length + NETWORK_HEADER_SIZE : length;
-    GrowSendBuffer(this, n);
+    if (!GrowSendBuffer(this, n)) return -1;
     int at = 0;
     if (withHeader) {
         WriteHeader(sendBuffer, length);
@@ -686,7 +691,7 @@ static int WaitForMessage(tnSocket* socket, int n, const uint8_t* prefix, int pr
     int read = 0;
     for (;;) {
         if (tnSocket_Pending(socket) > 0) {
-            if (socket->receiveSize < n) GrowReceiveBuffer(socket, n);
+            if (!GrowReceiveBuffer(socket, n)) return read;
             int got = tnSocket_Recv(socket, socket->receiveBuffer + read, n - read);
             if (got > 0) read += got;
             if (read >= n) return read;

@@ -124,7 +124,8 @@ bool VARI_Load(const FormChunk* chunk)
         VARI_GlobalCount = (int)globals;
         VARI_InstanceCount = (int)instances;
         VARI_LocalCount = (int)locals;
-        Code_Variable_InitTables((int)globals, (int)instances);
+        if (!Code_Variable_InitTables((int)globals, (int)instances))
+            return Form_Fail(chunk, "no memory for %u global and %u instance variable names", globals, instances);
         dbg_csol->Output("got %d global variables\n", VARI_GlobalCount);
         dbg_csol->Output("got %d instance variables\n", VARI_InstanceCount);
         dbg_csol->Output("got %d local variables\n", VARI_LocalCount);

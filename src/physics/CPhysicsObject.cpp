@@ -97,8 +97,9 @@ int CPhysicsObject::AddFixture(b2Fixture* fixture)
     for (b2Fixture* f = body->GetFixtureList(); f && !onBody; f = f->GetNext()) onBody = f == fixture;
     if (!onBody) return id;
     if (fixtureCount == fixtureCapacity) {
+        // One entry for each fixture the body already holds.
         fixtureCapacity = fixtureCapacity ? fixtureCapacity * 2 : 4;
-        fixtures = (CPhysicsFixtureId*)MEMORY_REALLOC(fixtures, sizeof(CPhysicsFixtureId) * (size_t)fixtureCapacity);
+        MEMORY_GROW_OR_EXIT(fixtures, (size_t)fixtureCapacity);
     }
     fixtures[fixtureCount++] = {id, fixture};
     return id;

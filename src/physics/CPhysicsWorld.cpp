@@ -349,8 +349,10 @@ void CPhysicsContactStack::Push(b2Contact* contact)
         if (count == capacity) {
             // Grows by half (at least 10 entries) so that a frame of many
             // contacts copies the array only a few times.
-            capacity += capacity / 2 > CONTACT_STACK_GROWTH ? capacity / 2 : CONTACT_STACK_GROWTH;
-            entries = (CPhysicsContactEntry*)MEMORY_REALLOC(entries, sizeof(CPhysicsContactEntry) * (size_t)capacity);
+            // A contact that cannot be held is not reported.
+            int grown = capacity + (capacity / 2 > CONTACT_STACK_GROWTH ? capacity / 2 : CONTACT_STACK_GROWTH);
+            if (grown < capacity || !MEMORY_GROW(entries, (size_t)grown)) return;
+            capacity = grown;
         }
         entry = &entries[count++];
         *slot = count;

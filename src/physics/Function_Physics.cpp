@@ -145,7 +145,11 @@ static BUILTIN(F_PhysicsPauseEnable)
 
 // ---- fixtures ----
 
-static BUILTIN(F_PhysicsFixtureCreate) { SetReal(result, PhysicsFixture_Create()->id); }
+static BUILTIN(F_PhysicsFixtureCreate)
+{
+    CPhysicsFixture* fixture = PhysicsFixture_Create();
+    SetReal(result, fixture ? fixture->id : -1);
+}
 
 #define FIXTURE_SETTER(Name, statement)                                                                      \
     static BUILTIN(F_PhysicsFixture##Name)                                                                   \

@@ -32,8 +32,9 @@ static int IndexOf(int id)
 CPhysicsFixture* PhysicsFixture_Create()
 {
     if (g_count == g_capacity) {
-        g_capacity = g_capacity ? g_capacity * 2 : 16;
-        g_fixtures = (CPhysicsFixture**)MEMORY_REALLOC(g_fixtures, sizeof(CPhysicsFixture*) * (size_t)g_capacity);
+        int capacity = g_capacity ? g_capacity * 2 : 16;
+        if (capacity < g_capacity || !MEMORY_GROW(g_fixtures, (size_t)capacity)) return nullptr;
+        g_capacity = capacity;
     }
     auto* fixture = new CPhysicsFixture();
     fixture->id = ++g_lastId;
@@ -159,9 +160,9 @@ bool PhysicsFixture_AddPoint(CPhysicsFixture* fixture, float x, float y)
     if (shape == nullptr || fixture->points == nullptr) return false;
     if (shape->GetType() == b2Shape::e_chain) {
         if (fixture->pointCount == fixture->pointCapacity) {
-            fixture->pointCapacity = fixture->pointCount * 3 / 2;
-            fixture->points =
-                (b2Vec2*)MEMORY_REALLOC(fixture->points, sizeof(b2Vec2) * (size_t)fixture->pointCapacity);
+            int capacity = fixture->pointCount * 3 / 2;
+            if (capacity <= fixture->pointCount || !MEMORY_GROW(fixture->points, (size_t)capacity)) return false;
+            fixture->pointCapacity = capacity;
         }
         fixture->points[fixture->pointCount++].Set(x, y);
         return true;

@@ -58,6 +58,7 @@ void Physics_CreateInstanceBody(CRoom* room, CInstance* instance)
     if (world == nullptr || object == nullptr || !object->usesPhysics) return;
     float k = world->scale;
     CPhysicsFixture* fixture = PhysicsFixture_Create();
+    if (fixture == nullptr) return;
     float offsetX = 0, offsetY = 0;
     bool made = true;
     if (object->shape == 0) made = SetCircle(fixture, object, instance, k, &offsetX, &offsetY);

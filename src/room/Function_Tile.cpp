@@ -166,7 +166,7 @@ void F_TileAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
     tile.visible = 1;
     if (Current_Room == nullptr) return;
     int index = Current_Room->AddTile(tile);
-    RValue_SetReal(result, Current_Room->tiles[index].id);
+    RValue_SetReal(result, index < 0 ? -1 : Current_Room->tiles[index].id);
 }
 
 void F_TileDelete(RValue* result, CInstance*, CInstance*, int, RValue* args)

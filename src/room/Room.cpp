@@ -62,14 +62,14 @@ static List* CopyList(const List* source)
     return list;
 }
 
-// A new zeroed record at the end of the list, which is started when missing.
+// A new zeroed record at the end of the list, which is started when missing;
+// null when the list cannot grow.
 template <typename List>
-static auto AppendRecord(List** slot)
+static auto AppendRecord(List** slot) -> decltype((*slot)->records)
 {
     if (*slot == nullptr) *slot = CopyList<List>(nullptr);
     List* list = *slot;
-    size_t bytes = sizeof(*list->records) * (size_t)(list->count + 1);
-    list->records = (decltype(list->records))MEMORY_REALLOC(list->records, bytes);
+    if (!MEMORY_GROW(list->records, (size_t)list->count + 1)) return nullptr;
     auto* record = &list->records[list->count++];
     memset(record, 0, sizeof *record);
     return record;
@@ -286,6 +286,7 @@ bool CRoom::LoadFromChunk(const FormChunk* chunk, uint32_t entry)
             record->objectIndex = Form_ReadI32(r + 8);
             record->id = Form_ReadI32(r + 12);
             record->code = Code_Create(Form_ReadI32(r + 16), 0);
+            if (record->code < 0) return Form_Fail(reader.chunk, "no memory for the code of room instance %u", i);
             record->xscale = FileFloat(r + 20);
             record->yscale = FileFloat(r + 24);
             record->colour = Form_ReadU32(r + 28);
@@ -434,6 +435,7 @@ void CRoom::CreateStoredData()
 int CRoom::AddInstanceEntry(int objectIndex, float x, float y)
 {
     RoomInstanceEntry* record = AppendRecord(&storedInstances);
+    if (record == nullptr) return -1;
     record->x = TruncateToInt(x);
     record->y = TruncateToInt(y);
     record->objectIndex = objectIndex;
@@ -449,6 +451,7 @@ int CRoom::AddTileEntry(int background, int left, int top, int width, int height
                         float xscale, float yscale, uint32_t colour)
 {
     RoomTileEntry* record = AppendRecord(&storedTiles);
+    if (record == nullptr) return -1;
     record->x = TruncateToInt(x);
     record->y = TruncateToInt(y);
     record->background = background;

@@ -184,9 +184,9 @@ struct CRoom {
     // also the instances and tiles of the source's stored records.
     void Assign(const CRoom* source, bool instantiate);
     void CreateStoredData();
-    int AddInstanceEntry(int objectIndex, float x, float y);  // the new id
+    int AddInstanceEntry(int objectIndex, float x, float y);  // the new id (-1: no memory)
     int AddTileEntry(int background, int left, int top, int width, int height, float x, float y, int depth,
-                     float xscale, float yscale, uint32_t colour);  // the new tile id
+                     float xscale, float yscale, uint32_t colour);  // the new tile id (-1: no memory)
     void ClearTileEntries();
     void ClearInstanceEntries();
 
@@ -194,7 +194,7 @@ struct CRoom {
     // the last-hit cache; depths compare exactly. A tile's rectangle runs
     // from (x, y) included to (x + width x xscale, y + height x yscale)
     // excluded.
-    int AddTile(const RoomTile& tile);  // its index; the tile gets the next tile id
+    int AddTile(const RoomTile& tile);  // its index (-1: no memory); the tile gets the next tile id
     int FindTileIndex(int id);           // -1 when none
     void DeleteTile(int index);          // nothing outside the array
     void HideTileLayer(float depth);
@@ -246,8 +246,9 @@ struct RoomArray {
 };
 
 // Resizes a table: new slots are null, rooms beyond the new length are
-// destroyed; length 0 also frees the array.
-void RoomArray_SetLength(RoomArray* array, int length);
+// destroyed; length 0 also frees the array. False, with the table as it was,
+// when it cannot grow.
+bool RoomArray_SetLength(RoomArray* array, int length);
 
 // The template rooms, their names and the room order.
 extern RoomArray Room_Table;

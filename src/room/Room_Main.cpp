@@ -29,39 +29,46 @@ RoomGUISettings Room_GUI = GUI_DEFAULTS;
 RoomCameraHookTable RoomCameraHooks;
 int32_t DefaultCameraId = -1;
 
-void RoomArray_SetLength(RoomArray* array, int length)
+bool RoomArray_SetLength(RoomArray* array, int length)
 {
     if (length < 0) length = 0;
+    if (length > array->count && !MEMORY_GROW(array->rooms, (size_t)length)) return false;
     for (int i = length; i < array->count; i++) delete array->rooms[i];
     if (length == 0) {
         MEMORY_FREE(array->rooms);
         *array = RoomArray{};
-        return;
+        return true;
     }
-    array->rooms = (CRoom**)MEMORY_REALLOC(array->rooms, sizeof(CRoom*) * (size_t)length);
     for (int i = array->count; i < length; i++) array->rooms[i] = nullptr;
     array->count = length;
+    return true;
 }
 
-// Resizes the table and its names together.
-static void SetTableLength(int length)
+// Resizes the table and its names together; false, with both as they were,
+// when they cannot grow.
+static bool SetTableLength(int length)
 {
-    for (int i = length; i < Room_Table.count; i++) MEMORY_FREE(g_names[i]);
     int old = Room_Table.count;
-    RoomArray_SetLength(&Room_Table, length);
+    if (length > old && !MEMORY_GROW(g_names, (size_t)length)) return false;
+    if (!RoomArray_SetLength(&Room_Table, length)) return false;
+    for (int i = length; i < old; i++) MEMORY_FREE(g_names[i]);
     if (length == 0) {
         MEMORY_FREE(g_names);
         g_names = nullptr;
-        return;
+        return true;
     }
-    g_names = (char**)MEMORY_REALLOC(g_names, sizeof(char*) * (size_t)length);
     for (int i = old; i < length; i++) g_names[i] = nullptr;
+    return true;
 }
 
+// The new room's index; -1 (and the room deleted) when the table cannot grow.
 static int Append(CRoom* room, const char* name)
 {
     int index = Room_Table.count;
-    SetTableLength(index + 1);
+    if (!SetTableLength(index + 1)) {
+        delete room;
+        return -1;
+    }
     Room_Table.rooms[index] = room;
     g_names[index] = VM_StrDup(name);
     return index;
@@ -78,7 +85,7 @@ bool Room_Load(const FormChunk* chunk)
     // A second chunk replaces the first.
     SetTableLength(0);
     if (count == 0) return true;
-    SetTableLength((int)count);
+    if (!SetTableLength((int)count)) return Form_Fail(chunk, "no memory for %u rooms", count);
     for (uint32_t i = 0; i < count; i++) {
         if (entries[i] == 0) continue;
         auto* room = new CRoom();
@@ -140,8 +147,8 @@ int Room_Duplicate(int index)
 bool Room_Assign(int target, int source)
 {
     if (!Room_Exists(target) || !Room_Exists(source)) return false;
+    if (!RoomArray_SetLength(&g_replaced, g_replaced.count + 1)) return false;
     CRoom* room = StoredCopy(Room_Table.rooms[source]);
-    RoomArray_SetLength(&g_replaced, g_replaced.count + 1);
     g_replaced.rooms[g_replaced.count - 1] = Room_Table.rooms[target];
     Room_Table.rooms[target] = room;
     return true;

@@ -32,8 +32,8 @@ static void RemoveTiles(CRoom* room, Remove remove)
 int CRoom::AddTile(const RoomTile& tile)
 {
     if (tileCount >= tileCapacity) {
+        if (!MEMORY_GROW(tiles, (size_t)tileCapacity + TILE_CAPACITY_STEP)) return -1;
         tileCapacity += TILE_CAPACITY_STEP;
-        tiles = (RoomTile*)MEMORY_REALLOC(tiles, sizeof(RoomTile) * (size_t)tileCapacity);
     }
     tiles[tileCount] = tile;
     tiles[tileCount].id = (int32_t)++Room_LastTileId;

@@ -394,8 +394,9 @@ static void MakeCreated(CSkeletonInstance* s, const CreatedParts& parts)
     made->rotation = parts.rotation;
     spRegionAttachment_updateOffset(made);
     int count = s->createdCount + 1;
-    s->created = (spRegionAttachment**)MEMORY_REALLOC(s->created, sizeof(spRegionAttachment*) * (size_t)count);
-    s->createdAtlases = (spAtlas**)MEMORY_REALLOC(s->createdAtlases, sizeof(spAtlas*) * (size_t)count);
+    // A pointer for each attachment, which is already held.
+    MEMORY_GROW_OR_EXIT(s->created, (size_t)count);
+    MEMORY_GROW_OR_EXIT(s->createdAtlases, (size_t)count);
     s->created[s->createdCount] = made;
     s->createdAtlases[s->createdCount] = atlas;
     s->createdCount = count;

@@ -477,16 +477,18 @@ struct TimelineList {
     float duration;
 };
 
-static void TimelineList_Add(TimelineList* list, spTimeline* timeline)
+// False, with the list as it was, when it cannot grow.
+static bool TimelineList_Add(TimelineList* list, spTimeline* timeline)
 {
     if (list->count == list->capacity) {
         int capacity = list->capacity > 0 ? list->capacity * 2 : 8;
-        list->items = (spTimeline**)MEMORY_REALLOC(list->items, sizeof(spTimeline*) * (size_t)capacity);
+        if (!MEMORY_GROW(list->items, (size_t)capacity)) return false;
         list->capacity = capacity;
     }
     list->items[list->count++] = timeline;
     float last = timeline->frames[(timeline->framesCount - 1) * timeline->frameStride];
     if (last > list->duration) list->duration = last;
+    return true;
 }
 
 static void TimelineList_Free(TimelineList* list)
@@ -548,11 +550,11 @@ static bool AddTimeline(JsonRead* read, TimelineList* list, spTimeline* timeline
 {
     if (timeline == nullptr) return good;
     if (good && curved) good = ReadCurves(read, timeline, keys, what);
+    if (good && !TimelineList_Add(list, timeline)) good = Fail(read, "No memory for the timeline ", what);
     if (!good) {
         spTimeline_dispose(timeline);
         return false;
     }
-    TimelineList_Add(list, timeline);
     return true;
 }
 

@@ -81,12 +81,18 @@ bool Ogg_DecodeAll(const uint8_t* data, uint32_t length, int16_t** samples, uint
     int64_t capacity = (int64_t)length * 32 + 65536;
     if (capacity > expected) capacity = expected;
     uint8_t* out = (uint8_t*)MEMORY_ALLOC((size_t)capacity);
+    if (out == nullptr) {
+        ov_clear(&decoder);
+        return false;
+    }
     int64_t used = 0;
     int section = 0;
     while (used < expected) {
         if (used == capacity) {
-            capacity = capacity * 2 < expected ? capacity * 2 : expected;
-            out = (uint8_t*)MEMORY_REALLOC(out, (size_t)capacity);
+            int64_t grown = capacity * 2 < expected ? capacity * 2 : expected;
+            // What does not fit is cut off, as a short stream is.
+            if (!MEMORY_GROW(out, (size_t)grown)) break;
+            capacity = grown;
         }
         long got = ov_read(&decoder, (char*)out + used, (int)(capacity - used < 4096 ? capacity - used : 4096),
                            &section);

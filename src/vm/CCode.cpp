@@ -162,8 +162,10 @@ int Code_Create(int codeIndex, int flag)
         int capacity = g_codeCapacity == 0 ? GameData_CodeCount : (3 * g_codeCapacity + 1) / 2;
         // A game without code entries still gets room for the new slot.
         if (capacity <= g_codeUsed) capacity = g_codeUsed + 1;
-        g_codeTable = (CCode**)Code_Realloc(g_codeTable, sizeof(CCode*) * (size_t)capacity);
-        if (g_codeTable == nullptr) return 0;
+        // A table that cannot grow stays as it was: -1.
+        CCode** grown = (CCode**)Code_Realloc(g_codeTable, sizeof(CCode*) * (size_t)capacity);
+        if (grown == nullptr) return -1;
+        g_codeTable = grown;
         g_codeCapacity = capacity;
     }
     CCode* code = nullptr;

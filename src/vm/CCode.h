@@ -34,6 +34,7 @@ struct CCode {
 extern CCode* Code_ListHead;
 extern int Code_LiveCount;
 
+// A new table slot holding code codeIndex (or none); -1 when the table cannot grow.
 int Code_Create(int codeIndex, int flag);
 CCode* Code_Get(int tableIndex);
 int Code_TableCapacity();

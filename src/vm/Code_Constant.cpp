@@ -468,8 +468,8 @@ static const BuiltinConstant BUILTIN_CONSTANTS[] = {
 void Code_Constant_Add(const char* name, const RValue* value)
 {
     int count = g_ConstantCount + 1;
-    g_ConstantNames = (char**)MEMORY_REALLOC(g_ConstantNames, sizeof(char*) * count);
-    g_ConstantValues = (RValue*)MEMORY_REALLOC(g_ConstantValues, sizeof(RValue) * count);
+    // A table that cannot grow leaves the constant out.
+    if (!MEMORY_GROW(g_ConstantNames, (size_t)count) || !MEMORY_GROW(g_ConstantValues, (size_t)count)) return;
     RValue* slot = &g_ConstantValues[g_ConstantCount];
     slot->v64 = 0;
     slot->flags = 0;

@@ -25,8 +25,7 @@ void Code_Function_Add(const char* name, BuiltinFunctionProc function, int argum
 {
     if (g_BuiltinFunctionCount >= g_BuiltinFunctionCapacity) {
         int capacity = g_BuiltinFunctionCapacity + GROW_STEP;
-        g_BuiltinFunctions = (BuiltinFunctionEntry*)MEMORY_REALLOC(g_BuiltinFunctions,
-                                                                   sizeof(BuiltinFunctionEntry) * capacity);
+        MEMORY_GROW_OR_EXIT(g_BuiltinFunctions, (size_t)capacity);
         g_BuiltinFunctionCapacity = capacity;
     }
     BuiltinFunctionEntry* entry = &g_BuiltinFunctions[g_BuiltinFunctionCount++];

@@ -43,16 +43,17 @@ static void NameTable_Free(NameTable* table)
     *table = NameTable{};
 }
 
-static void NameTable_Resize(NameTable* table, int count)
+static bool NameTable_Resize(NameTable* table, int count)
 {
     if (count < 0) count = 0;
-    for (int i = count; i < table->count; i++) MEMORY_FREE(table->names[i]);
     if (count > table->capacity) {
-        table->names = (char**)MEMORY_REALLOC(table->names, sizeof(char*) * count);
+        if (!MEMORY_GROW(table->names, (size_t)count)) return false;
         table->capacity = count;
     }
+    for (int i = count; i < table->count; i++) MEMORY_FREE(table->names[i]);
     for (int i = table->count; i < count; i++) table->names[i] = nullptr;
     table->count = count;
+    return true;
 }
 
 static int NameTable_Find(const NameTable* table, const char* name)
@@ -68,7 +69,8 @@ static int NameTable_Append(NameTable* table, const char* name)
 {
     if (table->count == table->capacity) {
         int capacity = table->capacity ? table->capacity * 2 : 64;
-        table->names = (char**)MEMORY_REALLOC(table->names, sizeof(char*) * capacity);
+        // Bounded by the names themselves, which are already held.
+        MEMORY_GROW_OR_EXIT(table->names, (size_t)capacity);
         table->capacity = capacity;
     }
     table->names[table->count] = VM_StrDup(name);
@@ -94,11 +96,12 @@ static void LocalNames_Free()
     g_localNameCount = 0;
 }
 
-void Code_Variable_InitTables(int globalCount, int instanceCount)
+bool Code_Variable_InitTables(int globalCount, int instanceCount)
 {
-    NameTable_Resize(&g_globalNames, globalCount);
-    NameTable_Resize(&g_instanceNames, instanceCount);
+    if (!NameTable_Resize(&g_globalNames, globalCount) || !NameTable_Resize(&g_instanceNames, instanceCount))
+        return false;
     g_addedBase = g_globalNames.count > g_instanceNames.count ? g_globalNames.count : g_instanceNames.count;
+    return true;
 }
 
 int Code_Variable_SetName(const char* name, int scope, int slot)

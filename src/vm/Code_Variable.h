@@ -11,8 +11,9 @@
 
 struct TNObjectBase;
 
-// Sizes the global-name and instance-name tables (new entries null).
-void Code_Variable_InitTables(int globalCount, int instanceCount);
+// Sizes the global-name and instance-name tables (new entries null); false
+// when they cannot grow.
+bool Code_Variable_InitTables(int globalCount, int instanceCount);
 // Scope -1 names an instance slot, -5 a global slot: returns slot + 100000, or
 // -1 when the slot is outside the table. Scope -6 returns the built-in
 // variable's index (-1 when none) and stores nothing.

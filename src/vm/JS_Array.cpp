@@ -45,8 +45,10 @@ int JS_ArraySetElement(TNObjectBase* store, uint64_t index, const RValue* value)
         uint64_t capacity = grown > index ? grown : index + 1;
         if (capacity > MAX_ELEMENTS) capacity = MAX_ELEMENTS;
         uint64_t kept = store->slots ? store->slotCapacity : 0;
-        store->slots = (RValue*)MemoryManager_Realloc(store->slots, sizeof(RValue) * capacity, "Platform/MemoryManager",
-                                                      74);
+        if (!MemoryManager_GrowItems(&store->slots, (size_t)capacity, "Platform/MemoryManager", 74)) {
+            VM_Error("no memory for array index %llu", (unsigned long long)index);
+            return 1;
+        }
         for (uint64_t i = kept; i < capacity; i++) JS_SetUnset(&store->slots[i]);
         store->slotCapacity = (uint32_t)capacity;
     }

@@ -158,8 +158,9 @@ int32_t CProfiler::FindOrAddNode(int kind, int id)
         last = child;
     }
     if (nodeCount >= nodeCapacity - 1) {
+        // One node per call path of the game's code, whose size bounds it.
+        MEMORY_GROW_OR_EXIT(nodes, (size_t)nodeCapacity * 2);
         nodeCapacity *= 2;
-        nodes = static_cast<CProfilerNode*>(MEMORY_REALLOC(nodes, sizeof(CProfilerNode) * (size_t)nodeCapacity));
     }
     int32_t index = nodeCount++;
     nodes[index] = CProfilerNode{key, 0, 0, -1, -1, 0};
@@ -180,9 +181,9 @@ void CProfiler::Push(int kind, int id)
     int32_t node = FindOrAddNode(kind, id);
     currentNode = node;
     if (scopeCount == scopeCapacity) {
+        // Bounded by the call depth limit.
+        MEMORY_GROW_OR_EXIT(scopes, (size_t)scopeCapacity + 10);
         scopeCapacity += 10;
-        scopes = static_cast<CProfilerStackEntry*>(
-            MEMORY_REALLOC(scopes, sizeof(CProfilerStackEntry) * (size_t)scopeCapacity));
     }
     CProfilerStackEntry* entry = &scopes[scopeCount++];
     entry->kind = kind;
@@ -224,15 +225,17 @@ void CProfiler::FinishFrame()
     int64_t t = Now(this);
     int64_t frameTime = t - frameStart - overhead;
     frameTotal += frameTime;
-    if (captureMode) {
-        int32_t n = nodeCount;
-        int64_t needed = (int64_t)captureUsed + 3 + (n > 1 ? 3 * (int64_t)n : 0);
-        if (needed > captureCapacity) {
-            int64_t grown = captureCapacity > 0 ? captureCapacity : kInitialCapture;
-            while (grown < needed) grown *= 2;
-            captureData = static_cast<int32_t*>(MEMORY_REALLOC(captureData, sizeof(int32_t) * (size_t)grown));
-            captureCapacity = (int32_t)grown;
-        }
+    int32_t n = nodeCount;
+    int64_t needed = (int64_t)captureUsed + 3 + (n > 1 ? 3 * (int64_t)n : 0);
+    bool room = true;
+    if (captureMode && needed > captureCapacity) {
+        int64_t grown = captureCapacity > 0 ? captureCapacity : kInitialCapture;
+        while (grown < needed) grown *= 2;
+        // A capture that cannot grow leaves this frame out.
+        room = grown <= INT32_MAX && MEMORY_GROW(captureData, (size_t)grown);
+        if (room) captureCapacity = (int32_t)grown;
+    }
+    if (captureMode && room) {
         captureData[captureUsed++] = (int32_t)frameTime;
         captureData[captureUsed++] = (int32_t)lastStep;
         captureData[captureUsed++] = n;

@@ -209,8 +209,8 @@ static void Table_Register(TNObjectBase* object)
     }
     if (table.count >= table.capacity) {
         int capacity = table.capacity * 3 / 2;
-        table.entries = (TNObjectBase**)MemoryManager_Realloc(table.entries, sizeof(TNObjectBase*) * (size_t)capacity,
-                                                              __FILE__, __LINE__);
+        // A pointer for each live object: no game makes this fail before its objects do.
+        MEMORY_GROW_OR_EXIT(table.entries, (size_t)capacity);
         for (int i = table.capacity; i < capacity; i++) table.entries[i] = nullptr;
         table.capacity = capacity;
     }
@@ -249,8 +249,7 @@ TNObjectBase* TNObjectBase_Alloc(uint32_t slotCount, int32_t defaultKind, bool m
             uint32_t old = object->slots ? object->slotCapacity : 0;
             object->slotCapacity = slotCount;
             if (object->slots || makeSlots) {
-                object->slots = (RValue*)MemoryManager_Realloc(object->slots, sizeof(RValue) * allocated,
-                                                               "Platform/MemoryManager", 74);
+                MemoryManager_GrowItemsOrExit(&object->slots, allocated, "Platform/MemoryManager", 74);
                 memset(object->slots + old, 0, sizeof(RValue) * (allocated - old));
             }
         }

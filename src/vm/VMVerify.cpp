@@ -127,8 +127,11 @@ void Walk_Push(Walk* walk, int kind, bool known = false, int32_t number = 0)
         return;
     }
     if (walk->nodeCount == walk->nodeCapacity) {
+        if (!MEMORY_GROW(walk->nodes, (size_t)walk->nodeCapacity * 2)) {
+            Walk_Refuse(walk, "no memory for the value stack");
+            return;
+        }
         walk->nodeCapacity *= 2;
-        walk->nodes = (Node*)MEMORY_REALLOC(walk->nodes, sizeof(Node) * (size_t)walk->nodeCapacity);
     }
     Node* node = &walk->nodes[walk->nodeCount];
     node->below = walk->top;
@@ -374,8 +377,12 @@ void Walk_TryHook(Walk* walk, int count, const Node* arguments)
         return;
     }
     if (walk->siteCount == walk->siteCapacity) {
-        walk->siteCapacity = walk->siteCapacity ? walk->siteCapacity * 2 : 4;
-        walk->sites = (VMTrySite*)MEMORY_REALLOC(walk->sites, sizeof(VMTrySite) * (size_t)walk->siteCapacity);
+        int capacity = walk->siteCapacity ? walk->siteCapacity * 2 : 4;
+        if (!MEMORY_GROW(walk->sites, (size_t)capacity)) {
+            Walk_Refuse(walk, "no memory for its try statements");
+            return;
+        }
+        walk->siteCapacity = capacity;
     }
     VMTrySite* site = &walk->sites[walk->siteCount++];
     site->callOffset = walk->offset;

@@ -331,10 +331,9 @@ static void Selection_Reserve(WithSelection* selection, int count)
 {
     int capacity = selection->count + count + 2;
     if (capacity <= selection->capacity) return;
-    size_t bytes = sizeof(CInstance*) * (size_t)capacity;
-    selection->items = selection->items
-                           ? (CInstance**)MemoryManager_Realloc(selection->items, bytes, __FILE__, __LINE__)
-                           : (CInstance**)MemoryManager_Alloc(bytes, __FILE__, __LINE__, false);
+    // A pointer for each instance, which is already held: no game can make this
+    // fail before its instances do.
+    MEMORY_GROW_OR_EXIT(selection->items, (size_t)capacity);
     selection->capacity = capacity;
 }
 

@@ -165,7 +165,8 @@ inline RValue* Fast_ExistingElement(RValue* holder, int32_t index)
 // The element a write to a holder's array at index >= 0 reaches, as
 // Array_GetElementRef gives it: an element that exists, or the next one of a
 // row whose block has room, in place when the holder may write its array in
-// place; everything else (a shared array, new rows, a full block) there.
+// place; everything else (a shared array, new rows, a full block) there, which
+// gives null when the array cannot grow.
 inline RValue* Fast_ElementForWrite(RValue* holder, int32_t index)
 {
     RefCountedArray* array = holder->pRefArray;
@@ -472,6 +473,11 @@ inline bool Fused_ElementPop(const uint32_t** ip, FastLocals locals, int checked
     RValue copy = value->kind == KIND_REAL ? *value : RValue_TakeReference(value);
     RValue* target = Fast_ElementForWrite(holder, i);
     if (holder->pRefArray->owner == nullptr) holder->pRefArray->owner = holder;
+    if (target == nullptr) {
+        // The array could not grow: the handler reports it.
+        RValue_Release(&copy);
+        return false;
+    }
     RValue_Place(target, copy);
     *ip = at + 7 + checked;
     return true;

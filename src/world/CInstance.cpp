@@ -53,7 +53,8 @@ void InstanceChangeList_Add(InstanceChangeList* list, CInstance* instance)
     }
     if (list->count == list->capacity) {
         int capacity = list->capacity ? list->capacity * 2 : 32;
-        list->items = (CInstance**)MEMORY_REALLOC(list->items, sizeof(CInstance*) * (size_t)capacity);
+        // A pointer for each instance, which is already held.
+        MEMORY_GROW_OR_EXIT(list->items, (size_t)capacity);
         list->capacity = capacity;
     }
     list->items[list->count++] = instance;

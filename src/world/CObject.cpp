@@ -281,7 +281,8 @@ static bool LoadEvents(CObject* object, const ChunkReader& reader, uint32_t at, 
                                  type, subtype, MaxSubtype((int)type, objectCount));
             }
             if (subtype >= table.count) {
-                table.events = (CEvent**)MEMORY_REALLOC(table.events, sizeof(CEvent*) * (size_t)(subtype + 1));
+                if (!MEMORY_GROW(table.events, (size_t)subtype + 1))
+                    return Form_Fail(reader.chunk, "object %d: no memory for event subtype %d", object->index, subtype);
                 for (int s = table.count; s <= subtype; s++) table.events[s] = nullptr;
                 table.count = subtype + 1;
             }
@@ -509,8 +510,9 @@ void Object_ClearAllInstanceLists()
 static void EventList_Append(EventObjectListEntry* list, int index)
 {
     if (list->count >= list->capacity) {
+        // Bounded by the objects and events already loaded.
+        MEMORY_GROW_OR_EXIT(list->objects, (size_t)list->capacity + 5);
         list->capacity += 5;
-        list->objects = (int32_t*)MEMORY_REALLOC(list->objects, sizeof(int32_t) * (size_t)list->capacity);
     }
     list->objects[list->count++] = index;
 }
@@ -525,9 +527,9 @@ static void AppendPair(CObject* a, CObject* b)
     a->flags |= OBJECT_HAS_COLLISION;
     b->flags |= OBJECT_HAS_COLLISION;
     if (CollisionPairList.count >= CollisionPairList.capacity) {
+        // One pair per collision event already loaded.
+        MEMORY_GROW_OR_EXIT(CollisionPairList.pairs, (size_t)CollisionPairList.capacity + 5);
         CollisionPairList.capacity += 5;
-        CollisionPairList.pairs = (CollisionPair*)MEMORY_REALLOC(
-            CollisionPairList.pairs, sizeof(CollisionPair) * (size_t)CollisionPairList.capacity);
     }
     CollisionPairList.pairs[CollisionPairList.count++] = {a->index, b->index, a, b, 1};
 }

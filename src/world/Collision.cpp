@@ -189,9 +189,10 @@ static void AppendPair(CInstance* searched, CInstance* found)
 {
     CollisionPairArray& buffer = CollisionPairBuffer;
     if (buffer.count == buffer.capacity) {
+        // Overlapping instances can ask for pairs without end: a pair the
+        // buffer cannot grow for is dropped.
         int capacity = std::max(buffer.capacity, 32) * 2;
-        buffer.pairs =
-            (CollisionPairEntry*)MEMORY_REALLOC(buffer.pairs, sizeof(CollisionPairEntry) * (size_t)capacity);
+        if (capacity < buffer.capacity || !MEMORY_GROW(buffer.pairs, (size_t)capacity)) return;
         buffer.capacity = capacity;
     }
     buffer.pairs[buffer.count++] = CollisionPairEntry{searched, found};

@@ -156,7 +156,8 @@ static bool LoadFile(ExtensionReader* in, uint32_t entry, CExtensionFile* file)
     file->SetFinalName(head.texts[1]);
     file->SetInitName(head.texts[2]);
     file->kind = Form_ReadU32(head.at + 12);
-    file->ResizeFunctions((int)head.count);
+    if (!file->ResizeFunctions((int)head.count))
+        return Form_Fail(in->reader.chunk, "no memory for %u extension functions", head.count);
     for (uint32_t k = 0; k < head.count; k++) {
         uint32_t at = Form_ReadU32(head.table + 4 * k);
         if (at != 0 && !LoadFunction(in, at, file->functions[k])) return false;
@@ -174,7 +175,8 @@ static bool LoadPackage(ExtensionReader* in, uint32_t entry, CExtensionPackage* 
     package->SetFolderName(head.texts[0]);
     package->SetName(head.texts[1]);
     package->SetClassName(head.texts[2]);
-    package->ResizeFiles((int)head.count);
+    if (!package->ResizeFiles((int)head.count))
+        return Form_Fail(in->reader.chunk, "no memory for %u extension files", head.count);
     for (uint32_t j = 0; j < head.count; j++) {
         uint32_t at = Form_ReadU32(head.table + 4 * j);
         if (at != 0 && !LoadFile(in, at, package->files[j])) return false;

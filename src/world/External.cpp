@@ -30,6 +30,7 @@ int External_AddFunction(const char* library, void* handle, const char* name, vo
                          int argumentCount, const int32_t* argumentTypes, int resultType)
 {
     if (argumentCount < 0 || argumentCount > EXTERNAL_MAX_ARGUMENTS) return -1;
+    if (!MEMORY_GROW(g_functions, (size_t)g_functionCount + 1)) return -1;
     ExternalFunction* function = (ExternalFunction*)MEMORY_ALLOC(sizeof(ExternalFunction));
     function->libraryName = VM_StrDup(library);
     function->library = handle;
@@ -39,7 +40,6 @@ int External_AddFunction(const char* library, void* handle, const char* name, vo
     function->argumentCount = argumentCount;
     for (int i = 0; i < argumentCount; i++) function->argumentTypes[i] = argumentTypes[i];
     function->resultType = resultType;
-    g_functions = (ExternalFunction**)MEMORY_REALLOC(g_functions, sizeof(ExternalFunction*) * (g_functionCount + 1));
     g_functions[g_functionCount] = function;
     return g_functionCount++;
 }

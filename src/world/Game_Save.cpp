@@ -215,7 +215,7 @@ bool Game_LoadBuffer(IBuffer* buffer)
     uint32_t lastTileId = (uint32_t)in.S32();
     ok = ok && in.ok;
     RoomArray rooms = {};
-    if (ok) RoomArray_SetLength(&rooms, count);
+    ok = ok && RoomArray_SetLength(&rooms, count);
     for (int32_t i = 0; ok && i < count; i++) {
         if (!in.Flag()) {
             ok = in.ok;

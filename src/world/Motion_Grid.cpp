@@ -42,10 +42,13 @@ int Motion_GridCreate(int left, int top, int hcells, int vcells, int cellWidth, 
     grid->cells = (int32_t*)MEMORY_ALLOC(sizeof(int32_t) * grid->cellCount);
     int slot = 0;
     while (slot < GridCount && GridTable[slot] != nullptr) slot++;
-    if (slot == GridCount) {
-        GridTable = (CGrid**)MEMORY_REALLOC(GridTable, sizeof(CGrid*) * (GridCount + 1));
-        GridCount++;
+    if (grid->cells == nullptr || (slot == GridCount && !MEMORY_GROW(GridTable, (size_t)GridCount + 1))) {
+        Error_Report("mp_grid_create: out of memory", 0);
+        MEMORY_FREE(grid->cells);
+        MEMORY_FREE(grid);
+        return -1;
     }
+    if (slot == GridCount) GridCount++;
     GridTable[slot] = grid;
     return slot;
 }
@@ -365,8 +368,8 @@ void Motion_GridDraw(int index)
             uint32_t colour = grid->cells[h * grid->vcells + v] < 0 ? COLOUR_BLOCKED : COLOUR_FREE;
             float x1 = (float)((int64_t)grid->left + (int64_t)h * grid->cellWidth);
             float y1 = (float)((int64_t)grid->top + (int64_t)v * grid->cellHeight);
-            MotionGridDraw.rectangleColour(x1, y1, x1 + grid->cellWidth, y1 + grid->cellHeight, colour, colour,
-                                           colour, colour, false);
+            MotionGridDraw.rectangleColour(colour, colour, colour, colour, false, x1, y1, x1 + grid->cellWidth,
+                                           y1 + grid->cellHeight);
         }
     }
 }

@@ -67,9 +67,9 @@ void Motion_GridToDSGrid(int index, int dsGrid);
 // free 0x008000. The drawing layer installs the rectangle call; unset, a
 // grid draws nothing.
 struct MotionGridDrawHooks {
-    // x1, y1, x2, y2, the four corner colours, outline.
-    void (*rectangleColour)(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3,
-                            uint32_t c4, bool outline);
+    // The four corner colours, outline, x1, y1, x2, y2.
+    void (*rectangleColour)(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, bool outline, float x1, float y1,
+                            float x2, float y2);
 };
 extern MotionGridDrawHooks MotionGridDraw;
 void Motion_GridDraw(int index);

@@ -34,14 +34,15 @@ static float RandomIn(float a, float b)
 // True with chance 1 in n (n > 0).
 static bool Chance(int n) { return (int64_t)(Random_Real(1.0) * (double)n) == 0; }
 
-// The first empty slot of a pointer table, else one more slot at its end.
+// The first empty slot of a pointer table, else one more slot at its end; -1
+// when the table cannot grow.
 template <class Record>
 static int TakeSlot(Record*** items, int32_t* count)
 {
     for (int i = 0; i < *count; i++) {
         if ((*items)[i] == nullptr) return i;
     }
-    *items = (Record**)MEMORY_REALLOC(*items, sizeof(Record*) * (size_t)(*count + 1));
+    if (!MEMORY_GROW(*items, (size_t)*count + 1)) return -1;
     (*items)[*count] = nullptr;
     return (*count)++;
 }
@@ -78,6 +79,7 @@ static void TypeDefaults(CParticleType* t)
 int ParticleType_Create()
 {
     int index = TakeSlot(&ParticleTypes.items, &ParticleTypes.count);
+    if (index < 0) return -1;
     auto* type = (CParticleType*)MEMORY_ALLOC(sizeof(CParticleType));
     memset(type, 0, sizeof(CParticleType));
     TypeDefaults(type);
@@ -304,6 +306,7 @@ static void FreeEmitters(CParticleSystem* system)
 int ParticleSystem_Create()
 {
     int index = TakeSlot(&ParticleSystems.items, &ParticleSystems.count);
+    if (index < 0) return -1;
     auto* system = (CParticleSystem*)MEMORY_ALLOC(sizeof(CParticleSystem));
     memset(system, 0, sizeof(CParticleSystem));
     system->layerElement = -1;
@@ -539,8 +542,7 @@ int ParticleEmitter_Create(int index)
     int slot = 0;
     while (slot < system->emitterCount && system->emitters[slot].exists) slot++;
     if (slot == system->emitterCount) {
-        system->emitters = (CParticleEmitter*)MEMORY_REALLOC(system->emitters,
-                                                             sizeof(CParticleEmitter) * (size_t)(slot + 1));
+        if (!MEMORY_GROW(system->emitters, (size_t)slot + 1)) return -1;
         system->emitterCount++;
     }
     memset(&system->emitters[slot], 0, sizeof(CParticleEmitter));

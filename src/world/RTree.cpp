@@ -157,10 +157,12 @@ RTreeNode* RTree::AllocNode()
         pool->freeStack = *(RTreeNode**)node;
     } else {
         if (pool->usedInLastBlock == pool->nodesPerBlock) {
-            pool->blocks =
-                (RTreeNode**)MEMORY_REALLOC(pool->blocks, sizeof(RTreeNode*) * (size_t)(pool->blockCount + 1));
-            pool->blocks[pool->blockCount++] =
-                (RTreeNode*)MEMORY_ALLOC(sizeof(RTreeNode) * (size_t)pool->nodesPerBlock);
+            // Nodes index the instances, which are already held.
+            MEMORY_GROW_OR_EXIT(pool->blocks, (size_t)pool->blockCount + 1);
+            RTreeNode* block = (RTreeNode*)MEMORY_ALLOC(sizeof(RTreeNode) * (size_t)pool->nodesPerBlock);
+            if (block == nullptr)
+                MemoryManager_OutOfMemory(sizeof(RTreeNode) * (size_t)pool->nodesPerBlock, __FILE__, __LINE__);
+            pool->blocks[pool->blockCount++] = block;
             pool->usedInLastBlock = 0;
         }
         node = &pool->blocks[pool->blockCount - 1][pool->usedInLastBlock++];

@@ -49,9 +49,9 @@ void Carried_Reset()
 void Carried_Add(CInstance* copy)
 {
     if (g_carried.count == g_carried.capacity) {
+        // A pointer for each carried instance, which is already held.
+        MEMORY_GROW_OR_EXIT(g_carried.items, (size_t)g_carried.capacity + 6);
         g_carried.capacity += 6;
-        g_carried.items =
-            (CInstance**)MEMORY_REALLOC(g_carried.items, sizeof(CInstance*) * (size_t)g_carried.capacity);
     }
     g_carried.items[g_carried.count++] = copy;
 }
@@ -190,7 +190,9 @@ void StartGame()
     if (!RunPhases.initializeExtensions()) return;
     if (RunHooks.gameStartDisplay != nullptr) RunHooks.gameStartDisplay();
     FreeAllRooms();
-    RoomArray_SetLength(&Room_Running, Room_Number());
+    // A pointer for each room of the table, which is already held.
+    if (!RoomArray_SetLength(&Room_Running, Room_Number()))
+        MemoryManager_OutOfMemory(sizeof(CRoom*) * (size_t)Room_Number(), __FILE__, __LINE__);
     Carried_Free();
     // A game that waits for the debugger gets its first room from it.
     if (!g_DebugWaitForDebugger) {
@@ -221,7 +223,8 @@ void StartRoom(int index, bool gameStart)
         Current_Room = nullptr;
         return;
     }
-    if (index >= Room_Running.count) RoomArray_SetLength(&Room_Running, index + 1);
+    if (index >= Room_Running.count && !RoomArray_SetLength(&Room_Running, index + 1))
+        MemoryManager_OutOfMemory(sizeof(CRoom*) * ((size_t)index + 1), __FILE__, __LINE__);
     Current_Room_Index = index;
     CRoom* room = Room_Running.rooms[index];
     bool created = room == nullptr;

@@ -100,8 +100,8 @@ void CTimeLine::AddScriptMoment(int time, int script)
         if (times[at - 1] == time) return;
         at--;
     }
-    moments = (uintptr_t*)MEMORY_REALLOC(moments, sizeof(uintptr_t) * (size_t)(momentCount + 1));
-    times = (int32_t*)MEMORY_REALLOC(times, sizeof(int32_t) * (size_t)(momentCount + 1));
+    // A moment the lists cannot grow for is left out.
+    if (!MEMORY_GROW(moments, (size_t)momentCount + 1) || !MEMORY_GROW(times, (size_t)momentCount + 1)) return;
     memmove(moments + at + 1, moments + at, sizeof(uintptr_t) * (size_t)(momentCount - at));
     memmove(times + at + 1, times + at, sizeof(int32_t) * (size_t)(momentCount - at));
     moments[at] = (uintptr_t)script * 2 + 1;
@@ -144,18 +144,20 @@ static void SetName(int index, const char* name, bool owned)
     g_ownedNames[index] = owned;
 }
 
-// Grows the table to count slots (new ones empty).
-static void Resize(int count)
+// Grows the table to count slots (new ones empty); false, with the count as
+// it was, when it cannot grow.
+static bool Resize(int count)
 {
-    g_timelines = (CTimeLine**)MEMORY_REALLOC(g_timelines, sizeof(CTimeLine*) * (size_t)(count ? count : 1));
-    g_names = (char**)MEMORY_REALLOC(g_names, sizeof(char*) * (size_t)(count ? count : 1));
-    g_ownedNames = (bool*)MEMORY_REALLOC(g_ownedNames, sizeof(bool) * (size_t)(count ? count : 1));
+    size_t slots = (size_t)(count ? count : 1);
+    if (!MEMORY_GROW(g_timelines, slots) || !MEMORY_GROW(g_names, slots) || !MEMORY_GROW(g_ownedNames, slots))
+        return false;
     for (int i = g_count; i < count; i++) {
         g_timelines[i] = nullptr;
         g_names[i] = nullptr;
         g_ownedNames[i] = false;
     }
     g_count = count;
+    return true;
 }
 
 void TimeLine_FreeAll()
@@ -180,7 +182,7 @@ bool TimeLine_Load(const FormChunk* chunk)
     const uint32_t* entries;
     if (!reader.Table(0, &count, &entries, "timeline table")) return false;
     TimeLine_FreeAll();
-    Resize((int)count);
+    if (!Resize((int)count)) return Form_Fail(chunk, "no memory for %u timelines", count);
     for (uint32_t i = 0; i < count; i++) {
         if (entries[i] == 0) continue;
         const char* name;
@@ -253,7 +255,7 @@ bool TimeLine_Prepare()
 int TimeLine_AddNamed(const char* name)
 {
     int index = g_count;
-    Resize(g_count + 1);
+    if (!Resize(g_count + 1)) return -1;
     g_timelines[index] = new CTimeLine();
     SetName(index, name, true);
     return index;

@@ -345,6 +345,55 @@ TEST_P(MemoryManagerPools, ReallocPtrStoresTheGrownBlock)
     MemoryManager_Free(block);
 }
 
+TEST_P(MemoryManagerPools, GrowLeavesTheBlockWhenRefused)
+{
+    PoolSetting setting(GetParam());
+    char* block = nullptr;
+    ASSERT_TRUE(MEMORY_GROW(block, 6));
+    memcpy(block, "abcde", 6);
+    size_t previous = MemoryManager_SetGrowthLimit(200);
+    struct Case {
+        size_t count;
+        bool grows;
+    } cases[] = {
+        {8, true},  // fits the block it has
+        {200, true},
+        {201, false},
+        {SIZE_MAX, false},
+        {0, true},  // asks for nothing
+    };
+    for (const Case& c : cases) {
+        char* before = block;
+        EXPECT_EQ(MEMORY_GROW(block, c.count), c.grows) << c.count;
+        if (!c.grows) {
+            EXPECT_EQ(block, before) << c.count;
+        }
+        EXPECT_STREQ(block, "abcde") << c.count;
+    }
+    // A typed count whose byte size overflows is refused before any request.
+    MemoryManager_SetGrowthLimit(SIZE_MAX);
+    int64_t* wide = nullptr;
+    EXPECT_FALSE(MEMORY_GROW(wide, SIZE_MAX / 4));
+    EXPECT_EQ(wide, nullptr);
+    // A fresh block above the limit is refused too.
+    MemoryManager_SetGrowthLimit(100);
+    EXPECT_FALSE(MEMORY_GROW(wide, 20));
+    EXPECT_EQ(wide, nullptr);
+    EXPECT_EQ(MemoryManager_SetGrowthLimit(previous), 100u);
+    MemoryManager_Free(block);
+}
+
+TEST(MemoryManagerDeath, OutOfMemoryReportsAndExits)
+{
+    EXPECT_EXIT(
+        {
+            MemoryManager_SetGrowthLimit(10);
+            int32_t* items = nullptr;
+            MEMORY_GROW_OR_EXIT(items, 100);
+        },
+        ::testing::ExitedWithCode(1), "Out of memory: 400 bytes could not be had");
+}
+
 TEST_P(MemoryManagerPools, ManyThreadsShareTheManager)
 {
     PoolSetting setting(GetParam());

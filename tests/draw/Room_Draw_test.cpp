@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -641,6 +642,45 @@ TEST_F(RoomDrawTest, AnUnbalancedSurfaceStackIsReported)
     EXPECT_EQ(LinesWith("Unbalanced surface stack. You MUST use surface_reset_target() for each set."), 1);
     EXPECT_EQ(Said({"gui"}).size(), 2u);
     ExpectPixels({{28, 28, RED}, {50, 50, ROOM_PIXEL}});
+}
+
+// mp_grid_draw in a draw event fills each cell of the grid on the screen,
+// free cells green and blocked ones red.
+TEST_F(RoomDrawTest, MotionGridsDrawTheirCells)
+{
+    const int LEFT = 8, TOP = 8, CELL = 16, COLUMNS = 3, ROWS = 2;
+    const std::vector<std::pair<int, int>> blocked = {{1, 0}, {2, 1}};
+    auto number = [](int value) { return "push.d " + std::to_string(value) + "\nconv.d.v\n"; };
+    std::string create = number(CELL) + number(CELL) + number(ROWS) + number(COLUMNS) + number(TOP) + number(LEFT) +
+                         "call.i mp_grid_create, 6\npop.v.v global.$grid\n";
+    for (const auto& [h, v] : blocked)
+        create += number(v) + number(h) + "push.v global.$grid\ncall.i mp_grid_add_cell, 3\npopz.v\n";
+    for (uint32_t version : VERSIONS) {
+        SCOPED_TRACE(version);
+        gamebuild::GameFile file = Game(version);
+        gamebuild::FileObject drawer;
+        drawer.name = "obj_grid";
+        drawer.events = {{0, 0, Code(file, "Object_obj_grid_Create_0", create + "exit.i\n")},
+                         {8, 0, Code(file, "Object_obj_grid_Draw_0",
+                                     "push.v global.$grid\ncall.i mp_grid_draw, 1\npopz.v\nexit.i\n")}};
+        file.objects.push_back(drawer);
+        gamebuild::FileRoom room = Room();
+        room.instances = {{0, 0, 4, 100001}};
+        Run(file, room);
+        std::vector<Probe> probes;
+        for (int h = 0; h < COLUMNS; h++) {
+            for (int v = 0; v < ROWS; v++) {
+                bool isBlocked = std::find(blocked.begin(), blocked.end(), std::make_pair(h, v)) != blocked.end();
+                // Inside the cell, clear of the pixel its neighbour's edge covers.
+                probes.push_back({LEFT + h * CELL + CELL / 2, TOP + v * CELL + CELL / 2,
+                                  isBlocked ? 0xFF0000FFu : 0xFF008000u});
+            }
+        }
+        probes.push_back({LEFT + COLUMNS * CELL + 4, TOP + ROWS * CELL + 4, ROOM_PIXEL});
+        probes.push_back({LEFT / 2, TOP / 2, ROOM_PIXEL});
+        ExpectPixels(probes);
+        Restart();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/ConsoleCapture.h"
+#include "core/MemoryManager.h"
 #include "io/NetworkTestSupport.h"
 
 namespace {
@@ -203,6 +204,35 @@ TEST_F(NetworkBuiltinsTest, APeerThatAnnouncesAHugeLengthIsDropped)
         ASSERT_TRUE(peer.Connect(PortOf(server)));
         ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_Connect) == 1; }));
     }
+}
+
+// A packet whose buffer cannot grow (no memory) ends that connection alone:
+// nothing is delivered, the server serves the next peer whole.
+TEST_F(NetworkBuiltinsTest, APacketNoMemoryCanHoldDropsItsConnection)
+{
+    NetEventLog log;
+    DebugConsoleCapture console;
+    int server = Server(0, true);
+    std::string big(200000, 'x');
+    {
+        size_t previous = MemoryManager_SetGrowthLimit(100000);
+        RawPeer peer;
+        bool connected = peer.Connect(PortOf(server)) &&
+                         UpdateUntil([&] { return log.Count(eNetworkEvent_Connect) == 1; });
+        if (connected) {
+            peer.Send(Framed(big));
+            connected = UpdateUntil([&] { return log.Count(eNetworkEvent_Disconnect) == 1; });
+        }
+        MemoryManager_SetGrowthLimit(previous);
+        ASSERT_TRUE(connected);
+        EXPECT_EQ(log.Count(eNetworkEvent_Data), 0);
+    }
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(PortOf(server)));
+    ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_Connect) == 2; }));
+    peer.Send(Framed(big));
+    ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_Data) == 1; }));
+    EXPECT_EQ(log.events.back().Bytes(), big);
 }
 
 // The handshake: a normal server greets and fires connect only after a
