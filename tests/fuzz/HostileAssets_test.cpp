@@ -135,6 +135,7 @@ struct Case {
     const char* game;
     std::vector<std::pair<const char*, Bytes>> files;  // name in the game's folder, bytes
     std::vector<const char*> printed;                  // lines the game must print
+    int seconds = 120;                                 // its time-out
 };
 
 // Runs the game in a new folder with its files; the output when it ended by
@@ -152,7 +153,7 @@ void RunGame(const char* runner, const fs::path& folder, const Case& c)
     // vectors, which the scan without thread-local storage cannot see.
     std::string options = std::string(asan != nullptr ? asan : "") + ":hard_rss_limit_mb=3000:detect_leaks=0";
     std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS='" + options + "' LOOMCRAFT_SAVE_DIR='" +
-                          folder.string() + "' timeout 120 '" + runner + "' game.ios -noerrors </dev/null >'" +
+                          folder.string() + "' timeout " + std::to_string(c.seconds) + " '" + runner + "' game.ios -noerrors </dev/null >'" +
                           log.string() + "' 2>&1";
     fprintf(stderr, "running %s\n", c.game);
     int status = system(command.c_str());
@@ -194,6 +195,9 @@ TEST(HostileAssets, EveryGameEndsByItselfWithoutFaultsOrGigabytes)
         {"room_sprite_image_index_nan.ios", {}, {}},
         {"room_width_2e31.ios", {}, {}},
         {"room_layer_id_2e31.ios", {}, {}},
+        // A million particles drawn a frame for its whole run: Mesa's software
+        // renderer takes about 35 s of it, more on a loaded machine.
+        {"asset_particles.ios", {}, {"part_particles_count -> 1000000", "ending"}, 300},
     };
     fs::path folder = fs::temp_directory_path() / ("lc-hostile-" + std::to_string(getpid()));
     for (const Case& c : cases) RunGame(runner, folder, c);
