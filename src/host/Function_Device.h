@@ -49,7 +49,3 @@ BUILTIN(F_WindowHasFocus);
 BUILTIN(F_OsIsNetworkConnected);
 BUILTIN(F_OsPowersaveEnable);
 BUILTIN(F_OsLockOrientation);
-
-// Registers this family's built-ins in their order: the timer, platform and
-// OS information, then the device input, then the OS switches.
-void InitDeviceFunctions();

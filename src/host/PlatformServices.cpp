@@ -2,6 +2,7 @@
 #include "host/PlatformServices.h"
 
 #include "core/Console.h"
+#include "host/DeferredScriptCalls.h"
 
 static bool g_pauseRegistered, g_paused;
 
@@ -20,5 +21,7 @@ void PlatformServices_Step()
 }
 
 bool PlatformServices_IsPaused() { return g_paused; }
+
+void PlatformServices_ProcessQueues() { DeferredScriptCalls_Run(); }
 
 void PlatformServices_Reset() { g_pauseRegistered = g_paused = false; }

@@ -1,6 +1,7 @@
-// The platform's per-step service: an app pause registered by the platform
+// The platform's per-step services: an app pause registered by the platform
 // (the window lost focus) becomes the one-step os_is_paused signal of the
-// step that follows it. Main thread only.
+// step that follows it; the platform's queues are drained at the start of
+// the step's asynchronous phase. Main thread only.
 #pragma once
 
 // A pause event for the game's next step.
@@ -9,4 +10,7 @@ void PlatformServices_RegisterPause();
 void PlatformServices_Step();
 // What os_is_paused answers: set for exactly the step after a pause.
 bool PlatformServices_IsPaused();
+// The asynchronous phase's first work: the platform's queued results, then
+// the deferred script calls.
+void PlatformServices_ProcessQueues();
 void PlatformServices_Reset();

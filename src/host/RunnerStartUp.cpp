@@ -40,11 +40,12 @@
 #include "gpu/VertexFormat.h"
 #include "host/CommandLine.h"
 #include "host/Device.h"
-#include "host/Function_Device.h"
 #include "host/Function_Gamepad.h"
 #include "host/Function_Action.h"
 #include "host/Function_Graphic.h"
+#include "host/Function_OtherPlatforms.h"
 #include "host/Function_Resource.h"
+#include "host/Function_Tarn.h"
 #include "host/PlatformPaths.h"
 #include "io/Function_Buffer.h"
 #include "io/Function_File.h"
@@ -228,9 +229,10 @@ void InitLCLFunctions()
     dbg_csol->Output("Shaders..");
     InitShaderFunctions();
     InitVertexFormatFunctions();
+    InitSteamFunctions();
     dbg_csol->Output("Tarn..");
-    InitDeviceFunctions();
-    InitJSFunctions();
+    InitTarnFunctions();
+    InitWin8Functions();
     InitLayerFunctions();
     dbg_csol->Output("Fini\n");
 }

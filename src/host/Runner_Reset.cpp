@@ -33,8 +33,10 @@
 #include "gpu/VertexFormat.h"
 #include "host/AppDelegate.h"
 #include "host/CommandLine.h"
+#include "host/DeferredScriptCalls.h"
 #include "host/Device.h"
 #include "host/ES2Renderer.h"
+#include "host/Function_Platform.h"
 #include "host/Gamepad.h"
 #include "host/PlatformServices.h"
 #include "image/PNG.h"
@@ -82,6 +84,8 @@ void Runner_ResetAll()
     ES2Renderer_Reset();
     AppDelegate_Reset();
     PlatformServices_Reset();
+    DeferredScriptCalls_Reset();
+    PlatformFunctions_Reset();
     CommandLine_Reset();
     Gamepad_Reset();
     Device_Reset();

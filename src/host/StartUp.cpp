@@ -46,10 +46,10 @@
 #include "host/CommandLine.h"
 #include "host/ES2Renderer.h"
 #include "host/Frame.h"
+#include "host/Function_Tarn.h"
 #include "host/Gamepad.h"
 #include "host/GameWindow.h"
 #include "host/InfoPlist.h"
-#include "host/OSConstants.h"
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
 #include "host/RunnerStartUp.h"
@@ -406,6 +406,7 @@ void StartUp_InstallHooks()
         RoomCameraHookTable{DestroyAllCameras, CreateCamera, CreateViewCamera, CloneCamera, DestroyCamera};
     DispatchHooks.mouseRoomPosition = MouseRoomPosition;
     DispatchHooks.viewCameraRect = ViewCameraRect;
+    DispatchHooks.processPlatformQueues = PlatformServices_ProcessQueues;
     InstancePhysics = InstancePhysicsHooks{Physics_CreateInstanceBody, Physics_DestroyInstanceBody,
                                            Physics_StepRoomWorld,      Physics_CreateRoomWorld,
                                            Physics_CopyRoomWorld,      Physics_DestroyRoomWorld};

@@ -211,35 +211,6 @@ TEST_F(DeviceFunctionsTest, FixedAnswersAndTheKeptValues)
     EXPECT_EQ(BuiltinReals(F_OsLockOrientation, {0}), 0);
 }
 
-// The family registers in its order, the older names beside the newer ones
-// with one body each.
-TEST_F(DeviceFunctionsTest, TheFamilyRegistersInOrder)
-{
-    int first = g_BuiltinFunctionCount;
-    InitDeviceFunctions();
-    ASSERT_EQ(g_BuiltinFunctionCount - first, 17 + 24 + 4);
-    struct Case {
-        int at;
-        const char* name;
-        int count;
-    };
-    const Case cases[] = {
-        {0, "Tarn_GetTimer", 0},           {5, "get_timer", 0},
-        {13, "display_set_gui_size", 2},   {16, "display_set_gui_maximise", 2},
-        {17, "Tarn_MouseCheckButton", 2},  {28, "device_mouse_check_button", 2},
-        {35, "device_mouse_x_to_gui", 1},  {40, "device_is_keypad_open", 0},
-        {41, "window_has_focus", 0},       {44, "os_lock_orientation", 1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_STREQ(g_BuiltinFunctions[first + c.at].name, c.name);
-        EXPECT_EQ(g_BuiltinFunctions[first + c.at].argumentCount, c.count) << c.name;
-        EXPECT_EQ(g_BuiltinFunctions[first + c.at].flag, 0) << c.name;
-    }
-    EXPECT_EQ(g_BuiltinFunctions[first + 0].function, g_BuiltinFunctions[first + 5].function);
-    EXPECT_EQ(g_BuiltinFunctions[first + 4].function, g_BuiltinFunctions[first + 6].function);
-    EXPECT_EQ(g_BuiltinFunctions[first + 17].function, g_BuiltinFunctions[first + 28].function);
-}
-
 // A game run by the runner asks for the device, OS and GUI values.
 class DeviceGameTest : public drawtest::GameDrawTest {};
 

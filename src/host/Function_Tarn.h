@@ -1,0 +1,15 @@
+// The platform-service family's registration and the platform's built-in
+// constants and variables. Registration order is data the game file depends
+// on: the family is one ordered table here, whose groups' bodies live with
+// what they serve (device information, platform services, other platforms).
+#pragma once
+
+// The family, once at start-up during the family registration: the deferred
+// calls' mutex, then the built-ins in their order, then the script-object
+// operators.
+void InitTarnFunctions();
+// The OS, device, browser, social, asset, ds-kind and login constants, at the
+// end of the built-in constant registration.
+void RegisterOSConstants();
+// The read-only os_* and browser_* variables, after the global ones.
+void BuiltinVariables_RegisterOS();

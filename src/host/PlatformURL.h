@@ -1,0 +1,17 @@
+// Opening a URL on the desktop: the URL goes to the desktop's opener
+// (xdg-open) as one argument of its own, never through a shell, so no text
+// in it can change what runs. Only http, https and mailto URLs are opened;
+// any other scheme (file: among them) is logged and refused. Without a
+// desktop (no DISPLAY or WAYLAND_DISPLAY) the URL is only logged. Game thread.
+#pragma once
+
+// False when the URL was refused.
+bool Platform_OpenURL(const char* url);
+
+// What hands an accepted URL to the desktop (the real one logs it when
+// there is no desktop); tests install a recorder.
+typedef void (*URLOpener)(const char* url);
+// Returns the opener it replaces; null puts the real one back.
+URLOpener PlatformURL_SetOpener(URLOpener opener);
+// Whether the URL's scheme is one that is opened.
+bool PlatformURL_SchemeAllowed(const char* url);
