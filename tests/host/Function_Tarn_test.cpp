@@ -414,4 +414,26 @@ TEST_F(TarnGameTest, AGameNamingEveryGroupLoadsAndRuns)
     EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
 }
 
+// tng_player_run asks for another game: the frame after it stops this one.
+TEST_F(TarnGameTest, PlayerRunStopsTheGameAtTheNextFrame)
+{
+    std::string body = "push.i 0\nconv.i.v\npush.i 0\nconv.i.v\npush.s \"args.json\"\nconv.s.v\n"
+                       "push.s \"next.ios\"\nconv.s.v\ncall.i tng_player_run, 4\npopz.v\n"
+                       "push.s \"asked\"\nconv.s.v\ncall.i show_debug_message, 1\npopz.v\nexit.i\n";
+    gamebuild::GameFile file;
+    std::string error;
+    int code = file.AddAsm("RoomCC_rm_player_Create", body, 0, 0, &error);
+    ASSERT_GE(code, 0) << error;
+    gamebuild::FileRoom room;
+    room.name = "rm_player";
+    room.code = code;
+    ASSERT_NO_FATAL_FAILURE(Start(file, room));
+    for (int i = 0; i < 3 && Run_MainLoop; i++) TickRunner();
+    EXPECT_EQ(LinesWith("asked"), 1);
+    EXPECT_EQ(Run_MainLoop, 0);
+    EXPECT_EQ(New_Room, -400);
+    ASSERT_NE(Run_PlayerRunRequest, nullptr);
+    EXPECT_NE(std::string(Run_PlayerRunRequest).find("next.ios"), std::string::npos);
+}
+
 }  // namespace
