@@ -17,6 +17,7 @@ namespace {
 
 // Whose groups are in the family's table yet: each owner sets its own to
 // true when its built-ins join the table.
+const bool STORE = false;      // the in-app purchase built-ins, registered first
 const bool SOCIAL = false;     // achievements, name maps, login status
 const bool EXTBRIDGE = false;  // Facebook
 
@@ -30,6 +31,8 @@ struct FamilyRun {
 };
 
 const FamilyRun FAMILY[] = {
+    // The in-app purchase family (InitIAPFunctions) in its order: its names go here.
+    {STORE, 0, ""},
     // Virtual keys
     {true, 0,
          "Tarn_AddVirtualKey 5, Tarn_DeleteVirtualKey 1, Tarn_ShowVirtualKey 1, Tarn_HideVirtualKey 1, "
@@ -197,6 +200,7 @@ std::vector<RegisteredEntry> Parse(const char* list, int flag, std::vector<std::
         std::string name, extra;
         int count = 0;
         words >> name >> count >> extra;
+        if (name.empty()) continue;
         names->push_back(name);
         entries.push_back({nullptr, count, extra == "flag" ? 1 : flag});
     }
