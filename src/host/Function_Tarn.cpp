@@ -7,6 +7,7 @@
 #include "host/DeferredScriptCalls.h"
 #include "host/Device.h"
 #include "host/Function_Device.h"
+#include "host/Function_IAP.h"
 #include "host/Function_OtherPlatforms.h"
 #include "host/Function_Platform.h"
 #include "vm/BuiltinVariable.h"
@@ -345,9 +346,10 @@ static const TarnEntry TARN_FUNCTIONS[] = {
 
 void InitTarnFunctions()
 {
-    // The achievement queue's mutex and cache, the store family and Game
-    // Center's set-up come first once they land.
+    // The achievement queue's mutex and cache and Game Center's set-up join
+    // here once they land (the queue first, Game Center after the store).
     DeferredScriptCalls_Init();
+    InitIAPFunctions();
     for (const TarnEntry& entry : TARN_FUNCTIONS)
         Code_Function_Add(entry.name, entry.function, entry.argumentCount, entry.flag);
     InitJSFunctions();

@@ -3,6 +3,9 @@
 
 #include "core/Console.h"
 #include "host/DeferredScriptCalls.h"
+#include "host/IAP.h"
+#include "host/LocalNotifications.h"
+#include "host/Push.h"
 
 static bool g_pauseRegistered, g_paused;
 
@@ -22,6 +25,14 @@ void PlatformServices_Step()
 
 bool PlatformServices_IsPaused() { return g_paused; }
 
-void PlatformServices_ProcessQueues() { DeferredScriptCalls_Run(); }
+// The store's replies, the local notifications that fell due, the push
+// events, then the deferred calls.
+void PlatformServices_ProcessQueues()
+{
+    IAP_ProcessEvents();
+    LocalNotifications_DeliverDue();
+    DispatchPushEvents();
+    DeferredScriptCalls_Run();
+}
 
 void PlatformServices_Reset() { g_pauseRegistered = g_paused = false; }

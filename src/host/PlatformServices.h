@@ -10,7 +10,8 @@ void PlatformServices_RegisterPause();
 void PlatformServices_Step();
 // What os_is_paused answers: set for exactly the step after a pause.
 bool PlatformServices_IsPaused();
-// The asynchronous phase's first work: the platform's queued results, then
-// the deferred script calls.
+// The asynchronous phase's first work: the store's replies, the local
+// notifications that fell due, the push events, then the deferred script
+// calls.
 void PlatformServices_ProcessQueues();
 void PlatformServices_Reset();

@@ -39,11 +39,13 @@
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexFormat.h"
 #include "host/CommandLine.h"
+#include "host/AppDelegate_Push.h"
 #include "host/Device.h"
 #include "host/Function_Gamepad.h"
 #include "host/Function_Action.h"
 #include "host/Function_Graphic.h"
 #include "host/Function_OtherPlatforms.h"
+#include "host/Function_Push.h"
 #include "host/Function_Resource.h"
 #include "host/Function_Tarn.h"
 #include "host/PlatformPaths.h"
@@ -136,6 +138,7 @@ int RunnerStartUp_LoadGame()
     snprintf(version, sizeof version, "Loomcraft runner version %s", RUNNER_VERSION);
     Banner(version);
     if (RunnerLoadGame() != 0) return 1;
+    SetupPushNotifcations();
     uint32_t length;
     const uint8_t* image = Runner_GameImage(&length);
     dbg_csol->Output("Get Resolution\n");
@@ -230,6 +233,7 @@ void InitLCLFunctions()
     InitShaderFunctions();
     InitVertexFormatFunctions();
     InitSteamFunctions();
+    InitPushFunctions();
     dbg_csol->Output("Tarn..");
     InitTarnFunctions();
     InitWin8Functions();

@@ -38,6 +38,9 @@
 #include "host/ES2Renderer.h"
 #include "host/Function_Platform.h"
 #include "host/Gamepad.h"
+#include "host/IAP.h"
+#include "host/LocalNotifications.h"
+#include "host/Push.h"
 #include "host/PlatformServices.h"
 #include "image/PNG.h"
 #include "io/AsyncSaveLoad.h"
@@ -86,6 +89,9 @@ void Runner_ResetAll()
     PlatformServices_Reset();
     DeferredScriptCalls_Reset();
     PlatformFunctions_Reset();
+    IAP_Reset();
+    Push_Reset();
+    LocalNotifications_Reset();
     CommandLine_Reset();
     Gamepad_Reset();
     Device_Reset();

@@ -26,6 +26,7 @@ const int VIEW_COUNT = 8;
 const int ASYNC_FIRST = 60, ASYNC_LAST = 75;
 const uint32_t ASYNC_DISPATCHED = 0xFE9F;  // bit n: subtype 60 + n
 const int ASYNC_NETWORKING = 68;
+const int ASYNC_IAP = 66;
 
 }  // namespace
 
@@ -301,15 +302,27 @@ void HandleOther()
 
 // ---- Asynchronous events ----
 
-void HandleAsyncEvents(int subtype)
+// The asynchronous event of one subtype on every eligible instance.
+static void PerformAsync(int subtype)
 {
-    if (subtype < ASYNC_FIRST || subtype > ASYNC_LAST || (ASYNC_DISPATCHED >> (subtype - ASYNC_FIRST) & 1) == 0) return;
     int64_t stamp = TakeStamp();
     ForEachListed(
         EVENT_OTHER, subtype, [stamp](CInstance* instance) { return Eligible(instance, stamp); },
         [subtype](CInstance* instance) {
             PerformAsyncEvent(instance, instance, instance->objectIndex, EVENT_OTHER, subtype);
         });
+}
+
+void HandleAsyncEvents(int subtype)
+{
+    if (subtype < ASYNC_FIRST || subtype > ASYNC_LAST || (ASYNC_DISPATCHED >> (subtype - ASYNC_FIRST) & 1) == 0) return;
+    PerformAsync(subtype);
+}
+
+void HandleIapEvent(int map)
+{
+    IAP_DataMap = map;
+    PerformAsync(ASYNC_IAP);
 }
 
 void HandleNetworkEvent(int map, bool dataEvent)

@@ -49,6 +49,9 @@ void HandleOther();
 // Asynchronous subtypes 60..75 except 65, 66 and 68; others are ignored.
 // Performed also while a room change is pending.
 void HandleAsyncEvents(int subtype);
+// The store event (asynchronous subtype 66) with map in iap_data, which
+// keeps it afterwards; selected as HandleAsyncEvents selects.
+void HandleIapEvent(int map);
 void HandleHttpEvents();
 // One network event (asynchronous subtype 68) with map in async_load: data
 // events like the other asynchronous events, connection events only while no

@@ -17,7 +17,7 @@ namespace {
 
 // Whose groups are in the family's table yet: each owner sets its own to
 // true when its built-ins join the table.
-const bool STORE = false;      // the in-app purchase built-ins, registered first
+const bool STORE = true;       // the in-app purchase built-ins, registered first
 const bool SOCIAL = false;     // achievements, name maps, login status
 const bool EXTBRIDGE = false;  // Facebook
 
@@ -31,8 +31,11 @@ struct FamilyRun {
 };
 
 const FamilyRun FAMILY[] = {
-    // The in-app purchase family (InitIAPFunctions) in its order: its names go here.
-    {STORE, 0, ""},
+    // The in-app purchase family (InitIAPFunctions) in its order.
+    {STORE, 0,
+         "iap_activate 1, iap_status 0, iap_store_status 0, iap_acquire 2, iap_consume 1, iap_restore_all 0, "
+         "iap_is_purchased 1, iap_enumerate_products 1, iap_product_details 2, iap_purchase_details 2, "
+         "iap_event_queue 0, iap_product_status 1, iap_is_downloaded 1, iap_product_files 2, iap_files_purchased 0"},
     // Virtual keys
     {true, 0,
          "Tarn_AddVirtualKey 5, Tarn_DeleteVirtualKey 1, Tarn_ShowVirtualKey 1, Tarn_HideVirtualKey 1, "

@@ -1,0 +1,519 @@
+// In-app purchases: see the header.
+#include "host/IAP.h"
+
+#include <json-c/json.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/CDS_Map.h"
+#include "core/CDS_Queue.h"
+#include "core/Console.h"
+#include "core/DS_Core.h"
+#include "core/DS_Native.h"
+#include "core/MemoryManager.h"
+#include "core/Thread.h"
+#include "host/IAPProduct.h"
+#include "host/PurchaseController.h"
+#include "world/EventDispatch.h"
+
+int IAP_StoreState = STORE_NOT_ACTIVATED;
+
+int IAP_ProductCount = 0;
+IAPProduct** IAP_Products = nullptr;
+static int g_productCapacity = 0;
+int IAP_PurchaseCount = 0;
+IAPPurchase** IAP_Purchases = nullptr;
+
+static Mutex* g_storeMutex = nullptr;
+// The reply queue, guarded by the store mutex.
+static std::vector<CDS_Map*>* g_replies = nullptr;
+// The deferred request queue: a ds_queue of request maps, -1 until the
+// first deferral.
+static int g_deferredQueue = -1;
+
+void IAP_Init()
+{
+    if (g_storeMutex == nullptr) g_storeMutex = new Mutex("StoreMutex");
+}
+
+// ---- Store replies ----
+
+// Appends a reply under the store mutex (the caller holds it).
+static void Enqueue(CDS_Map* reply)
+{
+    if (g_replies == nullptr) g_replies = new std::vector<CDS_Map*>();
+    g_replies->push_back(reply);
+}
+
+static void EnqueueNumber(int type, const char* key, int value)
+{
+    CDS_Map* reply = new CDS_Map();
+    reply->AddNamed("type", type, nullptr);
+    reply->AddNamed(key, value, nullptr);
+    Enqueue(reply);
+}
+
+// The "json" entry: the parsed object as an unowned pointer value.
+static void EnqueueJSON(int type, json_object* object)
+{
+    CDS_Map* reply = new CDS_Map();
+    reply->AddNamed("type", type, nullptr);
+    RValue key = {}, value = {};
+    key.kind = KIND_UNDEFINED;
+    RValue_SetString(&key, "json");
+    value.kind = KIND_PTR;
+    value.ptr = object;
+    reply->Add(&key, &value);
+    RValue_Release(&key);
+    Enqueue(reply);
+}
+
+// Parses text; the object, or null after logging the failure. Texts that
+// carry purchase data are named by their length only.
+static json_object* Parse(const char* text, const char* what, bool secret)
+{
+    json_tokener_error error = json_tokener_success;
+    json_object* object = json_tokener_parse_verbose(text != nullptr ? text : "", &error);
+    if (object != nullptr && error == json_tokener_success) return object;
+    json_object_put(object);
+    if (secret)
+        dbg_csol->Output("BILLING: FATAL ERROR %s data malformed (%d bytes not shown)\n", what,
+                         text != nullptr ? (int)strlen(text) : 0);
+    else
+        dbg_csol->Output("BILLING: FATAL ERROR %s data malformed %s\n", what, text != nullptr ? text : "");
+    return nullptr;
+}
+
+static void OnJSONReply(int type, const char* text, const char* what, bool secret)
+{
+    IAP_Init();
+    g_storeMutex->Lock();
+    json_object* object = Parse(text, what, secret);
+    if (object != nullptr) EnqueueJSON(type, object);
+    g_storeMutex->Unlock();
+}
+
+void IAP_OnStoreStatus(int status)
+{
+    IAP_Init();
+    g_storeMutex->Lock();
+    EnqueueNumber(0, "status", status);
+    g_storeMutex->Unlock();
+}
+
+void IAP_OnRestoreResult(int result)
+{
+    IAP_Init();
+    g_storeMutex->Lock();
+    EnqueueNumber(4, "result", result);
+    g_storeMutex->Unlock();
+}
+
+void IAP_OnProductData(const char* text) { OnJSONReply(1, text, "Product details", false); }
+void IAP_OnPurchaseData(const char* text) { OnJSONReply(2, text, "Purchase", true); }
+void IAP_OnConsumeData(const char* text) { OnJSONReply(3, text, "Consume", true); }
+
+void IAP_OnStoreReply(int kind, const char* text)
+{
+    IAP_Init();
+    g_storeMutex->Lock();
+    switch (kind) {
+    case 0: IAP_OnStoreStatus(atoi(text != nullptr ? text : "")); break;
+    case 1: IAP_OnProductData(text); break;
+    case 2: IAP_OnPurchaseData(text); break;
+    case 3: IAP_OnConsumeData(text); break;
+    case 4: IAP_OnRestoreResult(atoi(text != nullptr ? text : "")); break;
+    default: break;
+    }
+    g_storeMutex->Unlock();
+}
+
+// ---- Tables ----
+
+int IAP_AddProduct()
+{
+    if (IAP_ProductCount >= g_productCapacity) {
+        int grown = g_productCapacity + 16;
+        if (!MEMORY_GROW(IAP_Products, (size_t)grown)) return -1;
+        g_productCapacity = grown;
+    }
+    IAP_Products[IAP_ProductCount] = new IAPProduct();
+    return IAP_ProductCount++;
+}
+
+int IAP_FindProduct(const RValue* value)
+{
+    if (RValue_Kind(value) == KIND_REAL) {
+        if (!(value->val >= 0 && value->val < IAP_ProductCount)) return -1;
+        return (int)value->val;
+    }
+    if (RValue_Kind(value) != KIND_STRING) return -1;
+    const char* text = value->pRefString != nullptr && value->pRefString->text != nullptr ? value->pRefString->text : "";
+    for (int i = 0; i < IAP_ProductCount; i++) {
+        if (IAP_Products[i]->id != nullptr && strcmp(IAP_Products[i]->id, text) == 0) return i;
+    }
+    return -1;
+}
+
+int IAP_AllocPurchase()
+{
+    int slot = 0;
+    while (slot < IAP_PurchaseCount && IAP_Purchases[slot] != nullptr) slot++;
+    if (slot == IAP_PurchaseCount) {
+        if (!MEMORY_GROW(IAP_Purchases, (size_t)IAP_PurchaseCount + 1)) return -1;
+        IAP_Purchases[IAP_PurchaseCount++] = nullptr;
+    }
+    IAP_Purchases[slot] = new IAPPurchase();
+    return slot;
+}
+
+// ---- Requests ----
+
+CDS_Map* IAP_CreateMap(int count, const IAPMapEntry* entries)
+{
+    CDS_Map* map = new CDS_Map();
+    for (int i = 0; i < count; i++) map->AddNamed(entries[i].key, entries[i].real, entries[i].text);
+    return map;
+}
+
+static const RValue* Entry(const CDS_Map* map, const char* key)
+{
+    RValue name = {};
+    name.kind = KIND_UNDEFINED;
+    RValue_SetString(&name, key);
+    const MapEntry* entry = map->Find(&name);
+    RValue_Release(&name);
+    return entry != nullptr ? &entry->value : nullptr;
+}
+
+// An entry read as an integer (reals truncated), or otherwise when it is
+// missing or no number.
+static int IntegerOf(const CDS_Map* map, const char* key, int otherwise)
+{
+    const RValue* value = Entry(map, key);
+    if (value == nullptr || RValue_Kind(value) != KIND_REAL) return otherwise;
+    double real = value->val;
+    if (!(real > -2147483649.0 && real < 2147483648.0)) return otherwise;
+    return (int)real;
+}
+
+static const char* TextOf(const CDS_Map* map, const char* key)
+{
+    const RValue* value = Entry(map, key);
+    if (value == nullptr || RValue_Kind(value) != KIND_STRING || value->pRefString == nullptr) return "";
+    return value->pRefString->text != nullptr ? value->pRefString->text : "";
+}
+
+void IAP_LoadStore()
+{
+    std::vector<const char*> ids;
+    for (int i = 0; i < IAP_ProductCount; i++) ids.push_back(IAP_Products[i]->id != nullptr ? IAP_Products[i]->id : "");
+    Store_Load(ids.data(), (int)ids.size());
+}
+
+void IAP_Purchase(const char* productId, const char* payload, int purchaseIndex)
+{
+    Store_Purchase(productId, payload, purchaseIndex);
+}
+
+void IAP_Consume(const char* productId) { Store_Consume(productId); }
+
+void IAP_RestorePurchases() { Store_Restore(); }
+
+void IAP_QueryProductDetails(const char* productId)
+{
+    std::string text = "{ \"productId\":\"";
+    Store_AppendJSONText(&text, productId != nullptr ? productId : "");
+    text += "\" }";
+    IAP_OnProductData(text.c_str());
+}
+
+void IAP_SendRequest(CDS_Map* request)
+{
+    int type = IntegerOf(request, "type", -1);
+    // The texts are copied: the store layer may answer before this returns.
+    std::string product = TextOf(request, "product");
+    switch (type) {
+    case STORE_REQUEST_ACTIVATE:
+        IAP_StoreState = STORE_LOADING;
+        IAP_LoadStore();
+        break;
+    case STORE_REQUEST_PURCHASE:
+        IAP_StoreState = STORE_BUSY;
+        IAP_Purchase(product.c_str(), TextOf(request, "payload"), IntegerOf(request, "purchaseIndex", -1));
+        break;
+    case STORE_REQUEST_CONSUME:
+        IAP_StoreState = STORE_BUSY;
+        IAP_Consume(product.c_str());
+        break;
+    case STORE_REQUEST_DETAILS:
+        IAP_StoreState = STORE_BUSY;
+        IAP_QueryProductDetails(product.c_str());
+        break;
+    case STORE_REQUEST_RESTORE:
+        IAP_StoreState = STORE_RESTORING;
+        IAP_RestorePurchases();
+        break;
+    default:
+        IAP_StoreState = STORE_AVAILABLE;
+        break;
+    }
+    delete request;
+}
+
+static void Defer(CDS_Map* request)
+{
+    dbg_csol->Output("BILLING: Request deferred, store isn't available right now\n");
+    if (g_deferredQueue < 0) g_deferredQueue = DS_QueueCreate();
+    DSQueueItem item = {0, request};
+    DS_QueueEnqueue(g_deferredQueue, 1, &item);
+}
+
+void IAP_Dispatch(CDS_Map* request)
+{
+    bool activate = IntegerOf(request, "type", -1) == STORE_REQUEST_ACTIVATE;
+    switch (IAP_StoreState) {
+    case STORE_NOT_ACTIVATED:
+    case STORE_UNAVAILABLE:
+        if (activate) {
+            IAP_SendRequest(request);
+            return;
+        }
+        dbg_csol->Output("BILLING: Request ignored; Store is not available\n");
+        break;
+    case STORE_LOADING:
+    case STORE_BUSY:
+        Defer(request);
+        return;
+    case STORE_AVAILABLE:
+        if (!activate) {
+            IAP_SendRequest(request);
+            return;
+        }
+        dbg_csol->Output("BILLING: Activate request ignored; Store has already loaded\n");
+        break;
+    default:
+        break;
+    }
+    delete request;
+}
+
+// The oldest deferred request, if any, goes to the store.
+static void RunDeferred()
+{
+    if (DS_QueueSize(g_deferredQueue) <= 0) return;
+    RValue head = {};
+    head.kind = KIND_UNDEFINED;
+    DS_QueueDequeue(g_deferredQueue, &head);
+    CDS_Map* request = RValue_Kind(&head) == KIND_PTR ? (CDS_Map*)head.ptr : nullptr;
+    RValue_Release(&head);
+    if (request == nullptr) return;
+    dbg_csol->Output("BILLING: Executing deferred request=%d\n", IntegerOf(request, "type", -1));
+    IAP_SendRequest(request);
+}
+
+// ---- Store events ----
+
+static json_object* TakeJSON(CDS_Map* reply)
+{
+    const RValue* value = Entry(reply, "json");
+    json_object* object = value != nullptr && RValue_Kind(value) == KIND_PTR ? (json_object*)value->ptr : nullptr;
+    RValue key = {};
+    key.kind = KIND_UNDEFINED;
+    RValue_SetString(&key, "json");
+    reply->Delete(&key);
+    RValue_Release(&key);
+    return object;
+}
+
+static void OnProductReply(CDS_Map* reply, int map)
+{
+    json_object* object = TakeJSON(reply);
+    IAPProduct local;
+    IAPProduct_FromJSON(&local, object);
+    json_object_put(object);
+    if (local.id == nullptr) {
+        DS_MapAddReal(map, "product", 0);
+        DS_MapAddReal(map, "index", -1);
+    } else {
+        RValue id = {};
+        id.kind = KIND_UNDEFINED;
+        RValue_SetString(&id, local.id);
+        int index = IAP_FindProduct(&id);
+        RValue_Release(&id);
+        if (index < 0) index = IAP_AddProduct();
+        if (index >= 0) {
+            IAPProduct_Assign(IAP_Products[index], &local);
+            IAP_Products[index]->verified = 1;
+        }
+        DS_MapAddString(map, "product", local.id);
+        DS_MapAddReal(map, "index", index);
+    }
+    if (IAP_StoreState != STORE_LOADING) {
+        IAP_StoreState = STORE_AVAILABLE;
+        RunDeferred();
+    }
+}
+
+// The record a purchase reply belongs to (see the lookup order below).
+static int ChoosePurchase(const IAPPurchase* local, int index)
+{
+    if (index >= 0 && index < IAP_PurchaseCount && IAP_Purchases[index] != nullptr &&
+        IAP_Purchases[index]->productId != nullptr && strcasecmp(IAP_Purchases[index]->productId, local->productId) == 0)
+        return index;
+    for (int i = 0; i < IAP_PurchaseCount; i++) {
+        const IAPPurchase* record = IAP_Purchases[i];
+        if (record != nullptr && local->orderId != nullptr && record->orderId != nullptr &&
+            strcmp(record->orderId, local->orderId) == 0)
+            return i;
+    }
+    for (int i = 0; i < IAP_PurchaseCount; i++) {
+        const IAPPurchase* record = IAP_Purchases[i];
+        if (record != nullptr && record->productId != nullptr && strcmp(record->productId, local->productId) == 0 &&
+            record->purchaseState == IAP_PURCHASED)
+            return i;
+    }
+    return IAP_AllocPurchase();
+}
+
+static void OnPurchaseReply(CDS_Map* reply, int map)
+{
+    json_object* object = TakeJSON(reply);
+    IAPPurchase local;
+    int index = IAPPurchase_FromJSON(&local, object);
+    json_object_put(object);
+    if (local.productId != nullptr) {
+        index = ChoosePurchase(&local, index);
+        if (index >= 0) IAPPurchase_Assign(IAP_Purchases[index], &local);
+    }
+    DS_MapAddReal(map, "index", index);
+    DS_MapAddReal(map, "response", local.response);
+    if (IAP_StoreState != STORE_LOADING && IAP_StoreState != STORE_RESTORING) {
+        IAP_StoreState = STORE_AVAILABLE;
+        RunDeferred();
+    }
+}
+
+static void OnConsumeReply(CDS_Map* reply, int map)
+{
+    json_object* object = TakeJSON(reply);
+    std::string productId, token;
+    bool haveProduct = false, consumed = false;
+    if (json_object_is_type(object, json_type_object)) {
+        json_object_object_foreach(object, key, value)
+        {
+            const char* text = value != nullptr ? json_object_get_string(value) : nullptr;
+            if (strcasecmp(key, "productId") == 0 && text != nullptr) {
+                productId = text;
+                haveProduct = true;
+            } else if (strcasecmp(key, "token") == 0 && text != nullptr) {
+                token = text;
+            } else if (strcasecmp(key, "consumed") == 0) {
+                consumed = text != nullptr && strcasecmp(text, "true") == 0;
+            }
+        }
+    }
+    json_object_put(object);
+    if (haveProduct && consumed) {
+        dbg_csol->Output("BILLING(R): Product %s has been consumed\n", productId.c_str());
+        for (int i = 0; i < IAP_PurchaseCount; i++) {
+            IAPPurchase* record = IAP_Purchases[i];
+            if (record == nullptr || record->productId == nullptr || record->purchaseToken == nullptr) continue;
+            if (productId != record->productId || token != record->purchaseToken) continue;
+            dbg_csol->Output("BILLING(R): Invalidating purchase %d\n", i);
+            delete record;
+            IAP_Purchases[i] = nullptr;
+        }
+    }
+    if (haveProduct) DS_MapAddString(map, "product", productId.c_str());
+    else DS_MapAddReal(map, "product", 0);
+    DS_MapAddReal(map, "consumed", consumed ? 1 : 0);
+    IAP_StoreState = STORE_AVAILABLE;
+    RunDeferred();
+}
+
+static void HandleReply(CDS_Map* reply, int map)
+{
+    switch (IntegerOf(reply, "type", -1)) {
+    case 0:
+        IAP_StoreState = IntegerOf(reply, "status", -1) == 0 ? STORE_AVAILABLE : STORE_UNAVAILABLE;
+        if (IAP_StoreState == STORE_AVAILABLE) RunDeferred();
+        break;
+    case 1: OnProductReply(reply, map); break;
+    case 2: OnPurchaseReply(reply, map); break;
+    case 3: OnConsumeReply(reply, map); break;
+    case 4:
+        IAP_StoreState = STORE_AVAILABLE;
+        RunDeferred();
+        break;
+    default: break;
+    }
+}
+
+void IAP_ProcessEvents()
+{
+    if (g_storeMutex == nullptr) return;
+    g_storeMutex->Lock();
+    if (g_replies == nullptr || g_replies->empty()) {
+        g_storeMutex->Unlock();
+        return;
+    }
+    std::vector<CDS_Map*> replies;
+    replies.swap(*g_replies);
+    g_storeMutex->Unlock();
+    for (CDS_Map* reply : replies) {
+        int map = DS_ReserveMapIndex();
+        if (map < 0) {
+            delete reply;
+            continue;
+        }
+        g_DSMapTable.slots[map] = reply;
+        HandleReply(reply, map);
+        HandleIapEvent(map);
+        // The event may have destroyed the map (and a new one may use its slot).
+        if (DS_GetMap(map) == reply) DS_MapDestroy(map);
+    }
+}
+
+// A reply's parsed object, if it still has one.
+static void DeleteReply(CDS_Map* reply)
+{
+    json_object_put(TakeJSON(reply));
+    delete reply;
+}
+
+void IAP_Reset()
+{
+    Store_Reset();
+    if (g_storeMutex != nullptr) g_storeMutex->Lock();
+    if (g_replies != nullptr) {
+        for (CDS_Map* reply : *g_replies) DeleteReply(reply);
+        g_replies->clear();
+    }
+    if (g_storeMutex != nullptr) g_storeMutex->Unlock();
+    // The deferred maps went with the ds tables when those were reset first.
+    if (DS_Exists(DS_TYPE_QUEUE, g_deferredQueue)) {
+        while (DS_QueueSize(g_deferredQueue) > 0) {
+            RValue head = {};
+            head.kind = KIND_UNDEFINED;
+            DS_QueueDequeue(g_deferredQueue, &head);
+            if (RValue_Kind(&head) == KIND_PTR) delete (CDS_Map*)head.ptr;
+            RValue_Release(&head);
+        }
+        delete g_DSQueueTable.Remove(g_deferredQueue);
+    }
+    g_deferredQueue = -1;
+    for (int i = 0; i < IAP_ProductCount; i++) delete IAP_Products[i];
+    MEMORY_FREE(IAP_Products);
+    IAP_Products = nullptr;
+    IAP_ProductCount = g_productCapacity = 0;
+    for (int i = 0; i < IAP_PurchaseCount; i++) delete IAP_Purchases[i];
+    MEMORY_FREE(IAP_Purchases);
+    IAP_Purchases = nullptr;
+    IAP_PurchaseCount = 0;
+    IAP_StoreState = STORE_NOT_ACTIVATED;
+}
