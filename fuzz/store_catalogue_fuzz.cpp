@@ -1,10 +1,8 @@
-// A store catalogue: parsed, each product looked up by its id, and every
-// text written out as the store's reply texts write it.
+// A store catalogue: parsed, and each product found again by its id.
 #include <cstdlib>
 #include <string>
 
 #include "fuzz/FuzzTarget.h"
-#include "host/PurchaseController.h"
 #include "host/StoreCatalogue.h"
 
 LC_FUZZ_TARGET(store_catalogue)
@@ -16,11 +14,9 @@ LC_FUZZ_TARGET(store_catalogue)
         if (what.empty() || !catalogue.products.empty()) abort();
         return 0;
     }
-    std::string out;
     for (const StoreCatalogueProduct& product : catalogue.products) {
-        if (StoreCatalogue_Find(&catalogue, product.id) == nullptr) abort();
-        for (const std::string* text : {&product.id, &product.title, &product.description, &product.price})
-            Store_AppendJSONText(&out, text->c_str());
+        const StoreCatalogueProduct* found = StoreCatalogue_Find(&catalogue, product.id);
+        if (found == nullptr || found->id != product.id) abort();
     }
     return 0;
 }

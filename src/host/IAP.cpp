@@ -28,17 +28,19 @@ static int g_productCapacity = 0;
 int IAP_PurchaseCount = 0;
 IAPPurchase** IAP_Purchases = nullptr;
 
-static Mutex* g_storeMutex = nullptr;
+// The store mutex, made on first use (safe from any thread).
+static Mutex& StoreMutex()
+{
+    static Mutex* mutex = new Mutex("StoreMutex");
+    return *mutex;
+}
 // The reply queue, guarded by the store mutex.
 static std::vector<CDS_Map*>* g_replies = nullptr;
 // The deferred request queue: a ds_queue of request maps, -1 until the
 // first deferral.
 static int g_deferredQueue = -1;
 
-void IAP_Init()
-{
-    if (g_storeMutex == nullptr) g_storeMutex = new Mutex("StoreMutex");
-}
+void IAP_Init() { StoreMutex(); }
 
 // ---- Store replies ----
 
@@ -90,27 +92,24 @@ static json_object* Parse(const char* text, const char* what, bool secret)
 
 static void OnJSONReply(int type, const char* text, const char* what, bool secret)
 {
-    IAP_Init();
-    g_storeMutex->Lock();
+    StoreMutex().Lock();
     json_object* object = Parse(text, what, secret);
     if (object != nullptr) EnqueueJSON(type, object);
-    g_storeMutex->Unlock();
+    StoreMutex().Unlock();
 }
 
 void IAP_OnStoreStatus(int status)
 {
-    IAP_Init();
-    g_storeMutex->Lock();
+    StoreMutex().Lock();
     EnqueueNumber(0, "status", status);
-    g_storeMutex->Unlock();
+    StoreMutex().Unlock();
 }
 
 void IAP_OnRestoreResult(int result)
 {
-    IAP_Init();
-    g_storeMutex->Lock();
+    StoreMutex().Lock();
     EnqueueNumber(4, "result", result);
-    g_storeMutex->Unlock();
+    StoreMutex().Unlock();
 }
 
 void IAP_OnProductData(const char* text) { OnJSONReply(1, text, "Product details", false); }
@@ -119,8 +118,7 @@ void IAP_OnConsumeData(const char* text) { OnJSONReply(3, text, "Consume", true)
 
 void IAP_OnStoreReply(int kind, const char* text)
 {
-    IAP_Init();
-    g_storeMutex->Lock();
+    StoreMutex().Lock();
     switch (kind) {
     case 0: IAP_OnStoreStatus(atoi(text != nullptr ? text : "")); break;
     case 1: IAP_OnProductData(text); break;
@@ -129,7 +127,7 @@ void IAP_OnStoreReply(int kind, const char* text)
     case 4: IAP_OnRestoreResult(atoi(text != nullptr ? text : "")); break;
     default: break;
     }
-    g_storeMutex->Unlock();
+    StoreMutex().Unlock();
 }
 
 // ---- Tables ----
@@ -456,15 +454,14 @@ static void HandleReply(CDS_Map* reply, int map)
 
 void IAP_ProcessEvents()
 {
-    if (g_storeMutex == nullptr) return;
-    g_storeMutex->Lock();
+    StoreMutex().Lock();
     if (g_replies == nullptr || g_replies->empty()) {
-        g_storeMutex->Unlock();
+        StoreMutex().Unlock();
         return;
     }
     std::vector<CDS_Map*> replies;
     replies.swap(*g_replies);
-    g_storeMutex->Unlock();
+    StoreMutex().Unlock();
     for (CDS_Map* reply : replies) {
         int map = DS_ReserveMapIndex();
         if (map < 0) {
@@ -489,12 +486,12 @@ static void DeleteReply(CDS_Map* reply)
 void IAP_Reset()
 {
     Store_Reset();
-    if (g_storeMutex != nullptr) g_storeMutex->Lock();
+    StoreMutex().Lock();
     if (g_replies != nullptr) {
         for (CDS_Map* reply : *g_replies) DeleteReply(reply);
         g_replies->clear();
     }
-    if (g_storeMutex != nullptr) g_storeMutex->Unlock();
+    StoreMutex().Unlock();
     // The deferred maps went with the ds tables when those were reset first.
     if (DS_Exists(DS_TYPE_QUEUE, g_deferredQueue)) {
         while (DS_QueueSize(g_deferredQueue) > 0) {

@@ -221,6 +221,19 @@ TEST_F(IAPGameTest, ActivationLoadsTheProductsInOrderThenReportsTheStatus)
               "Data structure with index does not exist.");
 }
 
+TEST_F(IAPGameTest, ALongDescriptionArrivesWhole)
+{
+    std::string description;
+    for (int i = 0; i < 2000; i++) description += "line " + std::to_string(i) + "\\n\\\"";
+    StartGame(R"({ "products": [ { "id": "long", "description": ")" + description + R"(" } ] })");
+    Activate({"long"});
+    Step();
+    ASSERT_EQ(Events().size(), 2u);
+    std::string expected;
+    for (int i = 0; i < 2000; i++) expected += "line " + std::to_string(i) + "\n\"";
+    EXPECT_EQ(IAP_Products[0]->description, expected);
+}
+
 TEST_F(IAPGameTest, ActivationFromAJSONTextNamesTheProductsByTheirKeys)
 {
     StartGame();

@@ -831,6 +831,104 @@ exit.i
     }
 }
 
+
+// A game buys a product from the catalogue beside it: it activates the
+// store, buys once the store has loaded, reads the purchase back and ends;
+// the events come from the store's own thread through the steps.
+TEST_F(MainTest, AGameBuysAProductFromTheCatalogueBesideIt)
+{
+    auto find = [](const char* map, const char* key, const char* into) {
+        return std::string("push.s \"") + key + "\"\nconv.s.v\n" + map + "call.i ds_map_find_value, 2\npop.v.v self.$" +
+               into + "\n";
+    };
+    auto say = [](const char* label, const char* variable) {
+        return std::string("push.s \"") + label + "\"\npush.v self.$" + variable +
+               "\ncall.i string, 1\nadd.v.s\ncall.i show_debug_message, 1\npopz.v\n";
+    };
+    const std::string create = R"asm(call.i ds_list_create, 0
+pop.v.v self.$list
+call.i ds_map_create, 0
+pop.v.v self.$m
+push.s "coins"
+conv.s.v
+push.s "id"
+conv.s.v
+push.v self.$m
+call.i ds_map_add, 3
+popz.v
+push.v self.$m
+push.v self.$list
+call.i ds_list_add, 2
+popz.v
+push.v self.$list
+call.i iap_activate, 1
+popz.v
+push.d 0
+conv.d.v
+pop.v.v self.$steps
+exit.i
+)asm";
+    const std::string event = find("pushbltn.v $iap_data\n", "type", "t") + say("iap event ", "t") + R"asm(push.v self.$t
+push.d 0
+set.d.v eq
+bf notstatus
+)asm" + find("pushbltn.v $iap_data\n", "status", "s") + say("store status ", "s") + R"asm(push.v self.$s
+push.d 0
+set.d.v eq
+bf notstatus
+push.s "no payload"
+conv.s.v
+push.s "coins"
+conv.s.v
+call.i iap_acquire, 2
+pop.v.v self.$slot
+notstatus:
+push.v self.$t
+push.d 2
+set.d.v eq
+bf done
+call.i ds_map_create, 0
+pop.v.v self.$d
+push.v self.$d
+)asm" + find("pushbltn.v $iap_data\n", "index", "i") + R"asm(push.v self.$d
+push.v self.$i
+call.i iap_purchase_details, 2
+popz.v
+)asm" + find("push.v self.$d\n", "product", "p") + find("push.v self.$d\n", "status", "ps") + say("bought ", "p") +
+                              say("purchase status ", "ps") + say("slot ", "slot") + R"asm(call.i game_end, 0
+popz.v
+done:
+exit.i
+)asm";
+    gamebuild::GameFile file;
+    int createCode = file.AddAsm("Object_obj_shop_Create_0", create);
+    int eventCode = file.AddAsm("Object_obj_shop_Other_66", event);
+    int stepCode = file.AddAsm("Object_obj_shop_Step_0", CountStepsUnless("eq", 600, "go") + R"asm(push.s "timed out"
+conv.s.v
+call.i show_debug_message, 1
+popz.v
+call.i game_end, 0
+popz.v
+go:
+exit.i
+)asm");
+    PlaceOneObject(file, "obj_shop", {{0, 0, createCode}, {3, 0, stepCode}, {7, 66, eventCode}}, 60);
+    Write("shop.ios", file.Build());
+    std::ofstream(Path("store_catalogue.json"))
+        << R"({ "products": [ { "id": "coins", "title": "Coins", "description": "A bag", "price": "$0.99" } ] })";
+    RunResult run = Run({"shop.ios"}, "", {"timeout", "60"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.CountWith("timed out"), 0) << run.output;
+    const std::vector<std::string> said = {"iap event 1", "iap event 0", "store status 0", "iap event 2",
+                                           "bought coins", "purchase status 0", "slot 0"};
+    size_t at = 0;
+    for (const std::string& line : run.lines) {
+        if (at < said.size() && line == said[at]) at++;
+    }
+    EXPECT_EQ(at, said.size()) << run.output;
+    EXPECT_EQ(run.CountWith("ERROR"), 0) << run.output;
+}
+
 }  // namespace
 
 // The 3D family follows the version word of the general settings: older
