@@ -11,6 +11,7 @@
 
 #include <sys/random.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,13 @@ bool CanMakePayments(Controller& c)
     return c.catalogue.paymentsAllowed;
 }
 
-void Reply(int kind, const std::string& text) { IAP_OnStoreReply(kind, text.c_str()); }
+std::atomic<StoreReplySink> g_sink{nullptr};
+
+void Reply(int kind, const std::string& text)
+{
+    StoreReplySink sink = g_sink;
+    (sink != nullptr ? sink : IAP_OnStoreReply)(kind, text.c_str());
+}
 
 std::string Quoted(const std::string& text)
 {
@@ -350,6 +357,8 @@ void Store_AppendJSONText(std::string* out, const char* text)
     }
 }
 
+void Store_SetReplySink(StoreReplySink sink) { g_sink = sink; }
+
 void Store_Load(const char* const* ids, int count)
 {
     Controller& c = TheController();
@@ -412,6 +421,7 @@ void Store_Reset()
     c.tokens.clear();
     c.bought.clear();
     c.lock.Unlock();
+    g_sink = nullptr;
 }
 
 // ---- The device identifier ----

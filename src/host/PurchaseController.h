@@ -31,6 +31,11 @@ void Store_Wait();
 // the runner's reset).
 void Store_Reset();
 
+// Where the store's replies go: IAP_OnStoreReply unless a test seam is set
+// (null puts it back).
+typedef void (*StoreReplySink)(int kind, const char* text);
+void Store_SetReplySink(StoreReplySink sink);
+
 // Text as the inside of a JSON string: '"', '\' and control characters
 // escaped. Appended to out.
 void Store_AppendJSONText(std::string* out, const char* text);

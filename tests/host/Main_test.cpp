@@ -889,7 +889,6 @@ set.d.v eq
 bf done
 call.i ds_map_create, 0
 pop.v.v self.$d
-push.v self.$d
 )asm" + find("pushbltn.v $iap_data\n", "index", "i") + R"asm(push.v self.$d
 push.v self.$i
 call.i iap_purchase_details, 2

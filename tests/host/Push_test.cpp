@@ -23,6 +23,7 @@
 #include "host/LocalNotifications.h"
 #include "vm/Code_Function.h"
 #include "world/Function_Date.h"
+#include "world/Run_Globals.h"
 
 namespace {
 
