@@ -46,6 +46,7 @@ void LocalNotifications_SetBadgeNumber(int number) { g_badge = number; }
 
 void LocalNotifications_DeliverDue()
 {
+    if (g_scheduled.empty()) return;
     int64_t now = Now();
     while (true) {
         int due = -1;
