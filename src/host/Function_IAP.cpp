@@ -35,7 +35,7 @@ static void AddProductsFromList(int list)
         const RValue* element = &source->items[i];
         if (RValue_Kind(element) != KIND_REAL || !(element->val >= 0)) continue;
         int product = IAP_AddProduct();
-        if (product >= 0) IAPProduct_FromMap(IAP_Products[product], (int)element->val);
+        if (product >= 0) IAPProduct_FromMap(IAP_Products[product], Builtin_RealToInt32(element->val));
     }
 }
 
@@ -44,7 +44,7 @@ static void AddProductsFromJSON(RValue* text)
     RValue decoded = {};
     decoded.kind = KIND_REAL;
     F_JsonDecode(&decoded, nullptr, nullptr, 1, text);
-    int handle = RValue_Kind(&decoded) == KIND_REAL ? (int)decoded.val : -1;
+    int handle = RValue_Kind(&decoded) == KIND_REAL ? Builtin_RealToInt32(decoded.val) : -1;
     RValue_Release(&decoded);
     CDS_Map* map = DS_GetMap(handle);
     if (map == nullptr) return;
@@ -55,7 +55,7 @@ static void AddProductsFromJSON(RValue* text)
             IAP_SetText(&IAP_Products[product]->id, key->pRefString->text != nullptr ? key->pRefString->text : "");
         const MapEntry* entry = map->Find(key);
         if (entry != nullptr && RValue_Kind(&entry->value) == KIND_REAL && entry->value.val >= 0)
-            IAPProduct_FromMap(IAP_Products[product], (int)entry->value.val);
+            IAPProduct_FromMap(IAP_Products[product], Builtin_RealToInt32(entry->value.val));
     }
     map->Clear();
     DS_MapDestroy(handle);
@@ -64,7 +64,7 @@ static void AddProductsFromJSON(RValue* text)
 static BUILTIN(F_IAP_Activate)
 {
     if (argc < 1) return;
-    if (RValue_Kind(&args[0]) == KIND_REAL) AddProductsFromList((int)args[0].val);
+    if (RValue_Kind(&args[0]) == KIND_REAL) AddProductsFromList(Builtin_RealToInt32(args[0].val));
     else if (RValue_Kind(&args[0]) == KIND_STRING) AddProductsFromJSON(&args[0]);
     const IAPMapEntry request[] = {{"type", STORE_REQUEST_ACTIVATE, nullptr}};
     IAP_Dispatch(IAP_CreateMap(1, request));

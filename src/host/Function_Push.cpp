@@ -24,7 +24,7 @@ static BUILTIN(F_PushLocalNotification)
     F_DateCurrentDatetime(&now, self, other, 0, nullptr);
     double seconds = (fireTime - now.val) * 86400.0;
     if (!(seconds > 0)) seconds = 0;
-    dbg_csol->Output("Scheduled local notification in %d seconds\n", (int)seconds);
+    dbg_csol->Output("Scheduled local notification in %d seconds\n", Builtin_RealToInt32(seconds));
     PostLocalNotification(title, message, data, seconds);
     RValue_SetReal(result, 1);
 }

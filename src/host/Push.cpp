@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/Builtin.h"
 #include "core/CDS_Map.h"
 #include "core/Console.h"
 #include "core/DS_Native.h"
@@ -111,7 +112,7 @@ void DispatchPushEvents()
 
 void PostLocalNotification(const char* title, const char* message, const char* data, double seconds)
 {
-    dbg_csol->Output("Post Local Notification in %d seconds:%s\n", (int)seconds, message != nullptr ? message : "");
+    dbg_csol->Output("Post Local Notification in %d seconds:%s\n", Builtin_RealToInt32(seconds), message != nullptr ? message : "");
     LocalNotifications_Schedule(seconds, message, data);
 }
 

@@ -293,6 +293,9 @@ TEST_F(IAPGameTest, RequestsBeforeActivationAreIgnoredButGetASlot)
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(IAP_PurchaseCount, 1);
     EXPECT_EQ(IAP_Purchases[0]->purchaseState, IAP_PURCHASE_NONE);
+    Call("iap_activate", {Num(1e300)});  // no list there: nothing added, the store loads
+    EXPECT_EQ(IAP_ProductCount, 1);
+    EXPECT_EQ(Call("iap_status", {}), STORE_LOADING);
 }
 
 // Each purchase outcome: the event's index and response, the record's state.

@@ -926,6 +926,7 @@ exit.i
     }
     EXPECT_EQ(at, said.size()) << run.output;
     EXPECT_EQ(run.CountWith("ERROR"), 0) << run.output;
+    EXPECT_EQ(run.CountWith("Sanitizer"), 0) << run.output;
 }
 
 }  // namespace

@@ -193,6 +193,12 @@ TEST_F(PushGameTest, ALocalNotificationFiresOnceAtItsTime)
     EXPECT_TRUE(Logged("Scheduled local notification in 0 seconds"));
     TickRunner();
     EXPECT_EQ(Events(), std::vector<Event>{Expect("local", 1, "data", "past")});
+    // A date far beyond any clock waits for ever.
+    EXPECT_EQ(Call("push_local_notification", {Num(1e300), Str("t"), Str("never"), Str("d")}), 1);
+    g_now += 1000000000000;
+    TickRunner();
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(LocalNotifications_Count(), 1);
 }
 
 TEST_F(PushGameTest, NotificationsNeedPushEnabled)
