@@ -163,6 +163,20 @@ inline uint32_t GLTest_ReadPixel(int x, int y)
 // A pixel of the screen at the game's coordinates (row 0 at the top).
 inline uint32_t GLTest_ScreenPixel(int x, int y) { return GLTest_ReadPixel(x, GR_Display_GetHeight() - 1 - y); }
 
+// Whether the screen holds the colour over exactly the rectangle (l, t) to
+// (r, b): its corner pixels inside, the pixels just outside its edges not.
+// The batch is drawn first.
+inline void GLTest_ExpectCovers(int l, int t, int r, int b, uint32_t colour)
+{
+    VertexBatch_Flush();
+    EXPECT_EQ(GLTest_ScreenPixel(l, t), colour);
+    EXPECT_EQ(GLTest_ScreenPixel(r - 1, b - 1), colour);
+    EXPECT_NE(GLTest_ScreenPixel(l - 1, t), colour);
+    EXPECT_NE(GLTest_ScreenPixel(l, t - 1), colour);
+    EXPECT_NE(GLTest_ScreenPixel(r, b - 1), colour);
+    EXPECT_NE(GLTest_ScreenPixel(r - 1, b), colour);
+}
+
 // Draws triangles of (x, y, z) world positions in one flat colour word through
 // the device's world-view-projection matrix (row vectors), with whatever GL
 // state the cache last flushed.

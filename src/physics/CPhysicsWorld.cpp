@@ -46,6 +46,9 @@ CPhysicsWorld::CPhysicsWorld(int updateSpeed, float scale) : updateSpeed(updateS
     listener = new CRunnerContactListener(this);
     world->SetContactListener(listener);
     for (CollisionCategorySlot& slot : categories) slot = {-1, 0, 0};
+    particles = new PhysicsParticleSystem();
+    particles->groupFreed = ForgetParticleGroup;
+    particles->context = this;
 }
 
 CPhysicsWorld* CPhysicsWorld::CopyConstruct(const CPhysicsWorld* source)
@@ -59,6 +62,8 @@ CPhysicsWorld* CPhysicsWorld::CopyConstruct(const CPhysicsWorld* source)
 
 CPhysicsWorld::~CPhysicsWorld()
 {
+    delete particles;
+    MEMORY_FREE(particleGroups);
     world->SetContactListener(nullptr);
     delete listener;
     // Instances of any room, active or not, lose their objects with the
@@ -264,7 +269,9 @@ void CPhysicsWorld::Update(int fps, bool anyOnPath)
     float h = 1.0f / (float)updateSpeed;
     if (updateSpeed > 0) {
         while (d > 0) {
-            world->Step(d > 1 ? h : h * d, iterations, iterations);
+            float dt = d > 1 ? h : h * d;
+            world->Step(dt, iterations, iterations);
+            particles->Step(world, dt);
             d -= 1;
         }
     }

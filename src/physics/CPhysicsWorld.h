@@ -12,6 +12,9 @@
 
 #include <cstdint>
 
+#include "physics/PhysicsParticleSystem.h"
+
+class IBuffer;
 struct CInstance;
 struct CPhysicsFixture;
 struct CPhysicsObject;
@@ -66,6 +69,25 @@ private:
     CPhysicsWorld* world;
 };
 
+// The shape of the pending particle group, in the group's frame (metres): a
+// circle, or a polygon of up to 8 points (a box is its four corners) made
+// into the library's polygon when the group is made.
+struct PendingParticleShape {
+    enum Kind { NONE, CIRCLE, POLYGON } kind = NONE;
+    float radius = 0;
+    b2Vec2 points[b2_maxPolygonVertices];
+    int32_t pointCount = 0;
+};
+
+// What of each particle goes to a buffer.
+enum ParticleDataFlags {
+    PARTICLE_DATA_FLAGS = 1,
+    PARTICLE_DATA_POSITION = 2,
+    PARTICLE_DATA_VELOCITY = 4,
+    PARTICLE_DATA_COLOUR = 8,
+    PARTICLE_DATA_CATEGORY = 16,
+};
+
 struct CPhysicsWorld {
     CPhysicsContactStack contacts;
     CPhysicsContactEntry* currentContact = nullptr;  // set only while its events run
@@ -76,6 +98,14 @@ struct CPhysicsWorld {
     float scale = 0;          // metres per pixel
     bool paused = false;
     CollisionCategorySlot categories[PHYSICS_CATEGORY_SLOTS];
+    // Soft-body particles: the system, the group definition the group
+    // built-ins fill across calls (it stays for the next group) and the
+    // groups made, by slot (null: empty; a freed slot is reused).
+    PhysicsParticleSystem* particles = nullptr;
+    PhysicsParticleGroupDef pendingGroup;
+    PendingParticleShape pendingShape;
+    PhysicsParticleGroup** particleGroups = nullptr;
+    int32_t particleGroupCount = 0;
 
     // Gravity (0, 10) m/s².
     CPhysicsWorld(int updateSpeed, float scale);
@@ -124,6 +154,60 @@ struct CPhysicsWorld {
     // Whether the instance's fixtures, placed at (x, y) metres and angle
     // radians, overlap the other's body where it is.
     bool TestOverlap(const CInstance* instance, const CInstance* other, float x, float y, float angle) const;
+
+    // Soft-body particles (CPhysicsWorld_Particles.cpp). Positions, lengths
+    // and speeds in pixels, angles in degrees unless named otherwise;
+    // colours 0x00BBGGRR with alpha 0 to 1; a category 0 is none. Particle
+    // numbers, slots and ranges out of range do nothing and read 0.
+    int CreateParticle(uint32_t flags, uint32_t colour, int category, float x, float y, float xVelocity,
+                       float yVelocity, float alpha);  // -1 when none could be made
+    void DeleteParticle(int index);
+    void DeleteParticlesInCircle(float x, float y, float radius);
+    void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    void DeleteParticlesInPolygon(const b2Vec2* points, int count);  // the first 8 points count
+    void SetParticleFlags(int index, uint32_t flags);
+    void SetParticleCategoryFlags(int category, uint32_t flags);  // category 0: every particle
+
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, uint32_t colour, int category, float x, float y,
+                            float angle, float xVelocity, float yVelocity, float angularVelocity, float alpha,
+                            float strength);
+    void SetParticleGroupCircle(float radius);
+    void SetParticleGroupBox(float halfWidth, float halfHeight);  // 0 counts as 1
+    void SetParticleGroupPolygon();
+    void AddParticleGroupPoint(float x, float y);
+    int EndParticleGroup();  // the slot, or -1 when the shape is refused
+    void JoinParticleGroups(int first, int second);
+    void DeleteParticleGroup(int slot);
+    PhysicsParticleGroup* ParticleGroup(int slot) const;  // null: invalid or empty
+    // Empties the slot of a group the particle system frees (its particles
+    // all gone).
+    static void ForgetParticleGroup(void* world, PhysicsParticleGroup* group);
+    void SetParticleGroupFlags(int slot, uint32_t flags);
+    uint32_t GetParticleGroupFlags(int slot) const;
+    int GetParticleGroupCount(int slot) const;
+    float GetParticleGroupMass(int slot) const;
+    float GetParticleGroupInertia(int slot) const;
+    float GetParticleGroupCentreX(int slot) const;
+    float GetParticleGroupCentreY(int slot) const;
+    float GetParticleGroupVelocityX(int slot) const;
+    float GetParticleGroupVelocityY(int slot) const;
+    float GetParticleGroupAngularVelocity(int slot) const;
+    float GetParticleGroupX(int slot) const;
+    float GetParticleGroupY(int slot) const;
+    float GetParticleGroupAngle(int slot) const;
+
+    // Writes the fields the data flags choose of particles first to end - 1
+    // at the buffer's position, which is then put back where it was.
+    void WriteParticleData(IBuffer* buffer, uint32_t dataFlags, int first, int end) const;
+    void GetParticleData(IBuffer* buffer, uint32_t dataFlags) const;
+    void GetOneParticleData(int index, IBuffer* buffer, uint32_t dataFlags) const;
+    void GetParticleGroupData(int slot, IBuffer* buffer, uint32_t dataFlags) const;
+
+    // One quad of the sprite's frame per particle whose flags are 0 or share
+    // a bit with the mask and whose category is the one given (0: any).
+    void DrawParticleSprites(uint32_t mask, int category, int sprite, int subimage) const;
+    void DrawParticleSpritesExt(uint32_t mask, int category, int sprite, int subimage, uint32_t colour, float xscale,
+                                float yscale, float angleRadians, float alpha) const;
 };
 
 // The library steps per second of a world for the room: the game clock's

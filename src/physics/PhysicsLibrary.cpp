@@ -30,6 +30,8 @@ bool PhysicsLibrary_ShouldCollide(const b2Fixture* a, const b2Fixture* b)
            (PhysicsLibrary_MaskBits(b) & PhysicsLibrary_CategoryBits(a)) != 0;
 }
 
+bool PhysicsLibrary_ParticleShouldCollide(const b2Fixture* fixture) { return !fixture->IsSensor(); }
+
 namespace {
 struct FilterBits : b2ContactFilter {
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return PhysicsLibrary_ShouldCollide(a, b); }

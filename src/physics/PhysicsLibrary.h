@@ -31,6 +31,10 @@ uint32_t PhysicsLibrary_MaskBits(const b2Fixture* fixture);
 // The library's rule over the 32-bit words: a shared non-zero group decides
 // by its sign, else each mask must take the other's category.
 bool PhysicsLibrary_ShouldCollide(const b2Fixture* a, const b2Fixture* b);
+// Whether soft-body particles touch the fixture: the rule the filter keeps
+// for particles, which have no filter bits of their own: every fixture that
+// is not a sensor.
+bool PhysicsLibrary_ParticleShouldCollide(const b2Fixture* fixture);
 
 // A convex polygon from 3 to 8 points (the library takes their hull); false
 // when the points are not finite, too many or too few, or the hull is

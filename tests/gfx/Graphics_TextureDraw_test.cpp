@@ -64,26 +64,13 @@ protected:
         for (int x = x0; x < x0 + n; x++) row.push_back(GLTest_ScreenPixel(x, y));
         return row;
     }
-
-    // Whether exactly the rectangle (l, t)-(r, b) is the colour on the screen
-    // (its border pixels inside, the ones around outside).
-    static void ExpectCovers(int l, int t, int r, int b, uint32_t colour)
-    {
-        VertexBatch_Flush();
-        EXPECT_EQ(GLTest_ScreenPixel(l, t), colour);
-        EXPECT_EQ(GLTest_ScreenPixel(r - 1, b - 1), colour);
-        EXPECT_NE(GLTest_ScreenPixel(l - 1, t), colour);
-        EXPECT_NE(GLTest_ScreenPixel(l, t - 1), colour);
-        EXPECT_NE(GLTest_ScreenPixel(r, b - 1), colour);
-        EXPECT_NE(GLTest_ScreenPixel(r - 1, b), colour);
-    }
 };
 
 TEST_F(TextureDrawTest, APageEntryLandsAtItsTrimOffset)
 {
     TPageEntry entry = TrimmedEntry();
     ASSERT_TRUE(GR_TPageEntry_Draw(&entry, 10, 10));
-    ExpectCovers(13, 15, 17, 19, RED);
+    GLTest_ExpectCovers(13, 15, 17, 19, RED);
     EXPECT_EQ(GLTest_ScreenPixel(12, 14), BLACK);
 }
 
@@ -92,12 +79,12 @@ TEST_F(TextureDrawTest, ExtScalesAboutTheOriginInTheUntrimmedImage)
     TPageEntry entry = TrimmedEntry();
     // Origin (3, 5) is the first stored pixel: it goes to (20, 20).
     ASSERT_TRUE(GR_TPageEntry_DrawExt(&entry, 0xFFFFFF, 3, 5, 20, 20, 2, 3, 0, 1));
-    ExpectCovers(20, 20, 28, 32, RED);
+    GLTest_ExpectCovers(20, 20, 28, 32, RED);
     VertexBatch_Reset();
     GR_Clear(BLACK, 0, 1, 1.0f);
     int table = Texture(4, 2, [](int, int) { return WHITE; });
     ASSERT_TRUE(GR_Texture_DrawExt(table, 0x00FF00, 1, 1, 10, 10, 2, 2, 0, 1));
-    ExpectCovers(8, 8, 16, 12, GREEN);
+    GLTest_ExpectCovers(8, 8, 16, 12, GREEN);
 }
 
 TEST_F(TextureDrawTest, TableEntryCoordinatesCoverTheImageInItsTexture)
@@ -135,7 +122,7 @@ TEST_F(TextureDrawTest, PartInsideTheTrimmedBorderStartsAtTheStoredPixels)
     // quad starts 3 pixels right (scale 2: 6) and shows stored columns 0..2.
     ASSERT_TRUE(GR_TPageEntry_DrawPart(&entry, 0xFFFFFF, 0, 5, 6, 4, 10, 10, 2, 1, 0, 1));
     EXPECT_EQ(g_VertexBatch.count, 6);
-    ExpectCovers(16, 10, 22, 14, RED);
+    GLTest_ExpectCovers(16, 10, 22, 14, RED);
     // Wholly inside the border: nothing, and still a success.
     EXPECT_TRUE(GR_TPageEntry_DrawPart(&entry, 0xFFFFFF, 0, 0, 2, 4, 10, 10, 1, 1, 0, 1));
     EXPECT_EQ(g_VertexBatch.count, 0);
