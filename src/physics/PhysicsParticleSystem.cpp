@@ -45,6 +45,8 @@ struct PhysicsParticleSystem::Scratch {
     int32_t* cellX = nullptr;
     int32_t* cellY = nullptr;
     int32_t* order = nullptr;  // particle numbers by bucket, ascending in each
+    uint64_t* orderCell = nullptr;  // their cells and positions, in the same order
+    b2Vec2* orderPosition = nullptr;
     int32_t* slot = nullptr;   // each particle's place in order
     int32_t* newIndex = nullptr;
     float* weight = nullptr;
@@ -109,6 +111,8 @@ PhysicsParticleSystem::~PhysicsParticleSystem()
         MEMORY_FREE(scratch->cellX);
         MEMORY_FREE(scratch->cellY);
         MEMORY_FREE(scratch->order);
+        MEMORY_FREE(scratch->orderCell);
+        MEMORY_FREE(scratch->orderPosition);
         MEMORY_FREE(scratch->slot);
         MEMORY_FREE(scratch->newIndex);
         MEMORY_FREE(scratch->weight);
@@ -151,6 +155,7 @@ static bool ReserveScratch(PhysicsParticleSystem::Scratch* s, int32_t count)
     int32_t size = s->capacity < 256 ? 256 : s->capacity;
     while (size < count) size = size > PARTICLE_COUNT_CAP / 2 ? PARTICLE_COUNT_CAP : size * 2;
     if (!MEMORY_GROW(s->cellX, size) || !MEMORY_GROW(s->cellY, size) || !MEMORY_GROW(s->order, size) ||
+        !MEMORY_GROW(s->orderCell, size) || !MEMORY_GROW(s->orderPosition, size) ||
         !MEMORY_GROW(s->slot, size) || !MEMORY_GROW(s->newIndex, size) || !MEMORY_GROW(s->weight, size) ||
         !MEMORY_GROW(s->pressure, size) || !MEMORY_GROW(s->accumulation, size) || !MEMORY_GROW(s->next, size) ||
         !MEMORY_GROW(s->swap, size) || !MEMORY_GROW(s->candidates, size)) {
@@ -463,6 +468,8 @@ static int32_t CellOf(float v, float inverseCell)
     return (int32_t)c;
 }
 
+static uint64_t CellKey(int32_t x, int32_t y) { return (uint64_t)(uint32_t)x << 32 | (uint32_t)y; }
+
 static uint32_t CellHash(int32_t x, int32_t y)
 {
     uint32_t h = (uint32_t)x * 0x9E3779B1u ^ (uint32_t)y * 0x85EBCA77u;
@@ -499,6 +506,8 @@ static bool BuildGrid(PhysicsParticleSystem::Scratch* s, const b2Vec2* position,
     for (int32_t i = 0; i < count; i++) {
         int32_t place = s->bucketFill[CellHash(s->cellX[i], s->cellY[i]) & mask]++;
         s->order[place] = i;
+        s->orderCell[place] = CellKey(s->cellX[i], s->cellY[i]);
+        s->orderPosition[place] = position[i];
         s->slot[i] = place;
     }
     return true;
@@ -518,24 +527,25 @@ static void ForEachPair(const PhysicsParticleSystem::Scratch* s, const b2Vec2* p
         int32_t cx = s->cellX[i], cy = s->cellY[i];
         b2Vec2 p = position[i];
         int32_t found = 0;
+        uint64_t key = CellKey(cx, cy);
         uint32_t own = CellHash(cx, cy) & mask;
-        for (int32_t k = s->slot[i] + 1; k < s->bucketStart[own + 1] && found < NEIGHBOUR_LIMIT; k++) {
-            int32_t j = s->order[k];
-            if (s->cellX[j] != cx || s->cellY[j] != cy) continue;
-            float d2 = b2DistanceSquared(p, position[j]);
+        for (int32_t k = s->slot[i] + 1, end = s->bucketStart[own + 1]; k < end && found < NEIGHBOUR_LIMIT; k++) {
+            if (s->orderCell[k] != key) continue;
+            float d2 = b2DistanceSquared(p, s->orderPosition[k]);
             if (d2 < range2) {
-                visit(i, j, d2);
+                visit(i, s->order[k], d2);
                 found++;
             }
         }
         for (int f = 0; f < 4 && found < NEIGHBOUR_LIMIT; f++) {
             int32_t x = cx + FORWARD[f][0], y = cy + FORWARD[f][1];
+            uint64_t other = CellKey(x, y);
             uint32_t b = CellHash(x, y) & mask;
-            for (int32_t k = s->bucketStart[b]; k < s->bucketStart[b + 1] && found < NEIGHBOUR_LIMIT; k++) {
-                int32_t j = s->order[k];
-                if (s->cellX[j] != x || s->cellY[j] != y) continue;
-                float d2 = b2DistanceSquared(p, position[j]);
+            for (int32_t k = s->bucketStart[b], end = s->bucketStart[b + 1]; k < end && found < NEIGHBOUR_LIMIT; k++) {
+                if (s->orderCell[k] != other) continue;
+                float d2 = b2DistanceSquared(p, s->orderPosition[k]);
                 if (d2 < range2) {
+                    int32_t j = s->order[k];
                     visit(i < j ? i : j, i < j ? j : i, d2);
                     found++;
                 }
