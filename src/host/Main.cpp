@@ -19,6 +19,7 @@
 #include "host/HostSignals.h"
 #include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
+#include "host/PurchaseController.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
 #include "host/StartupStates.h"
@@ -81,11 +82,12 @@ static std::string AbsolutePath(const char* path)
     return result;
 }
 
-// Every way out: the recording written out, the audio threads joined and
-// the sound device closed, the window gone.
+// Every way out: the recording written out, the store's thread and the
+// audio threads joined and the sound device closed, the window gone.
 static void Host_Shutdown()
 {
     IO_CloseRecordFile();
+    Store_Wait();
     Sound_Shutdown();
     GameWindow_Destroy();
 }

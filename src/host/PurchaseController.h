@@ -25,7 +25,8 @@ void Store_Consume(const char* productId);
 // UUID made once and kept in the save area, the same on every run here.
 char* Store_GetDeviceIdentifier();
 
-// Until the store thread has answered every request made so far.
+// Until the store thread has answered every request made so far and has
+// been joined (tests, the runner's shutdown).
 void Store_Wait();
 // Waits, then forgets the products, purchases and tokens of the run (tests,
 // the runner's reset).
