@@ -96,7 +96,7 @@ struct ConstantTest : ::testing::Test {
 TEST_F(ConstantTest, BuiltinTableHas414NamesAndThePlatformConstants)
 {
     Code_Constant_RegisterBuiltins();
-    EXPECT_EQ(g_ConstantCount, 414 + 56);
+    EXPECT_EQ(g_ConstantCount, 414 + 93);
     EXPECT_STREQ(g_ConstantNames[0], "self");
     EXPECT_STREQ(g_ConstantNames[413], "timezone_utc");
 
@@ -126,7 +126,7 @@ TEST_F(ConstantTest, NoExternalCallsLeavesOutTheCallingConventions)
 {
     NoExternalCallsFlag = 1;
     Code_Constant_RegisterBuiltins();
-    EXPECT_EQ(g_ConstantCount, 412 + 56);
+    EXPECT_EQ(g_ConstantCount, 412 + 93);
     EXPECT_EQ(Resolve("dll_cdecl"), -999);
     EXPECT_EQ(Resolve("dll_stdcall"), -999);
     EXPECT_EQ(Resolve("ty_real"), 0);
