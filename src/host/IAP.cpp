@@ -471,8 +471,8 @@ void IAP_ProcessEvents()
         g_DSMapTable.slots[map] = reply;
         HandleReply(reply, map);
         HandleIapEvent(map);
-        // The event may have destroyed the map (and a new one may use its slot).
-        if (DS_GetMap(map) == reply) DS_MapDestroy(map);
+        // A map the event destroyed leaves an empty slot, which this skips.
+        DS_MapDestroy(map);
     }
 }
 

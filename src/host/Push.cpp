@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/Builtin.h"
-#include "core/CDS_Map.h"
 #include "core/Console.h"
 #include "core/DS_Native.h"
 #include "core/MemoryManager.h"
@@ -100,11 +99,10 @@ void DispatchPushEvents()
             {key, 0, event->text != nullptr ? event->text : ""},
         };
         int map = DS_MapCreateFromPairs(3, pairs);
-        const CDS_Map* made = DS_GetMap(map);
         AsyncLoad = map;
         HandleAsyncEvents(ASYNC_PUSH);
-        // The event may have destroyed the map (and a new one may use its slot).
-        if (map >= 0 && DS_GetMap(map) == made) DS_MapDestroy(map);
+        // A map the event destroyed leaves an empty slot, which this skips.
+        if (map >= 0) DS_MapDestroy(map);
         AsyncLoad = -1;
         FreeEvent(event);
     }
