@@ -22,6 +22,7 @@
 #include "TestHttpServer.h"
 #include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
+#include "host/NetAvailability.h"
 #include "host/PlatformPaths.h"
 
 namespace {
@@ -837,6 +838,8 @@ exit.i
 // the events come from the store's own thread through the steps.
 TEST_F(MainTest, AGameBuysAProductFromTheCatalogueBesideIt)
 {
+    // The store answers a machine with no route out as offline.
+    if (!NetAvailability_IsInternetAvailable()) GTEST_SKIP() << "no route to the internet here";
     auto find = [](const char* map, const char* key, const char* into) {
         return std::string("push.s \"") + key + "\"\nconv.s.v\n" + map + "call.i ds_map_find_value, 2\npop.v.v self.$" +
                into + "\n";
