@@ -271,7 +271,7 @@ void CPhysicsWorld::Update(int fps, bool anyOnPath)
         while (d > 0) {
             float dt = d > 1 ? h : h * d;
             world->Step(dt, iterations, iterations);
-            particles->Step(world, dt);
+            particles->Step(world, dt, h);
             d -= 1;
         }
     }

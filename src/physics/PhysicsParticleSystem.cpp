@@ -581,21 +581,21 @@ static void Push(b2Vec2* velocity, const uint32_t* flags, int32_t a, int32_t b, 
     if (mb) velocity[b] += (amount * share) * normal;
 }
 
-void PhysicsParticleSystem::SolveSprings(float dt)
+void PhysicsParticleSystem::SolveSprings(float unit, float fraction)
 {
     for (int32_t k = 0; k < springCount; k++) {
         const PhysicsParticleSpring& s = springs[k];
         b2Vec2 d = position[s.b] - position[s.a];
         float length = d.Length();
         if (length < b2_epsilon) continue;
-        float amount = SPRING_STRENGTH * s.strength * (s.length - length) / dt;
+        float amount = SPRING_STRENGTH * s.strength * (s.length - length) / unit * fraction;
         Push(velocity, flags, s.a, s.b, (1.0f / length) * d, amount);
     }
 }
 
 // Each group's elastic particles are pulled toward their rest places, turned
 // by the rotation that best fits where they are and centred where they are.
-void PhysicsParticleSystem::SolveElastic(float dt)
+void PhysicsParticleSystem::SolveElastic(float unit, float fraction)
 {
     for (const PhysicsParticleGroup* g = groups; g; g = g->next) {
         b2Vec2 centre(0, 0), restCentre(0, 0);
@@ -617,7 +617,7 @@ void PhysicsParticleSystem::SolveElastic(float dt)
             crossSum += b2Cross(q, p);
         }
         b2Rot turn(std::atan2(crossSum, dotSum));
-        float gain = ELASTIC_STRENGTH * g->strength / dt;
+        float gain = ELASTIC_STRENGTH * g->strength / unit * fraction;
         for (int32_t i = g->first; i < g->last; i++) {
             if (!(flags[i] & PARTICLE_ELASTIC) || !Movable(flags[i])) continue;
             b2Vec2 goal = centre + b2Mul(turn, restOffset[i] - restCentre);
@@ -626,7 +626,7 @@ void PhysicsParticleSystem::SolveElastic(float dt)
     }
 }
 
-void PhysicsParticleSystem::Step(b2World* world, float dt)
+void PhysicsParticleSystem::Step(b2World* world, float dt, float nominal)
 {
     if (scratch == nullptr) scratch = new Scratch();
     if (deadCount > 0) RemoveDead();
@@ -644,7 +644,11 @@ void PhysicsParticleSystem::Step(b2World* world, float dt)
     if (count == 0 || !(dt > 0) || !ReserveScratch(scratch, count)) return;
     Scratch* s = scratch;
     float diameter = 2 * radius;
-    float critical = diameter / dt;  // one diameter a step
+    float unit = nominal > dt ? nominal : dt;
+    float critical = diameter / unit;  // one diameter a step
+    // A shorter step gets its share of each impulse.
+    float fraction = dt / unit;
+    float push = critical * fraction;
 
     b2Vec2 gravity = (dt * gravityScale) * world->GetGravity();
     for (int32_t i = 0; i < count; i++) {
@@ -687,7 +691,7 @@ void PhysicsParticleSystem::Step(b2World* world, float dt)
     for (int32_t k = 0; k < contactCount; k++) {
         const PhysicsParticleContact& c = contacts[k];
         float h = pressure[c.a] + pressure[c.b];
-        if (h > 0) Push(velocity, flags, c.a, c.b, c.normal, critical * c.weight * h);
+        if (h > 0) Push(velocity, flags, c.a, c.b, c.normal, push * c.weight * h);
     }
 
     if (all & PARTICLE_TENSILE) {
@@ -705,7 +709,7 @@ void PhysicsParticleSystem::Step(b2World* world, float dt)
             float h = weight[c.a] + weight[c.b] - 2 * REST_WEIGHT;
             float spread = b2Dot(accumulation[c.b] - accumulation[c.a], c.normal);
             float amount = (TENSION_PRESSURE_STRENGTH * h + TENSION_NORMAL_STRENGTH * spread) * c.weight;
-            Push(velocity, flags, c.a, c.b, c.normal, 0.5f * critical * amount);
+            Push(velocity, flags, c.a, c.b, c.normal, 0.5f * push * amount);
         }
     }
 
@@ -714,7 +718,7 @@ void PhysicsParticleSystem::Step(b2World* world, float dt)
             const PhysicsParticleContact& c = contacts[k];
             float overlap = c.weight - (1 - PARTICLE_STRIDE);
             if ((c.flags & PARTICLE_POWDER) && overlap > 0) {
-                Push(velocity, flags, c.a, c.b, c.normal, 0.5f * POWDER_STRENGTH * critical * overlap);
+                Push(velocity, flags, c.a, c.b, c.normal, 0.5f * POWDER_STRENGTH * push * overlap);
             }
         }
     }
@@ -724,7 +728,7 @@ void PhysicsParticleSystem::Step(b2World* world, float dt)
         const PhysicsParticleContact& c = contacts[k];
         float approach = b2Dot(velocity[c.b] - velocity[c.a], c.normal);
         if (approach < 0) {
-            float share = damping * c.weight;
+            float share = damping * c.weight * fraction;
             Push(velocity, flags, c.a, c.b, c.normal, -(share < 1 ? share : 1) * approach);
         }
     }
@@ -733,14 +737,14 @@ void PhysicsParticleSystem::Step(b2World* world, float dt)
         for (int32_t k = 0; k < contactCount; k++) {
             const PhysicsParticleContact& c = contacts[k];
             if (!(c.flags & PARTICLE_VISCOUS)) continue;
-            b2Vec2 change = (0.5f * VISCOUS_STRENGTH * c.weight) * (velocity[c.b] - velocity[c.a]);
+            b2Vec2 change = (0.5f * VISCOUS_STRENGTH * c.weight * fraction) * (velocity[c.b] - velocity[c.a]);
             if (Movable(flags[c.a])) velocity[c.a] += change;
             if (Movable(flags[c.b])) velocity[c.b] -= change;
         }
     }
 
-    if (springCount > 0) SolveSprings(dt);
-    SolveElastic(dt);
+    if (springCount > 0) SolveSprings(unit, fraction);
+    SolveElastic(unit, fraction);
 
     float limit2 = critical * critical;
     for (int32_t i = 0; i < count; i++) {

@@ -158,8 +158,10 @@ struct PhysicsParticleSystem {
     // One step of dt seconds in the world: the marked particles go, then
     // gravity, the neighbour forces, the flags' behaviours, the move and the
     // collisions with the world's fixtures (which get the particles' push).
-    // Not while the library world steps.
-    void Step(b2World* world, float dt);
+    // The neighbour forces are impulses of a step of the nominal length (the
+    // world's usual step; 0: dt), of which a short last sub-step of a frame
+    // gets its share. Not while the library world steps.
+    void Step(b2World* world, float dt, float nominal = 0);
 
 private:
     bool Reserve(int32_t wanted);
@@ -169,7 +171,7 @@ private:
     // then mends groups and springs.
     void Reorder(const int32_t* newIndex, int32_t newCount);
     void AddSprings(int32_t first, int32_t last, int32_t splitAt);
-    void SolveElastic(float dt);
-    void SolveSprings(float dt);
+    void SolveElastic(float unit, float fraction);
+    void SolveSprings(float unit, float fraction);
     void CollideWithFixtures(b2World* world);
 };

@@ -189,6 +189,27 @@ TEST_F(PhysicsParticleSystemTest, AnElasticBlockKeepsItsShapeWhereWaterSpreads)
     }
 }
 
+// A frame whose rate does not divide the update speed ends with a short
+// sub-step; the neighbour forces must not grow with its shortness, or
+// resting water blows apart.
+TEST_F(PhysicsParticleSystemTest, AShortSubStepLeavesRestingWaterAtRest)
+{
+    Box(b2_staticBody, 0, 10.5f, 8, 0.5f);
+    Box(b2_staticBody, -8.5f, 5, 0.5f, 6);
+    Box(b2_staticBody, 8.5f, 5, 0.5f, 6);
+    system->SetRadius(0.1f);
+    Block(0, 0, 7, 2, 2);
+    Run(300);
+    for (int frame = 0; frame < 10; frame++) {
+        system->Step(world, DT, DT);
+        system->Step(world, DT / 100, DT);
+    }
+    for (int32_t i = 0; i < system->count; i++) {
+        ASSERT_LT(system->velocity[i].Length(), 3.0f) << "particle " << i;
+        ASSERT_LE(system->position[i].y, 10.0f) << "particle " << i;
+    }
+}
+
 TEST_F(PhysicsParticleSystemTest, AWallParticleDoesNotMove)
 {
     Box(b2_staticBody, 0, 10.5f, 20, 0.5f);
