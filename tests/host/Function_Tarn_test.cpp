@@ -136,7 +136,7 @@ const FamilyRun FAMILY[] = {
          "application_surface_enable 1 flag, application_surface_is_enabled 0 flag, tng_player_run 4, "
          "tng_player_restarted 0, tng_player_launch_args 0, extension_stubfunc_real 0, "
          "extension_stubfunc_string 0"},
-    // Built-ins of consoles and other services, all with the flag 1 and all implemented by `OtherPlatforms_Stub` (result -1, Part 11.117), 
+    // Built-ins of consoles and other services: flag 1, all answered by OtherPlatforms_Stub (-1)
     {true, 1,
          "ps4_share_screenshot_enable 1, ps4_share_video_enable 1, xboxone_get_user_count 0, "
          "xboxone_get_user 1, xboxone_get_activating_user 1, xboxone_user_is_active 1, "
