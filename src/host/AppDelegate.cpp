@@ -19,7 +19,9 @@
 #include "core/Console.h"
 #include "core/Error.h"
 #include "gpu/GraphicsCaps.h"
+#include "host/AdClient.h"
 #include "host/EAGLView.h"
+#include "host/ExtensionObjects.h"
 #include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
 #include "host/HostSignals.h"
@@ -164,6 +166,7 @@ void AppDelegate_WillResignActive()
     g_active = false;
     PlatformServices_RegisterPause();
     EAGLView_StopAnimation();
+    ExtensionObjects_OnPause();
 }
 
 void AppDelegate_DidBecomeActive()
@@ -171,12 +174,14 @@ void AppDelegate_DidBecomeActive()
     if (g_active) return;
     g_active = true;
     EAGLView_StartAnimation();
+    ExtensionObjects_OnResume();
 }
 
 void AppDelegate_WillTerminate()
 {
     dbg_csol->Output("appWillTerminate!\n");
     EAGLView_StopAnimation();
+    ExtensionObjects_OnStop();
     g_terminated = true;
 }
 
@@ -190,6 +195,7 @@ void AppDelegate_HandleEvent(const SDL_Event& event)
         return;
     }
     if (event.type != SDL_WINDOWEVENT) {
+        if (AdClient_HandleEvent(event)) return;
         EAGLView_HandleEvent(event);
         return;
     }

@@ -47,6 +47,12 @@ void EAGLView_Init()
     OrientationRequery = 0;
 }
 
+void EAGLView_GetSize(int* widthPoints, int* heightPoints)
+{
+    *widthPoints = g_viewWidth;
+    *heightPoints = g_viewHeight;
+}
+
 void EAGLView_SetSize(int widthPoints, int heightPoints, float contentScale)
 {
     g_viewWidth = widthPoints;

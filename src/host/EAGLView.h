@@ -23,6 +23,8 @@ void EAGLView_Init();
 // The view's size in points (fingers arrive as fractions of it) and its
 // pixels per point.
 void EAGLView_SetSize(int widthPoints, int heightPoints, float contentScale);
+// The view's bounds in points.
+void EAGLView_GetSize(int* widthPoints, int* heightPoints);
 // An input event (fingers, mouse, keyboard, text); false for other events.
 bool EAGLView_HandleEvent(const SDL_Event& event);
 // The per-frame touch poll.

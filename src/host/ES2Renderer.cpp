@@ -11,6 +11,7 @@
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
+#include "host/AdClient.h"
 #include "host/HeadlessGL.h"
 #include "host/StartupStates.h"
 
@@ -103,6 +104,36 @@ uint32_t ES2Renderer_ScreenFramebuffer()
     return g_surface != nullptr ? g_surface->framebuffer() : HeadlessGL_ScreenFramebuffer();
 }
 
+void ES2Renderer_DrawOverlays()
+{
+    AdOverlay overlays[4];
+    int count = AdClient_Overlays(overlays, 4);
+    if (count == 0) return;
+    // Flat rectangles by scissored clears; the state the cache knows is put back.
+    GLboolean scissor = GL.IsEnabled(GL_SCISSOR_TEST);
+    GLint box[4];
+    GLfloat clear[4];
+    GLboolean mask[4];
+    GL.GetIntegerv(GL_SCISSOR_BOX, box);
+    GL.GetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    GL.GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    GL.Enable(GL_SCISSOR_TEST);
+    GL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    int height = GR_Window_GetHeight();
+    for (int i = 0; i < count; i++) {
+        const AdOverlay& o = overlays[i];
+        if (o.width <= 0 || o.height <= 0) continue;
+        GL.Scissor(o.x, height - o.y - o.height, o.width, o.height);
+        GL.ClearColor((float)(o.colour & 0xFF) / 255.0f, (float)(o.colour >> 8 & 0xFF) / 255.0f,
+                      (float)(o.colour >> 16 & 0xFF) / 255.0f, (float)(o.colour >> 24) / 255.0f);
+        GL.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    GL.ClearColor(clear[0], clear[1], clear[2], clear[3]);
+    GL.ColorMask(mask[0], mask[1], mask[2], mask[3]);
+    GL.Scissor(box[0], box[1], box[2], box[3]);
+    if (!scissor) GL.Disable(GL_SCISSOR_TEST);
+}
+
 int64_t ES2Renderer_RenderTheScene()
 {
     SetCurrentFramebuffer(GR_DefaultFramebuffer);
@@ -110,6 +141,7 @@ int64_t ES2Renderer_RenderTheScene()
     StartupStates_Run();
     if (GR_PresentRequested && g_surface != nullptr && !StartupStates_StartFailed()) {
         SetCurrentFramebuffer(GR_DefaultFramebuffer);
+        ES2Renderer_DrawOverlays();
         int64_t start = Timing_GetTime();
         g_surface->present();
         DebugOverlay_PresentTime = Timing_GetTime() - start;

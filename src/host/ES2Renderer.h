@@ -49,6 +49,9 @@ int64_t ES2Renderer_Render();
 int64_t ES2Renderer_RenderTheScene();
 // The screen cleared to transparent black, the colour write mask kept.
 void ES2Renderer_ClearScreen();
+// What the ad client shows over the game (host/AdClient.h), drawn into the
+// bound screen before each present.
+void ES2Renderer_DrawOverlays();
 
 // The absolute clock in seconds and the sleep of the pacing; null restores
 // the real ones (Timing_GetTime, Timing_Sleep).

@@ -6,6 +6,7 @@
 #include "gfx/DebugOverlay.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
+#include "host/AdClient.h"
 #include "host/ES2Renderer.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/Profiler.h"
@@ -41,6 +42,8 @@ void Frame_Redraw()
 
 int TickRunner()
 {
+    // The ad client's answers arrive between frames, as on a run loop.
+    AdClient_RunLoop();
     Run_FrameBegin();
     Audio_Update();
     if (!DebugPaused) {

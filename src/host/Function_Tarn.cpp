@@ -7,6 +7,7 @@
 #include "host/DeferredScriptCalls.h"
 #include "host/Device.h"
 #include "host/Function_Device.h"
+#include "host/Function_Facebook.h"
 #include "host/Function_IAP.h"
 #include "host/Function_OtherPlatforms.h"
 #include "host/Function_Platform.h"
@@ -133,7 +134,21 @@ static const TarnEntry TARN_FUNCTIONS[] = {
     {"device_get_tilt_y", F_DeviceGetTiltY, 0, 0},
     {"device_get_tilt_z", F_DeviceGetTiltZ, 0, 0},
     {"device_is_keypad_open", F_DeviceIsKeypadOpen, 0, 0},
-    // Facebook (14 entries) goes here: facebook_init .. facebook_request_publish_permissions.
+    // Facebook.
+    {"facebook_init", F_FacebookInit, 0, 0},
+    {"facebook_login", F_FacebookLogin, 2, 0},
+    {"facebook_status", F_FacebookStatus, 0, 0},
+    {"facebook_graph_request", F_FacebookGraphRequest, 4, 0},
+    {"facebook_dialog", F_FacebookDialog, 3, 0},
+    {"facebook_logout", F_FacebookLogout, 0, 0},
+    {"facebook_user_id", F_FacebookUserId, 0, 0},
+    {"facebook_accesstoken", F_FacebookAccessToken, 0, 0},
+    {"facebook_launch_offerwall", F_FacebookLaunchOfferwall, 1, 0},
+    {"facebook_post_message", F_FacebookPostMessage, 7, 0},
+    {"facebook_send_invite", F_FacebookSendInvite, 5, 0},
+    {"facebook_check_permission", F_FacebookCheckPermission, 1, 0},
+    {"facebook_request_read_permissions", F_FacebookRequestReadPermissions, 1, 0},
+    {"facebook_request_publish_permissions", F_FacebookRequestPublishPermissions, 1, 0},
     // Pause, focus, hashes and OS switches.
     {"Tarn_OSPauseEvent", F_OsIsPaused, 0, 0},
     {"os_is_paused", F_OsIsPaused, 0, 0},

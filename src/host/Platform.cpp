@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "host/PurchaseController.h"
 
@@ -32,12 +31,6 @@ void Platform_Log(const char* text)
 void Dialog_ShowMessage(const char* text) {}
 
 int Platform_GetOSType() { return 3; }
-
-void CallExtensionFunction(const char* className, const char* prefix, int id, int argc, const char* const* texts,
-                           const double* reals, const int* kinds, double* outReal, const char** outText)
-{
-    dbg_csol->Output("Attempting to call extension function without any extensions\n");
-}
 
 void Platform_GetDeviceIdentifier(char** out)
 {

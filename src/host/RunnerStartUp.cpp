@@ -41,6 +41,7 @@
 #include "host/CommandLine.h"
 #include "host/AppDelegate_Push.h"
 #include "host/Device.h"
+#include "host/ExtensionObjects.h"
 #include "host/Function_Gamepad.h"
 #include "host/Function_Action.h"
 #include "host/Function_Graphic.h"
@@ -289,6 +290,7 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.prepareRooms = Room_Prepare;
     FormHooks.prepareSounds = PrepareSounds;
     FormHooks.setOrientations = Orientation_SetAllowed;
+    FormHooks.setupExtensions = SetupExtensions;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
     Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);
     Form_SetChunkHandler(FormTag("SHDR"), Shader_LoadChunk);

@@ -31,11 +31,15 @@
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
+#include "host/AdClient.h"
+#include "host/AdvertsExt.h"
 #include "host/AppDelegate.h"
 #include "host/CommandLine.h"
 #include "host/DeferredScriptCalls.h"
 #include "host/Device.h"
+#include "host/ExtensionObjects.h"
 #include "host/ES2Renderer.h"
+#include "host/Function_Facebook.h"
 #include "host/Function_Platform.h"
 #include "host/Gamepad.h"
 #include "host/IAP.h"
@@ -86,6 +90,10 @@ void Runner_ResetAll()
     // host
     ES2Renderer_Reset();
     AppDelegate_Reset();
+    ExtensionObjects_Reset();
+    AdClient_Reset();
+    AdvertsExt_Reset();
+    Facebook_Reset();
     PlatformServices_Reset();
     DeferredScriptCalls_Reset();
     PlatformFunctions_Reset();

@@ -42,9 +42,12 @@
 #include "gpu/GraphicsDevice.h"
 #include "gpu/GraphicsHooks.h"
 #include "gpu/TexturesM.h"
+#include "host/AdvertsExt.h"
 #include "host/AppDelegate.h"
 #include "host/CommandLine.h"
 #include "host/ES2Renderer.h"
+#include "host/ExtensionObjects.h"
+#include "host/FacebookExtension.h"
 #include "host/Frame.h"
 #include "host/Function_Tarn.h"
 #include "host/Gamepad.h"
@@ -348,6 +351,9 @@ static void WriteSurfacePixels(int surface, const uint8_t* pixels, int width, in
 
 void StartUp_InstallHooks()
 {
+    // The extension classes a game's settings can name.
+    ExtensionClass_Register(&AdvertsExt_Class);
+    ExtensionClass_Register(&FacebookExtension_Class);
     BufferSurfaceHooks = BufferSurfaceHookTable{Surface_Exists, Surface_GetWidth, Surface_GetHeight, ReadSurfacePixels,
                                                 WriteSurfacePixels};
     TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};

@@ -19,7 +19,7 @@ namespace {
 // true when its built-ins join the table.
 const bool STORE = true;       // the in-app purchase built-ins, registered first
 const bool SOCIAL = false;     // achievements, name maps, login status
-const bool EXTBRIDGE = false;  // Facebook
+const bool EXTBRIDGE = true;   // Facebook
 
 // A run of the family's list: whether it is registered yet, the flag of its
 // entries (an entry marked "flag" has flag 1 whatever the run's flag), and
