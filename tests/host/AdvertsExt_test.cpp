@@ -10,12 +10,14 @@
 
 #include "GLTestContext.h"
 #include "audio/AudioEvents.h"
+#include "draw/GameDrawTestSupport.h"
 #include "gfx/Graphics_Window.h"
 #include "host/AdClient.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "host/ExtensionCallSupport.h"
 #include "load/LoaderTestSupport.h"
+#include "world/ExtensionTestSupport.h"
 
 using namespace loadertest;
 using audiotest::PostedEvent;
@@ -280,6 +282,62 @@ TEST_F(AdvertsExtTest, TheTestBannerIsDrawnAtItsPlace)
     ES2Renderer_DrawOverlays();
     EXPECT_EQ(GLTest_ScreenPixel(20, 42), 0u);
     GLTest_EndDrawing();
+}
+
+}  // namespace
+
+namespace {
+
+// A game run by the runner: both instances add the banner when created; the
+// banner's event reaches each, and the first to see it removes the banner
+// and destroys itself while the event walk is on its way to the second.
+class AdvertsGameTest : public drawtest::GameDrawTest {
+protected:
+    void TearDown() override
+    {
+        InfoPlist_LoadFromString(nullptr);
+        GameDrawTest::TearDown();
+    }
+};
+
+TEST_F(AdvertsGameTest, AHandlerRemovesTheBannerAndItsInstanceDuringTheEventWalk)
+{
+    std::string options = "[iOS]\nTNNumExtensionClasses=1\nTNExtensionClass0=AdvertsExt\n";
+    Put("options.ini", std::vector<uint8_t>(options.begin(), options.end()));
+    gamebuild::GameFile file;
+    gamebuild::FileExtension package =
+        extensiontest::ClassPackage("AdvertsExt", {{"ad_add", 1}, {"ad_remove", 2}, {"ad_width", 3}});
+    package.files[0].functions[0].externalName = "Adverts_AddBanner";
+    package.files[0].functions[0].argumentTypes = {1, 2};
+    package.files[0].functions[1].externalName = "Adverts_RemoveBanner";
+    package.files[0].functions[2].externalName = "Adverts_BannerGetWidth";
+    file.extensions = {package};
+    int create = file.AddAsm("Object_obj_ad_Create_0",
+                             "push.d 1\nconv.d.v\npush.s \"unit\"\nconv.s.v\ncall.i ad_add, 2\npopz.v\nexit.i");
+    int event = file.AddAsm("Object_obj_ad_Other_70",
+                            "push.s \"type\"\nconv.s.v\npush.v builtin.$async_load\ncall.i ds_map_find_value, 2\n"
+                            "push.s \" \"\nadd.s.v\ncall.i ad_width, 0\ncall.i string, 1\nadd.v.v\n"
+                            "call.i show_debug_message, 1\npopz.v\n"
+                            "call.i ad_remove, 0\npopz.v\ncall.i instance_destroy, 0\npopz.v\nexit.i");
+    gamebuild::FileObject object;
+    object.name = "obj_ad";
+    object.events = {{0, 0, create}, {7, 70, event}};
+    file.objects = {object};
+    gamebuild::FileRoom room;
+    room.name = "rm_ad";
+    room.instances = {{0, 0, 0, 100001}, {0, 0, 0, 100002}};
+    ASSERT_NO_FATAL_FAILURE(Start(file, room));
+    ASSERT_NE(ExtensionObjects, nullptr);
+    for (int frame = 0; frame < 4; frame++) TickRunner();
+    std::vector<std::string> said;
+    for (const std::string& line : Lines()) {
+        if (line.rfind("banner_load ", 0) == 0) said.push_back(line);
+    }
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0], "banner_load 0");
+    EXPECT_EQ(said[1], "banner_load 0");
+    EXPECT_EQ(AdvertsExt_GetBanner((*ExtensionObjects)[0].self), nullptr);
+    EXPECT_EQ(LinesWith("banner ad received"), 1);
 }
 
 }  // namespace
