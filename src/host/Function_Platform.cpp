@@ -14,6 +14,7 @@
 #include "gfx/Surface.h"
 #include "host/CommandLine.h"
 #include "host/Device.h"
+#include "host/ExtensionObjects.h"
 #include "host/PlatformServices.h"
 #include "host/PlatformURL.h"
 #include "io/LoadSaveFOpen.h"
@@ -166,12 +167,17 @@ BUILTIN(F_ShopLeaveRating) { ShowRatingAlert(Text(args, 0), Text(args, 1), Text(
 
 // ---- Advertising ----
 
-// The application's ad hooks: nothing on this platform shows ads, so the
-// display size of an ad is 0.
+// The application's ad hooks: the application itself shows no ads (the ad
+// extension class does), so the display size of an ad is 0. An ad event goes
+// to the extension objects that take one.
 static void Delegate_AdsEnable(int, int) {}
 static void Delegate_DisableAds(int) {}
 static void Delegate_AdMove(int, int, int) {}
-static void Delegate_AdsEvent(const char*) {}
+static void Delegate_AdsEvent(const char* text)
+{
+    ExtensionValue value = ExtensionValue::Text(text);
+    ExtensionObjects_Broadcast("event:", &value, 1);
+}
 static void Delegate_AdsPreload(const char*) {}
 static void Delegate_AdsSetup() {}
 static int Delegate_AdDisplayWidth() { return 0; }

@@ -10,7 +10,10 @@
 #include "core/Platform.h"
 #include "host/AppDelegate.h"
 #include "host/ExtensionCallSupport.h"
+#include "host/Function_Platform.h"
 #include "host/InfoPlist.h"
+#include "core/BuiltinCall.h"
+#include "core/ValueTestSupport.h"
 #include "load/LoaderTestSupport.h"
 #include "vm/Code_Variable.h"
 #include "vm/VariableAccess.h"
@@ -407,6 +410,10 @@ TEST_F(ExtensionObjectsTest, BroadcastsGoToEveryObjectThatAnswers)
                                          "2:event: *hello"};
     EXPECT_EQ(Seen(), expected);
     EXPECT_TRUE(Logged("Extension 1 takes other arguments for event:"));
+    // ads_event's text goes out the same way.
+    Seen().clear();
+    BuiltinReal(F_AdsEvent, {Str("from the game")});
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"0:event: *from the game", "2:event: *from the game"}));
 }
 
 // A handler that destroys every object during the walk ends the walk.
