@@ -56,6 +56,7 @@
 #include "load/Runner_Form.h"
 #include "load/Texture_Load.h"
 #include "physics/Function_Physics.h"
+#include "physics/PhysicsAssert.h"
 #include "physics/PhysicsFixture.h"
 #include "room/Function_Layer.h"
 #include "room/Room.h"
@@ -176,6 +177,9 @@ int RunnerStartUp_LoadGame()
         if (Form_FailureText()[0] != '\0') Message_Show(Form_FailureText());
         return 1;
     }
+    // Debug mode ("-debug", or "Debug" in the options): failed physics checks
+    // are reported from now on.
+    if (CommandLine.physicsAsserts || RunnerIni.physicsAsserts) Physics_SetAssertHandler();
     // The particle shapes come after the resource textures.
     Particle_CreateShapeTextures();
     // The declared-global flags, one per global slot, that saved games carry.

@@ -55,6 +55,7 @@
 #include "io/HttpClient.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/Runner_Form.h"
+#include "physics/CPhysicsJoint.h"
 #include "physics/PhysicsAssert.h"
 #include "physics/PhysicsFixture.h"
 #include "room/Room.h"
@@ -117,6 +118,7 @@ void Runner_ResetAll()
 
     // physics: the rooms' worlds went with the game.
     PhysicsFixture_DeleteAll();
+    PhysicsJoint_DeleteAll();
     Physics_ResetAssertHandler();
 
     // gfx: the resources before the device they live on.

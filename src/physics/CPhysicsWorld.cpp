@@ -11,6 +11,7 @@
 #include "core/MemoryManager.h"
 #include "core/ProfilerScope.h"
 #include "data/GameHeader.h"
+#include "physics/CPhysicsJoint.h"
 #include "physics/CPhysicsObject.h"
 #include "physics/PhysicsFixture.h"
 #include "physics/PhysicsLibrary.h"
@@ -76,6 +77,7 @@ CPhysicsWorld::~CPhysicsWorld()
         delete object;
         instance->physicsObject = nullptr;
     }
+    PhysicsJoint_ForgetWorld(this);
     PhysicsLibrary_DestroyWorld(world);
     contacts.Free();
 }
@@ -223,6 +225,9 @@ int CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance, fl
 void CPhysicsWorld::DestroyBody(CPhysicsObject* object)
 {
     if (object->body == nullptr) return;
+    // The library destroys the body's joints with it; their wrappers go
+    // first, gear joints before the joints they couple.
+    PhysicsJoint_DeleteOnBody(this, object->body);
     ForgetBody(object->body);
     world->DestroyBody(object->body);
     object->body = nullptr;

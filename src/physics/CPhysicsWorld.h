@@ -16,6 +16,7 @@
 
 class IBuffer;
 struct CInstance;
+struct CPhysicsJoint;
 struct CPhysicsFixture;
 struct CPhysicsObject;
 struct CPhysicsWorld;
@@ -154,6 +155,37 @@ struct CPhysicsWorld {
     // Whether the instance's fixtures, placed at (x, y) metres and angle
     // radians, overlap the other's body where it is.
     bool TestOverlap(const CInstance* instance, const CInstance* other, float x, float y, float angle) const;
+
+    // Joints between body A (a's) and body B (b's), defined with the joints
+    // in CPhysicsJoint.cpp. Each wakes both bodies and returns the new
+    // joint's id, or -1 when the library refuses the joint (reported through
+    // the physics checks). Anchors and ground anchors are pixels; the
+    // pulley's body anchors are local points in metres.
+    int CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
+                            bool collide);
+    int CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
+                        float maxLength, bool collide);  // maxLength in pixels
+    int CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lowerAngle,
+                            float upperAngle, bool limit, float maxMotorTorque, float motorSpeed, bool motor,
+                            bool collide);  // angles in radians
+    int CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                             float lowerTranslation, float upperTranslation, bool limit, float maxMotorForce,
+                             float motorSpeed, bool motor, bool collide);  // translations in pixels
+    int CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundX1, float groundY1, float groundX2,
+                          float groundY2, float localX1, float localY1, float localX2, float localY2, float ratio,
+                          bool collide);
+    int CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                         bool motor, float maxMotorTorque, float motorSpeed, float frequency, float dampingRatio,
+                         bool collide);
+    // The reference angle in degrees of the instances' sense (image_angle).
+    int CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float referenceAngle,
+                        float frequency, float dampingRatio, bool collide);
+    int CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
+                            float maxTorque, bool collide);
+    // -1 unless both joints are revolute or prismatic.
+    int CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1, CPhysicsJoint* joint2,
+                        float ratio);
+    bool DeleteJoint(int id);
 
     // Soft-body particles (CPhysicsWorld_Particles.cpp). Positions, lengths
     // and speeds in pixels, angles in degrees unless named otherwise;

@@ -2,10 +2,12 @@
 #include "physics/Function_Physics.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "physics/CPhysicsJoint.h"
 #include "physics/CPhysicsObject.h"
 #include "physics/CPhysicsWorld.h"
 #include "physics/Function_PhysicsParticles.h"
@@ -344,60 +346,154 @@ FIXTURE_PROPERTY_SETTER(Friction)
 FIXTURE_PROPERTY_SETTER(Density)
 FIXTURE_PROPERTY_SETTER(Restitution)
 
+
+// ---- joints ----
+
+static const char NO_JOINT[] = "A joint does not exist";
+
+const int JOINT_SELF = -1;
+const int JOINT_OTHER = -2;
+
+// A joint's instance argument: -1 the calling instance, -2 the other, an
+// object's first instance (its own or a descendant's), or an instance id.
+static CInstance* JointInstance(CInstance* self, CInstance* other, int value)
+{
+    if (value == JOINT_SELF) return self;
+    if (value == JOINT_OTHER) return other;
+    if (value >= INSTANCE_ID_BASE) return InstanceIdMap_Find(value);
+    CObject* object = Object_Get(value);
+    if (object == nullptr || object->allInstances.head == nullptr) return nullptr;
+    return (CInstance*)object->allInstances.head->data;
+}
+
+// The two bodies of a joint-creation built-in and the world, or false after
+// the message. A body in another room's world counts as none.
+static bool JointBodies(const char* name, CInstance* self, CInstance* other, RValue* args, CPhysicsObject** a,
+                        CPhysicsObject** b, CPhysicsWorld** world)
+{
+    CInstance* instances[2];
+    for (int i = 0; i < 2; i++) {
+        int value = TNGetInt32(args, i);
+        instances[i] = JointInstance(self, other, value);
+        if (instances[i] == nullptr) {
+            char text[64];
+            snprintf(text, sizeof text, "Unable to find instance: %d", value);
+            Report(text);
+            return false;
+        }
+    }
+    *world = PhysicsWorld_Current();
+    *a = instances[0]->physicsObject;
+    *b = instances[1]->physicsObject;
+    bool bodies = *a && *b && (*a)->body && (*b)->body;
+    if (bodies && *world && ((*a)->world != *world || (*b)->world != *world)) bodies = false;
+    if (!bodies) {
+        char text[160];
+        snprintf(text, sizeof text, "%s: An instance does not have an associated physics representation", name);
+        Report(text);
+        return false;
+    }
+    if (*world == nullptr) {
+        Report(NO_WORLD);
+        return false;
+    }
+    return true;
+}
+
+static float Float(RValue* args, int i) { return TNGetFloat(args, i); }
+static bool Bool(RValue* args, int i) { return TNGetBool(args, i); }
+
+// A creation built-in: the result -1, the bodies resolved, then the creator.
+#define JOINT_CREATOR(Name, message, call)                                                                   \
+    static BUILTIN(F_PhysicsJoint##Name##Create)                                                             \
+    {                                                                                                        \
+        SetReal(result, -1);                                                                                 \
+        CPhysicsObject *a, *b;                                                                               \
+        CPhysicsWorld* world;                                                                                \
+        if (!JointBodies(message, self, other, args, &a, &b, &world)) return;                                \
+        SetReal(result, world->call);                                                                        \
+    }
+
+JOINT_CREATOR(Distance, "physics_joint_distance_create",
+              CreateDistanceJoint(a, b, Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5),
+                                  Bool(args, 6)))
+JOINT_CREATOR(Rope, "physics_rope_distance_create",
+              CreateRopeJoint(a, b, Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5), Float(args, 6),
+                              Bool(args, 7)))
+JOINT_CREATOR(Revolute, "physics_joint_revolute_create",
+              CreateRevoluteJoint(a, b, Float(args, 2), Float(args, 3), Float(args, 4) * PI / 180.0f,
+                                  Float(args, 5) * PI / 180.0f, Bool(args, 6), Float(args, 7), Float(args, 8),
+                                  Bool(args, 9), Bool(args, 10)))
+JOINT_CREATOR(Prismatic, "physics_joint_prismatic_create",
+              CreatePrismaticJoint(a, b, Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5),
+                                   Float(args, 6), Float(args, 7), Bool(args, 8), Float(args, 9), Float(args, 10),
+                                   Bool(args, 11), Bool(args, 12)))
+JOINT_CREATOR(Pulley, "physics_joint_pulley_create",
+              CreatePulleyJoint(a, b, Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5),
+                                Float(args, 6), Float(args, 7), Float(args, 8), Float(args, 9), Float(args, 10),
+                                Bool(args, 11)))
+JOINT_CREATOR(Wheel, "physics_joint_wheel_create",
+              CreateWheelJoint(a, b, Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5), Bool(args, 6),
+                               Float(args, 7), Float(args, 8), Float(args, 9), Float(args, 10), Bool(args, 11)))
+JOINT_CREATOR(Weld, "physics_joint_weld_create",
+              CreateWeldJoint(a, b, Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5), Float(args, 6),
+                              Bool(args, 7)))
+JOINT_CREATOR(Friction, "physics_joint_friction_create",
+              CreateFrictionJoint(a, b, Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5),
+                                  Bool(args, 6)))
+
+static BUILTIN(F_PhysicsJointGearCreate)
+{
+    SetReal(result, -1);
+    CPhysicsObject *a, *b;
+    CPhysicsWorld* world;
+    if (!JointBodies("physics_joint_gear_create", self, other, args, &a, &b, &world)) return;
+    CPhysicsJoint* joint1 = CPhysicsJoint::Find(TNGetInt32(args, 2));
+    CPhysicsJoint* joint2 = CPhysicsJoint::Find(TNGetInt32(args, 3));
+    if (joint1 == nullptr || joint2 == nullptr) {
+        Report(NO_JOINT);
+        return;
+    }
+    SetReal(result, world->CreateGearJoint(a, b, joint1, joint2, TNGetFloat(args, 4)));
+}
+
+static CPhysicsJoint* JointOrReport(RValue* args)
+{
+    CPhysicsJoint* joint = CPhysicsJoint::Find(TNGetInt32(args, 0));
+    if (joint == nullptr) Report(NO_JOINT);
+    return joint;
+}
+
+static BUILTIN(F_PhysicsJointEnableMotor)
+{
+    if (CPhysicsJoint* joint = JointOrReport(args)) joint->EnableMotor(TNGetBool(args, 1));
+}
+
+static BUILTIN(F_PhysicsJointGetValue)
+{
+    if (CPhysicsJoint* joint = JointOrReport(args)) SetReal(result, joint->GetValue(TNGetInt32(args, 1)));
+}
+
+static BUILTIN(F_PhysicsJointSetValue)
+{
+    if (CPhysicsJoint* joint = JointOrReport(args)) joint->SetValue(TNGetInt32(args, 1), TNGetFloat(args, 2));
+}
+
+static BUILTIN(F_PhysicsJointDelete)
+{
+    CPhysicsWorld* world = WorldOrReport();
+    if (world) world->DeleteJoint(TNGetInt32(args, 0));
+}
+
 #undef FIXTURE_SETTER
+#undef JOINT_CREATOR
 #undef FIXTURE_SCALED_SETTER
 #undef BODY_IN_WORLD
 #undef FIXTURE_GETTER
 #undef FIXTURE_PROPERTY_SETTER
 
-// The family's order; the joints and then the particles follow the bodies.
-static const BuiltinTableEntry PHYSICS_FUNCTIONS[] = {
-    {"physics_world_create", F_PhysicsWorldCreate, 1},
-    {"physics_world_gravity", F_PhysicsWorldGravity, 2},
-    {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
-    {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
-    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1},
-    {"physics_pause_enable", F_PhysicsPauseEnable, 1},
-    {"physics_fixture_create", F_PhysicsFixtureCreate, 0},
-    {"physics_fixture_set_kinematic", F_PhysicsFixtureSetKinematic, 1},
-    {"physics_fixture_set_awake", F_PhysicsFixtureSetAwake, 2},
-    {"physics_fixture_set_density", F_PhysicsFixtureSetDensity, 2},
-    {"physics_fixture_set_restitution", F_PhysicsFixtureSetRestitution, 2},
-    {"physics_fixture_set_friction", F_PhysicsFixtureSetFriction, 2},
-    {"physics_fixture_set_collision_group", F_PhysicsFixtureSetCollisionGroup, 2},
-    {"physics_fixture_set_sensor", F_PhysicsFixtureSetSensor, 2},
-    {"physics_fixture_set_linear_damping", F_PhysicsFixtureSetLinearDamping, 2},
-    {"physics_fixture_set_angular_damping", F_PhysicsFixtureSetAngularDamping, 2},
-    {"physics_fixture_set_circle_shape", F_PhysicsFixtureSetCircleShape, 2},
-    {"physics_fixture_set_box_shape", F_PhysicsFixtureSetBoxShape, 3},
-    {"physics_fixture_set_edge_shape", F_PhysicsFixtureSetEdgeShape, 5},
-    {"physics_fixture_set_polygon_shape", F_PhysicsFixtureSetPolygonShape, 1},
-    {"physics_fixture_set_chain_shape", F_PhysicsFixtureSetChainShape, 2},
-    {"physics_fixture_add_point", F_PhysicsFixtureAddPoint, 3},
-    {"physics_fixture_bind", F_PhysicsFixtureBind, 2},
-    {"physics_fixture_bind_ext", F_PhysicsFixtureBindExt, 4},
-    {"physics_fixture_delete", F_PhysicsFixtureDelete, 1},
-    {"physics_apply_force", F_PhysicsApplyForce, 4},
-    {"physics_apply_impulse", F_PhysicsApplyImpulse, 4},
-    {"physics_apply_angular_impulse", F_PhysicsApplyAngularImpulse, 1},
-    {"physics_apply_local_force", F_PhysicsApplyLocalForce, 4},
-    {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4},
-    {"physics_apply_torque", F_PhysicsApplyTorque, 1},
-    {"physics_mass_properties", F_PhysicsMassProperties, 4},
-    {"physics_draw_debug", F_PhysicsDrawDebug, 0},
-    {"physics_test_overlap", F_PhysicsTestOverlap, 4},
-    {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
-    {"physics_get_friction", F_PhysicsGetFriction, 1},
-    {"physics_get_density", F_PhysicsGetDensity, 1},
-    {"physics_get_restitution", F_PhysicsGetRestitution, 1},
-    {"physics_set_friction", F_PhysicsSetFriction, 2},
-    {"physics_set_density", F_PhysicsSetDensity, 2},
-    {"physics_set_restitution", F_PhysicsSetRestitution, 2},
-};
-
-// The particle block, each built-in with its flag.
 namespace {
-struct FlaggedEntry {
+struct PhysicsFunction {
     const char* name;
     BuiltinFunctionProc function;
     int argumentCount;
@@ -405,7 +501,62 @@ struct FlaggedEntry {
 };
 }  // namespace
 
-static const FlaggedEntry PHYSICS_PARTICLE_FUNCTIONS[] = {
+// The family's order: world, fixtures, bodies, joints, particles.
+static const PhysicsFunction PHYSICS_FUNCTIONS[] = {
+    {"physics_world_create", F_PhysicsWorldCreate, 1, 1},
+    {"physics_world_gravity", F_PhysicsWorldGravity, 2, 1},
+    {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1, 1},
+    {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1, 1},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1, 1},
+    {"physics_pause_enable", F_PhysicsPauseEnable, 1, 1},
+    {"physics_fixture_create", F_PhysicsFixtureCreate, 0, 1},
+    {"physics_fixture_set_kinematic", F_PhysicsFixtureSetKinematic, 1, 1},
+    {"physics_fixture_set_awake", F_PhysicsFixtureSetAwake, 2, 1},
+    {"physics_fixture_set_density", F_PhysicsFixtureSetDensity, 2, 1},
+    {"physics_fixture_set_restitution", F_PhysicsFixtureSetRestitution, 2, 1},
+    {"physics_fixture_set_friction", F_PhysicsFixtureSetFriction, 2, 1},
+    {"physics_fixture_set_collision_group", F_PhysicsFixtureSetCollisionGroup, 2, 1},
+    {"physics_fixture_set_sensor", F_PhysicsFixtureSetSensor, 2, 1},
+    {"physics_fixture_set_linear_damping", F_PhysicsFixtureSetLinearDamping, 2, 1},
+    {"physics_fixture_set_angular_damping", F_PhysicsFixtureSetAngularDamping, 2, 1},
+    {"physics_fixture_set_circle_shape", F_PhysicsFixtureSetCircleShape, 2, 1},
+    {"physics_fixture_set_box_shape", F_PhysicsFixtureSetBoxShape, 3, 1},
+    {"physics_fixture_set_edge_shape", F_PhysicsFixtureSetEdgeShape, 5, 1},
+    {"physics_fixture_set_polygon_shape", F_PhysicsFixtureSetPolygonShape, 1, 1},
+    {"physics_fixture_set_chain_shape", F_PhysicsFixtureSetChainShape, 2, 1},
+    {"physics_fixture_add_point", F_PhysicsFixtureAddPoint, 3, 1},
+    {"physics_fixture_bind", F_PhysicsFixtureBind, 2, 1},
+    {"physics_fixture_bind_ext", F_PhysicsFixtureBindExt, 4, 1},
+    {"physics_fixture_delete", F_PhysicsFixtureDelete, 1, 1},
+    {"physics_apply_force", F_PhysicsApplyForce, 4, 1},
+    {"physics_apply_impulse", F_PhysicsApplyImpulse, 4, 1},
+    {"physics_apply_angular_impulse", F_PhysicsApplyAngularImpulse, 1, 1},
+    {"physics_apply_local_force", F_PhysicsApplyLocalForce, 4, 1},
+    {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4, 1},
+    {"physics_apply_torque", F_PhysicsApplyTorque, 1, 1},
+    {"physics_mass_properties", F_PhysicsMassProperties, 4, 1},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0, 1},
+    {"physics_test_overlap", F_PhysicsTestOverlap, 4, 1},
+    {"physics_remove_fixture", F_PhysicsRemoveFixture, 2, 1},
+    {"physics_get_friction", F_PhysicsGetFriction, 1, 1},
+    {"physics_get_density", F_PhysicsGetDensity, 1, 1},
+    {"physics_get_restitution", F_PhysicsGetRestitution, 1, 1},
+    {"physics_set_friction", F_PhysicsSetFriction, 2, 1},
+    {"physics_set_density", F_PhysicsSetDensity, 2, 1},
+    {"physics_set_restitution", F_PhysicsSetRestitution, 2, 1},
+    {"physics_joint_distance_create", F_PhysicsJointDistanceCreate, 7, 1},
+    {"physics_joint_rope_create", F_PhysicsJointRopeCreate, 8, 1},
+    {"physics_joint_revolute_create", F_PhysicsJointRevoluteCreate, 11, 1},
+    {"physics_joint_prismatic_create", F_PhysicsJointPrismaticCreate, 13, 1},
+    {"physics_joint_pulley_create", F_PhysicsJointPulleyCreate, 12, 1},
+    {"physics_joint_wheel_create", F_PhysicsJointWheelCreate, 12, 1},
+    {"physics_joint_gear_create", F_PhysicsJointGearCreate, 5, 1},
+    {"physics_joint_weld_create", F_PhysicsJointWeldCreate, 8, 1},
+    {"physics_joint_friction_create", F_PhysicsJointFrictionCreate, 7, 0},
+    {"physics_joint_enable_motor", F_PhysicsJointEnableMotor, 2, 1},
+    {"physics_joint_get_value", F_PhysicsJointGetValue, 2, 1},
+    {"physics_joint_set_value", F_PhysicsJointSetValue, 3, 1},
+    {"physics_joint_delete", F_PhysicsJointDelete, 1, 1},
     {"physics_particle_create", F_PhysicsParticleCreate, 8, 1},
     {"physics_particle_delete", F_PhysicsParticleDelete, 1, 1},
     {"physics_particle_delete_region_circle", F_PhysicsParticleDeleteRegionCircle, 3, 0},
@@ -454,8 +605,7 @@ static const FlaggedEntry PHYSICS_PARTICLE_FUNCTIONS[] = {
 
 void InitPhysicsFunctions()
 {
-    Code_Function_AddTable(PHYSICS_FUNCTIONS, (int)(sizeof PHYSICS_FUNCTIONS / sizeof PHYSICS_FUNCTIONS[0]), 1);
-    for (const FlaggedEntry& entry : PHYSICS_PARTICLE_FUNCTIONS) {
+    for (const PhysicsFunction& entry : PHYSICS_FUNCTIONS) {
         Code_Function_Add(entry.name, entry.function, entry.argumentCount, entry.flag);
     }
 }

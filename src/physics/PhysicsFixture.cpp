@@ -5,54 +5,30 @@
 
 #include "core/Error.h"
 #include "core/MemoryManager.h"
+#include "physics/PhysicsIdMap.h"
 #include "physics/PhysicsLibrary.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 
 const int POLYGON_POINT_LIMIT = 8;
 
-// The map: templates in creation order, so by rising id (ids are not reused).
-static CPhysicsFixture** g_fixtures;
-static int g_count, g_capacity;
-static int g_lastId;
-
-static int IndexOf(int id)
-{
-    int low = 0, high = g_count - 1;
-    while (low <= high) {
-        int middle = (low + high) / 2;
-        int found = g_fixtures[middle]->id;
-        if (found == id) return middle;
-        if (found < id) low = middle + 1;
-        else high = middle - 1;
-    }
-    return -1;
-}
+static PhysicsIdMap g_fixtures;
 
 CPhysicsFixture* PhysicsFixture_Create()
 {
-    if (g_count == g_capacity) {
-        int capacity = g_capacity ? g_capacity * 2 : 16;
-        if (capacity < g_capacity || !MEMORY_GROW(g_fixtures, (size_t)capacity)) return nullptr;
-        g_capacity = capacity;
-    }
+    if (!PhysicsIdMap_Reserve(&g_fixtures)) return nullptr;
     auto* fixture = new CPhysicsFixture();
-    fixture->id = ++g_lastId;
+    fixture->id = PhysicsIdMap_Add(&g_fixtures, fixture);
     fixture->definition.friction = 0.2f;
     fixture->definition.restitution = 0;
     fixture->definition.density = 0;
     fixture->definition.isSensor = false;
     PhysicsLibrary_SetFilterBits(&fixture->definition, 1, 0xFFFF);
     fixture->definition.filter.groupIndex = 0;
-    g_fixtures[g_count++] = fixture;
     return fixture;
 }
 
-CPhysicsFixture* PhysicsFixture_Find(int id)
-{
-    int i = IndexOf(id);
-    return i < 0 ? nullptr : g_fixtures[i];
-}
+CPhysicsFixture* PhysicsFixture_Find(int id) { return (CPhysicsFixture*)PhysicsIdMap_Find(&g_fixtures, id); }
 
 static void DropShape(CPhysicsFixture* fixture)
 {
@@ -72,11 +48,8 @@ static void SetPoints(CPhysicsFixture* fixture, int count, int capacity)
 
 bool PhysicsFixture_Delete(int id)
 {
-    int i = IndexOf(id);
-    if (i < 0) return false;
-    CPhysicsFixture* fixture = g_fixtures[i];
-    for (int j = i + 1; j < g_count; j++) g_fixtures[j - 1] = g_fixtures[j];
-    g_count--;
+    auto* fixture = (CPhysicsFixture*)PhysicsIdMap_Remove(&g_fixtures, id);
+    if (fixture == nullptr) return false;
     DropShape(fixture);
     delete fixture;
     return true;
@@ -84,11 +57,8 @@ bool PhysicsFixture_Delete(int id)
 
 void PhysicsFixture_DeleteAll()
 {
-    while (g_count > 0) PhysicsFixture_Delete(g_fixtures[g_count - 1]->id);
-    MEMORY_FREE(g_fixtures);
-    g_fixtures = nullptr;
-    g_count = g_capacity = 0;
-    g_lastId = 0;
+    while (g_fixtures.count > 0) PhysicsFixture_Delete(g_fixtures.entries[g_fixtures.count - 1].id);
+    PhysicsIdMap_Clear(&g_fixtures);
 }
 
 static void Attach(CPhysicsFixture* fixture, b2Shape* shape)

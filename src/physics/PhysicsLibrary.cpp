@@ -293,3 +293,81 @@ bool PhysicsLibrary_SetMassData(b2Body* body, const b2MassData* data)
     body->SetMassData(data);
     return true;
 }
+
+// ---- joints ----
+
+static bool CouplesDynamicBody(const b2Joint* joint)
+{
+    b2JointType type = joint->GetType();
+    if (type != e_revoluteJoint && type != e_prismaticJoint) return false;
+    return const_cast<b2Joint*>(joint)->GetBodyB()->GetType() == b2_dynamicBody;
+}
+
+b2Joint* PhysicsLibrary_CreateJoint(b2World* world, const b2JointDef* def)
+{
+    if (!Physics_Check(!world->IsLocked(), L"IsLocked() == false")) return nullptr;
+    if (!Physics_Check(def->bodyA != def->bodyB, L"def->bodyA != def->bodyB")) return nullptr;
+    switch (def->type) {
+    case e_prismaticJoint: {
+        auto* prismatic = (const b2PrismaticJointDef*)def;
+        if (!Physics_Check(prismatic->lowerTranslation <= prismatic->upperTranslation,
+                           L"m_lowerTranslation <= m_upperTranslation"))
+            return nullptr;
+        break;
+    }
+    case e_pulleyJoint:
+        if (!Physics_Check(((const b2PulleyJointDef*)def)->ratio > b2_epsilon, L"ratio > b2_epsilon")) return nullptr;
+        break;
+    case e_gearJoint: {
+        auto* gear = (const b2GearJointDef*)def;
+        if (!Physics_Check(gear->joint1 && gear->joint2 && CouplesDynamicBody(gear->joint1) &&
+                               CouplesDynamicBody(gear->joint2),
+                           L"m_bodyA->m_type == b2_dynamicBody && m_bodyB->m_type == b2_dynamicBody"))
+            return nullptr;
+        if (!Physics_Check(Finite(gear->ratio), L"b2IsValid(ratio)")) return nullptr;
+        break;
+    }
+    default:
+        break;
+    }
+    return world->CreateJoint(def);
+}
+
+bool PhysicsLibrary_DestroyJoint(b2World* world, b2Joint* joint)
+{
+    if (!Physics_Check(!world->IsLocked(), L"IsLocked() == false")) return false;
+    world->DestroyJoint(joint);
+    return true;
+}
+
+bool PhysicsLibrary_SetJointLimits(b2Joint* joint, float lower, float upper)
+{
+    if (!Physics_Check(lower <= upper, L"lower <= upper")) return false;
+    switch (joint->GetType()) {
+    case e_revoluteJoint:
+        ((b2RevoluteJoint*)joint)->SetLimits(lower, upper);
+        return true;
+    case e_prismaticJoint:
+        ((b2PrismaticJoint*)joint)->SetLimits(lower, upper);
+        return true;
+    case e_wheelJoint:
+        ((b2WheelJoint*)joint)->SetLimits(lower, upper);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PhysicsLibrary_SetFrictionMaxForce(b2FrictionJoint* joint, float force)
+{
+    if (!Physics_Check(Finite(force) && force >= 0.0f, L"b2IsValid(force) && force >= 0.0f")) return false;
+    joint->SetMaxForce(force);
+    return true;
+}
+
+bool PhysicsLibrary_SetFrictionMaxTorque(b2FrictionJoint* joint, float torque)
+{
+    if (!Physics_Check(Finite(torque) && torque >= 0.0f, L"b2IsValid(torque) && torque >= 0.0f")) return false;
+    joint->SetMaxTorque(torque);
+    return true;
+}

@@ -57,3 +57,17 @@ bool PhysicsLibrary_SetDensity(b2Fixture* fixture, float density);  // and the m
 bool PhysicsLibrary_SetType(b2Body* body, b2BodyType type);
 bool PhysicsLibrary_SetFixedRotation(b2Body* body, bool flag);
 bool PhysicsLibrary_SetMassData(b2Body* body, const b2MassData* data);
+
+// Joints. Null when the world is stepping, when both bodies are one, or when
+// the definition breaks one of the library's checks: a prismatic joint's
+// lower translation above its upper one, a pulley ratio not above the
+// library's epsilon, a gear joint whose joints are not revolute or prismatic
+// or whose driven bodies (each joint's body B) are not dynamic.
+b2Joint* PhysicsLibrary_CreateJoint(b2World* world, const b2JointDef* def);
+// False while the world is stepping.
+bool PhysicsLibrary_DestroyJoint(b2World* world, b2Joint* joint);
+// False (nothing set) unless lower <= upper: revolute, prismatic and wheel.
+bool PhysicsLibrary_SetJointLimits(b2Joint* joint, float lower, float upper);
+// False (nothing set) unless the value is finite and not negative.
+bool PhysicsLibrary_SetFrictionMaxForce(b2FrictionJoint* joint, float force);
+bool PhysicsLibrary_SetFrictionMaxTorque(b2FrictionJoint* joint, float torque);

@@ -11,6 +11,7 @@
 
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "physics/CPhysicsJoint.h"
 #include "physics/CPhysicsObject.h"
 #include "physics/CPhysicsWorld.h"
 #include "physics/PhysicsAssert.h"
@@ -39,6 +40,7 @@ protected:
         Current_Room = nullptr;
         delete room;
         PhysicsFixture_DeleteAll();
+        PhysicsJoint_DeleteAll();
         Physics_ResetAssertHandler();
         WorldTest::TearDown();
     }
