@@ -60,6 +60,7 @@
 #include "io/Function_Network.h"
 #include "io/IBuffer.h"
 #include "load/Runner_Form.h"
+#include "physics/CPhysicsDebugRender.h"
 #include "physics/CPhysicsObject.h"
 #include "physics/CPhysicsWorld.h"
 #include "physics/PhysicsInstanceBody.h"
@@ -416,4 +417,5 @@ void StartUp_InstallHooks()
     InstancePhysics = InstancePhysicsHooks{Physics_CreateInstanceBody, Physics_DestroyInstanceBody,
                                            Physics_StepRoomWorld,      Physics_CreateRoomWorld,
                                            Physics_CopyRoomWorld,      Physics_DestroyRoomWorld};
+    PhysicsDraw = PhysicsDrawHooks{GR_MakeColour, GR_SetColour, GR_Draw_Line, GR_Draw_Triangle, GR_Draw_Ellipse};
 }

@@ -11,6 +11,7 @@
 #include "core/MemoryManager.h"
 #include "core/ProfilerScope.h"
 #include "data/GameHeader.h"
+#include "physics/CPhysicsDebugRender.h"
 #include "physics/CPhysicsJoint.h"
 #include "physics/CPhysicsObject.h"
 #include "physics/PhysicsFixture.h"
@@ -46,6 +47,8 @@ CPhysicsWorld::CPhysicsWorld(int updateSpeed, float scale) : updateSpeed(updateS
     world = PhysicsLibrary_CreateWorld(0, 10);
     listener = new CRunnerContactListener(this);
     world->SetContactListener(listener);
+    debugRender = new CPhysicsDebugRender(this);
+    world->SetDebugDraw(debugRender);
     for (CollisionCategorySlot& slot : categories) slot = {-1, 0, 0};
     particles = new PhysicsParticleSystem();
     particles->groupFreed = ForgetParticleGroup;
@@ -79,6 +82,7 @@ CPhysicsWorld::~CPhysicsWorld()
     }
     PhysicsJoint_ForgetWorld(this);
     PhysicsLibrary_DestroyWorld(world);
+    delete debugRender;
     contacts.Free();
 }
 
@@ -89,6 +93,13 @@ void CPhysicsWorld::SetGravity(float x, float y)
     for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
         if (body->GetType() == b2_dynamicBody && !body->IsAwake()) body->SetAwake(true);
     }
+}
+
+void CPhysicsWorld::DrawDebug(uint32_t scriptFlags)
+{
+    debugRender->SetFlags(PhysicsDebugRender_LibraryFlags(scriptFlags));
+    world->DebugDraw();
+    debugRender->SetFlags(0);
 }
 
 // ---- collision categories ----

@@ -137,7 +137,10 @@ static BUILTIN(F_PhysicsWorldUpdateIterations)
     if (world) world->iterations = TNGetInt32(args, 0);
 }
 
-static BUILTIN(F_PhysicsWorldDrawDebug) { WorldOrReport(); }
+static BUILTIN(F_PhysicsWorldDrawDebug)
+{
+    if (CPhysicsWorld* world = WorldOrReport()) world->DrawDebug(TNGetUint32(args, 0));
+}
 
 static BUILTIN(F_PhysicsPauseEnable)
 {
@@ -264,7 +267,12 @@ static BUILTIN(F_PhysicsApplyTorque)
     if (CPhysicsObject* object = ObjectOrReport(self)) object->ApplyTorque(TNGetFloat(args, 0));
 }
 
-static BUILTIN(F_PhysicsDrawDebug) { WorldOrReport(); }
+static BUILTIN(F_PhysicsDrawDebug)
+{
+    CPhysicsWorld* world = WorldOrReport();
+    if (world == nullptr) return;
+    if (self && self->physicsObject) self->physicsObject->DebugDraw(1.0f / world->scale);
+}
 
 namespace {
 struct Overlap {

@@ -230,4 +230,96 @@ TEST_F(PhysicsFunctionTest, OverlapTestsTakeTargets)
     (void)c;
 }
 
+// ---- the family's registrations ----
+
+// Every registration of the family in its order, with its argument count and
+// flag. The particle block goes after the joints' (the family has 98 when
+// it is there).
+const struct {
+    const char* name;
+    int count, flag;
+} PHYSICS_REGISTRATIONS[] = {
+    {"physics_world_create", 1, 1},
+    {"physics_world_gravity", 2, 1},
+    {"physics_world_update_speed", 1, 1},
+    {"physics_world_update_iterations", 1, 1},
+    {"physics_world_draw_debug", 1, 1},
+    {"physics_pause_enable", 1, 1},
+    {"physics_fixture_create", 0, 1},
+    {"physics_fixture_set_kinematic", 1, 1},
+    {"physics_fixture_set_awake", 2, 1},
+    {"physics_fixture_set_density", 2, 1},
+    {"physics_fixture_set_restitution", 2, 1},
+    {"physics_fixture_set_friction", 2, 1},
+    {"physics_fixture_set_collision_group", 2, 1},
+    {"physics_fixture_set_sensor", 2, 1},
+    {"physics_fixture_set_linear_damping", 2, 1},
+    {"physics_fixture_set_angular_damping", 2, 1},
+    {"physics_fixture_set_circle_shape", 2, 1},
+    {"physics_fixture_set_box_shape", 3, 1},
+    {"physics_fixture_set_edge_shape", 5, 1},
+    {"physics_fixture_set_polygon_shape", 1, 1},
+    {"physics_fixture_set_chain_shape", 2, 1},
+    {"physics_fixture_add_point", 3, 1},
+    {"physics_fixture_bind", 2, 1},
+    {"physics_fixture_bind_ext", 4, 1},
+    {"physics_fixture_delete", 1, 1},
+    {"physics_apply_force", 4, 1},
+    {"physics_apply_impulse", 4, 1},
+    {"physics_apply_angular_impulse", 1, 1},
+    {"physics_apply_local_force", 4, 1},
+    {"physics_apply_local_impulse", 4, 1},
+    {"physics_apply_torque", 1, 1},
+    {"physics_mass_properties", 4, 1},
+    {"physics_draw_debug", 0, 1},
+    {"physics_test_overlap", 4, 1},
+    {"physics_remove_fixture", 2, 1},
+    {"physics_get_friction", 1, 1},
+    {"physics_get_density", 1, 1},
+    {"physics_get_restitution", 1, 1},
+    {"physics_set_friction", 2, 1},
+    {"physics_set_density", 2, 1},
+    {"physics_set_restitution", 2, 1},
+    {"physics_joint_distance_create", 7, 1},
+    {"physics_joint_rope_create", 8, 1},
+    {"physics_joint_revolute_create", 11, 1},
+    {"physics_joint_prismatic_create", 13, 1},
+    {"physics_joint_pulley_create", 12, 1},
+    {"physics_joint_wheel_create", 12, 1},
+    {"physics_joint_gear_create", 5, 1},
+    {"physics_joint_weld_create", 8, 1},
+    {"physics_joint_friction_create", 7, 0},
+    {"physics_joint_enable_motor", 2, 1},
+    {"physics_joint_get_value", 2, 1},
+    {"physics_joint_set_value", 3, 1},
+    {"physics_joint_delete", 1, 1},
+};
+
+TEST_F(PhysicsFunctionTest, TheFamilyRegistersInItsOrderWithCountsAndFlags)
+{
+    int first = -1;
+    ASSERT_TRUE(Code_Function_Find(PHYSICS_REGISTRATIONS[0].name, &first));
+    int id = first;
+    for (const auto& expected : PHYSICS_REGISTRATIONS) {
+        BuiltinFunctionEntry* entry = nullptr;
+        BuiltinFunctionProc function = nullptr;
+        int count = 0, flag = 0;
+        Code_Function_GetInfo(id, &entry, &function, &count, &flag);
+        ASSERT_NE(entry, nullptr) << expected.name;
+        EXPECT_STREQ(entry->name, expected.name);
+        EXPECT_EQ(count, expected.count) << expected.name;
+        EXPECT_EQ(flag, expected.flag) << expected.name;
+        EXPECT_NE(function, nullptr) << expected.name;
+        id++;
+    }
+    // Nothing of the family stands before or after the list.
+    for (int outside : {first - 1, id}) {
+        BuiltinFunctionEntry* entry = nullptr;
+        BuiltinFunctionProc function = nullptr;
+        int count = 0, flag = 0;
+        Code_Function_GetInfo(outside, &entry, &function, &count, &flag);
+        if (entry) EXPECT_NE(std::string(entry->name).rfind("physics_", 0), 0u) << entry->name;
+    }
+}
+
 }  // namespace

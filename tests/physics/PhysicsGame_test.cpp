@@ -23,6 +23,33 @@ std::string BindCode(const std::string& shape)
            "push.d -1\nconv.d.v\npush.v global.$f\ncall.i physics_fixture_bind, 2\npopz.v\nexit.i\n";
 }
 
+// Two objects, each with its events, and the one room: physics on at speed
+// 60, gravity (0, 10), 10 pixels a metre, an instance of the first object
+// at first and one of the second at second (ids 100001 and 100002).
+void SetUpTwoObjectRoom(gamebuild::GameFile& file, const std::string& room, const std::string& first,
+                        const std::vector<gamebuild::FileEvent>& firstEvents, float x1, float y1,
+                        const std::string& second, const std::vector<gamebuild::FileEvent>& secondEvents, float x2,
+                        float y2)
+{
+    gamebuild::FileObject a, b;
+    a.name = first;
+    a.events = firstEvents;
+    b.name = second;
+    b.events = secondEvents;
+    file.objects = {a, b};
+    gamebuild::FileRoom r;
+    r.name = room;
+    r.speed = 60;
+    r.physics = true;
+    r.gravityX = 0;
+    r.gravityY = 10;
+    r.pixelsToMetres = 0.1f;
+    r.instances = {{x1, y1, 0, 100001}, {x2, y2, 1, 100002}};
+    file.rooms = {r};
+    file.header.roomOrder = {0};
+    file.header.lastInstanceId = 100002;
+}
+
 // A ground (obj_ground, a static box 400 x 20 at y 200) and a ball
 // (obj_ball, a dynamic circle of radius 8 at y 100) in a physics room; the
 // ball's collision with the ground prints "hit" and ends the game.
@@ -59,24 +86,8 @@ call.i game_end, 0
 popz.v
 exit.i
 )asm");
-    gamebuild::FileObject groundObject;
-    groundObject.name = "obj_ground";
-    groundObject.events = {{0, 0, ground}};
-    gamebuild::FileObject ballObject;
-    ballObject.name = "obj_ball";
-    ballObject.events = {{0, 0, ball}, {4, 0, hit}};
-    file.objects = {groundObject, ballObject};
-    gamebuild::FileRoom room;
-    room.name = "rm_fall";
-    room.speed = 60;
-    room.physics = true;
-    room.gravityX = 0;
-    room.gravityY = 10;
-    room.pixelsToMetres = 0.1f;
-    room.instances = {{200, 200, 0, 100001}, {200, 100, 1, 100002}};
-    file.rooms = {room};
-    file.header.roomOrder = {0};
-    file.header.lastInstanceId = 100002;
+    SetUpTwoObjectRoom(file, "rm_fall", "obj_ground", {{0, 0, ground}}, 200, 200, "obj_ball", {{0, 0, ball}, {4, 0, hit}},
+                       200, 100);
     return file;
 }
 
@@ -144,30 +155,36 @@ gamebuild::GameFile ParticleGame()
     return file;
 }
 
-// Runs the game headless; its output, and whether it ended with status 0.
-bool RunGame(const gamebuild::GameFile& game, std::string* output)
+// Runs the game headless through the runner with the switches; its output
+// and whether it ended with status 0.
+std::string RunGame(gamebuild::GameFile game, const std::string& switches, bool* ended)
 {
     char pattern[] = "/tmp/lcphysicsXXXXXX";
     char real[PATH_MAX];
     std::string folder = realpath(mkdtemp(pattern), real);
-    if (!gamebuild::WriteFile(folder + "/game.ios", const_cast<gamebuild::GameFile&>(game).Build())) return false;
+    EXPECT_TRUE(gamebuild::WriteFile(folder + "/game.ios", game.Build()));
     // Headless, leak checks left to the runner's own tests, and a time limit
     // should the game never end.
     std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY LOOMCRAFT_SAVE_DIR='" + folder +
-                          "/save' ASAN_OPTIONS=detect_leaks=0 timeout 60 '" LC_RUNNER_PATH "' game.ios 2>&1";
+                          "/save' ASAN_OPTIONS=detect_leaks=0 timeout 60 '" LC_RUNNER_PATH "' game.ios " + switches +
+                          " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return false;
+    EXPECT_NE(pipe, nullptr);
+    std::string output;
+    if (pipe == nullptr) return output;
     char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output->append(buffer, got);
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
     int status = pclose(pipe);
     std::filesystem::remove_all(folder);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    *ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return output;
 }
 
 TEST(PhysicsGameTest, ABallFallsOntoTheGroundAndItsCollisionEventFires)
 {
-    std::string output;
-    EXPECT_TRUE(RunGame(FallingBallGame(), &output)) << output;
+    bool ended = false;
+    std::string output = RunGame(FallingBallGame(), "", &ended);
+    EXPECT_TRUE(ended) << output;
     size_t first = output.find("hit\n");
     EXPECT_NE(first, std::string::npos) << output;
     EXPECT_EQ(output.find("hit\n", first + 1), std::string::npos) << output;
@@ -176,12 +193,118 @@ TEST(PhysicsGameTest, ABallFallsOntoTheGroundAndItsCollisionEventFires)
 
 TEST(PhysicsGameTest, ParticlesAreMadeDrawnAndDeletedWhileTheWorldStepsAndDraws)
 {
-    std::string output;
-    EXPECT_TRUE(RunGame(ParticleGame(), &output)) << output;
+    bool ended = false;
+    std::string output = RunGame(ParticleGame(), "", &ended);
+    EXPECT_TRUE(ended) << output;
     for (const char* line : {"made 94\n", "pixel 255\n", "slot 0\n", "after 93\n", "group 0\n"}) {
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
     }
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+}
+
+// An anchor (obj_anchor, a static box at (200, 100)) and a ball (obj_ball, a
+// dynamic box at (300, 100)) joined by a distance joint of 100 pixels that the
+// ball makes in its creation code; it also tries a joint with itself, which
+// the library refuses. The ball swings down; once it is below y 190 it prints
+// its distance from the anchor and ends the game.
+gamebuild::GameFile PendulumGame()
+{
+    gamebuild::GameFile file;
+    const std::string box = R"asm(
+push.d 5
+conv.d.v
+push.d 5
+conv.d.v
+push.v global.$f
+call.i physics_fixture_set_box_shape, 3
+popz.v
+)asm";
+    int anchor = file.AddAsm("Object_obj_anchor_Create_0", BindCode(box));
+    std::string joints = R"asm(
+push.d 0
+conv.d.v
+push.d 100
+conv.d.v
+push.d 300
+conv.d.v
+push.d 100
+conv.d.v
+push.d 200
+conv.d.v
+push.d -1
+conv.d.v
+push.d 0
+conv.d.v
+call.i physics_joint_distance_create, 7
+pop.v.v global.$j
+push.d 0
+conv.d.v
+push.d 100
+conv.d.v
+push.d 310
+conv.d.v
+push.d 100
+conv.d.v
+push.d 290
+conv.d.v
+push.d -1
+conv.d.v
+push.d -1
+conv.d.v
+call.i physics_joint_distance_create, 7
+popz.v
+)asm";
+    std::string ballCode = BindCode(box + R"asm(
+push.d 1
+conv.d.v
+push.v global.$f
+call.i physics_fixture_set_density, 2
+popz.v
+)asm");
+    ballCode.insert(ballCode.rfind("exit.i"), joints);
+    int ball = file.AddAsm("Object_obj_ball_Create_0", ballCode);
+    int step = file.AddAsm("Object_obj_ball_Step_0", R"asm(
+push.v builtin.$y
+push.d 190
+set.d.v ge
+bf done
+push.s "distance "
+push.v builtin.$y
+push.v builtin.$x
+push.d 100
+conv.d.v
+push.d 200
+conv.d.v
+call.i point_distance, 4
+call.i round, 1
+call.i string, 1
+add.v.s
+call.i show_debug_message, 1
+popz.v
+call.i game_end, 0
+popz.v
+done:
+exit.i
+)asm");
+    SetUpTwoObjectRoom(file, "rm_pendulum", "obj_anchor", {{0, 0, anchor}}, 200, 100, "obj_ball",
+                       {{0, 0, ball}, {3, 0, step}}, 300, 100);
+    return file;
+}
+
+TEST(PhysicsGameTest, ABallOnADistanceJointSwingsAtItsLength)
+{
+    // Debug mode reports the library's refusal of the joint with itself.
+    const struct {
+        const char* switches;
+        bool reported;
+    } cases[] = {{"", false}, {"-debug -noerrors", true}};
+    for (const auto& c : cases) {
+        bool ended = false;
+        std::string output = RunGame(PendulumGame(), c.switches, &ended);
+        EXPECT_TRUE(ended) << output;
+        EXPECT_NE(output.find("distance 100\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("def->bodyA != def->bodyB ") != std::string::npos, c.reported) << output;
+    }
 }
 
 }  // namespace
