@@ -51,9 +51,8 @@ void CPhysicsDebugRender::DrawPolygon(const b2Vec2* vertices, int32 count, const
 
 void CPhysicsDebugRender::DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour)
 {
-    if (!CanDraw()) return;
+    if (!CanDraw() || count < 3) return;
     SetColour(colour);
-    if (count < 3) return;
     float s = world->scale;
     for (int i = 1; i + 1 < count; i++) {
         PhysicsDraw.triangle(false, vertices[0].x / s, vertices[0].y / s, vertices[i].x / s, vertices[i].y / s,

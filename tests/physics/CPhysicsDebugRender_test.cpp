@@ -100,10 +100,12 @@ TEST_F(PhysicsDebugDrawTest, LibraryColoursTakeEachByteTimes256)
         world->debugRender->DrawSolidPolygon(square, 4, c.colour);
         EXPECT_EQ(Pixel(15, 15), c.pixel);
     }
-    // Fewer than 3 vertices: no fill.
+    // Fewer than 3 vertices: nothing, not even the colour.
     Clear();
-    world->debugRender->DrawSolidPolygon(square, 2, b2Color(1, 1, 1));
+    GR_SetColour(0x123456);
+    world->debugRender->DrawSolidPolygon(square, 2, b2Color(0.5f, 0.5f, 0.5f));
     EXPECT_FALSE(AnyLit(8, 8, 22, 22));
+    EXPECT_EQ(GR_GetColour() & 0xFFFFFF, 0x123456u);
 }
 
 TEST_F(PhysicsDebugDrawTest, CentresOfMassAndJointsHaveTheirFlags)

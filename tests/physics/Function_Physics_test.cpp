@@ -75,6 +75,12 @@ TEST_F(PhysicsFunctionTest, WithoutARoomOrWorldEachReportsAndKeepsItsResult)
         {true, "physics_set_density", {0, 1}, 0, "The instance does not have an associated physics representation"},
         {true, "physics_test_overlap", {0, 0, 0, -3}, 0,
          "The instance does not have an associated physics representation"},
+        {true, "physics_draw_debug", {}, 12345, "The current room does not have a physics world representation"},
+        {true, "physics_joint_weld_create", {-1, -1, 0, 0, 0, 0, 0, 0}, -1,
+         "physics_joint_weld_create: An instance does not have an associated physics representation"},
+        {true, "physics_joint_gear_create", {-1, 100777, 1, 2, 1}, -1, "Unable to find instance: 100777"},
+        {true, "physics_joint_delete", {1}, 12345, "The current room does not have a physics world representation"},
+        {false, "physics_joint_get_value", {1, 0}, 12345, "A joint does not exist"},
     };
     for (const auto& c : cases) {
         Error_ResetState();
