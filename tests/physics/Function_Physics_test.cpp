@@ -239,8 +239,7 @@ TEST_F(PhysicsFunctionTest, OverlapTestsTakeTargets)
 // ---- the family's registrations ----
 
 // Every registration of the family in its order, with its argument count and
-// flag. The particle block goes after the joints' (the family has 98 when
-// it is there).
+// flag: 98 of them.
 const struct {
     const char* name;
     int count, flag;
@@ -299,10 +298,55 @@ const struct {
     {"physics_joint_get_value", 2, 1},
     {"physics_joint_set_value", 3, 1},
     {"physics_joint_delete", 1, 1},
+    {"physics_particle_create", 8, 1},
+    {"physics_particle_delete", 1, 1},
+    {"physics_particle_delete_region_circle", 3, 0},
+    {"physics_particle_delete_region_box", 4, 0},
+    {"physics_particle_delete_region_poly", 1, 0},
+    {"physics_particle_set_flags", 2, 0},
+    {"physics_particle_set_category_flags", 2, 0},
+    {"physics_particle_draw", 4, 1},
+    {"physics_particle_draw_ext", 9, 1},
+    {"physics_particle_count", 0, 1},
+    {"physics_particle_get_data", 2, 1},
+    {"physics_particle_get_data_particle", 3, 1},
+    {"physics_particle_group_begin", 12, 1},
+    {"physics_particle_group_circle", 2, 1},
+    {"physics_particle_group_box", 3, 1},
+    {"physics_particle_group_polygon", 1, 1},
+    {"physics_particle_group_add_point", 3, 1},
+    {"physics_particle_group_end", 0, 1},
+    {"physics_particle_group_join", 2, 1},
+    {"physics_particle_group_delete", 1, 1},
+    {"physics_particle_group_count", 1, 1},
+    {"physics_particle_group_get_data", 3, 1},
+    {"physics_particle_group_get_mass", 1, 0},
+    {"physics_particle_group_get_inertia", 1, 0},
+    {"physics_particle_group_get_centre_x", 1, 0},
+    {"physics_particle_group_get_centre_y", 1, 0},
+    {"physics_particle_group_get_vel_x", 1, 0},
+    {"physics_particle_group_get_vel_y", 1, 0},
+    {"physics_particle_group_get_ang_vel", 1, 0},
+    {"physics_particle_group_get_x", 1, 0},
+    {"physics_particle_group_get_y", 1, 0},
+    {"physics_particle_group_get_angle", 1, 0},
+    {"physics_particle_set_group_flags", 2, 0},
+    {"physics_particle_get_group_flags", 1, 0},
+    {"physics_particle_get_max_count", 0, 0},
+    {"physics_particle_get_radius", 0, 0},
+    {"physics_particle_get_density", 0, 0},
+    {"physics_particle_get_damping", 0, 0},
+    {"physics_particle_get_gravity_scale", 0, 0},
+    {"physics_particle_set_max_count", 1, 0},
+    {"physics_particle_set_radius", 1, 0},
+    {"physics_particle_set_density", 1, 0},
+    {"physics_particle_set_damping", 1, 0},
+    {"physics_particle_set_gravity_scale", 1, 0},
 };
 
 TEST_F(PhysicsFunctionTest, TheFamilyRegistersInItsOrderWithCountsAndFlags)
 {
+    ASSERT_EQ(sizeof PHYSICS_REGISTRATIONS / sizeof PHYSICS_REGISTRATIONS[0], 98u);
     int first = -1;
     ASSERT_TRUE(Code_Function_Find(PHYSICS_REGISTRATIONS[0].name, &first));
     int id = first;
