@@ -2,6 +2,7 @@
 // every test program.
 #include <cstdlib>
 
+#include "host/DialogConsole.h"
 #include "host/StartUp.h"
 #include "io/HttpClient.h"
 
@@ -13,3 +14,7 @@ static const bool g_hooksInstalled = (StartUp_InstallHooks(), true);
 
 // Requests are completed by hand unless a test goes online (loopback only).
 static const bool g_offline = (HttpClient_SetOffline(true), true);
+
+// Dialogs never wait for a terminal that may be there: the tests that answer
+// them install a back end of their own.
+static const bool g_dialogsHeadless = (Dialog_SetBackend(&DialogBackend_Headless), true);

@@ -1,10 +1,12 @@
 // Platform layer: the host services the runner calls, as Linux provides them.
-// The log goes to standard error; message boxes show nothing (their callers
-// log the text) and never block.
+// The log goes to standard error. The message box (host/Dialog.h) blocks
+// until its button is pressed: in a window it is drawn over the game;
+// without one its callers have logged the text and it returns at once.
 #pragma once
 
 void Platform_Log(const char* text);
-void Dialog_ShowMessage(const char* text);
+// The index of the button pressed (0, the only one).
+int Dialog_ShowMessage(const char* text);
 int Platform_GetOSType();
 // A new memory-manager copy of this device's identifier (the caller frees it):
 // made once at random and kept in the save area, so it stays the same on

@@ -4,7 +4,9 @@
 #include "audio/Function_Action_Sound.h"
 #include "core/Builtin.h"
 #include "draw/Function_Action_Draw.h"
+#include "draw/Function_Interaction_Draw.h"
 #include "gfx/Function_Action_Image.h"
+#include "host/Function_Interaction.h"
 #include "world/Function_Action.h"
 #include "world/Function_Action_Particle.h"
 #include "world/Function_Game.h"
@@ -19,8 +21,8 @@ struct ActionEntry {
     int argumentCount;
 };
 
-// The family in its order. The actions over subsystems not built yet join
-// with them: questions, video and the high-score table's display.
+// The family in its order. The video action joins with the platform's
+// media built-ins.
 const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_path_old", F_ActionObsolete, 3},
     {"action_set_sprite", F_ActionSetSprite, 2},
@@ -96,6 +98,7 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_if", F_ActionIf, 1},
     {"action_if_number", F_ActionIfNumber, 3},
     {"action_if_object", F_ActionIfObject, 3},
+    {"action_if_question", F_ActionIfQuestion, 1},
     {"action_if_dice", F_ActionIfDice, 1},
     {"action_if_mouse", F_ActionIfMouse, 1},
     {"action_if_aligned", F_ActionIfAligned, 2},
@@ -106,6 +109,7 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_set_score", F_ActionSetScore, 1},
     {"action_if_score", F_ActionIfScore, 2},
     {"action_draw_score", F_ActionDrawScore, 3},
+    {"action_highscore_show", F_ActionHighscoreShow, 11},
     {"action_highscore_clear", F_ActionHighscoreClear, 0},
     {"action_set_life", F_ActionSetLife, 1},
     {"action_if_life", F_ActionIfLife, 2},

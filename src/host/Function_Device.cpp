@@ -12,6 +12,7 @@
 #include "gfx/Graphics_Window.h"
 #include "host/Device.h"
 #include "room/Room.h"
+#include "world/Function_Interaction.h"
 #include "world/IO_Main.h"
 
 float AccelerometerTilt[3];
@@ -20,24 +21,6 @@ uint8_t Device_KeypadOpen;
 static void Real(RValue* result, double value) { RValue_SetReal(result, value); }
 
 static bool DeviceInRange(int device) { return device >= 0 && device < IO_DEVICE_COUNT; }
-
-typedef bool (*ButtonCheck)(int button, int device);
-
-static double CheckButton(ButtonCheck check, int button, int device)
-{
-    bool any = check(1, device) || check(2, device) || check(3, device);
-    if (button == -1) return any ? 1 : 0;
-    if (button == 0) return any ? 0 : 1;
-    if (button >= 1 && button <= 3) return check(button, device) ? 1 : 0;
-    return 0;
-}
-
-double Mouse_CheckButton(int button, int device) { return CheckButton(IO_ButtonCheck, button, device); }
-double Mouse_CheckButtonPressed(int button, int device) { return CheckButton(IO_ButtonCheckPressed, button, device); }
-double Mouse_CheckButtonReleased(int button, int device)
-{
-    return CheckButton(IO_ButtonCheckReleased, button, device);
-}
 
 // ---- Timer, platform and OS information ----
 

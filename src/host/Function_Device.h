@@ -11,12 +11,6 @@
 extern float AccelerometerTilt[3];
 extern uint8_t Device_KeypadOpen;  // nothing sets it here
 
-// The mouse-button checks shared by the device_mouse_* built-ins: button -1
-// any of 1..3, 0 none of them, 1..3 that button, others 0.
-double Mouse_CheckButton(int button, int device);
-double Mouse_CheckButtonPressed(int button, int device);
-double Mouse_CheckButtonReleased(int button, int device);
-
 BUILTIN(F_GetTimer);
 BUILTIN(F_TarnGetPlatform);
 BUILTIN(F_TarnGetDevice);

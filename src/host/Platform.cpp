@@ -1,4 +1,5 @@
-// Platform layer for Linux: log to standard error; no message boxes.
+// Platform layer for Linux: log to standard error (the message box is the
+// dialog layer's, host/Dialog.cpp).
 #include "core/Platform.h"
 
 #include <cstdio>
@@ -25,10 +26,6 @@ void Platform_Log(const char* text)
     }
     fprintf(stderr, "%s\n", text);
 }
-
-// Without a window there is no box to put up: the callers have logged the
-// text already (Message_Show, Error_Show), so it is not printed again.
-void Dialog_ShowMessage(const char* text) {}
 
 int Platform_GetOSType() { return 3; }
 

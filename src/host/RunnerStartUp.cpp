@@ -45,6 +45,7 @@
 #include "host/Function_Gamepad.h"
 #include "host/Function_Action.h"
 #include "host/Function_Graphic.h"
+#include "host/Function_Interaction.h"
 #include "host/Function_OtherPlatforms.h"
 #include "host/Function_Push.h"
 #include "host/Function_Resource.h"
@@ -215,6 +216,7 @@ void InitLCLFunctions()
     dbg_csol->Output("Resource..");
     InitResourceFunctions();
     dbg_csol->Output("Interaction..");
+    InitInteractionFunctions();
     dbg_csol->Output("3D..");
     Init3DFunctions(GameHeader.layerModel);
     dbg_csol->Output("Particle..");

@@ -37,6 +37,8 @@
 #include "host/CommandLine.h"
 #include "host/DeferredScriptCalls.h"
 #include "host/Device.h"
+#include "host/Dialog.h"
+#include "host/Function_Interaction.h"
 #include "host/ExtensionObjects.h"
 #include "host/ES2Renderer.h"
 #include "host/Function_Facebook.h"
@@ -70,6 +72,7 @@
 #include "world/Events.h"
 #include "world/External.h"
 #include "world/Function_Action_Particle.h"
+#include "world/Function_Interaction.h"
 #include "world/HighScore.h"
 #include "world/IO_Main.h"
 #include "world/Motion_Grid.h"
@@ -104,6 +107,8 @@ void Runner_ResetAll()
     CommandLine_Reset();
     Gamepad_Reset();
     Device_Reset();
+    Dialog_Reset();
+    SplashSettings_Reset();
     DeviceTable_SetModel(nullptr);
 
     // draw
@@ -153,6 +158,7 @@ void Runner_ResetAll()
     Events_Reset();
     EventDispatch_Reset();
     HighScore_Reset();
+    HighScoreDisplay_Reset();
     External_Reset();
     Effect_Reset();
     Action_ResetParticles();

@@ -1,0 +1,210 @@
+// The dialog back ends without a window: see the header.
+#include "host/DialogConsole.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+
+#include "core/Console.h"
+#include "host/HostSignals.h"
+#include "world/Run.h"
+
+// ---- What both write ----
+
+// The view as console lines; the login's password never.
+static void WriteView(DialogKind kind)
+{
+    const DialogView& view = DialogViews[kind];
+    switch (kind) {
+    case DIALOG_INPUT_QUERY:
+        dbg_csol->Output("Input: %s [%s]\n", view.title.c_str(), view.field.c_str());
+        break;
+    case DIALOG_QUESTION:
+        dbg_csol->Output("Question: %s%s%s (y/n)\n", view.title.c_str(), view.title.empty() ? "" : ": ",
+                         view.prompt.c_str());
+        break;
+    case DIALOG_MESSAGE:
+        dbg_csol->Output("Message: %s%s%s\n", view.title.c_str(), view.title.empty() ? "" : ": ",
+                         view.prompt.c_str());
+        break;
+    default: dbg_csol->Output("Login: user name [%s]\n", view.field.c_str()); break;
+    }
+}
+
+// The step in which the asynchronous view on screen was put up: it is
+// answered in a later one.
+static int g_shownStep = -1;
+
+static bool ShownThisStep() { return g_shownStep == Run_StepCounter; }
+
+// ---- Headless ----
+
+static void HeadlessShow(DialogKind kind)
+{
+    const DialogView& view = DialogViews[kind];
+    if (!(view.modal && kind == DIALOG_MESSAGE)) WriteView(kind);
+    if (!view.modal) g_shownStep = Run_StepCounter;
+}
+
+static void HeadlessWait(DialogKind kind) { Dialog_PressCancel(kind); }
+
+static void HeadlessPoll(DialogKind kind)
+{
+    if (!ShownThisStep()) Dialog_PressCancel(kind);
+}
+
+static void Nothing(DialogKind) {}
+
+const DialogBackend DialogBackend_Headless = {HeadlessShow, HeadlessWait, HeadlessPoll, Nothing};
+
+// ---- Terminal ----
+
+static std::string g_input;  // bytes read after the last whole line
+static bool g_inputEnded;
+static int g_loginStage;     // 0 user name, 1 password
+static bool g_echoOff;
+static termios g_savedTerminal;
+
+static void SetEcho(bool on)
+{
+    if (on == !g_echoOff) return;
+    if (!on) {
+        if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return;
+        termios quiet = g_savedTerminal;
+        quiet.c_lflag &= ~(tcflag_t)ECHO;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) return;
+        g_echoOff = true;
+    } else {
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+        g_echoOff = false;
+    }
+}
+
+void DialogConsole_Reset()
+{
+    SetEcho(true);
+    g_input.clear();
+    g_inputEnded = false;
+    g_loginStage = 0;
+    g_shownStep = -1;
+}
+
+// A whole line into *line when one has arrived, waiting for it at most
+// timeout ms (-1: as long as it takes). False when none came; the end of
+// the input sets g_inputEnded.
+static bool ReadLine(int timeout, std::string* line)
+{
+    for (;;) {
+        size_t end = g_input.find('\n');
+        if (end != std::string::npos) {
+            *line = g_input.substr(0, end);
+            g_input.erase(0, end + 1);
+            if (!line->empty() && line->back() == '\r') line->pop_back();
+            return true;
+        }
+        if (g_inputEnded) return false;
+        pollfd in = {STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&in, 1, timeout);
+        if (ready <= 0) return false;
+        char bytes[256];
+        ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0) {
+            g_inputEnded = true;
+            return false;
+        }
+        g_input.append(bytes, (size_t)got);
+        timeout = 0;
+    }
+}
+
+static void PromptLogin()
+{
+    if (g_loginStage == 0) {
+        WriteView(DIALOG_LOGIN);
+    } else {
+        dbg_csol->Output("Login: password (not shown; empty keeps the given one)\n");
+        SetEcho(false);
+    }
+}
+
+static void TerminalShow(DialogKind kind)
+{
+    const DialogView& view = DialogViews[kind];
+    if (!view.modal) g_shownStep = Run_StepCounter;
+    if (kind == DIALOG_MESSAGE) {
+        if (!view.modal) WriteView(kind);
+        return;
+    }
+    if (kind == DIALOG_LOGIN) {
+        g_loginStage = 0;
+        PromptLogin();
+        return;
+    }
+    WriteView(kind);
+}
+
+// The line answers the view; false when the view needs another line.
+static bool Answer(DialogKind kind, const std::string& line)
+{
+    DialogView& view = DialogViews[kind];
+    switch (kind) {
+    case DIALOG_INPUT_QUERY:
+        if (!line.empty()) view.field = line;
+        Dialog_PressInputOK();
+        return true;
+    case DIALOG_QUESTION: Dialog_PressQuestion(!line.empty() && tolower((unsigned char)line[0]) == 'y'); return true;
+    case DIALOG_MESSAGE: Dialog_PressMessage(0); return true;
+    default:
+        if (g_loginStage == 0) {
+            if (!line.empty()) view.field = line;
+            g_loginStage = 1;
+            PromptLogin();
+            return false;
+        }
+        SetEcho(true);
+        if (!line.empty()) view.field2 = line;
+        g_loginStage = 0;
+        Dialog_PressLoginOK();
+        return true;
+    }
+}
+
+static void GiveUp(DialogKind kind)
+{
+    SetEcho(true);
+    g_loginStage = 0;
+    Dialog_PressCancel(kind);
+}
+
+static void TerminalWait(DialogKind kind)
+{
+    if (kind == DIALOG_MESSAGE) {
+        Dialog_PressMessage(0);
+        return;
+    }
+    std::string line;
+    for (;;) {
+        if (HostSignals_Pending() || g_inputEnded) {
+            GiveUp(kind);
+            return;
+        }
+        if (ReadLine(100, &line) && Answer(kind, line)) return;
+    }
+}
+
+static void TerminalPoll(DialogKind kind)
+{
+    if (kind == DIALOG_MESSAGE) {
+        if (!ShownThisStep()) Dialog_PressMessage(0);
+        return;
+    }
+    std::string line;
+    while (ReadLine(0, &line))
+        if (Answer(kind, line)) return;
+    if (g_inputEnded && !ShownThisStep()) GiveUp(kind);
+}
+
+const DialogBackend DialogBackend_Terminal = {TerminalShow, TerminalWait, TerminalPoll, Nothing};
