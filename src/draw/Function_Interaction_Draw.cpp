@@ -1,6 +1,7 @@
 // The high-score table drawn as text: see the header.
 #include "draw/Function_Interaction_Draw.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "draw/Graphics_TextDraw.h"
@@ -8,15 +9,16 @@
 #include "room/Room.h"
 #include "world/HighScore.h"
 
+// In 64 bits: corners at the ends of the integer range do not overflow.
 void HighScore_Draw(int x1, int y1, int x2, int y2)
 {
-    int step = (y2 - y1) / 10;
-    int y = y1;
+    int64_t step = ((int64_t)y2 - y1) / 10;
+    int64_t y = y1;
     for (int place = 1; place <= HIGHSCORE_COUNT; place++) {
         GR_Text_Draw(HighScore_Name(place), -1, -1, (float)x1, (float)y);
         char score[256];
         snprintf(score, sizeof score, "%d", HighScore_Value(place));
-        GR_Text_Draw(score, -1, -1, (float)(x2 - GR_Text_Width(score, -1, -1)), (float)y);
+        GR_Text_Draw(score, -1, -1, (float)((int64_t)x2 - GR_Text_Width(score, -1, -1)), (float)y);
         y += step;
     }
 }
