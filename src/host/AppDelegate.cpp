@@ -20,6 +20,7 @@
 #include "core/Error.h"
 #include "gpu/GraphicsCaps.h"
 #include "host/AdClient.h"
+#include "host/DialogWindow.h"
 #include "host/EAGLView.h"
 #include "host/ExtensionObjects.h"
 #include "host/ES2Renderer.h"
@@ -195,6 +196,8 @@ void AppDelegate_HandleEvent(const SDL_Event& event)
         return;
     }
     if (event.type != SDL_WINDOWEVENT) {
+        // A dialog on screen takes the input before the game.
+        if (DialogWindow_HandleEvent(event)) return;
         if (AdClient_HandleEvent(event)) return;
         EAGLView_HandleEvent(event);
         return;
@@ -243,9 +246,9 @@ int AppDelegate_Run()
 void AppDelegate_StopAfterError()
 {
     Run_StopAfterError();
-    // A window's error dialog holds the game until it is closed; with no
-    // dialog to show, the run ends here through the exit hook's shutdown,
-    // the report last.
+    // A window's error dialog was drawn over the game and held it until its
+    // button was pressed (or the window closed); the run ends here through
+    // the exit hook's shutdown, the report last.
     if (GameWindow_Exists() && g_ShowErrorDialogs && !g_Headless) Error_Exit(1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gfx/Graphics_Window.h"
@@ -37,6 +38,7 @@ void Dialog_SetWindowBackend(const DialogBackend* backend, bool (*windowExists)(
 const DialogBackend* Dialog_GetBackend()
 {
     if (g_installed != nullptr) return g_installed;
+    if (g_Headless) return &DialogBackend_Headless;
     if (g_window != nullptr && g_windowExists != nullptr && g_windowExists()) return g_window;
     return isatty(STDIN_FILENO) ? &DialogBackend_Terminal : &DialogBackend_Headless;
 }

@@ -13,7 +13,8 @@
 //
 // Back ends, chosen each time a view is put up: the window's (the dialog
 // drawn over the game, host/DialogWindow.h) when the game has a window; the
-// terminal's when standard input is a terminal; otherwise the headless one,
+// terminal's when standard input is a terminal; otherwise, and always with
+// the -headless switch, the headless one,
 // which answers every dialog at once as cancelled (question no, login
 // cancel, input query its default text, message OK) and writes its text to
 // the console. Tests install their own. The password of a login dialog is

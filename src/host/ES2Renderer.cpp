@@ -134,6 +134,11 @@ void ES2Renderer_DrawOverlays()
     if (!scissor) GL.Disable(GL_SCISSOR_TEST);
 }
 
+void ES2Renderer_Present()
+{
+    if (g_surface != nullptr) g_surface->present();
+}
+
 int64_t ES2Renderer_RenderTheScene()
 {
     SetCurrentFramebuffer(GR_DefaultFramebuffer);

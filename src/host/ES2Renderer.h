@@ -47,6 +47,8 @@ uint32_t ES2Renderer_ScreenFramebuffer();
 // the next frame.
 int64_t ES2Renderer_Render();
 int64_t ES2Renderer_RenderTheScene();
+// The screen presented now, outside the frame (a blocking dialog's wait).
+void ES2Renderer_Present();
 // The screen cleared to transparent black, the colour write mask kept.
 void ES2Renderer_ClearScreen();
 // What the ad client shows over the game (host/AdClient.h), drawn into the

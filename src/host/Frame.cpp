@@ -7,6 +7,7 @@
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "host/AdClient.h"
+#include "host/DialogWindow.h"
 #include "host/ES2Renderer.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/Profiler.h"
@@ -20,6 +21,8 @@ static void StartFrame()
 
 static void EndFrame(bool present)
 {
+    // Asynchronous dialogs stay over the game's picture.
+    if (present) DialogWindow_Draw(false);
     End_Frame(present ? 1 : 0);
     g_DebugCurrentFps = DebugOverlay_FpsReal();
 }

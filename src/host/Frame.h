@@ -1,8 +1,9 @@
 // One frame of the running game, called by the renderer once a frame after
 // its pacing wait: the frame's clock and rate (world), the audio tick, the
 // display reset a display setter asked for, the graphics frame's start on
-// the screen, the world's step with the room drawn inside it, the graphics
-// frame's end (presented unless a room change is pending or drawing is off),
+// the screen, the world's step with the room drawn inside it, the
+// asynchronous dialogs drawn over it in a window, the graphics frame's end
+// (presented unless a room change is pending or drawing is off),
 // the pending room change, and the debugger's tick. While the debugger
 // pauses the game only the clock, the audio tick and the debugger's tick
 // run. The renderer presents the screen afterwards. Game thread only.

@@ -45,6 +45,7 @@
 #include "host/AdvertsExt.h"
 #include "host/AppDelegate.h"
 #include "host/CommandLine.h"
+#include "host/DialogWindow.h"
 #include "host/ES2Renderer.h"
 #include "host/ExtensionObjects.h"
 #include "host/FacebookExtension.h"
@@ -366,6 +367,7 @@ void StartUp_InstallHooks()
     File_SetParameterSource(&parameters);
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, AppDelegate_StopAfterError};
     Error_SetContext(&errors);
+    Dialog_SetWindowBackend(&DialogBackend_Window, GameWindow_Exists);
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
     RunnerStartUp_InstallLoaderHooks();

@@ -22,6 +22,7 @@
 #include "TestHttpServer.h"
 #include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
+#include "host/DialogWindow.h"
 #include "host/NetAvailability.h"
 #include "host/PlatformPaths.h"
 
@@ -114,6 +115,19 @@ protected:
                                   "cp fb/Xvfb_screen0 shots/$n 2>/dev/null; n=$((n+1)); sleep 0.2; done; wait $runner";
         return Run(arguments, "",
                    {"xvfb-run", "-a", "-s", "-noreset -screen 0 1024x768x24 -fbdir " + Path("fb"), "sh", "-c", watch, "sh"});
+    }
+
+    // The runner in a window on a 1024 x 768 virtual display whose screen
+    // is the file fb/Xvfb_screen0, driven by a shell script that gets the
+    // runner's command as its arguments (folder shots/ made for its copies).
+    RunResult RunScripted(const std::vector<std::string>& arguments, const std::string& script)
+    {
+        std::filesystem::remove_all(Path("shots"));
+        std::filesystem::create_directories(Path("fb"));
+        std::filesystem::create_directories(Path("shots"));
+        return Run(arguments, "",
+                   {"xvfb-run", "-a", "-s", "-noreset -screen 0 1024x768x24 -fbdir " + Path("fb"), "sh", "-c", script,
+                    "sh"});
     }
 
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) const
@@ -538,12 +552,15 @@ exit.i
     EXPECT_GT(caption, shown) << run.output;
 }
 
-// In a window a runtime error ends the run with its report last: nothing
-// of the game or the runner follows it, whether the error is raised in the
-// room's creation code or in a step event.
+// In a window a runtime error's report is drawn over the game as a dialog
+// until its OK is pressed (here Return, typed into the window as a user
+// would); the run then ends with the report last: nothing of the game or
+// the runner follows it, whether the error is raised in the room's creation
+// code or in a step event.
 TEST_F(MainTest, InAWindowARuntimeErrorsReportIsTheLastLine)
 {
     if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
     const std::string fails = "push.d -1\nconv.d.v\ncall.i sqrt, 1\npopz.v\n";
     struct Case {
         const char* what;
@@ -571,8 +588,28 @@ popz.v
         file.rooms[0].instances = {{0, 0, 0, 100001}, {1, 0, 0, 100002}};
         file.header.lastInstanceId = 100002;
         Write("game.ios", file.Build());
-        RunResult run = Run({"game.ios"}, "", {"xvfb-run", "-a", "-s", "-noreset -screen 0 640x480x24"});
+        // A copy of the screen every fifth of a second; from the fourth
+        // second on, Return into the window once a second (at most 30 s).
+        const std::string script =
+            "\"$@\" >out 2>&1 & runner=$!; n=0; while kill -0 $runner 2>/dev/null && [ $n -lt 150 ]; do "
+            "cp fb/Xvfb_screen0 shots/$n 2>/dev/null; "
+            "if [ $n -ge 20 ] && [ $((n % 5)) -eq 0 ]; then "
+            "xdotool search --class loomcraft windowfocus --sync key Return >/dev/null 2>&1; fi; "
+            "n=$((n+1)); sleep 0.2; done; kill $runner 2>/dev/null; wait $runner; status=$?; cat out; exit $status";
+        RunResult run = RunScripted({"game.ios"}, script);
         EXPECT_EQ(run.status, 1) << run.output;
+        // The dialog was seen: its title bar and its button.
+        int seen = 0;
+        for (const auto& shot : std::filesystem::directory_iterator(Path("shots"))) {
+            Screen screen = ReadScreen(shot.path());
+            int title = 0, button = 0;
+            for (uint32_t pixel : screen.pixels) {
+                title += pixel == DIALOG_TITLE_COLOUR;
+                button += pixel == DIALOG_BUTTON_COLOUR;
+            }
+            seen += title > 100 && button > 100;
+        }
+        EXPECT_GE(seen, 1) << "no dialog on the screen";
         EXPECT_GE(run.CountWith("through SDL's x11 driver"), 1) << run.output;
         EXPECT_EQ(run.CountWith("Cannot apply sqrt to negative number."), 1) << run.output;
         EXPECT_EQ(run.CountWith("ERROR!!! :: "), 1) << run.output;
@@ -580,6 +617,66 @@ popz.v
         EXPECT_EQ(run.CountWith("step ran"), c.stepRan) << run.output;
         EXPECT_EQ(run.CountWith(c.at), 1) << run.output;
         EXPECT_EQ(run.LastLine(), std::string(92, '#')) << run.output;
+    }
+}
+
+// A player answers the game's dialogs in its window: the question with
+// Return (yes), the input query by typing a name, the asynchronous login
+// by typing a user name, Tab and a password; the game prints each answer.
+// The password is never on the console.
+TEST_F(MainTest, APlayerAnswersTheGamesDialogsInItsWindow)
+{
+    if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    auto say = [](const std::string& label, const std::string& value) {
+        return "push.s \"" + label + " \"\n" + value + "call.i string, 1\nadd.v.s\ncall.i show_debug_message, 1\npopz.v\n";
+    };
+    auto field = [](const char* key) {
+        return std::string("push.s \"") + key + "\"\nconv.s.v\npush.v builtin.$async_load\ncall.i ds_map_find_value, 2\n";
+    };
+    gamebuild::GameFile file;
+    int create = file.AddAsm("Object_obj_Create_0",
+                             "push.s \"asking\"\nconv.s.v\ncall.i show_debug_message, 1\npopz.v\n" +
+                                 say("answer", "push.s \"Continue?\"\nconv.s.v\ncall.i show_question, 1\n") +
+                                 say("name", "push.s \"Ann\"\nconv.s.v\npush.s \"Your name\"\nconv.s.v\n"
+                                             "call.i get_string, 2\n") +
+                                 "push.s \"\"\nconv.s.v\npush.s \"guest\"\nconv.s.v\ncall.i get_login_async, 2\n"
+                                 "popz.v\nexit.i\n");
+    int answered = file.AddAsm("Object_obj_Other_63", say("login", field("username")) +
+                                                          say("password", field("password")) +
+                                                          say("status", field("status")) +
+                                                          "call.i game_end, 0\npopz.v\nexit.i\n");
+    PlaceOneObject(file, "obj", {{0, 0, create}, {7, 63, answered}}, 30);
+    Write("ask.ios", file.Build());
+    // Each step waits for the game's line, lets the dialog be drawn, keeps a
+    // copy of the screen and types into the window.
+    const std::string script =
+        ": >out; timeout -s KILL 60 \"$@\" >out 2>&1 & runner=$!; "
+        "step() { until grep -q \"$1\" out || ! kill -0 $runner 2>/dev/null; do sleep 0.1; done; sleep 1; "
+        "cp fb/Xvfb_screen0 shots/$2; shift 2; xdotool search --class loomcraft windowfocus --sync \"$@\"; }; "
+        "step asking 0 key Return; "
+        "step 'answer ' 1 key BackSpace BackSpace BackSpace; "
+        "xdotool type --delay 50 Bob; xdotool key Return; "
+        "step 'name ' 2 key BackSpace BackSpace BackSpace BackSpace BackSpace; "
+        "xdotool type --delay 50 al; xdotool key Tab; xdotool type --delay 50 'p#ss'; xdotool key Return; "
+        "wait $runner; status=$?; cat out; exit $status";
+    RunResult run = RunScripted({"ask.ios"}, script);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.CountWith("answer 1"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("name Bob"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("login al"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("password p#ss"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("status 3"), 1) << run.output;
+    EXPECT_EQ(run.CountWith("p#ss"), 1) << run.output;  // only the game's own line
+    for (const char* shot : {"0", "1", "2"}) {
+        Screen screen = ReadScreen(Path("shots/") + shot);
+        int title = 0, field = 0;
+        for (uint32_t pixel : screen.pixels) {
+            title += pixel == DIALOG_TITLE_COLOUR;
+            field += pixel == DIALOG_FIELD_COLOUR;
+        }
+        EXPECT_GT(title, 100) << "shot " << shot;
+        if (shot[0] != '0') EXPECT_GT(field, 100) << "shot " << shot;
     }
 }
 

@@ -1,0 +1,309 @@
+// The dialogs of a game in a window: see the header.
+#include "host/DialogWindow.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/DebugOverlay.h"
+#include "gpu/GPUApply.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
+#include "host/AppDelegate.h"
+#include "host/ES2Renderer.h"
+#include "host/GameWindow.h"
+#include "host/HostSignals.h"
+
+// Drawn from the bottom up: the message box over the others.
+static const DialogKind DRAW_ORDER[] = {DIALOG_INPUT_QUERY, DIALOG_QUESTION, DIALOG_LOGIN, DIALOG_MESSAGE};
+
+static int g_focus;  // the login's field that takes typed text
+
+// A vertex colour word of 0xRRGGBB, opaque.
+static uint32_t Word(unsigned rgb) { return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
+
+static std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') i++;
+        } else {
+            line += c == '\t' ? ' ' : c;
+        }
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+static int Width(const std::string& text, int scale)
+{
+    return DebugOverlay_TextWidth(text.c_str(), (int)text.size()) * scale;
+}
+
+void DialogWindow_Layout(DialogKind kind, int screenWidth, int screenHeight, DialogLayout* layout)
+{
+    const DialogView& view = DialogViews[kind];
+    DialogLayout& l = *layout;
+    l = DialogLayout{};
+    l.scale = screenHeight >= 400 ? 2 : 1;
+    int s = l.scale, pad = 6 * s;
+    l.lineHeight = std::max(DebugOverlay_LineHeight(), 8) * s;
+    int lineH = l.lineHeight;
+    if (kind != DIALOG_LOGIN && !view.prompt.empty()) l.lines = SplitLines(view.prompt);
+    if (kind == DIALOG_LOGIN) l.lines = {"User name:", "Password:"};
+    l.fieldCount = kind == DIALOG_INPUT_QUERY ? 1 : kind == DIALOG_LOGIN ? 2 : 0;
+    l.buttonCount = kind == DIALOG_QUESTION || kind == DIALOG_LOGIN ? 2 : 1;
+    l.labels[0] = kind == DIALOG_QUESTION ? "Yes" : "OK";
+    l.labels[1] = kind == DIALOG_QUESTION ? "No" : "Cancel";
+
+    int buttonW = 0;
+    for (int i = 0; i < l.buttonCount; i++) buttonW = std::max(buttonW, Width(l.labels[i], s) + 4 * pad);
+    int buttonH = lineH + pad;
+    int fieldH = lineH + pad;
+    int fieldW = l.fieldCount > 0 ? 160 * s : 0;
+    int content = std::max({Width(view.title, s), fieldW, l.buttonCount * buttonW + (l.buttonCount - 1) * pad});
+    for (const std::string& line : l.lines) content = std::max(content, Width(line, s));
+    int margin = 4 * s;
+    l.box.w = std::min(content + 2 * pad, std::max(screenWidth - 2 * margin, 0));
+
+    // A text too long for the screen keeps the lines that fit.
+    int fixed = buttonH + 4 * pad + (lineH + pad) + (kind == DIALOG_LOGIN ? 0 : l.fieldCount * (fieldH + pad));
+    if (kind == DIALOG_LOGIN) fixed += 2 * (fieldH + pad);
+    int room = std::max((screenHeight - 2 * margin - fixed) / lineH, 1);
+    if (kind != DIALOG_LOGIN && (int)l.lines.size() > room) {
+        l.lines.resize((size_t)room);
+        l.lines.back() = "...";
+    }
+    int textH = kind == DIALOG_LOGIN ? 0 : (int)l.lines.size() * lineH;
+    l.box.h = (lineH + pad) + pad + textH + (l.lines.empty() || kind == DIALOG_LOGIN ? 0 : pad) +
+              l.fieldCount * (fieldH + pad) + (kind == DIALOG_LOGIN ? 2 * lineH : 0) + buttonH + pad;
+    l.box.x = std::max((screenWidth - l.box.w) / 2, 0);
+    l.box.y = std::max((screenHeight - l.box.h) / 2, 0);
+
+    l.titleBar = {l.box.x, l.box.y, l.box.w, lineH + pad};
+    l.titleX = l.box.x + pad;
+    l.titleY = l.box.y + pad / 2;
+    l.textX = l.box.x + pad;
+    l.textY = l.titleBar.y + l.titleBar.h + pad;
+    int y = l.textY + textH + (l.lines.empty() || kind == DIALOG_LOGIN ? 0 : pad);
+    for (int i = 0; i < l.fieldCount; i++) {
+        if (kind == DIALOG_LOGIN) y += lineH;  // the field's label
+        l.fields[i] = {l.box.x + pad, y, l.box.w - 2 * pad, fieldH};
+        y += fieldH + pad;
+    }
+    int x = l.box.x + l.box.w - pad;
+    for (int i = l.buttonCount - 1; i >= 0; i--) {
+        x -= buttonW;
+        l.buttons[i] = {x, y, buttonW, buttonH};
+        x -= pad;
+    }
+}
+
+static void Fill(unsigned rgb, const DialogRect& r)
+{
+    DebugOverlay_FillRect(Word(rgb), (float)r.x, (float)r.y, (float)r.w, (float)r.h);
+}
+
+static void Text(unsigned rgb, const std::string& text, int x, int y, int scale, int maxWidth)
+{
+    int n = (int)text.size();
+    while (n > 0 && DebugOverlay_TextWidth(text.c_str(), n) * scale > maxWidth) n--;
+    DebugOverlay_DrawText(Word(rgb), text.c_str(), n, (float)x, (float)y, (float)scale, (float)scale);
+}
+
+static void DrawView(DialogKind kind, int width, int height)
+{
+    const DialogView& view = DialogViews[kind];
+    DialogLayout l;
+    DialogWindow_Layout(kind, width, height, &l);
+    int s = l.scale, pad = 6 * s, inner = l.box.w - 2 * pad;
+    Fill(0x000000, {l.box.x - s, l.box.y - s, l.box.w + 2 * s, l.box.h + 2 * s});
+    Fill(DIALOG_BODY_COLOUR, l.box);
+    Fill(DIALOG_TITLE_COLOUR, l.titleBar);
+    Text(0xFFFFFF, view.title, l.titleX, l.titleY, s, inner);
+    if (kind != DIALOG_LOGIN) {
+        for (size_t i = 0; i < l.lines.size(); i++)
+            Text(0x000000, l.lines[i], l.textX, l.textY + (int)i * l.lineHeight, s, inner);
+    }
+    for (int i = 0; i < l.fieldCount; i++) {
+        const DialogRect& field = l.fields[i];
+        if (kind == DIALOG_LOGIN) Text(0x000000, l.lines[(size_t)i], field.x, field.y - l.lineHeight, s, inner);
+        Fill(DIALOG_FIELD_COLOUR, field);
+        const std::string& typed = i == 0 ? view.field : view.field2;
+        std::string shown = kind == DIALOG_LOGIN && i == 1 ? std::string(typed.size(), '*') : typed;
+        int textX = field.x + pad / 2, textY = field.y + pad / 2;
+        // The end of a long text stays in sight.
+        size_t first = 0;
+        while (first < shown.size() && Width(shown.substr(first), s) > field.w - pad) first++;
+        shown = shown.substr(first);
+        Text(0x000000, shown, textX, textY, s, field.w - pad);
+        bool focused = l.fieldCount == 1 || g_focus == i;
+        if (focused) Fill(0x000000, {textX + Width(shown, s), textY, s, l.lineHeight - s});
+    }
+    for (int i = 0; i < l.buttonCount; i++) {
+        const DialogRect& button = l.buttons[i];
+        Fill(DIALOG_BUTTON_COLOUR, button);
+        int labelW = Width(l.labels[i], s);
+        Text(0x000000, l.labels[i], button.x + (button.w - labelW) / 2, button.y + pad / 2, s, button.w);
+    }
+}
+
+void DialogWindow_Draw(bool present)
+{
+    if (Dialog_GetBackend() != &DialogBackend_Window || !Dialog_AnyVisible() || !GR_GraphicsUp) return;
+    int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
+    VertexBatch_Flush();
+    int viewport[4];
+    memcpy(viewport, GR_Viewport, sizeof viewport);
+    int flip = GR_YFlipSign;
+    // Over the screen even while the game draws into a surface.
+    bool pushed = PushFramebuffer();
+    SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
+    GR_YFlipSign = 1;
+    GR_SetViewport(0, 0, width, height);
+    DebugOverlay_Begin();
+    for (DialogKind kind : DRAW_ORDER)
+        if (DialogViews[kind].visible) DrawView(kind, width, height);
+    DebugOverlay_End();
+    VertexBatch_Flush();
+    if (present) ES2Renderer_Present();
+    if (pushed) PopFramebuffer();
+    GR_YFlipSign = flip;
+    GR_SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+// The view that takes the input: the topmost visible one.
+static bool TopView(DialogKind* kind)
+{
+    for (int i = DIALOG_KIND_COUNT - 1; i >= 0; i--) {
+        if (DialogViews[DRAW_ORDER[i]].visible) {
+            *kind = DRAW_ORDER[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+int DialogWindow_FocusedField() { return g_focus; }
+
+static void PressButton(DialogKind kind, int button)
+{
+    switch (kind) {
+    case DIALOG_INPUT_QUERY: Dialog_PressInputOK(); break;
+    case DIALOG_QUESTION: Dialog_PressQuestion(button == 0); break;
+    case DIALOG_MESSAGE: Dialog_PressMessage(0); break;
+    default:
+        if (button == 0) Dialog_PressLoginOK();
+        else Dialog_PressLoginCancel();
+        break;
+    }
+}
+
+static std::string* FocusedText(DialogKind kind)
+{
+    if (kind == DIALOG_INPUT_QUERY) return &DialogViews[kind].field;
+    if (kind == DIALOG_LOGIN) return g_focus == 0 ? &DialogViews[kind].field : &DialogViews[kind].field2;
+    return nullptr;
+}
+
+// Drops the text's last character (its UTF-8 bytes).
+static void Backspace(std::string* text)
+{
+    while (!text->empty()) {
+        unsigned char last = (unsigned char)text->back();
+        text->pop_back();
+        if ((last & 0xC0) != 0x80) break;
+    }
+}
+
+static void Click(DialogKind kind, int x, int y)
+{
+    int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
+    // Window points to screen pixels.
+    int pointsW, pointsH, pixelsW, pixelsH;
+    GameWindow_GetSize(&pointsW, &pointsH, &pixelsW, &pixelsH);
+    if (pointsW > 0 && pointsH > 0) {
+        x = x * pixelsW / pointsW;
+        y = y * pixelsH / pointsH;
+    }
+    DialogLayout l;
+    DialogWindow_Layout(kind, width, height, &l);
+    for (int i = 0; i < l.buttonCount; i++) {
+        if (l.buttons[i].Contains(x, y)) {
+            PressButton(kind, i);
+            return;
+        }
+    }
+    for (int i = 0; i < l.fieldCount; i++)
+        if (l.fields[i].Contains(x, y)) g_focus = i;
+}
+
+bool DialogWindow_HandleEvent(const SDL_Event& event)
+{
+    DialogKind kind;
+    if (Dialog_GetBackend() != &DialogBackend_Window || !TopView(&kind)) return false;
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT) Click(kind, event.button.x, event.button.y);
+        return true;
+    case SDL_TEXTINPUT:
+        if (std::string* text = FocusedText(kind)) *text += event.text.text;
+        return true;
+    case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: PressButton(kind, 0); break;
+        case SDLK_ESCAPE: Dialog_PressCancel(kind); break;
+        case SDLK_TAB: g_focus = 1 - g_focus; break;
+        case SDLK_BACKSPACE:
+            if (std::string* text = FocusedText(kind)) Backspace(text);
+            break;
+        default: break;
+        }
+        return true;
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: return true;
+    default: return false;
+    }
+}
+
+static bool HasField(DialogKind kind) { return kind == DIALOG_INPUT_QUERY || kind == DIALOG_LOGIN; }
+
+static void WindowShow(DialogKind kind)
+{
+    g_focus = 0;
+    if (HasField(kind)) SDL_StartTextInput();
+}
+
+static void WindowWait(DialogKind kind)
+{
+    AppDelegate_PumpEvents();
+    // Before the graphics are up (a game that does not load) nothing can be
+    // drawn: the caller has logged the text.
+    if (AppDelegate_Terminated() || HostSignals_Pending() || !GR_GraphicsUp) {
+        Dialog_PressCancel(kind);
+        return;
+    }
+    DialogWindow_Draw(true);
+    SDL_Delay(16);
+}
+
+static void WindowHide(DialogKind)
+{
+    if (!DialogViews[DIALOG_INPUT_QUERY].visible && !DialogViews[DIALOG_LOGIN].visible) SDL_StopTextInput();
+}
+
+static void Nothing(DialogKind) {}
+
+const DialogBackend DialogBackend_Window = {WindowShow, WindowWait, Nothing, WindowHide};

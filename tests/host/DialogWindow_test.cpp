@@ -1,0 +1,238 @@
+// The window's dialogs drawn offscreen (EGL surfaceless) and read back: the
+// box, its title bar, fields and buttons where the layout puts them, in
+// their colours, with text in the title bar and on the buttons; and the
+// window's events that answer them (clicks, typed text, keys).
+#include "host/DialogWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "GLTestContext.h"
+#include "gfx/DebugOverlay.h"
+#include "gpu/VertexBatch.h"
+#include "host/DialogRequest.h"
+#include "io/LoadSaveFOpen.h"
+
+namespace {
+
+const int WIDTH = 320, HEIGHT = 240;
+
+// A 0xRRGGBB colour as the screen's read-back word.
+uint32_t Screen(unsigned rgb) { return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
+
+class DialogWindowTest : public ::testing::Test {
+protected:
+    const DialogBackend* previous = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(GLTest_StartDrawing(WIDTH, HEIGHT, 0x000000));
+        previous = Dialog_GetBackend();
+        Dialog_Reset();
+        AsyncRequest_FreeAll();
+        Dialog_SetBackend(&DialogBackend_Window);
+    }
+    void TearDown() override
+    {
+        AsyncRequest_FreeAll();
+        Dialog_Reset();
+        Dialog_SetBackend(previous);
+        GLTest_EndDrawing();
+    }
+
+    static uint32_t Pixel(int x, int y) { return GLTest_ScreenPixel(x, y); }
+
+    // How many pixels of the rectangle have the colour.
+    static int Count(const DialogRect& r, uint32_t colour)
+    {
+        int count = 0;
+        for (int y = r.y; y < r.y + r.h; y++)
+            for (int x = r.x; x < r.x + r.w; x++) count += Pixel(x, y) == colour;
+        return count;
+    }
+
+    static const HTTP_REQ_CONTEXT* Request(int id)
+    {
+        for (const HTTP_REQ_CONTEXT* r = AsyncRequestList; r != nullptr; r = r->next)
+            if (r->id == id) return r;
+        return nullptr;
+    }
+
+    static void Send(const SDL_Event& event) { EXPECT_TRUE(DialogWindow_HandleEvent(event)); }
+    static void Key(SDL_Keycode key)
+    {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        Send(event);
+    }
+    static void Type(const char* text)
+    {
+        SDL_Event event = {};
+        event.type = SDL_TEXTINPUT;
+        strncpy(event.text.text, text, sizeof event.text.text - 1);
+        Send(event);
+    }
+    static void ClickAt(const DialogRect& r)
+    {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = r.x + r.w / 2;
+        event.button.y = r.y + r.h / 2;
+        Send(event);
+    }
+};
+
+TEST_F(DialogWindowTest, TheViewIsDrawnWhereItsLayoutSays)
+{
+    struct Case {
+        const char* what;
+        DialogKind kind;
+        int fields, buttons;
+    };
+    const Case cases[] = {
+        {"question", DIALOG_QUESTION, 0, 2},
+        {"message", DIALOG_MESSAGE, 0, 1},
+        {"input query", DIALOG_INPUT_QUERY, 1, 1},
+        {"login", DIALOG_LOGIN, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AsyncRequest_FreeAll();
+        Dialog_Reset();
+        GR_Clear(0x000000, 0, 1, 1.0f);
+        uint32_t background = Pixel(0, 0);
+        switch (c.kind) {
+        case DIALOG_QUESTION: Dialog_ShowQuestionAsync("Caption", "Is it\rtwo lines?"); break;
+        case DIALOG_MESSAGE: Dialog_ShowMessageAsync("Caption", "Hello"); break;
+        case DIALOG_INPUT_QUERY: Dialog_GetStringAsync("unused", "Your name", "Ann"); break;
+        default: Dialog_GetLoginAsync("user", "secret"); break;
+        }
+        DialogWindow_Draw(false);
+        DialogLayout l;
+        DialogWindow_Layout(c.kind, WIDTH, HEIGHT, &l);
+        ASSERT_EQ(l.fieldCount, c.fields);
+        ASSERT_EQ(l.buttonCount, c.buttons);
+        // Inside the screen, centred, the rest of the screen untouched.
+        EXPECT_GE(l.box.x, 0);
+        EXPECT_LE(l.box.x + l.box.w, WIDTH);
+        EXPECT_LE(l.box.y + l.box.h, HEIGHT);
+        EXPECT_LE(std::abs((WIDTH - l.box.w) / 2 - l.box.x), 1);
+        EXPECT_EQ(Pixel(0, 0), background);
+        EXPECT_EQ(Pixel(WIDTH - 1, HEIGHT - 1), background);
+        // The title bar in its colour, its right end free of text; the
+        // caption's text (white) inside it where there is a caption.
+        EXPECT_EQ(Pixel(l.titleBar.x + l.titleBar.w - 2, l.titleBar.y + 1), Screen(DIALOG_TITLE_COLOUR));
+        bool captioned = c.kind != DIALOG_LOGIN;
+        EXPECT_EQ(Count(l.titleBar, Screen(0xFFFFFF)) > 0, captioned);
+        // The body below the buttons, each field and button in its colour
+        // with black text or caret in it.
+        EXPECT_EQ(Pixel(l.box.x + 1, l.box.y + l.box.h - 2), Screen(DIALOG_BODY_COLOUR));
+        for (int i = 0; i < l.fieldCount; i++) {
+            EXPECT_GT(Count(l.fields[i], Screen(DIALOG_FIELD_COLOUR)), l.fields[i].w * l.fields[i].h / 2) << i;
+            EXPECT_GT(Count(l.fields[i], Screen(0x000000)), 0) << i;
+        }
+        for (int i = 0; i < l.buttonCount; i++) {
+            EXPECT_EQ(Pixel(l.buttons[i].x + 1, l.buttons[i].y + 1), Screen(DIALOG_BUTTON_COLOUR)) << i;
+            EXPECT_GT(Count(l.buttons[i], Screen(0x000000)), 0) << i;
+        }
+        // The text's lines in black on the body.
+        if (c.kind == DIALOG_QUESTION) {
+            ASSERT_EQ(l.lines.size(), 2u);
+            DialogRect second = {l.textX, l.textY + l.lineHeight, l.box.w - 12 * l.scale, l.lineHeight};
+            EXPECT_GT(Count(second, Screen(0x000000)), 0);
+        }
+    }
+}
+
+// The password shows as stars: as wide as the typed text's stars, never as
+// the text itself.
+TEST_F(DialogWindowTest, ThePasswordIsDrawnAsStars)
+{
+    Dialog_GetLoginAsync("u", "WWWW");
+    DialogWindow_Draw(false);
+    DialogLayout l;
+    DialogWindow_Layout(DIALOG_LOGIN, WIDTH, HEIGHT, &l);
+    int drawn = Count(l.fields[1], Screen(0x000000));
+    GR_Clear(0x000000, 0, 1, 1.0f);
+    DialogViews[DIALOG_LOGIN].field2 = "";
+    DialogWindow_Draw(false);
+    int caretOnly = Count(l.fields[1], Screen(0x000000));
+    // Four stars of the overlay font, drawn alone, for comparison.
+    GR_Clear(0xFFFFFF, 0, 1, 1.0f);
+    DebugOverlay_Begin();
+    DebugOverlay_DrawText(0xFF000000u, "****", 4, 0, 0, (float)l.scale, (float)l.scale);
+    DebugOverlay_End();
+    VertexBatch_Flush();
+    int stars = Count({0, 0, WIDTH, l.lineHeight}, Screen(0x000000));
+    EXPECT_GT(stars, 0);
+    EXPECT_EQ(drawn - caretOnly, stars);
+}
+
+TEST_F(DialogWindowTest, ClicksTypedTextAndKeysAnswerTheDialog)
+{
+    DialogLayout l;
+    int question = Dialog_ShowQuestionAsync("Caption", "Sure?");
+    DialogWindow_Layout(DIALOG_QUESTION, WIDTH, HEIGHT, &l);
+    ClickAt(l.box);  // not a button: nothing happens
+    ASSERT_NE(Request(question), nullptr);
+    EXPECT_EQ(Request(question)->status, ASYNC_STATUS_PENDING);
+    ClickAt(l.buttons[1]);
+    EXPECT_EQ(Request(question)->status, ASYNC_STATUS_COMPLETE);
+    EXPECT_EQ(Request(question)->httpStatus, 0);
+    EXPECT_FALSE(Dialog_AnyVisible());
+    AsyncRequest_FreeAll();
+
+    int input = Dialog_GetStringAsync("", "Name", "Jo");
+    Type("e");
+    Type("\xc3\xa9");
+    Key(SDLK_BACKSPACE);  // the two-byte character goes whole
+    Key(SDLK_RETURN);
+    ASSERT_NE(Request(input), nullptr);
+    EXPECT_EQ(Request(input)->status, ASYNC_STATUS_COMPLETE);
+    EXPECT_STREQ((const char*)Request(input)->data, "Joe");
+    AsyncRequest_FreeAll();
+
+    int login = Dialog_GetLoginAsync("", "");
+    Type("al");
+    Key(SDLK_TAB);
+    Type("pw#1");
+    DialogWindow_Layout(DIALOG_LOGIN, WIDTH, HEIGHT, &l);
+    ClickAt(l.fields[0]);
+    Type("i");
+    ClickAt(l.buttons[0]);
+    ASSERT_NE(Request(login), nullptr);
+    EXPECT_EQ(Request(login)->httpStatus, 4);  // "ali" + 1
+    EXPECT_STREQ((const char*)Request(login)->data, "ali");
+    EXPECT_STREQ((const char*)Request(login)->data + 4, "pw#1");
+    AsyncRequest_FreeAll();
+
+    int message = Dialog_ShowMessageAsync("c", "m");
+    Key(SDLK_ESCAPE);
+    ASSERT_NE(Request(message), nullptr);
+    EXPECT_EQ(Request(message)->status, ASYNC_STATUS_COMPLETE);
+
+    // With no dialog up the window's events go to the game.
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    EXPECT_FALSE(DialogWindow_HandleEvent(event));
+}
+
+// Another back end's dialogs are not the window's to draw or answer.
+TEST_F(DialogWindowTest, OnlyTheWindowsBackEndDrawsAndTakesEvents)
+{
+    Dialog_SetBackend(previous);
+    Dialog_ShowMessageAsync("c", "m");
+    uint32_t background = Pixel(WIDTH / 2, HEIGHT / 2);
+    DialogWindow_Draw(false);
+    EXPECT_EQ(Pixel(WIDTH / 2, HEIGHT / 2), background);
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = SDLK_RETURN;
+    EXPECT_FALSE(DialogWindow_HandleEvent(event));
+}
+
+}  // namespace
