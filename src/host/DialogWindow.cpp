@@ -226,11 +226,11 @@ static void Click(DialogKind kind, int x, int y)
 {
     int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
     // Window points to screen pixels.
-    int pointsW, pointsH, pixelsW, pixelsH;
-    GameWindow_GetSize(&pointsW, &pointsH, &pixelsW, &pixelsH);
+    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+    if (GameWindow_Exists()) GameWindow_GetSize(&pointsW, &pointsH, &pixelsW, &pixelsH);
     if (pointsW > 0 && pointsH > 0) {
-        x = x * pixelsW / pointsW;
-        y = y * pixelsH / pointsH;
+        x = (int)((int64_t)x * pixelsW / pointsW);
+        y = (int)((int64_t)y * pixelsH / pointsH);
     }
     DialogLayout l;
     DialogWindow_Layout(kind, width, height, &l);
