@@ -4,13 +4,16 @@
 #include "core/Builtin.h"
 #include "core/Function_Hash.h"
 #include "core/RValue.h"
+#include "host/AchievementQueue.h"
 #include "host/DeferredScriptCalls.h"
 #include "host/Device.h"
+#include "host/Function_Achievement.h"
 #include "host/Function_Device.h"
 #include "host/Function_Facebook.h"
 #include "host/Function_IAP.h"
 #include "host/Function_OtherPlatforms.h"
 #include "host/Function_Platform.h"
+#include "host/GameCenter.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/Code_Constant.h"
 #include "vm/JS_Functions.h"
@@ -34,7 +37,31 @@ static const TarnEntry TARN_FUNCTIONS[] = {
     {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
     {"virtual_key_show", F_VirtualKeyShow, 1, 0},
     {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
-    // Achievements (24 entries) go here: Tarn_LoginAchievements .. achievement_show_challenge_notifications.
+    // Achievements.
+    {"Tarn_LoginAchievements", F_Achievement_Login, 0, 0},
+    {"Tarn_LogoutAchievements", F_Achievement_Logout, 0, 0},
+    {"Tarn_PostAchievement", F_Achievement_Post, 2, 0},
+    {"Tarn_PostScore", F_Achievement_PostScore, 2, 0},
+    {"Tarn_AchievementsAvailable", F_Achievement_Available, 0, 0},
+    {"achievement_available", F_Achievement_Available, 0, 0},
+    {"achievement_post_score", F_Achievement_PostScore, 2, 0},
+    {"achievement_post", F_Achievement_Post, 2, 0},
+    {"achievement_increment", F_Achievement_Increment, 2, 0},
+    {"achievement_event", F_Tarn_AchievementEvent, 1, 0},
+    {"achievement_login", F_Achievement_Login, 0, 0},
+    {"achievement_logout", F_Achievement_Logout, 0, 0},
+    {"achievement_reset", F_Achievement_Reset, 0, 0},
+    {"achievement_show_achievements", F_Achievement_ShowAchievements, 0, 0},
+    {"achievement_show", F_Achievement_Show, 2, 0},
+    {"achievement_show_leaderboards", F_Achievement_ShowLeaderboards, 0, 0},
+    {"achievement_load_friends", F_Achievement_LoadFriends, 0, 0},
+    {"achievement_load_leaderboard", F_Achievement_LoadLeaderboard, 4, 0},
+    {"achievement_get_pic", F_Achievement_GetPic, 1, 0},
+    {"achievement_get_info", F_Achievement_GetInfo, 1, 0},
+    {"achievement_load_progress", F_Achievement_LoadProgress, 0, 0},
+    {"achievement_send_challenge", F_Achievement_SendChallenge, 5, 0},
+    {"achievement_get_challenges", F_Achievement_GetChallenges, 0, 0},
+    {"achievement_show_challenge_notifications", F_Achievement_ShowChallengeNotifications, 3, 0},
     // Cloud saving.
     {"cloud_file_save", F_CloudFileSave, 2, 1},
     {"cloud_string_save", F_CloudStringSave, 2, 1},
@@ -92,22 +119,24 @@ static const TarnEntry TARN_FUNCTIONS[] = {
     {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2, 0},
     // Name maps and older social names.
     {"Tarn_OF_StartDashboard", F_OpenfeintNothing, 0, 0},
-    // Tarn_OF_AddAchievement (2) and Tarn_OF_AddLeaderboard (3) go here (achievement name maps).
+    {"Tarn_OF_AddAchievement", F_Achievement_MapAchievement, 2, 0},
+    {"Tarn_OF_AddLeaderboard", F_Achievement_MapLeaderboard, 3, 0},
     {"Tarn_OF_SendChallenge", F_OpenfeintNothing, 3, 0},
     {"Tarn_OF_SendInvite", F_OpenfeintNothing, 1, 0},
     {"Tarn_OF_SendSocial", F_OpenfeintNothing, 3, 0},
     {"Tarn_OF_SetURL", F_OpenfeintNothing, 1, 0},
     {"Tarn_OF_AcceptChallenge", F_OpenfeintAcceptChallenge, 0, 0},
-    // Tarn_OF_IsOnline (0) goes here (achievement login status).
+    {"Tarn_OF_IsOnline", F_Achievement_LoginStatus, 0, 0},
     {"Tarn_OF_SendChallengeResult", F_OpenfeintNothing, 2, 0},
     {"openfeint_start", F_OpenfeintNothing, 0, 0},
-    // achievement_map_achievement (2) and achievement_map_leaderboard (3) go here.
+    {"achievement_map_achievement", F_Achievement_MapAchievement, 2, 0},
+    {"achievement_map_leaderboard", F_Achievement_MapLeaderboard, 3, 0},
     {"openfeint_send_challenge", F_OpenfeintNothing, 3, 0},
     {"openfeint_send_invite", F_OpenfeintNothing, 1, 0},
     {"openfeint_send_social", F_OpenfeintNothing, 3, 0},
     {"openfeint_set_url", F_OpenfeintNothing, 1, 0},
     {"openfeint_accept_challenge", F_OpenfeintAcceptChallenge, 0, 0},
-    // achievement_login_status (0) goes here.
+    {"achievement_login_status", F_Achievement_LoginStatus, 0, 0},
     {"openfeint_send_result", F_OpenfeintNothing, 2, 0},
     // Device input.
     {"Tarn_MouseCheckButton", F_DeviceMouseCheckButton, 2, 0},
@@ -361,10 +390,12 @@ static const TarnEntry TARN_FUNCTIONS[] = {
 
 void InitTarnFunctions()
 {
-    // The achievement queue's mutex and cache and Game Center's set-up join
-    // here once they land (the queue first, Game Center after the store).
+    AchievementQueue_Init();
     DeferredScriptCalls_Init();
+    // Nothing while no player is authenticated.
+    AchievementQueue_Load();
     InitIAPFunctions();
+    GameCenter_Init();
     for (const TarnEntry& entry : TARN_FUNCTIONS)
         Code_Function_Add(entry.name, entry.function, entry.argumentCount, entry.flag);
     InitJSFunctions();

@@ -4,9 +4,10 @@
 // what they serve (device information, platform services, other platforms).
 #pragma once
 
-// The family, once at start-up during the family registration: the deferred
-// calls' mutex, then the built-ins in their order, then the script-object
-// operators.
+// The family, once at start-up during the family registration: the
+// achievement queue and the deferred calls' mutex, the player's cache, the
+// social glue's set-up, then the built-ins in their order, then the
+// script-object operators.
 void InitTarnFunctions();
 // The OS, device, browser, social, asset, ds-kind and login constants, at the
 // end of the built-in constant registration.

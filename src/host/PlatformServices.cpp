@@ -2,10 +2,12 @@
 #include "host/PlatformServices.h"
 
 #include "core/Console.h"
+#include "host/AchievementQueue.h"
 #include "host/DeferredScriptCalls.h"
 #include "host/IAP.h"
 #include "host/LocalNotifications.h"
 #include "host/Push.h"
+#include "host/SocialService.h"
 
 static bool g_pauseRegistered, g_paused;
 
@@ -13,6 +15,10 @@ void PlatformServices_RegisterPause() { g_pauseRegistered = true; }
 
 void PlatformServices_Step()
 {
+    // The social service's completions first: a post it completed leaves
+    // the queue in this step.
+    SocialService_Tick();
+    AchievementQueue_Step();
     if (g_pauseRegistered) {
         dbg_csol->Output("Pause event has been registered for this frame\n");
         g_paused = true;

@@ -31,6 +31,7 @@
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
+#include "host/AchievementQueue.h"
 #include "host/AdClient.h"
 #include "host/AdvertsExt.h"
 #include "host/AppDelegate.h"
@@ -43,11 +44,13 @@
 #include "host/ES2Renderer.h"
 #include "host/Function_Facebook.h"
 #include "host/Function_Platform.h"
+#include "host/GameCenter.h"
 #include "host/Gamepad.h"
 #include "host/IAP.h"
 #include "host/LocalNotifications.h"
 #include "host/Push.h"
 #include "host/PlatformServices.h"
+#include "host/SocialService.h"
 #include "image/PNG.h"
 #include "io/AsyncSaveLoad.h"
 #include "io/Buffer_Manager.h"
@@ -104,6 +107,9 @@ void Runner_ResetAll()
     IAP_Reset();
     Push_Reset();
     LocalNotifications_Reset();
+    AchievementQueue_Reset();
+    GameCenter_Reset();
+    SocialService_Reset();
     CommandLine_Reset();
     Gamepad_Reset();
     Device_Reset();

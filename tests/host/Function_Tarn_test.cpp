@@ -18,7 +18,7 @@ namespace {
 // Whose groups are in the family's table yet: each owner sets its own to
 // true when its built-ins join the table.
 const bool STORE = true;       // the in-app purchase built-ins, registered first
-const bool SOCIAL = false;     // achievements, name maps, login status
+const bool SOCIAL = true;      // achievements, name maps, login status
 const bool EXTBRIDGE = true;   // Facebook
 
 // A run of the family's list: whether it is registered yet, the flag of its

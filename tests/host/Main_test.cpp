@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <json-c/json.h>
 #include <zip.h>
 
 #include "TestHttpServer.h"
@@ -1063,4 +1065,114 @@ TEST_F(MainTest, The3DBuiltinsAGameSeesFollowItsVersionWord)
             EXPECT_EQ(run.LastLine().rfind(std::string("Unable to find function ") + c.builtin, 0), 0u) << trace;
         }
     }
+}
+
+// A game logs in and, once its player is in (result 1002), posts an
+// achievement and a score and asks for its achievements and the board; the
+// posts reach the social service a few steps later. Run twice: the second
+// run's answers hold what the first posted.
+TEST_F(MainTest, ScoresAndAchievementsPersistAcrossRuns)
+{
+    gamebuild::GameFile file;
+    int create = file.AddAsm("Object_obj_social_Create_0", R"asm(
+push.d 0
+conv.d.v
+pop.v.v self.$steps
+call.i achievement_login, 0
+popz.v
+exit.i
+)asm");
+    int social = file.AddAsm("Object_obj_social_Other_70", R"asm(
+push.s "social "
+push.v builtin.$async_load
+call.i json_encode, 1
+add.v.s
+call.i show_debug_message, 1
+popz.v
+push.s "id"
+conv.s.v
+push.v builtin.$async_load
+call.i ds_map_find_value, 2
+push.d 1002
+set.d.v eq
+bf done
+push.d 50
+conv.d.v
+push.s "ach"
+conv.s.v
+call.i achievement_post, 2
+popz.v
+push.d 700
+conv.d.v
+push.s "board"
+conv.s.v
+call.i achievement_post_score, 2
+popz.v
+call.i achievement_load_progress, 0
+popz.v
+push.d 0
+conv.d.v
+push.d 10
+conv.d.v
+push.d 1
+conv.d.v
+push.s "board"
+conv.s.v
+call.i achievement_load_leaderboard, 4
+popz.v
+done:
+exit.i
+)asm");
+    int step = file.AddAsm("Object_obj_social_Step_0", CountStepsUnless("eq", 12, "later") + R"asm(
+call.i game_end, 0
+popz.v
+later:
+exit.i
+)asm");
+    PlaceOneObject(file, "obj_social", {{0, 0, create}, {7, 70, social}, {3, 0, step}}, 60);
+    Write("game.ios", file.Build());
+
+    // The results of a run by id, each as its JSON text.
+    auto results = [](const RunResult& run) {
+        std::map<int, std::string> byId;
+        for (const std::string& line : run.lines) {
+            if (line.rfind("social ", 0) != 0) continue;
+            json_object* map = json_tokener_parse(line.c_str() + 7);
+            json_object* id = nullptr;
+            if (map != nullptr && json_object_object_get_ex(map, "id", &id)) byId[json_object_get_int(id)] = line;
+            json_object_put(map);
+        }
+        return byId;
+    };
+    auto field = [](const std::string& line, const char* key) {
+        json_object* map = json_tokener_parse(line.c_str() + 7);
+        json_object* value = nullptr;
+        std::string text = "<none>";
+        if (map != nullptr && json_object_object_get_ex(map, key, &value)) {
+            char number[64];
+            snprintf(number, sizeof number, "%g", json_object_get_double(value));
+            text = json_object_is_type(value, json_type_string) ? json_object_get_string(value) : number;
+        }
+        json_object_put(map);
+        return text;
+    };
+
+    RunResult first = Run({"game.ios"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    std::map<int, std::string> answers = results(first);
+    ASSERT_EQ(answers.count(1002), 1u) << first.output;
+    EXPECT_NE(field(answers[1002], "playerid").rfind("L:", 0), std::string::npos) << answers[1002];
+    EXPECT_EQ(field(answers[1005], "numentries"), "0") << first.output;
+    EXPECT_EQ(field(answers[1004], "numentries"), "-1") << first.output;
+
+    RunResult second = Run({"game.ios"});
+    ASSERT_EQ(second.status, 0) << second.output;
+    answers = results(second);
+    EXPECT_EQ(field(answers[1005], "numentries"), "1") << second.output;
+    EXPECT_EQ(field(answers[1005], "Ach0"), "ach");
+    EXPECT_EQ(field(answers[1005], "AchComp0"), "50");
+    EXPECT_EQ(field(answers[1004], "numentries"), "1") << second.output;
+    EXPECT_EQ(field(answers[1004], "Score0"), "700");
+    EXPECT_EQ(field(answers[1004], "Rank0"), "1");
+    EXPECT_EQ(field(answers[1004], "leaderboardid"), "board");
 }

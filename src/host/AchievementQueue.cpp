@@ -1,0 +1,291 @@
+// The achievement post queue: see the header.
+#include "host/AchievementQueue.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/Console.h"
+#include "core/LoadSave.h"
+#include "core/MemoryManager.h"
+#include "core/Thread.h"
+#include "host/GameCenter.h"
+
+int AchievementQueue_BackOffSteps = 600;
+
+static AchievementPost* g_head;
+static AchievementPost* g_tail;
+static int g_count;
+static bool g_dirty;
+static bool g_enabled;
+static int g_state;
+static AchievementPost* g_current;
+static int g_backOff;
+static uint32_t g_ticket;
+static Mutex* g_mutex;
+static char g_readFile[LOADSAVE_PATH_SIZE];  // the cache file read while posts were held
+
+// The cache file of the authenticated player into name; false when no
+// player is authenticated or the id cannot name a file of the save area's
+// own folder (the id comes from the social service).
+static bool CacheFileName(char* name, size_t size)
+{
+    const char* player = GameCenter_GetLocalPlayerId();
+    if (player == nullptr || player[0] == '\0') return false;
+    if (strchr(player, '/') != nullptr || strchr(player, '\\') != nullptr || player[0] == '.') return false;
+    return snprintf(name, size, "%s%s", player, "achievementcache.dat") < (int)size;
+}
+
+static void Append(AchievementPost* post)
+{
+    post->next = nullptr;
+    post->previous = g_tail;
+    if (g_tail != nullptr) g_tail->next = post;
+    else g_head = post;
+    g_tail = post;
+}
+
+static void Unlink(AchievementPost* post)
+{
+    if (post->previous != nullptr) post->previous->next = post->next;
+    else g_head = post->next;
+    if (post->next != nullptr) post->next->previous = post->previous;
+    else g_tail = post->previous;
+    post->next = post->previous = nullptr;
+}
+
+// A new post at the tail while there is room; false when it was dropped.
+static bool AppendNew(int kind, const char* name, size_t nameLength, uint32_t bits)
+{
+    if (g_count > ACHIEVEMENT_QUEUE_LIMIT) return false;
+    AchievementPost* post = (AchievementPost*)MEMORY_ALLOC(sizeof(AchievementPost) + nameLength + 1);
+    post->kind = kind;
+    post->name = (char*)(post + 1);
+    memcpy(post->name, name, nameLength);
+    post->name[nameLength] = '\0';
+    post->value.bits = bits;
+    Append(post);
+    g_count++;
+    g_dirty = true;
+    return true;
+}
+
+static void FreeAll()
+{
+    while (g_head != nullptr) {
+        AchievementPost* post = g_head;
+        Unlink(post);
+        MEMORY_FREE(post);
+    }
+    g_count = 0;
+    g_current = nullptr;
+    g_readFile[0] = '\0';
+}
+
+void AchievementQueue_Init()
+{
+    if (g_mutex == nullptr) g_mutex = new Mutex("AchievementQueue");
+    FreeAll();
+    g_dirty = false;
+}
+
+void AchievementQueue_Reset()
+{
+    FreeAll();
+    g_dirty = false;
+    g_enabled = false;
+    g_state = ACHIEVEMENT_QUEUE_IDLE;
+    g_backOff = 0;
+    AchievementQueue_BackOffSteps = 600;
+}
+
+static uint32_t ReadU32(const uint8_t* bytes)
+{
+    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+}
+
+static void WriteU32(uint8_t* bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; i++) bytes[i] = (uint8_t)(value >> (8 * i));
+}
+
+int AchievementQueue_LoadFromMemory(const uint8_t* data, int length, const char* fileName)
+{
+    // Every post is checked to lie inside the bytes before any is taken.
+    int at = 0;
+    while (at < length) {
+        const uint8_t* end =
+            length - at > 4 ? (const uint8_t*)memchr(data + at + 4, 0, (size_t)(length - at - 4)) : nullptr;
+        if (end == nullptr || length - (int)(end + 1 - data) < 4) {
+            dbg_csol->Output("Achievement cache %s is damaged at byte %d: ignored\n", fileName, at);
+            return -1;
+        }
+        at = (int)(end + 1 - data) + 4;
+    }
+    int added = 0;
+    at = 0;
+    while (at < length) {
+        const char* name = (const char*)data + at + 4;
+        size_t nameLength = strlen(name);
+        const uint8_t* value = (const uint8_t*)name + nameLength + 1;
+        if (AppendNew((int32_t)ReadU32(data + at), name, nameLength, ReadU32(value))) added++;
+        at = (int)(value + 4 - data);
+    }
+    // One write for the whole file rather than one per post.
+    if (added > 0) AchievementQueue_Save();
+    return added;
+}
+
+void AchievementQueue_Load()
+{
+    char name[LOADSAVE_PATH_SIZE];
+    if (!CacheFileName(name, sizeof name)) return;
+    // Posts made before the player was known are kept with the player's
+    // file, which is read once for them: the file's posts go first.
+    bool merge = g_count != 0;
+    if (merge && strcmp(g_readFile, name) == 0) return;
+    snprintf(g_readFile, sizeof g_readFile, "%s", name);
+    int length = 0;
+    void* data = LoadSave_ReadSaveFile(name, &length);
+    if (data == nullptr) return;
+    AchievementPost* held = g_head;
+    g_head = g_tail = nullptr;
+    g_count = 0;
+    int added = AchievementQueue_LoadFromMemory((const uint8_t*)data, length, name);
+    MEMORY_FREE(data);
+    while (held != nullptr) {
+        AchievementPost* post = held;
+        held = held->next;
+        if (g_count > ACHIEVEMENT_QUEUE_LIMIT) {
+            if (post == g_current) g_current = nullptr;
+            MEMORY_FREE(post);
+            continue;
+        }
+        Append(post);
+        g_count++;
+    }
+    if (merge && added > 0) {
+        g_dirty = true;
+        AchievementQueue_Save();
+    }
+}
+
+void AchievementQueue_Save()
+{
+    char name[LOADSAVE_PATH_SIZE];
+    if (g_head != nullptr && CacheFileName(name, sizeof name)) {
+        size_t size = 0;
+        for (AchievementPost* post = g_head; post != nullptr; post = post->next) size += strlen(post->name) + 9;
+        uint8_t* bytes = (uint8_t*)MEMORY_ALLOC(size);
+        uint8_t* at = bytes;
+        for (AchievementPost* post = g_head; post != nullptr; post = post->next) {
+            size_t nameLength = strlen(post->name);
+            WriteU32(at, (uint32_t)post->kind);
+            memcpy(at + 4, post->name, nameLength + 1);
+            WriteU32(at + 5 + nameLength, post->value.bits);
+            at += nameLength + 9;
+        }
+        // A new file replaces the old only once complete: a failed write
+        // keeps the posts the old one held.
+        LoadSave_ReplaceFile(name, bytes, (int)size);
+        MEMORY_FREE(bytes);
+    }
+    g_dirty = false;
+}
+
+void AchievementQueue_Add(int kind, const char* name, const void* value)
+{
+    AchievementQueue_Load();
+    if (name == nullptr) name = "";
+    uint32_t bits;
+    memcpy(&bits, value, 4);
+    if (AppendNew(kind, name, strlen(name), bits)) AchievementQueue_Save();
+}
+
+// The head post becomes the one being made, under a new ticket.
+static void PostHead()
+{
+    AchievementPost* post = g_head;
+    g_current = post;
+    g_ticket++;
+    g_state = ACHIEVEMENT_QUEUE_WAITING;
+    switch (post->kind) {
+        case ACHIEVEMENT_POST_ACHIEVEMENT:
+        case ACHIEVEMENT_POST_INCREMENT:
+            GameCenter_PostAchievement(post->kind, post->name, post->value.percent);
+            break;
+        case ACHIEVEMENT_POST_SCORE:
+            GameCenter_PostScore(ACHIEVEMENT_POST_SCORE, post->name, post->value.score);
+            break;
+        default:
+            Unlink(post);
+            MEMORY_FREE(post);
+            g_count--;
+            g_current = nullptr;
+            g_dirty = true;
+            AchievementQueue_Save();
+            g_backOff = AchievementQueue_BackOffSteps;
+            g_state = ACHIEVEMENT_QUEUE_BACK_OFF;
+            break;
+    }
+}
+
+void AchievementQueue_Step()
+{
+    if (!g_enabled || g_head == nullptr) return;
+    if (g_mutex == nullptr) g_mutex = new Mutex("AchievementQueue");
+    g_mutex->Lock();
+    switch (g_state) {
+        case ACHIEVEMENT_QUEUE_IDLE:
+            PostHead();
+            break;
+        case ACHIEVEMENT_QUEUE_WAITING:
+            break;
+        case ACHIEVEMENT_QUEUE_DONE:
+            // The post may have gone already (the list was reloaded empty).
+            if (g_current != nullptr) {
+                Unlink(g_current);
+                MEMORY_FREE(g_current);
+                g_current = nullptr;
+                g_count--;
+                g_dirty = true;
+                AchievementQueue_Save();
+            }
+            g_state = ACHIEVEMENT_QUEUE_IDLE;
+            break;
+        case ACHIEVEMENT_QUEUE_FAILED:
+            g_backOff = AchievementQueue_BackOffSteps;
+            g_state = ACHIEVEMENT_QUEUE_BACK_OFF;
+            if (g_current != nullptr) {
+                Unlink(g_current);
+                Append(g_current);
+                g_dirty = true;
+                AchievementQueue_Save();
+            }
+            g_current = nullptr;
+            break;
+        case ACHIEVEMENT_QUEUE_BACK_OFF:
+            if (g_backOff > 0) g_backOff--;
+            else g_state = ACHIEVEMENT_QUEUE_IDLE;
+            break;
+        default:
+            g_state = ACHIEVEMENT_QUEUE_IDLE;
+            break;
+    }
+    g_mutex->Unlock();
+}
+
+void AchievementQueue_SetState(int state) { g_state = state; }
+
+void AchievementQueue_SetStateFor(uint32_t ticket, int state)
+{
+    if (ticket == g_ticket && g_current != nullptr) g_state = state;
+}
+
+uint32_t AchievementQueue_CurrentTicket() { return g_ticket; }
+
+void AchievementQueue_SetEnabled(bool enabled) { g_enabled = enabled; }
+bool AchievementQueue_IsEnabled() { return g_enabled; }
+int AchievementQueue_Count() { return g_count; }
+int AchievementQueue_GetState() { return g_state; }
+const AchievementPost* AchievementQueue_Head() { return g_head; }
+bool AchievementQueue_IsDirty() { return g_dirty; }
