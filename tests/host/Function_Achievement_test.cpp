@@ -147,6 +147,16 @@ TEST_F(AchievementBuiltinsTest, StatusBannersMapsAndTheEventLine)
 // holds, and posts made after the logout keep failing.
 class AchievementGameTest : public drawtest::GameDrawTest {
 protected:
+    // As the start-up sets the queue up (the registration runs once for
+    // the whole test program).
+    void SetUp() override
+    {
+        GameDrawTest::SetUp();
+        SocialService_SetUserName("tester");
+        AchievementQueue_Init();
+        GameCenter_Init();
+        AchievementQueue_BackOffSteps = 2;
+    }
     void TearDown() override
     {
         AsyncRequest_FreeAll();
@@ -208,12 +218,6 @@ exit.i
     room.name = "rm_social";
     room.instances = {{0, 0, 0, 100001}};
     ASSERT_NO_FATAL_FAILURE(Start(file, room));
-    // As the start-up sets the queue up (the registration ran once for the
-    // whole test program).
-    SocialService_SetUserName("tester");
-    AchievementQueue_Init();
-    GameCenter_Init();
-    AchievementQueue_BackOffSteps = 2;
 
     for (int i = 0; i < 8; i++) TickRunner();
     // 1002, then the achievements (1005) its handler asked for; the handler
