@@ -7,6 +7,7 @@
 #include "draw/Function_Interaction_Draw.h"
 #include "gfx/Function_Action_Image.h"
 #include "host/Function_Interaction.h"
+#include "host/Function_Platform.h"
 #include "world/Function_Action.h"
 #include "world/Function_Action_Particle.h"
 #include "world/Function_Game.h"
@@ -86,6 +87,7 @@ const ActionEntry ACTION_FUNCTIONS[] = {
     {"action_timeline_stop", F_ActionTimelineStop, 0},
     {"action_message", F_ActionMessage, 1},
     {"action_show_info", F_ActionShowInfo, 0},
+    {"action_show_video", F_ActionShowVideo, 3},
     {"action_end_game", F_ActionEndGame, 0},
     {"action_restart_game", F_ActionRestartGame, 0},
     {"action_save_game", F_GameSave, 1},

@@ -14,6 +14,8 @@
 #include "gfx/Surface.h"
 #include "host/CommandLine.h"
 #include "host/Device.h"
+#include "host/Dialog.h"
+#include "host/Function_Interaction.h"
 #include "host/ExtensionObjects.h"
 #include "host/PlatformServices.h"
 #include "host/PlatformURL.h"
@@ -160,7 +162,14 @@ void ShowRatingAlert(const char* text, const char* acceptTitle, const char* decl
     for (char& c : message)
         if (c == '#') c = '\n';
     Replace(&RatingURL, url);
-    dbg_csol->Output("%s\n[%s] [%s]\n", message.c_str(), declineTitle, acceptTitle);
+    // The dialog layer's question has yes and no for the accept and decline
+    // buttons; yes opens the URL and lets it go.
+    (void)acceptTitle;
+    (void)declineTitle;
+    if (Dialog_ShowQuestion("", message.c_str()) != 1 || RatingURL == nullptr) return;
+    Platform_OpenURL(RatingURL);
+    MemoryManager_Free(RatingURL);
+    RatingURL = nullptr;
 }
 
 BUILTIN(F_ShopLeaveRating) { ShowRatingAlert(Text(args, 0), Text(args, 1), Text(args, 2), Text(args, 3)); }
@@ -347,6 +356,16 @@ BUILTIN(F_ApplicationGetPosition)
 }
 
 BUILTIN(F_LclReleaseMode) { SetReleaseMode(TNGetReal(args, 0) < 0.5 ? 1 : 0); }
+
+BUILTIN(F_ActionShowVideo)
+{
+    bool fullscreen = TNGetBool(args, 1);
+    Splash_Settings.fullscreen = fullscreen ? 1 : 0;
+    Splash_Settings.main = fullscreen ? 0 : 1;
+    if (!Platform_ShowVideo(Text(args, 0), TNGetBool(args, 2)))
+        Error_Report("Video file not found (or name too long).", 0);
+    IO_Clear();
+}
 
 BUILTIN(F_OsIsPaused) { RValue_SetReal(result, PlatformServices_IsPaused() ? 1 : 0); }
 

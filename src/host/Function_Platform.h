@@ -50,9 +50,12 @@ BUILTIN(F_ApplicationSurfaceIsEnabled);
 BUILTIN(F_ApplicationGetPosition);
 BUILTIN(F_LclReleaseMode);
 BUILTIN(F_OsIsPaused);
+// The video action: the splash settings for a full-screen or windowed
+// video, then the video (which shows nothing here).
+BUILTIN(F_ActionShowVideo);
 
-// The rating prompt: the text with "#" as line breaks, the URL kept for the
-// accept button.
+// The rating prompt: a question with the text ("#" as line breaks); the URL
+// is kept until the accept button opens it.
 void ShowRatingAlert(const char* text, const char* acceptTitle, const char* declineTitle, const char* url);
 // The URL the rating prompt's accept button opens (null: none).
 extern char* RatingURL;

@@ -15,6 +15,8 @@
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "host/CommandLine.h"
+#include "DialogTestSupport.h"
+#include "host/Function_Interaction.h"
 #include "host/PlatformURL.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/Runner_Form.h"
@@ -351,14 +353,42 @@ TEST_F(PlatformFunctionsTest, ApplicationSurfaceAndReleaseMode)
     SetReleaseMode(0);
 }
 
-// The rating prompt shows "#" as line breaks and keeps the URL.
-TEST_F(PlatformFunctionsTest, RatingPromptKeepsTheURL)
+// The rating prompt asks its text ("#" as line breaks) as a question: yes
+// opens the kept URL and lets it go, no keeps it.
+TEST_F(PlatformFunctionsTest, RatingPromptOpensTheURLOnYes)
 {
-    DebugConsoleCapture console;
-    BuiltinCall call(F_ShopLeaveRating, {Str("Like it?#Rate us"), Str("Yes"), Str("No"), Str("https://r.example")});
+    dialogtest::ScriptedDialogs scripted;
+    dialogtest::Script() = {dialogtest::Answer(dialogtest::NO), dialogtest::Answer(dialogtest::YES)};
+    for (const char* url : {"https://r.example/no", "https://r.example/yes"}) {
+        BuiltinCall call(F_ShopLeaveRating, {Str("Like it?#Rate us"), Str("Sure"), Str("Later"), Str(url)});
+    }
+    ASSERT_EQ(dialogtest::ShownViews().size(), 2u);
+    for (const dialogtest::Shown& shown : dialogtest::ShownViews()) {
+        EXPECT_EQ(shown.kind, DIALOG_QUESTION);
+        EXPECT_EQ(shown.title, "");
+        EXPECT_EQ(shown.prompt, "Like it?\nRate us");
+    }
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"https://r.example/yes"}));
+    EXPECT_EQ(RatingURL, nullptr);
+    BuiltinCall unanswered(F_ShopLeaveRating, {Str("x"), Str("a"), Str("b"), Str("https://r.example/kept")});
     ASSERT_NE(RatingURL, nullptr);
-    EXPECT_STREQ(RatingURL, "https://r.example");
-    EXPECT_NE(console.text.find("Like it?\nRate us"), std::string::npos) << console.text;
+    EXPECT_STREQ(RatingURL, "https://r.example/kept");
+    EXPECT_EQ(Opened().size(), 1u);
+}
+
+// The video action sets the splash settings for a full-screen or windowed
+// video, shows nothing and clears the input.
+TEST_F(PlatformFunctionsTest, TheVideoActionSetsTheSplashSettings)
+{
+    for (bool fullscreen : {true, false}) {
+        IO_SetLastKey(65);
+        BuiltinCall call(F_ActionShowVideo, {Str("intro.mp4"), Real(fullscreen ? 1 : 0), Real(0)});
+        EXPECT_EQ(Splash_Settings.fullscreen, fullscreen ? 1 : 0);
+        EXPECT_EQ(Splash_Settings.main, fullscreen ? 0 : 1);
+        EXPECT_EQ(IO_GetLastKey(), 0);
+        EXPECT_EQ(LastError(), "");
+    }
+    SplashSettings_Reset();
 }
 
 }  // namespace
