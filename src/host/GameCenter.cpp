@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/DS_Native.h"
 #include "gfx/Sprite_Image.h"
 #include "host/AchievementQueue.h"
+#include "host/ExtensionObjects.h"
 #include "host/SocialService.h"
 #include "io/LoadSaveFOpen.h"
 
@@ -88,9 +90,17 @@ const char* GameCenter_GetLocalPlayerId()
 bool GameCenter_IsLoggedIn() { return g_loggedIn; }
 bool GameCenter_MayQueue() { return (g_mayQueue & 1) != 0; }
 
+// Sends a request to every extension object that serves it too; the number
+// that did.
+static int Broadcast(const char* selector, std::initializer_list<ExtensionValue> args = {})
+{
+    return ExtensionObjects_Broadcast(selector, args.begin(), (int)args.size());
+}
+
 void GameCenter_LoginAll()
 {
     g_mayQueue = 0;
+    Broadcast("Login");
     if (AchievementQueue_IsEnabled()) GameCenter_Login();
 }
 
@@ -136,7 +146,11 @@ void GameCenter_Login()
     });
 }
 
-void GameCenter_Logout() { g_loggedIn = false; }
+void GameCenter_Logout()
+{
+    g_loggedIn = false;
+    Broadcast("Logout");
+}
 
 // ---- Posting ----
 
@@ -151,6 +165,10 @@ static SocialDone ReportDone()
 
 int GameCenter_PostScore(int kind, const char* name, int32_t value)
 {
+    // A score an extension object took still goes to the service below.
+    if (Broadcast("PostScore:Score:", {ExtensionValue::Text(name), ExtensionValue::Int(value)}) > 0) {
+        AchievementQueue_SetState(ACHIEVEMENT_QUEUE_DONE);
+    }
     if (g_loggedIn && kind == ACHIEVEMENT_POST_SCORE) {
         SocialService_ReportScore(name, value, ReportDone());
         return 1;
@@ -185,9 +203,12 @@ void GameCenter_QueueIncrement(const char* name, float amount)
 
 // ---- Events and screens ----
 
-void GameCenter_Event(const char* text) { (void)text; }
+void GameCenter_Event(const char* text) { Broadcast("Event:", {ExtensionValue::Text(text)}); }
 
-void GameCenter_Show(int type, const char* option, int number) { (void)type, (void)option, (void)number; }
+void GameCenter_Show(int type, const char* option, int number)
+{
+    Broadcast("Show:OptArg:NumArg:", {ExtensionValue::Int(type), ExtensionValue::Text(option), ExtensionValue::Int(number)});
+}
 
 void GameCenter_ShowAchievements()
 {
@@ -244,6 +265,7 @@ static void FriendsResult(int32_t* asyncMap)
 
 void GameCenter_LoadFriends()
 {
+    Broadcast("LoadFriends");
     if (SocialService_LocalPlayer() == nullptr) return;
     SocialService_LoadFriendIds([](const std::vector<std::string>& ids, const std::string& error) {
         if (!error.empty()) {
@@ -296,6 +318,9 @@ static void DeliverLeaderboard(const LeaderboardFound& found)
 
 void GameCenter_LoadLeaderboard(const char* leaderboard, int minIndex, int maxIndex, int filter)
 {
+    Broadcast("LoadLeaderboard:MinIndex:MaxIndex:Filter:",
+              {ExtensionValue::Text(leaderboard), ExtensionValue::Int(minIndex), ExtensionValue::Int(maxIndex),
+               ExtensionValue::Int(filter != 0)});
     // The local service keeps a board per name: the script's board is asked
     // for, over minIndex and maxIndex places from there.
     std::string category = leaderboard != nullptr ? leaderboard : "";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "core/TempRoots.h"
 #include "data/Sprite.h"
 #include "host/AchievementQueue.h"
+#include "host/ExtensionCallSupport.h"
+#include "host/ExtensionObjects.h"
 #include "host/SocialService.h"
 #include "io/LoadSaveFOpen.h"
 
@@ -276,6 +279,73 @@ TEST_F(GameCenterTest, ScreensAreConsoleLinesForTheAuthenticatedPlayer)
     GameCenter_ResetAchievements();
     SocialService_Tick();
     EXPECT_EQ(Logged("Achievements reset"), 1);
+}
+
+// An extension class that serves the social requests: each call recorded
+// with its arguments.
+std::vector<std::string>& Served()
+{
+    static std::vector<std::string> served;
+    return served;
+}
+
+template <const char* const* Selector, int N>
+void Serve(void*, const ExtensionValue* args, ExtensionValue*)
+{
+    std::string line = *Selector;
+    for (int k = 0; k < N; k++) {
+        const ExtensionValue& v = args[k];
+        line += " ";
+        if (v.type == 'i') line += std::to_string(v.i);
+        if (v.type == '*') line += v.text != nullptr ? v.text : "(null)";
+        if (v.type == '@') line += v.object != nullptr ? v.object->text : "(nil)";
+    }
+    Served().push_back(line);
+}
+
+const char* const LOGIN = "Login";
+const char* const LOGOUT = "Logout";
+const char* const POST_SCORE = "PostScore:Score:";
+const char* const EVENT = "Event:";
+const char* const SHOW = "Show:OptArg:NumArg:";
+const char* const LOAD_FRIENDS = "LoadFriends";
+const char* const LOAD_LEADERBOARD = "LoadLeaderboard:MinIndex:MaxIndex:Filter:";
+void* MakeServer() { return new int(0); }
+void FreeServer(void* self) { delete (int*)self; }
+const ExtensionMethod SERVER_METHODS[] = {
+    {LOGIN, "v", Serve<&LOGIN, 0>},
+    {LOGOUT, "v", Serve<&LOGOUT, 0>},
+    {POST_SCORE, "v@i", Serve<&POST_SCORE, 2>},
+    {EVENT, "v*", Serve<&EVENT, 1>},
+    {SHOW, "vi*i", Serve<&SHOW, 3>},
+    {LOAD_FRIENDS, "v", Serve<&LOAD_FRIENDS, 0>},
+    {LOAD_LEADERBOARD, "v*iii", Serve<&LOAD_LEADERBOARD, 4>},
+};
+const ExtensionClass SERVER_CLASS = {"SocialServer", nullptr, MakeServer, FreeServer, SERVER_METHODS,
+                                     (int)(sizeof SERVER_METHODS / sizeof SERVER_METHODS[0])};
+
+// The requests go to the extension objects too, with their arguments; a
+// score an object took leaves the post done until the service answers, and
+// one posted while logged out still fails, so the queue tries it again.
+TEST_F(GameCenterTest, RequestsAreBroadcastToTheExtensionObjects)
+{
+    ExtensionClass_Register(&SERVER_CLASS);
+    exttest::SetupClasses({"SocialServer"});
+    Served().clear();
+    GameCenter_LoginAll();
+    GameCenter_Event("level 3");
+    GameCenter_Show(2, "board", 7);
+    GameCenter_LoadFriends();
+    GameCenter_LoadLeaderboard("board", 1, 10, 5);
+    EXPECT_EQ(GameCenter_PostScore(ACHIEVEMENT_POST_SCORE, "board", 1234), 0);  // not logged in yet
+    EXPECT_EQ(AchievementQueue_GetState(), ACHIEVEMENT_QUEUE_FAILED);
+    GameCenter_Logout();
+    EXPECT_EQ(Served(), (std::vector<std::string>{"Login", "Event: level 3", "Show:OptArg:NumArg: 2 board 7",
+                                                   "LoadFriends", "LoadLeaderboard:MinIndex:MaxIndex:Filter: board 1 10 1",
+                                                   "PostScore:Score: board 1234", "Logout"}));
+    ExtensionObjects_Reset();
+    InfoPlist_LoadFromString(nullptr);
+    ExtensionClass_Unregister("SocialServer");
 }
 
 }  // namespace

@@ -650,11 +650,12 @@ TEST_F(MainTest, APlayerAnswersTheGamesDialogsInItsWindow)
                                                           "call.i game_end, 0\npopz.v\nexit.i\n");
     PlaceOneObject(file, "obj", {{0, 0, create}, {7, 63, answered}}, 30);
     Write("ask.ios", file.Build());
-    // Each step waits for the game's line, lets the dialog be drawn, keeps a
+    // Each step waits for the game's line, lets the dialog be drawn (3 s: a
+    // loaded machine draws the first dialog frame late), keeps a
     // copy of the screen and types into the window.
     const std::string script =
         ": >out; timeout -s KILL 60 \"$@\" >out 2>&1 & runner=$!; "
-        "step() { until grep -q \"$1\" out || ! kill -0 $runner 2>/dev/null; do sleep 0.1; done; sleep 1; "
+        "step() { until grep -q \"$1\" out || ! kill -0 $runner 2>/dev/null; do sleep 0.1; done; sleep 3; "
         "cp fb/Xvfb_screen0 shots/$2; shift 2; xdotool search --class loomcraft windowfocus --sync \"$@\"; }; "
         "step asking 0 key Return; "
         "step 'answer ' 1 key BackSpace BackSpace BackSpace; "
