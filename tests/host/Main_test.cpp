@@ -702,8 +702,10 @@ exit.i
     PlaceOneObject(file, "obj_forever", {{0, 0, create}, {3, 0, step}}, 30);
     Write("game.ios", file.Build());
     // The runner's output goes to a file the script watches; a runner that
-    // ignores the signal is killed after 60 s.
-    const std::string script = ": >out; timeout -s KILL 60 \"$@\" >out 2>&1 & runner=$!; "
+    // ignores the signal is killed after 60 s. timeout runs in the
+    // foreground so the signal reaches the runner once, not again through
+    // timeout's process group (a second signal ends the runner at once).
+    const std::string script = ": >out; timeout --foreground -s KILL 60 \"$@\" >out 2>&1 & runner=$!; "
                                "until grep -q 'frames run' out || ! kill -0 $runner 2>/dev/null; do sleep 0.1; done; "
                                "sent=$(date +%s%N); kill -TERM $runner; wait $runner; status=$?; "
                                "echo \"gone after $(( ($(date +%s%N) - sent) / 1000000 )) ms\"; cat out; exit $status";
