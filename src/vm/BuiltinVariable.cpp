@@ -9,6 +9,7 @@
 
 BuiltinVariableEntry g_BuiltinVariables[BUILTIN_VARIABLE_CAPACITY];
 int g_BuiltinVariableCount;
+uint32_t g_BuiltinVariableGeneration = 1;
 
 // k for the names argument0 .. argument15, else -1.
 static int ArgumentNumber(const char* name)
@@ -27,6 +28,7 @@ void BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, Bu
         Message_Show("INTERNAL ERROR: Adding too many variables");
         return;
     }
+    g_BuiltinVariableGeneration++;
     BuiltinVariableEntry* entry = &g_BuiltinVariables[g_BuiltinVariableCount++];
     MEMORY_FREE(entry->name);
     entry->name = VM_StrDup(name);
@@ -51,7 +53,17 @@ const char* BuiltinVariable_GetName(int index)
     return g_BuiltinVariables[index].name;
 }
 
-void BuiltinVariable_Clear() { g_BuiltinVariableCount = 0; }
+int BuiltinVariable_ArgumentNumber(int index)
+{
+    if (index < 0 || index >= g_BuiltinVariableCount) return -1;
+    return g_BuiltinVariables[index].argument;
+}
+
+void BuiltinVariable_Clear()
+{
+    g_BuiltinVariableCount = 0;
+    g_BuiltinVariableGeneration++;
+}
 
 void BuiltinVariable_Free()
 {
@@ -60,4 +72,5 @@ void BuiltinVariable_Free()
         entry = BuiltinVariableEntry{};
     }
     g_BuiltinVariableCount = 0;
+    g_BuiltinVariableGeneration++;
 }

@@ -23,7 +23,7 @@ int VM_OperandSize(int typeCode)
 VMBuffer::VMBuffer()
     : length(0), locals(0), arguments(0), code(nullptr), handlers(nullptr), offsetMap(nullptr), ownsCode(false),
       maxStack(0), refusal(nullptr), refusalOffset(0), entryOffset(0), resultOnTop(true), trySites(nullptr),
-      trySiteCount(0), fastForms(nullptr)
+      trySiteCount(0), fastForms(nullptr), argumentGeneration(0)
 {
 }
 
@@ -314,6 +314,20 @@ static uint32_t* ChooseForms(const VMBuffer* buffer, const int32_t* starts, int 
     return forms;
 }
 
+void VMBuffer_NumberArguments(VMBuffer* buffer)
+{
+    buffer->argumentGeneration = g_BuiltinVariableGeneration;
+    if (buffer->fastForms == nullptr) return;
+    for (int offset = 0; offset < buffer->length;) {
+        uint32_t word = CodeWord(buffer, offset);
+        if ((word >> 24) == (VMOP_PUSHBLTN | 0x40)) {
+            int k = BuiltinVariable_ArgumentNumber((int)(ReadOperand32(buffer, offset) & VMREF_ID_MASK));
+            buffer->fastForms[offset / 4 + 1] = k >= 0 ? (uint32_t)k : VM_NOT_AN_ARGUMENT;
+        }
+        offset += VMI_Length(word);
+    }
+}
+
 static bool Buffer_Refuse(VMBuffer* buffer, const char* why, int offset)
 {
     buffer->refusal = why;
@@ -397,6 +411,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
     buffer->handlers = handlers;
     buffer->offsetMap = offsetMap;
     buffer->fastForms = forms;
+    VMBuffer_NumberArguments(buffer);
     return true;
 }
 

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "vm/BuiltinVariable.h"
+
 struct VMExecFrame;
 
 // (instruction word, stack pointer, address after the word, frame) -> new
@@ -130,7 +132,9 @@ inline int VMI_Length(uint32_t word)
 // local pop; an array element of a local read or written by a local index),
 // or the generic call of the instruction's handler. A fused form whose operands at run time
 // are other kinds runs its first instruction alone. The entry after the last
-// instruction ends the run; the debug loop never reads them.
+// instruction ends the run; the debug loop never reads them. The entry of a
+// built-in variable read's operand word holds the argument it reads
+// (argument0 .. argument15), or VM_NOT_AN_ARGUMENT.
 enum VMFastForm : uint32_t {
     VMFORM_DONE,
     VMFORM_GENERIC,
@@ -192,6 +196,8 @@ enum VMFastForm : uint32_t {
     VMFORM_COUNT
 };
 
+const uint32_t VM_NOT_AN_ARGUMENT = 0xFFFFFFFF;
+
 // A try statement of a unit: the call of the try hook at callOffset and the
 // handler offsets it passes (-1 for none).
 struct VMTrySite {
@@ -216,6 +222,9 @@ struct VMBuffer {
     VMTrySite* trySites;  // owned
     int32_t trySiteCount;
     uint32_t* fastForms;  // VMFastForm per code word and one past the end; owned
+    // The built-in variable table generation whose argument numbers the
+    // forms hold.
+    uint32_t argumentGeneration;
 
     VMBuffer();
     virtual ~VMBuffer();
@@ -237,6 +246,19 @@ uint32_t VM_BreakpointSavedWord(const uint32_t* address);
 // (refusal and refusalOffset say why and where). A refused buffer stays
 // refused.
 bool VMBuffer_Prepare(VMBuffer* buffer);
+
+// Numbers the built-in variable reads of a prepared buffer's forms by the
+// table as it is now.
+void VMBuffer_NumberArguments(VMBuffer* buffer);
+
+// The fast loop's forms of a prepared buffer, their argument numbers those of
+// the built-in variable table as it is now (start-up and tests may register
+// the table again after code is prepared).
+inline const uint32_t* VMBuffer_FastForms(VMBuffer* buffer)
+{
+    if (buffer->argumentGeneration != g_BuiltinVariableGeneration) VMBuffer_NumberArguments(buffer);
+    return buffer->fastForms;
+}
 
 // The try statement whose hook call is at callOffset, or null.
 const VMTrySite* VMBuffer_FindTrySite(const VMBuffer* buffer, int callOffset);

@@ -663,15 +663,18 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
     const uint32_t* end = code + frame->length / 4;
     const uint32_t* ip = code + frame->pc / 4;
     // The form of the word at ip lies at the same distance in the form array.
-    uintptr_t formsAt = (uintptr_t)frame->byteCode->fastForms - (uintptr_t)code;
+    uintptr_t formsAt = (uintptr_t)VMBuffer_FastForms(frame->byteCode) - (uintptr_t)code;
     // Only handlers change the locals object or its slot array.
     FastLocals locals = Fast_Locals(frame);
     uint32_t word;
 
+// The form entry of the code word at (the argument number for the operand
+// word of a built-in variable read).
+#define LOOP_FORM(at) (*(const uint32_t*)((uintptr_t)(at) + formsAt))
 #define LOOP_NEXT()                                                   \
     do {                                                              \
         word = *ip;                                                   \
-        goto* labels[*(const uint32_t*)((uintptr_t)ip + formsAt)];    \
+        goto* labels[LOOP_FORM(ip)];                                  \
     } while (0)
 
     LOOP_NEXT();
@@ -850,7 +853,8 @@ localCompareBranchDouble:
 #define ARGUMENT_FORM(fuse)                                           \
     {                                                                 \
         double argument;                                              \
-        if (!Fused_RealArgument(ip, &argument)) goto pushBuiltin;     \
+        uint32_t k = LOOP_FORM(ip + 1);                               \
+        if (!Fused_RealArgument(k, &argument)) goto pushBuiltin;      \
         fuse;                                                         \
         LOOP_NEXT();                                                  \
     }
@@ -947,24 +951,25 @@ popEnv: {
         end = code + (uint32_t)frame->length / 4;                     \
         ip = code + (uint32_t)frame->pc / 4;                          \
         if (ip >= end) goto done;                                     \
-        formsAt = (uintptr_t)frame->byteCode->fastForms - (uintptr_t)code;\
+        formsAt = (uintptr_t)VMBuffer_FastForms(frame->byteCode) - (uintptr_t)code;\
         locals = Fast_Locals(frame);                                  \
         LOOP_NEXT();                                                  \
     } while (0)
 
 pushBuiltin: {
-    int index = Fast_BuiltinIndex((const uint8_t*)(ip + 1));
-    if (Fast_PushArgument(index, &sp)) {
+    if (Fast_PushArgument(LOOP_FORM(ip + 1), &sp)) {
         ip += 2;
         LOOP_NEXT();
     }
+    int index = Fast_BuiltinIndex((const uint8_t*)(ip + 1));
     if (index >= g_BuiltinVariableCount) goto generic;
     LOOP_SYNC();
     int next = frame->pc;
+    uint32_t generation = g_BuiltinVariableGeneration;
     sp = Stack_PushBuiltin(index, sp);
-    // A getter leaves the code and the locals alone; only an error or a
-    // thrown value moves on elsewhere.
-    if (!PendingException.pending && frame->pc == next) {
+    // A getter leaves the code, the locals and the table alone; only an error
+    // or a thrown value moves on elsewhere.
+    if (!PendingException.pending && frame->pc == next && g_BuiltinVariableGeneration == generation) {
         ip = code + (uint32_t)next / 4;
         LOOP_NEXT();
     }
@@ -1022,6 +1027,7 @@ done:
 #undef LOOP_SYNC
 #undef LOOP_SYNC_LENGTH
 #undef LOOP_NEXT
+#undef LOOP_FORM
     frame->pc = (int)(ip - code) * 4;
     frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;
     return sp;

@@ -295,24 +295,13 @@ inline uint8_t* Stack_PushBuiltin(int index, uint8_t* sp)
     return sp;
 }
 
-// A read of argumentK of a passed argument pushes the getter's counted copy
-// of it without calling the getter and leaves the frame alone; false when
-// the built-in variable read is another.
-// The passed argument that the built-in variable of index names
-// (argument0 .. argument15), or null for other variables and beyond the count.
-inline const uint8_t* Fast_ArgumentEntry(int index)
+// A read of argumentK of a passed argument (k from the prepared forms,
+// VMBuffer.h) pushes the getter's counted copy of it without calling the
+// getter and leaves the frame alone; false when k names no passed argument.
+inline bool Fast_PushArgument(uint32_t k, uint8_t** sp)
 {
-    if (index >= g_BuiltinVariableCount) return nullptr;
-    uint32_t k = (uint32_t)(int32_t)g_BuiltinVariables[index].argument;
-    if (k >= (uint32_t)VMArgCount) return nullptr;
-    return (const uint8_t*)VMArgs + 16 * k;
-}
-
-inline bool Fast_PushArgument(int index, uint8_t** sp)
-{
-    const uint8_t* entry = Fast_ArgumentEntry(index);
-    if (entry == nullptr) return false;
-    RValue argument = VMStack_ReadValue(entry);
+    if (k >= (uint32_t)VMArgCount) return false;
+    RValue argument = VMStack_ReadValue((const uint8_t*)VMArgs + 16 * k);
     *sp -= 16;
     Fast_WriteCopy(*sp, &argument);
     return true;
@@ -354,11 +343,12 @@ inline void Fused_StoreReal(RValue* target, double value)
     RValue_Place(target, real);
 }
 
-// The argument that the pushbltn at at pushes, when it holds a real.
-inline bool Fused_RealArgument(const uint32_t* at, double* value)
+// Passed argument k (from the prepared forms), when it holds a real.
+inline bool Fused_RealArgument(uint32_t k, double* value)
 {
-    const uint8_t* entry = Fast_ArgumentEntry(Fast_BuiltinIndex((const uint8_t*)(at + 1)));
-    if (entry == nullptr || VMStack_ReadKind(entry) != KIND_REAL) return false;
+    if (k >= (uint32_t)VMArgCount) return false;
+    const uint8_t* entry = (const uint8_t*)VMArgs + 16 * k;
+    if (VMStack_ReadKind(entry) != KIND_REAL) return false;
     *value = VMStack_ReadDouble(entry);
     return true;
 }

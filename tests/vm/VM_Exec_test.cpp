@@ -9,6 +9,7 @@
 #include "VMTestSupport.h"
 #include "core/MemoryManager.h"
 #include "data/GameImage.h"
+#include "vm/Code_Function.h"
 #include "vm/VM_Error.h"
 #include "vm/VM_Stepping.h"
 
@@ -982,6 +983,66 @@ TEST_P(InPlaceForms, ScriptCallsAndReturnsAgreeWithTheHandlers)
         {"push.d 1\nconv.d.v\ncall.i 100005 1", KIND_REAL, 0, nullptr},
     };
     ExpectValues(cases);
+}
+
+// The table of the fixture registered again, with argument0 and argument1
+// trading places when swapped.
+void RegisterArguments(bool swapped)
+{
+    BuiltinVariable_Clear();
+    BuiltinVariable_Register(swapped ? "argument1" : "argument0",
+                             swapped ? handlertest::GetArgument<1> : handlertest::GetArgument<0>, nullptr);
+    BuiltinVariable_Register(swapped ? "argument0" : "argument1",
+                             swapped ? handlertest::GetArgument<0> : handlertest::GetArgument<1>, nullptr);
+    BuiltinVariable_Register("argument2", handlertest::GetArgument<2>, nullptr);
+    BuiltinVariable_Register("argument_count", handlertest::GetArgumentCount, nullptr);
+}
+
+void SwapArgumentsBuiltin(RValue*, CInstance*, CInstance*, int, RValue*) { RegisterArguments(true); }
+
+// Prepared code reads arguments by the built-in variable table as it is when
+// the read runs: a table registered again after the code was prepared, also
+// by a built-in in the middle of a run, moves the reads with it (in the
+// running level, in the levels it returns to, in plain and fused reads).
+TEST_P(InPlaceForms, ArgumentReadsFollowTheTableRegisteredAgain)
+{
+    int swap;
+    if (!Code_Function_Find("exec_test_swap_arguments", &swap)) {
+        Code_Function_Add("exec_test_swap_arguments", SwapArgumentsBuiltin, 0, 0);
+        swap = g_BuiltinFunctionCount - 1;
+    }
+    std::string swapCall = "call.i " + std::to_string(swap) + " 0\npopz.v\n";
+    // argument0 * 10 + argument1, and argument0 compared with 2 for a branch
+    Script("pair", "pushbltn @0\npush.d 10\nmul.d.v\npushbltn @1\nadd.v.v\n"
+                   "pushbltn @0\npushi 2\nset.i.v lt\nbf high\npush.d 0.5\nconv.d.v\nadd.v.v\nhigh:\nret.v");
+    // argument0 * 10 read before the swap plus argument0 * 100 read after it
+    Script("midway", "pushbltn @0\npush.d 10\nmul.d.v\n" + swapCall + "pushbltn @0\npush.d 100\nmul.d.v\nadd.v.v\nret.v");
+    // midway (1, 2) + argument0 * 1000 + argument1 of its own (5, 6), read after the call
+    Script("outer", "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i 100001 2\n"
+                    "pushbltn @0\npush.d 1000\nmul.d.v\nadd.v.v\npushbltn @1\nadd.v.v\nret.v");
+    int pair = Unit("callPair", "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i 100000 2\nret.v");
+    int outer = Unit("callOuter", "push.d 6\nconv.d.v\npush.d 5\nconv.d.v\ncall.i 100002 2\nret.v");
+    Install();
+
+    const struct {
+        int unit;
+        double expected;
+        bool swappedBefore;
+    } cases[] = {
+        {pair, 12.5, false},
+        {pair, 21, true},
+        {pair, 12.5, false},
+        // 6000 + (10 + 200) + 5: the reads after the built-in take the new table.
+        {outer, 6215, false},
+    };
+    for (const auto& c : cases) {
+        RegisterArguments(c.swappedBefore);
+        RValue result = Run(c.unit);
+        EXPECT_EQ(RValue_Kind(&result), KIND_REAL);
+        EXPECT_EQ(result.val, c.expected) << c.unit;
+        RValue_Release(&result);
+    }
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLoops, InPlaceForms, ::testing::Values(LoopCase{"fast", false}, LoopCase{"debug", true}),
