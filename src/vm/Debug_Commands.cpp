@@ -272,8 +272,6 @@ void Debug_EvaluateWatch(VMBuffer* code, RValue* result)
         frame.byteCode = code;
         frame.code = code->code;
         frame.length = code->length;
-        frame.handlers = code->handlers;
-        frame.offsetMap = code->offsetMap;
         frame.name = "watch";
         frame.pc = 0;
         frame.instructionNumber = code->offsetMap[0];

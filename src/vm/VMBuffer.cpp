@@ -259,13 +259,34 @@ static bool IsConvToInt(uint32_t word)
     return (word >> 24) == VMOP_CONV && (word & 0xFFFF00) == VMI_CONV_VAR_TO_INT;
 }
 
+// A push or pop of self's variable without an index (scope -1 immediate).
+static bool IsSelfVariable(const Sequence& at, int i, uint32_t top, uint32_t types)
+{
+    uint32_t word = at.Word(i);
+    if ((word >> 24) != top || ((word >> 16) & 0xFF) != types || VMI_Immediate(word) != VMSCOPE_SELF) return false;
+    const uint32_t bits = VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE | VMREF_INSTANCE_SCOPE | VMREF_CLEAR_FLAG;
+    return (at.Operand(i) & bits) == (VMREF_NO_INDEX | VMREF_IMMEDIATE_SCOPE);
+}
+
+// push.v self.V; constant; add, sub or mul; pop.v.v self.V.
+static uint32_t SelfArithPopForm(const Sequence& at)
+{
+    int shape = 0;
+    if (!at.Has(4) || !IsSelfVariable(at, 0, VMOP_PUSH | 0x40, VMT_VAR)) return VMFORM_COUNT;
+    int type = ConstantType(at.Word(1), &shape);
+    if (type < 0 || !IsArithOnValue(at.Word(2), type)) return VMFORM_COUNT;
+    if (!IsSelfVariable(at, 3, VMOP_POP | 0x40, VMT_VAR << 4 | VMT_VAR)) return VMFORM_COUNT;
+    if ((at.Operand(0) & VMREF_ID_MASK) != (at.Operand(3) & VMREF_ID_MASK)) return VMFORM_COUNT;
+    return VMFORM_SELF_ARITH_POP_SHORT + shape;
+}
+
 static uint32_t FusedForm(const Sequence& at)
 {
     uint32_t first = at.Word(0);
     bool local = IsPushLocal(first);
     if (!local && (first >> 24) != (VMOP_PUSHBLTN | 0x40)) {
         if (IsArithOnValue(first, VMT_VAR) && at.Has(2) && IsPopLocal(at, 1)) return VMFORM_ARITH_VAR_VAR_POP;
-        return VMFORM_COUNT;
+        return SelfArithPopForm(at);
     }
     int shape = 0;
     int type = at.Has(3) ? ConstantType(at.Word(1), &shape) : -1;

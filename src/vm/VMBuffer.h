@@ -187,6 +187,11 @@ enum VMFastForm : uint32_t {
     VMFORM_ARGUMENT_COMPARE_BRANCH_DOUBLE,
     // Arithmetic of two values popped into a local.
     VMFORM_ARITH_VAR_VAR_POP,
+    // Self's variable op a constant stored back into the same variable
+    // (shapes as above).
+    VMFORM_SELF_ARITH_POP_SHORT,
+    VMFORM_SELF_ARITH_POP_INT,
+    VMFORM_SELF_ARITH_POP_DOUBLE,
     // An element of a local array pushed, and a local stored into one, by a
     // local index converted to int32, without and with the index check.
     VMFORM_ELEMENT_PUSH,

@@ -311,7 +311,7 @@ static uint8_t* Record_PushSingle(uint8_t* sp, CInstance* savedSelf, CInstance* 
 static void Frame_Branch(VMExecFrame* frame, uint32_t word)
 {
     frame->pc = frame->currentOffset + 4 * VMI_BranchWords(word);
-    frame->instructionNumber = frame->offsetMap[frame->pc / 4];
+    frame->instructionNumber = frame->byteCode->offsetMap[frame->pc / 4];
 }
 
 static inline bool IsUsable(const CInstance* instance) { return instance && !instance->marked && !instance->deactivated; }
@@ -332,18 +332,31 @@ static void Selection_Reserve(WithSelection* selection, int count)
     int capacity = selection->count + count + 2;
     if (capacity <= selection->capacity) return;
     // A pointer for each instance, which is already held: no game can make this
-    // fail before its instances do.
-    MEMORY_GROW_OR_EXIT(selection->items, (size_t)capacity);
+    // fail before its instances do. Each entry is written before it is read,
+    // so the first block is not cleared.
+    if (selection->items == nullptr) {
+        size_t bytes = sizeof(CInstance*) * (size_t)capacity;
+        selection->items = (CInstance**)MemoryManager_Alloc(bytes, __FILE__, __LINE__, false);
+        if (selection->items == nullptr) MemoryManager_OutOfMemory(bytes, __FILE__, __LINE__);
+    } else {
+        MEMORY_GROW_OR_EXIT(selection->items, (size_t)capacity);
+    }
     selection->capacity = capacity;
 }
 
-static inline __attribute__((always_inline)) void Selection_Add(WithSelection* selection, CInstance* instance)
+// A walk that meets each instance once needs no mark; one that may meet an
+// instance again (the change lists after the object's list) marks them.
+static inline __attribute__((always_inline)) void Selection_Add(WithSelection* selection, CInstance* instance,
+                                                               bool mark)
 {
-    if (!IsUsable(instance) || instance->iterationLink.list == &g_selectionMark) return;
+    if (!IsUsable(instance)) return;
+    if (mark) {
+        if (instance->iterationLink.list == &g_selectionMark) return;
+        instance->iterationLink.list = &g_selectionMark;
+    }
     if (selection->count + 2 > selection->capacity) {
         Selection_Reserve(selection, selection->capacity ? selection->capacity : 14);
     }
-    instance->iterationLink.list = &g_selectionMark;
     selection->items[++selection->count] = instance;
 }
 
@@ -351,31 +364,34 @@ static void Selection_AddChanged(WithSelection* selection, const InstanceChangeL
 {
     for (int i = 0; i < list->count; i++) {
         CInstance* instance = list->items[i];
-        if (instance && instance->objectIndex == objectIndex) Selection_Add(selection, instance);
+        if (instance && instance->objectIndex == objectIndex) Selection_Add(selection, instance, true);
     }
 }
 
 static void Selection_Collect(WithSelection* selection, int scope)
 {
+    bool marked = false;
     if (scope == VMSCOPE_ALL) {
         for (CInstance* instance = Current_Room ? Current_Room->activeHead : nullptr; instance;
              instance = instance->next) {
-            Selection_Add(selection, instance);
+            Selection_Add(selection, instance, false);
         }
     } else if (scope >= 0 && scope < CODE_ID_SCRIPT_BASE) {
         CObject* object = Object_Get(scope);
+        marked = ObjectChangeList.count + ActivationChangeList.count > 0;
         Selection_Reserve(selection, (object ? object->allInstances.count : 0) + ObjectChangeList.count +
                                          ActivationChangeList.count);
         if (object) {
             for (SLinkedListNode* node = object->allInstances.head; node; node = node->next) {
-                Selection_Add(selection, (CInstance*)node->data);
+                Selection_Add(selection, (CInstance*)node->data, marked);
             }
         }
         Selection_AddChanged(selection, &ObjectChangeList, scope);
         Selection_AddChanged(selection, &ActivationChangeList, scope);
     } else if (scope >= CODE_ID_SCRIPT_BASE) {
-        Selection_Add(selection, InstanceIdMap_Find(scope));
+        Selection_Add(selection, InstanceIdMap_Find(scope), false);
     }
+    if (!marked) return;
     for (int i = 1; i <= selection->count; i++) selection->items[i]->iterationLink.list = nullptr;
 }
 

@@ -67,7 +67,7 @@ static std::string CallStackText(VMExecFrame* frame, const char* name, int line,
 {
     std::string stack(92, '-');
     stack += "\n";
-    stack += Format("stack frame is\n%s (line %d)\n", name ? name : TextOrEmpty(frame->name), line);
+    stack += Format("stack frame is\n%s (line %d)\n", name ? name : TextOrEmpty(VMExecFrame_Name(frame)), line);
     VMCallRecord* record = frame->callRecord;
     for (int i = 0; i < frame->depth && record && record->savedByteCode; i++) {
         VMBuffer* debugTable = VMCallRecord_DebugTable(record);
@@ -98,9 +98,9 @@ void VM_WriteErrorReport(TErrStreamConsole* report, const char* message, int fat
     int line = 0;
     char* lineName = nullptr;
     const VMDebugRecord* debug = nullptr;
-    if (frame && frame->debugTable) {
-        debug = VMBuffer_FindDebugRecord(frame->debugTable, frame->currentOffset);
-        line = VM_GetLineNumber(debug, frame->sourceText, &lineName);
+    if (frame && VMExecFrame_DebugTable(frame)) {
+        debug = VMBuffer_FindDebugRecord(VMExecFrame_DebugTable(frame), frame->currentOffset);
+        line = VM_GetLineNumber(debug, VMExecFrame_SourceText(frame), &lineName);
         ActionFromLineName(lineName, &action);
     }
     std::string stack;
@@ -121,11 +121,12 @@ void VM_WriteErrorReport(TErrStreamConsole* report, const char* message, int fat
     Stream_Append(report, header);
     report->Output("\n");
     if (frame) {
-        const char* name = lineName ? lineName : TextOrEmpty(frame->name);
-        if (frame->debugTable) {
-            report->Output(" at %s (line %d) - %s\n", name, line, VM_GetSourceLine(debug, frame->sourceText));
+        const char* name = lineName ? lineName : TextOrEmpty(VMExecFrame_Name(frame));
+        if (VMExecFrame_DebugTable(frame)) {
+            report->Output(" at %s (line %d) - %s\n", name, line,
+                           VM_GetSourceLine(debug, VMExecFrame_SourceText(frame)));
         } else {
-            report->Output("at %s\n", TextOrEmpty(frame->name));
+            report->Output("at %s\n", TextOrEmpty(VMExecFrame_Name(frame)));
         }
     }
     report->Output("%s\n", rule.c_str());

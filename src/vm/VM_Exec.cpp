@@ -56,7 +56,7 @@ static void Stack_ReleaseValue(uint8_t* at)
 static void Frame_Jump(VMExecFrame* frame, int target)
 {
     frame->pc = target;
-    frame->instructionNumber = frame->offsetMap[target / 4];
+    frame->instructionNumber = frame->byteCode->offsetMap[target / 4];
 }
 
 static uint8_t* DoB(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
@@ -320,13 +320,7 @@ static void Frame_SwitchTo(VMExecFrame* frame, CCode* code)
     frame->byteCode = buffer;
     frame->code = buffer->code;
     frame->length = buffer->length;
-    frame->debugTable = code->lineTable;
-    frame->sourceText = code->sourceText;
-    frame->name = code->name;
-    frame->handlers = buffer->handlers;
-    frame->offsetMap = buffer->offsetMap;
     frame->pc = code->startOffset;
-    frame->instructionNumber = frame->offsetMap[(uint32_t)frame->pc / 4];
 }
 
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNObjectBase* locals, int argCount,
@@ -360,6 +354,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNO
     frame.self = self;
     frame.other = other;
     Frame_SwitchTo(&frame, code);
+    frame.instructionNumber = frame.byteCode->offsetMap[(uint32_t)frame.pc / 4];
 
     VMExecFrame* outer = CurrentVMFrame;
     if (outer) outer->inner = &frame;
@@ -653,6 +648,9 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
         labels[VMFORM_ARGUMENT_COMPARE_BRANCH_INT] = &&argumentCompareBranchInt;
         labels[VMFORM_ARGUMENT_COMPARE_BRANCH_DOUBLE] = &&argumentCompareBranchDouble;
         labels[VMFORM_ARITH_VAR_VAR_POP] = &&arithVarVarPop;
+        labels[VMFORM_SELF_ARITH_POP_SHORT] = &&selfArithPopShort;
+        labels[VMFORM_SELF_ARITH_POP_INT] = &&selfArithPopInt;
+        labels[VMFORM_SELF_ARITH_POP_DOUBLE] = &&selfArithPopDouble;
         labels[VMFORM_ELEMENT_PUSH] = &&elementPush;
         labels[VMFORM_ELEMENT_PUSH_CHECKED] = &&elementPushChecked;
         labels[VMFORM_ELEMENT_POP] = &&elementPop;
@@ -877,6 +875,18 @@ arithVarVarPop:
     if (!Fused_ArithPop(word, &ip, &sp, locals)) goto arithVarVar;
     LOOP_NEXT();
 
+selfArithPopShort:
+    if (!Fused_SelfArithPop(&ip, frame, 0)) goto pushVariable;
+    LOOP_NEXT();
+
+selfArithPopInt:
+    if (!Fused_SelfArithPop(&ip, frame, 1)) goto pushVariable;
+    LOOP_NEXT();
+
+selfArithPopDouble:
+    if (!Fused_SelfArithPop(&ip, frame, 2)) goto pushVariable;
+    LOOP_NEXT();
+
 elementPush:
     if (!Fused_ElementPush(&ip, &sp, locals, 0)) goto pushLocal;
     LOOP_NEXT();
@@ -931,11 +941,17 @@ popEnv: {
 // holds another handler); built-in variable reads run the handler's body.
 #define LOOP_SYNC_LENGTH(length)                                      \
     int pc = (int)(ip - code) * 4;                                    \
-    int k = frame->offsetMap[(uint32_t)pc / 4];                       \
+    int k = frame->byteCode->offsetMap[(uint32_t)pc / 4];             \
     frame->currentOffset = pc;                                        \
     frame->pc = pc + (length);                                        \
     frame->instructionNumber = k + 1
 #define LOOP_SYNC() LOOP_SYNC_LENGTH(VMI_Length(word))
+// Script calls and returns leave the instruction number (which only the
+// handlers keep) to the next handler's sync.
+#define LOOP_SYNC_PC_LENGTH(length)                                   \
+    frame->currentOffset = (int)(ip - code) * 4;                      \
+    frame->pc = frame->currentOffset + (length)
+#define LOOP_SYNC_PC() LOOP_SYNC_PC_LENGTH(VMI_Length(word))
 
 #define LOOP_RESUME()                                                 \
     do {                                                              \
@@ -947,6 +963,12 @@ popEnv: {
                 return sp;                                            \
             }                                                         \
         }                                                             \
+        LOOP_ENTER();                                                 \
+    } while (0)
+// Runs on at the frame's pc after a script call or return, which throw
+// nothing.
+#define LOOP_ENTER()                                                  \
+    do {                                                              \
         code = frame->code;                                           \
         end = code + (uint32_t)frame->length / 4;                     \
         ip = code + (uint32_t)frame->pc / 4;                          \
@@ -980,29 +1002,24 @@ pushBuiltin: {
 // the second to those whose handler is the script call's.
 call: {
     LOOP_SYNC_LENGTH(8);
-    sp = frame->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
+    sp = frame->byteCode->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
 }
 
 callScript: {
-    LOOP_SYNC_LENGTH(8);
+    LOOP_SYNC_PC_LENGTH(8);
     sp = Call_Script(word, sp, (const uint8_t*)(ip + 1), frame);
-    LOOP_RESUME();
+    LOOP_ENTER();
 }
-
-// A return sets the instruction number itself, at every depth.
-#define LOOP_SYNC_PC_LENGTH(length)                                   \
-    frame->currentOffset = (int)(ip - code) * 4;                      \
-    frame->pc = frame->currentOffset + (length)
-#define LOOP_SYNC_PC() LOOP_SYNC_PC_LENGTH(VMI_Length(word))
 
 // ret.v from a called script, the commonest return: a whole value (the
 // word has no operand).
 retValue:
     if (frame->depth == 0) goto ret;
-    LOOP_SYNC_PC_LENGTH(4);
+    // The return reports nothing and moves to the caller's pc: the frame
+    // needs no sync.
     sp = Ret_ToCaller(frame, sp, 16, false);
-    LOOP_RESUME();
+    LOOP_ENTER();
 
 ret:
     LOOP_SYNC_PC();
@@ -1016,7 +1033,7 @@ exitLevel:
 
 generic: {
     LOOP_SYNC();
-    sp = frame->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
+    sp = frame->byteCode->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
 }
 
@@ -1024,12 +1041,13 @@ done:
 #undef LOOP_SYNC_PC
 #undef LOOP_SYNC_PC_LENGTH
 #undef LOOP_RESUME
+#undef LOOP_ENTER
 #undef LOOP_SYNC
 #undef LOOP_SYNC_LENGTH
 #undef LOOP_NEXT
 #undef LOOP_FORM
     frame->pc = (int)(ip - code) * 4;
-    frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;
+    frame->instructionNumber = frame->byteCode->offsetMap[frame->pc / 4] + 1;
     return sp;
 }
 
@@ -1042,7 +1060,7 @@ void VM_ExecLoop(VMExecFrame* frame, RValue* result)
         if (frame->pc < frame->length) {
             sp = Loop_RunLevel(frame, sp);
         } else {
-            frame->instructionNumber = frame->offsetMap[frame->pc / 4] + 1;
+            frame->instructionNumber = frame->byteCode->offsetMap[frame->pc / 4] + 1;
         }
         if (frame->depth < 1) break;
         sp = Level_FallOffEnd(frame, sp);
@@ -1148,6 +1166,14 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
     }
     uint8_t* low = (uint8_t*)args - need;
     if (low < frame->stackLow) frame->stackLow = low;
+    // The calls out come before the frame switches, so that the loop finds
+    // the callee's state in registers.
+    int localsGiven = locals != nullptr;
+    // Made on first use (VM_FrameLocals), except where the arguments object
+    // goes into slot 0.
+    if (!locals && ScriptObjectModeFlag) locals = VM_NewLocals(VM_LocalSlotCount(code->byteCode));
+    if (locals) Locals_SetArguments(locals, argumentsObject);
+    if (g_ProfilingActive) g_Profiler.Push(PROFILE_CODE, code->codeIndex);
     RValue* savedArgs = VMArgs;
     VMArgs = args;
 
@@ -1160,6 +1186,8 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
     record->savedOther = frame->other;
     record->argumentsObject = argumentsObject;
     record->savedByteCode = frame->byteCode;
+    // A caller's name and debug information are its code object's; only a
+    // caller without one has them saved.
     if (frame->codeObject == nullptr) {
         record->savedDebugTable = frame->debugTable;
         record->savedSourceText = frame->sourceText;
@@ -1174,18 +1202,9 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
     frame->callRecord = record;
     Frame_SwitchTo(frame, code);
     VMArgCount = argCount;
-    if (locals) {
-        frame->locals = locals;
-        frame->localsGiven = 1;
-    } else {
-        // Made on first use (VM_FrameLocals), except where the arguments
-        // object goes into slot 0.
-        frame->locals = ScriptObjectModeFlag ? VM_NewLocals(VM_LocalSlotCount(code->byteCode)) : nullptr;
-        frame->localsGiven = 0;
-    }
-    if (frame->locals) Locals_SetArguments(frame->locals, argumentsObject);
+    frame->locals = locals;
+    frame->localsGiven = localsGiven;
     frame->depth++;
-    if (g_ProfilingActive) g_Profiler.Push(PROFILE_CODE, code->codeIndex);
     return (uint8_t*)record;
 }
 
@@ -1218,40 +1237,41 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     VMCallRecord* record = frame->callRecord;
     VMBuffer* buffer = record->savedByteCode;
     if (buffer == nullptr) return (uint8_t*)(record + 1);
-    frame->self = record->savedSelf;
-    frame->other = record->savedOther;
-    frame->byteCode = buffer;
-    frame->debugTable = VMCallRecord_DebugTable(record);
-    frame->sourceText = VMCallRecord_SourceText(record);
-    frame->name = VMCallRecord_Name(record);
-    frame->codeObject = record->savedCode;
-    frame->callRecord = record->caller;
-    frame->code = buffer->code;
-    frame->length = buffer->length;
+    // What the callee held goes first, so that the caller's state is written
+    // after the last call out (the loop then finds it in registers).
     if (frame->locals && !frame->localsGiven) TNObjectBase_Free(frame->locals);
-    frame->locals = record->savedLocals;
-    frame->localsGiven = record->savedLocalsGiven;
-    frame->handlers = buffer->handlers;
-    frame->offsetMap = buffer->offsetMap;
-    int32_t pc = record->savedPc;
-    frame->pc = pc;
-    if (number) frame->instructionNumber = buffer->offsetMap[(uint32_t)pc / 4];
     if (record->tryList) {
         JS_FreeTryList(record->tryList);
         record->tryList = nullptr;
     }
-
     auto* args = (uint8_t*)VMArgs;
-    int argCount = VMArgCount;
+    uint8_t* above = args + VMArgCount * 16;
     // The arguments' places are left to the caller's result and the free
     // stack: each is released but not written back.
-    for (int i = 0; i < argCount; i++) {
-        RValue argument = VMStack_ReadValue(args + i * 16);
+    for (uint8_t* at = args; at < above; at += 16) {
+        RValue argument = VMStack_ReadValue(at);
         RValue_Release(&argument);
     }
-    uint8_t* above = args + argCount * 16;
     VMArgs = record->savedArgs;
     VMArgCount = record->savedArgCount;
+
+    frame->self = record->savedSelf;
+    frame->other = record->savedOther;
+    frame->byteCode = buffer;
+    frame->codeObject = record->savedCode;
+    if (record->savedCode == nullptr) {
+        frame->debugTable = record->savedDebugTable;
+        frame->sourceText = record->savedSourceText;
+        frame->name = record->savedName;
+    }
+    frame->callRecord = record->caller;
+    frame->code = buffer->code;
+    frame->length = buffer->length;
+    frame->locals = record->savedLocals;
+    frame->localsGiven = record->savedLocalsGiven;
+    int32_t pc = record->savedPc;
+    frame->pc = pc;
+    if (number) frame->instructionNumber = buffer->offsetMap[(uint32_t)pc / 4];
     return above;
 }
 

@@ -73,6 +73,9 @@ struct VMExecFrame {
     uint32_t* code;
     VMCallRecord* callRecord;
     VMBuffer* byteCode;
+    // The unit's name, debug table and source text, kept here only for a
+    // unit without a code object (a watch): read them through
+    // VMExecFrame_Name and its siblings.
     const char* name;
     VMBuffer* debugTable;
     const char* sourceText;
@@ -84,8 +87,6 @@ struct VMExecFrame {
     int32_t depth;
     int32_t length;
     int32_t currentOffset;
-    VMHandler* handlers;
-    int32_t* offsetMap;
     CCode* codeObject;
     int32_t abandoned;  // an error ended the run: no result is taken
     int32_t abandonedBefore;  // it ended before the instruction at currentOffset ran
@@ -97,6 +98,19 @@ struct VMExecFrame {
     int32_t unwindOffset;
     int32_t unwindDistance;
 };
+
+inline const char* VMExecFrame_Name(const VMExecFrame* frame)
+{
+    return frame->codeObject ? frame->codeObject->name : frame->name;
+}
+inline VMBuffer* VMExecFrame_DebugTable(const VMExecFrame* frame)
+{
+    return frame->codeObject ? frame->codeObject->lineTable : frame->debugTable;
+}
+inline const char* VMExecFrame_SourceText(const VMExecFrame* frame)
+{
+    return frame->codeObject ? frame->codeObject->sourceText : frame->sourceText;
+}
 
 // Whether at lies in the frame's value stack block.
 inline bool VMExecFrame_Holds(const VMExecFrame* frame, const void* at)

@@ -418,6 +418,19 @@ inline bool Fused_ArithPop(uint32_t word, const uint32_t** ip, uint8_t** sp, Fas
     return true;
 }
 
+// push.v self.V; constant; add, sub or mul; pop.v.v self.V: self's
+// variable, when it holds a real, op the constant stored back in place.
+inline bool Fused_SelfArithPop(const uint32_t** ip, VMExecFrame* frame, int shape)
+{
+    const uint32_t* at = *ip;
+    RValue* cell = Fast_SelfVariable(frame, (int)(at[1] & VMREF_ID_MASK));
+    if (cell == nullptr || cell->kind != KIND_REAL) return false;
+    const uint32_t* op = at + 3 + shape;
+    Fused_StoreReal(cell, Fast_Compute(*op, cell->val, Fused_Constant(at + 2, shape)));
+    *ip = op + 3;
+    return true;
+}
+
 // The bound of the array-index check (brk 0xFFFF): a first index of it or
 // more is the check's error.
 const int ARRAY_INDEX_LIMIT = 32000;

@@ -106,7 +106,7 @@ inline uint8_t* VarRef_Decode(uint32_t word, uint8_t* sp, const uint8_t* operand
     return sp;
 }
 
-const char* VariableName(VMExecFrame* frame, int scope, int id) { return Code_Variable_GetName(frame->name, scope, id); }
+const char* VariableName(VMExecFrame* frame, int scope, int id) { return Code_Variable_GetName(VMExecFrame_Name(frame), scope, id); }
 
 inline bool IsContainerScope(int scope) { return scope == VMSCOPE_STACKTOP || scope == VMSCOPE_KEYED; }
 

@@ -12,14 +12,15 @@ bool BreakRequested;
 
 bool Step_WantsBreak(VMExecFrame* frame)
 {
-    if (VMDebugServerActive && StepMode >= 0 && frame->sourceText) {
-        const VMDebugRecord* record = VMBuffer_FindDebugRecord(frame->debugTable, frame->pc);
-        int line = VM_GetLineNumber(record, frame->sourceText, nullptr);
-        bool sameLine = frame->sourceText == StepText && line == StepLine;
+    const char* sourceText = VMExecFrame_SourceText(frame);
+    if (VMDebugServerActive && StepMode >= 0 && sourceText) {
+        const VMDebugRecord* record = VMBuffer_FindDebugRecord(VMExecFrame_DebugTable(frame), frame->pc);
+        int line = VM_GetLineNumber(record, sourceText, nullptr);
+        bool sameLine = sourceText == StepText && line == StepLine;
         if (!sameLine) {
             if (StepMode == 0) return true;
             if (StepMode == 2) {
-                if (frame->sourceText != StepText && frame->depth <= StepDepth) return true;
+                if (sourceText != StepText && frame->depth <= StepDepth) return true;
             } else if (frame->depth <= StepDepth) {
                 return true;
             }
@@ -31,9 +32,9 @@ bool Step_WantsBreak(VMExecFrame* frame)
 void Step_Start(VMExecFrame* frame, int mode)
 {
     if (frame != nullptr) {
-        const VMDebugRecord* record = VMBuffer_FindDebugRecord(frame->debugTable, frame->pc);
-        StepLine = VM_GetLineNumber(record, frame->sourceText, nullptr);
-        StepText = frame->sourceText;
+        const VMDebugRecord* record = VMBuffer_FindDebugRecord(VMExecFrame_DebugTable(frame), frame->pc);
+        StepLine = VM_GetLineNumber(record, VMExecFrame_SourceText(frame), nullptr);
+        StepText = VMExecFrame_SourceText(frame);
         StepDepth = frame->depth;
     } else {
         StepLine = -1;

@@ -214,6 +214,22 @@ TEST(VMBufferPrepare, FastFormsFuseArgumentSequences)
     ExpectFirstForms(cases);
 }
 
+TEST(VMBufferPrepare, FastFormsFuseSelfUpdates)
+{
+    const FormCase cases[] = {
+        {"push.v self.1\npushi 1\nadd.i.v\npop.v.v self.1", VMFORM_SELF_ARITH_POP_SHORT},
+        {"push.v self.1\npush.i 5\nsub.i.v\npop.v.v self.1", VMFORM_SELF_ARITH_POP_INT},
+        {"push.v self.1\npush.d 0.5\nmul.d.v\npop.v.v self.1", VMFORM_SELF_ARITH_POP_DOUBLE},
+        // Near misses run one instruction at a time.
+        {"push.v self.1\npushi 1\nadd.i.v\npop.v.v self.2", VMFORM_PUSH_VARIABLE},
+        {"push.v self.1\npushi 1\nadd.i.v\npop.v.v global.1", VMFORM_PUSH_VARIABLE},
+        {"push.v global.1\npushi 1\nadd.i.v\npop.v.v global.1", VMFORM_PUSH_VARIABLE},
+        {"push.v self.1\npushi 1\nmod.i.v\npop.v.v self.1", VMFORM_PUSH_VARIABLE},
+        {"push.v self.1\npushloc 0\nadd.v.v\npop.v.v self.1", VMFORM_PUSH_VARIABLE},
+    };
+    ExpectFirstForms(cases);
+}
+
 // A script call runs inline when its prepared handler is the script call's;
 // other calls with a 4-byte operand call their prepared handler.
 TEST(VMBufferPrepare, CallFormsFollowThePreparedHandler)
@@ -472,7 +488,7 @@ TEST(VMBufferBranch, AllOnesOffsetGoesBackOneWord)
     TestBuffer test("brk 1\nbrk 1\nword 0x167FFFFF");
     ASSERT_TRUE(VMBuffer_Prepare(&test.buffer));
     VMExecFrame frame = {};
-    frame.offsetMap = test.buffer.offsetMap;
+    frame.byteCode = &test.buffer;
     frame.currentOffset = 8;
     frame.pc = 12;
     uint8_t stack[16];

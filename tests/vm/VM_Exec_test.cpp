@@ -428,7 +428,7 @@ uint8_t* RunNested(uint32_t word, uint8_t* sp, const uint8_t*, VMExecFrame* fram
         RValue_Release(&ignored);
     } else {
         if (CurrentVMFrame->outer == nullptr) return sp;
-        g_seenOuterName = CurrentVMFrame->outer->name;
+        g_seenOuterName = VMExecFrame_Name(CurrentVMFrame->outer);
         EXPECT_EQ(CurrentVMFrame->outer->inner, CurrentVMFrame);
     }
     return sp;
@@ -490,7 +490,9 @@ TEST_F(VMTest, ReturnGivesTheCallerItsNameAndDebugInformationBack)
         VMStack_WriteValue(args, &argument);
         VM_PushCallFrame(Code(callee), 1, reinterpret_cast<RValue*>(args), &frame, nullptr, nullptr);
         ASSERT_EQ(frame.depth, 1) << c.name;
-        EXPECT_STREQ(frame.name, "callee") << c.name;
+        EXPECT_STREQ(VMExecFrame_Name(&frame), "callee") << c.name;
+        EXPECT_EQ(VMExecFrame_DebugTable(&frame), Code(callee)->lineTable) << c.name;
+        EXPECT_EQ(VMExecFrame_SourceText(&frame), Code(callee)->sourceText) << c.name;
         EXPECT_STREQ(VMCallRecord_Name(frame.callRecord), c.frameName) << c.name;
         EXPECT_EQ(VMCallRecord_DebugTable(frame.callRecord), c.debugTable) << c.name;
         EXPECT_EQ(VMCallRecord_SourceText(frame.callRecord), c.sourceText) << c.name;
@@ -500,9 +502,9 @@ TEST_F(VMTest, ReturnGivesTheCallerItsNameAndDebugInformationBack)
         EXPECT_EQ(frame.callRecord, base) << c.name;
         EXPECT_EQ(frame.codeObject, c.codeObject) << c.name;
         EXPECT_EQ(frame.byteCode, callerCode->byteCode) << c.name;
-        EXPECT_STREQ(frame.name, c.frameName) << c.name;
-        EXPECT_EQ(frame.debugTable, c.debugTable) << c.name;
-        EXPECT_EQ(frame.sourceText, c.sourceText) << c.name;
+        EXPECT_STREQ(VMExecFrame_Name(&frame), c.frameName) << c.name;
+        EXPECT_EQ(VMExecFrame_DebugTable(&frame), c.debugTable) << c.name;
+        EXPECT_EQ(VMExecFrame_SourceText(&frame), c.sourceText) << c.name;
         MemoryManager_Free(frame.stackBlock);
     }
     EXPECT_TRUE(Errors().empty());
@@ -936,6 +938,40 @@ TEST_P(InPlaceForms, SelfVariablesAgreeWithTheHandlers)
     RValue_Release(&result);
     EXPECT_TRUE(Errors().empty());
     result = Run(unset, self);
+    RValue_Release(&result);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0], HasSubstr("not set before reading it"));
+}
+
+// self.v = self.v op constant runs as one step on a real, else one
+// instruction at a time.
+TEST_P(InPlaceForms, SelfUpdatesAgreeWithTheHandlers)
+{
+    CInstance* self = AddInstance(100001, 0);
+    const struct {
+        const char* program;
+        uint32_t kind;
+        double number;
+    } cases[] = {
+        {"pushi 4\nconv.i.v\npop.v.v self.0\npush.v self.0\npushi 3\nadd.i.v\npop.v.v self.0\n"
+         "push.v self.0\npush.d 0.5\nmul.d.v\npop.v.v self.0\n"
+         "push.v self.0\npush.i 100000\nsub.i.v\npop.v.v self.0\npush.v self.0\nret.v",
+         KIND_REAL, (4 + 3) * 0.5 - 100000},
+        {"push.l 5\nconv.l.v\npop.v.v self.1\npush.v self.1\npushi 1\nadd.i.v\npop.v.v self.1\npush.v self.1\nret.v",
+         KIND_INT64, 6},
+    };
+    std::vector<int> units;
+    for (const auto& c : cases) units.push_back(Unit(c.program, c.program));
+    int unset = Unit("unset", "push.v self.5\npushi 1\nadd.i.v\npop.v.v self.5\npushi 0\nconv.i.v\nret.v");
+    Install();
+    for (size_t i = 0; i < units.size(); i++) {
+        RValue result = Run(units[i], self);
+        EXPECT_EQ(RValue_Kind(&result), cases[i].kind) << cases[i].program;
+        EXPECT_EQ(cases[i].kind == KIND_INT64 ? (double)result.v64 : result.val, cases[i].number) << cases[i].program;
+        RValue_Release(&result);
+    }
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    RValue result = Run(unset, self);
     RValue_Release(&result);
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_THAT(Errors()[0], HasSubstr("not set before reading it"));
