@@ -526,6 +526,31 @@ TEST_F(CallTest, LeavingAWithBlockEarlyRestoresSelfAndFreesTheList)
     EXPECT_THAT(g_selves, ElementsAre(100005, 100100));
 }
 
+// A script that leaves a with-block by returning (through the block's exit
+// form first, as compiled) hands its caller back the self it called with and
+// its result, in both loops.
+TEST_F(CallTest, AReturnFromInsideAWithBlockGivesTheCallerItsSelfBack)
+{
+    CInstance* self = AddInstance(100100, 0);
+    std::vector<CInstance*> all;
+    for (int id = 100001; id <= 100003; id++) all.push_back(AddInstance(id, 1));
+    Script("leaves", "pushi 1\npushenv end\nbody:\n" + Record() +
+                         "popenv exit\npush.d 7\nconv.d.v\nret.v\nend:\npopenv body\npush.d 0\nconv.d.v\nret.v");
+    int main = Unit("main", "call.i 100000 0\n" + Record() + "ret.v");
+    Install();
+    SetRoom(all);
+    for (bool debugLoop : {false, true}) {
+        VMDebugServerActive = debugLoop;
+        g_selves.clear();
+        RValue result = Run(main, self);
+        EXPECT_EQ(result.val, 7) << debugLoop;
+        EXPECT_THAT(g_selves, ElementsAre(100003, 100100)) << debugLoop;
+        RValue_Release(&result);
+    }
+    VMDebugServerActive = false;
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
 TEST_F(CallTest, WithOverAScriptObjectValueSwitchesSelf)
 {
     CInstance* self = AddInstance(100100, 0);
