@@ -13,7 +13,7 @@
 #include "data/Sprite.h"
 #include "draw/Background_Draw.h"
 #include "draw/Particle_Draw.h"
-#include "draw/Room_Views.h"
+#include "gfx/Room_Views.h"
 #include "draw/Sprite_Draw.h"
 #include "draw/Tile_Draw.h"
 #include "draw/Tilemap_Draw.h"
@@ -40,10 +40,6 @@
 #include "world/IO_Main.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
-
-uint8_t Room_GUIPass;
-
-bool Room_InGUIPass() { return Room_GUIPass != 0; }
 
 void RoomDraw_Reset() { Room_GUIPass = 0; }
 

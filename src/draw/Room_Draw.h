@@ -30,11 +30,6 @@ enum DrawEventSubtype {
     DRAW_EVENT_POST = 77,
 };
 
-// Set while the GUI events run: a surface target reset then restores the
-// GUI projection.
-extern uint8_t Room_GUIPass;
-bool Room_InGUIPass();
-
 void DrawRoom();
 // rect: left, top, right, bottom in room coordinates; it becomes the room
 // rectangle.

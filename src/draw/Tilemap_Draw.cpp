@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/Builtin.h"
 #include "data/Background.h"
 #include "draw/Background_Draw.h"
+#include "gfx/Room_Views.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
+#include "room/Function_Layer.h"
 #include "room/Room_Layers.h"
+#include "world/CInstance.h"
 
 static const uint32_t WHITE = 0xFFFFFFFFu;
 // Positions beyond this are far outside any room; it keeps the integer
@@ -217,4 +221,24 @@ void Room_DrawTilemapTile(const int32_t*, const CBackground* tileset, uint32_t c
     if (!TileId(tileset, cell, frame, &id)) return;
     DepthScope depth(z);
     DrawGeneralTile(tileset, uvs, id, cell, x, y);
+}
+
+// ---- built-ins ----
+
+// Culled against the room rectangle.
+BUILTIN(F_TilemapDraw)
+{
+    const CLayerTilemapElement* tilemap = Layer_TilemapToDraw(result, argc, args);
+    if (tilemap == nullptr) return;
+    float z = self != nullptr ? self->depth : 0.0f;
+    Room_DrawTilemap(Room_Rectangle, nullptr, tilemap, TNGetFloat(args, 1), TNGetFloat(args, 2), z);
+}
+
+BUILTIN(F_DrawTile)
+{
+    const CBackground* tileset = Layer_TileSetToDraw(result, argc, args);
+    if (tileset == nullptr) return;
+    float z = self != nullptr ? self->depth : 0.0f;
+    Room_DrawTilemapTile(Room_Rectangle, tileset, (uint32_t)TNGetInt32(args, 1), TNGetInt32(args, 2),
+                         TNGetFloat(args, 3), TNGetFloat(args, 4), z);
 }

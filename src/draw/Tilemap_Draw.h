@@ -6,7 +6,8 @@
 // the tile through the set's frame table; mirror and flip swap the texture's
 // edges, then rotate turns it 90 degrees clockwise inside the same square.
 // Index 0, a tile id of 0 and indices or frames outside the set's table draw
-// nothing. Game thread only.
+// nothing. Holds the bodies of tilemap_draw and draw_tile
+// (room/Function_Layer.h), drawn against the room rectangle. Game thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // The surface built-ins: see the header.
 #include "gfx/Function_Surface.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/MemoryManager.h"
@@ -10,6 +13,9 @@
 #include "gfx/Surface.h"
 #include "gpu/Graphics_Texture.h"
 #include "image/PNG_Write.h"
+#include "io/Buffer_Manager.h"
+#include "io/Function_Buffer.h"
+#include "io/IBuffer.h"
 #include "room/Room.h"
 
 namespace {
@@ -286,4 +292,53 @@ void F_SurfaceCopyPart(RValue*, CInstance*, CInstance*, int, RValue* args)
     int x = TNGetInt32(args, 1), y = TNGetInt32(args, 2);
     int sx = TNGetInt32(args, 4), sy = TNGetInt32(args, 5), width = TNGetInt32(args, 6), height = TNGetInt32(args, 7);
     GR_CopyTextureRect(TextureOf(destination), x, y, TextureOf(source), sx, sy, width, height);
+}
+
+// ---- buffers ----
+
+// The buffer of a surface copy, or null after the built-in's own message.
+static IBuffer* SurfaceCopyBuffer(RValue* args, const char* name)
+{
+    char message[96];
+    IBuffer* buffer = Buffer_Get(TNGetInt32(args, 0));
+    if (buffer == nullptr) {
+        snprintf(message, sizeof message, "Error in %s(): Illegal Buffer Index", name);
+        Error_Report(message, 0);
+        return nullptr;
+    }
+    if (!Surface_Exists(TNGetInt32(args, 1))) {
+        snprintf(message, sizeof message, "Error in %s(): surface does not exist", name);
+        Error_Report(message, 0);
+        return nullptr;
+    }
+    return buffer;
+}
+
+// The whole surface, read through its framebuffer.
+BUILTIN(F_BUFFER_Get_Surface)
+{
+    RValue_SetReal(result, 0);
+    IBuffer* buffer = SurfaceCopyBuffer(args, "buffer_get_surface");
+    if (buffer == nullptr) return;
+    int surface = TNGetInt32(args, 1), rowGap = TNGetInt32(args, 4);
+    int width = Surface_GetWidth(surface), height = Surface_GetHeight(surface);
+    uint8_t* rows = buffer->SurfaceRows(width, height, TNGetInt32(args, 3), rowGap);
+    if (rows == nullptr) return;
+    uint8_t* pixels = GR_ReadSurfacePixels(GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, width, height);
+    if (pixels == nullptr) return;
+    size_t row = 4 * (size_t)width;
+    for (size_t r = 0; r < (size_t)height; r++) memcpy(rows + r * (row + (size_t)rowGap), pixels + r * row, row);
+    MEMORY_FREE(pixels);
+}
+
+BUILTIN(F_BUFFER_Set_Surface)
+{
+    RValue_SetReal(result, 0);
+    IBuffer* buffer = SurfaceCopyBuffer(args, "buffer_set_surface");
+    if (buffer == nullptr) return;
+    int surface = TNGetInt32(args, 1);
+    int width = Surface_GetWidth(surface), height = Surface_GetHeight(surface);
+    const uint8_t* rows = buffer->SurfaceRows(width, height, TNGetInt32(args, 3), 0);
+    if (rows == nullptr) return;
+    GR_WriteTexturePixels(rows, GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, width, height);
 }

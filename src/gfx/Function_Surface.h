@@ -1,6 +1,7 @@
 // The surface built-ins of the Graphic family: creating, resizing, freeing
 // and querying surfaces, targets, drawing them in every form, saving them as
-// PNG files, reading pixels and copying between them. A missing surface is
+// PNG files, reading pixels and copying between them; and the bodies of the
+// buffer family's surface copies (io/Function_Buffer.h). A missing surface is
 // "Trying to use non-existing surface." (not fatal) and nothing happens.
 // The application surface's resize is recorded for room drawing to apply.
 // Game thread only, GL context current.

@@ -9,6 +9,7 @@
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/PixelReadBack.h"
+#include "gfx/Room_Views.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -17,7 +18,6 @@
 
 int32_t AppSurfaceId = SURFACE_APP_NONE;
 int32_t SurfaceTargets[SURFACE_TARGET_COUNT] = {-1, -1, -1, -1};
-SurfaceHookTable SurfaceHooks;
 AppSurfaceSettingsRecord AppSurfaceSettings;
 
 static const int SURFACE_BUCKETS = 128;
@@ -231,8 +231,8 @@ int Surface_GetTexture(int id)
 
 static void SetView(float x, float y, float w, float h, float angle)
 {
-    if (GameData_LayerModel() && SurfaceHooks.setViewArea != nullptr) {
-        SurfaceHooks.setViewArea(x, y, w, h, angle);
+    if (GameData_LayerModel()) {
+        Room_SetViewArea(x, y, w, h, angle);
     } else {
         GR_SetViewProjection(x, y, w, h, angle);
     }
@@ -299,8 +299,8 @@ bool Surface_ResetTarget()
     const int32_t* frame = &g_stack[g_stackTop];
     memcpy(SurfaceTargets, &frame[10], sizeof SurfaceTargets);
     GR_TargetOrthographic = (uint8_t)frame[9];
-    if (SurfaceHooks.guiPass != nullptr && SurfaceHooks.guiPass() && SurfaceHooks.resetProjection != nullptr) {
-        SurfaceHooks.resetProjection();
+    if (Room_InGUIPass()) {
+        Room_ResetProjection();
     } else {
         GR_SetViewport(frame[0], frame[1], frame[2], frame[3]);
         float angle;

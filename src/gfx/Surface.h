@@ -43,16 +43,6 @@ struct AppSurfaceSettingsRecord {
 };
 extern AppSurfaceSettingsRecord AppSurfaceSettings;
 
-// What surfaces ask of room drawing: the view of a target in the layer
-// model (through the default camera), whether the GUI events are being
-// drawn, and the whole-window projection a reset target restores then.
-struct SurfaceHookTable {
-    void (*setViewArea)(float x, float y, float w, float h, float angle);
-    bool (*guiPass)();
-    void (*resetProjection)();
-};
-extern SurfaceHookTable SurfaceHooks;
-
 // id < 0: a new surface; id >= 0: the existing surface gets a new texture.
 // -1 when the surface is missing or no texture could be made (the record is
 // then removed).

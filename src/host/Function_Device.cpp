@@ -8,7 +8,7 @@
 #include "core/Timing.h"
 #include "data/GameHeader.h"
 #include "draw/Room_Draw.h"
-#include "draw/Room_Views.h"
+#include "gfx/Room_Views.h"
 #include "gfx/Graphics_Window.h"
 #include "host/Device.h"
 #include "room/Room.h"

@@ -14,6 +14,7 @@
 #include "host/Function_OtherPlatforms.h"
 #include "host/Function_Platform.h"
 #include "host/GameCenter.h"
+#include "host/RunnerStartUp.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/Code_Constant.h"
 #include "vm/JS_Functions.h"
@@ -524,12 +525,21 @@ static bool GV_OsBrowser(CInstance*, int, RValue* out) { return Real(out, -1); }
 static bool GV_BrowserWidth(CInstance*, int, RValue* out) { return Real(out, Platform_GetDisplayWidth()); }
 static bool GV_BrowserHeight(CInstance*, int, RValue* out) { return Real(out, Platform_GetDisplayHeight()); }
 
-void BuiltinVariables_RegisterOS()
+// Null while the game's folder is unset.
+static bool GV_WorkingDirectory(CInstance*, int, RValue* out)
 {
-    BuiltinVariable_Register("os_type", GV_OsType, nullptr);
-    BuiltinVariable_Register("os_device", GV_OsDevice, nullptr);
-    BuiltinVariable_Register("os_version", GV_OsVersion, nullptr);
-    BuiltinVariable_Register("os_browser", GV_OsBrowser, nullptr);
-    BuiltinVariable_Register("browser_width", GV_BrowserWidth, nullptr);
-    BuiltinVariable_Register("browser_height", GV_BrowserHeight, nullptr);
+    const char* folder = Runner_GetGameDirectory();
+    RValue_SetString(out, folder ? folder : "");
+    return true;
 }
+
+const BuiltinVariableAccessor PlatformVariables[] = {
+    {"working_directory", GV_WorkingDirectory, nullptr},
+    {"os_type", GV_OsType, nullptr},
+    {"os_device", GV_OsDevice, nullptr},
+    {"os_version", GV_OsVersion, nullptr},
+    {"os_browser", GV_OsBrowser, nullptr},
+    {"browser_width", GV_BrowserWidth, nullptr},
+    {"browser_height", GV_BrowserHeight, nullptr},
+};
+const int PlatformVariableCount = (int)(sizeof PlatformVariables / sizeof PlatformVariables[0]);

@@ -4,6 +4,8 @@
 // what they serve (device information, platform services, other platforms).
 #pragma once
 
+#include "world/Variable_BuiltIn.h"
+
 // The family, once at start-up during the family registration: the
 // achievement queue and the deferred calls' mutex, the player's cache, the
 // social glue's set-up, then the built-ins in their order, then the
@@ -12,5 +14,7 @@ void InitTarnFunctions();
 // The OS, device, browser, social, asset, ds-kind and login constants, at the
 // end of the built-in constant registration.
 void RegisterOSConstants();
-// The read-only os_* and browser_* variables, after the global ones.
-void BuiltinVariables_RegisterOS();
+// The platform's built-in variables: working_directory (the game's folder)
+// in the table's place, the read-only os_* and browser_* ones after it.
+extern const BuiltinVariableAccessor PlatformVariables[];
+extern const int PlatformVariableCount;

@@ -17,9 +17,8 @@
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "draw/Room_Draw.h"
-#include "draw/Room_Views.h"
+#include "gfx/Room_Views.h"
 #include "draw/Sprite_Draw.h"
-#include "draw/Tilemap_Draw.h"
 #include "gfx/BuiltinImages.h"
 #include "gfx/Camera.h"
 #include "gfx/DebugOverlay.h"
@@ -30,14 +29,13 @@
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
 #include "gfx/Graphics_Window.h"
-#include "gfx/PixelReadBack.h"
 #include "gfx/Shader.h"
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
+#include "gfx/Variable_Graphics.h"
 #include "gfx/VectorBitmap.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GPUState.h"
-#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/GraphicsHooks.h"
@@ -59,9 +57,7 @@
 #include "host/RunnerStartUp.h"
 #include "io/Function_FileSystem.h"
 #include "io/Function_Network.h"
-#include "io/IBuffer.h"
 #include "load/Runner_Form.h"
-#include "physics/CPhysicsDebugRender.h"
 #include "physics/CPhysicsObject.h"
 #include "physics/CPhysicsWorld.h"
 #include "physics/PhysicsInstanceBody.h"
@@ -78,7 +74,6 @@
 #include "world/CObject.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"
-#include "world/Motion_Grid.h"
 #include "world/Particle_Effect.h"
 #include "world/Particle_Main.h"
 #include "world/Run.h"
@@ -141,10 +136,6 @@ static int CloneCamera(int id)
 }
 
 // The mouse through the drawn views.
-static int ViewsMouseX() { return GR_Window_ViewsMouseX(0); }
-static int ViewsMouseY() { return GR_Window_ViewsMouseY(0); }
-static int ApplicationSurface() { return AppSurfaceId; }
-
 static void MouseRoomPosition(int32_t* x, int32_t* y)
 {
     *x = GR_Window_ViewsMouseX(0);
@@ -213,9 +204,6 @@ static void OverlayInit()
     DebugOverlay_Init();
 }
 
-// A new frame's record begins with a "glFlush" bar.
-static double FpsReal() { return DebugOverlay_FpsReal(); }
-
 // The audio views draw through the overlay's text and rectangles.
 static int OverlayTextWidth(const char* text) { return DebugOverlay_TextWidth(text, INT_MAX); }
 static void OverlayPrint(int x, int y, uint32_t outline, uint32_t colour, const char* text)
@@ -247,18 +235,6 @@ static void GameEndReset()
     Audio_StopAll(true);
     GR_ResetStates(&g_GPUState);
     GR_Text_Reset();
-}
-
-// What sprites ask of bitmaps and textures.
-
-// The size of a background for the room's background variables.
-static bool BackgroundSize(int index, int* width, int* height)
-{
-    const CBackground* record = Background_Get(index);
-    if (record == nullptr) return false;
-    *width = record->width;
-    *height = record->height;
-    return true;
 }
 
 // What sprite fonts ask of the sprite table.
@@ -298,24 +274,6 @@ static void FontSpriteDrawGeneral(int index, int frame, float left, float top, f
                        xscale, yscale, angle, alpha);
 }
 
-// Scripts draw tilemaps culled against the room rectangle.
-static void ScriptDrawTilemap(const CLayerTilemapElement* element, float x, float y, float z)
-{
-    Room_DrawTilemap(Room_Rectangle, nullptr, element, x, y, z);
-}
-
-static void ScriptDrawTile(const CBackground* tileset, uint32_t cell, int frame, float x, float y, float z)
-{
-    Room_DrawTilemapTile(Room_Rectangle, tileset, cell, frame, x, y, z);
-}
-
-// The surface copies of the buffers: the whole surface, read through its framebuffer.
-static uint8_t* ReadSurfacePixels(int surface)
-{
-    return GR_ReadSurfacePixels(GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, Surface_GetWidth(surface),
-                                Surface_GetHeight(surface));
-}
-
 // The debugger's view of an instance's body, in the phy_* variables' units.
 static bool ReadPhysicsBody(const CInstance* instance, DebugPhysicsBody* out)
 {
@@ -346,20 +304,11 @@ static bool ReadPhysicsBody(const CInstance* instance, DebugPhysicsBody* out)
     return true;
 }
 
-static void WriteSurfacePixels(int surface, const uint8_t* pixels, int width, int height)
-{
-    GR_WriteTexturePixels(pixels, GR_Texture_Get(Surface_GetTexture(surface)), 0, 0, width, height);
-}
-
 void StartUp_InstallHooks()
 {
     // The extension classes a game's settings can name.
     ExtensionClass_Register(&AdvertsExt_Class);
     ExtensionClass_Register(&FacebookExtension_Class);
-    BufferSurfaceHooks = BufferSurfaceHookTable{Surface_Exists, Surface_GetWidth, Surface_GetHeight, ReadSurfacePixels,
-                                                WriteSurfacePixels};
-    TilemapDrawHooks = TilemapDrawHookTable{ScriptDrawTilemap, ScriptDrawTile};
-    MotionGridDraw.rectangleColour = GR_Draw_RectangleColour;
     SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture, Skeleton_CreateFromBlock, Skeleton_DestroySprite};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();
@@ -378,9 +327,6 @@ void StartUp_InstallHooks()
     GraphicsHooks.setShaderAside = Shader_SetAside;
     GraphicsHooks.putShaderBack = Shader_PutBack;
     DebugOverlayHooks = DebugOverlayHookTable{DrawAudioSources, DrawAudioStreams, RunnerStartUp_Banner()};
-    SurfaceHooks.setViewArea = Room_SetViewArea;
-    SurfaceHooks.resetProjection = Room_ResetProjection;
-    SurfaceHooks.guiPass = Room_InGUIPass;
     BuiltinImages_Init(BuiltinImages_Table());
     FormHooks.graphicsInit = GraphicsInit;
     FormHooks.displaySetAll = DisplaySetAll;
@@ -395,18 +341,10 @@ void StartUp_InstallHooks()
     NetworkHooks.performEvent = HandleNetworkEvent;
     RunHooks.timingBegin = DebugTiming_Begin;
     RunHooks.timingEnd = DebugTiming_End;
-    BuiltinVariableHooks variables = {};
-    variables.workingDirectory = Runner_GetGameDirectory;
-    variables.registerPlatform = BuiltinVariables_RegisterOS;
-    variables.physics = PhysicsVariables;
-    variables.physicsCount = PhysicsVariableCount;
+    BuiltinVariables_Supply(GraphicsVariables, GraphicsVariableCount);
+    BuiltinVariables_Supply(PhysicsVariables, PhysicsVariableCount);
+    BuiltinVariables_Supply(PlatformVariables, PlatformVariableCount);
     Debug_ReadPhysicsBody = ReadPhysicsBody;
-    variables.backgroundSize = BackgroundSize;
-    variables.viewsMouseX = ViewsMouseX;
-    variables.viewsMouseY = ViewsMouseY;
-    variables.applicationSurface = ApplicationSurface;
-    variables.fpsReal = FpsReal;
-    BuiltinVariables_SetHooks(&variables);
     RunHooks.roomStarted = RoomStarted;
     RunHooks.roomEnded = RoomEnded;
     RunHooks.redrawScreen = Frame_Redraw;
@@ -419,5 +357,4 @@ void StartUp_InstallHooks()
     InstancePhysics = InstancePhysicsHooks{Physics_CreateInstanceBody, Physics_DestroyInstanceBody,
                                            Physics_StepRoomWorld,      Physics_CreateRoomWorld,
                                            Physics_CopyRoomWorld,      Physics_DestroyRoomWorld};
-    PhysicsDraw = PhysicsDrawHooks{GR_MakeColour, GR_SetColour, GR_Draw_Line, GR_Draw_Triangle, GR_Draw_Ellipse};
 }

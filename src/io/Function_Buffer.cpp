@@ -1,8 +1,6 @@
 // The buffer_* built-ins: see the header.
 #include "io/Function_Buffer.h"
 
-#include <cstdio>
-
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "io/AsyncSaveLoad.h"
@@ -276,43 +274,6 @@ static BUILTIN(F_BUFFER_Get_Address)
     result->flags = 0;
     result->kind = KIND_PTR;
     result->ptr = buffer->data;
-}
-
-// The buffer and surface of the surface copies, or null after the built-in's own message.
-static IBuffer* SurfaceCopyBuffer(RValue* args, const char* name)
-{
-    char message[96];
-    IBuffer* buffer = Buffer_Get(TNGetInt32(args, 0));
-    if (buffer == nullptr) {
-        snprintf(message, sizeof message, "Error in %s(): Illegal Buffer Index", name);
-        Error_Report(message, 0);
-        return nullptr;
-    }
-    int surface = TNGetInt32(args, 1);
-    if (BufferSurfaceHooks.exists == nullptr || !BufferSurfaceHooks.exists(surface)) {
-        snprintf(message, sizeof message, "Error in %s(): surface does not exist", name);
-        Error_Report(message, 0);
-        return nullptr;
-    }
-    return buffer;
-}
-
-static BUILTIN(F_BUFFER_Get_Surface)
-{
-    RValue_SetReal(result, 0);
-    IBuffer* buffer = SurfaceCopyBuffer(args, "buffer_get_surface");
-    if (buffer == nullptr) return;
-    int surface = TNGetInt32(args, 1), mode = TNGetInt32(args, 2), offset = TNGetInt32(args, 3);
-    buffer->GetSurface(surface, mode, offset, TNGetInt32(args, 4));
-}
-
-static BUILTIN(F_BUFFER_Set_Surface)
-{
-    RValue_SetReal(result, 0);
-    IBuffer* buffer = SurfaceCopyBuffer(args, "buffer_set_surface");
-    if (buffer == nullptr) return;
-    int surface = TNGetInt32(args, 1);
-    buffer->SetSurface(surface, TNGetInt32(args, 3));
 }
 
 void InitBufferFunctions(const BufferVertexBuiltinTable& vertexCopies)

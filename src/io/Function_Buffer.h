@@ -13,5 +13,11 @@ struct BufferVertexBuiltinTable {
     BuiltinFunctionProc copyFromVertexBuffer;       // buffer_copy_from_vertex_buffer
 };
 
+// The surface copies, whose bodies belong to the surfaces
+// (gfx/Function_Surface.cpp): a missing buffer or surface is the built-in's
+// own message; rows that would not fit copy nothing.
+BUILTIN(F_BUFFER_Get_Surface);
+BUILTIN(F_BUFFER_Set_Surface);
+
 // Registers the 35 buffer built-ins in their order.
 void InitBufferFunctions(const BufferVertexBuiltinTable& vertexCopies);

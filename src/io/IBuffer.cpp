@@ -10,7 +10,6 @@
 #include "core/MemoryManager.h"
 #include "core/SHA1.h"
 
-BufferSurfaceHookTable BufferSurfaceHooks;
 
 static int AlignmentFor(int request)
 {
@@ -775,29 +774,13 @@ void IBuffer::Fill(int offset, int count, int dataType, RValue* value, int strid
 
 // ---- Surfaces ----
 
-void IBuffer::GetSurface(int surface, int, int offset, int rowGap)
+uint8_t* IBuffer::SurfaceRows(int64_t width, int64_t height, int offset, int rowGap) const
 {
-    const BufferSurfaceHookTable& hooks = BufferSurfaceHooks;
-    if (hooks.exists == nullptr || !hooks.exists(surface) || hooks.readPixels == nullptr) return;
-    int64_t width = hooks.width(surface), height = hooks.height(surface);
-    // A negative offset or row gap would copy before the block: nothing is copied.
-    if (width < 1 || height < 1 || offset < 0 || rowGap < 0) return;
+    // A negative offset or row gap would reach before the block.
+    if (width < 1 || height < 1 || offset < 0 || rowGap < 0) return nullptr;
     int64_t row = 4 * width;
-    int64_t pitch = row + rowGap;
-    if (offset + (height - 1) * pitch + row > size) return;
-    uint8_t* pixels = hooks.readPixels(surface);
-    if (pixels == nullptr) return;
-    for (int64_t r = 0; r < height; r++) memcpy(data + offset + r * pitch, pixels + r * row, (size_t)row);
-    MEMORY_FREE(pixels);
-}
-
-void IBuffer::SetSurface(int surface, int offset)
-{
-    const BufferSurfaceHookTable& hooks = BufferSurfaceHooks;
-    if (hooks.exists == nullptr || !hooks.exists(surface) || hooks.writePixels == nullptr) return;
-    int64_t width = hooks.width(surface), height = hooks.height(surface);
-    if (width < 1 || height < 1 || offset < 0 || offset + 4 * width * height > size) return;
-    hooks.writePixels(surface, data + offset, (int)width, (int)height);
+    if (offset + (height - 1) * (row + rowGap) + row > size) return nullptr;
+    return data + offset;
 }
 
 // ---- Texts and raw bytes ----

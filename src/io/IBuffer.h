@@ -48,19 +48,6 @@ enum BufferSeekBase {
 // that size plus alignment still fits the 32-bit block size).
 const int64_t BUFFER_MAX_SIZE = 0x7FFFFC00;
 
-// Surfaces as the buffer copies see them; the start-up installs the graphics
-// core's functions. readPixels gives a memory-manager block of w * h RGBA
-// bytes (null on failure) that the caller frees. Until installed no surface
-// exists.
-struct BufferSurfaceHookTable {
-    bool (*exists)(int surface);
-    int (*width)(int surface);
-    int (*height)(int surface);
-    uint8_t* (*readPixels)(int surface);
-    void (*writePixels)(int surface, const uint8_t* pixels, int width, int height);
-};
-extern BufferSurfaceHookTable BufferSurfaceHooks;
-
 class IBuffer {
 public:
     uint8_t* rawBlock;   // as allocated, or the caller's memory for a wrapper
@@ -116,8 +103,10 @@ public:
     // The destination offset after the copy, or -1.
     virtual int Copy(int sourceOffset, int count, IBuffer* destination, int destinationOffset);
     virtual void Fill(int offset, int size, int dataType, RValue* value, int stride, bool zeroGaps);
-    virtual void GetSurface(int surface, int mode, int offset, int rowGap);
-    virtual void SetSurface(int surface, int offset);
+    // Where the rows of a surface copy lie: height rows of 4 * width bytes,
+    // 4 * width + rowGap bytes apart, from offset. Null when a row would fall
+    // outside the buffer, the size is empty or offset or rowGap is negative.
+    uint8_t* SurfaceRows(int64_t width, int64_t height, int offset, int rowGap) const;
 
     // Copies count bytes (negative: all) of source from sourceOffset into
     // buffer at destinationOffset; the position is not touched. The

@@ -1,11 +1,7 @@
 // The physics object of an instance.
 #include "physics/CPhysicsObject.h"
 
-#include <cmath>
-
 #include "core/MemoryManager.h"
-#include "physics/CPhysicsDebugRender.h"
-#include "physics/CPhysicsJoint.h"
 #include "physics/CPhysicsWorld.h"
 #include "physics/PhysicsLibrary.h"
 
@@ -166,74 +162,4 @@ void CPhysicsObject::SetFixtureDensity(int id, float value)
 void CPhysicsObject::SetFixtureRestitution(int id, float value)
 {
     if (b2Fixture* fixture = FindFixture(id)) fixture->SetRestitution(value);
-}
-
-// ---- debug drawing ----
-
-void CPhysicsObject::DebugDraw(float pixelsPerMetre)
-{
-    if (body == nullptr || PhysicsDraw.line == nullptr) return;
-    DebugDrawFixtures(pixelsPerMetre);
-    DebugDrawJoints(pixelsPerMetre);
-}
-
-void CPhysicsObject::DebugDrawFixtures(float pixelsPerMetre)
-{
-    float k = pixelsPerMetre;
-    b2Vec2 position = body->GetPosition();
-    float c = std::cos(body->GetAngle()), s = std::sin(body->GetAngle());
-    for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
-        const b2Shape* shape = fixture->GetShape();
-        if (shape->GetType() == b2Shape::e_circle) {
-            float r = shape->m_radius;
-            PhysicsDraw.ellipse(true, (position.x - r) * k, (position.y - r) * k, (position.x + r) * k,
-                                (position.y + r) * k);
-            continue;
-        }
-        if (shape->GetType() != b2Shape::e_polygon) continue;
-        auto* polygon = (const b2PolygonShape*)shape;
-        for (int i = 0; i < polygon->m_count; i++) {
-            const b2Vec2& a = polygon->m_vertices[i];
-            const b2Vec2& b = polygon->m_vertices[i + 1 < polygon->m_count ? i + 1 : 0];
-            PhysicsDraw.line((position.x + c * a.x - s * a.y) * k, (position.y + s * a.x + c * a.y) * k,
-                             (position.x + c * b.x - s * b.y) * k, (position.y + s * b.x + c * b.y) * k);
-        }
-    }
-}
-
-static void Line(const b2Vec2& a, const b2Vec2& b, float k) { PhysicsDraw.line(a.x * k, a.y * k, b.x * k, b.y * k); }
-
-void CPhysicsObject::DebugDrawJoints(float pixelsPerMetre)
-{
-    float k = pixelsPerMetre;
-    for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next) {
-        b2Joint* joint = edge->joint;
-        // A rope is the library's distance joint, but not drawn as one.
-        const CPhysicsJoint* wrapper = CPhysicsJoint::FindByLibraryJoint(joint);
-        if (wrapper && wrapper->kind == PHYSICS_JOINT_ROPE) continue;
-        b2Vec2 anchorA = joint->GetAnchorA();
-        switch (joint->GetType()) {
-        case e_revoluteJoint: {
-            float x = anchorA.x * k, y = anchorA.y * k;
-            PhysicsDraw.line(x - 2, y - 2, x + 2, y + 2);
-            PhysicsDraw.line(x - 2, y + 2, x + 2, y - 2);
-            break;
-        }
-        case e_prismaticJoint:
-            Line(anchorA, body->GetPosition(), k);
-            break;
-        case e_distanceJoint:
-            Line(anchorA, joint->GetAnchorB(), k);
-            break;
-        case e_pulleyJoint: {
-            auto* pulley = (b2PulleyJoint*)joint;
-            if (joint->GetBodyA() == body) Line(anchorA, pulley->GetGroundAnchorA(), k);
-            else Line(joint->GetAnchorB(), pulley->GetGroundAnchorB(), k);
-            Line(pulley->GetGroundAnchorA(), pulley->GetGroundAnchorB(), k);
-            break;
-        }
-        default:
-            break;
-        }
-    }
 }

@@ -58,13 +58,4 @@ struct CPhysicsObject {
     void SetFixtureFriction(int id, float value);
     void SetFixtureDensity(int id, float value);
     void SetFixtureRestitution(int id, float value);
-
-    // The body drawn for debugging in the draw colour, lengths times
-    // pixelsPerMetre: its fixtures (polygons as closed outlines, circles as
-    // outlines round the body's position; edges and chains not drawn), then
-    // marks of its joints (a cross on a revolute anchor, lines for
-    // prismatic, distance and pulley joints).
-    void DebugDraw(float pixelsPerMetre);
-    void DebugDrawFixtures(float pixelsPerMetre);
-    void DebugDrawJoints(float pixelsPerMetre);
 };

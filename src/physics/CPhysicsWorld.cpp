@@ -11,7 +11,6 @@
 #include "core/MemoryManager.h"
 #include "core/ProfilerScope.h"
 #include "data/GameHeader.h"
-#include "physics/CPhysicsDebugRender.h"
 #include "physics/CPhysicsJoint.h"
 #include "physics/CPhysicsObject.h"
 #include "physics/PhysicsFixture.h"
@@ -47,8 +46,6 @@ CPhysicsWorld::CPhysicsWorld(int updateSpeed, float scale) : updateSpeed(updateS
     world = PhysicsLibrary_CreateWorld(0, 10);
     listener = new CRunnerContactListener(this);
     world->SetContactListener(listener);
-    debugRender = new CPhysicsDebugRender(this);
-    world->SetDebugDraw(debugRender);
     for (CollisionCategorySlot& slot : categories) slot = {-1, 0, 0};
     particles = new PhysicsParticleSystem();
     particles->groupFreed = ForgetParticleGroup;
@@ -82,7 +79,6 @@ CPhysicsWorld::~CPhysicsWorld()
     }
     PhysicsJoint_ForgetWorld(this);
     PhysicsLibrary_DestroyWorld(world);
-    delete debugRender;
     contacts.Free();
 }
 
@@ -93,13 +89,6 @@ void CPhysicsWorld::SetGravity(float x, float y)
     for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
         if (body->GetType() == b2_dynamicBody && !body->IsAwake()) body->SetAwake(true);
     }
-}
-
-void CPhysicsWorld::DrawDebug(uint32_t scriptFlags)
-{
-    debugRender->SetFlags(PhysicsDebugRender_LibraryFlags(scriptFlags));
-    world->DebugDraw();
-    debugRender->SetFlags(0);
 }
 
 // ---- collision categories ----

@@ -14,7 +14,6 @@
 
 #include "physics/PhysicsParticleSystem.h"
 
-class CPhysicsDebugRender;
 class IBuffer;
 struct CInstance;
 struct CPhysicsJoint;
@@ -95,7 +94,6 @@ struct CPhysicsWorld {
     CPhysicsContactEntry* currentContact = nullptr;  // set only while its events run
     b2World* world = nullptr;
     CRunnerContactListener* listener = nullptr;
-    CPhysicsDebugRender* debugRender = nullptr;  // the library world's debug draw; flags 0 between draws
     int32_t updateSpeed = 0;  // library steps per second
     int32_t iterations = 10;  // velocity and position iterations of each step
     float scale = 0;          // metres per pixel
@@ -123,10 +121,6 @@ struct CPhysicsWorld {
 
     // Wakes every sleeping dynamic body unless the gravity is (0, 0).
     void SetGravity(float x, float y);
-
-    // The library world drawn with the script's physics_world_draw_debug
-    // flags, in pixels.
-    void DrawDebug(uint32_t scriptFlags);
 
     // The slot of the object's category (made and linked to the slots of the
     // object's collision partners), or -1: no partners, or no slot left

@@ -47,6 +47,8 @@ static CPhysicsWorld* WorldOrReport(const char* noRoom = NO_WORLD, const char* n
     return Current_Room->physicsWorld;
 }
 
+CPhysicsWorld* Physics_WorldOrReport() { return WorldOrReport(); }
+
 static CPhysicsFixture* FixtureOrReport(RValue* args)
 {
     CPhysicsFixture* fixture = PhysicsFixture_Find(TNGetInt32(args, 0));
@@ -135,11 +137,6 @@ static BUILTIN(F_PhysicsWorldUpdateIterations)
 {
     CPhysicsWorld* world = WorldOrReport(NO_ROOM);
     if (world) world->iterations = TNGetInt32(args, 0);
-}
-
-static BUILTIN(F_PhysicsWorldDrawDebug)
-{
-    if (CPhysicsWorld* world = WorldOrReport()) world->DrawDebug(TNGetUint32(args, 0));
 }
 
 static BUILTIN(F_PhysicsPauseEnable)
@@ -265,13 +262,6 @@ BODY_IN_WORLD(MassProperties, object->SetMassProperties(TNGetFloat(args, 0), TNG
 static BUILTIN(F_PhysicsApplyTorque)
 {
     if (CPhysicsObject* object = ObjectOrReport(self)) object->ApplyTorque(TNGetFloat(args, 0));
-}
-
-static BUILTIN(F_PhysicsDrawDebug)
-{
-    CPhysicsWorld* world = WorldOrReport();
-    if (world == nullptr) return;
-    if (self && self->physicsObject) self->physicsObject->DebugDraw(1.0f / world->scale);
 }
 
 namespace {

@@ -6,4 +6,17 @@
 // instance id, else an object with its descendants.
 #pragma once
 
+#include "core/Builtin.h"
+
+struct CPhysicsWorld;
+
 void InitPhysicsFunctions();
+
+// The current room's world; without a room or a world, null after the
+// family's message.
+CPhysicsWorld* Physics_WorldOrReport();
+
+// The debug drawing's built-ins, whose bodies belong to the drawing
+// (draw/CPhysicsDebugRender.h).
+BUILTIN(F_PhysicsWorldDrawDebug);
+BUILTIN(F_PhysicsDrawDebug);

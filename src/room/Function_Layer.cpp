@@ -718,30 +718,24 @@ static void F_TilemapClear(RValue* result, CInstance*, CInstance*, int argc, RVa
     std::fill(tilemap->cells, tilemap->cells + (size_t)tilemap->width * (size_t)tilemap->height, data);
 }
 
-static void F_TilemapDraw(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
+const CLayerTilemapElement* Layer_TilemapToDraw(RValue* result, int argc, RValue* args)
 {
     CLayerTilemapElement* tilemap =
         FoundTilemap(result, argc, args, 3, -1, "tilemap_draw", "tilemap_draw() - couldn't find specified tilemap\n");
-    if (tilemap == nullptr || !HasCells(tilemap, "tilemap_draw")) return;
-    float x = TNGetFloat(args, 1), y = TNGetFloat(args, 2);
-    float z = self != nullptr ? self->depth : 0.0f;
-    if (TilemapDrawHooks.drawTilemap != nullptr) TilemapDrawHooks.drawTilemap(tilemap, x, y, z);
+    if (tilemap == nullptr || !HasCells(tilemap, "tilemap_draw")) return nullptr;
+    return tilemap;
 }
 
-static void F_DrawTile(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
+const CBackground* Layer_TileSetToDraw(RValue* result, int argc, RValue* args)
 {
-    if (!Begin(result, argc, 5, -1, "draw_tile")) return;
+    if (!Begin(result, argc, 5, -1, "draw_tile")) return nullptr;
     const CBackground* tileset = Background_Get(TNGetInt32(args, 0));
     if (tileset == nullptr) {
         dbg_csol->Output("draw_tile() - couldn't find specified tilemap\n");
-        return;
+        return nullptr;
     }
-    uint32_t data = (uint32_t)TNGetInt32(args, 1);
-    if (!IndexInSet(tileset, data, "draw_tile")) return;
-    int frame = TNGetInt32(args, 2);
-    float x = TNGetFloat(args, 3), y = TNGetFloat(args, 4);
-    float z = self != nullptr ? self->depth : 0.0f;
-    if (TilemapDrawHooks.drawTile != nullptr) TilemapDrawHooks.drawTile(tileset, data, frame, x, y, z);
+    if (!IndexInSet(tileset, (uint32_t)TNGetInt32(args, 1), "draw_tile")) return nullptr;
+    return tileset;
 }
 
 static void F_TilemapSetGlobalMask(RValue* result, CInstance*, CInstance*, int argc, RValue* args)

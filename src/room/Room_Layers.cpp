@@ -20,7 +20,6 @@ int32_t Layer_TargetRoom = -1;
 uint8_t Layer_ForceDrawDepth = 0;
 int32_t Layer_ForcedDepth = 0;
 uint32_t Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
-TilemapDrawHookTable TilemapDrawHooks;
 CInstance* LayerScriptInstance;
 
 static int32_t g_layerIdCounter;

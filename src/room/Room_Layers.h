@@ -162,13 +162,6 @@ extern int32_t Layer_ForcedDepth;
 // AND-ed with every cell of a tilemap element before it is drawn.
 extern uint32_t Tilemap_GlobalMask;
 
-// Drawing for tilemap_draw and draw_tile, installed by the start-up (the
-// drawing layer's tilemap drawers); without them nothing is drawn.
-struct TilemapDrawHookTable {
-    void (*drawTilemap)(const CLayerTilemapElement* element, float x, float y, float z);
-    void (*drawTile)(const CBackground* tileset, uint32_t cell, int frame, float x, float y, float z);
-};
-extern TilemapDrawHookTable TilemapDrawHooks;
 // The scratch instance that is self and other while layer scripts run; made
 // at room start, destroyed at room end.
 extern CInstance* LayerScriptInstance;

@@ -234,11 +234,6 @@ void F_MpGridPath(RValue* result, CInstance* self, CInstance* other, int argc, R
     RValue_SetReal(result, Motion_GridPathByIndex(index, path, xs, ys, xg, yg, diagonal));
 }
 
-void F_MpGridDraw(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    Motion_GridDraw(TNGetInt32(args, 0));
-}
-
 void F_MpGridToDSGrid(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     int source = TNGetInt32(args, 0), destination = TNGetInt32(args, 1);

@@ -51,5 +51,6 @@ void F_MpGridGetCell(RValue* result, CInstance* self, CInstance* other, int argc
 void F_MpGridAddRectangle(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_MpGridAddInstances(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_MpGridPath(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Its body belongs to the drawing (draw/Motion_Grid_Draw.h).
 void F_MpGridDraw(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_MpGridToDSGrid(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

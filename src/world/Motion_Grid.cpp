@@ -13,13 +13,8 @@
 #include "data/Path.h"
 #include "world/CInstance.h"
 
-MotionGridDrawHooks MotionGridDraw;
-
 static CGrid** GridTable;
 static int GridCount;
-
-static const uint32_t COLOUR_BLOCKED = 0x0000FF;
-static const uint32_t COLOUR_FREE = 0x008000;
 
 int Motion_GridCreate(int left, int top, int hcells, int vcells, int cellWidth, int cellHeight)
 {
@@ -355,21 +350,6 @@ void Motion_GridToDSGrid(int index, int dsGrid)
         for (int x = 0; x < target->width; x++) {
             value.val = grid->cells[x * grid->vcells + y];
             DS_Grid_SetValue(target, x, y, &value);
-        }
-    }
-}
-
-void Motion_GridDraw(int index)
-{
-    CGrid* grid = Motion_GridGet(index);
-    if (grid == nullptr || MotionGridDraw.rectangleColour == nullptr) return;
-    for (int h = 0; h < grid->hcells; h++) {
-        for (int v = 0; v < grid->vcells; v++) {
-            uint32_t colour = grid->cells[h * grid->vcells + v] < 0 ? COLOUR_BLOCKED : COLOUR_FREE;
-            float x1 = (float)((int64_t)grid->left + (int64_t)h * grid->cellWidth);
-            float y1 = (float)((int64_t)grid->top + (int64_t)v * grid->cellHeight);
-            MotionGridDraw.rectangleColour(colour, colour, colour, colour, false, x1, y1, x1 + grid->cellWidth,
-                                           y1 + grid->cellHeight);
         }
     }
 }

@@ -63,13 +63,3 @@ int Motion_GridPathByIndex(int index, int path, int xstart, int ystart, int xgoa
 // must have hcells columns and vcells rows; otherwise a runtime error.
 void Motion_GridToDSGrid(int index, int dsGrid);
 
-// Draws every cell as a filled rectangle in one colour: blocked 0x0000FF,
-// free 0x008000. The drawing layer installs the rectangle call; unset, a
-// grid draws nothing.
-struct MotionGridDrawHooks {
-    // The four corner colours, outline, x1, y1, x2, y2.
-    void (*rectangleColour)(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, bool outline, float x1, float y1,
-                            float x2, float y2);
-};
-extern MotionGridDrawHooks MotionGridDraw;
-void Motion_GridDraw(int index);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "core/Console.h"
 #include "core/Error.h"
@@ -17,6 +18,7 @@
 #include "core/RValue_Convert.h"
 #include "core/Timing.h"
 #include "core/UTF8.h"
+#include "data/Background.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "room/Room.h"
@@ -30,9 +32,20 @@
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 
-static BuiltinVariableHooks g_hooks;
+struct SuppliedList {
+    const BuiltinVariableAccessor* accessors;
+    int count;
+};
 
-void BuiltinVariables_SetHooks(const BuiltinVariableHooks* hooks) { g_hooks = hooks ? *hooks : BuiltinVariableHooks{}; }
+static std::vector<SuppliedList> g_supplied;
+
+void BuiltinVariables_Supply(const BuiltinVariableAccessor* accessors, int count)
+{
+    for (const SuppliedList& list : g_supplied) {
+        if (list.accessors == accessors) return;
+    }
+    g_supplied.push_back({accessors, count});
+}
 
 // ---- conversions ----
 
@@ -387,10 +400,7 @@ static bool GV_GameDisplayName(CInstance*, int, RValue* out) { return Text(out, 
 static bool GV_GameProjectName(CInstance*, int, RValue* out) { return Text(out, GameHeader_ProjectName()); }
 static bool GV_GameSaveId(CInstance*, int, RValue* out) { return Text(out, GetSaveDirectory()); }
 
-static bool GV_WorkingDirectory(CInstance*, int, RValue* out)
-{
-    return Text(out, g_hooks.workingDirectory ? g_hooks.workingDirectory() : "");
-}
+static bool GV_WorkingDirectory(CInstance*, int, RValue* out) { return Text(out, ""); }
 
 static bool GV_TempDirectory(CInstance*, int, RValue* out)
 {
@@ -521,10 +531,9 @@ ENTRY_ROUNDED_AS(, ViewCamera, View, cameraId, int32_t)
 
 static bool BackgroundSize(int arrayIndex, bool height, RValue* out)
 {
-    int width = 0, tall = 0;
-    if (g_hooks.backgroundSize == nullptr || !g_hooks.backgroundSize(Background(arrayIndex)->index, &width, &tall))
-        return Real(out, 0);
-    return Real(out, height ? tall : width);
+    const CBackground* record = Background_Get(Background(arrayIndex)->index);
+    if (record == nullptr) return Real(out, 0);
+    return Real(out, height ? record->height : record->width);
 }
 
 static bool GV_BackgroundWidth(CInstance*, int i, RValue* out) { return BackgroundSize(i, false, out); }
@@ -542,15 +551,8 @@ static bool GV_ViewCurrent(CInstance*, int, RValue* out) { return Real(out, View
 
 // ---- input (device 0) ----
 
-static bool GV_MouseX(CInstance*, int, RValue* out)
-{
-    return Real(out, g_hooks.viewsMouseX ? g_hooks.viewsMouseX() : IO_MouseX);
-}
-
-static bool GV_MouseY(CInstance*, int, RValue* out)
-{
-    return Real(out, g_hooks.viewsMouseY ? g_hooks.viewsMouseY() : IO_MouseY);
-}
+static bool GV_MouseX(CInstance*, int, RValue* out) { return Real(out, IO_MouseX); }
+static bool GV_MouseY(CInstance*, int, RValue* out) { return Real(out, IO_MouseY); }
 
 static bool GV_MouseButton(CInstance*, int, RValue* out) { return Real(out, IO_GetButton(0)); }
 
@@ -620,7 +622,7 @@ static bool SV_CursorSprite(CInstance*, int, RValue* value)
 // ---- frame rates and time ----
 
 static bool GV_Fps(CInstance*, int, RValue* out) { return Real(out, Fps); }
-static bool GV_FpsReal(CInstance*, int, RValue* out) { return Real(out, g_hooks.fpsReal ? g_hooks.fpsReal() : 0); }
+static bool GV_FpsReal(CInstance*, int, RValue* out) { return Real(out, 0); }
 static bool GV_CurrentTime(CInstance*, int, RValue* out) { return Real(out, (double)(Timing_GetTime() / 1000)); }
 
 static bool CurrentTimeField(RValue* out, int tm::*field, int offset)
@@ -662,10 +664,7 @@ static bool SV_ErrorLast(CInstance*, int, RValue* value)
     return true;
 }
 
-static bool GV_ApplicationSurface(CInstance*, int, RValue* out)
-{
-    return Real(out, g_hooks.applicationSurface ? g_hooks.applicationSurface() : -1);
-}
+static bool GV_ApplicationSurface(CInstance*, int, RValue* out) { return Real(out, -1); }
 
 // ---- instance variables ----
 
@@ -1129,19 +1128,33 @@ static const BuiltinVariableAccessor GLOBAL_VARIABLES[] = {
 
 #undef ARGUMENT_K
 
+static const BuiltinVariableAccessor* Supplied(const char* name)
+{
+    for (const SuppliedList& list : g_supplied) {
+        for (int i = 0; i < list.count; i++) {
+            if (strcmp(list.accessors[i].name, name) == 0) return &list.accessors[i];
+        }
+    }
+    return nullptr;
+}
+
 static void Register(const BuiltinVariableAccessor& entry)
 {
-    if (entry.getter != GV_Physics) {
+    const BuiltinVariableAccessor* supplied = Supplied(entry.name);
+    if (supplied == nullptr) {
         BuiltinVariable_Register(entry.name, entry.getter, entry.setter);
         return;
     }
-    for (int i = 0; i < g_hooks.physicsCount; i++) {
-        const BuiltinVariableAccessor& supplied = g_hooks.physics[i];
-        if (strcmp(supplied.name, entry.name) != 0) continue;
-        BuiltinVariable_Register(entry.name, supplied.getter, entry.setter ? supplied.setter : nullptr);
-        return;
+    BuiltinVariable_Register(entry.name, supplied->getter, entry.setter ? supplied->setter : nullptr);
+}
+
+template <size_t N>
+static bool InTable(const BuiltinVariableAccessor (&table)[N], const char* name)
+{
+    for (const BuiltinVariableAccessor& entry : table) {
+        if (strcmp(entry.name, name) == 0) return true;
     }
-    BuiltinVariable_Register(entry.name, entry.getter, entry.setter);
+    return false;
 }
 
 void BuiltinVariables_RegisterInstance()
@@ -1152,7 +1165,13 @@ void BuiltinVariables_RegisterInstance()
 void BuiltinVariables_RegisterGlobal()
 {
     for (const BuiltinVariableAccessor& entry : GLOBAL_VARIABLES) Register(entry);
-    if (g_hooks.registerPlatform) g_hooks.registerPlatform();
+    for (const SuppliedList& list : g_supplied) {
+        for (int i = 0; i < list.count; i++) {
+            const BuiltinVariableAccessor& entry = list.accessors[i];
+            if (InTable(INSTANCE_VARIABLES, entry.name) || InTable(GLOBAL_VARIABLES, entry.name)) continue;
+            BuiltinVariable_Register(entry.name, entry.getter, entry.setter);
+        }
+    }
 }
 
 void BuiltinVariables_Init()

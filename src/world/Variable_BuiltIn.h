@@ -20,24 +20,14 @@ struct BuiltinVariableAccessor {
     BuiltinVariableSetter setter;  // null: read-only
 };
 
-// What the layers above give the variables; the start-up installs it. A
-// member left null gives the stated fallback.
-struct BuiltinVariableHooks {
-    const char* (*workingDirectory)();  // null while unset; "" without the hook
-    void (*registerPlatform)();         // the platform variables, registered last
-    int (*viewsMouseX)();               // mouse through the views; IO_MouseX without
-    int (*viewsMouseY)();
-    double (*fpsReal)();                // 0 without
-    int (*applicationSurface)();        // -1 without
-    // The size of a background resource; false when there is none (0 then).
-    bool (*backgroundSize)(int background, int* width, int* height);
-    // The phy_* accessors, found by name; a name without one reads and
-    // writes nothing (false).
-    const BuiltinVariableAccessor* physics;
-    int physicsCount;
-};
-// Copies the table; null installs none.
-void BuiltinVariables_SetHooks(const BuiltinVariableHooks* hooks);
+// The accessors whose bodies belong to a subsystem above (the views, the
+// overlay, physics, the platform), handed in by that subsystem at start-up
+// before the table is registered. Each replaces the table's own entry of its
+// name (whose setter decides whether the name is writable; the table's
+// fallback stays for names without one); names the table lacks are
+// registered after it, in the order supplied. A list supplied twice counts
+// once.
+void BuiltinVariables_Supply(const BuiltinVariableAccessor* accessors, int count);
 
 // The view variables' accessors (view_camera ... view_surface_id) that the
 // view built-ins go through: an index outside 0..7 means view 0; without a

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/BuiltinCall.h"
 #include "data/Background.h"
+#include "gfx/Room_Views.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/QuadTestSupport.h"
 #include "GLTestContext.h"
@@ -14,6 +16,7 @@
 #include "gpu/TPageEntry.h"
 #include "image/ImageFixtures.h"
 #include "load/LoaderTestSupport.h"
+#include "room/Function_Layer.h"
 #include "room/Room_Layers.h"
 #include "world/RoomStartEnd.h"
 
@@ -327,6 +330,31 @@ TEST_F(GameFileTilemapTest, ARoomsTileLayerDrawsItsTiles)
     EXPECT_EQ(GLTest_ScreenPixel(18, 8), RED);
     EXPECT_EQ(GLTest_ScreenPixel(3, 8), BLACK);
     EXPECT_EQ(GLTest_ScreenPixel(20, 8), BLACK);
+
+    // The built-ins draw the same cells where the script says, and nothing
+    // the room rectangle does not reach.
+    int32_t saved[4];
+    memcpy(saved, Room_Rectangle, sizeof saved);
+    memcpy(Room_Rectangle, WHOLE, sizeof saved);
+    const double element = layer->elementHead->id;
+    GR_Clear(BLACK, 0, 1, 1.0f);
+    BuiltinReals(F_TilemapDraw, {element, 30, 40});
+    BuiltinReals(F_DrawTile, {0, 1 | TILE_MIRROR, 0, 4, 40});
+    BuiltinReals(F_DrawTile, {0, 7, 0, 4, 50});  // outside the set
+    VertexBatch_Flush();
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } probes[] = {{32, 42, RED}, {36, 42, GREEN}, {40, 42, GREEN}, {44, 42, RED}, {48, 42, BLACK},
+                  {6, 42, GREEN}, {10, 42, RED},  {6, 52, BLACK},  {28, 42, BLACK}};
+    for (const auto& p : probes) EXPECT_EQ(GLTest_ScreenPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    const int32_t away[4] = {100, 100, 164, 164};
+    memcpy(Room_Rectangle, away, sizeof saved);
+    GR_Clear(BLACK, 0, 1, 1.0f);
+    BuiltinReals(F_TilemapDraw, {element, 30, 40});
+    VertexBatch_Flush();
+    EXPECT_EQ(GLTest_ScreenPixel(32, 42), BLACK);
+    memcpy(Room_Rectangle, saved, sizeof saved);
 }
 
 }  // namespace

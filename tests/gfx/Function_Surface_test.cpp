@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "gpu/GPUState.h"
 #include "host/Runner_Reset.h"
 #include "image/PNG.h"
+#include "io/Buffer_Manager.h"
+#include "io/Function_Buffer.h"
 #include "room/Room.h"
 
 namespace {
@@ -142,6 +145,37 @@ TEST_F(SurfaceBuiltinTest, PixelsSavesAndCopies)
     BuiltinReals(F_SurfaceCopy, {(double)destination, 0, 0, 99});
     EXPECT_EQ(LastError(), "Trying to use non-existing surface.");
     EXPECT_EQ(BuiltinReals(F_SurfaceGetPixelExt, {(double)destination, 0, 0}), (double)BLACK);
+}
+
+// The buffer copies read the surface's pixels, rows a gap apart, and touch
+// nothing when the rows would not fit.
+TEST_F(SurfaceBuiltinTest, BufferCopiesMoveTheWholeSurface)
+{
+    const double red = Filled(2, RED);
+    const std::vector<uint8_t> R = {0xFF, 0, 0, 0xFF}, G = {0, 0xFF, 0, 0xFF}, Z = {0, 0, 0, 0};
+    auto bytes = [](int buffer) {
+        IBuffer* b = Buffer_Get(buffer);
+        return std::vector<uint8_t>(b->data, b->data + b->size);
+    };
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    int gapped = Buffer_Create(24, 0, 1);
+    BuiltinReals(F_BUFFER_Get_Surface, {(double)gapped, red, 0, 0, 4});
+    EXPECT_EQ(bytes(gapped), join({R, R, Z, R, R, Z}));
+    int tight = Buffer_Create(24, 0, 1);
+    BuiltinReals(F_BUFFER_Get_Surface, {(double)tight, red, 0, 5, 4});  // 5 + 12 + 8 > 24
+    EXPECT_EQ(bytes(tight), std::vector<uint8_t>(24, 0));
+
+    // Writing into a surface does nothing on this platform: the call is
+    // answered and the surface keeps its pixels.
+    IBuffer* green = Buffer_Get(tight);
+    for (int i = 0; i < 4; i++) memcpy(green->data + 8 + 4 * i, G.data(), 4);
+    EXPECT_EQ(BuiltinReals(F_BUFFER_Set_Surface, {(double)tight, red, 0, 8, 0}), 0.0);
+    EXPECT_EQ(BuiltinReals(F_SurfaceGetPixelExt, {red, 1, 1}), 4278190335.0);
+    Buffer_Reset();
 }
 
 TEST_F(SurfaceBuiltinTest, SizesQueriesAndRefusals)

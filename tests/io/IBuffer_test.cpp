@@ -535,65 +535,24 @@ TEST(IBufferTest, SaveAndLoadStayInTheSaveAreaOrBundle)
 
 namespace {
 
-// A 2 x 3 surface 7 whose pixel bytes count up from 1, through the hooks.
-struct FakeSurface {
-    static std::vector<uint8_t>& Written()
-    {
-        static std::vector<uint8_t> written;
-        return written;
-    }
-    BufferSurfaceHookTable saved = BufferSurfaceHooks;
-    FakeSurface()
-    {
-        Written().clear();
-        BufferSurfaceHooks = BufferSurfaceHookTable{
-            [](int surface) { return surface == 7; },
-            [](int) { return 2; },
-            [](int) { return 3; },
-            [](int) {
-                auto* pixels = (uint8_t*)MEMORY_ALLOC(24);
-                for (int i = 0; i < 24; i++) pixels[i] = (uint8_t)(i + 1);
-                return pixels;
-            },
-            [](int, const uint8_t* pixels, int width, int height) {
-                Written().assign(pixels, pixels + 4 * width * height);
-            },
-        };
-    }
-    ~FakeSurface() { BufferSurfaceHooks = saved; }
-};
-
-TEST(IBufferSurfaceTest, RowsLandAtTheOffsetWithTheirGapAndOnlyWhenTheyFit)
+// The rows of a 2 x 3 surface copy: where they start, only when they fit.
+TEST(IBufferSurfaceTest, RowsLieAtTheOffsetOnlyWhenTheyFitWithTheirGap)
 {
-    FakeSurface surface;
     const struct {
         int size, offset, rowGap;
-        bool copied;
+        int64_t width, height;
+        bool fits;
     } cases[] = {
-        {24, 0, 0, true},   {30, 2, 2, true},  {29, 2, 2, false}, {40, -1, 0, false},
-        {40, 4, -8, false}, {40, 0, INT32_MAX, false}, {40, INT32_MAX, 0, false},
+        {24, 0, 0, 2, 3, true},    {30, 2, 2, 2, 3, true},         {29, 2, 2, 2, 3, false},
+        {40, -1, 0, 2, 3, false},  {40, 4, -8, 2, 3, false},       {40, 0, INT32_MAX, 2, 3, false},
+        {40, INT32_MAX, 0, 2, 3, false}, {40, 0, 0, 0, 3, false},  {40, 0, 0, 2, 0, false},
+        {8, 0, INT32_MAX, 2, 1, true},   // one row: the gap after it is never reached
     };
     for (const auto& c : cases) {
         Buffer_Standard buffer(c.size, eBuffer_Fixed, 1);
-        buffer.GetSurface(7, 0, c.offset, c.rowGap);
-        std::vector<uint8_t> expected((size_t)c.size, 0);
-        if (c.copied) {
-            for (int r = 0; r < 3; r++)
-                for (int i = 0; i < 8; i++) expected[(size_t)(c.offset + r * (8 + c.rowGap) + i)] = (uint8_t)(r * 8 + i + 1);
-        }
-        EXPECT_EQ(Bytes(buffer), expected) << c.size << " " << c.offset << " " << c.rowGap;
+        uint8_t* rows = buffer.SurfaceRows(c.width, c.height, c.offset, c.rowGap);
+        EXPECT_EQ(rows, c.fits ? buffer.data + c.offset : nullptr) << c.size << " " << c.offset << " " << c.rowGap;
     }
-    Buffer_Standard buffer(30, eBuffer_Fixed, 1);
-    buffer.GetSurface(8, 0, 0, 0);  // no such surface
-    EXPECT_EQ(Bytes(buffer), std::vector<uint8_t>(30, 0));
-    buffer.data[5] = 9;
-    buffer.SetSurface(7, 5);
-    ASSERT_EQ(FakeSurface::Written().size(), 24u);
-    EXPECT_EQ(FakeSurface::Written()[0], 9);
-    FakeSurface::Written().clear();
-    buffer.SetSurface(7, 7);  // 7 + 24 > 30
-    buffer.SetSurface(7, -1);
-    EXPECT_TRUE(FakeSurface::Written().empty());
 }
 
 }  // namespace

@@ -272,31 +272,4 @@ TEST_F(GridTest, CopyingIntoADSGridNeedsTheSameSize)
     delete g_DSGridTable.Remove(other);
 }
 
-TEST_F(GridTest, DrawingGivesEachCellItsColour)
-{
-    struct Rect {
-        float x1, y1, x2, y2;
-        uint32_t colour;
-    };
-    static std::vector<Rect> drawn;
-    drawn.clear();
-    const MotionGridDrawHooks saved = MotionGridDraw;
-    MotionGridDraw.rectangleColour = [](uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, bool outline, float x1,
-                                        float y1, float x2, float y2) {
-        EXPECT_TRUE(c1 == c2 && c2 == c3 && c3 == c4);
-        EXPECT_FALSE(outline);
-        drawn.push_back({x1, y1, x2, y2, c1});
-    };
-    int index = MakeGrid({".#"});
-    Motion_GridDraw(index);
-    MotionGridDraw = saved;
-    ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn[0].colour, 0x008000u);
-    EXPECT_EQ(drawn[1].colour, 0x0000FFu);
-    EXPECT_EQ(drawn[1].x1, 110.0f);
-    EXPECT_EQ(drawn[1].y1, 50.0f);
-    EXPECT_EQ(drawn[1].x2, 120.0f);
-    EXPECT_EQ(drawn[1].y2, 70.0f);
-}
-
 }  // namespace

@@ -1,4 +1,4 @@
-#include "draw/Room_Views.h"
+#include "gfx/Room_Views.h"
 
 #include <gtest/gtest.h>
 

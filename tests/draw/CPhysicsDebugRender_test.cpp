@@ -1,4 +1,4 @@
-#include "physics/CPhysicsDebugRender.h"
+#include "draw/CPhysicsDebugRender.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,6 @@ TEST_F(PhysicsDebugDrawTest, ShapesFillTheirPixelsAndOtherFlagsDrawNothingOfThem
     for (const auto& c : cases) {
         Clear();
         Call("physics_world_draw_debug", {c.flags});
-        EXPECT_EQ(world->debugRender->GetFlags(), 0u) << c.flags;
         for (int y = 0; y < SIZE; y++) {
             for (int x = 0; x < SIZE; x++) {
                 bool inside = x > 22 && x < 42 && y > 22 && y < 42;
@@ -83,6 +82,10 @@ TEST_F(PhysicsDebugDrawTest, ShapesFillTheirPixelsAndOtherFlagsDrawNothingOfThem
         // The draw colour stays the last shape's.
         if (c.drawn) EXPECT_EQ(GR_GetColour() & 0xFFFFFF, fill & 0xFFFFFF);
     }
+    // The renderer lives only through the call: the library world keeps none.
+    Clear();
+    world->world->DebugDraw();
+    EXPECT_FALSE(AnyLit(0, 0, SIZE - 1, SIZE - 1));
 }
 
 TEST_F(PhysicsDebugDrawTest, LibraryColoursTakeEachByteTimes256)
@@ -96,14 +99,15 @@ TEST_F(PhysicsDebugDrawTest, LibraryColoursTakeEachByteTimes256)
         {b2Color(0.25f, 1, 0.999f), 0xFFFF0040},
         {b2Color(0.5f, 0.9f, 0.5f), Expected(0.5f, 0.9f, 0.5f)},
     };
+    CPhysicsDebugRender render(world);
     for (const auto& c : cases) {
-        world->debugRender->DrawSolidPolygon(square, 4, c.colour);
+        render.DrawSolidPolygon(square, 4, c.colour);
         EXPECT_EQ(Pixel(15, 15), c.pixel);
     }
     // Fewer than 3 vertices: nothing, not even the colour.
     Clear();
     GR_SetColour(0x123456);
-    world->debugRender->DrawSolidPolygon(square, 2, b2Color(0.5f, 0.5f, 0.5f));
+    render.DrawSolidPolygon(square, 2, b2Color(0.5f, 0.5f, 0.5f));
     EXPECT_FALSE(AnyLit(8, 8, 22, 22));
     EXPECT_EQ(GR_GetColour() & 0xFFFFFF, 0x123456u);
 }

@@ -1,5 +1,5 @@
 // Room views, window size and the GUI transform: see the header.
-#include "draw/Room_Views.h"
+#include "gfx/Room_Views.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,6 +15,9 @@
 #include "world/CInstance.h"
 
 int32_t Room_Rectangle[4];
+uint8_t Room_GUIPass;
+
+bool Room_InGUIPass() { return Room_GUIPass != 0; }
 
 static const float VIEW_NEAR = 1.0f;
 static const float VIEW_FAR = 32000.0f;

@@ -12,6 +12,11 @@
 // Elements cull against it.
 extern int32_t Room_Rectangle[4];
 
+// Set while room drawing runs the GUI events: a surface target reset then
+// restores the GUI projection.
+extern uint8_t Room_GUIPass;
+bool Room_InGUIPass();
+
 void Room_UpdateViews();
 // Through the default camera (nothing without one).
 void Room_SetViewArea(float x, float y, float w, float h, float angle);

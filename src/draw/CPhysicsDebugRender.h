@@ -3,25 +3,16 @@
 // (metres ÷ the world's scale). Library colours (0..1 floats) become runner
 // colours with each byte trunc(component × 256) kept to its low 8 bits, set
 // as the draw colour (which keeps the draw alpha and stays set afterwards).
-// The drawing itself is the graphics core's, reached through PhysicsDraw,
-// which start-up installs. Main thread only.
+// Holds the bodies of physics_world_draw_debug and physics_draw_debug.
+// Main thread only.
 #pragma once
 
 #include <box2d/box2d.h>
 
 #include <cstdint>
 
+struct CPhysicsObject;
 struct CPhysicsWorld;
-
-// The graphics core's 2D drawing (colour words 0xAABBGGRR).
-struct PhysicsDrawHooks {
-    uint32_t (*makeColour)(int red, int green, int blue);
-    void (*setColour)(uint32_t colour);  // keeps the draw alpha
-    void (*line)(float x1, float y1, float x2, float y2);
-    void (*triangle)(bool outline, float x1, float y1, float x2, float y2, float x3, float y3);
-    void (*ellipse)(bool outline, float x1, float y1, float x2, float y2);
-};
-extern PhysicsDrawHooks PhysicsDraw;
 
 // Script flags of physics_world_draw_debug.
 const uint32_t PHY_DEBUG_RENDER_SHAPES = 1;
@@ -34,6 +25,16 @@ const uint32_t PHY_DEBUG_RENDER_COLLISION_PAIRS = 64;
 
 // The library's draw flags for the script's (obb and core shapes have none).
 uint32_t PhysicsDebugRender_LibraryFlags(uint32_t scriptFlags);
+
+// The library world drawn with the script's flags, in pixels.
+void PhysicsDebugRender_DrawWorld(CPhysicsWorld* world, uint32_t scriptFlags);
+
+// The body drawn for debugging in the draw colour, lengths times
+// pixelsPerMetre: its fixtures (polygons as closed outlines, circles as
+// outlines round the body's position; edges and chains not drawn), then
+// marks of its joints (a cross on a revolute anchor, lines for prismatic,
+// distance and pulley joints). Nothing without a body.
+void PhysicsDebugRender_DrawObject(const CPhysicsObject* object, float pixelsPerMetre);
 
 class CPhysicsDebugRender : public b2Draw {
 public:
