@@ -5,7 +5,9 @@
 // each instance starts in a random direction at speed 2 and wraps at the
 // room's edges (move_wrap in its step event), and is drawn with the default
 // draw. The same room with automatic drawing off gives the step alone, so
-// the difference is the drawing's share. Arguments: N, draw.
+// the difference is the drawing's share. The room is the window's size, or
+// twice it each way seen through a window-sized view at its middle (three
+// quarters of the instances outside the view). Arguments: N, draw, room.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -43,7 +45,7 @@ void Quiet(const char* text)
     if (strstr(text, "ERROR") != nullptr) g_errorLines++;
 }
 
-gamebuild::GameFile Game(int count)
+gamebuild::GameFile Game(int count, int scale)
 {
     gamebuild::GameFile file;
     file.header.versionWord = 1;
@@ -86,10 +88,15 @@ gamebuild::GameFile Game(int count)
     }
     gamebuild::FileRoom room;
     room.name = "rm_main";
-    room.width = ROOM_WIDTH;
-    room.height = ROOM_HEIGHT;
+    room.width = ROOM_WIDTH * scale;
+    room.height = ROOM_HEIGHT * scale;
+    if (scale > 1) {
+        int x = (room.width - ROOM_WIDTH) / 2, y = (room.height - ROOM_HEIGHT) / 2;
+        room.views = {{true, x, y, ROOM_WIDTH, ROOM_HEIGHT, 0, 0, ROOM_WIDTH, ROOM_HEIGHT}};
+        room.flags |= 1;  // views enabled
+    }
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> x(0, ROOM_WIDTH - 1), y(0, ROOM_HEIGHT - 1);
+    std::uniform_int_distribution<int> x(0, room.width - 1), y(0, room.height - 1);
     for (int i = 0; i < count; i++) {
         gamebuild::FileRoomInstance instance;
         instance.x = x(random);
@@ -104,7 +111,7 @@ gamebuild::GameFile Game(int count)
 }
 
 // Loads the game from a temporary folder and starts it; false on failure.
-bool StartGame(int count)
+bool StartGame(int count, int scale)
 {
     static std::string folder;
     if (folder.empty()) {
@@ -115,8 +122,8 @@ bool StartGame(int count)
         setenv("LP_NUM_THREADS", "0", 1);
         Platform_SetLogSink(Quiet);
     }
-    std::string path = folder + "/game" + std::to_string(count) + ".ios";
-    gamebuild::GameFile file = Game(count);
+    std::string path = folder + "/game" + std::to_string(count) + "x" + std::to_string(scale) + ".ios";
+    gamebuild::GameFile file = Game(count, scale);
     std::string error;
     std::vector<uint8_t> bytes = file.Build(&error);
     if (bytes.empty() || !gamebuild::WriteFile(path, bytes)) return false;
@@ -146,7 +153,7 @@ void BM_GameFrame(benchmark::State& state)
 {
     int count = (int)state.range(0);
     bool draw = state.range(1) != 0;
-    if (!StartGame(count)) {
+    if (!StartGame(count, (int)state.range(2))) {
         state.SkipWithError("the game did not start");
         return;
     }
@@ -173,8 +180,8 @@ void BM_GameFrame(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_GameFrame)
-    ->ArgNames({"n", "draw"})
-    ->ArgsProduct({{2000}, {1, 0}})
+    ->ArgNames({"n", "draw", "room"})
+    ->ArgsProduct({{2000}, {1, 0}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
