@@ -16,10 +16,7 @@
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
-#include "data/GameHeader.h"
 #include "data/GameOptions.h"
-#include "room/Room.h"
-#include "world/Run.h"
 
 static bool g_suspended;
 
@@ -230,12 +227,11 @@ void Audio_Resume()
 
 bool Audio_IsSuspended() { return g_suspended; }
 
-int Audio_FadeFps()
-{
-    if (GameHeader.hasGameSpeed) return (int)FrameTimer_GetFps(&GameTimer);
-    if (Current_Room) return Current_Room->speed;
-    return 30;
-}
+static int (*g_frameRate)();
+
+void Audio_SetFrameRate(int (*rate)()) { g_frameRate = rate; }
+
+int Audio_FadeFps() { return g_frameRate != nullptr ? g_frameRate() : 30; }
 
 void Audio_Shutdown()
 {

@@ -37,9 +37,10 @@ void Audio_Resume();
 bool Audio_IsSuspended();
 // Logs the pending OpenAL error with its label (none: the short line).
 void Audio_CheckError(const char* label);
-// The frame rate that turns fade times into frames: the game clock's rate
-// when the game sets a game speed, else the room's speed, else 30.
+// The frame rate that turns fade times into frames, from the game's clock
+// as handed in at start-up (30 until then).
 int Audio_FadeFps();
+void Audio_SetFrameRate(int (*rate)());
 
 // Stops every voice, deletes the sources and empties every table (the end
 // of the run, tests).

@@ -9,7 +9,6 @@
 #include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
 #include "audio/OggSyncThread.h"
-#include "world/Run.h"
 
 void Audio_SetDebug(int flag) { DebugOptions = flag != 0 ? DEBUG_OPTION_AUDIO_SOURCES : 0; }
 

@@ -7,9 +7,9 @@
 #include "audio/Sound_Main.h"
 #include "audio/SoundHardware.h"
 #include "core/Error.h"
+#include "core/Action.h"
 #include "core/Builtin.h"
 #include "core/RValue.h"
-#include "world/Function_Action.h"
 
 // The sound keeps its kind and preload setting.
 void F_ActionReplaceSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)

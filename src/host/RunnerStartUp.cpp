@@ -279,6 +279,15 @@ static bool LoadSoundData(const FormChunk* chunk)
     return Option_IsSet(OPTION_NEW_AUDIO) ? Audio_LoadWAVs(chunk) : Wave_Init(chunk);
 }
 
+// The rate that turns sound fade times into frames: the game clock's rate
+// when the game sets a game speed, else the room's speed, else 30.
+static int SoundFadeRate()
+{
+    if (GameHeader.hasGameSpeed) return (int)FrameTimer_GetFps(&GameTimer);
+    if (Current_Room) return Current_Room->speed;
+    return 30;
+}
+
 // The sound device (none with "-noaudio") and the engine, then the sounds of
 // either system.
 static bool PrepareSounds()
@@ -295,6 +304,7 @@ void RunnerStartUp_InstallLoaderHooks()
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
     FormHooks.prepareRooms = Room_Prepare;
     FormHooks.prepareSounds = PrepareSounds;
+    Audio_SetFrameRate(SoundFadeRate);
     FormHooks.setOrientations = Orientation_SetAllowed;
     FormHooks.setupExtensions = SetupExtensions;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
