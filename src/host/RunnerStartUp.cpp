@@ -10,6 +10,7 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
+#include "audio/Audio_Debug.h"
 #include "audio/AudioGroup.h"
 #include "audio/CSoundAsset.h"
 #include "audio/Function_Audio.h"
@@ -305,6 +306,7 @@ void RunnerStartUp_InstallLoaderHooks()
     FormHooks.prepareRooms = Room_Prepare;
     FormHooks.prepareSounds = PrepareSounds;
     Audio_SetFrameRate(SoundFadeRate);
+    Audio_SetDebugWord(&DebugOptions);
     FormHooks.setOrientations = Orientation_SetAllowed;
     FormHooks.setupExtensions = SetupExtensions;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);

@@ -8,6 +8,7 @@
 
 #include "core/Builtin.h"
 #include "core/Error.h"
+#include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "core/RValue_Convert.h"
