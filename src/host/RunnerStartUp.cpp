@@ -16,6 +16,7 @@
 #include "audio/Function_Audio.h"
 #include "audio/Sound_Main.h"
 #include "audio/SoundHardware.h"
+#include "audio/SoundSystem.h"
 #include "core/Console.h"
 #include "core/CRC.h"
 #include "core/Error.h"
@@ -293,6 +294,7 @@ static int SoundFadeRate()
 // either system.
 static bool PrepareSounds()
 {
+    SoundSystem_Choose(Option_IsSet(OPTION_NEW_AUDIO));
     Sound_InitHardware();
     return Audio_Prepare() && Sound_Prepare();
 }
