@@ -14,12 +14,9 @@
 #include "audio/CAudioVoice.h"
 #include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
+#include "audio/SoundSystem.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
-#include "data/GameHeader.h"
-#include "data/GameOptions.h"
-#include "room/Room.h"
-#include "world/Run.h"
 
 static bool g_suspended;
 
@@ -28,7 +25,7 @@ int32_t Audio_SourceCount;
 int32_t Audio_MaxVoices = 127;
 
 bool Audio_NoAudio() { return AudioBackend_Chosen() == AUDIO_BACKEND_NULL; }
-bool Audio_IsNewAudio() { return !Audio_NoAudio() && Option_IsSet(OPTION_NEW_AUDIO); }
+bool Audio_IsNewAudio() { return !Audio_NoAudio() && SoundSystem_Current()->engine; }
 
 void Audio_CheckError(const char* label)
 {
@@ -76,7 +73,7 @@ static void DeleteSources()
 
 void Audio_Init()
 {
-    if (!Audio_IsNewAudio()) return;
+    if (Audio_NoAudio()) return;
     if (Audio_Listener == nullptr) Audio_Listener = new CAudioListener();
     if (Audio_SourceNames == nullptr) Audio_CreateSources(Audio_MaxVoices + 1);
     alDistanceModel(AL_INVERSE_DISTANCE);
@@ -174,7 +171,7 @@ static void TickEmitters()
 
 void Audio_Tick()
 {
-    if (!Audio_IsNewAudio() || g_suspended) return;
+    if (Audio_NoAudio() || g_suspended) return;
     AudioGroup_Tick();
     if (Audio_Listener) Audio_Listener->Apply();
     Audio_CheckError("Audio_Tick Start");
@@ -189,15 +186,14 @@ void Audio_Tick()
     Audio_CheckError("Audio_Tick End");
 }
 
+// A game of the older system has no voices.
 void Audio_StopAll(bool immediate)
 {
-    if (!Audio_IsNewAudio()) return;
     for (int i = 0; i < Audio_Voices.count; i++) AudioVoice_Stop(Audio_Voices.items[i], immediate);
 }
 
 void Audio_PauseAll()
 {
-    if (!Audio_IsNewAudio()) return;
     for (int i = 0; i < Audio_Voices.count; i++) {
         CAudioVoice* voice = Audio_Voices.items[i];
         if (voice && voice->active) AudioVoice_Pause(voice);
@@ -206,7 +202,6 @@ void Audio_PauseAll()
 
 void Audio_ResumeAll()
 {
-    if (!Audio_IsNewAudio()) return;
     for (int i = 0; i < Audio_Voices.count; i++) {
         CAudioVoice* voice = Audio_Voices.items[i];
         if (voice && voice->active) AudioVoice_Resume(voice);
@@ -230,12 +225,11 @@ void Audio_Resume()
 
 bool Audio_IsSuspended() { return g_suspended; }
 
-int Audio_FadeFps()
-{
-    if (GameHeader.hasGameSpeed) return (int)FrameTimer_GetFps(&GameTimer);
-    if (Current_Room) return Current_Room->speed;
-    return 30;
-}
+static int (*g_frameRate)();
+
+void Audio_SetFrameRate(int (*rate)()) { g_frameRate = rate; }
+
+int Audio_FadeFps() { return g_frameRate != nullptr ? g_frameRate() : 30; }
 
 void Audio_Shutdown()
 {

@@ -1,18 +1,20 @@
-// The audio engine: the newer sound system, used when the game's options set
-// the new-audio flag. It owns the OpenAL sources (voice i plays on source
-// i), start-up, the channel count, the once-per-frame tick (gain fades, stop
-// requests, emitter positions), pausing, resuming and suspending, and the
-// stop of every voice at the end of the game. With the "-noaudio" switch, or
-// for a game of the older system, every operation answers its failure value
-// (-1 for ids, 0 for flags and counts, "<undefined>" for names) without
-// touching OpenAL. OpenAL errors are only logged. Game thread only.
+// The audio engine: the newer sound system, the one SoundSystem.h chooses
+// when the game's options set the new-audio flag. It owns the OpenAL sources
+// (voice i plays on source i), start-up, the channel count, the
+// once-per-frame tick (gain fades, stop requests, emitter positions),
+// pausing, resuming and suspending, and the stop of every voice at the end
+// of the game. With the "-noaudio" switch, or for a game of the older system,
+// every operation answers its failure value (-1 for ids, 0 for flags and
+// counts, "<undefined>" for names) without touching OpenAL: such a game never
+// starts the engine, and the calls that would make voices, emitters, sync
+// groups or sources refuse. OpenAL errors are only logged. Game thread only.
 #pragma once
 
 #include <cstdint>
 
 // No audio back end was chosen ("-noaudio").
 bool Audio_NoAudio();
-// The game uses this engine (its option is set and there is a back end).
+// The engine is the chosen sound system and there is a back end.
 bool Audio_IsNewAudio();
 
 extern uint32_t* Audio_SourceNames;
@@ -37,9 +39,10 @@ void Audio_Resume();
 bool Audio_IsSuspended();
 // Logs the pending OpenAL error with its label (none: the short line).
 void Audio_CheckError(const char* label);
-// The frame rate that turns fade times into frames: the game clock's rate
-// when the game sets a game speed, else the room's speed, else 30.
+// The frame rate that turns fade times into frames, from the game's clock
+// as handed in at start-up (30 until then).
 int Audio_FadeFps();
+void Audio_SetFrameRate(int (*rate)());
 
 // Stops every voice, deletes the sources and empties every table (the end
 // of the run, tests).

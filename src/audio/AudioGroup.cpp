@@ -246,7 +246,6 @@ static int VoiceGroup(const CAudioVoice* voice)
 
 void AudioGroup_StopAll(int index)
 {
-    if (!Audio_IsNewAudio()) return;
     for (int i = 0; i < Audio_Voices.count; i++) {
         CAudioVoice* voice = Audio_Voices.items[i];
         if (voice && voice->active && voice->stopState == 0 && VoiceGroup(voice) == index) {

@@ -9,13 +9,21 @@
 #include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
 #include "audio/OggSyncThread.h"
-#include "world/Run.h"
 
-void Audio_SetDebug(int flag) { DebugOptions = flag != 0 ? DEBUG_OPTION_AUDIO_SOURCES : 0; }
+static uint32_t* g_debugWord;
+
+void Audio_SetDebugWord(uint32_t* word) { g_debugWord = word; }
+
+static void SetDebugWord(uint32_t value)
+{
+    if (g_debugWord != nullptr) *g_debugWord = value;
+}
+
+void Audio_SetDebug(int flag) { SetDebugWord(flag != 0 ? DEBUG_OPTION_AUDIO_SOURCES : 0); }
 
 void Audio_SetSyncGroupDebug(int group)
 {
-    DebugOptions = group == -1 ? 0 : DEBUG_OPTION_AUDIO_SYNC_GROUP;
+    SetDebugWord(group == -1 ? 0 : DEBUG_OPTION_AUDIO_SYNC_GROUP);
     OggAudio.SetDebugGroup(group);
 }
 

@@ -1,7 +1,7 @@
 // The audio displays of the debug overlay: the table of the engine's playing
 // OpenAL sources with their buffer queues, and the chosen sync group. The
-// overlay owns the flag word (DebugOptions): bit 4 (16) shows the sources,
-// bit 5 (32) the sync group. Drawing goes through the painter the overlay
+// overlay owns the flag word, handed in at start-up: bit 4 (16) shows the
+// sources, bit 5 (32) the sync group. Drawing goes through the painter the overlay
 // hands in, so this module needs nothing of the graphics core. Game thread
 // only.
 #pragma once
@@ -18,6 +18,8 @@ struct AudioDebugPainter {
 const uint32_t DEBUG_OPTION_AUDIO_SOURCES = 16;
 const uint32_t DEBUG_OPTION_AUDIO_SYNC_GROUP = 32;
 
+// The overlay's flag word (none: the debug calls set nothing).
+void Audio_SetDebugWord(uint32_t* word);
 // audio_debug: the whole flag word becomes 16 (on) or 0.
 void Audio_SetDebug(int flag);
 // audio_sync_group_debug: the flag word becomes 32, or 0 for group -1; the

@@ -71,11 +71,7 @@ void Audio_ResumeSyncGroup(int group) { OggAudio.ResumeSyncGroup(group); }
 void Audio_StopSyncGroup(int group) { OggAudio.StopSyncGroup(group); }
 float Audio_GetSyncGroupTrackPos(int group) { return OggAudio.GetSyncGroupTrackPos(group); }
 
-int Audio_SyncGroupIsPlaying(int group)
-{
-    if (!Audio_IsNewAudio()) return 0;
-    return OggAudio.SyncGroupIsPlaying(group) ? 1 : 0;
-}
+int Audio_SyncGroupIsPlaying(int group) { return OggAudio.SyncGroupIsPlaying(group) ? 1 : 0; }
 
 int Audio_PlayInSyncGroup(int group, int32_t id)
 {

@@ -74,7 +74,6 @@ void CAudioListener::Apply() const
 
 CAudioEmitter* Audio_GetEmitter(int index)
 {
-    if (!Audio_IsNewAudio()) return nullptr;
     CAudioEmitter* emitter = Audio_Emitters.Get(index);
     return emitter && emitter->inUse ? emitter : nullptr;
 }
@@ -223,11 +222,8 @@ int32_t Audio_GetEmitterListenerMask(int index)
     return emitter ? emitter->listenerMask : 1;
 }
 
-// Listener 0 when it exists and the engine is on.
-static CAudioListener* Listener(int index)
-{
-    return index == 0 && Audio_IsNewAudio() ? Audio_Listener : nullptr;
-}
+// Listener 0 when it exists (the engine made it at start-up).
+static CAudioListener* Listener(int index) { return index == 0 ? Audio_Listener : nullptr; }
 
 void Audio_SetListenerPosition(int index, float x, float y, float z)
 {
@@ -276,7 +272,7 @@ void Audio_SetMasterGain(int index, float gain)
 {
     if (index != 0) return;
     if (gain < 0) gain = 0;
-    if (Audio_IsNewAudio() && Audio_Listener) Audio_Listener->SetGain(gain);
+    if (Audio_Listener) Audio_Listener->SetGain(gain);
 }
 
 float Audio_GetMasterGain(int index)

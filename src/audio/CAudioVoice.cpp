@@ -296,7 +296,6 @@ void AudioVoice_Release(CAudioVoice* voice) { Reset(voice); }
 
 void Audio_StopSound(int32_t id)
 {
-    if (!Audio_IsNewAudio()) return;
     if (id >= AUDIO_VOICE_BASE) {
         AudioVoice_Stop(Audio_FindVoice(id), false);
         return;
@@ -342,7 +341,6 @@ void AudioVoice_Resume(CAudioVoice* voice)
 
 static void ForSound(int32_t id, void (*action)(CAudioVoice*))
 {
-    if (!Audio_IsNewAudio()) return;
     if (id >= AUDIO_VOICE_BASE) {
         if (CAudioVoice* voice = Audio_FindVoice(id)) action(voice);
         return;
@@ -367,7 +365,6 @@ int AudioVoice_IsPlaying(const CAudioVoice* voice)
 
 int Audio_IsPlaying(int32_t id)
 {
-    if (!Audio_IsNewAudio()) return 0;
     if (id >= AUDIO_VOICE_BASE) return AudioVoice_IsPlaying(Audio_FindVoice(id));
     for (int i = 0; i < Audio_Voices.count; i++) {
         CAudioVoice* voice = Audio_Voices.items[i];
@@ -378,7 +375,6 @@ int Audio_IsPlaying(int32_t id)
 
 int Audio_IsPaused(int32_t id)
 {
-    if (!Audio_IsNewAudio()) return 0;
     if (id >= AUDIO_VOICE_BASE) {
         CAudioVoice* voice = Audio_FindVoice(id);
         return voice && SourceState(voice) == AL_PAUSED ? 1 : 0;

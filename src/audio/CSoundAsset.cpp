@@ -225,7 +225,7 @@ int Audio_FindSound(const char* name)
 
 const char* Audio_GetName(int32_t id)
 {
-    if (!Audio_IsNewAudio()) return "<undefined>";
+    if (Audio_NoAudio()) return "<undefined>";
     if (id >= AUDIO_VOICE_BASE) {
         CAudioVoice* voice = Audio_FindVoice(id);
         if (voice == nullptr) return "<undefined>";

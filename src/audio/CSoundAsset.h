@@ -92,7 +92,7 @@ bool Audio_Prepare();
 void Audio_FreeSounds();
 
 int Audio_FindSound(const char* name);  // the last sound of that name, -1 when none
-const char* Audio_GetName(int32_t id);  // "<undefined>" for none, and when the engine is off
+const char* Audio_GetName(int32_t id);  // "<undefined>" for none
 int Audio_GetSoundCount();
 const char* Audio_GetNameUnchecked(int index);
 bool Audio_Exists(int32_t id);

@@ -1,15 +1,12 @@
 // The sound actions: see the header.
 #include "audio/Function_Action_Sound.h"
 
-#include "audio/Audio.h"
-#include "audio/CAudioVoice.h"
 #include "audio/Function_Audio.h"
 #include "audio/Sound_Main.h"
-#include "audio/SoundHardware.h"
-#include "core/Error.h"
+#include "audio/SoundSystem.h"
+#include "core/Action.h"
 #include "core/Builtin.h"
 #include "core/RValue.h"
-#include "world/Function_Action.h"
 
 // The sound keeps its kind and preload setting.
 void F_ActionReplaceSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -28,43 +25,17 @@ void F_ActionSound(RValue* result, CInstance* self, CInstance* other, int argc, 
 {
     int index = TNGetInt32(args, 0);
     bool loop = TNGetBool(args, 1);
-    if (Audio_IsNewAudio()) {
-        Audio_PlaySimpleSound(index, loop ? 1 : 0, 1.0f);
-        return;
-    }
-    CSound* sound = Sound_Get(index);
-    if (sound == nullptr) {
-        Error_Report("Trying to play non-existing sound.", 0);
-        return;
-    }
-    Sound_Play(sound->fileName, sound->GetSampleId(), loop);
+    SoundSystem_Current()->play(index, loop);
 }
 
 void F_ActionEndSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    int index = TNGetInt32(args, 0);
-    if (Audio_IsNewAudio()) {
-        Audio_StopSound(index);
-        return;
-    }
-    CSound* sound = Sound_Get(index);
-    if (sound == nullptr) {
-        Error_Report("Trying to stop non-existing sound.", 0);
-        return;
-    }
-    Sound_Stop(sound->fileName, sound->GetSampleId());
+    SoundSystem_Current()->stop(TNGetInt32(args, 0));
 }
 
 void F_ActionIfSound(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    int index = TNGetInt32(args, 0);
-    bool playing;
-    if (Audio_IsNewAudio()) {
-        playing = Audio_IsPlaying(index) != 0;
-    } else {
-        CSound* sound = Sound_Get(index);
-        playing = sound != nullptr && Sound_IsPlaying(sound->fileName, sound->GetSampleId());
-    }
+    bool playing = SoundSystem_Current()->isPlaying(TNGetInt32(args, 0));
     RValue_SetReal(result, playing ? 1.0 : 0.0);
 }
 

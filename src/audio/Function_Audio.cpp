@@ -13,6 +13,7 @@
 #include "audio/CAudioVoice.h"
 #include "audio/CSoundAsset.h"
 #include "audio/SoundHardware.h"
+#include "audio/SoundSystem.h"
 #include "audio/Sound_Main.h"
 #include "core/Builtin.h"
 #include "core/Console.h"
@@ -503,7 +504,7 @@ static void F_AudioEmitterSetListenerMask(RValue* result, CInstance* self, CInst
 
 static void F_AudioSystem(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    RValue_SetReal(result, Audio_IsNewAudio() ? 1.0 : 0.0);
+    RValue_SetReal(result, SoundSystem_Current()->engine ? 1.0 : 0.0);
 }
 
 // audio_play_sound (sound, priority, loop): the new voice's instance id.

@@ -2,24 +2,21 @@
 // new engine's names.
 #include "audio/Function_Sound.h"
 
-#include "audio/Audio.h"
-#include "audio/CSoundAsset.h"
+#include "audio/SoundSystem.h"
 #include "audio/Sound_Main.h"
 #include "core/Builtin.h"
-#include "core/Error.h"
 #include "core/RValue.h"
 
 void F_SoundName(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     int index = TNGetInt32(args, 0);
-    RValue_SetString(result, Audio_IsNewAudio() ? Audio_GetName(index) : Sound_GetName(index));
+    RValue_SetString(result, SoundSystem_Current()->name(index));
 }
 
 void F_SoundExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     int index = TNGetInt32(args, 0);
-    bool exists = Audio_IsNewAudio() ? Audio_Exists(index) : Sound_Exists(index);
-    RValue_SetReal(result, exists ? 1.0 : 0.0);
+    RValue_SetReal(result, SoundSystem_Current()->exists(index) ? 1.0 : 0.0);
 }
 
 void F_SoundGetKind(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -36,14 +33,12 @@ void F_SoundGetPreload(RValue* result, CInstance* self, CInstance* other, int ar
 
 void F_SoundDiscard(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    CSound* sound = Sound_Get(TNGetInt32(args, 0));
-    if (!Audio_IsNewAudio() && sound != nullptr) sound->Discard();
+    SoundSystem_Current()->discard(TNGetInt32(args, 0));
 }
 
 void F_SoundRestore(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    CSound* sound = Sound_Get(TNGetInt32(args, 0));
-    if (!Audio_IsNewAudio() && sound != nullptr) sound->Restore();
+    SoundSystem_Current()->restore(TNGetInt32(args, 0));
 }
 
 void F_SoundAdd(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -51,7 +46,7 @@ void F_SoundAdd(RValue* result, CInstance* self, CInstance* other, int argc, RVa
     const char* fileName = TNGetString(args, 0);
     int kind = TNGetInt32(args, 1);
     bool preload = TNGetBool(args, 2);
-    RValue_SetReal(result, Audio_IsNewAudio() ? 0 : Sound_Add(fileName, kind, preload));
+    RValue_SetReal(result, SoundSystem_Current()->add(fileName, kind, preload));
 }
 
 void F_SoundReplace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -60,20 +55,14 @@ void F_SoundReplace(RValue* result, CInstance* self, CInstance* other, int argc,
     const char* fileName = TNGetString(args, 1);
     int kind = TNGetInt32(args, 2);
     bool preload = TNGetBool(args, 3);
-    bool done = !Audio_IsNewAudio() && Sound_Exists(index) && Sound_Replace(index, fileName, kind, preload);
+    bool done = SoundSystem_Current()->replace(index, fileName, kind, preload);
     RValue_SetReal(result, done ? 1.0 : 0.0);
 }
 
 void F_SoundDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     int index = TNGetInt32(args, 0);
-    RValue_SetReal(result, 0);
-    if (Audio_IsNewAudio()) return;
-    if (!Sound_Exists(index)) {
-        Error_Report("Trying to delete non-existing sound.", 0);
-        return;
-    }
-    RValue_SetReal(result, Sound_Delete(index) ? 1.0 : 0.0);
+    RValue_SetReal(result, SoundSystem_Current()->remove(index) ? 1.0 : 0.0);
 }
 
 void InitSoundResourceFunctions()

@@ -12,6 +12,7 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
+#include "audio/SoundSystem.h"
 #include "audio/Sound_Main.h"
 #include "core/CStream.h"
 #include "core/Console.h"
@@ -374,12 +375,12 @@ void SoundHardware_ResumeMusic()
 
 void Audio_PauseLegacyMusic()
 {
-    if (g_hardware && !Audio_NoAudio() && !Audio_IsNewAudio()) SoundHardware_PauseMusic();
+    if (g_hardware && !Audio_NoAudio()) SoundHardware_PauseMusic();
 }
 
 void Audio_ResumeLegacyMusic()
 {
-    if (g_hardware && !Audio_NoAudio() && !Audio_IsNewAudio()) SoundHardware_ResumeMusic();
+    if (g_hardware && !Audio_NoAudio()) SoundHardware_ResumeMusic();
 }
 
 const char* SoundHardware_MusicName() { return g_musicName; }
@@ -505,7 +506,7 @@ int Sound_InitHardware()
         AudioDevice_Open(AUDIODEVICE_DEFAULT_SOURCES + 4 * Sound_Count() + 1);
     }
     FreeChannels();
-    Audio_Init();
+    SoundSystem_Current()->start();
     return 0;
 }
 
@@ -515,7 +516,7 @@ void Audio_Update()
     ProfilerRoutineScope scope(PROFILE_SoundTick);
     AudioDevice_Poll();
     if (g_hardware) SoundHardware_Tick();
-    Audio_Tick();
+    SoundSystem_Current()->tick();
 }
 
 void Sound_ShutdownHardware()

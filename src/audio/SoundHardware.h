@@ -76,8 +76,8 @@ int Sound_ChannelCount();
 const SoundChannel* Sound_GetChannel(int id);
 float Sound_GetGlobalVolume();
 
-// The app's interruption: the music player pauses and resumes (nothing in a
-// game of the engine or before the hardware started).
+// The older system's part of the app's interruption (SoundSystem.h): the
+// music player pauses and resumes (nothing before the hardware started).
 void Audio_PauseLegacyMusic();
 void Audio_ResumeLegacyMusic();
 

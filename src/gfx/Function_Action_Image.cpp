@@ -1,12 +1,12 @@
 // The image actions: see the header.
 #include "gfx/Function_Action_Image.h"
 
+#include "core/Action.h"
 #include "core/Builtin.h"
 #include "data/Background.h"
 #include "data/Sprite.h"
 #include "gfx/Background_Image.h"
 #include "gfx/Sprite_Image.h"
-#include "world/Function_Action.h"
 
 // The sprite keeps its precise, transparent, smooth and preload settings and
 // its origin.

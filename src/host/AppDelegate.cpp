@@ -16,6 +16,7 @@
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
 #include "audio/SoundHardware.h"
+#include "audio/SoundSystem.h"
 #include "core/Console.h"
 #include "core/Error.h"
 #include "gpu/GraphicsCaps.h"
@@ -254,16 +255,14 @@ void AppDelegate_StopAfterError()
 
 void Runner_PauseAudio(bool suspend)
 {
-    Audio_PauseAll();
-    Audio_PauseLegacyMusic();
+    SoundSystem_Current()->pause();
     if (suspend) Audio_Suspend();
 }
 
 void Runner_ResumeAudio()
 {
     Audio_Resume();
-    Audio_ResumeAll();
-    Audio_ResumeLegacyMusic();
+    SoundSystem_Current()->resume();
 }
 
 void AppDelegate_HandleInterruption(int type)

@@ -10,11 +10,13 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
+#include "audio/Audio_Debug.h"
 #include "audio/AudioGroup.h"
 #include "audio/CSoundAsset.h"
 #include "audio/Function_Audio.h"
 #include "audio/Sound_Main.h"
 #include "audio/SoundHardware.h"
+#include "audio/SoundSystem.h"
 #include "core/Console.h"
 #include "core/CRC.h"
 #include "core/Error.h"
@@ -279,10 +281,20 @@ static bool LoadSoundData(const FormChunk* chunk)
     return Option_IsSet(OPTION_NEW_AUDIO) ? Audio_LoadWAVs(chunk) : Wave_Init(chunk);
 }
 
+// The rate that turns sound fade times into frames: the game clock's rate
+// when the game sets a game speed, else the room's speed, else 30.
+static int SoundFadeRate()
+{
+    if (GameHeader.hasGameSpeed) return (int)FrameTimer_GetFps(&GameTimer);
+    if (Current_Room) return Current_Room->speed;
+    return 30;
+}
+
 // The sound device (none with "-noaudio") and the engine, then the sounds of
 // either system.
 static bool PrepareSounds()
 {
+    SoundSystem_Choose(Option_IsSet(OPTION_NEW_AUDIO));
     Sound_InitHardware();
     return Audio_Prepare() && Sound_Prepare();
 }
@@ -295,6 +307,8 @@ void RunnerStartUp_InstallLoaderHooks()
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
     FormHooks.prepareRooms = Room_Prepare;
     FormHooks.prepareSounds = PrepareSounds;
+    Audio_SetFrameRate(SoundFadeRate);
+    Audio_SetDebugWord(&DebugOptions);
     FormHooks.setOrientations = Orientation_SetAllowed;
     FormHooks.setupExtensions = SetupExtensions;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);

@@ -4,6 +4,7 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
+#include "audio/SoundSystem.h"
 #include "audio/Sound_Main.h"
 #include "core/DS_Core.h"
 #include "core/DeviceTable.h"
@@ -126,6 +127,7 @@ void Runner_ResetAll()
     Audio_Shutdown();
     AudioDevice_Close();
     Sound_FreeAll();
+    SoundSystem_Choose(false);
 
     // physics: the rooms' worlds went with the game.
     PhysicsFixture_DeleteAll();

@@ -417,24 +417,6 @@ void F_ActionRestartGame(RValue* result, CInstance* self, CInstance* other, int 
     Run_RequestRestart();
 }
 
-// ---- the replace actions ----
-
-// The checks of the replace actions: the resource exists, and so does the
-// file in the save area or the bundle. The file name, or null after an error.
-const char* Action_ReplaceFile(bool exists, RValue* args)
-{
-    if (!exists) {
-        Error_Report("Trying to replace non-existing resource.", 0);
-        return nullptr;
-    }
-    const char* name = TNGetString(args, 1);
-    if (name == nullptr || !File_Exists(name)) {
-        Error_Report("File does not exist.", 0);
-        return nullptr;
-    }
-    return name;
-}
-
 // ---- conditions and code ----
 
 void F_ActionIf(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)

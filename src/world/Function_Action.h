@@ -17,10 +17,6 @@ struct CInstance;
 // A position argument under the relative rule.
 float Action_RelativeX(const CInstance* self, float x);
 float Action_RelativeY(const CInstance* self, float y);
-// The checks of the replace actions: the resource exists, and so does the
-// file (argument 1) in the save area or the bundle. The file name, or null
-// after an error.
-const char* Action_ReplaceFile(bool exists, RValue* args);
 
 void F_ActionObsolete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSetRelative(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

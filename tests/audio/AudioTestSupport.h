@@ -23,6 +23,7 @@
 #include "audio/AudioGroup.h"
 #include "audio/CSoundAsset.h"
 #include "audio/SoundHardware.h"
+#include "audio/SoundSystem.h"
 #include "audio/Sound_Main.h"
 #include "core/Console.h"
 #include "data/ChunkReader.h"
@@ -131,6 +132,7 @@ protected:
         if (legacy_) GameOptions.flags &= ~OPTION_NEW_AUDIO;
         else GameOptions.flags |= OPTION_NEW_AUDIO;
         AudioBackend_Choose(AUDIO_BACKEND_OPENAL);
+        SoundSystem_Choose(!legacy_);
         Form_Damaged = false;
         ASSERT_TRUE(AudioDevice_OpenLoopback(RATE, 1));
         if (legacy_) Sound_InitHardware();
@@ -144,6 +146,7 @@ protected:
         Audio_Shutdown();
         AudioDevice_Close();
         AudioBackend_Choose(AUDIO_BACKEND_OPENAL);
+        SoundSystem_Choose(false);
         GameOptions.flags = flags_;
         Form_Damaged = false;
     }
@@ -196,6 +199,7 @@ protected:
     void UseEngine(const std::vector<int16_t>& samples)
     {
         GameOptions.flags |= OPTION_NEW_AUDIO;
+        SoundSystem_Choose(true);
         Audio_Init();
         gamebuild::GameFile file;
         gamebuild::FileSound sound;

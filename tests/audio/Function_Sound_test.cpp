@@ -35,7 +35,7 @@ protected:
         g_ShowErrorDialogs = false;
         Error_ResetState();
         flags_ = GameOptions.flags;
-        GameOptions.flags &= ~OPTION_NEW_AUDIO;
+        NewAudio(false);
         gamebuild::GameFile legacy;
         legacy.sounds.resize(2);
         legacy.sounds[0].name = "snd_a";
@@ -69,6 +69,7 @@ protected:
         } else {
             GameOptions.flags &= ~OPTION_NEW_AUDIO;
         }
+        SoundSystem_Choose(on);
     }
 
     static std::string Name(int index)

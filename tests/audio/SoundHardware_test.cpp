@@ -215,9 +215,9 @@ TEST_F(SoundHardwareTest, MusicFilesPlayOnTheirOwnPlayer)
     EXPECT_TRUE(SoundHardware_IsMusicPlaying());  // looping
 
     // An interruption of the app pauses the music and its end resumes it.
-    Audio_PauseLegacyMusic();
+    SoundSystem_Current()->pause();
     EXPECT_FALSE(SoundHardware_IsMusicPlaying());
-    Audio_ResumeLegacyMusic();
+    SoundSystem_Current()->resume();
     EXPECT_TRUE(SoundHardware_IsMusicPlaying());
 
     // Stopping another sound leaves the music; stopping its file ends it for good.
