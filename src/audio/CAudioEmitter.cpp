@@ -1,9 +1,8 @@
 // Emitters, the listener and the falloff model: see the header.
 #include "audio/CAudioEmitter.h"
 
-#include <AL/al.h>
-
 #include "audio/Audio.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
 #include "audio/CAudioVoice.h"
 #include "audio/CSoundAsset.h"
@@ -53,23 +52,23 @@ void CAudioEmitter::Reset()
 void CAudioListener::SetGain(float value)
 {
     gain = value;
-    alListenerf(AL_GAIN, value);
+    AudioBackend_ListenerGain(value);
 }
 
 void CAudioListener::Apply() const
 {
     if (!AudioDevice_HasContext()) return;
-    alGetError();
-    alListener3f(AL_POSITION, x, y, z);
-    ALenum error = alGetError();
-    if (error != AL_NO_ERROR) dbg_csol->Output("Error setting listener position %d\n", (int)error);
-    alListener3f(AL_VELOCITY, vx, vy, vz);
-    error = alGetError();
-    if (error != AL_NO_ERROR) dbg_csol->Output("Error setting listener velocity %d\n", (int)error);
+    AudioBackend_GetError();
+    AudioBackend_Listener3f(AUDIO_POSITION, x, y, z);
+    int error = AudioBackend_GetError();
+    if (error != 0) dbg_csol->Output("Error setting listener position %d\n", (int)error);
+    AudioBackend_Listener3f(AUDIO_VELOCITY, vx, vy, vz);
+    error = AudioBackend_GetError();
+    if (error != 0) dbg_csol->Output("Error setting listener velocity %d\n", (int)error);
     const float orientation[6] = {lookX, lookY, lookZ, upX, upY, upZ};
-    alListenerfv(AL_ORIENTATION, orientation);
-    error = alGetError();
-    if (error != AL_NO_ERROR) dbg_csol->Output("Error setting listener orientation %d\n", (int)error);
+    AudioBackend_ListenerOrientation(orientation);
+    error = AudioBackend_GetError();
+    if (error != 0) dbg_csol->Output("Error setting listener orientation %d\n", (int)error);
 }
 
 CAudioEmitter* Audio_GetEmitter(int index)
@@ -172,11 +171,11 @@ void Audio_SetEmitterFalloff(int index, float reference, float max, float factor
         CAudioVoice* voice = emitter->voices[i];
         if (voice == nullptr || !AudioVoice_IsPlaying(voice)) continue;
         uint32_t source = AudioVoice_Source(voice);
-        alGetError();
-        alSourcef(source, AL_MAX_DISTANCE, max);
-        alSourcef(source, AL_REFERENCE_DISTANCE, reference);
-        alSourcef(source, AL_ROLLOFF_FACTOR, factor);
-        if (alGetError() != AL_NO_ERROR && AudioDevice_HasContext()) dbg_csol->Output("Error updating emitter\n");
+        AudioBackend_GetError();
+        AudioBackend_Sourcef(source, AUDIO_MAX_DISTANCE, max);
+        AudioBackend_Sourcef(source, AUDIO_REFERENCE_DISTANCE, reference);
+        AudioBackend_Sourcef(source, AUDIO_ROLLOFF_FACTOR, factor);
+        if (AudioBackend_GetError() != 0 && AudioDevice_HasContext()) dbg_csol->Output("Error updating emitter\n");
     }
 }
 
@@ -202,7 +201,7 @@ void Audio_SetEmitterPitch(int index, float pitch)
         CAudioVoice* voice = emitter->voices[i];
         if (voice == nullptr || !voice->active || voice->stopState != 0 || voice->sourceIndex < 0) continue;
         CSoundAsset* sound = Audio_GetSound(voice->soundId);
-        if (sound) alSourcef(AudioVoice_Source(voice), AL_PITCH, sound->pitch * pitch);
+        if (sound) AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_PITCH, sound->pitch * pitch);
     }
 }
 
@@ -300,16 +299,9 @@ int Audio_GetListenerCount() { return 1; }
 void Audio_SetFalloffModel(int model)
 {
     if (Audio_NoAudio()) return;
-    static const ALenum MODELS[] = {AL_NONE,
-                                    AL_INVERSE_DISTANCE,
-                                    AL_INVERSE_DISTANCE_CLAMPED,
-                                    AL_LINEAR_DISTANCE,
-                                    AL_LINEAR_DISTANCE_CLAMPED,
-                                    AL_EXPONENT_DISTANCE,
-                                    AL_EXPONENT_DISTANCE_CLAMPED};
     if (model < 0 || model > 6) {
         dbg_csol->Output("Attempting to set audio falloff to unknown model\n");
         return;
     }
-    alDistanceModel(MODELS[model]);
+    AudioBackend_DistanceModel((AudioDistanceModel)model);
 }

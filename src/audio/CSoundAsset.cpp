@@ -1,13 +1,11 @@
 // Sound assets, their chunks and the id space: see the header.
 #include "audio/CSoundAsset.h"
 
-#include <AL/al.h>
-#include <AL/alut.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "audio/Audio.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
 #include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
@@ -38,8 +36,8 @@ void CSoundAsset::Release()
 void CSoundAsset::FreeBuffer()
 {
     if (buffer >= 1) {
-        ALuint name = (ALuint)buffer;
-        alDeleteBuffers(1, &name);
+        uint32_t name = (uint32_t)buffer;
+        AudioBackend_DeleteBuffers(1, &name);
     }
     if (buffer != 0) buffer = AUDIO_NO_BUFFER;
 }
@@ -160,7 +158,7 @@ uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name)
     int rate, channels;
     if (!Ogg_DecodeAll(data, length, &samples, &bytes, &rate, &channels)) return 0;
     int failure;
-    uint32_t buffer = AudioDevice_MakeBuffer(samples, bytes, channels, rate, &failure);
+    uint32_t buffer = AudioBackend_MakeBuffer(samples, bytes, channels, rate, &failure);
     MEMORY_FREE(samples);
     return buffer;
 }
@@ -187,10 +185,9 @@ void Audio_PrepareSound(CSoundAsset* sound, int group)
                              sound->fileName ? sound->fileName : "", bytes);
             return;
         }
-        alutGetError();
-        alGetError();
-        ALuint buffer = alutCreateBufferFromFileImage(data, (ALsizei)bytes);
-        if (alutGetError() == ALUT_ERROR_NO_ERROR && alGetError() == AL_NO_ERROR) sound->buffer = (int32_t)buffer;
+        AudioBackend_GetError();
+        uint32_t buffer = AudioBackend_BufferFromFileImage(data, (int)bytes);
+        if (AudioBackend_FileError() == 0 && AudioBackend_GetError() == 0) sound->buffer = (int32_t)buffer;
     } else {
         sound->compressedData = data;
         sound->compressedLength = (int32_t)bytes;
