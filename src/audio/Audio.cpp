@@ -24,13 +24,10 @@ uint32_t* Audio_SourceNames;
 int32_t Audio_SourceCount;
 int32_t Audio_MaxVoices = 127;
 
-bool Audio_NoAudio() { return AudioBackend_Chosen() == AUDIO_BACKEND_NULL; }
-bool Audio_IsNewAudio() { return !Audio_NoAudio() && Option_IsSet(OPTION_NEW_AUDIO); }
+bool Audio_IsNewAudio() { return AudioBackend_Chosen() != AUDIO_BACKEND_NULL && Option_IsSet(OPTION_NEW_AUDIO); }
 
 void Audio_CheckError(const char* label)
 {
-    // Without a context every call answers an error: the run is silent.
-    if (!AudioDevice_HasContext()) return;
     int error = AudioBackend_GetError();
     if (error == 0) return;
     if (label) dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, label);
@@ -43,7 +40,7 @@ void Audio_CreateSources(int count)
     AudioBackend_GetError();
     AudioBackend_GenSources(count, Audio_SourceNames);
     int error = AudioBackend_GetError();
-    if (error != 0 && AudioDevice_HasContext()) {
+    if (error != 0) {
         dbg_csol->Output("Error creating audio sources %d\n", (int)error);
         // OpenAL makes none when fewer are free than asked: take what is
         // free (the legacy samples and sync groups hold some), four at a time.
@@ -155,7 +152,7 @@ static void TickEmitters()
                 AudioBackend_GetError();
                 AudioBackend_Source3f(source, AUDIO_POSITION, emitter->x, emitter->y, emitter->z);
                 AudioBackend_Source3f(source, AUDIO_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
-                if (AudioBackend_GetError() != 0 && AudioDevice_HasContext()) {
+                if (AudioBackend_GetError() != 0) {
                     dbg_csol->Output("Error updating emitter\n");
                 }
             } else {

@@ -10,9 +10,8 @@
 
 #include <cstdint>
 
-// No audio back end was chosen ("-noaudio").
-bool Audio_NoAudio();
-// The game uses this engine (its option is set and there is a back end).
+// The game uses this engine: its option is set and the back end is not the
+// null one ("-noaudio", or no device).
 bool Audio_IsNewAudio();
 
 extern uint32_t* Audio_SourceNames;

@@ -29,6 +29,7 @@ void NoListenerGain(float) {}
 void NoListener3f(AudioSourceParam, float, float, float) {}
 void NoOrientation(const float*) {}
 void NoDistanceModel(AudioDistanceModel) {}
+bool NoHasDevice() { return false; }
 
 const AudioBackendOps g_null = {
     .getError = NoError,
@@ -56,6 +57,7 @@ const AudioBackendOps g_null = {
     .listener3f = NoListener3f,
     .listenerOrientation = NoOrientation,
     .distanceModel = NoDistanceModel,
+    .hasDevice = NoHasDevice,
 };
 
 AudioBackendKind g_backend = AUDIO_BACKEND_OPENAL;

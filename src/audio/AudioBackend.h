@@ -110,6 +110,8 @@ struct AudioBackendOps {
     void (*listener3f)(AudioSourceParam param, float x, float y, float z);  // position, velocity
     void (*listenerOrientation)(const float atAndUp[6]);
     void (*distanceModel)(AudioDistanceModel model);
+    // Whether sound is heard: a device with its context current.
+    bool (*hasDevice)();
 };
 
 // The OpenAL Soft back end (AudioBackend_OpenAL.cpp, with the device in
@@ -119,6 +121,7 @@ extern const AudioBackendOps AudioBackend_OpenAL;
 // The chosen back end's operations.
 extern const AudioBackendOps* AudioBackend_Ops;
 
+inline bool AudioBackend_HasDevice() { return AudioBackend_Ops->hasDevice(); }
 inline int AudioBackend_GetError() { return AudioBackend_Ops->getError(); }
 inline void AudioBackend_GenSources(int count, uint32_t* names) { AudioBackend_Ops->genSources(count, names); }
 inline void AudioBackend_DeleteSources(int count, const uint32_t* names)

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "audio/AudioBackend.h"
+#include "audio/AudioDevice.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ ALenum Format(AudioSampleFormat format)
 int GetError()
 {
     ALenum error = alGetError();
-    return alcGetCurrentContext() != nullptr ? (int)error : 0;
+    return AudioDevice_HasContext() ? (int)error : 0;
 }
 
 void GenSources(int count, uint32_t* names) { alGenSources(count, names); }
@@ -155,4 +156,5 @@ const AudioBackendOps AudioBackend_OpenAL = {
     .listener3f = Listener3f,
     .listenerOrientation = ListenerOrientation,
     .distanceModel = DistanceModel,
+    .hasDevice = AudioDevice_HasContext,
 };

@@ -3,7 +3,6 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
-#include "audio/AudioDevice.h"
 #include "audio/CAudioEmitter.h"
 #include "audio/CAudioVoice.h"
 #include "audio/CSoundAsset.h"
@@ -30,7 +29,7 @@ static AudioSampleFormat SampleFormat(int format, int channels)
 static void CheckError(const char* label)
 {
     int error = AudioBackend_GetError();
-    if (error != 0 && AudioDevice_HasContext()) dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, label);
+    if (error != 0) dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, label);
 }
 
 // The first empty slot of a table, grown by step when there is none; -1 when
@@ -191,12 +190,12 @@ int32_t Audio_QueueSound(int32_t queueId, int buffer, int offset, int length)
         uint32_t name = (uint32_t)sound->buffer;
         AudioBackend_GetError();
         AudioBackend_QueueBuffers(source, 1, &name);
-        if (AudioBackend_GetError() != 0 && AudioDevice_HasContext()) {
+        if (AudioBackend_GetError() != 0) {
             dbg_csol->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
         }
         AudioBackend_Sourcei(source, AUDIO_LOOPING, 0);
     }
-    if (AudioBackend_GetError() != 0 && AudioDevice_HasContext()) {
+    if (AudioBackend_GetError() != 0) {
         dbg_csol->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
     }
     return queue->queueVoice->instanceId;

@@ -7,7 +7,6 @@
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
-#include "audio/AudioDevice.h"
 #include "audio/CAudioEmitter.h"
 #include "audio/CAudioVoice.h"
 #include "audio/COggAudio.h"
@@ -147,7 +146,7 @@ float Audio_GetSoundLength(int32_t id)
     AudioBackend_GetBufferi(buffer, AUDIO_BUFFER_CHANNELS, &channels);
     AudioBackend_GetBufferi(buffer, AUDIO_BUFFER_BITS, &bits);
     AudioBackend_GetBufferi(buffer, AUDIO_BUFFER_FREQUENCY, &frequency);
-    if (AudioBackend_GetError() != 0 || !AudioDevice_HasContext()) return -1.0f;
+    if (AudioBackend_GetError() != 0 || !AudioBackend_HasDevice()) return -1.0f;
     int perChannel = channels != 0 ? size / channels : 0;
     int samples = bits / 8 != 0 ? perChannel / (bits / 8) : 0;
     sound->length = (float)samples / (float)frequency;
@@ -178,7 +177,7 @@ void Audio_SetTrackPos(int32_t id, float seconds)
     AudioBackend_GetError();
     AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_SEC_OFFSET, position);
     int error = AudioBackend_GetError();
-    if (error != 0 && AudioDevice_HasContext()) {
+    if (error != 0) {
         dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "Set track position failed");
     }
 }
@@ -193,7 +192,7 @@ static float StreamedTrackPos(const CAudioVoice* voice, CSoundAsset* sound)
     AudioBackend_GetError();
     AudioBackend_GetSourcei(AudioVoice_Source(voice), AUDIO_SAMPLE_OFFSET, &offset);
     int error = AudioBackend_GetError();
-    if (error != 0 && AudioDevice_HasContext()) {
+    if (error != 0) {
         dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "Audio_GetTrackPos");
     }
     SOggChannel* channel = OggAudio.FindChannel(voice->sourceIndex, voice->syncGroup);

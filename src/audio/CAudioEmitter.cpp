@@ -3,7 +3,6 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
-#include "audio/AudioDevice.h"
 #include "audio/CAudioVoice.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
@@ -57,7 +56,7 @@ void CAudioListener::SetGain(float value)
 
 void CAudioListener::Apply() const
 {
-    if (!AudioDevice_HasContext()) return;
+    if (!AudioBackend_HasDevice()) return;
     AudioBackend_GetError();
     AudioBackend_Listener3f(AUDIO_POSITION, x, y, z);
     int error = AudioBackend_GetError();
@@ -122,7 +121,6 @@ void Audio_FreeEmitter(int index)
 
 int Audio_EmitterExists(int index)
 {
-    if (Audio_NoAudio()) return 0;
     return Audio_GetEmitter(index) != nullptr ? 1 : 0;
 }
 
@@ -175,13 +173,13 @@ void Audio_SetEmitterFalloff(int index, float reference, float max, float factor
         AudioBackend_Sourcef(source, AUDIO_MAX_DISTANCE, max);
         AudioBackend_Sourcef(source, AUDIO_REFERENCE_DISTANCE, reference);
         AudioBackend_Sourcef(source, AUDIO_ROLLOFF_FACTOR, factor);
-        if (AudioBackend_GetError() != 0 && AudioDevice_HasContext()) dbg_csol->Output("Error updating emitter\n");
+        if (AudioBackend_GetError() != 0) dbg_csol->Output("Error updating emitter\n");
     }
 }
 
 void Audio_SetEmitterGain(int index, float gain)
 {
-    if (gain < 0 || Audio_NoAudio()) return;
+    if (gain < 0) return;
     if (CAudioEmitter* emitter = Audio_GetEmitter(index)) emitter->gain = gain;
 }
 
@@ -193,7 +191,7 @@ float Audio_GetEmitterGain(int index)
 
 void Audio_SetEmitterPitch(int index, float pitch)
 {
-    if (pitch < 0 || Audio_NoAudio()) return;
+    if (pitch < 0) return;
     CAudioEmitter* emitter = Audio_GetEmitter(index);
     if (emitter == nullptr) return;
     emitter->pitch = pitch;
@@ -298,7 +296,6 @@ int Audio_GetListenerCount() { return 1; }
 
 void Audio_SetFalloffModel(int model)
 {
-    if (Audio_NoAudio()) return;
     if (model < 0 || model > 6) {
         dbg_csol->Output("Attempting to set audio falloff to unknown model\n");
         return;

@@ -3,7 +3,6 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
-#include "audio/AudioDevice.h"
 #include "audio/AudioGroup.h"
 #include "audio/Audio_Queue.h"
 #include "audio/CAudioEmitter.h"
@@ -25,13 +24,6 @@ static int SourceState(const CAudioVoice* voice)
     int state = AUDIO_SOURCE_INITIAL;
     AudioBackend_GetSourcei(AudioVoice_Source(voice), AUDIO_SOURCE_STATE, &state);
     return state;
-}
-
-// An OpenAL error that is pending; none without a context.
-static int PendingError()
-{
-    int error = AudioBackend_GetError();
-    return AudioDevice_HasContext() ? error : 0;
 }
 
 void AudioVoice_PlaceAtListener(const CAudioVoice* voice, float gain, float pitch)
@@ -73,7 +65,6 @@ static void Reset(CAudioVoice* voice)
 
 CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
 {
-    if (Audio_NoAudio()) return nullptr;
     CSoundAsset* sound = Audio_GetSound(soundId);
     bool streamRequest = sound && sound->UsesStreaming();
     if (sound && sound->singleInstance) {
@@ -125,7 +116,6 @@ CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
 
 int AudioVoice_Start(CSoundAsset* sound, CAudioVoice* voice)
 {
-    if (Audio_NoAudio()) return 0;
     uint32_t source = AudioVoice_Source(voice);
     if (sound->singleInstance) {
         AudioBackend_Play(source);
@@ -133,11 +123,11 @@ int AudioVoice_Start(CSoundAsset* sound, CAudioVoice* voice)
         if (sound->buffer < 1) return 0;
         AudioBackend_GetError();
         AudioBackend_Sourcei(source, AUDIO_BUFFER, sound->buffer);
-        if (PendingError() != 0) dbg_csol->Output("Error setting sample buffer\n");
+        if (AudioBackend_GetError() != 0) dbg_csol->Output("Error setting sample buffer\n");
         AudioBackend_Sourcei(source, AUDIO_LOOPING, voice->loop);
         if (sound->startPosition > 0) {
             AudioBackend_Sourcef(source, AUDIO_SEC_OFFSET, sound->startPosition);
-            int error = PendingError();
+            int error = AudioBackend_GetError();
             if (error != 0) {
                 dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "set track position offset failed");
             }
@@ -173,7 +163,7 @@ static CSoundAsset* PlayableSound(int32_t soundId, int32_t* failure, int32_t gro
     // A sound never prepared has nothing to play: no voice, no instance id.
     // Without a device a stream has nothing to play either.
     if ((!sound->UsesStreaming() && !sound->singleInstance && sound->buffer < 1) ||
-        (sound->UsesStreaming() && !AudioDevice_HasContext())) {
+        (sound->UsesStreaming() && !AudioBackend_HasDevice())) {
         *failure = -1;
         return nullptr;
     }
@@ -199,12 +189,12 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, int loop, float priority)
     CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
     if (voice == nullptr) return -1;
     if (Audio_IsQueueId(soundId) && SourceState(voice) == AUDIO_SOURCE_PLAYING) return -1;
-    if (PendingError() != 0) dbg_csol->Output("Error before playing sample %d\n", soundId);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error before playing sample %d\n", soundId);
     TakePlay(voice, soundId, loop, priority);
     voice->listenerMask = Audio_GlobalListenerMask;
     AudioVoice_PlaceAtListener(voice, sound->gain, sound->pitch);
     AudioVoice_Start(sound, voice);
-    if (PendingError() != 0) dbg_csol->Output("Error playing simple sound %d\n", soundId);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error playing simple sound %d\n", soundId);
     return voice->instanceId;
 }
 
@@ -217,20 +207,20 @@ int32_t Audio_PlaySoundAt(int32_t soundId, int loop, float x, float y, float z, 
     if (sound == nullptr) return failure;
     CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
     if (voice == nullptr) return -1;
-    if (PendingError() != 0) dbg_csol->Output("Error prior to playing sample\n");
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error prior to playing sample\n");
     TakePlay(voice, soundId, loop, priority);
     uint32_t source = AudioVoice_Source(voice);
     AudioBackend_Sourcei(source, AUDIO_SOURCE_RELATIVE, 0);
     AudioBackend_Sourcef(source, AUDIO_GAIN, sound->gain);
     AudioBackend_Sourcef(source, AUDIO_PITCH, sound->pitch);
-    if (PendingError() != 0) dbg_csol->Output("Error setting sample buffer\n");
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error setting sample buffer\n");
     AudioBackend_Sourcef(source, AUDIO_MAX_DISTANCE, falloffMax);
-    if (PendingError() != 0) dbg_csol->Output("Error playing sample\n");
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error playing sample\n");
     AudioBackend_Sourcef(source, AUDIO_REFERENCE_DISTANCE, falloffReference);
     AudioBackend_Sourcef(source, AUDIO_ROLLOFF_FACTOR, falloffFactor);
     AudioBackend_Source3f(source, AUDIO_POSITION, x, y, z);
     AudioBackend_Source3f(source, AUDIO_VELOCITY, 0, 0, 0);
-    if (PendingError() != 0) dbg_csol->Output("Error updating sample position\n");
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error updating sample position\n");
     AudioVoice_Start(sound, voice);
     return voice->instanceId;
 }
@@ -244,14 +234,14 @@ int32_t Audio_PlaySound(int emitterIndex, int32_t soundId, int loop, float prior
         dbg_csol->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterIndex);
         return -1;
     }
-    int pending = PendingError();
+    int pending = AudioBackend_GetError();
     if (pending != 0) dbg_csol->Output("Error prior to playing sample 2 %d\n", (int)pending);
     int32_t failure;
     CSoundAsset* sound = PlayableSound(soundId, &failure, 0);
     if (sound == nullptr) return failure;
     CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
     if (voice == nullptr) return -1;
-    if (PendingError() != 0) dbg_csol->Output("Error prior to playing sample %d\n", soundId);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error prior to playing sample %d\n", soundId);
     TakePlay(voice, soundId, loop, priority);
     emitter->AddVoice(voice);
     uint32_t source = AudioVoice_Source(voice);
@@ -264,13 +254,13 @@ int32_t Audio_PlaySound(int emitterIndex, int32_t soundId, int loop, float prior
     AudioBackend_Source3f(source, AUDIO_POSITION, emitter->x, emitter->y, emitter->z);
     AudioBackend_Source3f(source, AUDIO_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
     AudioVoice_Start(sound, voice);
-    if (PendingError() != 0) dbg_csol->Output("Error playing sample %d\n", soundId);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error playing sample %d\n", soundId);
     return voice->instanceId;
 }
 
 void AudioVoice_Stop(CAudioVoice* voice, bool immediate)
 {
-    if (voice == nullptr || Audio_NoAudio()) return;
+    if (voice == nullptr) return;
     if (!voice->active && !Audio_IsQueueId(voice->soundId)) return;
     uint32_t source = AudioVoice_Source(voice);
     if (immediate) {
@@ -282,7 +272,7 @@ void AudioVoice_Stop(CAudioVoice* voice, bool immediate)
         }
         AudioBackend_GetError();
         AudioBackend_Stop(source);
-        int error = PendingError();
+        int error = AudioBackend_GetError();
         if (error != 0) {
             dbg_csol->Output("Error stopping sound %d error code %d\n", voice->soundId, (int)error);
         }
@@ -323,7 +313,7 @@ void AudioVoice_Pause(CAudioVoice* voice)
     if (SourceState(voice) != AUDIO_SOURCE_PLAYING) return;
     AudioBackend_GetError();
     AudioBackend_Pause(source);
-    int error = PendingError();
+    int error = AudioBackend_GetError();
     if (error != 0) dbg_csol->Output("Error pausing sound %d error code %d\n", voice->soundId, (int)error);
 }
 
@@ -338,7 +328,7 @@ void AudioVoice_Resume(CAudioVoice* voice)
     if (SourceState(voice) != AUDIO_SOURCE_PAUSED) return;
     AudioBackend_GetError();
     AudioBackend_Play(source);
-    int error = PendingError();
+    int error = AudioBackend_GetError();
     if (error != 0) {
         dbg_csol->Output("Error resuming sound %d error code %d\n", voice->soundId, (int)error);
     }

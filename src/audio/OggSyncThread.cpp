@@ -7,7 +7,6 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
-#include "audio/AudioDevice.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
@@ -39,7 +38,7 @@ bool OggSyncThread::Start(int index, int slots)
     // A group that gets no source (no device, or every source taken) is refused.
     AudioBackend_GetError();
     AudioBackend_GenSources(1, &source);
-    if (AudioBackend_GetError() != 0 || !AudioDevice_HasContext()) {
+    if (AudioBackend_GetError() != 0 || !AudioBackend_HasDevice()) {
         source = 0;
         dbg_csol->Output("No audio source free for a sync group\n");
         return false;

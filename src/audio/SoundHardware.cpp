@@ -42,8 +42,8 @@ static float g_musicFadeStep;
 static int32_t g_musicFadeFrames;
 static char* g_musicFile;  // the sound file whose play started the music
 
-// Nothing plays without a device (no-audio, or none could be opened).
-static bool Silent() { return Audio_NoAudio() || !AudioDevice_HasContext(); }
+// Nothing plays without a device (the null back end, or an interruption).
+static bool Silent() { return !AudioBackend_HasDevice(); }
 
 static void CheckAL()
 {
@@ -94,7 +94,7 @@ static HardwareSample* SoundHardware_Load(const uint8_t* bytes, uint32_t length)
 static void FreeHardwareSample(HardwareSample* sample)
 {
     if (sample == nullptr) return;
-    if (AudioDevice_HasContext()) {
+    if (AudioBackend_HasDevice()) {
         for (uint32_t source : sample->sources) AudioBackend_Stop(source);
         AudioBackend_DeleteSources(4, sample->sources);
         AudioBackend_DeleteBuffers(1, &sample->buffer);
@@ -209,7 +209,7 @@ float Sound_GetGlobalVolume() { return g_masterVolume; }
 static void ReleasePlayer()
 {
     if (g_player != nullptr) {
-        if (AudioDevice_HasContext()) {
+        if (AudioBackend_HasDevice()) {
             AudioBackend_Stop(g_player->source);
             AudioBackend_DeleteSources(1, &g_player->source);
             AudioBackend_DeleteBuffers(1, &g_player->buffer);
@@ -371,12 +371,12 @@ void SoundHardware_ResumeMusic()
 
 void Audio_PauseLegacyMusic()
 {
-    if (g_hardware && !Audio_NoAudio() && !Audio_IsNewAudio()) SoundHardware_PauseMusic();
+    if (g_hardware && !Audio_IsNewAudio()) SoundHardware_PauseMusic();
 }
 
 void Audio_ResumeLegacyMusic()
 {
-    if (g_hardware && !Audio_NoAudio() && !Audio_IsNewAudio()) SoundHardware_ResumeMusic();
+    if (g_hardware && !Audio_IsNewAudio()) SoundHardware_ResumeMusic();
 }
 
 const char* SoundHardware_MusicName() { return g_musicName; }
@@ -400,7 +400,6 @@ static void KeepMusicFile(const char* fileName)
 
 void Sound_Play(const char* fileName, int id, bool loop)
 {
-    if (Audio_NoAudio()) return;
     if (fileName != nullptr && EndsWith(fileName, ".mp3")) {
         KeepMusicFile(fileName);
         SoundHardware_PlayMP3(fileName, loop);
@@ -421,7 +420,6 @@ static bool IsMusicFile(const char* fileName)
 
 void Sound_Stop(const char* fileName, int id)
 {
-    if (Audio_NoAudio()) return;
     if (IsMusicFile(fileName)) {
         SoundHardware_StopMusic();
         MEMORY_FREE(g_musicFile);
@@ -433,7 +431,6 @@ void Sound_Stop(const char* fileName, int id)
 
 bool Sound_IsPlaying(const char* fileName, int id)
 {
-    if (Audio_NoAudio()) return false;
     if (IsMusicFile(fileName)) return SoundHardware_IsMusicPlaying();
     return ValidId(id) && SoundHardware_IsPlaying(g_channels[id].sample);
 }
@@ -446,7 +443,7 @@ void Sound_StopAll()
 
 void Sound_SetVolume(int id, int fadeMs, double volume)
 {
-    if (Audio_NoAudio() || !ValidId(id)) return;
+    if (!ValidId(id)) return;
     int frames = FadeFrames(fadeMs);
     if (g_channels[id].kind == SOUND_MUSIC) {
         g_musicFadeStep = ((float)volume - g_musicFadeVolume) / (float)frames;
@@ -470,7 +467,7 @@ void Sound_SetSearchDirectory(const char*) {}
 
 static void SoundHardware_Tick()
 {
-    if (Audio_NoAudio() || Audio_IsSuspended()) return;
+    if (Audio_IsSuspended()) return;
     Audio_CheckError("SoundHardware::Tick");
     for (int i = 0; i < g_channelCount; i++) {
         HardwareSample* sample = g_channels[i].sample;
@@ -478,7 +475,7 @@ static void SoundHardware_Tick()
         float volume = sample->volume + sample->fadeStep;
         sample->volume = volume < 0 ? 0 : volume > 1 ? 1 : volume;
         sample->fadeFrames--;
-        if (!AudioDevice_HasContext()) continue;
+        if (!AudioBackend_HasDevice()) continue;
         for (uint32_t source : sample->sources) {
             if (SourcePlaying(source)) AudioBackend_Sourcef(source, AUDIO_GAIN, sample->volume * g_masterVolume);
         }
@@ -488,7 +485,7 @@ static void SoundHardware_Tick()
         g_musicFadeVolume += g_musicFadeStep;
         g_musicFadeFrames--;
         g_musicVolume = g_musicFadeVolume;
-        if (g_player != nullptr && AudioDevice_HasContext()) {
+        if (g_player != nullptr && AudioBackend_HasDevice()) {
             AudioBackend_Sourcef(g_player->source, AUDIO_GAIN, g_musicVolume);
         }
     }
@@ -498,11 +495,9 @@ int Sound_InitHardware()
 {
     g_hardware = true;
     g_masterVolume = 1.0f;
-    if (!Audio_NoAudio()) {
-        g_musicName[0] = '\0';
-        // Four sources for each legacy sample, one for the music.
-        AudioDevice_Open(AUDIODEVICE_DEFAULT_SOURCES + 4 * Sound_Count() + 1);
-    }
+    g_musicName[0] = '\0';
+    // Four sources for each legacy sample, one for the music.
+    AudioBackend_Start(AUDIODEVICE_DEFAULT_SOURCES + 4 * Sound_Count() + 1);
     FreeChannels();
     Audio_Init();
     return 0;
@@ -510,7 +505,8 @@ int Sound_InitHardware()
 
 void Audio_Update()
 {
-    if (Audio_NoAudio()) return;
+    // Nothing ticks without a device.
+    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL) return;
     ProfilerRoutineScope scope(PROFILE_SoundTick);
     AudioDevice_Poll();
     if (g_hardware) SoundHardware_Tick();
