@@ -1,9 +1,6 @@
 // The audio engine's state, start-up and tick: see the header.
 #include "audio/Audio.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-
 #include "audio/Audio_Sound.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
@@ -24,15 +21,12 @@ uint32_t* Audio_SourceNames;
 int32_t Audio_SourceCount;
 int32_t Audio_MaxVoices = 127;
 
-bool Audio_NoAudio() { return AudioBackend_Chosen() == AUDIO_BACKEND_NULL; }
-bool Audio_IsNewAudio() { return !Audio_NoAudio() && SoundSystem_Current()->engine; }
+bool Audio_IsNewAudio() { return AudioBackend_Chosen() != AUDIO_BACKEND_NULL && SoundSystem_Current()->engine; }
 
 void Audio_CheckError(const char* label)
 {
-    // Without a context every call answers an error: the run is silent.
-    if (!AudioDevice_HasContext()) return;
-    ALenum error = alGetError();
-    if (error == AL_NO_ERROR) return;
+    int error = AudioBackend_GetError();
+    if (error == 0) return;
     if (label) dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, label);
     else dbg_csol->Output("OpenAL error: %d\n", (int)error);
 }
@@ -40,18 +34,18 @@ void Audio_CheckError(const char* label)
 void Audio_CreateSources(int count)
 {
     Audio_SourceNames = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)(count > 0 ? count : 1));
-    alGetError();
-    alGenSources(count, Audio_SourceNames);
-    ALenum error = alGetError();
-    if (error != AL_NO_ERROR && AudioDevice_HasContext()) {
+    AudioBackend_GetError();
+    AudioBackend_GenSources(count, Audio_SourceNames);
+    int error = AudioBackend_GetError();
+    if (error != 0) {
         dbg_csol->Output("Error creating audio sources %d\n", (int)error);
         // OpenAL makes none when fewer are free than asked: take what is
         // free (the legacy samples and sync groups hold some), four at a time.
-        while (count > 0 && error != AL_NO_ERROR) {
+        while (count > 0 && error != 0) {
             count -= 4;
             if (count <= 0) break;
-            alGenSources(count, Audio_SourceNames);
-            error = alGetError();
+            AudioBackend_GenSources(count, Audio_SourceNames);
+            error = AudioBackend_GetError();
         }
         if (count < 0) count = 0;
         dbg_csol->Output("Audio using %d sources\n", count);
@@ -64,8 +58,8 @@ void Audio_CreateSources(int count)
 
 static void DeleteSources()
 {
-    for (int i = 0; i < Audio_SourceCount; i++) alSourcei(Audio_SourceNames[i], AL_BUFFER, 0);
-    if (Audio_SourceCount > 0) alDeleteSources(Audio_SourceCount, Audio_SourceNames);
+    for (int i = 0; i < Audio_SourceCount; i++) AudioBackend_Sourcei(Audio_SourceNames[i], AUDIO_BUFFER, 0);
+    if (Audio_SourceCount > 0) AudioBackend_DeleteSources(Audio_SourceCount, Audio_SourceNames);
     MEMORY_FREE(Audio_SourceNames);
     Audio_SourceNames = nullptr;
     Audio_SourceCount = 0;
@@ -73,13 +67,13 @@ static void DeleteSources()
 
 void Audio_Init()
 {
-    if (Audio_NoAudio()) return;
+    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL) return;
     if (Audio_Listener == nullptr) Audio_Listener = new CAudioListener();
     if (Audio_SourceNames == nullptr) Audio_CreateSources(Audio_MaxVoices + 1);
-    alDistanceModel(AL_INVERSE_DISTANCE);
+    AudioBackend_DistanceModel(AUDIO_DISTANCE_INVERSE);
     const float orientation[6] = {0, 0, 1, 0, 1, 0};
-    alListener3f(AL_POSITION, 0, 0, 0);
-    alListenerfv(AL_ORIENTATION, orientation);
+    AudioBackend_Listener3f(AUDIO_POSITION, 0, 0, 0);
+    AudioBackend_ListenerOrientation(orientation);
     Audio_CheckError("Audio_Init");
 }
 
@@ -137,7 +131,7 @@ static void TickVoices()
         }
         if (voice->fadeCount >= 1) StepFade(&voice->gain, voice->fadeStep, &voice->fadeCount);
         if (voice->sourceIndex >= 0 && voice->sourceIndex < Audio_SourceCount) {
-            alSourcef(AudioVoice_Source(voice), AL_GAIN, AudioVoice_EffectiveGain(voice));
+            AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_GAIN, AudioVoice_EffectiveGain(voice));
         }
     }
 }
@@ -152,10 +146,10 @@ static void TickEmitters()
             if (voice == nullptr) continue;
             if (AudioVoice_IsPlaying(voice)) {
                 uint32_t source = AudioVoice_Source(voice);
-                alGetError();
-                alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
-                alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
-                if (alGetError() != AL_NO_ERROR && AudioDevice_HasContext()) {
+                AudioBackend_GetError();
+                AudioBackend_Source3f(source, AUDIO_POSITION, emitter->x, emitter->y, emitter->z);
+                AudioBackend_Source3f(source, AUDIO_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
+                if (AudioBackend_GetError() != 0) {
                     dbg_csol->Output("Error updating emitter\n");
                 }
             } else {
@@ -171,7 +165,7 @@ static void TickEmitters()
 
 void Audio_Tick()
 {
-    if (Audio_NoAudio() || g_suspended) return;
+    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL || g_suspended) return;
     AudioGroup_Tick();
     if (Audio_Listener) Audio_Listener->Apply();
     Audio_CheckError("Audio_Tick Start");
@@ -235,7 +229,7 @@ void Audio_Shutdown()
 {
     for (int i = 0; i < Audio_Voices.count; i++) {
         if (CAudioVoice* voice = Audio_Voices.items[i]) {
-            alSourceStop(AudioVoice_Source(voice));
+            AudioBackend_Stop(AudioVoice_Source(voice));
         }
     }
     OggAudio.Destroy();
@@ -253,5 +247,5 @@ void Audio_Shutdown()
     Audio_NextInstanceId = 400001;
     Audio_GlobalListenerMask = 1;
     g_suspended = false;
-    alDistanceModel(AL_INVERSE_DISTANCE);
+    AudioBackend_DistanceModel(AUDIO_DISTANCE_INVERSE);
 }

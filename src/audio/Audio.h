@@ -12,9 +12,8 @@
 
 #include <cstdint>
 
-// No audio back end was chosen ("-noaudio").
-bool Audio_NoAudio();
-// The engine is the chosen sound system and there is a back end.
+// The engine is the chosen sound system and the back end is not the null
+// one ("-noaudio", or no device).
 bool Audio_IsNewAudio();
 
 extern uint32_t* Audio_SourceNames;

@@ -18,6 +18,8 @@ static bool g_loopback;
 static bool g_alut;
 static LPALCRENDERSAMPLESSOFT g_render;
 
+static ALCcontext* g_letGo;  // the context an interruption let go
+
 static int g_sourceLimit;
 static void (*g_lostHook)();
 static bool g_lost;
@@ -127,24 +129,23 @@ void AudioDevice_Close()
     g_loopback = false;
     g_sourceLimit = 0;
     g_lost = false;
+    g_letGo = nullptr;
 }
 
 bool AudioDevice_HasContext() { return alcGetCurrentContext() != nullptr; }
 
-uint32_t AudioDevice_MakeBuffer(const void* pcm, uint32_t bytes, int channels, int rate, int* error)
+void AudioDevice_LetGoContext()
 {
-    alGetError();
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    ALenum failure = alGetError();
-    if (failure == AL_NO_ERROR && buffer != 0) {
-        alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm, (ALsizei)bytes, rate);
-        failure = alGetError();
-    }
-    if (failure == AL_NO_ERROR && buffer != 0) return buffer;
-    if (buffer != 0) alDeleteBuffers(1, &buffer);
-    *error = (int)failure;
-    return 0;
+    ALCcontext* current = alcGetCurrentContext();
+    if (current == nullptr) return;
+    g_letGo = current;
+    alcMakeContextCurrent(nullptr);
+}
+
+void AudioDevice_TakeBackContext()
+{
+    if (g_letGo) alcMakeContextCurrent(g_letGo);
+    g_letGo = nullptr;
 }
 
 void AudioDevice_SetLostHook(void (*hook)()) { g_lostHook = hook; }

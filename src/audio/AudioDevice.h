@@ -32,9 +32,11 @@ void AudioDevice_Render(float* out, int frames);
 void AudioDevice_Close();
 // Whether a context is current.
 bool AudioDevice_HasContext();
-// A new buffer of the current context holding 16-bit PCM of 1 or 2
-// channels; 0 on failure, with the OpenAL error in error.
-uint32_t AudioDevice_MakeBuffer(const void* pcm, uint32_t bytes, int channels, int rate, int* error);
+
+// The platform's audio interruption: the current context is let go (kept)
+// and made current again; taking back without a context kept does nothing.
+void AudioDevice_LetGoContext();
+void AudioDevice_TakeBackContext();
 
 // Called once (game thread) when the open device reports that it was lost
 // (ALC_CONNECTED of ALC_EXT_disconnect): the platform's audio interruption.

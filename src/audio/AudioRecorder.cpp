@@ -1,10 +1,9 @@
 // Recorders: see the header.
 #include "audio/AudioRecorder.h"
 
-#include <AL/al.h>
-
 #include <cstring>
 
+#include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
 #include "audio/cARRAY.h"
 #include "core/Console.h"
@@ -110,7 +109,7 @@ int Audio_StartRecording(int device)
     while (slot < g_recorders.count && g_recorders.items[slot] != nullptr) slot++;
     if (slot == g_recorders.count && !g_recorders.SetLength(slot + 1)) return -1;
     CAudioRecorder* recorder = new CAudioRecorder();
-    recorder->format = AL_FORMAT_MONO16;
+    recorder->format = AUDIO_FORMAT_MONO16;
     recorder->deviceName = VM_StrDup(name);
     recorder->captureDevice = handle;
     capture->start(handle);

@@ -11,7 +11,7 @@
 
 struct CAudioRecorder {
     int32_t sampleRate = 16000;
-    int32_t format = 0;
+    int32_t format = 0;  // an AudioSampleFormat
     char* deviceName = nullptr;  // owned
     uint8_t recording = 0;
     void* captureDevice = nullptr;

@@ -1,11 +1,10 @@
 // The audio displays of the debug overlay: see the header.
 #include "audio/Audio_Debug.h"
 
-#include <AL/al.h>
-
 #include <cstdio>
 
 #include "audio/Audio.h"
+#include "audio/AudioBackend.h"
 #include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
 #include "audio/OggSyncThread.h"
@@ -47,21 +46,21 @@ void Audio_DebugDrawSources(const AudioDebugPainter* painter)
     int w8 = painter->textWidth("MMMMMMMM");
     int y = 100;
     for (int i = 0; i < Audio_SourceCount; i++) {
-        ALuint source = Audio_SourceNames[i];
-        ALint state = AL_STOPPED;
-        alGetSourcei(source, AL_SOURCE_STATE, &state);
-        if (state != AL_PLAYING) continue;
-        ALint queued = 0, processed = 0, buffer = 0, offset = 0;
-        ALfloat gain = 0;
-        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-        alGetSourcei(source, AL_BUFFER, &buffer);
-        alGetSourcef(source, AL_GAIN, &gain);
-        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
-        ALint size = 0, bits = 0, channels = 0;
-        alGetBufferi((ALuint)buffer, AL_SIZE, &size);
-        alGetBufferi((ALuint)buffer, AL_BITS, &bits);
-        alGetBufferi((ALuint)buffer, AL_CHANNELS, &channels);
+        uint32_t source = Audio_SourceNames[i];
+        int state = AUDIO_SOURCE_STOPPED;
+        AudioBackend_GetSourcei(source, AUDIO_SOURCE_STATE, &state);
+        if (state != AUDIO_SOURCE_PLAYING) continue;
+        int queued = 0, processed = 0, buffer = 0, offset = 0;
+        float gain = 0;
+        AudioBackend_GetSourcei(source, AUDIO_BUFFERS_QUEUED, &queued);
+        AudioBackend_GetSourcei(source, AUDIO_BUFFERS_PROCESSED, &processed);
+        AudioBackend_GetSourcei(source, AUDIO_BUFFER, &buffer);
+        AudioBackend_GetSourcef(source, AUDIO_GAIN, &gain);
+        AudioBackend_GetSourcei(source, AUDIO_SAMPLE_OFFSET, &offset);
+        int size = 0, bits = 0, channels = 0;
+        AudioBackend_GetBufferi((uint32_t)buffer, AUDIO_BUFFER_SIZE, &size);
+        AudioBackend_GetBufferi((uint32_t)buffer, AUDIO_BUFFER_BITS, &bits);
+        AudioBackend_GetBufferi((uint32_t)buffer, AUDIO_BUFFER_CHANNELS, &channels);
         Print(painter, 10, y, WHITE, "%d", (int)source);
         Print(painter, 10 + w8, y, WHITE, "%d", buffer);
         Print(painter, 10 + 2 * w8, y, WHITE, "%d", processed);
@@ -101,10 +100,10 @@ void Audio_DebugDrawStreams(const AudioDebugPainter* painter)
     snprintf(text, sizeof text, "Audio Sync Count %d Debug %d, %d channels, %d fails", OggAudio.syncCount, index,
              group->added, group->restarts.load());
     painter->print(10, 100, BLACK, WHITE, text);
-    ALint queued = 0, offset = 0, state = AL_INITIAL;
-    alGetSourcei(group->source, AL_BUFFERS_QUEUED, &queued);
-    alGetSourcei(group->source, AL_SAMPLE_OFFSET, &offset);
-    alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+    int queued = 0, offset = 0, state = AUDIO_SOURCE_INITIAL;
+    AudioBackend_GetSourcei(group->source, AUDIO_BUFFERS_QUEUED, &queued);
+    AudioBackend_GetSourcei(group->source, AUDIO_SAMPLE_OFFSET, &offset);
+    AudioBackend_GetSourcei(group->source, AUDIO_SOURCE_STATE, &state);
     group->lock->Lock();
     CSoundAsset* first = group->added > 0 ? group->channels[0].pendingSound : nullptr;
     group->lock->Unlock();
@@ -132,13 +131,13 @@ void Audio_DebugDrawStreams(const AudioDebugPainter* painter)
             total = sound->totalSamples;
             colour = sound->gain > 0.01f ? 0xFF00FF00u : MARK;
         }
-        if (state == AL_INITIAL) colour = 0xFF00FFFFu;
-        if (state == AL_PAUSED) colour = 0xFFFF0000u;
-        if (state == AL_STOPPED) colour = 0xFFFF00FFu;
+        if (state == AUDIO_SOURCE_INITIAL) colour = 0xFF00FFFFu;
+        if (state == AUDIO_SOURCE_PAUSED) colour = 0xFFFF0000u;
+        if (state == AUDIO_SOURCE_STOPPED) colour = 0xFFFF00FFu;
         long long position = group->queuedPosition;
         snprintf(text, sizeof text, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", i,
-                 sound && sound->fileName ? sound->fileName : "NULL", state == AL_INITIAL ? 0 : total, soundChannels,
-                 rate, total, total > 0 ? position % total : position);
+                 sound && sound->fileName ? sound->fileName : "NULL", state == AUDIO_SOURCE_INITIAL ? 0 : total,
+                 soundChannels, rate, total, total > 0 ? position % total : position);
         painter->print(10, y, BLACK, colour, text);
     }
 }

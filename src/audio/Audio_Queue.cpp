@@ -1,10 +1,8 @@
 // Buffer sounds and play queues: see the header.
 #include "audio/Audio_Queue.h"
 
-#include <AL/al.h>
-
 #include "audio/Audio.h"
-#include "audio/AudioDevice.h"
+#include "audio/AudioBackend.h"
 #include "audio/CAudioEmitter.h"
 #include "audio/CAudioVoice.h"
 #include "audio/CSoundAsset.h"
@@ -21,17 +19,17 @@ static int ClampRate(int rate) { return rate < 1000 ? 1000 : rate > 48000 ? 4800
 
 static bool ValidFormat(int format) { return format == eBuffer_U8 || format == eBuffer_S16; }
 
-static ALenum OpenALFormat(int format, int channels)
+static AudioSampleFormat SampleFormat(int format, int channels)
 {
     bool stereo = channels == 1;
-    if (format == eBuffer_U8) return stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8;
-    return stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    if (format == eBuffer_U8) return stereo ? AUDIO_FORMAT_STEREO8 : AUDIO_FORMAT_MONO8;
+    return stereo ? AUDIO_FORMAT_STEREO16 : AUDIO_FORMAT_MONO16;
 }
 
 static void CheckError(const char* label)
 {
-    ALenum error = alGetError();
-    if (error != AL_NO_ERROR && AudioDevice_HasContext()) dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, label);
+    int error = AudioBackend_GetError();
+    if (error != 0) dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, label);
 }
 
 // The first empty slot of a table, grown by step when there is none; -1 when
@@ -79,11 +77,11 @@ int32_t Audio_CreateBufferSound(int bufferIndex, int format, int rate, int offse
     CSoundAsset* sound = new CSoundAsset();
     sound->buffer = AUDIO_NO_BUFFER;
     sound->length = 0;
-    ALuint name = 0;
-    alGetError();
-    alGenBuffers(1, &name);
+    uint32_t name = 0;
+    AudioBackend_GetError();
+    AudioBackend_GenBuffers(1, &name);
     CheckError("Audio_CreateBufferSound(1)");
-    alBufferData(name, OpenALFormat(format, channels), buffer->data + start, bytes, hz);
+    AudioBackend_BufferData(name, SampleFormat(format, channels), buffer->data + start, bytes, hz);
     CheckError("Audio_CreateBufferSound(2)");
     sound->buffer = (int32_t)name;
     sound->channels = channels == 1 ? 2 : 1;
@@ -184,26 +182,20 @@ int32_t Audio_QueueSound(int32_t queueId, int buffer, int offset, int length)
         voice->listenerMask = Audio_GlobalListenerMask;
         voice->loop = 0;
         voice->priority = 10.0f;
-        uint32_t source = AudioVoice_Source(voice);
-        alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
-        alSourcef(source, AL_GAIN, queue->gain);
-        alSourcef(source, AL_PITCH, queue->pitch);
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(source, AL_POSITION, 0, 0, 0);
-        alSource3f(source, AL_VELOCITY, 0, 0, 0);
+        AudioVoice_PlaceAtListener(voice, queue->gain, queue->pitch);
         queue->queueVoice = voice;
     }
     uint32_t source = AudioVoice_Source(queue->queueVoice);
     if (sound->buffer != 0) {
-        ALuint name = (ALuint)sound->buffer;
-        alGetError();
-        alSourceQueueBuffers(source, 1, &name);
-        if (alGetError() != AL_NO_ERROR && AudioDevice_HasContext()) {
+        uint32_t name = (uint32_t)sound->buffer;
+        AudioBackend_GetError();
+        AudioBackend_QueueBuffers(source, 1, &name);
+        if (AudioBackend_GetError() != 0) {
             dbg_csol->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
         }
-        alSourcei(source, AL_LOOPING, AL_FALSE);
+        AudioBackend_Sourcei(source, AUDIO_LOOPING, 0);
     }
-    if (alGetError() != AL_NO_ERROR && AudioDevice_HasContext()) {
+    if (AudioBackend_GetError() != 0) {
         dbg_csol->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
     }
     return queue->queueVoice->instanceId;
@@ -213,8 +205,8 @@ int32_t Audio_QueueSound(int32_t queueId, int buffer, int offset, int length)
 // made from (-1 when no buffer sound holds it), the buffer sound freed.
 static int ReturnOne(uint32_t source)
 {
-    ALuint name = 0;
-    alSourceUnqueueBuffers(source, 1, &name);
+    uint32_t name = 0;
+    AudioBackend_UnqueueBuffers(source, 1, &name);
     for (int i = 0; i < Audio_BufferSounds.count; i++) {
         CSoundAsset* sound = Audio_BufferSounds.items[i];
         if (sound && name != 0 && sound->buffer == (int32_t)name) {
@@ -240,9 +232,9 @@ void AudioVoice_ReturnQueuedBuffers(CAudioVoice* voice, int32_t queueId, bool sh
 {
     if (voice == nullptr) return;
     uint32_t source = AudioVoice_Source(voice);
-    ALint processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    for (ALint i = 0; i < processed; i++) {
+    int processed = 0;
+    AudioBackend_GetSourcei(source, AUDIO_BUFFERS_PROCESSED, &processed);
+    for (int i = 0; i < processed; i++) {
         int bufferIndex = ReturnOne(source);
         if (Audio_IsQueueId(voice->soundId)) PostPlayback(queueId, bufferIndex, shutdown);
     }
@@ -257,8 +249,8 @@ int Audio_FreePlayQueue(int32_t queueId)
     if (CAudioVoice* voice = QueueVoice(queue, queueId)) {
         // Played and stopped at once, every queued buffer counts as processed.
         uint32_t source = AudioVoice_Source(voice);
-        alSourcePlay(source);
-        alSourceStop(source);
+        AudioBackend_Play(source);
+        AudioBackend_Stop(source);
         AudioVoice_ReturnQueuedBuffers(voice, queueId, true);
         AudioVoice_Stop(voice, true);
     }

@@ -2,13 +2,11 @@
 // the header.
 #include "audio/Audio_Sound.h"
 
-#include <AL/al.h>
-
 #include <cmath>
 
 #include "audio/Audio.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
-#include "audio/AudioDevice.h"
 #include "audio/CAudioEmitter.h"
 #include "audio/CAudioVoice.h"
 #include "audio/COggAudio.h"
@@ -31,7 +29,7 @@ static bool Sounding(const CAudioVoice* voice)
 
 void AudioVoice_ApplyGain(CAudioVoice* voice)
 {
-    if (Sounding(voice)) alSourcef(AudioVoice_Source(voice), AL_GAIN, AudioVoice_EffectiveGain(voice));
+    if (Sounding(voice)) AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_GAIN, AudioVoice_EffectiveGain(voice));
 }
 
 void Audio_ApplySoundGain(int32_t id)
@@ -96,7 +94,7 @@ void Audio_SetSoundPitch(int32_t id, float pitch)
         CAudioVoice* voice = Audio_FindVoice(id);
         if (voice == nullptr) return;
         voice->pitch = value;
-        if (voice->sourceIndex >= 0) alSourcef(AudioVoice_Source(voice), AL_PITCH, value);
+        if (voice->sourceIndex >= 0) AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_PITCH, value);
         return;
     }
     CSoundAsset* sound = Audio_GetSound(id);
@@ -106,7 +104,7 @@ void Audio_SetSoundPitch(int32_t id, float pitch)
         CAudioVoice* voice = Audio_Voices.items[i];
         if (!voice->active || voice->stopState != 0 || voice->soundId != id) continue;
         float emitterPitch = voice->emitter ? voice->emitter->pitch : 1.0f;
-        alSourcef(AudioVoice_Source(voice), AL_PITCH, value * emitterPitch);
+        AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_PITCH, value * emitterPitch);
     }
 }
 
@@ -141,14 +139,14 @@ float Audio_GetSoundLength(int32_t id)
         return sound->length;
     }
     if (sound->buffer < 1) return sound->length;
-    ALint size = 0, channels = 0, bits = 0, frequency = 0;
-    alGetError();
-    ALuint buffer = (ALuint)sound->buffer;
-    alGetBufferi(buffer, AL_SIZE, &size);
-    alGetBufferi(buffer, AL_CHANNELS, &channels);
-    alGetBufferi(buffer, AL_BITS, &bits);
-    alGetBufferi(buffer, AL_FREQUENCY, &frequency);
-    if (alGetError() != AL_NO_ERROR || !AudioDevice_HasContext()) return -1.0f;
+    int size = 0, channels = 0, bits = 0, frequency = 0;
+    AudioBackend_GetError();
+    uint32_t buffer = (uint32_t)sound->buffer;
+    AudioBackend_GetBufferi(buffer, AUDIO_BUFFER_SIZE, &size);
+    AudioBackend_GetBufferi(buffer, AUDIO_BUFFER_CHANNELS, &channels);
+    AudioBackend_GetBufferi(buffer, AUDIO_BUFFER_BITS, &bits);
+    AudioBackend_GetBufferi(buffer, AUDIO_BUFFER_FREQUENCY, &frequency);
+    if (AudioBackend_GetError() != 0 || !AudioBackend_HasDevice()) return -1.0f;
     int perChannel = channels != 0 ? size / channels : 0;
     int samples = bits / 8 != 0 ? perChannel / (bits / 8) : 0;
     sound->length = (float)samples / (float)frequency;
@@ -176,10 +174,10 @@ void Audio_SetTrackPos(int32_t id, float seconds)
         return;
     }
     if (!AudioVoice_IsPlaying(voice)) return;
-    alGetError();
-    alSourcef(AudioVoice_Source(voice), AL_SEC_OFFSET, position);
-    ALenum error = alGetError();
-    if (error != AL_NO_ERROR && AudioDevice_HasContext()) {
+    AudioBackend_GetError();
+    AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_SEC_OFFSET, position);
+    int error = AudioBackend_GetError();
+    if (error != 0) {
         dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "Set track position failed");
     }
 }
@@ -190,11 +188,11 @@ static float StreamedTrackPos(const CAudioVoice* voice, CSoundAsset* sound)
 {
     if (voice->stopping) return 0;
     if (sound->sampleRate < 1) OggAudio.ReadSoundInfo(sound);
-    ALint offset = 0;
-    alGetError();
-    alGetSourcei(AudioVoice_Source(voice), AL_SAMPLE_OFFSET, &offset);
-    ALenum error = alGetError();
-    if (error != AL_NO_ERROR && AudioDevice_HasContext()) {
+    int offset = 0;
+    AudioBackend_GetError();
+    AudioBackend_GetSourcei(AudioVoice_Source(voice), AUDIO_SAMPLE_OFFSET, &offset);
+    int error = AudioBackend_GetError();
+    if (error != 0) {
         dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "Audio_GetTrackPos");
     }
     SOggChannel* channel = OggAudio.FindChannel(voice->sourceIndex, voice->syncGroup);
@@ -229,8 +227,8 @@ float Audio_GetTrackPos(int32_t id)
     CSoundAsset* sound = Audio_GetSound(voice->soundId);
     if (sound == nullptr) return 0;
     if (sound->UsesStreaming()) return StreamedTrackPos(voice, sound);
-    ALfloat offset = 0;
-    alGetSourcef(AudioVoice_Source(voice), AL_SEC_OFFSET, &offset);
+    float offset = 0;
+    AudioBackend_GetSourcef(AudioVoice_Source(voice), AUDIO_SEC_OFFSET, &offset);
     return offset;
 }
 

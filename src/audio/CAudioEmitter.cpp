@@ -1,10 +1,8 @@
 // Emitters, the listener and the falloff model: see the header.
 #include "audio/CAudioEmitter.h"
 
-#include <AL/al.h>
-
 #include "audio/Audio.h"
-#include "audio/AudioDevice.h"
+#include "audio/AudioBackend.h"
 #include "audio/CAudioVoice.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
@@ -53,23 +51,23 @@ void CAudioEmitter::Reset()
 void CAudioListener::SetGain(float value)
 {
     gain = value;
-    alListenerf(AL_GAIN, value);
+    AudioBackend_ListenerGain(value);
 }
 
 void CAudioListener::Apply() const
 {
-    if (!AudioDevice_HasContext()) return;
-    alGetError();
-    alListener3f(AL_POSITION, x, y, z);
-    ALenum error = alGetError();
-    if (error != AL_NO_ERROR) dbg_csol->Output("Error setting listener position %d\n", (int)error);
-    alListener3f(AL_VELOCITY, vx, vy, vz);
-    error = alGetError();
-    if (error != AL_NO_ERROR) dbg_csol->Output("Error setting listener velocity %d\n", (int)error);
+    if (!AudioBackend_HasDevice()) return;
+    AudioBackend_GetError();
+    AudioBackend_Listener3f(AUDIO_POSITION, x, y, z);
+    int error = AudioBackend_GetError();
+    if (error != 0) dbg_csol->Output("Error setting listener position %d\n", (int)error);
+    AudioBackend_Listener3f(AUDIO_VELOCITY, vx, vy, vz);
+    error = AudioBackend_GetError();
+    if (error != 0) dbg_csol->Output("Error setting listener velocity %d\n", (int)error);
     const float orientation[6] = {lookX, lookY, lookZ, upX, upY, upZ};
-    alListenerfv(AL_ORIENTATION, orientation);
-    error = alGetError();
-    if (error != AL_NO_ERROR) dbg_csol->Output("Error setting listener orientation %d\n", (int)error);
+    AudioBackend_ListenerOrientation(orientation);
+    error = AudioBackend_GetError();
+    if (error != 0) dbg_csol->Output("Error setting listener orientation %d\n", (int)error);
 }
 
 CAudioEmitter* Audio_GetEmitter(int index)
@@ -122,7 +120,6 @@ void Audio_FreeEmitter(int index)
 
 int Audio_EmitterExists(int index)
 {
-    if (Audio_NoAudio()) return 0;
     return Audio_GetEmitter(index) != nullptr ? 1 : 0;
 }
 
@@ -171,17 +168,17 @@ void Audio_SetEmitterFalloff(int index, float reference, float max, float factor
         CAudioVoice* voice = emitter->voices[i];
         if (voice == nullptr || !AudioVoice_IsPlaying(voice)) continue;
         uint32_t source = AudioVoice_Source(voice);
-        alGetError();
-        alSourcef(source, AL_MAX_DISTANCE, max);
-        alSourcef(source, AL_REFERENCE_DISTANCE, reference);
-        alSourcef(source, AL_ROLLOFF_FACTOR, factor);
-        if (alGetError() != AL_NO_ERROR && AudioDevice_HasContext()) dbg_csol->Output("Error updating emitter\n");
+        AudioBackend_GetError();
+        AudioBackend_Sourcef(source, AUDIO_MAX_DISTANCE, max);
+        AudioBackend_Sourcef(source, AUDIO_REFERENCE_DISTANCE, reference);
+        AudioBackend_Sourcef(source, AUDIO_ROLLOFF_FACTOR, factor);
+        if (AudioBackend_GetError() != 0) dbg_csol->Output("Error updating emitter\n");
     }
 }
 
 void Audio_SetEmitterGain(int index, float gain)
 {
-    if (gain < 0 || Audio_NoAudio()) return;
+    if (gain < 0) return;
     if (CAudioEmitter* emitter = Audio_GetEmitter(index)) emitter->gain = gain;
 }
 
@@ -193,7 +190,7 @@ float Audio_GetEmitterGain(int index)
 
 void Audio_SetEmitterPitch(int index, float pitch)
 {
-    if (pitch < 0 || Audio_NoAudio()) return;
+    if (pitch < 0) return;
     CAudioEmitter* emitter = Audio_GetEmitter(index);
     if (emitter == nullptr) return;
     emitter->pitch = pitch;
@@ -201,7 +198,7 @@ void Audio_SetEmitterPitch(int index, float pitch)
         CAudioVoice* voice = emitter->voices[i];
         if (voice == nullptr || !voice->active || voice->stopState != 0 || voice->sourceIndex < 0) continue;
         CSoundAsset* sound = Audio_GetSound(voice->soundId);
-        if (sound) alSourcef(AudioVoice_Source(voice), AL_PITCH, sound->pitch * pitch);
+        if (sound) AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_PITCH, sound->pitch * pitch);
     }
 }
 
@@ -295,17 +292,9 @@ int Audio_GetListenerCount() { return 1; }
 
 void Audio_SetFalloffModel(int model)
 {
-    if (Audio_NoAudio()) return;
-    static const ALenum MODELS[] = {AL_NONE,
-                                    AL_INVERSE_DISTANCE,
-                                    AL_INVERSE_DISTANCE_CLAMPED,
-                                    AL_LINEAR_DISTANCE,
-                                    AL_LINEAR_DISTANCE_CLAMPED,
-                                    AL_EXPONENT_DISTANCE,
-                                    AL_EXPONENT_DISTANCE_CLAMPED};
     if (model < 0 || model > 6) {
         dbg_csol->Output("Attempting to set audio falloff to unknown model\n");
         return;
     }
-    alDistanceModel(MODELS[model]);
+    AudioBackend_DistanceModel((AudioDistanceModel)model);
 }

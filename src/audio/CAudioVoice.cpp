@@ -1,10 +1,8 @@
 // Voices: see the header.
 #include "audio/CAudioVoice.h"
 
-#include <AL/al.h>
-
 #include "audio/Audio.h"
-#include "audio/AudioDevice.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
 #include "audio/Audio_Queue.h"
 #include "audio/CAudioEmitter.h"
@@ -21,18 +19,22 @@ uint32_t AudioVoice_Source(const CAudioVoice* voice)
     return index >= 0 && index < Audio_SourceCount ? Audio_SourceNames[index] : 0;
 }
 
-static ALint SourceState(const CAudioVoice* voice)
+static int SourceState(const CAudioVoice* voice)
 {
-    ALint state = AL_INITIAL;
-    alGetSourcei(AudioVoice_Source(voice), AL_SOURCE_STATE, &state);
+    int state = AUDIO_SOURCE_INITIAL;
+    AudioBackend_GetSourcei(AudioVoice_Source(voice), AUDIO_SOURCE_STATE, &state);
     return state;
 }
 
-// An OpenAL error that is pending; none without a context.
-static ALenum PendingError()
+void AudioVoice_PlaceAtListener(const CAudioVoice* voice, float gain, float pitch)
 {
-    ALenum error = alGetError();
-    return AudioDevice_HasContext() ? error : AL_NO_ERROR;
+    uint32_t source = AudioVoice_Source(voice);
+    AudioBackend_Sourcei(source, AUDIO_SOURCE_RELATIVE, 1);
+    AudioBackend_Sourcef(source, AUDIO_GAIN, gain);
+    AudioBackend_Sourcef(source, AUDIO_PITCH, pitch);
+    AudioBackend_Sourcef(source, AUDIO_MAX_DISTANCE, 100000.0f);
+    AudioBackend_Source3f(source, AUDIO_POSITION, 0, 0, 0);
+    AudioBackend_Source3f(source, AUDIO_VELOCITY, 0, 0, 0);
 }
 
 CAudioVoice* Audio_FindVoice(int32_t instanceId)
@@ -58,12 +60,11 @@ static void Reset(CAudioVoice* voice)
     voice->stopping = 0;
     Detach(voice);
     AudioVoice_ReturnQueuedBuffers(voice, voice->soundId, true);
-    alSourcei(AudioVoice_Source(voice), AL_BUFFER, 0);
+    AudioBackend_Sourcei(AudioVoice_Source(voice), AUDIO_BUFFER, 0);
 }
 
 CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
 {
-    if (Audio_NoAudio()) return nullptr;
     CSoundAsset* sound = Audio_GetSound(soundId);
     bool streamRequest = sound && sound->UsesStreaming();
     if (sound && sound->singleInstance) {
@@ -75,8 +76,8 @@ CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
     for (int i = 0; i < Audio_Voices.count; i++) {
         CAudioVoice* voice = Audio_Voices.items[i];
         if (Audio_IsQueueId(voice->soundId)) {
-            ALint queued = 0;
-            alGetSourcei(AudioVoice_Source(voice), AL_BUFFERS_QUEUED, &queued);
+            int queued = 0;
+            AudioBackend_GetSourcei(AudioVoice_Source(voice), AUDIO_BUFFERS_QUEUED, &queued);
             if (queued > 0) continue;
         }
         if (!voice->active) return voice;
@@ -87,8 +88,8 @@ CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
             }
             continue;
         }
-        ALint state = SourceState(voice);
-        if (state == AL_INITIAL || state == AL_STOPPED) {
+        int state = SourceState(voice);
+        if (state == AUDIO_SOURCE_INITIAL || state == AUDIO_SOURCE_STOPPED) {
             Reset(voice);
             return voice;
         }
@@ -115,24 +116,23 @@ CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
 
 int AudioVoice_Start(CSoundAsset* sound, CAudioVoice* voice)
 {
-    if (Audio_NoAudio()) return 0;
     uint32_t source = AudioVoice_Source(voice);
     if (sound->singleInstance) {
-        alSourcePlay(source);
+        AudioBackend_Play(source);
     } else if (!sound->UsesStreaming()) {
         if (sound->buffer < 1) return 0;
-        alGetError();
-        alSourcei(source, AL_BUFFER, sound->buffer);
-        if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error setting sample buffer\n");
-        alSourcei(source, AL_LOOPING, voice->loop);
+        AudioBackend_GetError();
+        AudioBackend_Sourcei(source, AUDIO_BUFFER, sound->buffer);
+        if (AudioBackend_GetError() != 0) dbg_csol->Output("Error setting sample buffer\n");
+        AudioBackend_Sourcei(source, AUDIO_LOOPING, voice->loop);
         if (sound->startPosition > 0) {
-            alSourcef(source, AL_SEC_OFFSET, sound->startPosition);
-            ALenum error = PendingError();
-            if (error != AL_NO_ERROR) {
+            AudioBackend_Sourcef(source, AUDIO_SEC_OFFSET, sound->startPosition);
+            int error = AudioBackend_GetError();
+            if (error != 0) {
                 dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "set track position offset failed");
             }
         }
-        alSourcePlay(source);
+        AudioBackend_Play(source);
     } else {
         OggAudio_ResolvePath(sound);
         if (OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop != 0, voice->listenerMask, -1,
@@ -163,7 +163,7 @@ static CSoundAsset* PlayableSound(int32_t soundId, int32_t* failure, int32_t gro
     // A sound never prepared has nothing to play: no voice, no instance id.
     // Without a device a stream has nothing to play either.
     if ((!sound->UsesStreaming() && !sound->singleInstance && sound->buffer < 1) ||
-        (sound->UsesStreaming() && !AudioDevice_HasContext())) {
+        (sound->UsesStreaming() && !AudioBackend_HasDevice())) {
         *failure = -1;
         return nullptr;
     }
@@ -188,19 +188,13 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, int loop, float priority)
     if (sound == nullptr) return failure;
     CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
     if (voice == nullptr) return -1;
-    if (Audio_IsQueueId(soundId) && SourceState(voice) == AL_PLAYING) return -1;
-    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error before playing sample %d\n", soundId);
+    if (Audio_IsQueueId(soundId) && SourceState(voice) == AUDIO_SOURCE_PLAYING) return -1;
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error before playing sample %d\n", soundId);
     TakePlay(voice, soundId, loop, priority);
     voice->listenerMask = Audio_GlobalListenerMask;
-    uint32_t source = AudioVoice_Source(voice);
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcef(source, AL_GAIN, sound->gain);
-    alSourcef(source, AL_PITCH, sound->pitch);
-    alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
-    alSource3f(source, AL_POSITION, 0, 0, 0);
-    alSource3f(source, AL_VELOCITY, 0, 0, 0);
+    AudioVoice_PlaceAtListener(voice, sound->gain, sound->pitch);
     AudioVoice_Start(sound, voice);
-    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error playing simple sound %d\n", soundId);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error playing simple sound %d\n", soundId);
     return voice->instanceId;
 }
 
@@ -213,20 +207,20 @@ int32_t Audio_PlaySoundAt(int32_t soundId, int loop, float x, float y, float z, 
     if (sound == nullptr) return failure;
     CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
     if (voice == nullptr) return -1;
-    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error prior to playing sample\n");
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error prior to playing sample\n");
     TakePlay(voice, soundId, loop, priority);
     uint32_t source = AudioVoice_Source(voice);
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
-    alSourcef(source, AL_GAIN, sound->gain);
-    alSourcef(source, AL_PITCH, sound->pitch);
-    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error setting sample buffer\n");
-    alSourcef(source, AL_MAX_DISTANCE, falloffMax);
-    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error playing sample\n");
-    alSourcef(source, AL_REFERENCE_DISTANCE, falloffReference);
-    alSourcef(source, AL_ROLLOFF_FACTOR, falloffFactor);
-    alSource3f(source, AL_POSITION, x, y, z);
-    alSource3f(source, AL_VELOCITY, 0, 0, 0);
-    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error updating sample position\n");
+    AudioBackend_Sourcei(source, AUDIO_SOURCE_RELATIVE, 0);
+    AudioBackend_Sourcef(source, AUDIO_GAIN, sound->gain);
+    AudioBackend_Sourcef(source, AUDIO_PITCH, sound->pitch);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error setting sample buffer\n");
+    AudioBackend_Sourcef(source, AUDIO_MAX_DISTANCE, falloffMax);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error playing sample\n");
+    AudioBackend_Sourcef(source, AUDIO_REFERENCE_DISTANCE, falloffReference);
+    AudioBackend_Sourcef(source, AUDIO_ROLLOFF_FACTOR, falloffFactor);
+    AudioBackend_Source3f(source, AUDIO_POSITION, x, y, z);
+    AudioBackend_Source3f(source, AUDIO_VELOCITY, 0, 0, 0);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error updating sample position\n");
     AudioVoice_Start(sound, voice);
     return voice->instanceId;
 }
@@ -240,33 +234,33 @@ int32_t Audio_PlaySound(int emitterIndex, int32_t soundId, int loop, float prior
         dbg_csol->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterIndex);
         return -1;
     }
-    ALenum pending = PendingError();
-    if (pending != AL_NO_ERROR) dbg_csol->Output("Error prior to playing sample 2 %d\n", (int)pending);
+    int pending = AudioBackend_GetError();
+    if (pending != 0) dbg_csol->Output("Error prior to playing sample 2 %d\n", (int)pending);
     int32_t failure;
     CSoundAsset* sound = PlayableSound(soundId, &failure, 0);
     if (sound == nullptr) return failure;
     CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
     if (voice == nullptr) return -1;
-    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error prior to playing sample %d\n", soundId);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error prior to playing sample %d\n", soundId);
     TakePlay(voice, soundId, loop, priority);
     emitter->AddVoice(voice);
     uint32_t source = AudioVoice_Source(voice);
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
-    alSourcef(source, AL_GAIN, sound->gain * emitter->gain);
-    alSourcef(source, AL_PITCH, sound->pitch * emitter->pitch);
-    alSourcef(source, AL_MAX_DISTANCE, emitter->falloffMax);
-    alSourcef(source, AL_REFERENCE_DISTANCE, emitter->falloffReference);
-    alSourcef(source, AL_ROLLOFF_FACTOR, emitter->falloffFactor);
-    alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
-    alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
+    AudioBackend_Sourcei(source, AUDIO_SOURCE_RELATIVE, 0);
+    AudioBackend_Sourcef(source, AUDIO_GAIN, sound->gain * emitter->gain);
+    AudioBackend_Sourcef(source, AUDIO_PITCH, sound->pitch * emitter->pitch);
+    AudioBackend_Sourcef(source, AUDIO_MAX_DISTANCE, emitter->falloffMax);
+    AudioBackend_Sourcef(source, AUDIO_REFERENCE_DISTANCE, emitter->falloffReference);
+    AudioBackend_Sourcef(source, AUDIO_ROLLOFF_FACTOR, emitter->falloffFactor);
+    AudioBackend_Source3f(source, AUDIO_POSITION, emitter->x, emitter->y, emitter->z);
+    AudioBackend_Source3f(source, AUDIO_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
     AudioVoice_Start(sound, voice);
-    if (PendingError() != AL_NO_ERROR) dbg_csol->Output("Error playing sample %d\n", soundId);
+    if (AudioBackend_GetError() != 0) dbg_csol->Output("Error playing sample %d\n", soundId);
     return voice->instanceId;
 }
 
 void AudioVoice_Stop(CAudioVoice* voice, bool immediate)
 {
-    if (voice == nullptr || Audio_NoAudio()) return;
+    if (voice == nullptr) return;
     if (!voice->active && !Audio_IsQueueId(voice->soundId)) return;
     uint32_t source = AudioVoice_Source(voice);
     if (immediate) {
@@ -276,10 +270,10 @@ void AudioVoice_Stop(CAudioVoice* voice, bool immediate)
             OggAudio.StopSound(voice->sourceIndex);
             return;
         }
-        alGetError();
-        alSourceStop(source);
-        ALenum error = PendingError();
-        if (error != AL_NO_ERROR) {
+        AudioBackend_GetError();
+        AudioBackend_Stop(source);
+        int error = AudioBackend_GetError();
+        if (error != 0) {
             dbg_csol->Output("Error stopping sound %d error code %d\n", voice->soundId, (int)error);
         }
         Reset(voice);
@@ -289,7 +283,7 @@ void AudioVoice_Stop(CAudioVoice* voice, bool immediate)
     voice->stopState = 1;
     voice->gain = 0;
     voice->priority = AUDIO_STOPPING_PRIORITY;
-    alSourcef(source, AL_GAIN, 0);
+    AudioBackend_Sourcef(source, AUDIO_GAIN, 0);
 }
 
 void AudioVoice_Release(CAudioVoice* voice) { Reset(voice); }
@@ -315,11 +309,11 @@ void AudioVoice_Pause(CAudioVoice* voice)
         return;
     }
     uint32_t source = AudioVoice_Source(voice);
-    if (SourceState(voice) != AL_PLAYING) return;
-    alGetError();
-    alSourcePause(source);
-    ALenum error = PendingError();
-    if (error != AL_NO_ERROR) dbg_csol->Output("Error pausing sound %d error code %d\n", voice->soundId, (int)error);
+    if (SourceState(voice) != AUDIO_SOURCE_PLAYING) return;
+    AudioBackend_GetError();
+    AudioBackend_Pause(source);
+    int error = AudioBackend_GetError();
+    if (error != 0) dbg_csol->Output("Error pausing sound %d error code %d\n", voice->soundId, (int)error);
 }
 
 void AudioVoice_Resume(CAudioVoice* voice)
@@ -330,11 +324,11 @@ void AudioVoice_Resume(CAudioVoice* voice)
         return;
     }
     uint32_t source = AudioVoice_Source(voice);
-    if (SourceState(voice) != AL_PAUSED) return;
-    alGetError();
-    alSourcePlay(source);
-    ALenum error = PendingError();
-    if (error != AL_NO_ERROR) {
+    if (SourceState(voice) != AUDIO_SOURCE_PAUSED) return;
+    AudioBackend_GetError();
+    AudioBackend_Play(source);
+    int error = AudioBackend_GetError();
+    if (error != 0) {
         dbg_csol->Output("Error resuming sound %d error code %d\n", voice->soundId, (int)error);
     }
 }
@@ -359,8 +353,8 @@ int AudioVoice_IsPlaying(const CAudioVoice* voice)
     CSoundAsset* sound = Audio_GetSound(voice->soundId);
     if (sound == nullptr) return 0;
     if (sound->UsesStreaming()) return 1;
-    ALint state = SourceState(voice);
-    return state == AL_PLAYING || state == AL_PAUSED ? 1 : 0;
+    int state = SourceState(voice);
+    return state == AUDIO_SOURCE_PLAYING || state == AUDIO_SOURCE_PAUSED ? 1 : 0;
 }
 
 int Audio_IsPlaying(int32_t id)
@@ -377,11 +371,11 @@ int Audio_IsPaused(int32_t id)
 {
     if (id >= AUDIO_VOICE_BASE) {
         CAudioVoice* voice = Audio_FindVoice(id);
-        return voice && SourceState(voice) == AL_PAUSED ? 1 : 0;
+        return voice && SourceState(voice) == AUDIO_SOURCE_PAUSED ? 1 : 0;
     }
     for (int i = 0; i < Audio_Voices.count; i++) {
         CAudioVoice* voice = Audio_Voices.items[i];
-        if (voice->active && voice->soundId == id && SourceState(voice) == AL_PAUSED) return 1;
+        if (voice->active && voice->soundId == id && SourceState(voice) == AUDIO_SOURCE_PAUSED) return 1;
     }
     return 0;
 }

@@ -41,6 +41,9 @@ extern int32_t Audio_NextInstanceId;  // 400001 at start
 CAudioVoice* Audio_FindVoice(int32_t instanceId);
 // The voice's OpenAL source name (0 without sources).
 uint32_t AudioVoice_Source(const CAudioVoice* voice);
+// Sets the voice's source to be heard at the listener, still, with this gain
+// and pitch.
+void AudioVoice_PlaceAtListener(const CAudioVoice* voice, float gain, float pitch);
 
 CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority);
 int AudioVoice_Start(CSoundAsset* sound, CAudioVoice* voice);

@@ -1,14 +1,13 @@
 // Ogg streaming threads and channels: see the header.
 #include "audio/COggAudio.h"
 
-#include <AL/al.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "audio/Audio.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
 #include "audio/CSoundAsset.h"
@@ -50,7 +49,7 @@ void OggMessageLog::Flush(int index)
 
 SOggChannel::~SOggChannel()
 {
-    if (buffersMade) alDeleteBuffers(2, buffers);
+    if (buffersMade) AudioBackend_DeleteBuffers(2, buffers);
     free(decodeMemory);
 }
 
@@ -60,7 +59,7 @@ void SOggChannel::Init(uint32_t sourceName, int32_t index)
     sourceIndex = index;
     if (index >= 0) {
         Audio_CheckError("SOggChannel before alGenBuffers");
-        alGenBuffers(2, buffers);
+        AudioBackend_GenBuffers(2, buffers);
         Audio_CheckError("SOggChannel alGenBuffers");
         buffersMade = true;
     }
@@ -252,17 +251,17 @@ void COggThread::ClearActive(SOggChannel* channel)
 
 void Ogg_UnqueueAll(uint32_t source)
 {
-    ALint queued = 0;
-    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-    for (ALint i = 0; i < queued; i++) {
-        ALuint buffer;
-        alSourceUnqueueBuffers(source, 1, &buffer);
+    int queued = 0;
+    AudioBackend_GetSourcei(source, AUDIO_BUFFERS_QUEUED, &queued);
+    for (int i = 0; i < queued; i++) {
+        uint32_t buffer;
+        AudioBackend_UnqueueBuffers(source, 1, &buffer);
     }
 }
 
 void COggThread::StopChannelNow(SOggChannel* channel, bool clearActive)
 {
-    alSourceStop(channel->source);
+    AudioBackend_Stop(channel->source);
     Ogg_UnqueueAll(channel->source);
     channel->Close();
     if (clearActive) ClearActive(channel);
@@ -303,9 +302,10 @@ int COggThread::FillBuffer(SOggChannel* channel, uint32_t buffer, bool loop)
 {
     int bytes = Ogg_DecodePiece(channel, loop, OggWorker::LogTo, this);
     if (bytes >= 1) {
-        ALenum format = channel->info && channel->info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        alBufferData(buffer, format, channel->halves[channel->currentHalf], bytes,
-                     channel->info ? (ALsizei)channel->info->rate : 44100);
+        bool mono = channel->info && channel->info->channels == 1;
+        AudioBackend_BufferData(buffer, mono ? AUDIO_FORMAT_MONO16 : AUDIO_FORMAT_STEREO16,
+                                channel->halves[channel->currentHalf], bytes,
+                                channel->info ? (int)channel->info->rate : 44100);
     }
     channel->currentHalf ^= 1;
     return bytes;
@@ -321,8 +321,8 @@ bool COggThread::FillAndQueue(SOggChannel* channel, bool loop)
         return false;
     }
     int queued = FillBuffer(channel, channel->buffers[1], loop) >= 1 ? 2 : 1;
-    alSourceQueueBuffers(channel->source, queued, channel->buffers);
-    alSourcePlay(channel->source);
+    AudioBackend_QueueBuffers(channel->source, queued, channel->buffers);
+    AudioBackend_Play(channel->source);
     return true;
 }
 
@@ -375,13 +375,13 @@ void COggThread::Pass()
                 continue;
             }
             channel->state = c & OGG_LOOP ? OGG_PLAYING_LOOPED : OGG_PLAYING_ONCE;
-            alGetError();
-            alSourcei(channel->source, AL_BUFFER, 0);
-            ALenum error = alGetError();
-            if (error != AL_NO_ERROR) Log("AL Error %x detaching buffer", error);
-            alSourcei(channel->source, AL_LOOPING, AL_FALSE);
-            error = alGetError();
-            if (error != AL_NO_ERROR) Log("AL Error %x set looping to false", error);
+            AudioBackend_GetError();
+            AudioBackend_Sourcei(channel->source, AUDIO_BUFFER, 0);
+            int error = AudioBackend_GetError();
+            if (error != 0) Log("AL Error %x detaching buffer", error);
+            AudioBackend_Sourcei(channel->source, AUDIO_LOOPING, 0);
+            error = AudioBackend_GetError();
+            if (error != 0) Log("AL Error %x set looping to false", error);
             channel->startOffset = 0;
             if (c & OGG_SEEK && channel->seekMilliseconds >= 1) {
                 ov_time_seek(&channel->decoder, channel->seekMilliseconds);
@@ -389,38 +389,38 @@ void COggThread::Pass()
             }
             if (!FillAndQueue(channel, c & OGG_LOOP)) continue;
         } else if (c & OGG_SEEK && channel->state != OGG_IDLE) {
-            ALint before = AL_INITIAL;
-            alGetSourcei(channel->source, AL_SOURCE_STATE, &before);
-            alSourceStop(channel->source);
+            int before = AUDIO_SOURCE_INITIAL;
+            AudioBackend_GetSourcei(channel->source, AUDIO_SOURCE_STATE, &before);
+            AudioBackend_Stop(channel->source);
             Ogg_UnqueueAll(channel->source);
             channel->buffersConsumed = 0;
             ov_time_seek(&channel->decoder, channel->seekMilliseconds);
             channel->startOffset = channel->seekMilliseconds / 1000.0f;
             if (!FillAndQueue(channel, channel->state == OGG_PLAYING_LOOPED)) continue;
-            alSourcei(channel->source, AL_SAMPLE_OFFSET, 0);
-            if (before == AL_PAUSED) alSourcePause(channel->source);
+            AudioBackend_Sourcei(channel->source, AUDIO_SAMPLE_OFFSET, 0);
+            if (before == AUDIO_SOURCE_PAUSED) AudioBackend_Pause(channel->source);
         }
         if (channel->state == OGG_IDLE) continue;
         bool loop = channel->state == OGG_PLAYING_LOOPED;
-        ALint processed = 0;
-        alGetSourcei(channel->source, AL_BUFFERS_PROCESSED, &processed);
-        for (ALint p = 0; p < processed; p++) {
-            ALuint buffer;
-            alSourceUnqueueBuffers(channel->source, 1, &buffer);
+        int processed = 0;
+        AudioBackend_GetSourcei(channel->source, AUDIO_BUFFERS_PROCESSED, &processed);
+        for (int p = 0; p < processed; p++) {
+            uint32_t buffer;
+            AudioBackend_UnqueueBuffers(channel->source, 1, &buffer);
             channel->buffersConsumed++;
             if (channel->state != OGG_ENDED && FillBuffer(channel, buffer, loop) >= 1) {
-                alSourceQueueBuffers(channel->source, 1, &buffer);
+                AudioBackend_QueueBuffers(channel->source, 1, &buffer);
             } else {
                 channel->state = OGG_ENDED;
             }
         }
-        ALint sourceState = AL_STOPPED;
-        alGetSourcei(channel->source, AL_SOURCE_STATE, &sourceState);
-        if (sourceState == AL_STOPPED) {
+        int sourceState = AUDIO_SOURCE_STOPPED;
+        AudioBackend_GetSourcei(channel->source, AUDIO_SOURCE_STATE, &sourceState);
+        if (sourceState == AUDIO_SOURCE_STOPPED) {
             if (channel->state == OGG_ENDED) {
                 StopChannelNow(channel, true);
             } else {
-                alSourcePlay(channel->source);
+                AudioBackend_Play(channel->source);
             }
         }
     }
@@ -432,7 +432,7 @@ void COggThread::Shutdown()
     for (int j = 0; j < count; j++) {
         SOggChannel* channel = &channels[j];
         if (channel->state != OGG_IDLE) {
-            alSourceStop(channel->source);
+            AudioBackend_Stop(channel->source);
             Ogg_UnqueueAll(channel->source);
             channel->Close();
         }
@@ -498,11 +498,11 @@ void COggAudio::SetPosition(int sourceIndex, float seconds)
     if (COggThread* thread = ThreadFor(sourceIndex, &channel)) thread->SeekChannel(channel, seconds);
 }
 
-static ALint SourceState(int sourceIndex)
+static int SourceState(int sourceIndex)
 {
-    ALint state = AL_INITIAL;
+    int state = AUDIO_SOURCE_INITIAL;
     if (sourceIndex >= 0 && sourceIndex < Audio_SourceCount) {
-        alGetSourcei(Audio_SourceNames[sourceIndex], AL_SOURCE_STATE, &state);
+        AudioBackend_GetSourcei(Audio_SourceNames[sourceIndex], AUDIO_SOURCE_STATE, &state);
     }
     return state;
 }
@@ -511,14 +511,14 @@ static ALint SourceState(int sourceIndex)
 // in neither state only has its thread started.
 void COggAudio::PauseOrResume(int sourceIndex, bool pause)
 {
-    ALint state = SourceState(sourceIndex);
-    if (state == (pause ? AL_PLAYING : AL_PAUSED)) {
+    int state = SourceState(sourceIndex);
+    if (state == (pause ? AUDIO_SOURCE_PLAYING : AUDIO_SOURCE_PAUSED)) {
         if (pause) {
-            alSourcePause(Audio_SourceNames[sourceIndex]);
+            AudioBackend_Pause(Audio_SourceNames[sourceIndex]);
         } else {
-            alSourcePlay(Audio_SourceNames[sourceIndex]);
+            AudioBackend_Play(Audio_SourceNames[sourceIndex]);
         }
-    } else if (state != AL_PLAYING && state != AL_PAUSED) {
+    } else if (state != AUDIO_SOURCE_PLAYING && state != AUDIO_SOURCE_PAUSED) {
         int channel;
         ThreadFor(sourceIndex, &channel);
     }

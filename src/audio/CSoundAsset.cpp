@@ -1,14 +1,11 @@
 // Sound assets, their chunks and the id space: see the header.
 #include "audio/CSoundAsset.h"
 
-#include <AL/al.h>
-#include <AL/alut.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "audio/Audio.h"
-#include "audio/AudioDevice.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
 #include "core/Console.h"
@@ -38,8 +35,8 @@ void CSoundAsset::Release()
 void CSoundAsset::FreeBuffer()
 {
     if (buffer >= 1) {
-        ALuint name = (ALuint)buffer;
-        alDeleteBuffers(1, &name);
+        uint32_t name = (uint32_t)buffer;
+        AudioBackend_DeleteBuffers(1, &name);
     }
     if (buffer != 0) buffer = AUDIO_NO_BUFFER;
 }
@@ -160,14 +157,14 @@ uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name)
     int rate, channels;
     if (!Ogg_DecodeAll(data, length, &samples, &bytes, &rate, &channels)) return 0;
     int failure;
-    uint32_t buffer = AudioDevice_MakeBuffer(samples, bytes, channels, rate, &failure);
+    uint32_t buffer = AudioBackend_MakeBuffer(samples, bytes, channels, rate, &failure);
     MEMORY_FREE(samples);
     return buffer;
 }
 
 void Audio_PrepareSound(CSoundAsset* sound, int group)
 {
-    if (Audio_NoAudio() || sound == nullptr || sound->audioData == nullptr) return;
+    if (!Audio_IsNewAudio() || sound == nullptr || sound->audioData == nullptr) return;
     if (AudioGroup_Count == 0) sound->audioGroup = 0;
     if (sound->audioGroup != group) return;
     if (sound->streamed) {
@@ -187,10 +184,9 @@ void Audio_PrepareSound(CSoundAsset* sound, int group)
                              sound->fileName ? sound->fileName : "", bytes);
             return;
         }
-        alutGetError();
-        alGetError();
-        ALuint buffer = alutCreateBufferFromFileImage(data, (ALsizei)bytes);
-        if (alutGetError() == ALUT_ERROR_NO_ERROR && alGetError() == AL_NO_ERROR) sound->buffer = (int32_t)buffer;
+        AudioBackend_GetError();
+        uint32_t buffer = AudioBackend_BufferFromFileImage(data, (int)bytes);
+        if (AudioBackend_FileError() == 0 && AudioBackend_GetError() == 0) sound->buffer = (int32_t)buffer;
     } else {
         sound->compressedData = data;
         sound->compressedLength = (int32_t)bytes;
@@ -225,7 +221,7 @@ int Audio_FindSound(const char* name)
 
 const char* Audio_GetName(int32_t id)
 {
-    if (Audio_NoAudio()) return "<undefined>";
+    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL) return "<undefined>";
     if (id >= AUDIO_VOICE_BASE) {
         CAudioVoice* voice = Audio_FindVoice(id);
         if (voice == nullptr) return "<undefined>";
@@ -240,14 +236,14 @@ const char* Audio_GetNameUnchecked(int index) { return Audio_SoundNames.items[in
 
 bool Audio_Exists(int32_t id)
 {
-    if (Audio_NoAudio()) return false;
+    if (!Audio_IsNewAudio()) return false;
     if (id >= AUDIO_VOICE_BASE) return AudioVoice_IsPlaying(Audio_FindVoice(id)) != 0;
     return id >= 0 && id < Audio_Sounds.count && Audio_Sounds.items[id] != nullptr;
 }
 
 int Audio_GetType(int32_t id)
 {
-    if (Audio_NoAudio() || id >= AUDIO_VOICE_BASE) return -1;
+    if (!Audio_IsNewAudio() || id >= AUDIO_VOICE_BASE) return -1;
     CSoundAsset* sound = Audio_GetSound(id);
     return sound ? sound->streamed : -1;
 }

@@ -1,14 +1,12 @@
 // Sync groups: see the header.
 #include "audio/OggSyncThread.h"
 
-#include <AL/al.h>
-
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "audio/Audio.h"
-#include "audio/AudioDevice.h"
+#include "audio/AudioBackend.h"
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
@@ -38,9 +36,9 @@ bool OggSyncThread::FlushFailed()
 bool OggSyncThread::Start(int index, int slots)
 {
     // A group that gets no source (no device, or every source taken) is refused.
-    alGetError();
-    alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR || !AudioDevice_HasContext()) {
+    AudioBackend_GetError();
+    AudioBackend_GenSources(1, &source);
+    if (AudioBackend_GetError() != 0 || !AudioBackend_HasDevice()) {
         source = 0;
         dbg_csol->Output("No audio source free for a sync group\n");
         return false;
@@ -54,9 +52,9 @@ bool OggSyncThread::Start(int index, int slots)
     uint8_t* aligned = (uint8_t*)(((uintptr_t)mixMemory + 127) & ~(uintptr_t)127);
     halves[0] = (int16_t*)aligned;
     halves[1] = (int16_t*)(aligned + OGG_BUFFER_BYTES);
-    alSourcef(source, AL_GAIN, 0);
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alGenBuffers(2, buffers);
+    AudioBackend_Sourcef(source, AUDIO_GAIN, 0);
+    AudioBackend_Sourcei(source, AUDIO_SOURCE_RELATIVE, 1);
+    AudioBackend_GenBuffers(2, buffers);
     currentHalf = 0;
     for (int i = 0; i < slots; i++) channels[i].Init(0, -1);
     commands = (uint8_t*)calloc((size_t)slots, 1);
@@ -170,10 +168,10 @@ void OggSyncThread::Cleanup()
     free(mixMemory);
     mixMemory = nullptr;
     if (source) {
-        alSourceStop(source);
-        alSourcei(source, AL_BUFFER, 0);
-        alDeleteSources(1, &source);
-        alDeleteBuffers(2, buffers);
+        AudioBackend_Stop(source);
+        AudioBackend_Sourcei(source, AUDIO_BUFFER, 0);
+        AudioBackend_DeleteSources(1, &source);
+        AudioBackend_DeleteBuffers(2, buffers);
     }
     source = 0;
     started = false;
@@ -212,7 +210,6 @@ void OggSyncThread::CloseSlot(int slot)
     if (channels[slot].command == 0) channels[slot].active = 0;
     lock->Unlock();
 }
-
 
 int OggSyncThread::DecodeAndMix(int slot)
 {
@@ -279,14 +276,14 @@ bool OggSyncThread::OpenAll()
         }
         if (gains[i] >= AUDIBLE && DecodeAndMix(i) < 1) CloseSlot(i);
     }
-    format_ = streamChannels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    format_ = streamChannels == 1 ? AUDIO_FORMAT_MONO16 : AUDIO_FORMAT_STEREO16;
     samplesPerBlock_ = OGG_BUFFER_BYTES / (2 * streamChannels);
     return true;
 }
 
 void OggSyncThread::FillBlock(uint32_t buffer)
 {
-    alBufferData(buffer, format_, halves[currentHalf], OGG_BUFFER_BYTES, rate_);
+    AudioBackend_BufferData(buffer, format_, halves[currentHalf], OGG_BUFFER_BYTES, rate_);
 }
 
 bool OggSyncThread::Pass()
@@ -306,10 +303,10 @@ bool OggSyncThread::Pass()
     for (int i = 0; i < count; i++) {
         if (commands[i] == OGG_STOP) CloseSlot(i);
     }
-    ALint state = AL_INITIAL;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    int state = AUDIO_SOURCE_INITIAL;
+    AudioBackend_GetSourcei(source, AUDIO_SOURCE_STATE, &state);
     if (startNow) {
-        if (state == AL_PLAYING) {
+        if (state == AUDIO_SOURCE_PLAYING) {
             Log("OggSyncThread already playing, ignoring new play request\n");
             return true;
         }
@@ -325,49 +322,49 @@ bool OggSyncThread::Pass()
         MixChannels(active_);
         FillBlock(buffers[1]);
         mixPosition += samplesPerBlock_;
-        alSourceQueueBuffers(source, 2, buffers);
+        AudioBackend_QueueBuffers(source, 2, buffers);
         queuedPosition = mixPosition;
-        alSourcePlay(source);
-        alSourcef(source, AL_GAIN, 1.0f);
+        AudioBackend_Play(source);
+        AudioBackend_Sourcef(source, AUDIO_GAIN, 1.0f);
         currentHalf = 0;
     }
     if (stopNow) {
-        alSourceStop(source);
-        ALint queued = 0;
-        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-        for (ALint i = 0; i < queued; i++) {
-            ALuint buffer;
-            alSourceUnqueueBuffers(source, 1, &buffer);
+        AudioBackend_Stop(source);
+        int queued = 0;
+        AudioBackend_GetSourcei(source, AUDIO_BUFFERS_QUEUED, &queued);
+        for (int i = 0; i < queued; i++) {
+            uint32_t buffer;
+            AudioBackend_UnqueueBuffers(source, 1, &buffer);
         }
         active_ = 0;
     }
-    if (state == AL_PLAYING || (active_ >= 1 && state == AL_STOPPED)) {
-        ALint processed = 0;
-        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-        for (ALint p = 0; p < processed; p++) {
-            ALuint buffer;
-            alSourceUnqueueBuffers(source, 1, &buffer);
+    if (state == AUDIO_SOURCE_PLAYING || (active_ >= 1 && state == AUDIO_SOURCE_STOPPED)) {
+        int processed = 0;
+        AudioBackend_GetSourcei(source, AUDIO_BUFFERS_PROCESSED, &processed);
+        for (int p = 0; p < processed; p++) {
+            uint32_t buffer;
+            AudioBackend_UnqueueBuffers(source, 1, &buffer);
             queuedPosition = mixPosition + samplesPerBlock_;
             memset(halves[currentHalf], 0, OGG_BUFFER_BYTES);
             MixChannels(active_);
             FillBlock(buffer);
             currentHalf ^= 1;
             mixPosition = queuedPosition;
-            alSourceQueueBuffers(source, 1, &buffer);
+            AudioBackend_QueueBuffers(source, 1, &buffer);
         }
-        if (active_ >= 1 && state == AL_STOPPED) {
-            alSourcePlay(source);
+        if (active_ >= 1 && state == AUDIO_SOURCE_STOPPED) {
+            AudioBackend_Play(source);
             restarts++;
         }
     }
-    if (pauseNow && state == AL_PLAYING) alSourcePause(source);
-    if (resumeNow && state == AL_PAUSED) alSourcePlay(source);
+    if (pauseNow && state == AUDIO_SOURCE_PLAYING) AudioBackend_Pause(source);
+    if (resumeNow && state == AUDIO_SOURCE_PAUSED) AudioBackend_Play(source);
     return true;
 }
 
 void OggSyncThread::Leave()
 {
-    alSourceStop(source);
+    AudioBackend_Stop(source);
     Ogg_UnqueueAll(source);
     lock->Lock();
     for (int i = 0; i < capacity; i++) {
@@ -467,7 +464,7 @@ float COggAudio::GetSyncGroupTrackPos(int group)
         if (first->sampleRate < 1) ReadSoundInfo(first);
         rate = first->sampleRate;
     }
-    ALint offset = 0;
-    alGetSourcei(record->source, AL_SAMPLE_OFFSET, &offset);
+    int offset = 0;
+    AudioBackend_GetSourcei(record->source, AUDIO_SAMPLE_OFFSET, &offset);
     return rate > 0 ? (float)(record->queuedPosition + offset) / (float)rate : 0.0f;
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "audio/AudioBackend.h"
 #include "audio/COggAudio.h"
 
 class OggSyncThread : public OggWorker {
@@ -66,7 +67,7 @@ private:
     void FillBlock(uint32_t buffer);
 
     int active_ = 0;  // slots mixed since the last start
-    int format_ = 0;
+    AudioSampleFormat format_ = AUDIO_FORMAT_MONO16;
     int rate_ = 44100;
     int samplesPerBlock_ = 4096;
 };

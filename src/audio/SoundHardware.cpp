@@ -1,9 +1,6 @@
 // The older sound system's hardware and channel table: see the header.
 #include "audio/SoundHardware.h"
 
-#include <AL/al.h>
-#include <AL/alut.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "audio/Audio.h"
+#include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
 #include "audio/SoundSystem.h"
 #include "audio/Sound_Main.h"
@@ -45,19 +43,19 @@ static float g_musicFadeStep;
 static int32_t g_musicFadeFrames;
 static char* g_musicFile;  // the sound file whose play started the music
 
-// Nothing plays without a device (no-audio, or none could be opened).
-static bool Silent() { return Audio_NoAudio() || !AudioDevice_HasContext(); }
+// Nothing plays without a device (the null back end, or an interruption).
+static bool Silent() { return !AudioBackend_HasDevice(); }
 
 static void CheckAL()
 {
-    ALenum error = alGetError();
-    if (error != AL_NO_ERROR) dbg_csol->Output("AL Error : %08x(%d)\n", (unsigned)error, (int)error);
+    int error = AudioBackend_GetError();
+    if (error != 0) dbg_csol->Output("AL Error : %08x(%d)\n", (unsigned)error, (int)error);
 }
 
 static void CheckALUT()
 {
-    ALenum error = alutGetError();
-    if (error != ALUT_ERROR_NO_ERROR) dbg_csol->Output("ALUT Error : %s\n", alutGetErrorString(error));
+    int error = AudioBackend_FileError();
+    if (error != 0) dbg_csol->Output("ALUT Error : %s\n", AudioBackend_FileErrorText(error));
 }
 
 // ---- Samples ----
@@ -69,26 +67,25 @@ static HardwareSample* SoundHardware_Load(const uint8_t* bytes, uint32_t length)
         dbg_csol->Output("Damaged sound: its lengths run past its %u bytes\n", length);
         return nullptr;
     }
-    alutGetError();
-    alGetError();
-    ALuint buffer = alutCreateBufferFromFileImage(bytes, (ALsizei)length);
-    ALenum alutError = alutGetError();
-    if (alutError != ALUT_ERROR_NO_ERROR) {
-        dbg_csol->Output("ALUT error on load %08x(%d) : %s\n", (unsigned)alutError, (int)alutError,
-                         alutGetErrorString(alutError));
+    AudioBackend_GetError();
+    uint32_t buffer = AudioBackend_BufferFromFileImage(bytes, (int)length);
+    int alutError = AudioBackend_FileError();
+    if (alutError != 0) {
+        dbg_csol->Output("ALUT error on load %08x(%d) : %s\n", (unsigned)alutError, alutError,
+                         AudioBackend_FileErrorText(alutError));
         return nullptr;
     }
-    ALenum alError = alGetError();
-    if (alError != AL_NO_ERROR) {
+    int alError = AudioBackend_GetError();
+    if (alError != 0) {
         dbg_csol->Output("AL error on load %08x(%d)\n", (unsigned)alError, (int)alError);
         return nullptr;
     }
     HardwareSample* sample = new HardwareSample();
     sample->buffer = buffer;
-    alGenSources(4, sample->sources);
+    AudioBackend_GenSources(4, sample->sources);
     CheckAL();
     for (uint32_t source : sample->sources) {
-        alSourcei(source, AL_BUFFER, (ALint)buffer);
+        AudioBackend_Sourcei(source, AUDIO_BUFFER, (int)buffer);
         CheckAL();
         CheckALUT();
     }
@@ -98,11 +95,11 @@ static HardwareSample* SoundHardware_Load(const uint8_t* bytes, uint32_t length)
 static void FreeHardwareSample(HardwareSample* sample)
 {
     if (sample == nullptr) return;
-    if (AudioDevice_HasContext()) {
-        for (uint32_t source : sample->sources) alSourceStop(source);
-        alDeleteSources(4, sample->sources);
-        alDeleteBuffers(1, &sample->buffer);
-        alGetError();
+    if (AudioBackend_HasDevice()) {
+        for (uint32_t source : sample->sources) AudioBackend_Stop(source);
+        AudioBackend_DeleteSources(4, sample->sources);
+        AudioBackend_DeleteBuffers(1, &sample->buffer);
+        AudioBackend_GetError();
     }
     delete sample;
 }
@@ -112,24 +109,24 @@ static void SoundHardware_Play(HardwareSample* sample, bool loop)
     if (Silent() || sample == nullptr) return;
     uint32_t source = sample->sources[sample->nextSource];
     sample->nextSource = sample->nextSource >= 3 ? 0 : sample->nextSource + 1;
-    alSourcef(source, AL_GAIN, sample->volume * g_masterVolume);
-    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcePlay(source);
+    AudioBackend_Sourcef(source, AUDIO_GAIN, sample->volume * g_masterVolume);
+    AudioBackend_Sourcei(source, AUDIO_LOOPING, loop ? 1 : 0);
+    AudioBackend_Play(source);
     CheckAL();
 }
 
 static void SoundHardware_Stop(HardwareSample* sample)
 {
     if (Silent() || sample == nullptr) return;
-    for (uint32_t source : sample->sources) alSourceStop(source);
+    for (uint32_t source : sample->sources) AudioBackend_Stop(source);
     CheckAL();
 }
 
 static bool SourcePlaying(uint32_t source)
 {
-    ALint state = AL_STOPPED;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
+    int state = AUDIO_SOURCE_STOPPED;
+    AudioBackend_GetSourcei(source, AUDIO_SOURCE_STATE, &state);
+    return state == AUDIO_SOURCE_PLAYING;
 }
 
 static bool SoundHardware_IsPlaying(const HardwareSample* sample)
@@ -213,11 +210,11 @@ float Sound_GetGlobalVolume() { return g_masterVolume; }
 static void ReleasePlayer()
 {
     if (g_player != nullptr) {
-        if (AudioDevice_HasContext()) {
-            alSourceStop(g_player->source);
-            alDeleteSources(1, &g_player->source);
-            alDeleteBuffers(1, &g_player->buffer);
-            alGetError();
+        if (AudioBackend_HasDevice()) {
+            AudioBackend_Stop(g_player->source);
+            AudioBackend_DeleteSources(1, &g_player->source);
+            AudioBackend_DeleteBuffers(1, &g_player->buffer);
+            AudioBackend_GetError();
         }
         delete g_player;
         g_player = nullptr;
@@ -232,13 +229,13 @@ static void StopPlayer()
 {
     MEMORY_FREE(g_playerPath);
     g_playerPath = nullptr;
-    if (g_player != nullptr) alSourceRewind(g_player->source);
+    if (g_player != nullptr) AudioBackend_Rewind(g_player->source);
 }
 
-static ALint PlayerState()
+static int PlayerState()
 {
-    ALint state = AL_INITIAL;
-    if (g_player != nullptr) alGetSourcei(g_player->source, AL_SOURCE_STATE, &state);
+    int state = AUDIO_SOURCE_INITIAL;
+    if (g_player != nullptr) AudioBackend_GetSourcei(g_player->source, AUDIO_SOURCE_STATE, &state);
     return state;
 }
 
@@ -285,7 +282,7 @@ static uint32_t MusicBuffer(const uint8_t* bytes, size_t length, char* error, si
     int rate, channels;
     if (!Mp3_Decode(bytes, length, &pcm, &rate, &channels, error, errorSize)) return 0;
     int failure = 0;
-    uint32_t buffer = AudioDevice_MakeBuffer(pcm.data(), (uint32_t)pcm.size(), channels, rate, &failure);
+    uint32_t buffer = AudioBackend_MakeBuffer(pcm.data(), (uint32_t)pcm.size(), channels, rate, &failure);
     if (buffer == 0) snprintf(error, errorSize, "OpenAL error %d", failure);
     return buffer;
 }
@@ -295,11 +292,11 @@ static void PlayMusicName(bool loop)
     char path[LOADSAVE_PATH_SIZE];
     MusicPath(g_musicName, path);
     if (g_player != nullptr && g_playerPath != nullptr && strcmp(path, g_playerPath) == 0) {
-        alSourcei(g_player->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-        alSourcef(g_player->source, AL_GAIN, g_musicVolume);
+        AudioBackend_Sourcei(g_player->source, AUDIO_LOOPING, loop ? 1 : 0);
+        AudioBackend_Sourcef(g_player->source, AUDIO_GAIN, g_musicVolume);
         // A paused player stays paused; otherwise the music starts again.
-        if (PlayerState() == AL_PAUSED) alSourcef(g_player->source, AL_SEC_OFFSET, 0);
-        else alSourcePlay(g_player->source);
+        if (PlayerState() == AUDIO_SOURCE_PAUSED) AudioBackend_Sourcef(g_player->source, AUDIO_SEC_OFFSET, 0);
+        else AudioBackend_Play(g_player->source);
         CheckAL();
         return;
     }
@@ -315,11 +312,11 @@ static void PlayMusicName(bool loop)
     }
     g_player = new MusicPlayer();
     g_player->buffer = buffer;
-    alGenSources(1, &g_player->source);
-    alSourcei(g_player->source, AL_BUFFER, (ALint)buffer);
-    alSourcei(g_player->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcef(g_player->source, AL_GAIN, g_musicVolume);
-    alSourcePlay(g_player->source);
+    AudioBackend_GenSources(1, &g_player->source);
+    AudioBackend_Sourcei(g_player->source, AUDIO_BUFFER, (int)buffer);
+    AudioBackend_Sourcei(g_player->source, AUDIO_LOOPING, loop ? 1 : 0);
+    AudioBackend_Sourcef(g_player->source, AUDIO_GAIN, g_musicVolume);
+    AudioBackend_Play(g_player->source);
     CheckAL();
     g_playerPath = VM_StrDup(path);
 }
@@ -360,27 +357,27 @@ void SoundHardware_StopMusic()
     StopPlayer();
 }
 
-bool SoundHardware_IsMusicPlaying() { return !Silent() && PlayerState() == AL_PLAYING; }
+bool SoundHardware_IsMusicPlaying() { return !Silent() && PlayerState() == AUDIO_SOURCE_PLAYING; }
 
 void SoundHardware_PauseMusic()
 {
-    if (!Silent() && g_player != nullptr) alSourcePause(g_player->source);
+    if (!Silent() && g_player != nullptr) AudioBackend_Pause(g_player->source);
 }
 
 void SoundHardware_ResumeMusic()
 {
     if (Silent() || g_player == nullptr || g_playerPath == nullptr) return;
-    if (PlayerState() != AL_PLAYING) alSourcePlay(g_player->source);
+    if (PlayerState() != AUDIO_SOURCE_PLAYING) AudioBackend_Play(g_player->source);
 }
 
 void Audio_PauseLegacyMusic()
 {
-    if (g_hardware && !Audio_NoAudio()) SoundHardware_PauseMusic();
+    if (g_hardware) SoundHardware_PauseMusic();
 }
 
 void Audio_ResumeLegacyMusic()
 {
-    if (g_hardware && !Audio_NoAudio()) SoundHardware_ResumeMusic();
+    if (g_hardware) SoundHardware_ResumeMusic();
 }
 
 const char* SoundHardware_MusicName() { return g_musicName; }
@@ -404,7 +401,6 @@ static void KeepMusicFile(const char* fileName)
 
 void Sound_Play(const char* fileName, int id, bool loop)
 {
-    if (Audio_NoAudio()) return;
     if (fileName != nullptr && EndsWith(fileName, ".mp3")) {
         KeepMusicFile(fileName);
         SoundHardware_PlayMP3(fileName, loop);
@@ -425,7 +421,6 @@ static bool IsMusicFile(const char* fileName)
 
 void Sound_Stop(const char* fileName, int id)
 {
-    if (Audio_NoAudio()) return;
     if (IsMusicFile(fileName)) {
         SoundHardware_StopMusic();
         MEMORY_FREE(g_musicFile);
@@ -437,7 +432,6 @@ void Sound_Stop(const char* fileName, int id)
 
 bool Sound_IsPlaying(const char* fileName, int id)
 {
-    if (Audio_NoAudio()) return false;
     if (IsMusicFile(fileName)) return SoundHardware_IsMusicPlaying();
     return ValidId(id) && SoundHardware_IsPlaying(g_channels[id].sample);
 }
@@ -450,7 +444,7 @@ void Sound_StopAll()
 
 void Sound_SetVolume(int id, int fadeMs, double volume)
 {
-    if (Audio_NoAudio() || !ValidId(id)) return;
+    if (!ValidId(id)) return;
     int frames = FadeFrames(fadeMs);
     if (g_channels[id].kind == SOUND_MUSIC) {
         g_musicFadeStep = ((float)volume - g_musicFadeVolume) / (float)frames;
@@ -474,7 +468,7 @@ void Sound_SetSearchDirectory(const char*) {}
 
 static void SoundHardware_Tick()
 {
-    if (Audio_NoAudio() || Audio_IsSuspended()) return;
+    if (Audio_IsSuspended()) return;
     Audio_CheckError("SoundHardware::Tick");
     for (int i = 0; i < g_channelCount; i++) {
         HardwareSample* sample = g_channels[i].sample;
@@ -482,9 +476,9 @@ static void SoundHardware_Tick()
         float volume = sample->volume + sample->fadeStep;
         sample->volume = volume < 0 ? 0 : volume > 1 ? 1 : volume;
         sample->fadeFrames--;
-        if (!AudioDevice_HasContext()) continue;
+        if (!AudioBackend_HasDevice()) continue;
         for (uint32_t source : sample->sources) {
-            if (SourcePlaying(source)) alSourcef(source, AL_GAIN, sample->volume * g_masterVolume);
+            if (SourcePlaying(source)) AudioBackend_Sourcef(source, AUDIO_GAIN, sample->volume * g_masterVolume);
         }
         CheckAL();
     }
@@ -492,7 +486,9 @@ static void SoundHardware_Tick()
         g_musicFadeVolume += g_musicFadeStep;
         g_musicFadeFrames--;
         g_musicVolume = g_musicFadeVolume;
-        if (g_player != nullptr && AudioDevice_HasContext()) alSourcef(g_player->source, AL_GAIN, g_musicVolume);
+        if (g_player != nullptr && AudioBackend_HasDevice()) {
+            AudioBackend_Sourcef(g_player->source, AUDIO_GAIN, g_musicVolume);
+        }
     }
 }
 
@@ -500,11 +496,9 @@ int Sound_InitHardware()
 {
     g_hardware = true;
     g_masterVolume = 1.0f;
-    if (!Audio_NoAudio()) {
-        g_musicName[0] = '\0';
-        // Four sources for each legacy sample, one for the music.
-        AudioDevice_Open(AUDIODEVICE_DEFAULT_SOURCES + 4 * Sound_Count() + 1);
-    }
+    g_musicName[0] = '\0';
+    // Four sources for each legacy sample, one for the music.
+    AudioBackend_Start(AUDIODEVICE_DEFAULT_SOURCES + 4 * Sound_Count() + 1);
     FreeChannels();
     SoundSystem_Current()->start();
     return 0;
@@ -512,7 +506,8 @@ int Sound_InitHardware()
 
 void Audio_Update()
 {
-    if (Audio_NoAudio()) return;
+    // Nothing ticks without a device.
+    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL) return;
     ProfilerRoutineScope scope(PROFILE_SoundTick);
     AudioDevice_Poll();
     if (g_hardware) SoundHardware_Tick();

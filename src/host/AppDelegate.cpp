@@ -1,8 +1,6 @@
 // The application delegate: see the header.
 #include "host/AppDelegate.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
 #include <SDL2/SDL.h>
 
 #include <sys/stat.h>
@@ -42,7 +40,6 @@ static std::vector<std::string> g_switches;
 static std::vector<const char*> g_arguments;
 static bool g_active = true;
 static bool g_terminated;
-static ALCcontext* g_savedALContext;
 
 // The game goes last as -game, so switches such as -debug, which count only
 // before the game path is known, work after it too.
@@ -269,11 +266,10 @@ void AppDelegate_HandleInterruption(int type)
 {
     dbg_csol->Output("Session interrupted > --- %s ---\n", type == 1 ? "Begin Interruption" : "End Interruption");
     if (type == 1) {
-        g_savedALContext = alcGetCurrentContext();
         Runner_PauseAudio(true);
-        alcMakeContextCurrent(nullptr);
+        AudioDevice_LetGoContext();
     } else if (type == 0) {
-        alcMakeContextCurrent(g_savedALContext);
+        AudioDevice_TakeBackContext();
         Runner_ResumeAudio();
     }
 }
@@ -283,6 +279,5 @@ void AppDelegate_Reset()
     AllowedOrientations = 15;
     g_active = true;
     g_terminated = false;
-    g_savedALContext = nullptr;
     AudioDevice_SetLostHook(nullptr);
 }

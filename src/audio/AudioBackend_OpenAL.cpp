@@ -1,0 +1,160 @@
+// The OpenAL Soft back end's sources, buffers and listener (its device is
+// AudioDevice.cpp). Our parameter and state names map onto OpenAL's here; a
+// query OpenAL refuses leaves its output as the caller set it.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alut.h>
+
+#include <climits>
+
+#include "audio/AudioBackend.h"
+#include "audio/AudioDevice.h"
+
+namespace {
+
+ALenum SourceParam(AudioSourceParam param)
+{
+    static const ALenum PARAMS[] = {
+        AL_GAIN,   AL_PITCH,   AL_MAX_DISTANCE,    AL_REFERENCE_DISTANCE, AL_ROLLOFF_FACTOR,
+        AL_SEC_OFFSET, AL_POSITION, AL_VELOCITY,   AL_BUFFER,             AL_LOOPING,
+        AL_SOURCE_RELATIVE, AL_SAMPLE_OFFSET, AL_SOURCE_STATE, AL_BUFFERS_QUEUED, AL_BUFFERS_PROCESSED,
+    };
+    return PARAMS[param];
+}
+
+ALenum Format(AudioSampleFormat format)
+{
+    static const ALenum FORMATS[] = {AL_FORMAT_MONO8, AL_FORMAT_STEREO8, AL_FORMAT_MONO16, AL_FORMAT_STEREO16};
+    return FORMATS[format];
+}
+
+int GetError()
+{
+    ALenum error = alGetError();
+    return AudioDevice_HasContext() ? (int)error : 0;
+}
+
+void GenSources(int count, uint32_t* names) { alGenSources(count, names); }
+void DeleteSources(int count, const uint32_t* names) { alDeleteSources(count, names); }
+void GenBuffers(int count, uint32_t* names) { alGenBuffers(count, names); }
+void DeleteBuffers(int count, const uint32_t* names) { alDeleteBuffers(count, names); }
+
+void BufferData(uint32_t buffer, AudioSampleFormat format, const void* data, int bytes, int rate)
+{
+    alBufferData(buffer, Format(format), data, bytes, rate);
+}
+
+void GetBufferi(uint32_t buffer, AudioBufferParam param, int* value)
+{
+    static const ALenum PARAMS[] = {AL_SIZE, AL_BITS, AL_CHANNELS, AL_FREQUENCY};
+    alGetBufferi(buffer, PARAMS[param], value);
+}
+
+// alut keeps its last error until asked: the reason of the last refusal.
+int g_fileError;
+
+uint32_t BufferFromFileImage(const void* data, int bytes)
+{
+    alutGetError();
+    ALuint buffer = alutCreateBufferFromFileImage(data, bytes);
+    g_fileError = (int)alutGetError();
+    return g_fileError == ALUT_ERROR_NO_ERROR ? buffer : 0;
+}
+
+int FileError()
+{
+    int error = g_fileError;
+    g_fileError = ALUT_ERROR_NO_ERROR;
+    return error;
+}
+
+const char* FileErrorText(int error) { return alutGetErrorString(error); }
+
+void Sourcef(uint32_t source, AudioSourceParam param, float value) { alSourcef(source, SourceParam(param), value); }
+
+void Source3f(uint32_t source, AudioSourceParam param, float x, float y, float z)
+{
+    alSource3f(source, SourceParam(param), x, y, z);
+}
+
+void Sourcei(uint32_t source, AudioSourceParam param, int value)
+{
+    if (param == AUDIO_LOOPING || param == AUDIO_SOURCE_RELATIVE) value = value ? AL_TRUE : AL_FALSE;
+    alSourcei(source, SourceParam(param), value);
+}
+
+void GetSourcef(uint32_t source, AudioSourceParam param, float* value)
+{
+    alGetSourcef(source, SourceParam(param), value);
+}
+
+void GetSourcei(uint32_t source, AudioSourceParam param, int* value)
+{
+    ALint got = INT_MIN;
+    alGetSourcei(source, SourceParam(param), &got);
+    if (got == INT_MIN) return;
+    if (param != AUDIO_SOURCE_STATE) {
+        *value = got;
+        return;
+    }
+    switch (got) {
+    case AL_INITIAL: *value = AUDIO_SOURCE_INITIAL; break;
+    case AL_PLAYING: *value = AUDIO_SOURCE_PLAYING; break;
+    case AL_PAUSED: *value = AUDIO_SOURCE_PAUSED; break;
+    case AL_STOPPED: *value = AUDIO_SOURCE_STOPPED; break;
+    default: break;
+    }
+}
+
+void Play(uint32_t source) { alSourcePlay(source); }
+void Stop(uint32_t source) { alSourceStop(source); }
+void Pause(uint32_t source) { alSourcePause(source); }
+void Rewind(uint32_t source) { alSourceRewind(source); }
+void QueueBuffers(uint32_t source, int count, const uint32_t* buffers) { alSourceQueueBuffers(source, count, buffers); }
+void UnqueueBuffers(uint32_t source, int count, uint32_t* buffers) { alSourceUnqueueBuffers(source, count, buffers); }
+void ListenerGain(float gain) { alListenerf(AL_GAIN, gain); }
+void Listener3f(AudioSourceParam param, float x, float y, float z) { alListener3f(SourceParam(param), x, y, z); }
+void ListenerOrientation(const float atAndUp[6]) { alListenerfv(AL_ORIENTATION, atAndUp); }
+
+void DistanceModel(AudioDistanceModel model)
+{
+    static const ALenum MODELS[] = {AL_NONE,
+                                    AL_INVERSE_DISTANCE,
+                                    AL_INVERSE_DISTANCE_CLAMPED,
+                                    AL_LINEAR_DISTANCE,
+                                    AL_LINEAR_DISTANCE_CLAMPED,
+                                    AL_EXPONENT_DISTANCE,
+                                    AL_EXPONENT_DISTANCE_CLAMPED};
+    alDistanceModel(MODELS[model]);
+}
+
+}  // namespace
+
+const AudioBackendOps AudioBackend_OpenAL = {
+    .getError = GetError,
+    .genSources = GenSources,
+    .deleteSources = DeleteSources,
+    .genBuffers = GenBuffers,
+    .deleteBuffers = DeleteBuffers,
+    .bufferData = BufferData,
+    .getBufferi = GetBufferi,
+    .bufferFromFileImage = BufferFromFileImage,
+    .fileError = FileError,
+    .fileErrorText = FileErrorText,
+    .sourcef = Sourcef,
+    .source3f = Source3f,
+    .sourcei = Sourcei,
+    .getSourcef = GetSourcef,
+    .getSourcei = GetSourcei,
+    .play = Play,
+    .stop = Stop,
+    .pause = Pause,
+    .rewind = Rewind,
+    .queueBuffers = QueueBuffers,
+    .unqueueBuffers = UnqueueBuffers,
+    .listenerGain = ListenerGain,
+    .listener3f = Listener3f,
+    .listenerOrientation = ListenerOrientation,
+    .distanceModel = DistanceModel,
+    .hasDevice = AudioDevice_HasContext,
+};
