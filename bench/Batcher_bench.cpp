@@ -1,7 +1,7 @@
 // One frame of N textured 8x8 quads drawn into a 512x512 offscreen target
 // and finished (glFinish), from one texture page or from 8 pages taken in
-// turn: through our vertex batch (format 24, six vertices a quad, one
-// VertexBatch_Alloc each), and as the twin through SDL2's renderer on the same
+// turn: through our vertex batch (format 24, six vertices a quad written by
+// one VertexBatch_Alloc each, sent as four vertices and six indices), and as the twin through SDL2's renderer on the same
 // GL driver (one SDL_RenderGeometry of four vertices and six indices a quad,
 // batching on, into a target texture). Both blend and sample nearest. Each
 // side makes its own GL context, so ./benchmark runs the two in separate

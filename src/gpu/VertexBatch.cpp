@@ -97,6 +97,8 @@ void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n)
 
 void VertexBatch_GiveBack(int n) { g_VertexBatch.count -= n; }
 
+static void DrawIndexedTriangles(VertexBatchRecord& b);
+
 void VertexBatch_Flush()
 {
     VertexBatchRecord& b = g_VertexBatch;
@@ -104,7 +106,13 @@ void VertexBatch_Flush()
         if (b.joinMarker > 0) FillJoin(b);
         if (GR_GraphicsUp) {
             BindTexture(b.textureStage, b.texture);
-            if (b.count > 0 && !b.dropped) VertexBatch_DrawArrays(b.kind, b.count, b.vertices, b.format);
+            if (b.count > 0 && !b.dropped) {
+                if (b.kind == PR_TRIANGLELIST && b.count >= 6) {
+                    DrawIndexedTriangles(b);
+                } else {
+                    VertexBatch_DrawArrays(b.kind, b.count, b.vertices, b.format);
+                }
+            }
         }
         b.count = 0;
         b.kind = -1;
@@ -239,11 +247,13 @@ static void CustomPointers(const ShaderProgram* p, const VertexFormat* format, u
     }
 }
 
-void VertexBatch_DrawArrays(int kind, int count, const void* base, int format)
+// The program, the attribute arrays and their pointers for a draw of the
+// format from base; null when nothing can be drawn.
+static const ShaderProgram* PrepareDraw(const void* base, int format)
 {
-    if (!GR_GraphicsUp) return;
+    if (!GR_GraphicsUp) return nullptr;
     const ShaderProgram* p = BuiltinShaders_Bind(format);
-    if (p == nullptr) return;
+    if (p == nullptr) return nullptr;
     VertexBatch_ApplyAttributes();
     uintptr_t at = (uintptr_t)base;
     switch (format) {
@@ -266,9 +276,72 @@ void VertexBatch_DrawArrays(int kind, int count, const void* base, int format)
         if (const VertexFormat* custom = VertexFormat_Lookup(format)) CustomPointers(p, custom, at);
         break;
     }
-    GL.DrawArrays(ModeOf(kind), 0, count);
-    while (g_untrackedCount > 0) GL.DisableVertexAttribArray(g_untrackedAttributes[--g_untrackedCount]);
+    return p;
+}
 
+static void DisableUntracked()
+{
+    while (g_untrackedCount > 0) GL.DisableVertexAttribArray(g_untrackedAttributes[--g_untrackedCount]);
+}
+
+void VertexBatch_DrawArrays(int kind, int count, const void* base, int format)
+{
+    if (PrepareDraw(base, format) == nullptr) return;
+    GL.DrawArrays(ModeOf(kind), 0, count);
+    DisableUntracked();
+}
+
+// Triangle lists are drawn indexed: the quads that the writers send as two
+// triangles (a, b, c) (c, d, a) send their four corners once. The triangles,
+// their corners' order and the order of the triangles stay as written.
+static uint16_t g_indices[VERTEX_BATCH_MAX_VERTICES];
+
+// Packs the vertices to be sent to the batch's front in place and writes an
+// index for every vertex written (GL leaves out an incomplete last triangle,
+// as it does from an array); the number of indices. A vertex is STRIDE
+// bytes (0: stride, for the custom formats; a constant lets the compiler
+// inline the compares and copies). Every vertex is copied to a slot at or
+// before its own, after the vertices of lower slots are read.
+template <size_t STRIDE>
+static int IndexTriangles(uint8_t* v, int count, size_t stride)
+{
+    if (STRIDE != 0) stride = STRIDE;
+    const int whole = count - count % 3;
+    auto same = [&](int i, int j) { return memcmp(v + (size_t)i * stride, v + (size_t)j * stride, stride) == 0; };
+    int sent = 0;
+    auto send = [&](int from) {
+        if (sent != from) memcpy(v + (size_t)sent * stride, v + (size_t)from * stride, stride);
+        return (uint16_t)sent++;
+    };
+    for (int t = 0; t < whole;) {
+        bool quad = t + 6 <= whole && same(t + 3, t + 2) && same(t + 5, t);
+        uint16_t a = send(t), b = send(t + 1), c = send(t + 2);
+        g_indices[t] = a;
+        g_indices[t + 1] = b;
+        g_indices[t + 2] = c;
+        if (quad) {
+            g_indices[t + 3] = c;
+            g_indices[t + 4] = send(t + 4);
+            g_indices[t + 5] = a;
+            t += 6;
+        } else {
+            t += 3;
+        }
+    }
+    for (int t = whole; t < count; t++) g_indices[t] = send(t);
+    return count;
+}
+
+static void DrawIndexedTriangles(VertexBatchRecord& b)
+{
+    size_t stride = (size_t)b.stride;
+    int indices = stride == 24   ? IndexTriangles<24>(b.vertices, b.count, stride)
+                  : stride == 16 ? IndexTriangles<16>(b.vertices, b.count, stride)
+                  : stride == 36 ? IndexTriangles<36>(b.vertices, b.count, stride)
+                                 : IndexTriangles<0>(b.vertices, b.count, stride);
+    if (indices == 0 || PrepareDraw(b.vertices, b.format) == nullptr) return;
+    GL.DrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, g_indices);
+    DisableUntracked();
 }
 
 void VertexBuffer_SubmitGL(int kind, int count, int format, GLTexture* texture, const VertexBufferGL* buffer)

@@ -1,8 +1,9 @@
 // The one vertex batch every draw goes through: back ends ask for room for n
 // vertices of a primitive kind, texture and vertex format, write them, and
-// consecutive requests with the same three share one glDrawArrays
-// (triangle strips joined by degenerate vertices; line strips and fans never
-// merge). The batch is drawn first when the kind, texture or format changes,
+// consecutive requests with the same three share one draw (triangle strips
+// joined by degenerate vertices; line strips and fans never merge). Triangle
+// lists are drawn indexed, each vertex equal to one of the previous
+// triangle's sent once (four vertices a quad); other kinds with glDrawArrays. The batch is drawn first when the kind, texture or format changes,
 // a render or sampler state is dirty, a program switch is pending, or it is
 // full: 16381 vertices, or the bytes of its static buffer at the format's
 // stride. The buffer is static: no allocation per draw. Before graphics

@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "gfx/D3DTestSupport.h"
 #include "GLTestContext.h"
+#include "gfx/BatchTestSupport.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsRecorder.h"
 
@@ -35,11 +36,7 @@ protected:
     // The counts of the draws made from here on, flushed first.
     static std::vector<int> DrawCounts(const GLCallRecorder& calls)
     {
-        std::vector<int> counts;
-        for (const GLCall& call : calls.Calls()) {
-            if (call.name == "DrawArrays") counts.push_back((int)call.args[2]);
-        }
-        return counts;
+        return batchtest::DrawnCounts(calls);
     }
 
     // A primitive whose vertex i carries its number in x.

@@ -13,6 +13,7 @@
 #include "gfx/D3DTestSupport.h"
 #include "gfx/Model3D.h"
 #include "GLTestContext.h"
+#include "gfx/BatchTestSupport.h"
 #include "gpu/GPUState.h"
 #include "image/ImageFixtures.h"
 
@@ -58,11 +59,7 @@ TEST_F(D3DBuiltinTest, ShapesTakeTheTextureAfterTheCorners)
     GLCallRecorder calls;
     Run(F_D3DDrawCylinder,
         {Real(0), Real(0), Real(0), Real(8), Real(8), Real(8), Real(-1), Real(1), Real(1), Real(1), Real(5)});
-    std::vector<double> counts;
-    for (const GLCall& call : calls.Calls()) {
-        if (call.name == "DrawArrays") counts.push_back(call.args[2]);
-    }
-    EXPECT_EQ(counts, (std::vector<double>{7, 12, 7}));
+    EXPECT_EQ(batchtest::DrawnCounts(calls), (std::vector<int>{7, 12, 7}));
 }
 
 TEST_F(D3DBuiltinTest, ModelsSaveAndLoadThroughTheSaveArea)

@@ -7,6 +7,7 @@
 #include "data/GameHeader.h"
 #include "gfx/Graphics_Draw.h"
 #include "GLTestContext.h"
+#include "gfx/BatchTestSupport.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
@@ -186,8 +187,8 @@ TEST_F(TextureDrawTest, ARowWiderThanTheBatchIsDrawnInSeveralBatches)
     long drawn = 0;
     int draws = 0;
     for (const GLCall& call : calls.Calls()) {
-        if (call.name != "DrawArrays") continue;
-        drawn += (long)call.args[2];
+        if (!batchtest::IsDraw(call)) continue;
+        drawn += batchtest::DrawnCount(call);
         draws++;
     }
     EXPECT_EQ(drawn, columns * 6);
@@ -209,7 +210,7 @@ TEST_F(TextureDrawTest, SubPixelTilesAreCappedByThePixelsTheyCover)
         VertexBatch_Flush();
         long drawn = 0;
         for (const GLCall& call : calls.Calls()) {
-            if (call.name == "DrawArrays") drawn += (long)call.args[2];
+            if (batchtest::IsDraw(call)) drawn += batchtest::DrawnCount(call);
         }
         EXPECT_LE(drawn, (SIZE + 3) * (SIZE + 3) * 6) << scale;
         for (int y = 0; y < SIZE; y += 9) {

@@ -8,6 +8,7 @@
 #include "core/BuiltinCall.h"
 #include "core/Error.h"
 #include "GLTestContext.h"
+#include "gfx/BatchTestSupport.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
 
@@ -64,11 +65,7 @@ protected:
     // The vertex counts of the draws logged.
     static std::vector<int> DrawCounts(const GLCallRecorder& calls)
     {
-        std::vector<int> counts;
-        for (const GLCall& call : calls.Calls()) {
-            if (call.name == "DrawArrays") counts.push_back((int)call.args[2]);
-        }
-        return counts;
+        return batchtest::DrawnCounts(calls);
     }
 };
 

@@ -190,7 +190,7 @@ TEST_F(BuiltinShadersTest, AFormatWithoutColourDrawsNothing)
     GLCallRecorder calls;
     VertexBatch_Alloc(PR_TRIANGLELIST, nullptr, (int)end.Real(), 3);
     VertexBatch_Flush();
-    EXPECT_EQ(calls.Count("DrawArrays"), 0);
+    EXPECT_EQ(batchtest::Draws(calls), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/BuiltinCall.h"
@@ -58,7 +59,7 @@ protected:
     {
         std::vector<const GLCall*> draws;
         for (const GLCall& call : calls.Calls()) {
-            if (call.name == "DrawArrays") draws.push_back(&call);
+            if (batchtest::IsDraw(call)) draws.push_back(&call);
         }
         return draws;
     }
@@ -79,7 +80,8 @@ TEST_F(VertexBatchTest, LikeDrawingMergesIntoOneDraw)
     VertexBatch_Flush();
     std::vector<const GLCall*> draws = Draws(calls);
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0]->args, (std::vector<double>{GL_TRIANGLES, 0, 12}));
+    EXPECT_EQ(draws[0]->name, "DrawElements");
+    EXPECT_EQ(draws[0]->args, (std::vector<double>{GL_TRIANGLES, 12, GL_UNSIGNED_SHORT, 1}));
     EXPECT_EQ(GLTest_ScreenPixel(4, 4), RED);
     EXPECT_EQ(GLTest_ScreenPixel(20, 4), GREEN);
     EXPECT_EQ(GLTest_ScreenPixel(40, 4), BLACK);
@@ -197,7 +199,7 @@ TEST_F(VertexBatchTest, AnEmptyFlushStillAppliesStatesAndTheProgramSwitch)
     ShaderProgram_Request(program);
     GLCallRecorder calls;
     VertexBatch_Flush();
-    EXPECT_EQ(calls.Count("DrawArrays"), 0);
+    EXPECT_EQ(batchtest::Draws(calls), 0);
     EXPECT_EQ(calls.Count("Disable"), 1);
     EXPECT_EQ(calls.Count("UseProgram"), 1);
     EXPECT_EQ(ProgramInUse, program);
@@ -240,11 +242,11 @@ TEST_F(VertexBatchTest, ABatchOfAnUnknownFormatIsReportedAndDropped)
     memset(place, 0, 3 * VERTEX_FORMAT_MAX_STRIDE);
     VertexBatch_Flush();
     EXPECT_EQ(console.text, "Invalid vertex format: 0x1000007\n");
-    EXPECT_EQ(calls.Count("DrawArrays"), 0);
+    EXPECT_EQ(batchtest::Draws(calls), 0);
     // The next batch of a good format draws again.
     VertexBatch_Alloc(PR_TRIANGLELIST, nullptr, 16, 3);
     VertexBatch_Flush();
-    EXPECT_EQ(calls.Count("DrawArrays"), 1);
+    EXPECT_EQ(batchtest::Draws(calls), 1);
 }
 
 // Quads queued with a texture that is then freed (sprite_delete and the
@@ -284,7 +286,7 @@ TEST_F(VertexBatchTest, RepeatedDrawsSendOnlyWhatChanged)
     {
         GLCallRecorder calls;
         round(0);
-        EXPECT_EQ(calls.Count("DrawArrays"), 2);
+        EXPECT_EQ(batchtest::Draws(calls), 2);
         EXPECT_EQ(calls.Count("BindTexture"), 2);
         EXPECT_EQ(calls.Count("UseProgram"), 0);
         EXPECT_EQ(calls.Count("UniformMatrix4fv"), 0);
@@ -314,6 +316,102 @@ TEST_F(VertexBatchTest, RepeatedDrawsSendOnlyWhatChanged)
     EXPECT_EQ(GLTest_ScreenPixel(12, 44), GREEN);
     EXPECT_EQ(GLTest_ScreenPixel(36, 36), GREEN);
     GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, 1);
+}
+
+// The indices of the draws made while it lives, copied at each draw.
+class IndexRecorder {
+public:
+    IndexRecorder()
+    {
+        real_ = GL.DrawElements;
+        seen_ = &draws;
+        GL.DrawElements = Record;
+    }
+    ~IndexRecorder()
+    {
+        GL.DrawElements = real_;
+        seen_ = nullptr;
+    }
+    std::vector<std::vector<uint16_t>> draws;
+
+private:
+    static void Record(GLenum mode, GLsizei count, GLenum type, const void* indices)
+    {
+        EXPECT_EQ(mode, (GLenum)GL_TRIANGLES);
+        EXPECT_EQ(type, (GLenum)GL_UNSIGNED_SHORT);
+        const auto* first = (const uint16_t*)indices;
+        seen_->push_back(std::vector<uint16_t>(first, first + count));
+        real_(mode, count, type, indices);
+    }
+    static inline decltype(GL.DrawElements) real_;
+    static inline std::vector<std::vector<uint16_t>>* seen_;
+};
+
+// Triangle lists go to GL indexed: a quad written as (a, b, c) (c, d, a)
+// sends its four corners once, packed to the front of the batch; any other
+// run of triangles is sent as written. The pixels are those of the
+// triangles as written.
+TEST_F(VertexBatchTest, TriangleListsAreDrawnIndexedWithEachQuadsCornersSentOnce)
+{
+    auto triangle = [](float x, uint32_t colour) {
+        auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, nullptr, 24, 3);
+        v[0] = {x, 32, 0, colour, 0, 0};
+        v[1] = {x + 8, 32, 0, colour, 1, 0};
+        v[2] = {x, 40, 0, colour, 0, 1};
+    };
+    // The corners in another order: (a, b, d) (b, c, d).
+    auto otherOrder = [](float x, uint32_t colour) {
+        auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, nullptr, 24, 6);
+        const VertexPosColourUV a = {x, 0, 0, colour, 0, 0}, b = {x + 8, 0, 0, colour, 1, 0},
+                                c = {x + 8, 8, 0, colour, 1, 1}, d = {x, 8, 0, colour, 0, 1};
+        const VertexPosColourUV order[6] = {a, b, d, b, c, d};
+        for (int i = 0; i < 6; i++) v[i] = order[i];
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::vector<uint16_t> indices;
+        std::vector<float> sentX;  // the packed vertices' x
+        std::vector<std::pair<int, uint32_t>> pixels;  // (x, colour) along row 4 or, for triangles, row 33
+        int row;
+    };
+    const Case cases[] = {
+        {"two quads",
+         [] {
+             Quad(nullptr, 0, 0, 8, 8, RED);
+             Quad(nullptr, 16, 0, 8, 8, GREEN);
+         },
+         {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}, {0, 8, 8, 0, 16, 24, 24, 16}, {{4, RED}, {12, BLACK}, {20, GREEN}}, 4},
+        {"a triangle before a quad",
+         [&] {
+             triangle(40, BLUE);
+             Quad(nullptr, 0, 32, 8, 8, RED);
+         },
+         {0, 1, 2, 3, 4, 5, 5, 6, 3}, {40, 48, 40, 0, 8, 8, 0}, {{41, BLUE}, {4, RED}, {20, BLACK}}, 33},
+        {"quads with their corners in another order",
+         [&] {
+             otherOrder(0, RED);
+             otherOrder(16, GREEN);
+         },
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 8, 0, 8, 8, 0, 16, 24, 16, 24, 24, 16},
+         {{4, RED}, {20, GREEN}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GR_Clear(BLACK, 0, 1, 1.0f);
+        IndexRecorder indices;
+        GLCallRecorder calls;
+        c.write();
+        VertexBatch_Flush();
+        ASSERT_EQ(indices.draws.size(), 1u);
+        EXPECT_EQ(calls.Count("DrawArrays"), 0);
+        EXPECT_EQ(indices.draws[0], c.indices);
+        std::vector<float> sent;
+        const auto* packed = (const VertexPosColourUV*)g_VertexBatch.vertices;
+        for (size_t i = 0; i < c.sentX.size(); i++) sent.push_back(packed[i].x);
+        EXPECT_EQ(sent, c.sentX);
+        for (const auto& [x, colour] : c.pixels) EXPECT_EQ(GLTest_ScreenPixel(x, c.row), colour) << "at " << x;
+    }
 }
 
 }  // namespace
