@@ -25,7 +25,6 @@
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Function_Display.h"
-#include "gfx/Function_Vertex.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
 #include "gfx/Graphics_Window.h"
@@ -34,7 +33,6 @@
 #include "gfx/Surface.h"
 #include "gfx/Variable_Graphics.h"
 #include "gfx/VectorBitmap.h"
-#include "gpu/DebugTiming.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
@@ -47,7 +45,6 @@
 #include "host/ES2Renderer.h"
 #include "host/ExtensionObjects.h"
 #include "host/FacebookExtension.h"
-#include "host/Frame.h"
 #include "host/Function_Tarn.h"
 #include "host/Gamepad.h"
 #include "host/GameWindow.h"
@@ -334,21 +331,15 @@ void StartUp_InstallHooks()
     RunHooks.gameStartDisplay = GameStartDisplay;
     Display_GetOrientationHook = GetDisplayOrientation;
     RunHooks.gameEndReset = GameEndReset;
-    RunHooks.platformStep = PlatformServices_Step;
-    RunHooks.gameRestarted = GamepadAnnounceConnected;
     IO_GamepadUpdateHook = GamepadUpdateICade;
     JS_SetResourceKinds(RESOURCE_KINDS, (int)(sizeof RESOURCE_KINDS / sizeof RESOURCE_KINDS[0]));
     NetworkHooks.performEvent = HandleNetworkEvent;
-    RunHooks.timingBegin = DebugTiming_Begin;
-    RunHooks.timingEnd = DebugTiming_End;
     BuiltinVariables_Supply(GraphicsVariables, GraphicsVariableCount);
     BuiltinVariables_Supply(PhysicsVariables, PhysicsVariableCount);
     BuiltinVariables_Supply(PlatformVariables, PlatformVariableCount);
     Debug_ReadPhysicsBody = ReadPhysicsBody;
     RunHooks.roomStarted = RoomStarted;
     RunHooks.roomEnded = RoomEnded;
-    RunHooks.redrawScreen = Frame_Redraw;
-    RunHooks.releaseMode = Vertex_SetReleaseMode;
     RoomCameraHooks =
         RoomCameraHookTable{DestroyAllCameras, CreateCamera, CreateViewCamera, CloneCamera, DestroyCamera};
     DispatchHooks.mouseRoomPosition = MouseRoomPosition;

@@ -347,14 +347,6 @@ void F_ActionSetAlarm(RValue* result, CInstance* self, CInstance* other, int arg
     self->SetAlarm(alarm, steps);
 }
 
-void F_ActionSleep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    double milliseconds = TNGetReal(args, 0);
-    if (TNGetBool(args, 1) && RunHooks.redrawScreen != nullptr) RunHooks.redrawScreen();
-    double microseconds = std::rint(milliseconds * 1000.0);
-    if (microseconds >= 1) Timing_Sleep(microseconds >= 9.2e18 ? INT64_MAX : (int64_t)microseconds);
-}
-
 void F_ActionSetTimeline(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     self->timelineIndex = TNGetInt32(args, 0);
