@@ -71,8 +71,6 @@
 #include "world/CObject.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"
-#include "world/Particle_Effect.h"
-#include "world/Particle_Main.h"
 #include "world/Run.h"
 #include "world/TimeLine.h"
 #include "world/Variable_BuiltIn.h"
@@ -102,21 +100,16 @@ static const JSResourceKind RESOURCE_KINDS[] = {
 static int ParameterCount() { return CommandLineTokenCount; }
 static const char* ParameterToken(int index) { return CommandLineTokens[index]; }
 
-// Room start: the room's elements, then the particle systems' elements;
-// the effects start with no particles in every room.
-static void RoomStarted(CRoom* room)
+// Room start and end: layer-model rooms run camera scripts on an instance of
+// their own; the window takes the room's size.
+static void RoomStarted(CRoom*)
 {
     if (GameData_LayerModel()) Camera_CreateScriptInstance(&CameraManager);
-    Layers_BuildRoomElements(room);
-    ParticleSystems_AttachToRoom();
-    Effect_ClearSystems();
     Room_ResizeWindow();
 }
 
 static void RoomEnded()
 {
-    ParticleSystems_DetachFromRoom();
-    Layers_ResetRoomElements(Current_Room);
     if (GameData_LayerModel()) Camera_FreeScriptInstance(&CameraManager);
 }
 
@@ -173,8 +166,6 @@ static bool GraphicsInit(int width, int height, uint32_t infoFlags)
     Window_SetSize(width, height);
     return true;
 }
-
-static void DisplaySetAll() { GR_Display_SetAll(-1, -1, -1, -1); }
 
 // A new game: texture interpolation from the options, and no resize of the
 // application surface pending.
@@ -326,7 +317,6 @@ void StartUp_InstallHooks()
     DebugOverlayHooks = DebugOverlayHookTable{DrawAudioSources, DrawAudioStreams, RunnerStartUp_Banner()};
     BuiltinImages_Init(BuiltinImages_Table());
     FormHooks.graphicsInit = GraphicsInit;
-    FormHooks.displaySetAll = DisplaySetAll;
     GR_Window_PlatformCaptionHook = GameWindow_SetTitle;
     RunHooks.gameStartDisplay = GameStartDisplay;
     Display_GetOrientationHook = GetDisplayOrientation;

@@ -10,9 +10,12 @@
 // Damage anywhere in the file (a chunk or table that runs past its bytes, an
 // offset outside the file, a reference chain that leaves the code or loops)
 // is reported once on the debug console naming the chunk and stops the
-// passes: LoadGameData then fails. Handlers and start-up steps that belong to
-// the layers above the loader are reached through FormHooks and
-// Form_SetChunkHandler, which the start-up module fills. Game thread only.
+// passes: LoadGameData then fails. Chunk handlers that belong to the layers
+// above the loader are installed with Form_SetChunkHandler; the start-up
+// (host/RunnerStartUp.h) runs their steps around the loader's: the extension
+// classes and orientations of the options file after RunnerLoadGame, their
+// tables emptied before LoadGameData, the sounds prepared after PrepareGame.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +27,8 @@ typedef bool (*FormChunkHandler)(const FormChunk* chunk);
 
 struct FormHookTable {
     void (*registerBuiltins)();  // every built-in family (the pre-scan, after the header)
-    void (*resetTables)();       // the tables above the loader, before the chunk loop
     void (*setGameDirectory)(const char* gameFilePath);
-    void (*readIni)(IniFile* options);  // the ini readers above the loader (virtual buttons)
-    void (*setupExtensions)();
     bool (*graphicsInit)(int width, int height, uint32_t infoFlags);
-    void (*displaySetAll)();
-    bool (*prepareRooms)();
-    bool (*prepareSounds)();
-    // The orientations of the options file become the allowed ones.
-    void (*setOrientations)(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 };
 
 extern FormHookTable FormHooks;

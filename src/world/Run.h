@@ -67,8 +67,8 @@ struct RunHookTable {
     // game, and the audio, text and GPU states reset when a game ends.
     void (*gameStartDisplay)();
     void (*gameEndReset)();
-    // Room start and end: the room's layer elements, particle systems and
-    // window size.
+    // Room start (after the room's layer elements) and end: the cameras'
+    // script instance and the window size.
     void (*roomStarted)(CRoom* room);
     void (*roomEnded)();
 };

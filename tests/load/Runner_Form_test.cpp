@@ -321,7 +321,7 @@ TEST_F(RunnerForm, DebugFileWhoseFormSizeDoesNotMatchIsNotUsed)
 }
 
 // Each preparation step that can fail stops the preparation with its own
-// text (the rooms' step shows the objects' text); the steps after it do not
+// text; the steps after it do not
 // run.
 TEST_F(RunnerForm, FailedPreparationShowsItsStepsMessage)
 {
@@ -339,10 +339,6 @@ TEST_F(RunnerForm, FailedPreparationShowsItsStepsMessage)
              f.order = {"GEN8", "OPTN", "SCPT", "STRG"};
          },
          "Loomcraft: Failed to compile the scripts.", "TimeLine_Prepare() "},
-        {"rooms", [](GameFile&) { FormHooks.prepareRooms = [] { return false; }; },
-         "Loomcraft: Failed to compile the actions in the objects.", "Sound_Prepare() "},
-        {"sounds", [](GameFile&) { FormHooks.prepareSounds = [] { return false; }; },
-         "Loomcraft: Failed to prepare the sounds.", "InitGraphics() "},
     };
     for (const Case& c : cases) {
         GameFile file;
