@@ -96,10 +96,6 @@ static const JSResourceKind RESOURCE_KINDS[] = {
     {Shader_Count, Shader_Exists, Shader_GetName},
 };
 
-// The command line as parameter_count and parameter_string see it.
-static int ParameterCount() { return CommandLineTokenCount; }
-static const char* ParameterToken(int index) { return CommandLineTokens[index]; }
-
 // Room start and end: layer-model rooms run camera scripts on an instance of
 // their own; the window takes the room's size.
 static void RoomStarted(CRoom*)
@@ -300,8 +296,7 @@ void StartUp_InstallHooks()
     SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture, Skeleton_CreateFromBlock, Skeleton_DestroySprite};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();
-    const FileParameterSource parameters = {ParameterCount, ParameterToken};
-    File_SetParameterSource(&parameters);
+    File_SetParameters(CommandLineTokens, &CommandLineTokenCount);
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, AppDelegate_StopAfterError};
     Error_SetContext(&errors);
     Dialog_SetWindowBackend(&DialogBackend_Window, GameWindow_Exists);
