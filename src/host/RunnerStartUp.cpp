@@ -158,7 +158,14 @@ int RunnerStartUp_LoadGame()
     char version[64];
     snprintf(version, sizeof version, "Loomcraft runner version %s", RUNNER_VERSION);
     Banner(version);
-    int failed = RunnerLoadGame();
+    // The game's folder comes from the path as given, else from the resolved
+    // one (a folder is set once).
+    if (Runner_GamePath != nullptr && Runner_GamePath[0] != '\0') Runner_SetGameDirectory(Runner_GamePath);
+    int failed = Runner_ResolveGameFile();
+    if (failed == 0) {
+        Runner_SetGameDirectory(Runner_GamePath);
+        failed = RunnerLoadGame();
+    }
     // The options file names the extension classes to make and the
     // orientations allowed.
     if (RunnerIni.ini != nullptr) {
@@ -306,7 +313,6 @@ static bool LoadSoundData(const FormChunk* chunk)
 void RunnerStartUp_InstallLoaderHooks()
 {
     FormHooks.registerBuiltins = RegisterBuiltins;
-    FormHooks.setGameDirectory = Runner_SetGameDirectory;
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
     Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);

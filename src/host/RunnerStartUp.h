@@ -38,8 +38,8 @@ void InitLCLFunctions();
 // The runner's name, version (major.minor.build) and revision tag, as the
 // debug overlay's menu shows it.
 const char* RunnerStartUp_Banner();
-// Points the loader's hooks at the registration and the game directory, and
-// installs the chunk handlers above the loader.
+// Points the loader's hook at the registration and installs the chunk
+// handlers above the loader.
 void RunnerStartUp_InstallLoaderHooks();
 
 // The game's working directory: the game file's folder with its trailing

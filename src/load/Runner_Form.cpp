@@ -519,20 +519,23 @@ static int GameFileFails(const std::string& text)
     return 1;
 }
 
-int RunnerLoadGame()
+// The game path as given (it names the game in messages) and as resolved.
+static std::string g_givenPath;
+static char g_resolvedPath[LOADSAVE_PATH_SIZE];
+
+int Runner_ResolveGameFile()
 {
     dbg_csol->Output("RunnerLoadGame: %s\n", Runner_GamePath ? Runner_GamePath : "");
     if (Runner_GamePath == nullptr || Runner_GamePath[0] == '\0') {
         Error_Exit(1);
         return 1;
     }
-    // The path as given names the game in messages.
-    const std::string given = Runner_GamePath;
-    if (FormHooks.setGameDirectory) FormHooks.setGameDirectory(Runner_GamePath);
-    char resolved[LOADSAVE_PATH_SIZE];
+    g_givenPath = Runner_GamePath;
+    const std::string& given = g_givenPath;
+    char* resolved = g_resolvedPath;
     // A game file named by its full path is read as named: the bundle's
     // lower-case, blanks-as-underscores lookup is for the game's own names.
-    if (given[0] == '/' && given.size() < sizeof resolved && IsFile(given.c_str())) {
+    if (given[0] == '/' && given.size() < sizeof g_resolvedPath && IsFile(given.c_str())) {
         strcpy(resolved, given.c_str());
     } else if (LoadSave_BundleFileExists(Runner_GamePath)) {
         LoadSave_BundlePath(resolved, Runner_GamePath);
@@ -541,8 +544,13 @@ int RunnerLoadGame()
     }
     dbg_csol->Output("RunnerLoadGame() - %s\n", resolved);
     if (resolved[0] != '\0') Runner_SetGameFile(resolved);
-    if (FormHooks.setGameDirectory) FormHooks.setGameDirectory(Runner_GamePath);
+    return 0;
+}
 
+int RunnerLoadGame()
+{
+    const std::string& given = g_givenPath;
+    const char* resolved = g_resolvedPath;
     ReadOptionsIni(Runner_GamePath);
     ReadDebugFile(Runner_GamePath);
 

@@ -14,7 +14,6 @@
 #include "core/RValue_Convert.h"
 #include "core/Random.h"
 #include "core/Support_Various.h"
-#include "core/Timing.h"
 #include "room/Room.h"
 #include "vm/Function_Script.h"
 #include "world/CInstance.h"

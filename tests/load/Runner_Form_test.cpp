@@ -282,6 +282,21 @@ TEST_F(RunnerForm, TheIDEPortOfDebugIPIsRangeChecked)
     }
 }
 
+// The game's folder is that of the game file; without a game path there is
+// none.
+TEST_F(RunnerForm, TheGamesFolderIsTheGameFilesFolder)
+{
+    Runner_SetGameFile("");
+    EXPECT_EQ(RunnerStartUp_LoadGame(), 1);
+    EXPECT_EQ(Exits(), std::vector<int>{1});
+    EXPECT_EQ(Runner_GetGameDirectory(), nullptr);
+    Exits().clear();
+    GameFile file;
+    ASSERT_EQ(Load(file), 0);
+    ASSERT_NE(Runner_GetGameDirectory(), nullptr);
+    EXPECT_EQ(std::string(Runner_GetGameDirectory()), PathOf(""));
+}
+
 TEST_F(RunnerForm, WithoutOptionsIniTheDefaultsStay)
 {
     GameFile file;
