@@ -1,7 +1,11 @@
 // One frame in its order: see the header.
 #include "host/Frame.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "audio/SoundHardware.h"
+#include "core/Timing.h"
 #include "draw/Room_Draw.h"
 #include "gfx/DebugOverlay.h"
 #include "gpu/GraphicsDevice.h"
@@ -9,6 +13,8 @@
 #include "host/AdClient.h"
 #include "host/DialogWindow.h"
 #include "host/ES2Renderer.h"
+#include "host/Gamepad.h"
+#include "host/PlatformServices.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/Profiler.h"
 #include "world/Run.h"
@@ -29,6 +35,8 @@ static void EndFrame(bool present)
 
 void DoAStep()
 {
+    Run_StepBegin();
+    PlatformServices_Step();
     if (!Run_StepUpdate()) return;
     bool drawn = Run_StepDrawBegin();
     if (drawn) DrawRoom();
@@ -36,11 +44,16 @@ void DoAStep()
     Run_StepEnd();
 }
 
-void Frame_Redraw()
+BUILTIN(F_ActionSleep)
 {
-    DrawRoom();
-    EndFrame(true);
-    StartFrame();
+    double milliseconds = TNGetReal(args, 0);
+    if (TNGetBool(args, 1)) {
+        DrawRoom();
+        EndFrame(true);
+        StartFrame();
+    }
+    double microseconds = std::rint(milliseconds * 1000.0);
+    if (microseconds >= 1) Timing_Sleep(microseconds >= 9.2e18 ? INT64_MAX : (int64_t)microseconds);
 }
 
 int TickRunner()
@@ -62,7 +75,9 @@ int TickRunner()
         DoAStep();
         if (g_ProfilingActive) g_Profiler.EndFrame();
         EndFrame(New_Room < 0 && Run_AutomaticDrawing);
+        bool restart = New_Room == -200 && Run_PlayerRunRequest == nullptr;
         if (!Run_FrameChangeRoom()) return RUN_STOPPED_RATE;
+        if (restart) GamepadAnnounceConnected();
     }
     Run_FrameFinish();
     TickDebugger();

@@ -4,16 +4,21 @@
 // the screen, the world's step with the room drawn inside it, the
 // asynchronous dialogs drawn over it in a window, the graphics frame's end
 // (presented unless a room change is pending or drawing is off),
-// the pending room change, and the debugger's tick. While the debugger
+// the pending room change (the gamepads announced anew after a restart),
+// and the debugger's tick. While the debugger
 // pauses the game only the clock, the audio tick and the debugger's tick
 // run. The renderer presents the screen afterwards. Game thread only.
 #pragma once
 
+#include "core/Builtin.h"
+
 // One frame; returns the frame rate that paces the next one.
 int TickRunner();
-// One step of the world: its update, the room's drawing when drawing is
-// automatic, the backgrounds' scrolling. A room change asked for stops it.
+// One step of the world: its start, the platform services' step, its
+// update, the room's drawing when drawing is automatic, the backgrounds'
+// scrolling. A room change asked for stops it.
 void DoAStep();
-// The room drawn and the frame presented at once, then a new frame begun on
-// the screen (action_sleep with redraw).
-void Frame_Redraw();
+// action_sleep(milliseconds, redraw): with redraw the room is drawn and the
+// frame presented at once and a new frame begun on the screen; then the game
+// thread sleeps.
+BUILTIN(F_ActionSleep);

@@ -6,6 +6,7 @@
 #include "draw/Function_Action_Draw.h"
 #include "draw/Function_Interaction_Draw.h"
 #include "gfx/Function_Action_Image.h"
+#include "host/Frame.h"
 #include "host/Function_Interaction.h"
 #include "host/Function_Platform.h"
 #include "world/Function_Action.h"

@@ -10,6 +10,7 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "gfx/Function_Vertex.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "host/CommandLine.h"
@@ -355,7 +356,12 @@ BUILTIN(F_ApplicationGetPosition)
     RValue_SetRealArray(result, 4, rectangle);
 }
 
-BUILTIN(F_LclReleaseMode) { SetReleaseMode(TNGetReal(args, 0) < 0.5 ? 1 : 0); }
+BUILTIN(F_LclReleaseMode)
+{
+    int validating = TNGetReal(args, 0) < 0.5 ? 1 : 0;
+    SetReleaseMode(validating);
+    Vertex_SetReleaseMode(validating);
+}
 
 BUILTIN(F_ActionShowVideo)
 {

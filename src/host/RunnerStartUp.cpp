@@ -137,12 +137,46 @@ int InitSubsystems()
     return 1;
 }
 
+// The tables above the loader, emptied before the chunk loop.
+static void ResetTables()
+{
+    Font_Init();
+    Audio_FreeSounds();
+    Sound_FreeAll();
+    Shader_FreeAll();
+    PhysicsFixture_DeleteAll();
+}
+
+// The sound device (none with "-noaudio") and the engine, then the sounds of
+// either system.
+static bool PrepareSounds()
+{
+    SoundSystem_Choose(Option_IsSet(OPTION_NEW_AUDIO));
+    Sound_InitHardware();
+    return Audio_Prepare() && Sound_Prepare();
+}
+
 int RunnerStartUp_LoadGame()
 {
     char version[64];
     snprintf(version, sizeof version, "Loomcraft runner version %s", RUNNER_VERSION);
     Banner(version);
-    if (RunnerLoadGame() != 0) return 1;
+    // The game's folder comes from the path as given, else from the resolved
+    // one (a folder is set once).
+    if (Runner_GamePath != nullptr && Runner_GamePath[0] != '\0') Runner_SetGameDirectory(Runner_GamePath);
+    int failed = Runner_ResolveGameFile();
+    if (failed == 0) {
+        Runner_SetGameDirectory(Runner_GamePath);
+        failed = RunnerLoadGame();
+    }
+    // The options file names the extension classes to make and the
+    // orientations allowed.
+    if (RunnerIni.ini != nullptr) {
+        SetupExtensions();
+        const bool* allowed = RunnerIni.orientations;
+        Orientation_SetAllowed(allowed[0], allowed[1], allowed[2], allowed[3]);
+    }
+    if (failed != 0) return 1;
     SetupPushNotifcations();
     uint32_t length;
     const uint8_t* image = Runner_GameImage(&length);
@@ -174,6 +208,7 @@ int RunnerStartUp_LoadGame()
     dbg_csol->Output("Create Error Form\n");
     dbg_csol->Output("Do The Work\n");
     srand(2101988);
+    ResetTables();
     if (!LoadGameData()) {
         dbg_csol->Output("Failed to load the game\n");
         // The reason goes last, where the user looks.
@@ -189,6 +224,13 @@ int RunnerStartUp_LoadGame()
     GlobalDeclaredFlags_Init();
     dbg_csol->Output("PrepareGame()\n");
     if (!PrepareGame()) return 1;
+    dbg_csol->Output("Sound_Prepare() \n");
+    if (!PrepareSounds()) {
+        Message_Show("Failed to prepare the sounds.");
+        return 1;
+    }
+    dbg_csol->Output("InitGraphics() \n");
+    dbg_csol->Output("Finished PrepareGame() \n");
     return 0;
 }
 
@@ -259,16 +301,6 @@ static void RegisterBuiltins()
     InitLCLFunctions();
 }
 
-// The tables above the loader, emptied before the chunk loop.
-static void ResetTables()
-{
-    Font_Init();
-    Audio_FreeSounds();
-    Sound_FreeAll();
-    Shader_FreeAll();
-    PhysicsFixture_DeleteAll();
-}
-
 // The sound chunks go to the audio engine or the older sound system, as the
 // game's options say.
 static bool LoadSounds(const FormChunk* chunk)
@@ -290,27 +322,12 @@ static int SoundFadeRate()
     return 30;
 }
 
-// The sound device (none with "-noaudio") and the engine, then the sounds of
-// either system.
-static bool PrepareSounds()
-{
-    SoundSystem_Choose(Option_IsSet(OPTION_NEW_AUDIO));
-    Sound_InitHardware();
-    return Audio_Prepare() && Sound_Prepare();
-}
-
 void RunnerStartUp_InstallLoaderHooks()
 {
     FormHooks.registerBuiltins = RegisterBuiltins;
-    FormHooks.setGameDirectory = Runner_SetGameDirectory;
-    FormHooks.resetTables = ResetTables;
     Form_SetChunkHandler(FormTag("FONT"), Font_Load);
-    FormHooks.prepareRooms = Room_Prepare;
-    FormHooks.prepareSounds = PrepareSounds;
     Audio_SetFrameRate(SoundFadeRate);
     Audio_SetDebugWord(&DebugOptions);
-    FormHooks.setOrientations = Orientation_SetAllowed;
-    FormHooks.setupExtensions = SetupExtensions;
     Form_SetChunkHandler(FormTag("SOND"), LoadSounds);
     Form_SetChunkHandler(FormTag("AUDO"), LoadSoundData);
     Form_SetChunkHandler(FormTag("SHDR"), Shader_LoadChunk);

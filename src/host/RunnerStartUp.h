@@ -26,7 +26,10 @@ int InitSubsystems();
 // enters the main loop; 0 when a step failed.
 int RunnerStartUp();
 // The sequence up to and with PrepareGame, without entering the main loop;
-// 0 when the game is loaded and prepared, else the exit status (1).
+// 0 when the game is loaded and prepared, else the exit status (1). The
+// steps above the loader run around its own: the extension classes and the
+// allowed orientations once the options file is read, the tables above the
+// loader emptied before the chunk loop, the sounds prepared last.
 int RunnerStartUp_LoadGame();
 
 // Registers every built-in family, logging one label per family and "Fini"
@@ -35,8 +38,8 @@ void InitLCLFunctions();
 // The runner's name, version (major.minor.build) and revision tag, as the
 // debug overlay's menu shows it.
 const char* RunnerStartUp_Banner();
-// Points the loader's hooks at the registration, the graphics and the game
-// directory.
+// Points the loader's hook at the registration and installs the chunk
+// handlers above the loader.
 void RunnerStartUp_InstallLoaderHooks();
 
 // The game's working directory: the game file's folder with its trailing

@@ -25,7 +25,6 @@
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Function_Display.h"
-#include "gfx/Function_Vertex.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
 #include "gfx/Graphics_Window.h"
@@ -34,7 +33,6 @@
 #include "gfx/Surface.h"
 #include "gfx/Variable_Graphics.h"
 #include "gfx/VectorBitmap.h"
-#include "gpu/DebugTiming.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
@@ -47,7 +45,6 @@
 #include "host/ES2Renderer.h"
 #include "host/ExtensionObjects.h"
 #include "host/FacebookExtension.h"
-#include "host/Frame.h"
 #include "host/Function_Tarn.h"
 #include "host/Gamepad.h"
 #include "host/GameWindow.h"
@@ -74,8 +71,6 @@
 #include "world/CObject.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"
-#include "world/Particle_Effect.h"
-#include "world/Particle_Main.h"
 #include "world/Run.h"
 #include "world/TimeLine.h"
 #include "world/Variable_BuiltIn.h"
@@ -101,25 +96,16 @@ static const JSResourceKind RESOURCE_KINDS[] = {
     {Shader_Count, Shader_Exists, Shader_GetName},
 };
 
-// The command line as parameter_count and parameter_string see it.
-static int ParameterCount() { return CommandLineTokenCount; }
-static const char* ParameterToken(int index) { return CommandLineTokens[index]; }
-
-// Room start: the room's elements, then the particle systems' elements;
-// the effects start with no particles in every room.
-static void RoomStarted(CRoom* room)
+// Room start and end: layer-model rooms run camera scripts on an instance of
+// their own; the window takes the room's size.
+static void RoomStarted(CRoom*)
 {
     if (GameData_LayerModel()) Camera_CreateScriptInstance(&CameraManager);
-    Layers_BuildRoomElements(room);
-    ParticleSystems_AttachToRoom();
-    Effect_ClearSystems();
     Room_ResizeWindow();
 }
 
 static void RoomEnded()
 {
-    ParticleSystems_DetachFromRoom();
-    Layers_ResetRoomElements(Current_Room);
     if (GameData_LayerModel()) Camera_FreeScriptInstance(&CameraManager);
 }
 
@@ -176,8 +162,6 @@ static bool GraphicsInit(int width, int height, uint32_t infoFlags)
     Window_SetSize(width, height);
     return true;
 }
-
-static void DisplaySetAll() { GR_Display_SetAll(-1, -1, -1, -1); }
 
 // A new game: texture interpolation from the options, and no resize of the
 // application surface pending.
@@ -312,8 +296,7 @@ void StartUp_InstallHooks()
     SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture, Skeleton_CreateFromBlock, Skeleton_DestroySprite};
     Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();
-    const FileParameterSource parameters = {ParameterCount, ParameterToken};
-    File_SetParameterSource(&parameters);
+    File_SetParameters(CommandLineTokens, &CommandLineTokenCount);
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, AppDelegate_StopAfterError};
     Error_SetContext(&errors);
     Dialog_SetWindowBackend(&DialogBackend_Window, GameWindow_Exists);
@@ -329,26 +312,19 @@ void StartUp_InstallHooks()
     DebugOverlayHooks = DebugOverlayHookTable{DrawAudioSources, DrawAudioStreams, RunnerStartUp_Banner()};
     BuiltinImages_Init(BuiltinImages_Table());
     FormHooks.graphicsInit = GraphicsInit;
-    FormHooks.displaySetAll = DisplaySetAll;
     GR_Window_PlatformCaptionHook = GameWindow_SetTitle;
     RunHooks.gameStartDisplay = GameStartDisplay;
     Display_GetOrientationHook = GetDisplayOrientation;
     RunHooks.gameEndReset = GameEndReset;
-    RunHooks.platformStep = PlatformServices_Step;
-    RunHooks.gameRestarted = GamepadAnnounceConnected;
     IO_GamepadUpdateHook = GamepadUpdateICade;
     JS_SetResourceKinds(RESOURCE_KINDS, (int)(sizeof RESOURCE_KINDS / sizeof RESOURCE_KINDS[0]));
     NetworkHooks.performEvent = HandleNetworkEvent;
-    RunHooks.timingBegin = DebugTiming_Begin;
-    RunHooks.timingEnd = DebugTiming_End;
     BuiltinVariables_Supply(GraphicsVariables, GraphicsVariableCount);
     BuiltinVariables_Supply(PhysicsVariables, PhysicsVariableCount);
     BuiltinVariables_Supply(PlatformVariables, PlatformVariableCount);
     Debug_ReadPhysicsBody = ReadPhysicsBody;
     RunHooks.roomStarted = RoomStarted;
     RunHooks.roomEnded = RoomEnded;
-    RunHooks.redrawScreen = Frame_Redraw;
-    RunHooks.releaseMode = Vertex_SetReleaseMode;
     RoomCameraHooks =
         RoomCameraHookTable{DestroyAllCameras, CreateCamera, CreateViewCamera, CloneCamera, DestroyCamera};
     DispatchHooks.mouseRoomPosition = MouseRoomPosition;

@@ -19,12 +19,16 @@
 #include "core/Support_Various.h"
 
 FileFindList FileFind;
-static FileParameterSource g_parameters;
+static const char* const* g_parameterTokens;
+static const int* g_parameterCount;
 
-void File_SetParameterSource(const FileParameterSource* source)
+void File_SetParameters(const char* const* tokens, const int* count)
 {
-    g_parameters = source != nullptr ? *source : FileParameterSource{};
+    g_parameterTokens = tokens;
+    g_parameterCount = tokens != nullptr ? count : nullptr;
 }
+
+static int ParameterCount() { return g_parameterCount != nullptr ? *g_parameterCount : 0; }
 
 // Sets a memory-manager text as the string result and frees it.
 static void TakeText(RValue* result, char* text)
@@ -282,14 +286,13 @@ BUILTIN(F_ExecuteShell)
 
 BUILTIN(F_ParameterCount)
 {
-    RValue_SetReal(result, g_parameters.count != nullptr ? g_parameters.count() : 0);
+    RValue_SetReal(result, ParameterCount());
 }
 
 BUILTIN(F_ParameterString)
 {
     int index = TNGetInt32(args, 0);
-    int count = g_parameters.count != nullptr ? g_parameters.count() : 0;
-    const char* token = index >= 0 && index < count ? g_parameters.token(index) : nullptr;
+    const char* token = index >= 0 && index < ParameterCount() ? g_parameterTokens[index] : nullptr;
     RValue_SetString(result, token != nullptr ? token : "");
 }
 

@@ -11,13 +11,10 @@
 
 #include <cstdint>
 
-// The runner's command line as parameter_count and parameter_string see it;
-// the start-up installs it (until then there are no parameters).
-struct FileParameterSource {
-    int (*count)();
-    const char* (*token)(int index);  // index in 0 .. count - 1
-};
-void File_SetParameterSource(const FileParameterSource* source);
+// The runner's command line as parameter_count and parameter_string see it:
+// the start-up hands in where its tokens and their count are kept, read at
+// each call (until then, or with nulls, there are no parameters).
+void File_SetParameters(const char* const* tokens, const int* count);
 
 // The names found by the last file_find_first, without their folders.
 struct FileFindList {

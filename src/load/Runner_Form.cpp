@@ -284,7 +284,6 @@ void PreScanGameData(const uint8_t* data, uint32_t length)
 bool ProcessChunks(const uint8_t* data, uint32_t length)
 {
     dbg_csol->Output("initialise everything!\n");
-    if (FormHooks.resetTables) FormHooks.resetTables();
     Script_Free();
     Option_Init();
     Language_Free();
@@ -342,7 +341,6 @@ bool LoadGameData()
     return ProcessChunks(g_image, g_imageLength);
 }
 
-static bool PrepareSucceeds() { return true; }
 
 // The pair build of the event lists follows the spatial-index option.
 static bool PrepareObjects()
@@ -365,9 +363,7 @@ bool PrepareGame()
         {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
         {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
         {"Object_Prepare() \n", PrepareObjects, "Failed to compile the actions in the objects."},
-        {"Room_Prepare() \n", FormHooks.prepareRooms, "Failed to compile the actions in the objects."},
-        {"Sound_Prepare() \n", FormHooks.prepareSounds, "Failed to prepare the sounds."},
-        {"InitGraphics() \n", PrepareSucceeds, nullptr},
+        {"Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects."},
     };
     for (const PrepareStep& step : steps) {
         dbg_csol->Output("%s", step.log);
@@ -376,7 +372,6 @@ bool PrepareGame()
             return false;
         }
     }
-    dbg_csol->Output("Finished PrepareGame() \n");
     return true;
 }
 
@@ -404,7 +399,6 @@ void Runner_ReadIniDisplayOptions(IniFile* ini)
 void Runner_ReadIniOptions(IniFile* ini)
 {
     Runner_ReadIniDisplayOptions(ini);
-    if (FormHooks.setupExtensions) FormHooks.setupExtensions();
     const char* facebook = ini->ReadString("iOS", "Facebook", nullptr);
     if (facebook) {
         dbg_csol->Output("Found TNFacebookAppId: %s\n", facebook);
@@ -414,10 +408,6 @@ void Runner_ReadIniOptions(IniFile* ini)
     static const char* const orientations[4] = {"OrientLandscape", "OrientPortrait", "OrientLandscapeFlipped",
                                                 "OrientPortraitFlipped"};
     for (int i = 0; i < 4; i++) RunnerIni.orientations[i] = ini->ReadInt("iOS", orientations[i], 1) != 0;
-    if (FormHooks.setOrientations) {
-        FormHooks.setOrientations(RunnerIni.orientations[0], RunnerIni.orientations[1], RunnerIni.orientations[2],
-                                  RunnerIni.orientations[3]);
-    }
     if (ini->ReadInt("iOS", "Debug", 0) != 0) {
         RunnerIni.debugOverlayFlags = 2;
         RunnerIni.physicsAsserts = true;
@@ -456,7 +446,6 @@ static void ReadOptionsIni(const char* gamePath)
     delete RunnerIni.ini;
     RunnerIni.ini = new IniFile();
     RunnerIni.ini->OpenFile(path.c_str(), 1);
-    if (FormHooks.readIni) FormHooks.readIni(RunnerIni.ini);
     LoadSave_ApplyIniOptions(RunnerIni.ini);
     Runner_ReadIniOptions(RunnerIni.ini);
 }
@@ -530,20 +519,23 @@ static int GameFileFails(const std::string& text)
     return 1;
 }
 
-int RunnerLoadGame()
+// The game path as given (it names the game in messages) and as resolved.
+static std::string g_givenPath;
+static char g_resolvedPath[LOADSAVE_PATH_SIZE];
+
+int Runner_ResolveGameFile()
 {
     dbg_csol->Output("RunnerLoadGame: %s\n", Runner_GamePath ? Runner_GamePath : "");
     if (Runner_GamePath == nullptr || Runner_GamePath[0] == '\0') {
         Error_Exit(1);
         return 1;
     }
-    // The path as given names the game in messages.
-    const std::string given = Runner_GamePath;
-    if (FormHooks.setGameDirectory) FormHooks.setGameDirectory(Runner_GamePath);
-    char resolved[LOADSAVE_PATH_SIZE];
+    g_givenPath = Runner_GamePath;
+    const std::string& given = g_givenPath;
+    char* resolved = g_resolvedPath;
     // A game file named by its full path is read as named: the bundle's
     // lower-case, blanks-as-underscores lookup is for the game's own names.
-    if (given[0] == '/' && given.size() < sizeof resolved && IsFile(given.c_str())) {
+    if (given[0] == '/' && given.size() < sizeof g_resolvedPath && IsFile(given.c_str())) {
         strcpy(resolved, given.c_str());
     } else if (LoadSave_BundleFileExists(Runner_GamePath)) {
         LoadSave_BundlePath(resolved, Runner_GamePath);
@@ -552,8 +544,13 @@ int RunnerLoadGame()
     }
     dbg_csol->Output("RunnerLoadGame() - %s\n", resolved);
     if (resolved[0] != '\0') Runner_SetGameFile(resolved);
-    if (FormHooks.setGameDirectory) FormHooks.setGameDirectory(Runner_GamePath);
+    return 0;
+}
 
+int RunnerLoadGame()
+{
+    const std::string& given = g_givenPath;
+    const char* resolved = g_resolvedPath;
     ReadOptionsIni(Runner_GamePath);
     ReadDebugFile(Runner_GamePath);
 

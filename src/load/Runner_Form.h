@@ -1,4 +1,6 @@
-// The game data file loader. RunnerLoadGame reads the game file with its two
+// The game data file loader. Runner_ResolveGameFile finds the game file
+// (the start-up sets the game's folder around it); RunnerLoadGame reads it
+// with its two
 // side files ("options.ini" and the ".tndebug" debug information); the
 // pre-scan (PreScanGameData) keeps the strings and the code list, patches the
 // variable references, reads the header and registers the built-ins; the
@@ -10,9 +12,12 @@
 // Damage anywhere in the file (a chunk or table that runs past its bytes, an
 // offset outside the file, a reference chain that leaves the code or loops)
 // is reported once on the debug console naming the chunk and stops the
-// passes: LoadGameData then fails. Handlers and start-up steps that belong to
-// the layers above the loader are reached through FormHooks and
-// Form_SetChunkHandler, which the start-up module fills. Game thread only.
+// passes: LoadGameData then fails. Chunk handlers that belong to the layers
+// above the loader are installed with Form_SetChunkHandler; the start-up
+// (host/RunnerStartUp.h) runs their steps around the loader's: the extension
+// classes and orientations of the options file after RunnerLoadGame, their
+// tables emptied before LoadGameData, the sounds prepared after PrepareGame.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +29,7 @@ typedef bool (*FormChunkHandler)(const FormChunk* chunk);
 
 struct FormHookTable {
     void (*registerBuiltins)();  // every built-in family (the pre-scan, after the header)
-    void (*resetTables)();       // the tables above the loader, before the chunk loop
-    void (*setGameDirectory)(const char* gameFilePath);
-    void (*readIni)(IniFile* options);  // the ini readers above the loader (virtual buttons)
-    void (*setupExtensions)();
     bool (*graphicsInit)(int width, int height, uint32_t infoFlags);
-    void (*displaySetAll)();
-    bool (*prepareRooms)();
-    bool (*prepareSounds)();
-    // The orientations of the options file become the allowed ones.
-    void (*setOrientations)(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 };
 
 extern FormHookTable FormHooks;
@@ -60,9 +56,14 @@ struct RunnerIniValues {
 };
 extern RunnerIniValues RunnerIni;
 
-// 0; ends the process with status 1 (through Error_Exit) when there is no
-// game path, the game file cannot be read or does not begin with "FORM"
-// (the message names the path as given), and then answers 1.
+// Resolves the game path: a full path that names a file is read as named,
+// else the bundle's file of that name, else the save area's; Runner_GamePath
+// becomes the resolved path. 0; ends the process with status 1 (through
+// Error_Exit) when there is no game path, and then answers 1.
+int Runner_ResolveGameFile();
+// Reads the side files and the resolved game file: 0; ends the process with
+// status 1 (through Error_Exit) when the game file cannot be read or does not
+// begin with "FORM" (the message names the path as given), and then answers 1.
 int RunnerLoadGame();
 void PreScanGameData(const uint8_t* data, uint32_t length);
 bool ProcessChunks(const uint8_t* data, uint32_t length);

@@ -12,6 +12,7 @@
 #include "data/GameOptions.h"
 #include "data/Sprite.h"
 #include "data/TPAG.h"
+#include "gpu/GraphicsCaps.h"
 #include "gpu/Graphics_Texture.h"
 #include "load/Runner_Form.h"
 
@@ -98,7 +99,7 @@ bool TXTR_Load(const FormChunk* chunk)
 
 int InitGraphics()
 {
-    if (Option_IsSet(OPTION_DISPLAY_MODE) && FormHooks.displaySetAll) FormHooks.displaySetAll();
+    if (Option_IsSet(OPTION_DISPLAY_MODE)) GR_Display_SetAll(-1, -1, -1, -1);
     dbg_csol->Output("GR_D3D_Init()\n");
     if (FormHooks.graphicsInit &&
         !FormHooks.graphicsInit(GameHeader.windowWidth, GameHeader.windowHeight, GameHeader.infoFlags)) {

@@ -14,7 +14,6 @@
 #include "core/RValue_Convert.h"
 #include "core/Random.h"
 #include "core/Support_Various.h"
-#include "core/Timing.h"
 #include "room/Room.h"
 #include "vm/Function_Script.h"
 #include "world/CInstance.h"
@@ -345,14 +344,6 @@ void F_ActionSetAlarm(RValue* result, CInstance* self, CInstance* other, int arg
     int current = self->GetAlarm(alarm);
     if (Argument_Relative && current >= 0) steps += current;
     self->SetAlarm(alarm, steps);
-}
-
-void F_ActionSleep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    double milliseconds = TNGetReal(args, 0);
-    if (TNGetBool(args, 1) && RunHooks.redrawScreen != nullptr) RunHooks.redrawScreen();
-    double microseconds = std::rint(milliseconds * 1000.0);
-    if (microseconds >= 1) Timing_Sleep(microseconds >= 9.2e18 ? INT64_MAX : (int64_t)microseconds);
 }
 
 void F_ActionSetTimeline(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)

@@ -56,7 +56,6 @@ void F_ActionNextRoom(RValue* result, CInstance* self, CInstance* other, int arg
 void F_ActionIfPreviousRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionIfNextRoom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSetAlarm(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_ActionSleep(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSetTimeline(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSetTimelinePosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ActionSetTimelineSpeed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

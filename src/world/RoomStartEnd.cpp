@@ -17,6 +17,8 @@
 #include "world/Collision.h"
 #include "world/Events.h"
 #include "world/IO_Main.h"
+#include "world/Particle_Effect.h"
+#include "world/Particle_Main.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 
@@ -239,6 +241,11 @@ void StartRoom(int index, bool gameStart)
         Current_Room = room;
         room->Assign(Room_Data(index), true);
     }
+    // The room's layer elements, then the particle systems' elements; the
+    // effects start with no particles in every room.
+    Layers_BuildRoomElements(room);
+    ParticleSystems_AttachToRoom();
+    Effect_ClearSystems();
     if (RunHooks.roomStarted != nullptr) RunHooks.roomStarted(room);
     PlaceCarried(room);
     Collision_RoomStart(room);
@@ -252,6 +259,8 @@ void StartRoom(int index, bool gameStart)
 
 void EndRoom(bool gameEnd)
 {
+    ParticleSystems_DetachFromRoom();
+    Layers_ResetRoomElements(Current_Room);
     if (RunHooks.roomEnded != nullptr) RunHooks.roomEnded();
     CRoom* room = Current_Room;
     if (room == nullptr) return;

@@ -4,7 +4,8 @@
 // the creation events; EndRoom runs the closing events, carries persistent
 // instances over as copies and keeps or destroys the room; EndGame ends the
 // last room and destroys all rooms. The frame loop calls them for the pending
-// room changes; the display, camera and particle calls go through RunHooks.
+// room changes; the cameras' script instance and the window size go through
+// RunHooks.
 //
 // Between EndRoom and the next StartRoom the persistent instances live only
 // as copies in the carried list (owned here). A kept persistent room holds

@@ -13,6 +13,7 @@
 #include "core/Timing.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
+#include "gpu/DebugTiming.h"
 #include "io/Function_Network.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
@@ -37,7 +38,6 @@ void SetReleaseMode(int flag)
 {
     g_ReleaseModeFlag = flag != 0 ? 1 : 0;
     DS_SetReleaseMode(flag);
-    if (RunHooks.releaseMode != nullptr) RunHooks.releaseMode(flag);
 }
 
 void Runner_AbortHook() {}
@@ -188,32 +188,24 @@ static bool PhaseDone()
     return New_Room == -1;
 }
 
-static void BarBegin(uint32_t colour, const char* name)
-{
-    if (RunHooks.timingBegin != nullptr) RunHooks.timingBegin(colour, name);
-}
-
-static void BarEnd()
-{
-    if (RunHooks.timingEnd != nullptr) RunHooks.timingEnd();
-}
-
-bool Run_StepUpdate()
+void Run_StepBegin()
 {
     int64_t now = g_clock();
     Run_DeltaTime = now - g_stepTime;
     g_stepTime = now;
-    BarBegin(0xFF808080u, "Garbage Collector");
+    DebugTiming_Begin(0xFF808080u, "Garbage Collector");
     VM_GarbageCollect();
-    BarEnd();
+    DebugTiming_End();
     RunPhases.applyQueuedLoad();
-    BarBegin(0xFF00FF00u, "IO&Tarn");
+    DebugTiming_Begin(0xFF00FF00u, "IO&Tarn");
     IO_Update();
-    if (RunHooks.platformStep != nullptr) RunHooks.platformStep();
-    BarEnd();
+}
 
+bool Run_StepUpdate()
+{
+    DebugTiming_End();
     // An early return leaves "Update" open; the frame's end closes it.
-    BarBegin(0xFF0000FFu, "Update");
+    DebugTiming_Begin(0xFF0000FFu, "Update");
     bool anyPath = false, anyTimeline = false;
     CInstance* next;
     for (CInstance* instance = Current_Room ? Current_Room->activeHead : nullptr; instance; instance = next) {
@@ -253,13 +245,13 @@ bool Run_StepUpdate()
     HandleStep(2);
     if (!PhaseDone()) return false;
     RunPhases.particlesUpdate();
-    BarEnd();
+    DebugTiming_End();
     return true;
 }
 
 bool Run_StepDrawBegin()
 {
-    BarBegin(0xFF00FFFFu, "Draw");
+    DebugTiming_Begin(0xFF00FFFFu, "Draw");
     RemoveDeleted();
     return Run_AutomaticDrawing != 0;
 }
@@ -267,15 +259,15 @@ bool Run_StepDrawBegin()
 void Run_StepDrawEnd(bool drawn)
 {
     if (drawn) UpdateActiveLists();
-    BarEnd();
+    DebugTiming_End();
 }
 
 void Run_StepEnd()
 {
-    BarBegin(0xFF008080u, "Scroll");
+    DebugTiming_Begin(0xFF008080u, "Scroll");
     RunPhases.scrollBackgrounds(Current_Room);
     UpdateActiveLists();
-    BarEnd();
+    DebugTiming_End();
     Run_StepCounter++;
 }
 
@@ -335,7 +327,6 @@ static bool ChangeRoom()
         EndGame();
         StartGame();
         srand(RESTART_SEED);
-        if (RunHooks.gameRestarted != nullptr) RunHooks.gameRestarted();
         return true;
     default:
         EndRoom(false);

@@ -18,8 +18,7 @@ struct CRoom;
 extern int32_t New_Room;
 
 // Stores flag in the release-mode byte (g_ReleaseModeFlag, DS_Core.h) and
-// swaps the checked and unchecked accessors (the vertex writers through
-// RunHooks.releaseMode).
+// swaps the grids' checked and unchecked accessors.
 void SetReleaseMode(int flag);
 
 void Runner_AbortHook();
@@ -61,29 +60,17 @@ extern uint8_t DebugPaused;
 // line is forgotten.
 void Run_SetDebugPaused(int flag);
 
-// What world asks of the layers above it at game and room start and end,
-// and the vertex writers' checked or fast forms; null: none.
+// What world asks of the layers above it at game and room start and end;
+// null: none.
 struct RunHookTable {
-    // The debug overlay's timing bars around the step's parts: a named bar
-    // in a vertex colour opens, the innermost open one closes.
-    void (*timingBegin)(uint32_t colour, const char* name);
-    void (*timingEnd)();
-    // The platform services' step (achievement queue, pause events).
-    void (*platformStep)();
-    // The room drawn and presented at once, a new frame begun (action_sleep).
-    void (*redrawScreen)();
     // Game start and end: the cursor and texture interpolation of a new
     // game, and the audio, text and GPU states reset when a game ends.
     void (*gameStartDisplay)();
     void (*gameEndReset)();
-    // After a restart started the game again (the gamepads announced anew).
-    void (*gameRestarted)();
-    // Room start and end: the room's layer elements, particle systems and
-    // window size.
+    // Room start (after the room's layer elements) and end: the cameras'
+    // script instance and the window size.
     void (*roomStarted)(CRoom* room);
     void (*roomEnded)();
-    // The vertex writers' validating (nonzero) or fast forms.
-    void (*releaseMode)(int validating);
 };
 extern RunHookTable RunHooks;
 
@@ -128,6 +115,8 @@ void Run_Start();
 void Run_FrameBegin();
 // After the step: a stored player-run request stops the game, then the
 // pending room change is carried out. False when the game ended or stopped.
+// A restart starts the game again and seeds the random numbers; the frame
+// then announces the gamepads anew.
 bool Run_FrameChangeRoom();
 // The frame's end: the profiler's frame finish.
 void Run_FrameFinish();
@@ -142,10 +131,13 @@ const int RUN_STOPPED_RATE = 60;
 extern int64_t Run_DeltaTime;   // microseconds between the two latest steps
 extern int32_t Run_StepCounter;  // complete steps since game start
 
-// The step up to the room's drawing: the step clock, the collector, a
-// queued load, the input, the instances' bookkeeping and the event phases,
-// the particle systems. False when a phase left a room change pending: the
-// rest of the step is skipped.
+// The step's start: the step clock, the collector, a queued load and the
+// input. The "IO&Tarn" bar stays open for the platform services' step, which
+// the frame runs next.
+void Run_StepBegin();
+// The step up to the room's drawing: the instances' bookkeeping and the
+// event phases, the particle systems. False when a phase left a room change
+// pending: the rest of the step is skipped.
 bool Run_StepUpdate();
 // The room's drawing part of the step opens the "Draw" bar, takes the
 // destroyed instances out of the room and answers whether the room is drawn

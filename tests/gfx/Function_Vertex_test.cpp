@@ -657,8 +657,7 @@ TEST_F(VertexBuiltinTest, ByteBuffersAreMadeFromVertexBuffers)
     EXPECT_TRUE(Exits().empty());  // none of them stops the game
 }
 
-// Release mode swaps exactly the 13 two-form built-ins, through the run's
-// release-mode switch.
+// Release mode swaps exactly the 13 two-form built-ins.
 TEST_F(VertexBuiltinTest, ReleaseModeRepointsTheThirteen)
 {
     int first = g_BuiltinFunctionCount;
@@ -686,7 +685,7 @@ TEST_F(VertexBuiltinTest, ReleaseModeRepointsTheThirteen)
         F_VertexFreeze_Release,
     };
     // The first registration of a name is the one called and replaced.
-    SetReleaseMode(0);
+    Vertex_SetReleaseMode(0);
     for (int i = 0; i < 22; i++) {
         BuiltinFunctionProc now = Builtin_Find(expected[i].name);
         if (i >= 5 && i < 18) {
@@ -695,7 +694,7 @@ TEST_F(VertexBuiltinTest, ReleaseModeRepointsTheThirteen)
             EXPECT_EQ(now, validating[(size_t)i]) << expected[i].name;
         }
     }
-    SetReleaseMode(1);
+    Vertex_SetReleaseMode(1);
     for (int i = 0; i < 22; i++) EXPECT_EQ(Builtin_Find(expected[i].name), validating[(size_t)i]);
     g_BuiltinFunctionCount = first;
 }
@@ -706,7 +705,7 @@ class VertexGameTest : public drawtest::GameDrawTest {
 protected:
     void TearDown() override
     {
-        SetReleaseMode(1);
+        Vertex_SetReleaseMode(1);
         GameDrawTest::TearDown();
     }
 
@@ -778,7 +777,7 @@ TEST_F(VertexGameTest, AGameBuildsAndSubmitsAVertexBuffer)
     for (bool release : {false, true}) {
         for (bool freeze : {false, true}) {
             SCOPED_TRACE(std::string(release ? "fast" : "validating") + (freeze ? ", frozen" : ""));
-            if (release) SetReleaseMode(0);
+            if (release) Vertex_SetReleaseMode(0);
             RunGame(freeze, "-1");
             EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
             EXPECT_EQ(Pixel(4, 4), RED);

@@ -12,6 +12,7 @@
 #include "core/LoadSave.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
+#include "gfx/Function_Vertex.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "host/CommandLine.h"
@@ -346,10 +347,16 @@ TEST_F(PlatformFunctionsTest, ApplicationSurfaceAndReleaseMode)
         EXPECT_EQ(FirstRowReals(call.result),
                   (std::vector<double>{(double)left, (double)top, (double)right, (double)bottom}));
     }
+    // The release mode reaches the data structures and the vertex writers.
+    int first = g_BuiltinFunctionCount;
+    InitVertexFunctions();
     BuiltinReals(F_LclReleaseMode, {1});
     EXPECT_EQ(g_ReleaseModeFlag, 0);
+    EXPECT_EQ(Builtin_Find("vertex_submit"), F_VertexSubmit_Release);
     BuiltinReals(F_LclReleaseMode, {0});
     EXPECT_EQ(g_ReleaseModeFlag, 1);
+    EXPECT_EQ(Builtin_Find("vertex_submit"), F_VertexSubmit);
+    g_BuiltinFunctionCount = first;
     SetReleaseMode(0);
 }
 

@@ -26,7 +26,7 @@ struct FileSystemTest : ::testing::Test {
     void TearDown() override
     {
         BuiltinCall close(F_FileFindClose, {});
-        File_SetParameterSource(nullptr);
+        File_SetParameters(nullptr, nullptr);
     }
     static std::string Text(BuiltinFunctionProc function, std::initializer_list<RValue> args)
     {
@@ -189,12 +189,15 @@ const char* const TOKENS[] = {"loomcraft", "-game", "my game.ios"};
 TEST_F(FileSystemTest, ParametersAndEnvironment)
 {
     EXPECT_EQ(BuiltinReal(F_ParameterCount, {}), 0);
-    FileParameterSource source = {[] { return 3; }, [](int i) { return TOKENS[i]; }};
-    File_SetParameterSource(&source);
+    int count = 3;
+    File_SetParameters(TOKENS, &count);
     EXPECT_EQ(BuiltinReal(F_ParameterCount, {}), 3);
     EXPECT_EQ(Text(F_ParameterString, {Real(2)}), "my game.ios");
     EXPECT_EQ(Text(F_ParameterString, {Real(3)}), "");
     EXPECT_EQ(Text(F_ParameterString, {Real(-1)}), "");
+    count = 2;  // read at each call
+    EXPECT_EQ(BuiltinReal(F_ParameterCount, {}), 2);
+    EXPECT_EQ(Text(F_ParameterString, {Real(2)}), "");
     setenv("LC_FILE_TEST_VARIABLE", "value here", 1);
     EXPECT_EQ(Text(F_EnvironmentGetVariable, {Str("LC_FILE_TEST_VARIABLE")}), "value here");
     unsetenv("LC_FILE_TEST_VARIABLE");

@@ -282,6 +282,21 @@ TEST_F(RunnerForm, TheIDEPortOfDebugIPIsRangeChecked)
     }
 }
 
+// The game's folder is that of the game file; without a game path there is
+// none.
+TEST_F(RunnerForm, TheGamesFolderIsTheGameFilesFolder)
+{
+    Runner_SetGameFile("");
+    EXPECT_EQ(RunnerStartUp_LoadGame(), 1);
+    EXPECT_EQ(Exits(), std::vector<int>{1});
+    EXPECT_EQ(Runner_GetGameDirectory(), nullptr);
+    Exits().clear();
+    GameFile file;
+    ASSERT_EQ(Load(file), 0);
+    ASSERT_NE(Runner_GetGameDirectory(), nullptr);
+    EXPECT_EQ(std::string(Runner_GetGameDirectory()), PathOf(""));
+}
+
 TEST_F(RunnerForm, WithoutOptionsIniTheDefaultsStay)
 {
     GameFile file;
@@ -321,7 +336,7 @@ TEST_F(RunnerForm, DebugFileWhoseFormSizeDoesNotMatchIsNotUsed)
 }
 
 // Each preparation step that can fail stops the preparation with its own
-// text (the rooms' step shows the objects' text); the steps after it do not
+// text; the steps after it do not
 // run.
 TEST_F(RunnerForm, FailedPreparationShowsItsStepsMessage)
 {
@@ -339,10 +354,6 @@ TEST_F(RunnerForm, FailedPreparationShowsItsStepsMessage)
              f.order = {"GEN8", "OPTN", "SCPT", "STRG"};
          },
          "Loomcraft: Failed to compile the scripts.", "TimeLine_Prepare() "},
-        {"rooms", [](GameFile&) { FormHooks.prepareRooms = [] { return false; }; },
-         "Loomcraft: Failed to compile the actions in the objects.", "Sound_Prepare() "},
-        {"sounds", [](GameFile&) { FormHooks.prepareSounds = [] { return false; }; },
-         "Loomcraft: Failed to prepare the sounds.", "InitGraphics() "},
     };
     for (const Case& c : cases) {
         GameFile file;

@@ -11,7 +11,9 @@
 
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
+#include "gpu/DebugTiming.h"
 #include "host/Frame.h"
+#include "host/PlatformServices.h"
 #include "vm/Profiler.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"
@@ -327,7 +329,13 @@ std::vector<std::string>& PhaseLog()
     return log;
 }
 
-void LogPhase(const std::string& phase) { PhaseLog().push_back(phase); }
+// A phase with the innermost timing bar open around it.
+void LogPhase(const std::string& phase)
+{
+    const DebugTimingRecord& timing = g_DebugTiming;
+    std::string bar = timing.depth > 0 ? timing.markers[timing.open[timing.depth - 1]].name : "";
+    PhaseLog().push_back(phase + "@" + bar);
+}
 
 // Every phase of a step in its order, each seen through its hook or the
 // event it performs: instance 100001 (object 0) handles the events, meets
@@ -375,7 +383,6 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
     PhaseLog().clear();
     DispatchHookTable savedDispatch = DispatchHooks;
     RunPhases.applyQueuedLoad = [] { LogPhase("load"); };
-    RunHooks.platformStep = [] { LogPhase("platform"); };
     RunPhases.layersUpdateScrolling = [](CRoom*) { LogPhase("layers"); };
     RunPhases.instanceMovement = [](bool) {
         LogPhase("movement");
@@ -383,8 +390,6 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
     };
     RunPhases.particlesUpdate = [] { LogPhase("particles " + std::to_string(Current_Room->activeCount)); };
     RunPhases.scrollBackgrounds = [](CRoom*) { LogPhase("scroll"); };
-    RunHooks.timingBegin = [](uint32_t, const char* name) { LogPhase(std::string("[") + name); };
-    RunHooks.timingEnd = [] { LogPhase("]"); };
     DispatchHooks.mouseRoomPosition = [](int32_t* x, int32_t* y) {
         LogPhase("mouse");
         *x = *y = 500;
@@ -394,12 +399,23 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
         LogPhase(std::to_string(Current_Event_Type) + "/" + std::to_string(Current_Event_Subtype));
         if (Current_Event_Type == 3 && Current_Event_Subtype == 2) InstanceIdMap_Find(100002)->marked = 1;
     };
+    DebugTiming_Reset();
+    PlatformServices_RegisterPause();
     Frame();
-    // The debug overlay's bars wrap the step's parts.
-    EXPECT_EQ(PhaseLog(), (Texts{"[Garbage Collector", "]", "load", "[IO&Tarn", "platform", "]", "[Update", "7/7",
-                                 "layers", "3/1", "100000/0", "2/0", "5/0", "mouse", "3/0", "movement",
-                                 "7/0", "async", "4/1", "3/2", "particles 2", "]", "[Draw", "8/0", "]", "[Scroll",
-                                 "scroll", "]"}));
+    // The debug overlay's bars wrap the step's parts; the platform services
+    // stepped (the pause registered for this frame).
+    EXPECT_EQ(PhaseLog(), (Texts{"load@Total", "7/7@Update", "layers@Update", "3/1@Update", "100000/0@Update",
+                                 "2/0@Update", "5/0@Update", "mouse@Update", "3/0@Update", "movement@Update",
+                                 "7/0@Update", "async@Update", "4/1@Update", "3/2@Update", "particles 2@Update",
+                                 "8/0@Draw", "scroll@Scroll"}));
+    Texts bars;
+    for (int i = 0; i < g_DebugTiming.count; i++) {
+        const TimingMarker& marker = g_DebugTiming.markers[i];
+        bars.push_back(std::string(marker.name) + (marker.end >= marker.start ? "" : " open"));
+    }
+    EXPECT_EQ(bars, (Texts{"Total open", "Garbage Collector", "IO&Tarn", "Update", "Draw", "Scroll"}));
+    EXPECT_TRUE(PlatformServices_IsPaused());
+    PlatformServices_Reset();
     EXPECT_EQ(Run_StepCounter, 1);
     DispatchHooks = savedDispatch;
     worldtest::Hook() = nullptr;
