@@ -19,7 +19,6 @@
 
 #include "core/MemoryManager.h"
 #include "gfx/Graphics_Draw.h"
-#include "gfx/PixelReadBack.h"
 #include "gfx/Surface.h"
 #include "gpu/GLFunctions.h"
 #include "gpu/GPUApply.h"
@@ -28,6 +27,7 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/ReadBack.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
@@ -158,6 +158,25 @@ inline uint32_t GLTest_ReadPixel(int x, int y)
     uint8_t rgba[4] = {};
     GL.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return (uint32_t)rgba[0] | (uint32_t)rgba[1] << 8 | (uint32_t)rgba[2] << 16 | (uint32_t)rgba[3] << 24;
+}
+
+// Fills a rectangle of the bound framebuffer given in GL's coordinates by a
+// scissored clear; the scissor goes back to the device's viewport.
+inline void GLTest_Fill(int x, int y, int w, int h, uint32_t colour)
+{
+    GL.Scissor(x, y, w, h);
+    GL.ClearColor((colour & 0xFF) / 255.0f, (colour >> 8 & 0xFF) / 255.0f, (colour >> 16 & 0xFF) / 255.0f,
+                  (colour >> 24) / 255.0f);
+    GL.Clear(GL_COLOR_BUFFER_BIT);
+    GL.Scissor(GR_GLViewport[0], GR_GLViewport[1], GR_GLViewport[2], GR_GLViewport[3]);
+}
+
+// The first count pixels of a memory-manager block of pixels, which it frees.
+inline std::vector<uint32_t> GLTest_Words(uint8_t* block, int count)
+{
+    std::vector<uint32_t> words((uint32_t*)block, (uint32_t*)block + count);
+    MEMORY_FREE(block);
+    return words;
 }
 
 // A pixel of the screen at the game's coordinates (row 0 at the top).

@@ -9,6 +9,7 @@
 #include "gfx/PixelReadBack.h"
 #include "gfx/Surface.h"
 #include "gpu/Graphics_Texture.h"
+#include "gpu/ReadBack.h"
 #include "image/PNG_Write.h"
 #include "room/Room.h"
 

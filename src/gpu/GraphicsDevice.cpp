@@ -230,6 +230,14 @@ void GR_SetViewport(int x, int y, int w, int h)
     GR_GLViewport[3] = h;
 }
 
+void GR_SetGLViewport(int x, int y, int w, int h)
+{
+    GL.Viewport(x, y, w, h);
+    GL.Scissor(x, y, w, h);
+}
+
+void GR_RestoreGLViewport() { GR_SetGLViewport(GR_GLViewport[0], GR_GLViewport[1], GR_GLViewport[2], GR_GLViewport[3]); }
+
 // Truncated toward zero, held to the int range (NaN gives 0): a view of a
 // damaged room can be of any size.
 static int32_t BoundOf(float value)

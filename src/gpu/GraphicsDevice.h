@@ -59,6 +59,11 @@ void GR_MarkTransformChanged();
 void GR_UpdateLocalViewBounds();
 
 void GR_SetViewport(int x, int y, int w, int h);
+// Sends the rectangle (GL's coordinates) to the GL viewport and scissor
+// without recording it, for a draw into another target; GR_RestoreGLViewport
+// sends GR_GLViewport back.
+void GR_SetGLViewport(int x, int y, int w, int h);
+void GR_RestoreGLViewport();
 void GR_SetViewProjection(float x, float y, float w, float h, float angle);
 void GR_SetViewBounds(float x, float y, float w, float h, float angle);
 // Stores the rectangle as the current view (GR_ViewRect) and sets the view
