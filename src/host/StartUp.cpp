@@ -35,6 +35,7 @@
 #include "gfx/Surface.h"
 #include "gfx/VectorBitmap.h"
 #include "gpu/DebugTiming.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
@@ -192,7 +193,7 @@ static void DisplaySetAll() { GR_Display_SetAll(-1, -1, -1, -1); }
 // application surface pending.
 static void GameStartDisplay()
 {
-    GR_SetTextureInterpolation(GR_InterpolationOption);
+    GR_SetTextureInterpolation(g_GPU.device.interpolationOption);
     AppSurfaceSettings.resizePending = 0;
     AppSurfaceSettings.resizeWidth = AppSurfaceSettings.resizeHeight = -1;
 }
@@ -245,7 +246,7 @@ static void DrawAudioStreams()
 static void GameEndReset()
 {
     Audio_StopAll(true);
-    GR_ResetStates(&g_GPUState);
+    GR_ResetStates(&g_GPU.states);
     GR_Text_Reset();
 }
 

@@ -8,6 +8,7 @@
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Surface.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
 #include "host/Runner_Reset.h"
@@ -218,7 +219,7 @@ TEST_F(PixelReadBackTest, CopiesDrawWithTheCurrentStates)
         ASSERT_TRUE(SetRenderTarget(0, target));
         GLTest_Fill(0, 0, 16, 16, BLUE);
         ASSERT_TRUE(PopFramebuffer());
-        GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, c.blend);
+        GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, c.blend);
         GR_SetColourWriteEnable(1, c.writeGreen ? 1 : 0, 1, 1);
         GR_CopyTextureRect(target, 2, 1, source, 0, 3, 4, 4);  // rows 3..6 to 1..4
         GR_SetColourWriteEnable(1, 1, 1, 1);
@@ -231,7 +232,7 @@ TEST_F(PixelReadBackTest, CopiesDrawWithTheCurrentStates)
         EXPECT_EQ(pixels[5 * 16 + 3], BLUE);
         EXPECT_EQ(pixels[2 * 16 + 1], BLUE);
     }
-    GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, 1);
+    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
 }
 
 }  // namespace
