@@ -4,10 +4,11 @@
 // the checks are reached and each run stays small and fast.
 #pragma once
 
+#include "gpu/GPU.h"
 #include "gpu/TexturesM.h"
 
 struct FuzzImageLimit {
-    int saved = g_DisplayRecord.maxTextureSize;
+    int saved = g_GPU.textures.display.maxTextureSize;
     FuzzImageLimit() { SetMaxTextureSize(1024); }
     ~FuzzImageLimit() { SetMaxTextureSize(saved); }
     FuzzImageLimit(const FuzzImageLimit&) = delete;

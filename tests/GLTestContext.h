@@ -19,15 +19,16 @@
 
 #include "core/MemoryManager.h"
 #include "gfx/Graphics_Draw.h"
-#include "gfx/PixelReadBack.h"
 #include "gfx/Surface.h"
 #include "gpu/GLFunctions.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/ReadBack.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
@@ -42,10 +43,7 @@ inline bool GLTest_Context(int width = 64, int height = 64) { return HeadlessGL_
 inline bool GLTest_StartGraphics(int width = 64, int height = 64, uint32_t infoFlags = 0)
 {
     if (!GLTest_Context(width, height)) return false;
-    GR_Texture_FreeAll();
-    TexturesM_Reset();
-    GraphicsDevice_Reset();
-    GR_Caps_Reset();
+    GPU_ResetState();
     TexturesM_Init();
     SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
     return GR_D3D_Init(nullptr, width, height, infoFlags) == 1;
@@ -68,12 +66,9 @@ inline bool GLTest_StartDrawing(int width, int height, uint32_t clear)
 inline void GLTest_EndDrawing()
 {
     VertexBatch_Flush();
-    Graphics3D_Reset();
     GR_Draw_Reset();
-    GR_Texture_FreeAll();
-    TexturesM_Reset();
     HeadlessGL_BindScreen();
-    GraphicsDevice_Reset();
+    GPU_ResetState();
 }
 
 // A width x height texture whose pixel colour words colourAt(x, y) gives.
@@ -126,8 +121,8 @@ inline void GLTest_DrawTexture(GLTexture* texture, float x, float y, float w, fl
         samplerAt = GL.GetUniformLocation(program, "image");
     }
     for (int stage = 0; stage < 8; stage++) {
-        GR_SamplerMagFilter[stage] = GR_SamplerMinFilter[stage] = 1;
-        GR_SamplerAddressU[stage] = GR_SamplerAddressV[stage] = 1;
+        g_GPU.apply.samplerMagFilter[stage] = g_GPU.apply.samplerMinFilter[stage] = 1;
+        g_GPU.apply.samplerAddressU[stage] = g_GPU.apply.samplerAddressV[stage] = 1;
     }
     BindTexture(0, texture);
     ApplySamplerToBoundTexture();
@@ -158,6 +153,25 @@ inline uint32_t GLTest_ReadPixel(int x, int y)
     uint8_t rgba[4] = {};
     GL.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return (uint32_t)rgba[0] | (uint32_t)rgba[1] << 8 | (uint32_t)rgba[2] << 16 | (uint32_t)rgba[3] << 24;
+}
+
+// Fills a rectangle of the bound framebuffer given in GL's coordinates by a
+// scissored clear; the scissor goes back to the device's viewport.
+inline void GLTest_Fill(int x, int y, int w, int h, uint32_t colour)
+{
+    GL.Scissor(x, y, w, h);
+    GL.ClearColor((colour & 0xFF) / 255.0f, (colour >> 8 & 0xFF) / 255.0f, (colour >> 16 & 0xFF) / 255.0f,
+                  (colour >> 24) / 255.0f);
+    GL.Clear(GL_COLOR_BUFFER_BIT);
+    GL.Scissor(g_GPU.device.glViewport[0], g_GPU.device.glViewport[1], g_GPU.device.glViewport[2], g_GPU.device.glViewport[3]);
+}
+
+// The first count pixels of a memory-manager block of pixels, which it frees.
+inline std::vector<uint32_t> GLTest_Words(uint8_t* block, int count)
+{
+    std::vector<uint32_t> words((uint32_t*)block, (uint32_t*)block + count);
+    MEMORY_FREE(block);
+    return words;
 }
 
 // A pixel of the screen at the game's coordinates (row 0 at the top).

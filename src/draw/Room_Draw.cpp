@@ -22,6 +22,7 @@
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
@@ -150,7 +151,7 @@ static CInstance* DrawableFrom(CInstance* instance)
 // pass that merges legacy tiles too, which always does.
 static void MergeDepth(float depth, bool always)
 {
-    if (always || GR_3DMode) GR_3D_SetDepth(std::fmin(depth, MERGE_DEPTH_LIMIT));
+    if (always || g_GPU.d3d.mode) GR_3D_SetDepth(std::fmin(depth, MERGE_DEPTH_LIMIT));
 }
 
 void Room_DrawInstances(const int32_t*)
@@ -363,10 +364,10 @@ static void FillTarget(uint32_t colour)
     Matrix_Identity(identity);
     for (int i = 0; i < 3; i++) GR_SetMatrix(i, identity);
     // Saved here rather than on the state stack, which is the game's.
-    int32_t cullMode = GR_GetRenderState(&g_GPUState, RS_CULLMODE);
-    GR_SetRenderState(&g_GPUState, RS_CULLMODE, 0);
+    int32_t cullMode = GR_GetRenderState(&g_GPU.states, RS_CULLMODE);
+    GR_SetRenderState(&g_GPU.states, RS_CULLMODE, 0);
     static const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    GLTexture* white = CurrentShader != nullptr ? GR_Texture_Get(GR_WhiteTexture) : nullptr;
+    GLTexture* white = CurrentShader != nullptr ? GR_Texture_Get(g_GPU.device.whiteTexture) : nullptr;
     if (white != nullptr) {
         VertexPosColourUV* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLESTRIP, white, 24, 4);
         for (int i = 0; v != nullptr && i < 4; i++) {
@@ -377,7 +378,7 @@ static void FillTarget(uint32_t colour)
         for (int i = 0; v != nullptr && i < 4; i++) v[i] = {corners[i][0], corners[i][1], 1.0f, colour};
     }
     for (int i = 0; i < 3; i++) GR_SetMatrix(i, saved[i]);
-    GR_SetRenderState(&g_GPUState, RS_CULLMODE, cullMode);
+    GR_SetRenderState(&g_GPU.states, RS_CULLMODE, cullMode);
 }
 
 void Room_DrawBackgroundElement(const int32_t rect[4], const CLayer* layer, const CLayerBackgroundElement* element)
@@ -485,7 +486,7 @@ void DrawTheRoom(const int32_t rect[4])
     SetRoomRectangle(rect);
     if (room->showColour) {
         GR_Clear(room->colour | 0xFF000000u, 0, 7, 1.0f);
-    } else if (GR_3DMode || GameData_LayerModel()) {
+    } else if (g_GPU.d3d.mode || GameData_LayerModel()) {
         GR_Clear(0, 0, 6, 1.0f);
     }
     Room_PerformDrawEvent(rect, EVENT_DRAW, DRAW_EVENT_BEGIN);
@@ -564,7 +565,7 @@ static void DrawViews(CRoom* room)
             GR_SetViewProjection(view->xview, view->yview, view->wview, view->hview, view->angle);
         }
         int32_t rect[4];
-        memcpy(rect, GR_ViewBounds, sizeof rect);
+        memcpy(rect, g_GPU.device.viewBounds, sizeof rect);
         DrawTheRoom(rect);
         if (intoSurface) Surface_ResetTarget();
         PortScaleX = scaleX;
@@ -584,7 +585,7 @@ static void DrawWholeRoom(CRoom* room)
     GR_SetViewport(0, 0, AppSurfaceWidth, AppSurfaceHeight);
     SetWholeView((float)room->width, (float)room->height);
     int32_t rect[4];
-    memcpy(rect, GR_ViewBounds, sizeof rect);
+    memcpy(rect, g_GPU.device.viewBounds, sizeof rect);
     DrawTheRoom(rect);
 }
 
@@ -598,11 +599,11 @@ static void DrawCursor()
     view[13] = -(float)WindowHeight / 2;
     view[14] = CURSOR_DEPTH;
     GR_SetMatrix(MATRIX_VIEW, view);
-    bool culling = GR_CullingOff;
-    GR_CullingOff = true;
+    bool culling = g_GPU.device.cullingOff;
+    g_GPU.device.cullingOff = true;
     Sprite_Draw(sprite, Run_StepCounter, 0xFFFFFF, (float)IO_DeviceMouseX[0], (float)IO_DeviceMouseY[0], 1, 1, 0, 1);
     VertexBatch_Flush();
-    GR_CullingOff = culling;
+    g_GPU.device.cullingOff = culling;
 }
 
 void DrawRoom()
@@ -614,14 +615,14 @@ void DrawRoom()
     PrepareApplicationSurface();
     const int32_t window[4] = {0, 0, WindowWidth, WindowHeight};
 
-    uint8_t saved3D = GR_3DMode;
-    if (layerModel) GR_3DMode = 0;
+    uint8_t saved3D = g_GPU.d3d.mode;
+    if (layerModel) g_GPU.d3d.mode = 0;
     GR_SetViewport(0, 0, WindowWidth, WindowHeight);
     SetWholeView((float)WindowWidth, (float)WindowHeight);
     PortScaleX = PortScaleY = 1.0f;
     bool preDrawRan = Room_PerformDrawEventWithClear(window, EVENT_DRAW, DRAW_EVENT_PRE,
                                                      room->clearDisplay && AppSurfaceInUse);
-    if (layerModel) GR_3DMode = saved3D;
+    if (layerModel) g_GPU.d3d.mode = saved3D;
 
     // A surface the device refuses leaves drawing on the screen, and no
     // reset is owed for it.
@@ -635,8 +636,8 @@ void DrawRoom()
     }
     if (onAppSurface) Surface_ResetTarget();
 
-    saved3D = GR_3DMode;
-    GR_3DMode = 0;
+    saved3D = g_GPU.d3d.mode;
+    g_GPU.d3d.mode = 0;
     GR_SetViewport(0, 0, WindowWidth, WindowHeight);
     GR_SetViewProjection(0, 0, (float)WindowWidth, (float)WindowHeight, 0);
     float scaleX = PortScaleX, scaleY = PortScaleY;
@@ -650,16 +651,16 @@ void DrawRoom()
         // Only this frame is lost: the next starts from the screen.
         while (Surface_StackDepth() > 0 && Surface_ResetTarget()) {
         }
-        GR_3DMode = saved3D;
+        g_GPU.d3d.mode = saved3D;
         View_Current = 0;
         return;
     }
     if (AppSurfaceSettings.drawEnabled && AppSurfaceInUse) {
-        Room_DrawApplicationSurface(AppSurfaceId, 0, 0, WindowWidth, WindowHeight, KeepAspect != 0, true);
+        Room_DrawApplicationSurface(AppSurfaceId, 0, 0, WindowWidth, WindowHeight, g_GPU.device.keepAspect != 0, true);
     }
 
-    GR_3DMode = saved3D;
-    uint8_t perspective = GR_PerspectiveFlag;
+    g_GPU.d3d.mode = saved3D;
+    uint8_t perspective = g_GPU.flags.perspective;
     GR_3D_SetMode(0);
     GR_3D_SetDepth(0);
     Room_GUIPass = 1;
@@ -701,5 +702,5 @@ void Room_DrawApplicationSurface(int surface, int x, int y, int w, int h, bool k
     }
     Surface_DrawStretched(surface, 0xFFFFFF, left, top, width, height, 1.0f);
     VertexBatch_Flush();
-    if (resetStates) GR_ReapplyStates(&g_GPUState);
+    if (resetStates) GR_ReapplyStates(&g_GPU.states);
 }

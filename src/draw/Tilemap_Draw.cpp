@@ -8,6 +8,7 @@
 #include "data/Background.h"
 #include "draw/Background_Draw.h"
 #include "gfx/Room_Views.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
@@ -131,9 +132,9 @@ static void DrawGeneralTile(const CBackground* tileset, const TileSetUVs& uvs, u
 
 // The general draw takes its z from the 2D depth.
 struct DepthScope {
-    float saved = GR_2DDepth;
+    float saved = g_GPU.d3d.depth2D;
     explicit DepthScope(float z) { GR_3D_SetDepth(z); }
-    ~DepthScope() { GR_2DDepth = saved; }
+    ~DepthScope() { g_GPU.d3d.depth2D = saved; }
 };
 
 static int CellStart(int64_t origin, int64_t low, int64_t size) { return (int)std::max<int64_t>(0, (low - origin) / size); }

@@ -7,6 +7,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
@@ -314,7 +315,7 @@ void Camera_Apply(CCamera* camera)
     GR_SetMatrix(MATRIX_VIEW, camera->view);
     float projection[16];
     memcpy(projection, camera->projection, sizeof projection);
-    if (GR_YFlipSign != -1) {
+    if (g_GPU.apply.yFlipSign != -1) {
         for (int i = 1; i < 16; i += 4) projection[i] = -projection[i];
     }
     GR_SetMatrix(MATRIX_PROJECTION, projection);

@@ -12,6 +12,7 @@
 #include "gfx/BuiltinImages.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/DebugTiming.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
@@ -69,7 +70,6 @@ static void SetBuiltinSequence(int which)
 
 void DebugOverlay_Reset()
 {
-    DebugTiming_Reset();
     g_timingScale = TIMING_SCALE;
     g_fpsReal = 0;
     g_lineHeight = 0;
@@ -84,8 +84,8 @@ int DebugOverlay_Init()
     if (g_sequences[DEBUG_SEQUENCE_OPEN].count == 0) SetBuiltinSequence(DEBUG_SEQUENCE_OPEN);
     if (g_sequences[DEBUG_SEQUENCE_ENABLE].count == 0) SetBuiltinSequence(DEBUG_SEQUENCE_ENABLE);
     g_timingScale = TIMING_SCALE;
-    g_DebugTiming.depth = g_DebugTiming.unrecordedOpen = 0;
-    g_DebugTiming.frameBegun = false;
+    g_GPU.timing.depth = g_GPU.timing.unrecordedOpen = 0;
+    g_GPU.timing.frameBegun = false;
     BuiltinGlyph at = {};
     BuiltinFont_Glyph('@', &at);
     g_lineHeight = at.height + 2;
@@ -110,13 +110,13 @@ float DebugOverlay_FpsReal() { return g_fpsReal; }
 
 void DebugOverlay_Begin()
 {
-    for (int i = 0; i < 4; i++) g_savedStates[i] = GR_GetRenderState(&g_GPUState, SAVED_STATES[i]);
+    for (int i = 0; i < 4; i++) g_savedStates[i] = GR_GetRenderState(&g_GPU.states, SAVED_STATES[i]);
     GR_GetMatrix(MATRIX_VIEW, g_savedMatrices[0]);
     GR_GetMatrix(MATRIX_PROJECTION, g_savedMatrices[1]);
     GR_GetMatrix(MATRIX_WORLD, g_savedMatrices[2]);
-    g_savedKind = GR_ProjectionKind;
-    g_savedNear = GR_ProjectionNear;
-    g_savedFar = GR_ProjectionFar;
+    g_savedKind = g_GPU.device.projectionKind;
+    g_savedNear = g_GPU.device.projectionNear;
+    g_savedFar = g_GPU.device.projectionFar;
 
     int w = GR_Display_GetWidth(), h = GR_Display_GetHeight();
     float view[16], projection[16], identity[16];
@@ -124,36 +124,36 @@ void DebugOverlay_Begin()
     view[12] = -(float)(w / 2) - (w > 0 ? 1.0f / (float)w : 0.0f);
     view[13] = -(float)(h / 2) + (h > 0 ? 1.0f / (float)h : 0.0f);
     view[14] = 16000.0f;
-    GR_ProjectionKind = 1;
-    GR_ProjectionNear = 1.0f;
-    GR_ProjectionFar = 32000.0f;
+    g_GPU.device.projectionKind = 1;
+    g_GPU.device.projectionNear = 1.0f;
+    g_GPU.device.projectionFar = 32000.0f;
     Matrix_BuildOrtho(projection, (float)w, (float)-h, 1.0f, 32000.0f);
     Matrix_Identity(identity);
     GR_SetMatrix(MATRIX_VIEW, view);
     GR_SetMatrix(MATRIX_PROJECTION, projection);
     GR_SetMatrix(MATRIX_WORLD, identity);
-    GR_SetRenderState(&g_GPUState, RS_CULLMODE, 0);
-    GR_SetRenderState(&g_GPUState, RS_ZTESTENABLE, 0);
-    GR_SetRenderState(&g_GPUState, RS_LIGHTING, 0);
-    GR_SetRenderState(&g_GPUState, RS_FOGENABLE, 0);
-    GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, 1);
+    GR_SetRenderState(&g_GPU.states, RS_CULLMODE, 0);
+    GR_SetRenderState(&g_GPU.states, RS_ZTESTENABLE, 0);
+    GR_SetRenderState(&g_GPU.states, RS_LIGHTING, 0);
+    GR_SetRenderState(&g_GPU.states, RS_FOGENABLE, 0);
+    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
 }
 
 void DebugOverlay_End()
 {
     VertexBatch_Flush();
-    for (int i = 0; i < 4; i++) GR_SetRenderState(&g_GPUState, SAVED_STATES[i], g_savedStates[i]);
-    GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, 1);
-    GR_ProjectionKind = g_savedKind;
-    GR_ProjectionNear = g_savedNear;
-    GR_ProjectionFar = g_savedFar;
+    for (int i = 0; i < 4; i++) GR_SetRenderState(&g_GPU.states, SAVED_STATES[i], g_savedStates[i]);
+    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
+    g_GPU.device.projectionKind = g_savedKind;
+    g_GPU.device.projectionNear = g_savedNear;
+    g_GPU.device.projectionFar = g_savedFar;
     // The world transform is the game's: it comes back too.
     GR_SetMatrix(MATRIX_WORLD, g_savedMatrices[2]);
     GR_SetMatrix(MATRIX_PROJECTION, g_savedMatrices[1]);
     GR_SetMatrix(MATRIX_VIEW, g_savedMatrices[0]);
 }
 
-static GLTexture* White() { return GR_Texture_Get(GR_WhiteTexture); }
+static GLTexture* White() { return GR_Texture_Get(g_GPU.device.whiteTexture); }
 
 static void Vertex(VertexPosColourUV* v, float x, float y, float z, uint32_t colour, float u = 0, float w = 0)
 {
@@ -357,7 +357,7 @@ static void DrawTimingBars()
     if (DebugPaused) return;
     float r = (float)GR_Window_GetRenderWidth(), s = g_timingScale;
     int64_t now = Timing_GetTime();
-    const DebugTimingRecord& timing = g_DebugTiming;
+    const DebugTimingRecord& timing = g_GPU.timing;
     auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, White(), 24, 6 * (1 + timing.count));
     if (v != nullptr) {
         auto bar = [&](float left, float right, uint32_t colour) {
@@ -403,8 +403,8 @@ static void DrawMenu()
 void DebugOverlay_Draw()
 {
     DebugTiming_CloseFrame();
-    const TimingMarker& total = g_DebugTiming.markers[0];
-    int64_t span = (total.end - total.start) + GR_FrameEndTime;
+    const TimingMarker& total = g_GPU.timing.markers[0];
+    int64_t span = (total.end - total.start) + g_GPU.device.frameEndTime;
     if (span > 0) g_fpsReal = 1000000.0f / (float)span;
     DebugOverlay_HandleTouch();
     // Nothing to show: the drawing set-up is left alone too.
@@ -412,13 +412,13 @@ void DebugOverlay_Draw()
         DebugOverlay_Begin();
         if (DebugOptions & DEBUG_OVERLAY_BARS) {
             DrawTimingBars();
-            DebugOverlay_Printf(0xFF000000u, WHITE, 0, 0, "%dfps\t\t(%d)(%d)", (int)g_fpsReal, g_TextureSwaps,
-                                g_VertexBatch.drawCounter);
+            DebugOverlay_Printf(0xFF000000u, WHITE, 0, 0, "%dfps\t\t(%d)(%d)", (int)g_fpsReal, g_GPU.textures.swaps,
+                                g_GPU.batch.drawCounter);
         }
         if (DebugOptions & DEBUG_OVERLAY_MENU) DrawMenu();
         if ((DebugOptions & DEBUG_OVERLAY_AUDIO_SOURCES) && DebugOverlayHooks.drawAudioSources) DebugOverlayHooks.drawAudioSources();
         if ((DebugOptions & DEBUG_OVERLAY_AUDIO_STREAMS) && DebugOverlayHooks.drawAudioStreams) DebugOverlayHooks.drawAudioStreams();
         DebugOverlay_End();
     }
-    g_DebugTiming.frameBegun = false;
+    g_GPU.timing.frameBegun = false;
 }

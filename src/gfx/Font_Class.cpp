@@ -13,6 +13,7 @@
 #include "core/RValue.h"
 #include "core/UTF8.h"
 #include "data/ChunkReader.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
@@ -248,8 +249,8 @@ FontGlyph* Font_FindGlyph(CFontLC* font, uint16_t ch)
     FontGlyph* glyph = font->glyphs[index];
     if (font->glyphCells == nullptr) return glyph;
     FontCacheCell** cell = &font->glyphCells[index];
-    if (glyph->x == -1 && glyph->y == -1) *cell = Font_RenderGlyph(&font->cache, glyph, GR_FrameCount);
-    if (*cell) (*cell)->lastUsed = GR_FrameCount;
+    if (glyph->x == -1 && glyph->y == -1) *cell = Font_RenderGlyph(&font->cache, glyph, g_GPU.device.frameCount);
+    if (*cell) (*cell)->lastUsed = g_GPU.device.frameCount;
     return glyph;
 }
 

@@ -6,6 +6,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gfx/Shader.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
@@ -144,7 +145,7 @@ void F_ShaderSetUniformFArray(RValue*, CInstance*, CInstance*, int argc, RValue*
 void F_ShaderSetUniformMatrix(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
     UniformStep();
-    Shader_SetUniformMatrix(TNGetInt32(args, 0), 1, GR_Matrices[MATRIX_WORLD]);
+    Shader_SetUniformMatrix(TNGetInt32(args, 0), 1, g_GPU.device.matrices[MATRIX_WORLD]);
 }
 
 void F_ShaderSetUniformMatrixArray(RValue*, CInstance*, CInstance*, int argc, RValue* args)

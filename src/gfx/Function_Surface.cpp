@@ -12,6 +12,7 @@
 #include "gfx/PixelReadBack.h"
 #include "gfx/Surface.h"
 #include "gpu/Graphics_Texture.h"
+#include "gpu/ReadBack.h"
 #include "image/PNG_Write.h"
 #include "io/Buffer_Manager.h"
 #include "io/Function_Buffer.h"

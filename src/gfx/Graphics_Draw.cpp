@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gfx/Surface.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -58,7 +59,7 @@ void GR_Draw_Clear(uint32_t colour)
     VertexBatch_Flush();
     const Surface* surface = Surface_Get(SurfaceTargets[0]);
     int textureWidth = 0, textureHeight = 0;
-    const int32_t* view = GR_Viewport;
+    const int32_t* view = g_GPU.device.viewport;
     bool widen = surface != nullptr && GR_Texture_GetTextureSize(surface->texture, &textureWidth, &textureHeight) &&
                  (textureWidth > surface->width || textureHeight > surface->height) && view[0] == 0 &&
                  view[1] == 0 && view[2] == surface->width && view[3] == surface->height;
@@ -78,7 +79,7 @@ void GR_Draw_ClearAlpha(uint32_t colour, float alpha)
 
 // Vertices on the white texture.
 
-static GLTexture* White() { return GR_Texture_Get(GR_WhiteTexture); }
+static GLTexture* White() { return GR_Texture_Get(g_GPU.device.whiteTexture); }
 
 static VertexPosColour* Plain(int kind, int count)
 {

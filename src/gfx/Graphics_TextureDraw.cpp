@@ -6,6 +6,7 @@
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics_Draw.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -370,7 +371,7 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     float tw = entry->fullWidth * xscale, th = entry->fullHeight * yscale;
     // A tiled axis without an untrimmed size has no pitch to step by.
     if ((htiled && !(tw > 0)) || (vtiled && !(th > 0))) return true;
-    const int32_t* bounds = GR_ViewBounds;
+    const int32_t* bounds = g_GPU.device.viewBounds;
     // Tiles smaller than a pixel of the viewport: every k-th tile is drawn
     // k times as large, k the tiles per pixel, so one call draws no more
     // tiles than the pixels it covers (a scale of 0.0001 would otherwise ask
@@ -383,12 +384,12 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     float kx = 1, ky = 1;
     int64_t columns = 1, rows = 1;
     if (htiled) {
-        kx = tilesPerPixel(tw, bounds[0], bounds[2], GR_Viewport[2]);
+        kx = tilesPerPixel(tw, bounds[0], bounds[2], g_GPU.device.viewport[2]);
         tw *= kx;
         TileSpan(&x, tw, (float)bounds[0], (float)bounds[2], &columns);
     }
     if (vtiled) {
-        ky = tilesPerPixel(th, bounds[1], bounds[3], GR_Viewport[3]);
+        ky = tilesPerPixel(th, bounds[1], bounds[3], g_GPU.device.viewport[3]);
         th *= ky;
         TileSpan(&y, th, (float)bounds[1], (float)bounds[3], &rows);
     }

@@ -8,6 +8,7 @@
 #include "core/RValue.h"
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
+#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "room/Room.h"
@@ -86,7 +87,7 @@ static float Ratio(float a, float b) { return b != 0.0f ? a / b : 1.0f; }
 // without a size has no ratio to keep.
 static bool Letterboxed()
 {
-    return KeepAspect && AppSurfaceInUse && AppSurfaceWidth > 0 && AppSurfaceHeight > 0;
+    return g_GPU.device.keepAspect && AppSurfaceInUse && AppSurfaceWidth > 0 && AppSurfaceHeight > 0;
 }
 
 // True when the display is relatively taller than the render area (the bars
@@ -296,8 +297,8 @@ int GR_Window_MouseY() { return IO_DeviceMouseY[0]; }
 
 void Window_SetSize(int width, int height)
 {
-    g_DisplayRecord.width = g_DisplayRecord.initialWidth = width;
-    g_DisplayRecord.height = g_DisplayRecord.initialHeight = height;
+    g_GPU.textures.display.width = g_GPU.textures.display.initialWidth = width;
+    g_GPU.textures.display.height = g_GPU.textures.display.initialHeight = height;
     RenderWidth = width;
     RenderHeight = height;
 }
@@ -347,7 +348,7 @@ void GR_Window_SetMaxHeight(int value) { PlatformSetSizeLimit(value); }
 void GR_Texture_FlushAll()
 {
     // Render targets that drawing is in, or returns to, keep their objects.
-    for (GLTexture* texture = g_TextureList; texture != nullptr; texture = texture->next) {
+    for (GLTexture* texture = g_GPU.textures.list; texture != nullptr; texture = texture->next) {
         if (!FramebufferInStack(texture->framebuffer)) FlushTexture(texture);
     }
 }

@@ -1,9 +1,10 @@
-// Reading pixels back from OpenGL ES (the screen, textures and surfaces) and
-// copying rectangles between textures. Results are memory-manager blocks of
-// 32-bit RGBA pixels (red in the lowest byte) that the caller frees.
-// Rectangles are clipped against what is really there: a read never reaches
-// outside the framebuffer or the pixels in memory. Matrices, viewport and the
-// bound framebuffer are as before every call. Main thread, GL current.
+// Reading the screen back as the game sees it (room positions, the surface
+// drawn into) and copying rectangles between textures, over the GL read-back
+// of gpu/ReadBack.h. Results are memory-manager blocks of 32-bit RGBA pixels
+// (red in the lowest byte) that the caller frees. Rectangles are clipped
+// against what is really there: a read never reaches outside the framebuffer.
+// Matrices, viewport and the bound framebuffer are as before every call.
+// Main thread, GL current.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +20,6 @@ uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int 
 // One pixel of the back buffer at room position (x, y), the screen size as
 // bounds: red in the low byte, alpha in the top one; 0 when nothing is read.
 uint32_t GR_GetPixel(int x, int y);
-// width x height pixels of the texture, from its image in memory when it has
-// no framebuffer, else from the GL texture; null unless the rectangle lies
-// wholly inside the texture.
-uint8_t* GR_ReadTexturePixels(GLTexture* texture, int x, int y, int width, int height);
-// The same through the texture's own framebuffer; null without one.
-uint8_t* GR_ReadSurfacePixels(GLTexture* texture, int x, int y, int width, int height);
-// Writing pixels into a surface texture does nothing on this platform.
-void GR_WriteTexturePixels(const uint8_t* pixels, GLTexture* texture, int x, int y, int width, int height);
 // Draws the source rectangle at (dx, dy) of the destination (a render
 // target), clipped to both textures, in opaque white with the current render
 // states (blending, colour mask); a texture copied onto itself gets the bytes.

@@ -7,6 +7,7 @@
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
 #include "gfx/Graphics_Window.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
@@ -187,7 +188,7 @@ void Room_ResetProjection()
 {
     GR_SetViewport(0, 0, WindowWidth, WindowHeight);
     float projection[16];
-    Matrix_BuildOrtho(projection, (float)WindowWidth, -((float)WindowHeight * (float)GR_YFlipSign), VIEW_NEAR,
+    Matrix_BuildOrtho(projection, (float)WindowWidth, -((float)WindowHeight * (float)g_GPU.apply.yFlipSign), VIEW_NEAR,
                       VIEW_FAR);
     GR_SetMatrix(MATRIX_PROJECTION, projection);
     Room_UpdateGUIRegion();

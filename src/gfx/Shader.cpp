@@ -7,6 +7,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/ChunkReader.h"
+#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
@@ -81,7 +82,7 @@ int Shader_Create(const char* name)
 
 int Shader_Load(Shader* shader)
 {
-    if (!GR_GraphicsUp) {
+    if (!g_GPU.device.graphicsUp) {
         dbg_csol->Output("NOGL2!!! Shader_Load\n");
         return 0;
     }
@@ -195,7 +196,7 @@ int Shader_Count() { return ShaderCount; }
 
 static ShaderProgram* ProgramOf(const Shader* shader)
 {
-    if (!GR_GraphicsUp || shader == nullptr) return nullptr;
+    if (!g_GPU.device.graphicsUp || shader == nullptr) return nullptr;
     return ShaderProgram_Get(shader->program);
 }
 
@@ -344,7 +345,7 @@ void Shader_Apply()
         VertexBatch_SetTextureStage(0);
         return;
     }
-    Shader_SendMatrices(&GR_Matrices[0][0]);
+    Shader_SendMatrices(&g_GPU.device.matrices[0][0]);
     VertexBatch_SetTextureStage(CurrentShader->baseTextureUnit);
     const ScriptLightStateRecord& lights = ScriptLightState;
     float ambient[4];

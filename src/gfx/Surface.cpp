@@ -10,6 +10,7 @@
 #include "gfx/Graphics_Window.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Room_Views.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -241,10 +242,10 @@ static void SetView(float x, float y, float w, float h, float angle)
 static void PushFrame()
 {
     int32_t* frame = &g_stack[g_stackTop];
-    memcpy(frame, GR_Viewport, 4 * sizeof(int32_t));
-    for (int i = 0; i < 4; i++) frame[4 + i] = (int32_t)GR_ViewRect[i];
-    memcpy(&frame[8], &GR_ViewRect[4], sizeof(float));
-    frame[9] = GR_TargetOrthographic;
+    memcpy(frame, g_GPU.device.viewport, 4 * sizeof(int32_t));
+    for (int i = 0; i < 4; i++) frame[4 + i] = (int32_t)g_GPU.device.viewRect[i];
+    memcpy(&frame[8], &g_GPU.device.viewRect[4], sizeof(float));
+    frame[9] = g_GPU.d3d.targetOrthographic;
     memcpy(&frame[10], SurfaceTargets, sizeof SurfaceTargets);
     g_stackTop += SURFACE_FRAME_SIZE;
 }
@@ -253,7 +254,7 @@ int Surface_StackDepth() { return g_stackTop / SURFACE_FRAME_SIZE; }
 
 bool Surface_SetTarget(int index, int id)
 {
-    if (index < 0 || index >= SURFACE_TARGET_COUNT || !GR_GraphicsUp) return false;
+    if (index < 0 || index >= SURFACE_TARGET_COUNT || !g_GPU.device.graphicsUp) return false;
     VertexBatch_Flush();
     Surface* surface = Surface_Get(id);
     GLTexture* texture = surface != nullptr ? GR_Texture_Get(surface->texture) : nullptr;
@@ -287,7 +288,7 @@ bool Surface_SetTarget(int index, int id)
 
 bool Surface_ResetTarget()
 {
-    if (!GR_GraphicsUp) return false;
+    if (!g_GPU.device.graphicsUp) return false;
     VertexBatch_Flush();
     if (!PopFramebuffer()) return false;
     if (g_stackTop == 0) {
@@ -298,7 +299,7 @@ bool Surface_ResetTarget()
     if (g_doomedCount > 0) FreeDoomed();
     const int32_t* frame = &g_stack[g_stackTop];
     memcpy(SurfaceTargets, &frame[10], sizeof SurfaceTargets);
-    GR_TargetOrthographic = (uint8_t)frame[9];
+    g_GPU.d3d.targetOrthographic = (uint8_t)frame[9];
     if (Room_InGUIPass()) {
         Room_ResetProjection();
     } else {
@@ -366,7 +367,7 @@ void Surface_DrawTiled(int id, bool htiled, bool vtiled, uint32_t colour, float 
 
 IBitmap* Surface_ToBitmap(int id, int x, int y, int width, int height)
 {
-    if (!GR_GraphicsUp) return nullptr;
+    if (!g_GPU.device.graphicsUp) return nullptr;
     VertexBatch_Flush();
     Surface* surface = Surface_Get(id);
     GLTexture* texture = surface != nullptr ? GR_Texture_Get(surface->texture) : nullptr;

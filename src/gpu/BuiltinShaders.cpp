@@ -4,15 +4,12 @@
 #include <string>
 
 #include "gpu/GLFunctions.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
-
-int32_t BuiltinShaderSlots[BUILTIN_SHADER_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-BuiltinLights GR_Lights = {{0, 0, 0, 1}, {{1, 0, 0, 0}}, {}, {}, {}, 0, 0};
 
 static const char VERTEX_PRELUDE[] = R"(#define MATRIX_VIEW 0
 #define MATRIX_PROJECTION 1
@@ -179,7 +176,7 @@ static const BuiltinSet SETS[] = {
 void BuiltinShaders_Build()
 {
     for (const BuiltinSet& set : SETS) {
-        if (BuiltinShaderSlots[set.first] != -1) continue;
+        if (g_GPU.shaders.slots[set.first] != -1) continue;
         for (int v = 0; v < set.variants; v++) {
             std::string defines;
             if (v & 1) defines += "#define USE_FOG\n";
@@ -188,7 +185,7 @@ void BuiltinShaders_Build()
             std::string vertex = "#define LOWPREC lowp\n" + defines + VERTEX_PRELUDE + set.vertexBody;
             std::string fragment =
                 "precision mediump float;\n#define LOWPREC lowp\n" + defines + FRAGMENT_PRELUDE + set.fragmentBody;
-            BuiltinShaderSlots[set.first + v] = ShaderProgram_Add(vertex.c_str(), fragment.c_str(), nullptr, 0, nullptr);
+            g_GPU.shaders.slots[set.first + v] = ShaderProgram_Add(vertex.c_str(), fragment.c_str(), nullptr, 0, nullptr);
         }
     }
 }
@@ -201,7 +198,7 @@ static void UploadLights(const ShaderProgram* p, int count)
 {
     float dirVector[8][4], dirColour[8][4], pointVector[8][4], pointColour[8][4];
     int dirs = 0, points = 0;
-    const BuiltinLights& lights = GR_Lights;
+    const BuiltinLights& lights = g_GPU.shaders.lights;
     for (int k = 0; k < 8; k++) {
         if (!(lights.enableMask >> k & 1)) continue;
         bool point = lights.kind[k] == 1;
@@ -256,18 +253,18 @@ static int PartsOf(int format, const VertexFormat** custom)
 
 ShaderProgram* BuiltinShaders_Bind(int format)
 {
-    g_VertexBatch.wantedAttributes = 0;
+    g_GPU.batch.wantedAttributes = 0;
     const VertexFormat* custom;
     int parts = PartsOf(format, &custom);
-    ShaderProgram* p = ProgramInUse != -1 ? ShaderProgram_Get(ProgramInUse) : nullptr;
+    ShaderProgram* p = g_GPU.programs.inUse != -1 ? ShaderProgram_Get(g_GPU.programs.inUse) : nullptr;
     if (p == nullptr) {
         const int all = PART_POSITION | PART_COLOUR | PART_NORMAL | PART_TEXCOORD;
-        int v = (GR_FogEnabled ? 1 : 0) + (GR_AlphaTestOn ? 2 : 0);
+        int v = (g_GPU.apply.fogEnabled ? 1 : 0) + (g_GPU.apply.alphaTestOn ? 2 : 0);
         int slot, lights = 0;
         if (parts == all) {
-            int index = GR_Lights.countIndex < 0 || GR_Lights.countIndex > 8 ? 0 : GR_Lights.countIndex;
-            if (GR_LightingOn) lights = LIGHT_UNIFORM_COUNT[index];
-            slot = GR_LightingOn ? 12 + v + 4 * LIGHT_PROGRAM_CODE[index] : 4 + v;
+            int index = g_GPU.shaders.lights.countIndex < 0 || g_GPU.shaders.lights.countIndex > 8 ? 0 : g_GPU.shaders.lights.countIndex;
+            if (g_GPU.apply.lightingOn) lights = LIGHT_UNIFORM_COUNT[index];
+            slot = g_GPU.apply.lightingOn ? 12 + v + 4 * LIGHT_PROGRAM_CODE[index] : 4 + v;
         } else if (parts == (PART_POSITION | PART_COLOUR | PART_TEXCOORD)) {
             slot = v;
         } else if (parts == (PART_POSITION | PART_COLOUR)) {
@@ -275,26 +272,26 @@ ShaderProgram* BuiltinShaders_Bind(int format)
         } else {
             return nullptr;
         }
-        p = ShaderProgram_Get(BuiltinShaderSlots[slot]);
+        p = ShaderProgram_Get(g_GPU.shaders.slots[slot]);
         if (p == nullptr) return nullptr;
         ShaderProgram_UseGL(p->program);
-        if (p->matricesAt != -1 && p->matricesSent != GR_MatricesSerial) {
-            GL.UniformMatrix4fv(p->matricesAt, MATRICES_MAX, GL_FALSE, &GR_Matrices[0][0]);
-            p->matricesSent = GR_MatricesSerial;
+        if (p->matricesAt != -1 && p->matricesSent != g_GPU.device.matricesSerial) {
+            GL.UniformMatrix4fv(p->matricesAt, MATRICES_MAX, GL_FALSE, &g_GPU.device.matrices[0][0]);
+            p->matricesSent = g_GPU.device.matricesSerial;
         }
         if (lights) UploadLights(p, lights);
     }
-    if (GR_FogEnabled) {
+    if (g_GPU.apply.fogEnabled) {
         if (p->vsFogEnabledAt != -1) GL.Uniform1i(p->vsFogEnabledAt, 1);
         if (p->psFogEnabledAt != -1) GL.Uniform1i(p->psFogEnabledAt, 1);
-        if (p->fogStartAt != -1) GL.Uniform1f(p->fogStartAt, GR_FogStartDistance);
-        float range = GR_FogEndDistance - GR_FogStartDistance;
+        if (p->fogStartAt != -1) GL.Uniform1f(p->fogStartAt, g_GPU.apply.fogStartDistance);
+        float range = g_GPU.apply.fogEndDistance - g_GPU.apply.fogStartDistance;
         if (p->rcpFogRangeAt != -1) GL.Uniform1f(p->rcpFogRangeAt, range > 0.0f ? 1.0f / range : 1.0f);
-        if (p->fogColourAt != -1) GL.Uniform4fv(p->fogColourAt, 1, GR_FogColourRGBA);
+        if (p->fogColourAt != -1) GL.Uniform4fv(p->fogColourAt, 1, g_GPU.apply.fogColourRGBA);
     }
-    if (GR_AlphaTestOn) {
+    if (g_GPU.apply.alphaTestOn) {
         if (p->alphaTestEnabledAt != -1) GL.Uniform1i(p->alphaTestEnabledAt, 1);
-        if (p->alphaRefValueAt != -1) GL.Uniform1f(p->alphaRefValueAt, (float)GR_AlphaRef * (1.0f / 255.0f));
+        if (p->alphaRefValueAt != -1) GL.Uniform1f(p->alphaRefValueAt, (float)g_GPU.apply.alphaRef * (1.0f / 255.0f));
     }
     if (custom && p->attributeCount > 0) {
         for (int i = 0; i < p->attributeCount; i++) {
@@ -321,58 +318,52 @@ static void ColourOf(uint32_t colour, float* out)
     out[3] = 1.0f;
 }
 
-void GR_Light_DefineAmbient(uint32_t colour) { ColourOf(colour, GR_Lights.ambient); }
+void GR_Light_DefineAmbient(uint32_t colour) { ColourOf(colour, g_GPU.shaders.lights.ambient); }
 
 void GR_Light_DefineDirection(int light, uint32_t colour, float dx, float dy, float dz)
 {
     light &= 7;
-    ColourOf(colour, GR_Lights.colour[light]);
-    float* vector = GR_Lights.vector[light];
+    ColourOf(colour, g_GPU.shaders.lights.colour[light]);
+    float* vector = g_GPU.shaders.lights.vector[light];
     vector[0] = dx;
     vector[1] = dy;
     vector[2] = dz;
     vector[3] = 0.0f;
-    GR_Lights.range[light] = 1000000.0f;
-    GR_Lights.kind[light] = 0;
+    g_GPU.shaders.lights.range[light] = 1000000.0f;
+    g_GPU.shaders.lights.kind[light] = 0;
 }
 
 void GR_Light_DefinePoint(int light, uint32_t colour, float x, float y, float z, float range)
 {
     light &= 7;
-    ColourOf(colour, GR_Lights.colour[light]);
-    float* vector = GR_Lights.vector[light];
+    ColourOf(colour, g_GPU.shaders.lights.colour[light]);
+    float* vector = g_GPU.shaders.lights.vector[light];
     vector[0] = x;
     vector[1] = y;
     vector[2] = z;
     vector[3] = 1.0f;
-    GR_Lights.range[light] = range > 0.0f ? range : 0.001f;
-    GR_Lights.kind[light] = 1;
+    g_GPU.shaders.lights.range[light] = range > 0.0f ? range : 0.001f;
+    g_GPU.shaders.lights.kind[light] = 1;
 }
 
 void GR_Light_Enable(int light, bool on)
 {
     light &= 7;
     if (on) {
-        GR_Lights.enableMask |= 1 << light;
+        g_GPU.shaders.lights.enableMask |= 1 << light;
     } else {
-        GR_Lights.enableMask &= ~(1 << light);
+        g_GPU.shaders.lights.enableMask &= ~(1 << light);
     }
     int dirs = 0, points = 0;
     for (int k = 0; k < 8; k++) {
-        if (!(GR_Lights.enableMask >> k & 1)) continue;
-        if (GR_Lights.kind[k] == 1) {
+        if (!(g_GPU.shaders.lights.enableMask >> k & 1)) continue;
+        if (g_GPU.shaders.lights.kind[k] == 1) {
             points++;
         } else {
             dirs++;
         }
     }
-    GR_Lights.countIndex = dirs > points ? dirs : points;
+    g_GPU.shaders.lights.countIndex = dirs > points ? dirs : points;
 }
 
-void BuiltinShaders_Reset()
-{
-    for (int32_t& slot : BuiltinShaderSlots) slot = -1;
-    GR_Lights = BuiltinLights{};
-    GR_Lights.ambient[3] = 1.0f;
-    GR_Lights.colour[0][0] = 1.0f;
-}
+void BuiltinShaders_Reset() { g_GPU.shaders = BuiltinShaderState{}; }

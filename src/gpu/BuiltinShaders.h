@@ -12,19 +12,28 @@
 struct ShaderProgram;
 
 const int BUILTIN_SHADER_SLOTS = 28;
-// Program indices of the slots; -1 while a set is not built.
-extern int32_t BuiltinShaderSlots[BUILTIN_SHADER_SLOTS];
-
 struct BuiltinLights {
-    float ambient[4];
-    float colour[8][4];
-    float vector[8][4];  // direction (w 0) or position (w 1)
-    float range[8];
-    int32_t kind[8];  // 0 directional, 1 point
-    int32_t enableMask;
-    int32_t countIndex;  // max(enabled directional, enabled point), 0..8
+    float ambient[4] = {0, 0, 0, 1};
+    float colour[8][4] = {{1, 0, 0, 0}};
+    float vector[8][4] = {};  // direction (w 0) or position (w 1)
+    float range[8] = {};
+    int32_t kind[8] = {};  // 0 directional, 1 point
+    int32_t enableMask = 0;
+    int32_t countIndex = 0;  // max(enabled directional, enabled point), 0..8
+
+    bool operator==(const BuiltinLights&) const = default;
 };
-extern BuiltinLights GR_Lights;
+
+// The built-in programs' slots and the lights, held by g_GPU.shaders
+// (gpu/GPU.h). The slots' programs live as long as the GL context.
+struct BuiltinShaderState {
+    // Program indices of the slots; -1 while a set is not built.
+    int32_t slots[BUILTIN_SHADER_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    BuiltinLights lights;
+
+    bool operator==(const BuiltinShaderState&) const = default;
+};
 
 void BuiltinShaders_Build();
 // Chooses, binds and feeds the program for one draw of the format (enabling

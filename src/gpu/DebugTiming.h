@@ -14,18 +14,21 @@ struct TimingMarker {
     int64_t start, end;  // end below start: not closed
     uint32_t colour;     // a vertex colour word (red in the low byte)
     const char* name;
+
+    bool operator==(const TimingMarker&) const = default;
 };
 
+// Held by g_GPU.timing (gpu/GPU.h).
 struct DebugTimingRecord {
-    TimingMarker markers[DEBUG_TIMING_MARKERS];
-    int open[DEBUG_TIMING_MARKERS];  // indices of the open markers, innermost last
-    int count, depth;
-    int unrecordedOpen;  // markers past the table still open
-    bool frameBegun;
-    int64_t frameStart;
-};
+    TimingMarker markers[DEBUG_TIMING_MARKERS] = {};
+    int open[DEBUG_TIMING_MARKERS] = {};  // indices of the open markers, innermost last
+    int count = 0, depth = 0;
+    int unrecordedOpen = 0;  // markers past the table still open
+    bool frameBegun = false;
+    int64_t frameStart = 0;
 
-extern DebugTimingRecord g_DebugTiming;
+    bool operator==(const DebugTimingRecord&) const = default;
+};
 
 void DebugTiming_FrameBegin();
 void DebugTiming_Begin(uint32_t colour, const char* name);
@@ -33,6 +36,3 @@ void DebugTiming_End();
 // Frame end: closes the innermost open marker and forgets the others still
 // open; the "Total" marker is markers[0].
 void DebugTiming_CloseFrame();
-
-// Everything back to program load (tests).
-void DebugTiming_Reset();

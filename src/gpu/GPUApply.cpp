@@ -4,46 +4,9 @@
 #include <cstring>
 
 #include "gpu/GLFunctions.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/TexturesM.h"
-
-int32_t GR_YFlipSign = 1;
-
-uint8_t GR_AlphaTestOn;
-int32_t GR_AlphaRef;
-uint8_t GR_FogEnabled;
-float GR_FogColourRGBA[4];
-float GR_FogStartDistance;
-float GR_FogEndDistance;
-uint8_t GR_LightingOn;
-int32_t GR_CurrentCullMode;
-
-int32_t GR_SamplerMagFilter[8];
-int32_t GR_SamplerMinFilter[8];
-int32_t GR_SamplerAddressU[8];
-int32_t GR_SamplerAddressV[8];
-
-static GLenum g_blendSource = GL_ZERO, g_blendDest = GL_ZERO;
-static int32_t g_stencilFail, g_stencilDepthFail, g_stencilPass;
-static int32_t g_stencilFunc, g_stencilRef, g_stencilMask;
-
-void GR_ResetApplyCopies()
-{
-    GR_AlphaTestOn = 0;
-    GR_AlphaRef = 0;
-    GR_FogEnabled = 0;
-    memset(GR_FogColourRGBA, 0, sizeof GR_FogColourRGBA);
-    GR_FogStartDistance = GR_FogEndDistance = 0.0f;
-    GR_LightingOn = 0;
-    GR_CurrentCullMode = 0;
-    memset(GR_SamplerMagFilter, 0, sizeof GR_SamplerMagFilter);
-    memset(GR_SamplerMinFilter, 0, sizeof GR_SamplerMinFilter);
-    memset(GR_SamplerAddressU, 0, sizeof GR_SamplerAddressU);
-    memset(GR_SamplerAddressV, 0, sizeof GR_SamplerAddressV);
-    g_blendSource = g_blendDest = GL_ZERO;
-    g_stencilFail = g_stencilDepthFail = g_stencilPass = 0;
-    g_stencilFunc = g_stencilRef = g_stencilMask = 0;
-}
 
 uint32_t GR_BlendFactorToGL(int32_t value)
 {
@@ -81,11 +44,11 @@ static void Toggle(GLenum cap, int32_t value)
 
 static void ApplyStencilOp()
 {
-    GL.StencilOp(GR_StencilOpToGL(g_stencilFail), GR_StencilOpToGL(g_stencilDepthFail),
-                 GR_StencilOpToGL(g_stencilPass));
+    GL.StencilOp(GR_StencilOpToGL(g_GPU.apply.stencilFail), GR_StencilOpToGL(g_GPU.apply.stencilDepthFail),
+                 GR_StencilOpToGL(g_GPU.apply.stencilPass));
 }
 
-static void ApplyStencilFunc() { GL.StencilFunc(GR_CompareToGL(g_stencilFunc), g_stencilRef, (GLuint)g_stencilMask); }
+static void ApplyStencilFunc() { GL.StencilFunc(GR_CompareToGL(g_GPU.apply.stencilFunc), g_GPU.apply.stencilRef, (GLuint)g_GPU.apply.stencilMask); }
 
 static float FloatOf(int32_t bits)
 {
@@ -99,62 +62,62 @@ void GR_ApplyRenderState(int state, int32_t value)
     switch (state) {
     case RS_ZTESTENABLE: Toggle(GL_DEPTH_TEST, value); break;
     case RS_ZWRITEENABLE: GL.DepthMask(value != 0); break;
-    case RS_ALPHATESTENABLE: GR_AlphaTestOn = value != 0; break;
+    case RS_ALPHATESTENABLE: g_GPU.apply.alphaTestOn = value != 0; break;
     case RS_SRCBLEND:
-        g_blendSource = GR_BlendFactorToGL(value);
-        GL.BlendFunc(g_blendSource, g_blendDest);
+        g_GPU.apply.blendSource = GR_BlendFactorToGL(value);
+        GL.BlendFunc(g_GPU.apply.blendSource, g_GPU.apply.blendDest);
         break;
     case RS_DESTBLEND:
-        g_blendDest = GR_BlendFactorToGL(value);
-        GL.BlendFunc(g_blendSource, g_blendDest);
+        g_GPU.apply.blendDest = GR_BlendFactorToGL(value);
+        GL.BlendFunc(g_GPU.apply.blendSource, g_GPU.apply.blendDest);
         break;
     case RS_CULLMODE:
-        GR_CurrentCullMode = value;
+        g_GPU.apply.cullMode = value;
         if (value == 1 || value == 2) {
             GL.Enable(GL_CULL_FACE);
-            bool clockwise = (value == 2) == (GR_YFlipSign == 1);
+            bool clockwise = (value == 2) == (g_GPU.apply.yFlipSign == 1);
             GL.FrontFace(clockwise ? GL_CW : GL_CCW);
         } else {
             GL.Disable(GL_CULL_FACE);
         }
         break;
     case RS_ZFUNC: GL.DepthFunc(GR_CompareToGL(value)); break;
-    case RS_ALPHATESTREF: GR_AlphaRef = value; break;
+    case RS_ALPHATESTREF: g_GPU.apply.alphaRef = value; break;
     case RS_BLENDENABLE: Toggle(GL_BLEND, value); break;
-    case RS_FOGENABLE: GR_FogEnabled = value != 0; break;
+    case RS_FOGENABLE: g_GPU.apply.fogEnabled = value != 0; break;
     case RS_FOGCOLOR:
-        GR_FogColourRGBA[0] = (float)(value & 0xFF) * 0.003921569f;
-        GR_FogColourRGBA[1] = (float)(value >> 8 & 0xFF) * 0.003921569f;
-        GR_FogColourRGBA[2] = (float)(value >> 16 & 0xFF) * 0.003921569f;
-        GR_FogColourRGBA[3] = 1.0f;
+        g_GPU.apply.fogColourRGBA[0] = (float)(value & 0xFF) * 0.003921569f;
+        g_GPU.apply.fogColourRGBA[1] = (float)(value >> 8 & 0xFF) * 0.003921569f;
+        g_GPU.apply.fogColourRGBA[2] = (float)(value >> 16 & 0xFF) * 0.003921569f;
+        g_GPU.apply.fogColourRGBA[3] = 1.0f;
         break;
-    case RS_FOGSTART: GR_FogStartDistance = FloatOf(value); break;
-    case RS_FOGEND: GR_FogEndDistance = FloatOf(value); break;
-    case RS_LIGHTING: GR_LightingOn = value != 0; break;
+    case RS_FOGSTART: g_GPU.apply.fogStartDistance = FloatOf(value); break;
+    case RS_FOGEND: g_GPU.apply.fogEndDistance = FloatOf(value); break;
+    case RS_LIGHTING: g_GPU.apply.lightingOn = value != 0; break;
     case RS_COLORWRITEENABLE: GL.ColorMask(value & 1, value >> 1 & 1, value >> 2 & 1, value >> 3 & 1); break;
     case RS_STENCILENABLE: Toggle(GL_STENCIL_TEST, value); break;
     case RS_STENCILFAIL:
-        g_stencilFail = value;
+        g_GPU.apply.stencilFail = value;
         ApplyStencilOp();
         break;
     case RS_STENCILZFAIL:
-        g_stencilDepthFail = value;
+        g_GPU.apply.stencilDepthFail = value;
         ApplyStencilOp();
         break;
     case RS_STENCILPASS:
-        g_stencilPass = value;
+        g_GPU.apply.stencilPass = value;
         ApplyStencilOp();
         break;
     case RS_STENCILFUNC:
-        g_stencilFunc = value;
+        g_GPU.apply.stencilFunc = value;
         ApplyStencilFunc();
         break;
     case RS_STENCILREF:
-        g_stencilRef = value;
+        g_GPU.apply.stencilRef = value;
         ApplyStencilFunc();
         break;
     case RS_STENCILMASK:
-        g_stencilMask = value;
+        g_GPU.apply.stencilMask = value;
         ApplyStencilFunc();
         break;
     case RS_STENCILWRITEMASK: GL.StencilMask((GLuint)value); break;
@@ -165,7 +128,7 @@ void GR_ApplyRenderState(int state, int32_t value)
 void GR_ApplySamplerState(int stage, int type, int32_t value)
 {
     if (stage < 0 || stage >= GR_TEXTURE_STAGES) return;
-    int32_t* copies[] = {GR_SamplerMagFilter, GR_SamplerMinFilter, GR_SamplerAddressU, GR_SamplerAddressV};
+    int32_t* copies[] = {g_GPU.apply.samplerMagFilter, g_GPU.apply.samplerMinFilter, g_GPU.apply.samplerAddressU, g_GPU.apply.samplerAddressV};
     if (type < 0 || type > 3) return;
     copies[type][stage] = value;
     SetTextureStage(stage);

@@ -6,26 +6,37 @@
 
 #include <cstdint>
 
-// 1 while the screen is the target, -1 while a surface's framebuffer is
-// bound (set by the render-target code); the cull winding reads it.
-extern int32_t GR_YFlipSign;
+// The copies, held by g_GPU.apply (gpu/GPU.h).
+struct GPUApplyState {
+    // 1 while the screen is the target, -1 while a surface's framebuffer is
+    // bound (set by the render-target code); the cull winding reads it.
+    int32_t yFlipSign = 1;
 
-// Shader-state copies.
-extern uint8_t GR_AlphaTestOn;
-extern int32_t GR_AlphaRef;
-extern uint8_t GR_FogEnabled;
-extern float GR_FogColourRGBA[4];
-extern float GR_FogStartDistance;
-extern float GR_FogEndDistance;
-extern uint8_t GR_LightingOn;
-extern int32_t GR_CurrentCullMode;
+    // Shader-state copies.
+    uint8_t alphaTestOn = 0;
+    int32_t alphaRef = 0;
+    uint8_t fogEnabled = 0;
+    float fogColourRGBA[4] = {};
+    float fogStartDistance = 0.0f;
+    float fogEndDistance = 0.0f;
+    uint8_t lightingOn = 0;
+    int32_t cullMode = 0;
 
-// Sampler-state copies per texture stage, read by the texture layer when it
-// sets the parameters of the texture bound to a stage.
-extern int32_t GR_SamplerMagFilter[8];
-extern int32_t GR_SamplerMinFilter[8];
-extern int32_t GR_SamplerAddressU[8];
-extern int32_t GR_SamplerAddressV[8];
+    // Sampler-state copies per texture stage, read by the texture layer when
+    // it sets the parameters of the texture bound to a stage.
+    int32_t samplerMagFilter[8] = {};
+    int32_t samplerMinFilter[8] = {};
+    int32_t samplerAddressU[8] = {};
+    int32_t samplerAddressV[8] = {};
+
+    // The other arguments of the combined blend and stencil calls (GL enums;
+    // 0 is GL_ZERO).
+    uint32_t blendSource = 0, blendDest = 0;
+    int32_t stencilFail = 0, stencilDepthFail = 0, stencilPass = 0;
+    int32_t stencilFunc = 0, stencilRef = 0, stencilMask = 0;
+
+    bool operator==(const GPUApplyState&) const = default;
+};
 
 void GR_ApplyRenderState(int state, int32_t value);
 // Stages outside 0..7 are ignored.
@@ -36,6 +47,3 @@ void GR_ApplySamplerState(int stage, int type, int32_t value);
 uint32_t GR_BlendFactorToGL(int32_t value);
 uint32_t GR_CompareToGL(int32_t value);
 uint32_t GR_StencilOpToGL(int32_t value);
-
-// Zeroes the copies (blend halves GL_ZERO), as at program load.
-void GR_ResetApplyCopies();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Console.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/GraphicsDevice.h"
@@ -18,24 +19,13 @@ static const int32_t RENDER_DEFAULTS[GR_RENDER_STATES] = {
     0, -1, -1, 0, BF_SRC_ALPHA, BF_INV_SRC_ALPHA,              // 30-35
 };
 
-static GPUState DefaultRecord()
+GPUState GR_DefaultStates()
 {
     GPUState record = {};
     memcpy(record.appliedRender, RENDER_DEFAULTS, sizeof RENDER_DEFAULTS);
     memcpy(record.pendingRender, RENDER_DEFAULTS, sizeof RENDER_DEFAULTS);
     return record;
 }
-
-GPUState g_GPUState = DefaultRecord();
-
-uint8_t GR_InterpolationFlags[GR_TEXTURE_STAGES] = {1, 1, 1, 1, 1, 1, 1, 1};
-uint8_t GR_RepeatFlags[GR_TEXTURE_STAGES];
-uint8_t GR_PerspectiveFlag = 1;
-uint8_t GR_HiddenFlag = 1;
-uint8_t GR_FogOn;
-uint32_t GR_FogColour;
-float GR_FogStart;
-float GR_FogEnd = 1.0f;
 
 // The set rule on one slot of a pending/applied pair.
 static void SetValue(GPUState* record, int32_t* pending, const int32_t* applied, uint64_t* dirty, int index,
@@ -126,14 +116,7 @@ void GR_ReapplyStates(GPUState* record)
 
 void GR_ResetStates(GPUState* record)
 {
-    GR_HiddenFlag = 1;
-    memset(GR_InterpolationFlags, 1, sizeof GR_InterpolationFlags);
-    memset(GR_RepeatFlags, 0, sizeof GR_RepeatFlags);
-    GR_PerspectiveFlag = 1;
-    GR_FogOn = 0;
-    GR_FogColour = 0;
-    GR_FogStart = 0.0f;
-    GR_FogEnd = 1.0f;
+    g_GPU.flags = GPUStateFlags{};
     for (int i = 1; i < GR_RENDER_STATES; i++) record->appliedRender[i] = RENDER_DEFAULTS[i];
     memcpy(record->pendingRender, record->appliedRender, sizeof record->pendingRender);
     record->dirtyRender = ~0ull;
@@ -145,16 +128,16 @@ void GR_ResetStates(GPUState* record)
 
 void GR_RestoreStates()
 {
-    if (!GR_GraphicsUp) return;
-    GPUState* record = &g_GPUState;
+    if (!g_GPU.device.graphicsUp) return;
+    GPUState* record = &g_GPU.states;
     VertexBatch_SetTextureStage(0);
     GR_SetRenderState(record, RS_BLENDENABLE, 1);
-    GR_SetRenderState(record, RS_ZTESTENABLE, GR_HiddenFlag && GR_3DMode ? 1 : 0);
-    GR_3D_SetFog(GR_FogOn, GR_FogColour, (int)GR_FogStart, (int)GR_FogEnd);
+    GR_SetRenderState(record, RS_ZTESTENABLE, g_GPU.flags.hidden && g_GPU.d3d.mode ? 1 : 0);
+    GR_3D_SetFog(g_GPU.flags.fogOn, g_GPU.flags.fogColour, (int)g_GPU.flags.fogStart, (int)g_GPU.flags.fogEnd);
     BindTexture(0, nullptr);
-    GR_SetTextureInterpolation(GR_InterpolationOption);
+    GR_SetTextureInterpolation(g_GPU.device.interpolationOption);
     VertexBatch_Flush();
-    GR_SetTextureRepeat(GR_RepeatFlags[0]);
+    GR_SetTextureRepeat(g_GPU.flags.repeat[0]);
     GR_ReapplyStates(record);
 }
 
@@ -181,27 +164,27 @@ void GR_SetBlendMode(int mode)
 
 void GR_SetBlendModeExt(int src, int dest)
 {
-    GR_SetRenderState(&g_GPUState, RS_SRCBLEND, src);
-    GR_SetRenderState(&g_GPUState, RS_DESTBLEND, dest);
-    GR_SetRenderState(&g_GPUState, RS_SRCBLENDALPHA, src);
-    GR_SetRenderState(&g_GPUState, RS_DESTBLENDALPHA, dest);
+    GR_SetRenderState(&g_GPU.states, RS_SRCBLEND, src);
+    GR_SetRenderState(&g_GPU.states, RS_DESTBLEND, dest);
+    GR_SetRenderState(&g_GPU.states, RS_SRCBLENDALPHA, src);
+    GR_SetRenderState(&g_GPU.states, RS_DESTBLENDALPHA, dest);
 }
 
 void GR_SetAlphaTest(int on)
 {
-    if (GR_GraphicsUp) GR_SetRenderState(&g_GPUState, RS_ALPHATESTENABLE, on);
+    if (g_GPU.device.graphicsUp) GR_SetRenderState(&g_GPU.states, RS_ALPHATESTENABLE, on);
 }
 
-int GR_GetAlphaTest() { return GR_GetRenderState(&g_GPUState, RS_ALPHATESTENABLE) != 0 ? 1 : 0; }
+int GR_GetAlphaTest() { return GR_GetRenderState(&g_GPU.states, RS_ALPHATESTENABLE) != 0 ? 1 : 0; }
 
-void GR_SetAlphaTestRef(int value) { GR_SetRenderState(&g_GPUState, RS_ALPHATESTREF, value); }
+void GR_SetAlphaTestRef(int value) { GR_SetRenderState(&g_GPU.states, RS_ALPHATESTREF, value); }
 
-int GR_GetAlphaTestRef() { return GR_GetRenderState(&g_GPUState, RS_ALPHATESTREF); }
+int GR_GetAlphaTestRef() { return GR_GetRenderState(&g_GPU.states, RS_ALPHATESTREF); }
 
 void GR_SetColourWriteEnable(int red, int green, int blue, int alpha)
 {
     int mask = red | (green != 0) * 2 | (blue != 0) * 4 | (alpha != 0) * 8;
-    GR_SetRenderState(&g_GPUState, RS_COLORWRITEENABLE, mask);
+    GR_SetRenderState(&g_GPU.states, RS_COLORWRITEENABLE, mask);
 }
 
 // A stage's flag and its pair of sampler states (filters or address modes),
@@ -210,46 +193,46 @@ static void SetStageFlag(uint8_t* flags, int stage, int on, int firstType)
 {
     if (stage < 0 || stage >= GR_TEXTURE_STAGES) return;
     flags[stage] = on ? 1 : 0;
-    GR_SetSamplerState(&g_GPUState, stage, firstType, on ? 0 : 1);
-    GR_SetSamplerState(&g_GPUState, stage, firstType + 1, on ? 0 : 1);
+    GR_SetSamplerState(&g_GPU.states, stage, firstType, on ? 0 : 1);
+    GR_SetSamplerState(&g_GPU.states, stage, firstType + 1, on ? 0 : 1);
 }
 
-void GR_SetTextureInterpolationExt(int stage, int on) { SetStageFlag(GR_InterpolationFlags, stage, on, SS_MAGFILTER); }
+void GR_SetTextureInterpolationExt(int stage, int on) { SetStageFlag(g_GPU.flags.interpolation, stage, on, SS_MAGFILTER); }
 
 void GR_SetTextureInterpolation(int on)
 {
     for (int stage = 0; stage < GR_TEXTURE_STAGES; stage++) GR_SetTextureInterpolationExt(stage, on);
 }
 
-void GR_SetTextureRepeatExt(int stage, int on) { SetStageFlag(GR_RepeatFlags, stage, on, SS_ADDRESSU); }
+void GR_SetTextureRepeatExt(int stage, int on) { SetStageFlag(g_GPU.flags.repeat, stage, on, SS_ADDRESSU); }
 
 void GR_SetTextureRepeat(int on)
 {
     for (int stage = 0; stage < GR_TEXTURE_STAGES; stage++) GR_SetTextureRepeatExt(stage, on);
 }
 
-int GR_GetTextureInterpolation() { return GR_InterpolationFlags[0]; }
+int GR_GetTextureInterpolation() { return g_GPU.flags.interpolation[0]; }
 
-int GR_GetTextureRepeat() { return GR_RepeatFlags[0]; }
+int GR_GetTextureRepeat() { return g_GPU.flags.repeat[0]; }
 
 // Texture blending has no counterpart on this platform beyond the flush.
 void GR_SetTextureBlending(int on) { VertexBatch_Flush(); }
 
-void GR_3D_SetPerspective(int on) { GR_PerspectiveFlag = (uint8_t)on; }
+void GR_3D_SetPerspective(int on) { g_GPU.flags.perspective = (uint8_t)on; }
 
 void GR_3D_SetHidden(int on)
 {
-    GR_HiddenFlag = (uint8_t)on;
-    GR_SetRenderState(&g_GPUState, RS_ZTESTENABLE, GR_3DMode && (on & 1) ? 1 : 0);
+    g_GPU.flags.hidden = (uint8_t)on;
+    GR_SetRenderState(&g_GPU.states, RS_ZTESTENABLE, g_GPU.d3d.mode && (on & 1) ? 1 : 0);
 }
 
-void GR_3D_SetCulling(int on) { GR_SetRenderState(&g_GPUState, RS_CULLMODE, on ? 2 : 0); }
+void GR_3D_SetCulling(int on) { GR_SetRenderState(&g_GPU.states, RS_CULLMODE, on ? 2 : 0); }
 
-void GR_3D_SetLighting(int on) { GR_SetRenderState(&g_GPUState, RS_LIGHTING, on); }
+void GR_3D_SetLighting(int on) { GR_SetRenderState(&g_GPU.states, RS_LIGHTING, on); }
 
-void GR_3D_SetShading(int smooth) { GR_SetRenderState(&g_GPUState, RS_SHADING, smooth ? 2 : 1); }
+void GR_3D_SetShading(int smooth) { GR_SetRenderState(&g_GPU.states, RS_SHADING, smooth ? 2 : 1); }
 
-void GR_3D_SetZWriteEnable(int on) { GR_SetRenderState(&g_GPUState, RS_ZWRITEENABLE, on); }
+void GR_3D_SetZWriteEnable(int on) { GR_SetRenderState(&g_GPU.states, RS_ZWRITEENABLE, on); }
 
 static int32_t FloatBits(float value)
 {
@@ -260,17 +243,17 @@ static int32_t FloatBits(float value)
 
 void GR_3D_SetFog(int on, uint32_t colour, int start, int end)
 {
-    GR_FogOn = (uint8_t)on;
-    GR_FogColour = 0xFF000000u | (colour & 0xFFFFFFu);
-    GR_FogStart = (float)start;
-    GR_FogEnd = (float)end;
+    g_GPU.flags.fogOn = (uint8_t)on;
+    g_GPU.flags.fogColour = 0xFF000000u | (colour & 0xFFFFFFu);
+    g_GPU.flags.fogStart = (float)start;
+    g_GPU.flags.fogEnd = (float)end;
     if (!on) {
-        GR_SetRenderState(&g_GPUState, RS_FOGENABLE, 0);
+        GR_SetRenderState(&g_GPU.states, RS_FOGENABLE, 0);
         return;
     }
-    GR_SetRenderState(&g_GPUState, RS_FOGENABLE, 1);
-    GR_SetRenderState(&g_GPUState, RS_FOGMODE, 3);
-    GR_SetRenderState(&g_GPUState, RS_FOGCOLOR, (int32_t)GR_FogColour);
-    GR_SetRenderState(&g_GPUState, RS_FOGSTART, FloatBits(GR_FogStart));
-    GR_SetRenderState(&g_GPUState, RS_FOGEND, FloatBits(GR_FogEnd));
+    GR_SetRenderState(&g_GPU.states, RS_FOGENABLE, 1);
+    GR_SetRenderState(&g_GPU.states, RS_FOGMODE, 3);
+    GR_SetRenderState(&g_GPU.states, RS_FOGCOLOR, (int32_t)g_GPU.flags.fogColour);
+    GR_SetRenderState(&g_GPU.states, RS_FOGSTART, FloatBits(g_GPU.flags.fogStart));
+    GR_SetRenderState(&g_GPU.states, RS_FOGEND, FloatBits(g_GPU.flags.fogEnd));
 }

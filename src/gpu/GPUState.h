@@ -71,6 +71,8 @@ enum BlendMode { BM_NORMAL = 0, BM_ADD = 1, BM_MAX = 2, BM_SUBTRACT = 3 };
 struct GPUStateEntry {
     int32_t render[GR_RENDER_STATES];
     int32_t sampler[GR_SAMPLER_STATES];
+
+    bool operator==(const GPUStateEntry&) const = default;
 };
 
 struct GPUState {
@@ -83,19 +85,24 @@ struct GPUState {
     uint64_t anyDirty;  // non-zero: a flush is due
     GPUStateEntry stack[GR_STATE_STACK_SIZE];
     int32_t depth;
+
+    bool operator==(const GPUState&) const = default;
 };
 
-extern GPUState g_GPUState;
+// Companion values beside the cache, held by g_GPU.flags (gpu/GPU.h) as the
+// cache is by g_GPU.states.
+struct GPUStateFlags {
+    uint8_t interpolation[GR_TEXTURE_STAGES] = {1, 1, 1, 1, 1, 1, 1, 1};
+    uint8_t repeat[GR_TEXTURE_STAGES] = {};
+    uint8_t perspective = 1;
+    uint8_t hidden = 1;
+    uint8_t fogOn = 0;
+    uint32_t fogColour = 0;
+    float fogStart = 0.0f;
+    float fogEnd = 1.0f;
 
-// Companion values beside the record.
-extern uint8_t GR_InterpolationFlags[GR_TEXTURE_STAGES];
-extern uint8_t GR_RepeatFlags[GR_TEXTURE_STAGES];
-extern uint8_t GR_PerspectiveFlag;
-extern uint8_t GR_HiddenFlag;
-extern uint8_t GR_FogOn;
-extern uint32_t GR_FogColour;
-extern float GR_FogStart;
-extern float GR_FogEnd;
+    bool operator==(const GPUStateFlags&) const = default;
+};
 
 // The set rule; states outside 0..35 (stages outside 0..7, types outside
 // 0..3) are not to be passed. The getters give the pending value, 0 outside.
@@ -108,6 +115,10 @@ void GR_PushState(GPUState* record);
 void GR_PopState(GPUState* record);
 void GR_FlushStates(GPUState* record);
 void GR_ReapplyStates(GPUState* record);
+// The cache as at program load: every value at its default, nothing dirty.
+GPUState GR_DefaultStates();
+// The defaults as the pending and applied values, all dirty, the stack empty
+// and the companion flags at theirs (graphics start-up).
 void GR_ResetStates(GPUState* record);
 void GR_RestoreStates();
 // Writes the pending values of render states 1..35 as 35 four-byte integers

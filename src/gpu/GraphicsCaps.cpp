@@ -7,18 +7,8 @@
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "gpu/GLFunctions.h"
+#include "gpu/GPU.h"
 #include "gpu/TexturesM.h"
-
-int32_t GR_GLMajorVersion = 1;
-int32_t GR_GLMinorVersion;
-int32_t GR_VBOSupported = 1;
-uint8_t GR_NPOTSupported;
-uint8_t GR_Depth24Supported;
-uint8_t GR_PackedDepthStencilSupported;
-uint8_t GR_Stencil8Supported;
-char* GR_GLSLVersion;
-
-static int g_backBufferWidth, g_backBufferHeight;
 
 static const char* GLText(GLenum name) { return (const char*)GL.GetString(name); }
 
@@ -30,14 +20,10 @@ static char* CopyText(const char* text)
     return copy;
 }
 
-void GR_Caps_Reset()
+void GR_Caps_Free()
 {
-    GR_GLMajorVersion = 1;
-    GR_GLMinorVersion = 0;
-    GR_VBOSupported = 1;
-    GR_NPOTSupported = GR_Depth24Supported = GR_PackedDepthStencilSupported = GR_Stencil8Supported = 0;
-    MEMORY_FREE(GR_GLSLVersion);
-    GR_GLSLVersion = nullptr;
+    MEMORY_FREE(g_GPU.caps.glslVersion);
+    g_GPU.caps.glslVersion = nullptr;
 }
 
 // The version from the GL_VERSION text. ES 3 contexts (Mesa answers a 2.0
@@ -45,16 +31,16 @@ void GR_Caps_Reset()
 static void ParseVersion(const char* version)
 {
     if (strstr(version, "OpenGL ES-CM 1.1")) {
-        GR_GLMajorVersion = 1;
-        GR_GLMinorVersion = 1;
+        g_GPU.caps.glMajorVersion = 1;
+        g_GPU.caps.glMinorVersion = 1;
     }
     if (strstr(version, "OpenGL ES 2.0")) {
-        GR_GLMajorVersion = 2;
-        GR_GLMinorVersion = 0;
+        g_GPU.caps.glMajorVersion = 2;
+        g_GPU.caps.glMinorVersion = 0;
     }
     if (const char* three = strstr(version, "OpenGL ES 3.")) {
-        GR_GLMajorVersion = 3;
-        GR_GLMinorVersion = three[12] >= '0' && three[12] <= '9' ? three[12] - '0' : 0;
+        g_GPU.caps.glMajorVersion = 3;
+        g_GPU.caps.glMinorVersion = three[12] >= '0' && three[12] <= '9' ? three[12] - '0' : 0;
     }
 }
 
@@ -63,40 +49,40 @@ void GR_Caps()
     const char* version = GLText(GL_VERSION);
     if (version == nullptr) version = "";
     dbg_csol->Output("OpenGL: version string %s\n", version);
-    MEMORY_FREE(GR_GLSLVersion);
-    GR_GLSLVersion = nullptr;
+    MEMORY_FREE(g_GPU.caps.glslVersion);
+    g_GPU.caps.glslVersion = nullptr;
     const char* vendor = GLText(GL_VENDOR);
     dbg_csol->Output("OpenGL: vendor string %s\n", vendor ? vendor : "");
     GLint maxSize = 0;
     GL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     SetMaxTextureSize(maxSize);
     if (const char* glsl = GLText(GL_SHADING_LANGUAGE_VERSION)) {
-        GR_GLSLVersion = CopyText(glsl);
+        g_GPU.caps.glslVersion = CopyText(glsl);
         dbg_csol->Output("OpenGL GLSL: version string %s\n", glsl);
     } else {
         dbg_csol->Output("Error finding GLSL version, using 0\n");
-        GR_GLSLVersion = CopyText("0");
+        g_GPU.caps.glslVersion = CopyText("0");
     }
     ParseVersion(version);
-    bool atLeast11 = GR_GLMajorVersion > 1 || GR_GLMinorVersion >= 1;
+    bool atLeast11 = g_GPU.caps.glMajorVersion > 1 || g_GPU.caps.glMinorVersion >= 1;
     if (!atLeast11) return;
-    GR_VBOSupported = 1;
+    g_GPU.caps.vboSupported = 1;
     dbg_csol->Output("OpenGL: VBOs supported\n");
-    if (GR_GLMajorVersion >= 2) {
-        GR_NPOTSupported = 1;
+    if (g_GPU.caps.glMajorVersion >= 2) {
+        g_GPU.caps.npotSupported = 1;
         dbg_csol->Output("OpenGL: Non-power-of-two textures supported\n");
     }
     const char* extensions = GLText(GL_EXTENSIONS);
     if (extensions && strstr(extensions, "GL_OES_depth24")) {
-        GR_Depth24Supported = 1;
+        g_GPU.caps.depth24Supported = 1;
         dbg_csol->Output("OpenGL: 24bit depth supported\n");
     }
     if (extensions && strstr(extensions, "GL_OES_packed_depth_stencil")) {
-        GR_PackedDepthStencilSupported = 1;
+        g_GPU.caps.packedDepthStencilSupported = 1;
         dbg_csol->Output("OpenGL: packed 24bit depth/8bit stencil supported\n");
     }
-    if ((extensions && strstr(extensions, "GL_OES_stencil8")) || GR_GLMajorVersion >= 2) {
-        GR_Stencil8Supported = 1;
+    if ((extensions && strstr(extensions, "GL_OES_stencil8")) || g_GPU.caps.glMajorVersion >= 2) {
+        g_GPU.caps.stencil8Supported = 1;
         dbg_csol->Output("OpenGL: seperate 8bit stencil supported\n");
     }
 }
@@ -123,12 +109,12 @@ void GR_GetDeviceInfo(CDS_Map* map)
 
 void GR_Display_SetBackBufferSize(int width, int height)
 {
-    g_backBufferWidth = width;
-    g_backBufferHeight = height;
+    g_GPU.backBuffer.width = width;
+    g_GPU.backBuffer.height = height;
 }
 
-int GR_Display_GetWidth() { return g_backBufferWidth; }
-int GR_Display_GetHeight() { return g_backBufferHeight; }
+int GR_Display_GetWidth() { return g_GPU.backBuffer.width; }
+int GR_Display_GetHeight() { return g_GPU.backBuffer.height; }
 int GR_Display_GetFrequency() { return 60; }
 int GR_Display_GetColourDepth() { return 32; }
 void GR_Display_SetVSync(int flag) {}

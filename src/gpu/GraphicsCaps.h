@@ -8,18 +8,31 @@
 
 class CDS_Map;
 
-extern int32_t GR_GLMajorVersion;        // 1 until probed
-extern int32_t GR_GLMinorVersion;        // 0 until probed
-extern int32_t GR_VBOSupported;          // 1 until probed
-extern uint8_t GR_NPOTSupported;
-extern uint8_t GR_Depth24Supported;
-extern uint8_t GR_PackedDepthStencilSupported;
-extern uint8_t GR_Stencil8Supported;
-extern char* GR_GLSLVersion;             // owned; null until probed
+// The probe's results, held by g_GPU.caps (gpu/GPU.h).
+struct GraphicsCapsState {
+    int32_t glMajorVersion = 1;  // 1 until probed
+    int32_t glMinorVersion = 0;  // 0 until probed
+    int32_t vboSupported = 1;    // 1 until probed
+    uint8_t npotSupported = 0;
+    uint8_t depth24Supported = 0;
+    uint8_t packedDepthStencilSupported = 0;
+    uint8_t stencil8Supported = 0;
+    char* glslVersion = nullptr;  // owned; null until probed
+
+    bool operator==(const GraphicsCapsState&) const = default;
+};
+
+// The size of the host's back buffer, held by g_GPU.backBuffer (gpu/GPU.h):
+// the host's screen outlives a game, so the reset keeps it.
+struct BackBufferSize {
+    int32_t width = 0, height = 0;
+
+    bool operator==(const BackBufferSize&) const = default;
+};
 
 void GR_Caps();
-// Forgets the probe: the values above back to their initial ones.
-void GR_Caps_Reset();
+// Frees what the probe holds (the GLSL version text).
+void GR_Caps_Free();
 void GR_GetDeviceInfo(CDS_Map* map);
 
 // The host's renderer stores the back buffer's size here.

@@ -11,6 +11,7 @@
 #include "gpu/BuiltinShaders.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GLFunctions.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
@@ -24,72 +25,22 @@
 
 GraphicsHookTable GraphicsHooks;
 
-uint8_t GR_GraphicsUp;
-bool GR_IntelClear;
-uint8_t GR_InterpolationOption;
-uint8_t KeepAspect;
-float GR_Matrices[MATRICES_MAX][16];
-uint32_t GR_MatricesSerial = 1;
-int32_t GR_ScreenWidth, GR_ScreenHeight;
-int32_t GR_Viewport[4];
-int32_t GR_GLViewport[4];
-float GR_ViewRect[5];
-int32_t GR_ViewBounds[4];
-int32_t GR_LocalViewBounds[4];
-uint8_t GR_TransformChanged;
-uint8_t GR_ProjectionKind;
-float GR_ProjectionNear, GR_ProjectionFar;
-uint8_t GR_InFrame;
-uint8_t GR_PresentRequested;
-int64_t GR_FrameEndTime;
-int32_t GR_WhiteTexture = -1;
-int32_t GR_FrameCount;
-bool GR_CullingOff;
-
 static const float PROJECTION_NEAR = 1.0f;
 static const float PROJECTION_FAR = 32000.0f;
-
-void GraphicsDevice_Reset()
-{
-    GR_GraphicsUp = 0;
-    GR_InterpolationOption = 0;
-    KeepAspect = 0;
-    memset(GR_Matrices, 0, sizeof GR_Matrices);
-    GR_ScreenWidth = GR_ScreenHeight = 0;
-    memset(GR_Viewport, 0, sizeof GR_Viewport);
-    memset(GR_GLViewport, 0, sizeof GR_GLViewport);
-    memset(GR_ViewRect, 0, sizeof GR_ViewRect);
-    memset(GR_ViewBounds, 0, sizeof GR_ViewBounds);
-    memset(GR_LocalViewBounds, 0, sizeof GR_LocalViewBounds);
-    GR_TransformChanged = 0;
-    GR_ProjectionKind = 0;
-    GR_ProjectionNear = GR_ProjectionFar = 0.0f;
-    GR_InFrame = 0;
-    GR_PresentRequested = 0;
-    GR_FrameEndTime = 0;
-    GR_WhiteTexture = -1;
-    GR_FrameCount = 0;
-    GR_CullingOff = false;
-    GR_YFlipSign = 1;
-    GR_ResetStates(&g_GPUState);
-    g_GPUState.dirtyRender = g_GPUState.dirtySampler = g_GPUState.anyDirty = 0;
-    memset(g_GPUState.pendingSampler, 0, sizeof g_GPUState.pendingSampler);
-    GR_ResetApplyCopies();
-}
 
 static int Min(int a, int b) { return a < b ? a : b; }
 
 int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
 {
-    GR_ScreenWidth = Min(width, GR_Display_GetWidth());
-    GR_ScreenHeight = Min(height, GR_Display_GetHeight());
+    g_GPU.device.screenWidth = Min(width, GR_Display_GetWidth());
+    g_GPU.device.screenHeight = Min(height, GR_Display_GetHeight());
     int depth = GR_Display_GetColourDepth();
     if (depth != 16 && depth != 32) {
         Message_Show("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in "
                      "your display properties and run again.");
         return 0;
     }
-    GR_GraphicsUp = 1;
+    g_GPU.device.graphicsUp = 1;
     GL.DepthRangef(0.0f, 1.0f);
     GL.Enable(GL_SCISSOR_TEST);
     GL.Disable(GL_BLEND);
@@ -98,8 +49,8 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     GL.Disable(GL_DITHER);
     GL.DepthFunc(GL_LEQUAL);
     GR_Caps();
-    GR_InterpolationOption = flags >> 3 & 1;
-    KeepAspect = flags >> 4 & 1;
+    g_GPU.device.interpolationOption = flags >> 3 & 1;
+    g_GPU.device.keepAspect = flags >> 4 & 1;
     CreateDefaultTexture();
     ShaderProgram_ForgetGL();  // a new context binds nothing yet
     ShaderPrograms_Restore();
@@ -109,18 +60,18 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     Matrix_Identity(identity);
     GR_SetMatrix(MATRIX_WORLD, identity);
     GR_Texture_FreeAll();
-    GR_ResetStates(&g_GPUState);
+    GR_ResetStates(&g_GPU.states);
     GR_RestoreStates();
     GR_Clear(0, 0, 7, 1.0f);
-    if (GR_GraphicsUp) {
+    if (g_GPU.device.graphicsUp) {
         VertexBatch_Flush();
         GR_SetViewport(0, 0, GR_Display_GetWidth(), GR_Display_GetHeight());
     }
     GR_SetViewProjection(0, 0, (float)GR_Display_GetWidth(), (float)GR_Display_GetHeight(), 0);
     if (GraphicsHooks.timingBarsInit) GraphicsHooks.timingBarsInit();
-    if (GR_WhiteTexture < 0) {
+    if (g_GPU.device.whiteTexture < 0) {
         const uint32_t white = 0xFFFFFFFFu;
-        GR_WhiteTexture = GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&white, 4);
+        g_GPU.device.whiteTexture = GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&white, 4);
     }
     return 1;
 }
@@ -137,14 +88,14 @@ void GR_D3D_ResetWait() {}
 
 int Start_Frame()
 {
-    if (!GR_GraphicsUp) return 0;
+    if (!g_GPU.device.graphicsUp) return 0;
     ProfilerRoutineScope profile(PROFILE_Start_Frame);
-    if (!GR_InFrame) {
-        GR_InFrame = 1;
+    if (!g_GPU.device.inFrame) {
+        g_GPU.device.inFrame = 1;
         DebugTiming_FrameBegin();
         DebugTiming_Begin(0xFF4040FFu, "glFlush");
         DebugTiming_End();
-        GR_PresentRequested = 0;
+        g_GPU.device.presentRequested = 0;
         ResetTextureBinding();
     }
     return 1;
@@ -152,83 +103,91 @@ int Start_Frame()
 
 int End_Frame(int present)
 {
-    if (!GR_GraphicsUp) return 0;
+    if (!g_GPU.device.graphicsUp) return 0;
     ProfilerRoutineScope profile(PROFILE_End_Frame);
-    if (GR_InFrame) {
+    if (g_GPU.device.inFrame) {
         if (GraphicsHooks.timingBarsDraw) GraphicsHooks.timingBarsDraw();
         VertexBatch_Flush();
         VertexBatch_EndFrame();
         // Through the texture module, which keeps the active unit.
         SetTextureStage(0);
-        GR_InFrame = 0;
-        GR_FrameCount++;
+        g_GPU.device.inFrame = 0;
+        g_GPU.device.frameCount++;
     }
     int64_t start = Timing_GetTime();
-    if (present) GR_PresentRequested = 1;
-    GR_FrameEndTime = Timing_GetTime() - start;
+    if (present) g_GPU.device.presentRequested = 1;
+    g_GPU.device.frameEndTime = Timing_GetTime() - start;
     return 1;
 }
 
 void GR_SetMatrix(int index, const float* matrix)
 {
-    if (!GR_GraphicsUp || index < 0 || index > MATRIX_WORLD) return;
+    if (!g_GPU.device.graphicsUp || index < 0 || index > MATRIX_WORLD) return;
     VertexBatch_Flush();
-    memcpy(GR_Matrices[index], matrix, sizeof GR_Matrices[index]);
-    Matrix_Multiply(GR_Matrices[MATRIX_WORLD_VIEW], GR_Matrices[MATRIX_WORLD], GR_Matrices[MATRIX_VIEW]);
-    Matrix_Multiply(GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION], GR_Matrices[MATRIX_WORLD_VIEW],
-                    GR_Matrices[MATRIX_PROJECTION]);
-    if (++GR_MatricesSerial == 0) GR_MatricesSerial = 1;
+    memcpy(g_GPU.device.matrices[index], matrix, sizeof g_GPU.device.matrices[index]);
+    Matrix_Multiply(g_GPU.device.matrices[MATRIX_WORLD_VIEW], g_GPU.device.matrices[MATRIX_WORLD], g_GPU.device.matrices[MATRIX_VIEW]);
+    Matrix_Multiply(g_GPU.device.matrices[MATRIX_WORLD_VIEW_PROJECTION], g_GPU.device.matrices[MATRIX_WORLD_VIEW],
+                    g_GPU.device.matrices[MATRIX_PROJECTION]);
+    if (++g_GPU.device.matricesSerial == 0) g_GPU.device.matricesSerial = 1;
     // The winding follows the target's Y-flip sign, which a new projection
     // may have changed.
-    if (index == MATRIX_PROJECTION) GR_ApplyRenderState(RS_CULLMODE, GR_CurrentCullMode);
-    if (GraphicsHooks.sendShaderMatrices) GraphicsHooks.sendShaderMatrices(&GR_Matrices[0][0]);
+    if (index == MATRIX_PROJECTION) GR_ApplyRenderState(RS_CULLMODE, g_GPU.apply.cullMode);
+    if (GraphicsHooks.sendShaderMatrices) GraphicsHooks.sendShaderMatrices(&g_GPU.device.matrices[0][0]);
 }
 
 void GR_GetMatrix(int index, float* out)
 {
     if (index < 0 || index >= MATRICES_MAX) return;
-    memcpy(out, GR_Matrices[index], sizeof GR_Matrices[index]);
+    memcpy(out, g_GPU.device.matrices[index], sizeof g_GPU.device.matrices[index]);
 }
 
-void GR_MarkTransformChanged() { GR_TransformChanged = 1; }
+void GR_MarkTransformChanged() { g_GPU.device.transformChanged = 1; }
 
 void GR_UpdateLocalViewBounds()
 {
-    if (!GR_TransformChanged) return;
+    if (!g_GPU.device.transformChanged) return;
     float m[16];
-    memcpy(m, GR_Matrices[MATRIX_WORLD], sizeof m);
+    memcpy(m, g_GPU.device.matrices[MATRIX_WORLD], sizeof m);
     Matrix_Inverse(m);  // a world matrix without an inverse is used as it is
-    const int32_t* b = GR_ViewBounds;
+    const int32_t* b = g_GPU.device.viewBounds;
     const int32_t corners[4][2] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
     for (int i = 0; i < 4; i++) {
         float x = (float)corners[i][0], y = (float)corners[i][1];
         int32_t localX = (int32_t)(x * m[0] + y * m[4] + m[12]);
         int32_t localY = (int32_t)(x * m[1] + y * m[5] + m[13]);
-        if (i == 0 || localX < GR_LocalViewBounds[0]) GR_LocalViewBounds[0] = localX;
-        if (i == 0 || localY < GR_LocalViewBounds[1]) GR_LocalViewBounds[1] = localY;
-        if (i == 0 || localX > GR_LocalViewBounds[2]) GR_LocalViewBounds[2] = localX;
-        if (i == 0 || localY > GR_LocalViewBounds[3]) GR_LocalViewBounds[3] = localY;
+        if (i == 0 || localX < g_GPU.device.localViewBounds[0]) g_GPU.device.localViewBounds[0] = localX;
+        if (i == 0 || localY < g_GPU.device.localViewBounds[1]) g_GPU.device.localViewBounds[1] = localY;
+        if (i == 0 || localX > g_GPU.device.localViewBounds[2]) g_GPU.device.localViewBounds[2] = localX;
+        if (i == 0 || localY > g_GPU.device.localViewBounds[3]) g_GPU.device.localViewBounds[3] = localY;
     }
-    GR_TransformChanged = 0;
+    g_GPU.device.transformChanged = 0;
 }
 
 void GR_SetViewport(int x, int y, int w, int h)
 {
-    if (!GR_GraphicsUp) return;
+    if (!g_GPU.device.graphicsUp) return;
     VertexBatch_Flush();
-    GR_Viewport[0] = x;
-    GR_Viewport[1] = y;
-    GR_Viewport[2] = w;
-    GR_Viewport[3] = h;
-    int glY = GR_YFlipSign == 1 ? GR_Display_GetHeight() - y - h : y;
+    g_GPU.device.viewport[0] = x;
+    g_GPU.device.viewport[1] = y;
+    g_GPU.device.viewport[2] = w;
+    g_GPU.device.viewport[3] = h;
+    int glY = g_GPU.apply.yFlipSign == 1 ? GR_Display_GetHeight() - y - h : y;
     GL.Enable(GL_SCISSOR_TEST);
     GL.Viewport(x, glY, w, h);
     GL.Scissor(x, glY, w, h);
-    GR_GLViewport[0] = x;
-    GR_GLViewport[1] = glY;
-    GR_GLViewport[2] = w;
-    GR_GLViewport[3] = h;
+    g_GPU.device.glViewport[0] = x;
+    g_GPU.device.glViewport[1] = glY;
+    g_GPU.device.glViewport[2] = w;
+    g_GPU.device.glViewport[3] = h;
 }
+
+void GR_SetGLViewport(int x, int y, int w, int h)
+{
+    GL.Viewport(x, y, w, h);
+    GL.Scissor(x, y, w, h);
+}
+
+void GR_RestoreGLViewport() { GR_SetGLViewport(g_GPU.device.glViewport[0], g_GPU.device.glViewport[1], g_GPU.device.glViewport[2], g_GPU.device.glViewport[3]); }
 
 // Truncated toward zero, held to the int range (NaN gives 0): a view of a
 // damaged room can be of any size.
@@ -241,10 +200,10 @@ static int32_t BoundOf(float value)
 void GR_SetViewBounds(float x, float y, float w, float h, float angle)
 {
     if (std::fabs(angle) < 0.001f) {
-        GR_ViewBounds[0] = BoundOf(x - 0.999f);
-        GR_ViewBounds[1] = BoundOf(y - 0.999f);
-        GR_ViewBounds[2] = BoundOf(x + w + 0.999f);
-        GR_ViewBounds[3] = BoundOf(y + h + 0.999f);
+        g_GPU.device.viewBounds[0] = BoundOf(x - 0.999f);
+        g_GPU.device.viewBounds[1] = BoundOf(y - 0.999f);
+        g_GPU.device.viewBounds[2] = BoundOf(x + w + 0.999f);
+        g_GPU.device.viewBounds[3] = BoundOf(y + h + 0.999f);
         return;
     }
     // Sine and cosine in double, kept as floats: a right angle gives an exact
@@ -252,19 +211,19 @@ void GR_SetViewBounds(float x, float y, float w, float h, float angle)
     double radians = angle * M_PI / 180.0;
     float s = (float)std::fabs(std::sin(radians)), c = (float)std::fabs(std::cos(radians));
     float boundsW = c * w + s * h, boundsH = s * w + c * h;
-    GR_ViewBounds[0] = BoundOf(x + (w - boundsW) / 2);
-    GR_ViewBounds[1] = BoundOf(y + (h - boundsH) / 2);
-    GR_ViewBounds[2] = BoundOf(x + (w + boundsW) / 2);
-    GR_ViewBounds[3] = BoundOf(y + (h + boundsH) / 2);
+    g_GPU.device.viewBounds[0] = BoundOf(x + (w - boundsW) / 2);
+    g_GPU.device.viewBounds[1] = BoundOf(y + (h - boundsH) / 2);
+    g_GPU.device.viewBounds[2] = BoundOf(x + (w + boundsW) / 2);
+    g_GPU.device.viewBounds[3] = BoundOf(y + (h + boundsH) / 2);
 }
 
 void GR_SetCurrentView(float x, float y, float w, float h, float angle)
 {
-    GR_ViewRect[0] = x;
-    GR_ViewRect[1] = y;
-    GR_ViewRect[2] = w;
-    GR_ViewRect[3] = h;
-    GR_ViewRect[4] = angle;
+    g_GPU.device.viewRect[0] = x;
+    g_GPU.device.viewRect[1] = y;
+    g_GPU.device.viewRect[2] = w;
+    g_GPU.device.viewRect[3] = h;
+    g_GPU.device.viewRect[4] = angle;
     GR_SetViewBounds(x, y, w, h, angle);
 }
 
@@ -276,19 +235,19 @@ void GR_SetViewProjection(float x, float y, float w, float h, float angle)
     float cx = x + w / 2, cy = y + h / 2;
     float to[3] = {cx, cy, 0.0f};
     float view[16], projection[16];
-    GR_ProjectionNear = PROJECTION_NEAR;
-    GR_ProjectionFar = PROJECTION_FAR;
-    if (GR_3DMode && GR_PerspectiveFlag) {
+    g_GPU.device.projectionNear = PROJECTION_NEAR;
+    g_GPU.device.projectionFar = PROJECTION_FAR;
+    if (g_GPU.d3d.mode && g_GPU.flags.perspective) {
         float from[3] = {cx, cy, -w};
         Matrix_BuildLookAt(view, from, to, up);
-        GR_ProjectionKind = 0;
-        Matrix_BuildPerspective(projection, 1.0f, h / w * (float)GR_YFlipSign, PROJECTION_NEAR, PROJECTION_FAR);
+        g_GPU.device.projectionKind = 0;
+        Matrix_BuildPerspective(projection, 1.0f, h / w * (float)g_GPU.apply.yFlipSign, PROJECTION_NEAR, PROJECTION_FAR);
     } else {
         float from[3] = {cx, cy, -16000.0f};
         Matrix_BuildLookAt(view, from, to, up);
-        GR_ProjectionKind = 1;
+        g_GPU.device.projectionKind = 1;
         // 2D drawing has y growing downwards on the screen.
-        float height = h * (float)GR_YFlipSign * (GR_3DMode ? 1.0f : -1.0f);
+        float height = h * (float)g_GPU.apply.yFlipSign * (g_GPU.d3d.mode ? 1.0f : -1.0f);
         Matrix_BuildOrtho(projection, w, height, PROJECTION_NEAR, PROJECTION_FAR);
     }
     GR_SetMatrix(MATRIX_VIEW, view);
@@ -299,10 +258,10 @@ void GR_SetScreenSize(int w, int h)
 {
     w = Min(w, GR_Display_GetWidth());
     h = Min(h, GR_Display_GetHeight());
-    if (w == GR_ScreenWidth && h == GR_ScreenHeight) return;
-    GR_ScreenWidth = w;
-    GR_ScreenHeight = h;
-    if (!GR_GraphicsUp) return;
+    if (w == g_GPU.device.screenWidth && h == g_GPU.device.screenHeight) return;
+    g_GPU.device.screenWidth = w;
+    g_GPU.device.screenHeight = h;
+    if (!g_GPU.device.graphicsUp) return;
     VertexBatch_Flush();
     GR_SetViewport(0, 0, w, h);
     GR_SetViewProjection(0, 0, (float)w, (float)h, 0);
@@ -310,8 +269,8 @@ void GR_SetScreenSize(int w, int h)
 
 void GR_GetScreenSize(int* w, int* h)
 {
-    *w = GR_ScreenWidth;
-    *h = GR_ScreenHeight;
+    *w = g_GPU.device.screenWidth;
+    *h = g_GPU.device.screenHeight;
 }
 
 // The "-intel" clear: a quad over the whole target at the given depth, with
@@ -324,7 +283,7 @@ static void ClearByDrawing(uint32_t colour, int flags, float z)
     float saved[3][16];
     for (int m = 0; m < 3; m++) GR_GetMatrix(m, saved[m]);
     if (GraphicsHooks.setShaderAside) GraphicsHooks.setShaderAside();
-    GPUState* record = &g_GPUState;
+    GPUState* record = &g_GPU.states;
     const int32_t depth = (flags & 2) ? 1 : 0;
     const int states[] = {RS_ZTESTENABLE, RS_ZFUNC,    RS_BLENDENABLE,      RS_ALPHATESTENABLE,
                           RS_LIGHTING,    RS_CULLMODE, RS_COLORWRITEENABLE, RS_ZWRITEENABLE};
@@ -351,13 +310,13 @@ static void ClearByDrawing(uint32_t colour, int flags, float z)
 
 void GR_Clear(uint32_t colour, int stencil, int flags, float depth)
 {
-    if (flags == 0 || !GR_GraphicsUp) return;
+    if (flags == 0 || !g_GPU.device.graphicsUp) return;
     VertexBatch_Flush();
-    if (GR_IntelClear) {
+    if (g_GPU.device.intelClear) {
         ClearByDrawing(colour, flags, depth);
         return;
     }
-    GPUState* record = &g_GPUState;
+    GPUState* record = &g_GPU.states;
     // Saved here rather than on the state stack, which is the game's.
     static const int TOUCHED[] = {RS_COLORWRITEENABLE, RS_BLENDENABLE, RS_STENCILWRITEMASK, RS_ZWRITEENABLE,
                                   RS_STENCILENABLE};

@@ -11,19 +11,26 @@
 const int D3D_TRANSFORM_STACK_SIZE = 51;
 
 struct D3DTransformStackRecord {
-    float entries[D3D_TRANSFORM_STACK_SIZE][16];
-    int32_t top;  // -1: empty
+    float entries[D3D_TRANSFORM_STACK_SIZE][16] = {};
+    int32_t top = -1;  // -1: empty
+
+    bool operator==(const D3DTransformStackRecord&) const = default;
 };
 
-extern uint8_t GR_3DMode;
-extern float GR_2DDepth;
-// 1 after an orthographic legacy projection, 0 after a perspective one;
-// render targets save and restore it, room drawing sets it.
-extern uint8_t GR_TargetOrthographic;
-extern D3DTransformStackRecord D3DTransformStack;
-// A game of the newer layout (layers), handed in with the game's header:
-// its 2D drawing keeps the depth it is given.
-extern bool GR_LayerModel;
+// The 3D state, held by g_GPU.d3d (gpu/GPU.h).
+struct Graphics3DState {
+    uint8_t mode = 0;
+    float depth2D = 0.0f;
+    // 1 after an orthographic legacy projection, 0 after a perspective one;
+    // render targets save and restore it, room drawing sets it.
+    uint8_t targetOrthographic = 0;
+    D3DTransformStackRecord transformStack;
+    // A game of the newer layout (layers), handed in with the game's header:
+    // its 2D drawing keeps the depth it is given.
+    bool layerModel = false;
+
+    bool operator==(const Graphics3DState&) const = default;
+};
 
 // Flushes the batch and switches perspective and hidden-surface removal with
 // the mode when it changes; always 1.
@@ -67,5 +74,3 @@ int GR_3D_TransformStackDiscard();
 // The point through the world matrix, without the division by w.
 void GR_3D_TransformVertex(float* x, float* y, float* z);
 
-// Mode off, depth 0, orthographic flag 0, an empty stack (tests, start-up).
-void Graphics3D_Reset();

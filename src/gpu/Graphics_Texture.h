@@ -18,6 +18,14 @@ struct TextureEntry {
     uint8_t inUse;
 };
 
+// The texture table, held by g_GPU.textureIds (gpu/GPU.h).
+struct TextureTableState {
+    TextureEntry** entries = nullptr;
+    int count = 0;
+
+    bool operator==(const TextureTableState&) const = default;
+};
+
 // Format kinds of GR_Texture_Create: 1 and 2 select the two extra surface
 // formats, anything else 8-bit RGBA (this one keeps a pixel store).
 const int GR_TEXTURE_FORMAT_32BIT = 4;

@@ -9,16 +9,8 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gpu/GLFunctions.h"
+#include "gpu/GPU.h"
 #include "gpu/VertexBatch.h"
-
-// The program GL has bound; ~0 unknown.
-static uint32_t g_programInGL = ~0u;
-
-ShaderProgram** ShaderProgramList;
-int32_t ShaderProgramCount;
-int32_t ProgramInUse = -1;
-int32_t RequestedProgram = -1;
-uint8_t ProgramSwitchPending;
 
 static const char* const CREATE_PROGRAM_FAILED = "Could not create GL program object\n";
 static const char* const CREATE_SHADER_FAILED = "Could not create GL shader object\n";
@@ -228,7 +220,7 @@ static void FindLocations(ShaderProgram* p)
 static void DeleteObjects(ShaderProgram* p)
 {
     if (p->program != SHADER_NO_OBJECT && p->program != 0) {
-        if (p->program == g_programInGL) g_programInGL = ~0u;
+        if (p->program == g_GPU.programs.inGL) g_GPU.programs.inGL = ~0u;
         GL.DeleteProgram(p->program);
     }
     if (p->vertexShader != SHADER_NO_OBJECT && p->vertexShader != 0) GL.DeleteShader(p->vertexShader);
@@ -323,14 +315,14 @@ int ShaderProgram_Add(const char* vertexText, const char* fragmentText, char** e
         }
     }
     // One per shader the game holds.
-    MEMORY_GROW_OR_EXIT(ShaderProgramList, (size_t)ShaderProgramCount + 1);
-    ShaderProgramList[ShaderProgramCount] = p;
-    return ShaderProgramCount++;
+    MEMORY_GROW_OR_EXIT(g_GPU.programs.list, (size_t)g_GPU.programs.count + 1);
+    g_GPU.programs.list[g_GPU.programs.count] = p;
+    return g_GPU.programs.count++;
 }
 
 ShaderProgram* ShaderProgram_Get(int index)
 {
-    return index >= 0 && index < ShaderProgramCount ? ShaderProgramList[index] : nullptr;
+    return index >= 0 && index < g_GPU.programs.count ? g_GPU.programs.list[index] : nullptr;
 }
 
 void ShaderProgram_Free(ShaderProgram* p)
@@ -348,41 +340,41 @@ void ShaderProgram_Free(ShaderProgram* p)
 
 void ShaderProgram_UseGL(uint32_t program)
 {
-    if (program == g_programInGL) return;
+    if (program == g_GPU.programs.inGL) return;
     GL.UseProgram(program);
-    g_programInGL = program;
+    g_GPU.programs.inGL = program;
 }
 
 void ShaderProgram_ForgetGL()
 {
-    g_programInGL = ~0u;
+    g_GPU.programs.inGL = ~0u;
     VertexBatch_ForgetAttributes();
 }
 
 void ShaderProgram_Request(int index)
 {
-    if (index == RequestedProgram) return;
-    ProgramSwitchPending = index != ProgramInUse;
-    RequestedProgram = index;
+    if (index == g_GPU.programs.requested) return;
+    g_GPU.programs.switchPending = index != g_GPU.programs.inUse;
+    g_GPU.programs.requested = index;
 }
 
 void ShaderProgram_ApplyPending()
 {
-    if (!ProgramSwitchPending) return;
-    ShaderProgram* p = ShaderProgram_Get(RequestedProgram);
+    if (!g_GPU.programs.switchPending) return;
+    ShaderProgram* p = ShaderProgram_Get(g_GPU.programs.requested);
     if (p) {
-        ProgramInUse = RequestedProgram;
+        g_GPU.programs.inUse = g_GPU.programs.requested;
         ShaderProgram_UseGL(p->program);
     } else {
-        ProgramInUse = -1;
+        g_GPU.programs.inUse = -1;
     }
-    ProgramSwitchPending = 0;
+    g_GPU.programs.switchPending = 0;
 }
 
 void ShaderPrograms_Restore()
 {
-    for (int i = 0; i < ShaderProgramCount; i++) {
-        ShaderProgram* p = ShaderProgramList[i];
+    for (int i = 0; i < g_GPU.programs.count; i++) {
+        ShaderProgram* p = g_GPU.programs.list[i];
         if (p->program != SHADER_NO_OBJECT) continue;
         int attributes = p->attributeCount;
         FreeTables(p);
@@ -390,16 +382,16 @@ void ShaderPrograms_Restore()
         ShaderProgram_CompileAndLink(p, nullptr, attributes, p->attributeNames);
         if (p->attributeCount == 0) p->attributeCount = attributes;
     }
-    if (ProgramInUse != -1) {
-        if (ShaderProgram* p = ShaderProgram_Get(ProgramInUse)) {
+    if (g_GPU.programs.inUse != -1) {
+        if (ShaderProgram* p = ShaderProgram_Get(g_GPU.programs.inUse)) {
             ShaderProgram_UseGL(p->program);
         } else {
-            ProgramInUse = -1;
+            g_GPU.programs.inUse = -1;
         }
     }
-    if (RequestedProgram != ProgramInUse) {
-        ProgramSwitchPending = 0;
-        RequestedProgram = ProgramInUse;
+    if (g_GPU.programs.requested != g_GPU.programs.inUse) {
+        g_GPU.programs.switchPending = 0;
+        g_GPU.programs.requested = g_GPU.programs.inUse;
     }
 }
 
@@ -448,10 +440,19 @@ void ShaderProgram_UniformMatrixFv(int location, int size, int count, const floa
 
 void ShaderPrograms_Reset()
 {
-    for (int i = 0; i < ShaderProgramCount; i++) FreeRecord(ShaderProgramList[i]);
-    MEMORY_FREE(ShaderProgramList);
-    ShaderProgramList = nullptr;
-    ShaderProgramCount = 0;
-    ProgramInUse = RequestedProgram = -1;
-    ProgramSwitchPending = 0;
+    for (int i = 0; i < g_GPU.programs.count; i++) FreeRecord(g_GPU.programs.list[i]);
+    MEMORY_FREE(g_GPU.programs.list);
+    g_GPU.programs.list = nullptr;
+    g_GPU.programs.count = 0;
+    g_GPU.programs.inUse = g_GPU.programs.requested = -1;
+    g_GPU.programs.switchPending = 0;
+}
+
+void ShaderPrograms_ForgetUse()
+{
+    ShaderProgramState& programs = g_GPU.programs;
+    for (int i = 0; i < programs.count; i++) programs.list[i]->matricesSent = 0;
+    programs.inUse = programs.requested = -1;
+    programs.switchPending = 0;
+    programs.inGL = ~0u;
 }

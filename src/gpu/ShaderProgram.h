@@ -47,14 +47,21 @@ struct ShaderProgram {
     int32_t ambientAt, dirLightsDirAt, dirLightsColourAt, pointLightsPosRangeAt, pointLightsColourAt;
     ShaderUniform* uniforms;  // active uniforms other than sampler2D and samplerCube
     int32_t uniformCount;
-    uint32_t matricesSent;  // GR_MatricesSerial of the matrices it holds; 0 none
+    uint32_t matricesSent;  // g_GPU.device.matricesSerial of the matrices it holds; 0 none
 };
 
-extern ShaderProgram** ShaderProgramList;
-extern int32_t ShaderProgramCount;
-extern int32_t ProgramInUse;       // bound by the last deferred switch; -1 none
-extern int32_t RequestedProgram;   // asked for; -1 none
-extern uint8_t ProgramSwitchPending;
+// The program table and the deferred switch, held by g_GPU.programs
+// (gpu/GPU.h). The programs live as long as the GL context.
+struct ShaderProgramState {
+    ShaderProgram** list = nullptr;
+    int32_t count = 0;
+    int32_t inUse = -1;       // bound by the last deferred switch; -1 none
+    int32_t requested = -1;   // asked for; -1 none
+    uint8_t switchPending = 0;
+    uint32_t inGL = ~0u;      // the program GL has bound; ~0 unknown
+
+    bool operator==(const ShaderProgramState&) const = default;
+};
 
 // Compiles and links the two texts with the declared attributes; the program
 // index, or -1 (both texts missing: no error text; otherwise *errorText, when
@@ -90,3 +97,6 @@ int ShaderProgram_AttributeUsage(const char* name);
 
 // Frees every program and forgets the switch state (tests, a second start-up).
 void ShaderPrograms_Reset();
+// Keeps the programs and forgets their use: none in use, requested or known
+// bound in GL, and no program holds the matrices it was sent.
+void ShaderPrograms_ForgetUse();

@@ -2,11 +2,13 @@
 #include "gpu/TPageEntry.h"
 
 #include "core/HashMap.h"
+#include "gpu/GPU.h"
 
 // Handed-out entries by address.
 static HashMap<TPageEntry>& HandedOut()
 {
-    static HashMap<TPageEntry>* map = new HashMap<TPageEntry>(256);
+    HashMap<TPageEntry>*& map = g_GPU.pageEntries.handedOut;
+    if (map == nullptr) map = new HashMap<TPageEntry>(256);
     return *map;
 }
 
@@ -34,3 +36,9 @@ const TPageEntry* TPageEntry_FromValue(int64_t value)
 }
 
 void TPageEntry_ResetHandedOut() { HandedOut().Clear(HASHMAP_KEEP_ELEMENTS); }
+
+void TPageEntry_FreeHandedOut()
+{
+    delete g_GPU.pageEntries.handedOut;  // the entries live in the game image
+    g_GPU.pageEntries.handedOut = nullptr;
+}

@@ -24,5 +24,17 @@ static_assert(sizeof(TPageEntry) == 22, "page entries are read in place");
 int64_t TPageEntry_HandOut(const TPageEntry* entry);
 // The handed-out entry whose value this is, else null.
 const TPageEntry* TPageEntry_FromValue(int64_t value);
-// Forgets every handed-out entry (a new game image, tests).
+// Forgets every handed-out entry (a new game image).
 void TPageEntry_ResetHandedOut();
+// Frees the table of handed-out entries (the subsystem's reset).
+void TPageEntry_FreeHandedOut();
+
+template <typename T> class HashMap;
+
+// The handed-out entries by address, held by g_GPU.pageEntries (gpu/GPU.h);
+// made at the first hand-out.
+struct TPageEntryState {
+    HashMap<TPageEntry>* handedOut = nullptr;
+
+    bool operator==(const TPageEntryState&) const = default;
+};

@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "gpu/GLFunctions.h"
+#include "gpu/GPU.h"
 // After the core header, whose types it uses.
 #include <GLES2/gl2ext.h>
 #include "gpu/GPUApply.h"
@@ -14,20 +15,6 @@
 #include "gpu/VertexBatch.h"
 #include "image/Image_Decode.h"
 #include "image/PNG.h"
-
-DisplayRecord g_DisplayRecord = {0, 0, 0, 0, 0, 2048, 1};
-FramebufferStack g_FramebufferStack;
-GLTexture* g_TextureList;
-GLTexture* g_DefaultTexture;
-int32_t g_TextureSwaps;
-
-static const int STAGES = 8;
-static GLTexture* g_stageTextures[STAGES];
-// A stage whose texture was deleted while bound, or that a direct bind
-// changed behind its back, may not hold the default texture in GL though it
-// remembers none: the next bind of none must bind.
-static bool g_stageEmptied[STAGES];
-static int g_activeStage;
 
 static const uint32_t LEVEL_BITS = 63u << 26;
 
@@ -88,42 +75,42 @@ static void ApplyStageSampler();
 
 static void BindDefaultOnActiveStage()
 {
-    if (g_DefaultTexture == nullptr) return;
-    if (!TextureIsRealised(g_DefaultTexture)) RealiseTexture(g_DefaultTexture, false);
-    if (!TextureIsRealised(g_DefaultTexture)) return;
-    GL.BindTexture(GL_TEXTURE_2D, g_DefaultTexture->glName);
+    if (g_GPU.textures.defaultTexture == nullptr) return;
+    if (!TextureIsRealised(g_GPU.textures.defaultTexture)) RealiseTexture(g_GPU.textures.defaultTexture, false);
+    if (!TextureIsRealised(g_GPU.textures.defaultTexture)) return;
+    GL.BindTexture(GL_TEXTURE_2D, g_GPU.textures.defaultTexture->glName);
 }
 
 // Before a direct bind of this module: the active stage back to the default
 // texture, remembering none, so the next BindTexture of the stage rebinds.
 static void ResetActiveStage()
 {
-    if (!GR_GraphicsUp) return;
-    if (g_stageTextures[g_activeStage] != nullptr) g_TextureSwaps++;
-    g_stageTextures[g_activeStage] = nullptr;
-    g_stageEmptied[g_activeStage] = true;
+    if (!g_GPU.device.graphicsUp) return;
+    if (g_GPU.textures.stageTextures[g_GPU.textures.activeStage] != nullptr) g_GPU.textures.swaps++;
+    g_GPU.textures.stageTextures[g_GPU.textures.activeStage] = nullptr;
+    g_GPU.textures.stageEmptied[g_GPU.textures.activeStage] = true;
     BindDefaultOnActiveStage();
     ApplyStageSampler();
 }
 
 void ResetTextureBinding() { ResetActiveStage(); }
 
-GLTexture* BoundTexture(int stage) { return stage >= 0 && stage < STAGES ? g_stageTextures[stage] : nullptr; }
+GLTexture* BoundTexture(int stage) { return stage >= 0 && stage < TEXTURE_STAGES ? g_GPU.textures.stageTextures[stage] : nullptr; }
 
 void BindTexture(int stage, GLTexture* texture)
 {
-    if (stage < 0 || stage >= STAGES) return;
-    if (g_stageTextures[stage] == texture) {
+    if (stage < 0 || stage >= TEXTURE_STAGES) return;
+    if (g_GPU.textures.stageTextures[stage] == texture) {
         if (texture != nullptr && TextureIsRealised(texture)) return;
-        if (texture == nullptr && !g_stageEmptied[stage] && g_DefaultTexture != nullptr &&
-            TextureIsRealised(g_DefaultTexture)) {
+        if (texture == nullptr && !g_GPU.textures.stageEmptied[stage] && g_GPU.textures.defaultTexture != nullptr &&
+            TextureIsRealised(g_GPU.textures.defaultTexture)) {
             return;
         }
     }
-    if (!GR_GraphicsUp) return;
-    if (stage != g_activeStage) {
+    if (!g_GPU.device.graphicsUp) return;
+    if (stage != g_GPU.textures.activeStage) {
         GL.ActiveTexture(GL_TEXTURE0 + (GLenum)stage);
-        g_activeStage = stage;
+        g_GPU.textures.activeStage = stage;
     }
     GLuint name;
     if (texture != nullptr) {
@@ -131,40 +118,40 @@ void BindTexture(int stage, GLTexture* texture)
         // A PNG that failed to decode stays unrealised and is tried again.
         name = TextureIsRealised(texture) ? texture->glName : 0;
     } else {
-        if (g_DefaultTexture == nullptr) return;
-        if (!TextureIsRealised(g_DefaultTexture)) RealiseTexture(g_DefaultTexture, true);
-        name = g_DefaultTexture->glName;
+        if (g_GPU.textures.defaultTexture == nullptr) return;
+        if (!TextureIsRealised(g_GPU.textures.defaultTexture)) RealiseTexture(g_GPU.textures.defaultTexture, true);
+        name = g_GPU.textures.defaultTexture->glName;
     }
-    g_TextureSwaps++;
+    g_GPU.textures.swaps++;
     GL.BindTexture(GL_TEXTURE_2D, name);
-    g_stageTextures[stage] = texture;
-    g_stageEmptied[stage] = false;
+    g_GPU.textures.stageTextures[stage] = texture;
+    g_GPU.textures.stageEmptied[stage] = false;
     ApplySamplerToBoundTexture();
 }
 
 void SetTextureStage(int stage)
 {
-    if (stage < 0 || stage >= STAGES || !GR_GraphicsUp) return;
-    if (stage != g_activeStage) {
+    if (stage < 0 || stage >= TEXTURE_STAGES || !g_GPU.device.graphicsUp) return;
+    if (stage != g_GPU.textures.activeStage) {
         GL.ActiveTexture(GL_TEXTURE0 + (GLenum)stage);
-        g_activeStage = stage;
+        g_GPU.textures.activeStage = stage;
     }
-    if (g_stageTextures[stage] != nullptr) ApplySamplerToBoundTexture();
+    if (g_GPU.textures.stageTextures[stage] != nullptr) ApplySamplerToBoundTexture();
 }
 
 void ApplySamplerToBoundTexture()
 {
-    int s = g_activeStage;
-    int u = GR_SamplerAddressU[s], v = GR_SamplerAddressV[s];
-    const GLTexture* texture = g_stageTextures[s];
+    int s = g_GPU.textures.activeStage;
+    int u = g_GPU.apply.samplerAddressU[s], v = g_GPU.apply.samplerAddressV[s];
+    const GLTexture* texture = g_GPU.textures.stageTextures[s];
     // Non-power-of-two textures on OpenGL ES 2 sample only with clamping.
     if (texture != nullptr && (texture->flags & TEXTURE_NPOT) && !(u == 1 && v == 1)) u = v = 1;
-    bool magNearest = GR_SamplerMagFilter[s] != 0, minNearest = GR_SamplerMinFilter[s] != 0;
+    bool magNearest = g_GPU.apply.samplerMagFilter[s] != 0, minNearest = g_GPU.apply.samplerMinFilter[s] != 0;
     // Setting a texture's parameters costs the driver a revalidation: only
     // changes are sent.
     uint32_t state = 0x80000000u | (magNearest ? 1u : 0u) | (minNearest ? 2u : 0u) | (u == 1 ? 4u : 0u) |
                      (v == 1 ? 8u : 0u);
-    GLTexture* bound = g_stageTextures[s];
+    GLTexture* bound = g_GPU.textures.stageTextures[s];
     if (bound != nullptr) {
         if (bound->samplerState == state) return;
         bound->samplerState = state;
@@ -179,17 +166,17 @@ static void ApplyStageSampler() { ApplySamplerToBoundTexture(); }
 
 // Sizes.
 
-int GetMaxTextureSize() { return g_DisplayRecord.maxTextureSize; }
+int GetMaxTextureSize() { return g_GPU.textures.display.maxTextureSize; }
 
 void SetMaxTextureSize(int side)
 {
-    g_DisplayRecord.maxTextureSize = side;
+    g_GPU.textures.display.maxTextureSize = side;
     Image_SetMaxTextureSide(side);
 }
 
 int NextPowerOfTwoTextureSize(int n)
 {
-    int most = g_DisplayRecord.maxTextureSize;
+    int most = g_GPU.textures.display.maxTextureSize;
     if (most < 1) return most;
     int size = 1;
     while (size < n) {
@@ -207,22 +194,22 @@ static GLTexture* NewRecord(int32_t format)
     memset(texture, 0, sizeof *texture);
     texture->format = format;
     texture->glName = texture->framebuffer = texture->depthBuffer = texture->stencilBuffer = TEXTURE_NO_NAME;
-    texture->next = g_TextureList;
-    g_TextureList = texture;
+    texture->next = g_GPU.textures.list;
+    g_GPU.textures.list = texture;
     return texture;
 }
 
 static void DeleteName(void (*remove)(GLsizei, const GLuint*), uint32_t* name)
 {
     if (*name != TEXTURE_NO_NAME) {
-        if (GR_GraphicsUp) remove(1, name);
+        if (g_GPU.device.graphicsUp) remove(1, name);
         *name = TEXTURE_NO_NAME;
     }
 }
 
 static void DeleteGLObjects(GLTexture* texture)
 {
-    if (!GR_GraphicsUp) {
+    if (!g_GPU.device.graphicsUp) {
         texture->glName = texture->framebuffer = texture->depthBuffer = texture->stencilBuffer = TEXTURE_NO_NAME;
         return;
     }
@@ -245,21 +232,21 @@ void FreeTexture(GLTexture* texture)
     VertexBatch_ForgetTexture(texture);
     DeleteGLObjects(texture);
     // A stage that remembers none holds the default texture.
-    GLTexture* remembered = texture == g_DefaultTexture ? nullptr : texture;
-    for (int stage = 0; stage < STAGES; stage++) {
-        if (g_stageTextures[stage] != remembered) continue;
-        g_stageTextures[stage] = nullptr;
-        g_stageEmptied[stage] = true;
+    GLTexture* remembered = texture == g_GPU.textures.defaultTexture ? nullptr : texture;
+    for (int stage = 0; stage < TEXTURE_STAGES; stage++) {
+        if (g_GPU.textures.stageTextures[stage] != remembered) continue;
+        g_GPU.textures.stageTextures[stage] = nullptr;
+        g_GPU.textures.stageEmptied[stage] = true;
     }
     if (texture->flags & TEXTURE_OWNS_ENCODED) MEMORY_FREE((void*)texture->encoded);
     MEMORY_FREE(texture->pixelStore);
-    for (GLTexture** link = &g_TextureList; *link; link = &(*link)->next) {
+    for (GLTexture** link = &g_GPU.textures.list; *link; link = &(*link)->next) {
         if (*link == texture) {
             *link = texture->next;
             break;
         }
     }
-    if (texture == g_DefaultTexture) g_DefaultTexture = nullptr;
+    if (texture == g_GPU.textures.defaultTexture) g_GPU.textures.defaultTexture = nullptr;
     MEMORY_FREE(texture);
 }
 
@@ -277,7 +264,7 @@ GLTexture* NewTexture(int width, int height, int levels, uint32_t flags, int32_t
     bool renderTarget = (flags & NEW_TEXTURE_RENDER_TARGET) != 0;
     // Whole images only: a side the device cannot take is refused, never
     // stored cut down (before start-up the device's size is not known yet).
-    int most = GR_GraphicsUp && GetMaxTextureSize() < TEXTURE_SIDE_LIMIT ? GetMaxTextureSize() : TEXTURE_SIDE_LIMIT;
+    int most = g_GPU.device.graphicsUp && GetMaxTextureSize() < TEXTURE_SIDE_LIMIT ? GetMaxTextureSize() : TEXTURE_SIDE_LIMIT;
     if (width < 1 || height < 1 || width > most || height > most) {
         dbg_csol->Output("NewTexture(): refused a %s of %d x %d (the largest side is %d)\n",
                          renderTarget ? "render target" : "texture", width, height, most);
@@ -285,7 +272,7 @@ GLTexture* NewTexture(int width, int height, int levels, uint32_t flags, int32_t
     }
     int storeWidth, storeHeight;
     uint32_t levelBits;
-    if (renderTarget && GR_NPOTSupported) {
+    if (renderTarget && g_GPU.caps.npotSupported) {
         storeWidth = width;
         storeHeight = height;
         levelBits = LEVEL_BITS;
@@ -305,7 +292,7 @@ GLTexture* NewTexture(int width, int height, int levels, uint32_t flags, int32_t
     }
     if (!IsPowerOfTwo(storeWidth) || !IsPowerOfTwo(storeHeight)) texture->flags |= TEXTURE_NPOT;
     // Before graphics start-up the render target is made at its first use.
-    if (!GR_GraphicsUp) return texture;
+    if (!g_GPU.device.graphicsUp) return texture;
     GL.GenTextures(1, &texture->glName);
     texture->samplerState = 0;
     GL.BindTexture(GL_TEXTURE_2D, texture->glName);
@@ -380,7 +367,7 @@ int UploadTextureData(GLTexture* texture, int width, int height, const uint32_t*
         memcpy(texture->pixelStore + (size_t)row * storeWidth, pixels + (size_t)row * width, (size_t)columns * 4);
     }
     dbg_csol->Output("Check TextureID\n");
-    if (TextureIsRealised(texture) && GR_GraphicsUp) {
+    if (TextureIsRealised(texture) && g_GPU.device.graphicsUp) {
         ResetActiveStage();
         GL.BindTexture(GL_TEXTURE_2D, texture->glName);
         dbg_csol->Output("Check glTexParameterf\n");
@@ -417,7 +404,7 @@ uint32_t LoadTextureFromPNG(GLTexture* texture)
 
 void RealiseTexture(GLTexture* texture, bool resetStage)
 {
-    if (texture == nullptr || !GR_GraphicsUp) return;
+    if (texture == nullptr || !g_GPU.device.graphicsUp) return;
     if (resetStage) ResetActiveStage();
     int width = TextureWidth(texture), height = TextureHeight(texture);
     if (texture->encoded != nullptr) {
@@ -508,7 +495,7 @@ uint32_t* GetTexturePixels(GLTexture* texture, bool* mustFree, int* width, int* 
 int GR_Texture_UpdateSubImage(GLTexture* texture, int x, int y, int w, int h)
 {
     if (texture == nullptr || texture->pixelStore == nullptr) return 0;
-    if (!TextureIsRealised(texture) || !GR_GraphicsUp) return 1;
+    if (!TextureIsRealised(texture) || !g_GPU.device.graphicsUp) return 1;
     int64_t right = (int64_t)x + w, bottom = (int64_t)y + h;
     if (right < 0 || bottom < 0) return 1;
     int storeWidth = TextureWidth(texture), storeHeight = TextureHeight(texture);
@@ -530,13 +517,13 @@ int GR_Texture_UpdateSubImage(GLTexture* texture, int x, int y, int w, int h)
 
 void CreateDefaultTexture()
 {
-    FreeTexture(g_DefaultTexture);
-    g_DefaultTexture = nullptr;
+    FreeTexture(g_GPU.textures.defaultTexture);
+    g_GPU.textures.defaultTexture = nullptr;
     GLTexture* texture = NewTexture(16, 16, 1, 0, TEXTURE_FORMAT_RGBA8);
     uint32_t white[16 * 16];
     for (uint32_t& pixel : white) pixel = 0xFFFFFFFFu;
     UploadTextureData(texture, 16, 16, white);
-    g_DefaultTexture = texture;
+    g_GPU.textures.defaultTexture = texture;
 }
 
 void PreloadTexture(GLTexture*) {}
@@ -551,8 +538,8 @@ void SetTextureBlending(bool) {}
 
 static void BindFramebufferAt(uint32_t framebuffer, const char* file, int line)
 {
-    g_FramebufferStack.bindFile = file;
-    g_FramebufferStack.bindLine = line;
+    g_GPU.textures.framebuffers.bindFile = file;
+    g_GPU.textures.framebuffers.bindLine = line;
     if (framebuffer == TEXTURE_NO_NAME) dbg_csol->Output("File: %s\n, Line: %d\n\n", file, line);
     GL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
@@ -572,17 +559,17 @@ bool CreateTexture(GLTexture* texture, int width, int height)
     GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName, 0);
     GL.GenRenderbuffers(1, &texture->depthBuffer);
     GL.BindRenderbuffer(GL_RENDERBUFFER, texture->depthBuffer);
-    if (GR_PackedDepthStencilSupported) {
+    if (g_GPU.caps.packedDepthStencilSupported) {
         GL.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
         GL.BindRenderbuffer(GL_RENDERBUFFER, 0);
         GL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, texture->depthBuffer);
         GL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, texture->depthBuffer);
     } else {
-        GL.RenderbufferStorage(GL_RENDERBUFFER, GR_Depth24Supported ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16,
+        GL.RenderbufferStorage(GL_RENDERBUFFER, g_GPU.caps.depth24Supported ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16,
                                width, height);
         GL.BindRenderbuffer(GL_RENDERBUFFER, 0);
         GL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, texture->depthBuffer);
-        if (GR_Stencil8Supported) {
+        if (g_GPU.caps.stencil8Supported) {
             GL.GenRenderbuffers(1, &texture->stencilBuffer);
             dbg_csol->Output("StencilID: %d\n", (int)texture->stencilBuffer);
             GL.BindRenderbuffer(GL_RENDERBUFFER, texture->stencilBuffer);
@@ -600,12 +587,12 @@ bool CreateTexture(GLTexture* texture, int width, int height)
         GL.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         GL.ClearDepthf(1.0f);
         GL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        GL.Viewport(GR_GLViewport[0], GR_GLViewport[1], GR_GLViewport[2], GR_GLViewport[3]);
-        GL.Scissor(GR_GLViewport[0], GR_GLViewport[1], GR_GLViewport[2], GR_GLViewport[3]);
+        GL.Viewport(g_GPU.device.glViewport[0], g_GPU.device.glViewport[1], g_GPU.device.glViewport[2], g_GPU.device.glViewport[3]);
+        GL.Scissor(g_GPU.device.glViewport[0], g_GPU.device.glViewport[1], g_GPU.device.glViewport[2], g_GPU.device.glViewport[3]);
     } else {
         dbg_csol->Output("CreateTexture(): Ooops frame buffer Kaput(1) 0x%04x (%d)\n", status, status);
     }
-    BIND_FRAMEBUFFER(g_FramebufferStack.current);
+    BIND_FRAMEBUFFER(g_GPU.textures.framebuffers.current);
     // An incomplete framebuffer is not used: drawing into it would go nowhere.
     if (!complete) {
         DeleteName(GL.DeleteFramebuffers, &texture->framebuffer);
@@ -617,20 +604,20 @@ bool CreateTexture(GLTexture* texture, int width, int height)
 
 static void InitialiseStack()
 {
-    g_FramebufferStack.level = 0;
-    memset(&g_FramebufferStack.levels[0], 0, sizeof g_FramebufferStack.levels[0]);
+    g_GPU.textures.framebuffers.level = 0;
+    memset(&g_GPU.textures.framebuffers.levels[0], 0, sizeof g_GPU.textures.framebuffers.levels[0]);
     // Level 0 keeps the screen the renderer set: popping back to it must
     // not bind framebuffer 0, which is no screen here.
-    g_FramebufferStack.levels[0].framebuffer = g_FramebufferStack.current;
-    g_DisplayRecord.renderTargetCount = 1;
-    g_FramebufferStack.initialised = 1;
+    g_GPU.textures.framebuffers.levels[0].framebuffer = g_GPU.textures.framebuffers.current;
+    g_GPU.textures.display.renderTargetCount = 1;
+    g_GPU.textures.framebuffers.initialised = 1;
 }
 
 // Takes the extra colour attachments of the current level off its framebuffer.
 static void DetachExtras()
 {
-    FramebufferLevel& level = g_FramebufferStack.levels[g_FramebufferStack.level];
-    for (int i = 1; i < g_DisplayRecord.renderTargetCount && i < 4; i++) {
+    FramebufferLevel& level = g_GPU.textures.framebuffers.levels[g_GPU.textures.framebuffers.level];
+    for (int i = 1; i < g_GPU.textures.display.renderTargetCount && i < 4; i++) {
         if (level.attachments[i] == 0) continue;
         GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + (GLenum)i, GL_TEXTURE_2D, 0, 0);
         level.attachments[i] = 0;
@@ -639,7 +626,7 @@ static void DetachExtras()
 
 bool PushFramebuffer()
 {
-    FramebufferStack& stack = g_FramebufferStack;
+    FramebufferStack& stack = g_GPU.textures.framebuffers;
     if (!stack.initialised) {
         InitialiseStack();
     } else if (stack.level >= FRAMEBUFFER_LEVELS - 1) {
@@ -653,27 +640,27 @@ bool PushFramebuffer()
 bool PopFramebuffer()
 {
     VertexBatch_Flush();
-    FramebufferStack& stack = g_FramebufferStack;
+    FramebufferStack& stack = g_GPU.textures.framebuffers;
     if (!stack.initialised) {
         InitialiseStack();
         return false;
     }
     if (stack.level == 0) return false;
-    if (g_DisplayRecord.renderTargetCount > 1) DetachExtras();
+    if (g_GPU.textures.display.renderTargetCount > 1) DetachExtras();
     uint32_t below = stack.levels[stack.level - 1].framebuffer;
     BIND_FRAMEBUFFER(below);
     stack.current = below;
     stack.level--;
-    if (stack.level == 0) GR_YFlipSign = 1;
+    if (stack.level == 0) g_GPU.apply.yFlipSign = 1;
     return true;
 }
 
 bool SetRenderTarget(int index, GLTexture* texture)
 {
     VertexBatch_Flush();
-    if (index < 0 || index >= g_DisplayRecord.renderTargetCount || texture == nullptr || !GR_GraphicsUp) return false;
+    if (index < 0 || index >= g_GPU.textures.display.renderTargetCount || texture == nullptr || !g_GPU.device.graphicsUp) return false;
     if (!TextureIsRealised(texture)) RealiseTexture(texture, true);
-    FramebufferStack& stack = g_FramebufferStack;
+    FramebufferStack& stack = g_GPU.textures.framebuffers;
     FramebufferLevel& level = stack.levels[stack.level];
     if (index >= 1) {
         if (level.framebuffer == 0 || level.framebuffer == stack.screen || index > 3) return false;
@@ -688,13 +675,13 @@ bool SetRenderTarget(int index, GLTexture* texture)
     DetachExtras();
     BIND_FRAMEBUFFER(texture->framebuffer);
     level.framebuffer = stack.current = texture->framebuffer;
-    GR_YFlipSign = -1;
+    g_GPU.apply.yFlipSign = -1;
     return true;
 }
 
 bool FramebufferInStack(uint32_t framebuffer)
 {
-    const FramebufferStack& stack = g_FramebufferStack;
+    const FramebufferStack& stack = g_GPU.textures.framebuffers;
     if (framebuffer == TEXTURE_NO_NAME || framebuffer == 0 || !stack.initialised) return false;
     for (int level = 1; level <= stack.level; level++) {
         if (stack.levels[level].framebuffer == framebuffer) return true;
@@ -704,9 +691,9 @@ bool FramebufferInStack(uint32_t framebuffer)
 
 void SetCurrentFramebuffer(uint32_t framebuffer)
 {
-    FramebufferStack& stack = g_FramebufferStack;
+    FramebufferStack& stack = g_GPU.textures.framebuffers;
     FramebufferLevel& level = stack.levels[stack.level];
-    if (level.framebuffer != 0 && g_DisplayRecord.renderTargetCount > 1) DetachExtras();
+    if (level.framebuffer != 0 && g_GPU.textures.display.renderTargetCount > 1) DetachExtras();
     BIND_FRAMEBUFFER(framebuffer);
     level.framebuffer = stack.current = framebuffer;
     if (stack.level == 0) stack.screen = framebuffer;
@@ -716,21 +703,13 @@ void TexturesM_Init()
 {
     // The stage kept here is the one GL has active.
     if (GL.ActiveTexture != nullptr) GL.ActiveTexture(GL_TEXTURE0);
-    g_activeStage = 0;
-    g_FramebufferStack.bindFile = nullptr;
-    g_FramebufferStack.bindLine = 0;
-    memset(g_FramebufferStack.levels, 0, sizeof g_FramebufferStack.levels);
+    g_GPU.textures.activeStage = 0;
+    g_GPU.textures.framebuffers.bindFile = nullptr;
+    g_GPU.textures.framebuffers.bindLine = 0;
+    memset(g_GPU.textures.framebuffers.levels, 0, sizeof g_GPU.textures.framebuffers.levels);
 }
 
-void TexturesM_Reset()
+void TexturesM_FreeAll()
 {
-    while (g_TextureList) FreeTexture(g_TextureList);
-    g_DefaultTexture = nullptr;
-    memset(g_stageTextures, 0, sizeof g_stageTextures);
-    for (bool& emptied : g_stageEmptied) emptied = true;
-    g_activeStage = 0;
-    g_TextureSwaps = 0;
-    memset(&g_FramebufferStack, 0, sizeof g_FramebufferStack);
-    g_DisplayRecord = DisplayRecord{0, 0, 0, 0, 0, 2048, 1};
-    Image_SetMaxTextureSide(g_DisplayRecord.maxTextureSize);
+    while (g_GPU.textures.list) FreeTexture(g_GPU.textures.list);
 }

@@ -6,7 +6,7 @@
 // remember what they hold so a stage is bound only when it changes; the
 // framebuffer stack (100 levels, level 0 the screen) switches drawing between
 // the screen and render targets and keeps the Y-flip sign. Before graphics
-// start-up (GR_GraphicsUp 0) no GL call is made: textures are kept and
+// start-up (g_GPU.device.graphicsUp 0) no GL call is made: textures are kept and
 // realised later. Main thread only, with the GL context current.
 #pragma once
 
@@ -48,37 +48,57 @@ struct TextureInfo {
 
 // Window size, the device's largest texture side and the render-target count.
 struct DisplayRecord {
-    int32_t width, height;
-    int32_t initialWidth, initialHeight;
-    int32_t windowValue;
-    int32_t maxTextureSize;  // 2048 until the device reports its own
-    int32_t renderTargetCount;
+    int32_t width = 0, height = 0;
+    int32_t initialWidth = 0, initialHeight = 0;
+    int32_t windowValue = 0;
+    int32_t maxTextureSize = 2048;  // 2048 until the device reports its own
+    int32_t renderTargetCount = 1;
+
+    bool operator==(const DisplayRecord&) const = default;
 };
-extern DisplayRecord g_DisplayRecord;
 
 const int FRAMEBUFFER_LEVELS = 100;
 
 struct FramebufferLevel {
     uint32_t framebuffer;
     uint32_t attachments[4];  // textures on colour attachments 1-3 (slot 0 unused)
+
+    bool operator==(const FramebufferLevel&) const = default;
 };
 
 struct FramebufferStack {
-    uint8_t initialised;
-    int32_t level;
-    FramebufferLevel levels[FRAMEBUFFER_LEVELS];
-    uint32_t current;
-    uint32_t screen;  // the renderer's screen framebuffer, set at level 0
-    const char* bindFile;
-    int32_t bindLine;
-};
-extern FramebufferStack g_FramebufferStack;
+    uint8_t initialised = 0;
+    int32_t level = 0;
+    FramebufferLevel levels[FRAMEBUFFER_LEVELS] = {};
+    uint32_t current = 0;
+    uint32_t screen = 0;  // the renderer's screen framebuffer, set at level 0
+    const char* bindFile = nullptr;
+    int32_t bindLine = 0;
 
-// Head of the list of every texture, newest first.
-extern GLTexture* g_TextureList;
-extern GLTexture* g_DefaultTexture;
-// One count per real glBindTexture, read by the debug overlay.
-extern int32_t g_TextureSwaps;
+    bool operator==(const FramebufferStack&) const = default;
+};
+
+const int TEXTURE_STAGES = 8;
+
+// The textures, the stages' bindings and the framebuffer stack, held by
+// g_GPU.textures (gpu/GPU.h).
+struct TexturesState {
+    DisplayRecord display;
+    FramebufferStack framebuffers;
+    // Head of the list of every texture, newest first.
+    GLTexture* list = nullptr;
+    GLTexture* defaultTexture = nullptr;
+    // One count per real glBindTexture, read by the debug overlay.
+    int32_t swaps = 0;
+    GLTexture* stageTextures[TEXTURE_STAGES] = {};
+    // A stage whose texture was deleted while bound, or that a direct bind
+    // changed behind its back, may not hold the default texture in GL though
+    // it remembers none: the next bind of none must bind.
+    bool stageEmptied[TEXTURE_STAGES] = {true, true, true, true, true, true, true, true};
+    int activeStage = 0;
+
+    bool operator==(const TexturesState&) const = default;
+};
 
 int TextureWidth(const GLTexture* texture);
 int TextureHeight(const GLTexture* texture);
@@ -137,6 +157,5 @@ bool FramebufferInStack(uint32_t framebuffer);
 void BindFramebuffer(uint32_t framebuffer);
 // With the context current: stage 0 active.
 void TexturesM_Init();
-// Frees every texture and puts the bindings, the framebuffer stack and the
-// display record back to program load (tests and a second start-up).
-void TexturesM_Reset();
+// Frees every texture (the subsystem's reset).
+void TexturesM_FreeAll();

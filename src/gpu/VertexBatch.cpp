@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "gpu/BuiltinShaders.h"
 #include "gpu/GLFunctions.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/ShaderProgram.h"
@@ -14,11 +15,11 @@
 
 alignas(16) static uint8_t g_vertexStore[VERTEX_BATCH_BYTES];
 
-VertexBatchRecord g_VertexBatch = {g_vertexStore, -1, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, {}};
+uint8_t* VertexBatch_Store() { return g_vertexStore; }
 
 void VertexBatch_Reset()
 {
-    VertexBatchRecord& b = g_VertexBatch;
+    VertexBatchRecord& b = g_GPU.batch;
     b.kind = -1;
     b.texture = nullptr;
     b.format = b.stride = b.count = b.joinMarker = 0;
@@ -32,14 +33,14 @@ int VertexBatch_MaxVertices() { return VERTEX_BATCH_MAX_VERTICES; }
 int VertexBuffer_GetMaxBytes() { return VERTEX_BATCH_BYTES; }
 int VertexBuffer_FreezeSupported() { return 1; }
 
-void VertexBatch_SetTextureStage(int stage) { g_VertexBatch.textureStage = stage; }
+void VertexBatch_SetTextureStage(int stage) { g_GPU.batch.textureStage = stage; }
 
 void VertexBatch_ForgetTexture(const GLTexture* texture)
 {
-    if (g_VertexBatch.texture != texture) return;
+    if (g_GPU.batch.texture != texture) return;
     // The quads queued with it are drawn while it still has its pixels.
-    if (g_VertexBatch.kind >= 0) VertexBatch_Flush();
-    g_VertexBatch.texture = nullptr;
+    if (g_GPU.batch.kind >= 0) VertexBatch_Flush();
+    g_GPU.batch.texture = nullptr;
 }
 
 // The last vertex of the previous strip, then the first of the new one, so
@@ -61,13 +62,13 @@ static void FillJoin(VertexBatchRecord& b)
 
 void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n)
 {
-    VertexBatchRecord& b = g_VertexBatch;
+    VertexBatchRecord& b = g_GPU.batch;
     if (n < 1 || n > VERTEX_BATCH_MAX_REQUEST) return nullptr;
     // The join of a strip takes up to 3 more slots.
     if (kind != b.kind || texture != b.texture || format != b.format || kind == PR_LINESTRIP ||
         kind == PR_TRIANGLEFAN || n + b.count > VERTEX_BATCH_MAX_REQUEST ||
         (int64_t)(b.count + n + 3) * b.stride > VERTEX_BATCH_BYTES ||
-        (GR_GraphicsUp && (g_GPUState.dirtyRender | g_GPUState.dirtySampler | ProgramSwitchPending))) {
+        (g_GPU.device.graphicsUp && (g_GPU.states.dirtyRender | g_GPU.states.dirtySampler | g_GPU.programs.switchPending))) {
         VertexBatch_Flush();
         b.kind = kind;
         b.texture = texture;
@@ -95,16 +96,16 @@ void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n)
     return place;
 }
 
-void VertexBatch_GiveBack(int n) { g_VertexBatch.count -= n; }
+void VertexBatch_GiveBack(int n) { g_GPU.batch.count -= n; }
 
 static void DrawIndexedTriangles(VertexBatchRecord& b);
 
 void VertexBatch_Flush()
 {
-    VertexBatchRecord& b = g_VertexBatch;
+    VertexBatchRecord& b = g_GPU.batch;
     if (b.kind >= 0) {
         if (b.joinMarker > 0) FillJoin(b);
-        if (GR_GraphicsUp) {
+        if (g_GPU.device.graphicsUp) {
             BindTexture(b.textureStage, b.texture);
             if (b.count > 0 && !b.dropped) {
                 if (b.kind == PR_TRIANGLELIST && b.count >= 6) {
@@ -120,46 +121,40 @@ void VertexBatch_Flush()
         b.dropped = 0;
         b.drawCounter++;
     }
-    if (!GR_GraphicsUp) return;
+    if (!g_GPU.device.graphicsUp) return;
     // States set since the batch began apply to the next batch.
-    GR_FlushStates(&g_GPUState);
+    GR_FlushStates(&g_GPU.states);
     ShaderProgram_ApplyPending();
 }
 
 void VertexBatch_EndFrame()
 {
-    g_VertexBatch.kind = -1;
-    g_VertexBatch.count = 0;
-    g_VertexBatch.joinMarker = 0;
+    g_GPU.batch.kind = -1;
+    g_GPU.batch.count = 0;
+    g_GPU.batch.joinMarker = 0;
 }
 
-// Locations beyond the mask are not tracked: enabled for their draw and off
-// after it.
-static uint32_t g_untrackedAttributes[16];
-static int g_untrackedCount;
 
 void VertexBatch_EnableAttribute(int location)
 {
-    VertexBatchRecord& b = g_VertexBatch;
+    VertexBatchRecord& b = g_GPU.batch;
     if (location < 0) return;
     if (location < 32) {
         b.wantedAttributes |= 1u << location;
-    } else if (g_untrackedCount < 16) {
+    } else if (g_GPU.batch.untrackedCount < 16) {
         GL.EnableVertexAttribArray((GLuint)location);
-        g_untrackedAttributes[g_untrackedCount++] = (uint32_t)location;
+        g_GPU.batch.untrackedAttributes[g_GPU.batch.untrackedCount++] = (uint32_t)location;
     }
 }
 
-// Arrays of locations below this count are in an unknown state: set each.
-static int g_unknownAttributes;
 
 void VertexBatch_ApplyAttributes()
 {
-    VertexBatchRecord& b = g_VertexBatch;
+    VertexBatchRecord& b = g_GPU.batch;
     uint32_t change = b.wantedAttributes ^ b.enabledAttributes;
-    if (g_unknownAttributes > 0) {
-        change = g_unknownAttributes >= 32 ? ~0u : (1u << g_unknownAttributes) - 1;
-        g_unknownAttributes = 0;
+    if (g_GPU.batch.unknownAttributes > 0) {
+        change = g_GPU.batch.unknownAttributes >= 32 ? ~0u : (1u << g_GPU.batch.unknownAttributes) - 1;
+        g_GPU.batch.unknownAttributes = 0;
     }
     for (uint32_t location = 0; change != 0; location++, change >>= 1) {
         if ((change & 1) == 0) continue;
@@ -174,7 +169,7 @@ void VertexBatch_ApplyAttributes()
 
 void VertexBatch_DisableAttributes()
 {
-    VertexBatchRecord& b = g_VertexBatch;
+    VertexBatchRecord& b = g_GPU.batch;
     b.wantedAttributes = 0;
     VertexBatch_ApplyAttributes();
 }
@@ -183,7 +178,7 @@ void VertexBatch_ForgetAttributes()
 {
     GLint count = 0;
     GL.GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &count);
-    g_unknownAttributes = count < 1 ? 1 : count;
+    g_GPU.batch.unknownAttributes = count < 1 ? 1 : count;
 }
 
 static GLenum ModeOf(int kind)
@@ -251,7 +246,7 @@ static void CustomPointers(const ShaderProgram* p, const VertexFormat* format, u
 // format from base; null when nothing can be drawn.
 static const ShaderProgram* PrepareDraw(const void* base, int format)
 {
-    if (!GR_GraphicsUp) return nullptr;
+    if (!g_GPU.device.graphicsUp) return nullptr;
     const ShaderProgram* p = BuiltinShaders_Bind(format);
     if (p == nullptr) return nullptr;
     VertexBatch_ApplyAttributes();
@@ -281,7 +276,7 @@ static const ShaderProgram* PrepareDraw(const void* base, int format)
 
 static void DisableUntracked()
 {
-    while (g_untrackedCount > 0) GL.DisableVertexAttribArray(g_untrackedAttributes[--g_untrackedCount]);
+    while (g_GPU.batch.untrackedCount > 0) GL.DisableVertexAttribArray(g_GPU.batch.untrackedAttributes[--g_GPU.batch.untrackedCount]);
 }
 
 void VertexBatch_DrawArrays(int kind, int count, const void* base, int format)
@@ -348,7 +343,7 @@ void VertexBuffer_SubmitGL(int kind, int count, int format, GLTexture* texture, 
 {
     if (count < 1 || !VertexBuffer_HasGL(buffer)) return;
     VertexBatch_Flush();
-    BindTexture(g_VertexBatch.textureStage, texture);
+    BindTexture(g_GPU.batch.textureStage, texture);
     GL.BindBuffer(GL_ARRAY_BUFFER, *buffer->bufferName);
     VertexBatch_DrawArrays(kind, count, nullptr, format);
     GL.BindBuffer(GL_ARRAY_BUFFER, 0);

@@ -46,22 +46,32 @@ struct VertexPosNormalColourUV {
     float u, v;
 };
 
-struct VertexBatchRecord {
-    uint8_t* vertices;  // VERTEX_BATCH_BYTES, packed at the stride
-    int32_t kind;       // -1: no batch
-    GLTexture* texture;  // null draws with the default texture
-    int32_t format;     // 16, 24, 36 or a custom format id
-    int32_t stride;
-    int32_t count;
-    int32_t joinMarker;    // strips: where degenerate vertices are still to be filled; 0 none
-    int32_t textureStage;  // stage the batch texture is bound to; -1 binds none
-    int32_t drawCounter;   // batches drawn this frame
-    uint8_t dropped;       // its format names none: flushed without drawing
-    uint32_t wantedAttributes;   // attribute arrays the coming draw needs, by location bit
-    uint32_t enabledAttributes;  // attribute arrays GL has enabled
-};
+// The store the batch's vertices are packed into.
+uint8_t* VertexBatch_Store();
 
-extern VertexBatchRecord g_VertexBatch;
+// Held by g_GPU.batch (gpu/GPU.h).
+struct VertexBatchRecord {
+    uint8_t* vertices = VertexBatch_Store();  // VERTEX_BATCH_BYTES, packed at the stride
+    int32_t kind = -1;             // -1: no batch
+    GLTexture* texture = nullptr;  // null draws with the default texture
+    int32_t format = 0;            // 16, 24, 36 or a custom format id
+    int32_t stride = 0;
+    int32_t count = 0;
+    int32_t joinMarker = 0;    // strips: where degenerate vertices are still to be filled; 0 none
+    int32_t textureStage = 0;  // stage the batch texture is bound to; -1 binds none
+    int32_t drawCounter = 0;   // batches drawn this frame
+    uint8_t dropped = 0;       // its format names none: flushed without drawing
+    uint32_t wantedAttributes = 0;   // attribute arrays the coming draw needs, by location bit
+    uint32_t enabledAttributes = 0;  // attribute arrays GL has enabled
+    // Locations beyond the mask are not tracked: enabled for their draw and
+    // off after it.
+    uint32_t untrackedAttributes[16] = {};
+    int untrackedCount = 0;
+    // Arrays of locations below this count are in an unknown state: set each.
+    int unknownAttributes = 0;
+
+    bool operator==(const VertexBatchRecord&) const = default;
+};
 
 // Room for n vertices at the current stride; the caller writes exactly n
 // before its next call into the graphics layer. Null (nothing reserved) for

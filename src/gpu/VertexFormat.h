@@ -53,6 +53,17 @@ struct VertexFormat {
     int32_t stride;
 };
 
+// The format table and the format under construction, held by
+// g_GPU.formats (gpu/GPU.h).
+struct VertexFormatState {
+    VertexFormat** list = nullptr;
+    int count = 0;
+    VertexFormat* building = nullptr;
+    uint32_t nextBit = 0;
+
+    bool operator==(const VertexFormatState&) const = default;
+};
+
 // Bytes of an element type; 0 for a type outside 1..6.
 int VertexFormat_TypeSize(int type);
 // null for an id below 0x1000000, an index past the table or a deleted format.

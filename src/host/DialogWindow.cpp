@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx/DebugOverlay.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
@@ -156,16 +157,16 @@ static void DrawView(DialogKind kind, int width, int height)
 
 void DialogWindow_Draw(bool present)
 {
-    if (Dialog_GetBackend() != &DialogBackend_Window || !Dialog_AnyVisible() || !GR_GraphicsUp) return;
+    if (Dialog_GetBackend() != &DialogBackend_Window || !Dialog_AnyVisible() || !g_GPU.device.graphicsUp) return;
     int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
     VertexBatch_Flush();
     int viewport[4];
-    memcpy(viewport, GR_Viewport, sizeof viewport);
-    int flip = GR_YFlipSign;
+    memcpy(viewport, g_GPU.device.viewport, sizeof viewport);
+    int flip = g_GPU.apply.yFlipSign;
     // Over the screen even while the game draws into a surface.
     bool pushed = PushFramebuffer();
     SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
-    GR_YFlipSign = 1;
+    g_GPU.apply.yFlipSign = 1;
     GR_SetViewport(0, 0, width, height);
     DebugOverlay_Begin();
     for (DialogKind kind : DRAW_ORDER)
@@ -174,7 +175,7 @@ void DialogWindow_Draw(bool present)
     VertexBatch_Flush();
     if (present) ES2Renderer_Present();
     if (pushed) PopFramebuffer();
-    GR_YFlipSign = flip;
+    g_GPU.apply.yFlipSign = flip;
     GR_SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
@@ -291,7 +292,7 @@ static void WindowWait(DialogKind kind)
     AppDelegate_PumpEvents();
     // Before the graphics are up (a game that does not load) nothing can be
     // drawn: the caller has logged the text.
-    if (AppDelegate_Terminated() || HostSignals_Pending() || !GR_GraphicsUp) {
+    if (AppDelegate_Terminated() || HostSignals_Pending() || !g_GPU.device.graphicsUp) {
         Dialog_PressCancel(kind);
         return;
     }

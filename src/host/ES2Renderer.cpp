@@ -8,6 +8,7 @@
 #include "gfx/DebugOverlay.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GLFunctions.h"
+#include "gpu/GPU.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
@@ -142,9 +143,9 @@ void ES2Renderer_Present()
 int64_t ES2Renderer_RenderTheScene()
 {
     SetCurrentFramebuffer(GR_DefaultFramebuffer);
-    GR_PresentRequested = 1;
+    g_GPU.device.presentRequested = 1;
     StartupStates_Run();
-    if (GR_PresentRequested && g_surface != nullptr && !StartupStates_StartFailed()) {
+    if (g_GPU.device.presentRequested && g_surface != nullptr && !StartupStates_StartFailed()) {
         SetCurrentFramebuffer(GR_DefaultFramebuffer);
         ES2Renderer_DrawOverlays();
         int64_t start = Timing_GetTime();

@@ -6,8 +6,8 @@
 #include "audio/AudioDevice.h"
 #include "audio/SoundSystem.h"
 #include "audio/Sound_Main.h"
-#include "core/DS_Core.h"
 #include "core/DeviceTable.h"
+#include "core/DS_Core.h"
 #include "core/Error.h"
 #include "core/Function_Math.h"
 #include "core/MemoryManager.h"
@@ -25,13 +25,7 @@
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
-#include "gpu/GraphicsDevice.h"
-#include "gpu/Graphics_3D.h"
-#include "gpu/Graphics_Texture.h"
-#include "gpu/TPageEntry.h"
-#include "gpu/TexturesM.h"
-#include "gpu/VertexBatch.h"
-#include "gpu/VertexFormat.h"
+#include "gpu/GPU.h"
 #include "host/AchievementQueue.h"
 #include "host/AdClient.h"
 #include "host/AdvertsExt.h"
@@ -40,17 +34,17 @@
 #include "host/DeferredScriptCalls.h"
 #include "host/Device.h"
 #include "host/Dialog.h"
-#include "host/Function_Interaction.h"
-#include "host/ExtensionObjects.h"
 #include "host/ES2Renderer.h"
+#include "host/ExtensionObjects.h"
 #include "host/Function_Facebook.h"
+#include "host/Function_Interaction.h"
 #include "host/Function_Platform.h"
 #include "host/GameCenter.h"
 #include "host/Gamepad.h"
 #include "host/IAP.h"
 #include "host/LocalNotifications.h"
-#include "host/Push.h"
 #include "host/PlatformServices.h"
+#include "host/Push.h"
 #include "host/SocialService.h"
 #include "image/PNG.h"
 #include "io/AsyncSaveLoad.h"
@@ -134,21 +128,14 @@ void Runner_ResetAll()
     PhysicsJoint_DeleteAll();
     Physics_ResetAssertHandler();
 
-    // gfx: the resources before the device they live on.
+    // gfx, then gpu: the resources before the device they live on.
     ModelTable_Reset();
     D3DPrimitive_Reset();
     Surface_Reset();
-    GR_Texture_FreeAll();
-    TexturesM_Reset();
-    VertexBatch_Reset();
     Shader_FreeAll();
     VertexBuffer_FreeAll();
-    VertexFormat_FreeAll();
     PNG_FreeDecoded();
-    GR_FrameCount = 0;
     Draw_CornerIdEnabled = false;
-    GR_CullingOff = false;
-    Graphics3D_Reset();
     GR_Draw_Reset();
     GR_Text_Reset();
     Matrix_ResetBuiltins();
@@ -156,7 +143,7 @@ void Runner_ResetAll()
     Display_ResetSwitches();
     DebugOverlay_Reset();
     GR_Window_Reset();
-    GraphicsDevice_Reset();
+    GPU_ResetState();
 
     // world
     IO_Reset();
@@ -176,7 +163,6 @@ void Runner_ResetAll()
     VM_Reset();
 
     // data, io, core
-    TPageEntry_ResetHandedOut();
     Network_Reset();
     HttpClient_Reset();
     AsyncRequest_FreeAll();

@@ -33,10 +33,13 @@
 #include "gfx/Surface.h"
 #include "gfx/Variable_Graphics.h"
 #include "gfx/VectorBitmap.h"
+#include "gpu/DebugTiming.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/GraphicsHooks.h"
+#include "gpu/ReadBack.h"
 #include "gpu/TexturesM.h"
 #include "host/AdvertsExt.h"
 #include "host/AppDelegate.h"
@@ -167,7 +170,7 @@ static bool GraphicsInit(int width, int height, uint32_t infoFlags)
 // application surface pending.
 static void GameStartDisplay()
 {
-    GR_SetTextureInterpolation(GR_InterpolationOption);
+    GR_SetTextureInterpolation(g_GPU.device.interpolationOption);
     AppSurfaceSettings.resizePending = 0;
     AppSurfaceSettings.resizeWidth = AppSurfaceSettings.resizeHeight = -1;
 }
@@ -217,7 +220,7 @@ static void DrawAudioStreams()
 static void GameEndReset()
 {
     Audio_StopAll(true);
-    GR_ResetStates(&g_GPUState);
+    GR_ResetStates(&g_GPU.states);
     GR_Text_Reset();
 }
 

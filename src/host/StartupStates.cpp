@@ -9,8 +9,8 @@
 #include "core/IniFile.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
+#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
-#include "io/Command_Unzip.h"
 #include "host/AppDelegate.h"
 #include "host/AssetDownload.h"
 #include "host/ES2Renderer.h"
@@ -19,6 +19,7 @@
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
 #include "host/Splash.h"
+#include "io/Command_Unzip.h"
 #include "load/Runner_Form.h"
 #include "world/Run.h"
 
@@ -188,7 +189,7 @@ void StartupStates_Run()
         break;
     case 10:
         if (!Run_MainLoop) break;
-        GR_PresentRequested = 0;
+        g_GPU.device.presentRequested = 0;
         Renderer_FrameRate = TickRunner();
         break;
     default:

@@ -8,6 +8,7 @@
 #include "core/Colour.h"
 #include "gfx/FontTestSupport.h"
 #include "gfx/Graphics_TextureDraw.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
@@ -27,7 +28,7 @@ const GLTexture* g_batchTexture;
 std::vector<VertexPosColourUV> Flushed()
 {
     std::vector<VertexPosColourUV> vertices;
-    const VertexBatchRecord& batch = g_VertexBatch;
+    const VertexBatchRecord& batch = g_GPU.batch;
     g_batchKind = batch.kind;
     g_batchTexture = batch.texture;
     if (batch.kind >= 0 && batch.format == 24) {
@@ -68,7 +69,7 @@ protected:
 
 TEST_F(TextTest, GlyphQuadsGoToTheBatchInTriangleOrder)
 {
-    GR_2DDepth = 3.0f;
+    g_GPU.d3d.depth2D = 3.0f;
     Font_DrawText(font_, Units(Text(u"AB")), 0x123456, 100, 50, 0.5f);
     std::vector<VertexPosColourUV> v = Flushed();
     ASSERT_EQ(v.size(), 12u);

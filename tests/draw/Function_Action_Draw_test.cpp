@@ -17,6 +17,7 @@
 #include "gfx/QuadTestSupport.h"
 #include "gfx/TextTestSupport.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
@@ -100,7 +101,7 @@ TEST_F(DrawActionTest, SpritesAndBackgroundsDrawAtTheirPlaces)
     // 40 x 20, so the first tile's bottom-left is at (107 mod 40 - 40, 58
     // mod 20 - 20 + 20).
     const int32_t bounds[4] = {0, 0, 640, 480};
-    memcpy(GR_ViewBounds, bounds, sizeof bounds);
+    memcpy(g_GPU.device.viewBounds, bounds, sizeof bounds);
     VertexBatch_Reset();
     Argument_Relative = 1;
     CallReal(F_ActionDrawBackground, self, {(double)background_, 7, 8, 1});
@@ -175,7 +176,7 @@ protected:
     {
         Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
         GR_Window_Reset();
         Argument_Relative = 0;
         Run_InitGlobals();

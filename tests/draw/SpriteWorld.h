@@ -18,6 +18,7 @@
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -41,7 +42,7 @@ protected:
     {
         motiontest::ActionTest::SetUp();
         VertexBatch_Reset();
-        GR_CullingOff = true;
+        g_GPU.device.cullingOff = true;
         // The frames side by side on one page, the background on another.
         int page = GR_Texture_Create(64, 32, false, false, GR_TEXTURE_FORMAT_32BIT);
         frames_[0] = PageEntry(page, 0, 0, 32, 32);
@@ -66,7 +67,7 @@ protected:
         Sprite_FreeAll();
         Background_FreeAll();
         Runner_ResetAll();
-        GR_CullingOff = false;
+        g_GPU.device.cullingOff = false;
         Run_InitGlobals();
         motiontest::ActionTest::TearDown();
     }

@@ -10,6 +10,7 @@
 #include "draw/Sprite_Draw.h"
 #include "gfx/Camera.h"
 #include "gfx/QuadTestSupport.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -24,7 +25,7 @@ namespace {
 // The view (x, y, w, h) of the room, seen through an identity world matrix.
 void SetView(float x, float y, float w, float h)
 {
-    Matrix_Identity(GR_Matrices[MATRIX_WORLD]);
+    Matrix_Identity(g_GPU.device.matrices[MATRIX_WORLD]);
     GR_SetViewBounds(x, y, w, h, 0);
     GR_MarkTransformChanged();
 }
@@ -48,7 +49,7 @@ protected:
         Lines().clear();
         sink_ = Platform_SetLogSink(OnLog);
         Runner_ResetAll();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
         GameHeader_SetLayerModel(false);
         SetView(0, 0, 640, 480);
         // Three frames on page entries side by side on one 128 x 32 page,
@@ -99,8 +100,8 @@ TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VertexBatch_Reset();
-        GR_CullingOff = c.cullingOff;
-        GR_3DMode = c.mode3D;
+        g_GPU.device.cullingOff = c.cullingOff;
+        g_GPU.d3d.mode = c.mode3D;
         GameHeader_SetLayerModel(c.layerModel);
         Camera_DestroyAll(&CameraManager);
         if (c.camera) {
@@ -133,7 +134,7 @@ TEST_F(SpriteDrawTest, DrawHandsTheFrameOriginAndRadiansToTheEntryDrawer)
 
 TEST_F(SpriteDrawTest, DrawSimpleCullsByTheBareRadiusEvenIn3D)
 {
-    GR_3DMode = true;
+    g_GPU.d3d.mode = true;
     Sprite_DrawSimple(&sprite_, 4, -40, 100);
     EXPECT_EQ(QueuedCount(), 0);
     Sprite_DrawSimple(&sprite_, 4, -29, 100);
@@ -150,7 +151,7 @@ TEST_F(SpriteDrawTest, StaleViewBoundsAreRefreshedBeforeCulling)
     SetView(900, 0, 640, 480);
     Sprite_Draw(&sprite_, 0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
     EXPECT_EQ(QueuedCount(), 6);
-    EXPECT_EQ(GR_TransformChanged, 0);
+    EXPECT_EQ(g_GPU.device.transformChanged, 0);
 }
 
 TEST_F(SpriteDrawTest, DrawGeneralCullsEachAxisByItsOwnScale)
@@ -239,7 +240,7 @@ TEST_F(SpriteDrawTest, SpritesWithoutPageEntriesDrawTheirTextures)
     Sprite_DrawSimple(&sprite_, 3, 100, 100);
     Sprite_DrawPos(&sprite_, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);  // needs page entries
     ASSERT_EQ(QueuedCount(), 6);
-    EXPECT_EQ(g_VertexBatch.texture, GR_Texture_Get(texture));
+    EXPECT_EQ(g_GPU.batch.texture, GR_Texture_Get(texture));
     Sprite_DrawTiled(&sprite_, 1, false, true, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1);
     EXPECT_EQ(QueuedCount(), 6);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Error attempting to draw sprite spr_test"}));

@@ -10,6 +10,7 @@
 #include "gamebuild/VectorBlock.h"
 #include "gfx/Function_Display.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 
 using namespace gamebuild;
@@ -284,8 +285,8 @@ TEST_F(VectorDrawTest, MaskClipsTheObjectsUpToItsClipDepth)
                                          Rectangle(GREEN, 0, 5, 20, 5), Rectangle(BLUE, 0, 10, 20, 5),
                                          Rectangle(WHITE, 0, 15, 20, 5)};
     Load(OneFrame(items, {Show(0, 1, 5), Show(1, 3), Show(2, 4), Show(3, 5), Show(4, 6)}));
-    const int32_t stencilBefore = GR_GetRenderState(&g_GPUState, RS_STENCILENABLE);
-    const int32_t colourWriteBefore = GR_GetRenderState(&g_GPUState, RS_COLORWRITEENABLE);
+    const int32_t stencilBefore = GR_GetRenderState(&g_GPU.states, RS_STENCILENABLE);
+    const int32_t colourWriteBefore = GR_GetRenderState(&g_GPU.states, RS_COLORWRITEENABLE);
     for (int pass = 0; pass < 2; pass++) {
         SCOPED_TRACE(pass == 0 ? "first draw" : "second draw");
         GR_Clear(BLACK, 0, 1, 1.0f);  // colour only: the stencil stays as the draw left it
@@ -300,8 +301,8 @@ TEST_F(VectorDrawTest, MaskClipsTheObjectsUpToItsClipDepth)
                       {{25, 27}, WHITE},
                       {{12, 35}, BLACK}});
     }
-    EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_STENCILENABLE), stencilBefore);
-    EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_COLORWRITEENABLE), colourWriteBefore);
+    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_STENCILENABLE), stencilBefore);
+    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_COLORWRITEENABLE), colourWriteBefore);
     // An object after the mask's depth, drawn alone, is not clipped.
     Load(OneFrame(items, {Show(0, 1, 2), Show(1, 3)}));
     GR_Clear(BLACK, 0, 1, 1.0f);
@@ -349,7 +350,7 @@ TEST_F(VectorDrawTest, FringeOnlyWithTheAntiAliasingSwitch)
         Sprite_VectorAntialias = on;
         GR_Clear(BLACK, 0, 3, 1.0f);
         Sprite_DrawVector(&sprite_, 0, 0xFFFFFF, 0, 0, 20, 20, 1, 1, 0, 1.0f);
-        EXPECT_EQ(g_VertexBatch.count, on ? 6 + 4 * 6 : 6);
+        EXPECT_EQ(g_GPU.batch.count, on ? 6 + 4 * 6 : 6);
         VertexBatch_Flush();
         EXPECT_EQ(GLTest_ScreenPixel(25, 25), RED);
         uint32_t outside = GLTest_ScreenPixel(18, 25);
@@ -373,9 +374,9 @@ TEST_F(VectorDrawTest, FringeOnlyWithTheAntiAliasingSwitch)
 std::vector<VertexPosColourUV> Queued()
 {
     std::vector<VertexPosColourUV> out;
-    if (g_VertexBatch.stride != (int)sizeof(VertexPosColourUV)) return out;
-    auto* v = (const VertexPosColourUV*)g_VertexBatch.vertices;
-    out.assign(v, v + g_VertexBatch.count);
+    if (g_GPU.batch.stride != (int)sizeof(VertexPosColourUV)) return out;
+    auto* v = (const VertexPosColourUV*)g_GPU.batch.vertices;
+    out.assign(v, v + g_GPU.batch.count);
     return out;
 }
 
@@ -389,7 +390,7 @@ TEST_F(VectorDrawTest, EntryPointsPickFramesAndTiles)
     Load(block);
     ASSERT_EQ(sprite_.frameCount, 2);
     ASSERT_EQ(sprite_.width, 50);
-    GR_CullingOff = true;
+    g_GPU.device.cullingOff = true;
 
     // Frame -1 is the last one.
     Sprite_Draw(&sprite_, -1, 0xFFFFFF, 0, 0, 0.1f, 0.1f, 0, 1);
@@ -415,8 +416,8 @@ TEST_F(VectorDrawTest, EntryPointsPickFramesAndTiles)
     }
     VertexBatch_Reset();
     Sprite_DrawTiled(&sprite_, 0, true, false, 0xFFFFFF, 30, 100, 0, 1, 0, 0, 200, 100, 1);
-    EXPECT_EQ(g_VertexBatch.count, 0) << "a scale of 0 draws nothing";
-    GR_CullingOff = false;
+    EXPECT_EQ(g_GPU.batch.count, 0) << "a scale of 0 draws nothing";
+    g_GPU.device.cullingOff = false;
 }
 
 TEST_F(VectorDrawTest, IndicesOutsideTheirArraysDrawNothingOfThatPart)
@@ -447,7 +448,7 @@ TEST_F(VectorDrawTest, IndicesOutsideTheirArraysDrawNothingOfThatPart)
         Load(block);
         VertexBatch_Reset();
         Sprite_DrawVector(&sprite_, 0, 0xFFFFFF, 0, 0, 10, 10, 1, 1, 0, 1.0f);
-        EXPECT_EQ(g_VertexBatch.count, 0);
+        EXPECT_EQ(g_GPU.batch.count, 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/Matrix.h"
 #include "host/Runner_Reset.h"
@@ -238,7 +239,7 @@ TEST_F(CameraTest, ASingularProjectionIsKeptAsItsOwnInverse)
     }
     // Applying it gives a finite empty rectangle.
     Camera_Apply(camera);
-    for (float value : GR_ViewRect) EXPECT_TRUE(std::isfinite(value));
+    for (float value : g_GPU.device.viewRect) EXPECT_TRUE(std::isfinite(value));
 }
 
 TEST_F(CameraTest, TheTwoDFlagFollowsTheMatrices)
@@ -352,7 +353,7 @@ protected:
     {
         CameraTest::TearDown();
         Runner_ResetAll();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
     }
 };
 
@@ -368,7 +369,7 @@ TEST_F(CameraDrawTest, ApplyingAnOrthographicCameraSetsTheViewRectangle)
         camera->angle = c.angle;
         Camera_Build2DView(camera, 26, 28);
         Camera_Apply(camera);
-        for (int i = 0; i < 5; i++) EXPECT_NEAR(GR_ViewRect[i], c.rect[i], 1e-3) << i;
+        for (int i = 0; i < 5; i++) EXPECT_NEAR(g_GPU.device.viewRect[i], c.rect[i], 1e-3) << i;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -32,7 +33,7 @@ protected:
         VertexBatch_Flush();
         Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
     }
 
     TempRoots roots_;

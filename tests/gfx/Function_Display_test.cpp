@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Graphics_Window.h"
+#include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "host/Runner_Reset.h"
 #include "world/Run.h"
 
@@ -30,7 +31,7 @@ protected:
     {
         Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
         GR_Window_Reset();
         Display_ResetSwitches();
         Run_Reset();

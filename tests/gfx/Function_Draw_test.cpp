@@ -15,6 +15,7 @@
 #include "data/Path.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "host/Runner_Reset.h"
 #include "image/PNG.h"
@@ -103,7 +104,7 @@ protected:
         GR_Window_Reset();
         Error_ResetState();
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
     }
 
     static uint32_t Pixel(int x, int y)

@@ -11,6 +11,7 @@
 #include "core/ValueTestSupport.h"
 #include "gfx/Shader.h"
 #include "gpu/BuiltinShaders.h"
+#include "gpu/GPU.h"
 
 namespace {
 
@@ -40,9 +41,9 @@ TEST_F(LightBuiltinTest, DirectionsAreStoredAsTheUnitVectorNegated)
     EXPECT_EQ(Four(ScriptLightState.position[0]), (std::vector<float>{0, 0, 0, 0}));
     EXPECT_EQ(ScriptLightState.kind[0], 0u);
     // The back end gets the unit direction and an opaque colour.
-    EXPECT_EQ(GR_Lights.kind[0], 0);
-    EXPECT_FLOAT_EQ(GR_Lights.colour[0][0], 1.0f);
-    EXPECT_FLOAT_EQ(GR_Lights.colour[0][3], 1.0f);
+    EXPECT_EQ(g_GPU.shaders.lights.kind[0], 0);
+    EXPECT_FLOAT_EQ(g_GPU.shaders.lights.colour[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(g_GPU.shaders.lights.colour[0][3], 1.0f);
     // A zero vector stays zero rather than becoming 0 / 0.
     Run(F_LightDefineDirection, {Real(1), Real(0), Real(0), Real(0), Real(0)});
     EXPECT_EQ(Four(ScriptLightState.direction[1]), (std::vector<float>{0, 0, 0, 1}));

@@ -11,6 +11,7 @@
 #include "core/ValueTestSupport.h"
 #include "gfx/Function_3D.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/Matrix.h"
 #include "vm/Code_Function.h"
 
@@ -144,7 +145,7 @@ TEST_F(MatrixBuiltinTest, BadArgumentsAreTheirErrorsAndNothingIsRead)
     float after[16];
     GR_GetMatrix(MATRIX_VIEW, after);
     EXPECT_EQ(Doubles(after), Doubles(view));
-    GraphicsDevice_Reset();
+    GPU_ResetState();
 }
 
 TEST_F(MatrixBuiltinTest, SetAndGetReachTheDeviceMatrices)
@@ -158,7 +159,7 @@ TEST_F(MatrixBuiltinTest, SetAndGetReachTheDeviceMatrices)
         EXPECT_EQ(CallArray("matrix_get", {Real(type)}), Doubles(COUNTING)) << type;
     }
     EXPECT_TRUE(Errors().empty());
-    GraphicsDevice_Reset();
+    GPU_ResetState();
 }
 
 TEST_F(MatrixBuiltinTest, FrustumPlanesKeepTheirDistanceUndivided)
@@ -187,7 +188,7 @@ TEST_F(MatrixBuiltinTest, FrustumPlanesKeepTheirDistanceUndivided)
     Call("frustum_build");
     EXPECT_EQ(Doubles(FrustumPlanes[0], 4), (std::vector<double>{1, 0, 0, 2}));
     EXPECT_EQ(Call("frustum_test_sphere", {Real(-1.5), Real(0), Real(0.5), Real(0)}), 1);
-    GraphicsDevice_Reset();
+    GPU_ResetState();
 }
 
 TEST_F(MatrixBuiltinTest, TheStackHoldsFiftyPushesAboveItsBase)

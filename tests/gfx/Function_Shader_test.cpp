@@ -16,6 +16,7 @@
 #include "gfx/ShaderTestSupport.h"
 #include "GLTestContext.h"
 #include "gpu/BuiltinShaders.h"
+#include "gpu/GPU.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
 #include "vm/Code_Function.h"
@@ -103,7 +104,7 @@ protected:
         Shader_FreeAll();
         ShaderProgram_Request(-1);
         VertexBatch_Flush();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
     }
 
     int Uniform(const char* name) { return (int)Call("shader_get_uniform", {Real(0), Str(name)}); }
@@ -291,7 +292,7 @@ TEST_F(ShaderBuiltinTest, SamplerStagesAndLightsReachTheShader)
     EXPECT_EQ(GLTest_ScreenPixel(8, 8), blue);
 
     Call("shader_reset", {});
-    const BuiltinLights lights = GR_Lights;
+    const BuiltinLights lights = g_GPU.shaders.lights;
     BuiltinCall ambient(F_LightDefineAmbient, {Real(0x00FF00)});
     BuiltinCall lighting(F_SetLighting, {Real(1)});
     Call("shader_set", {Real(1)});
@@ -300,7 +301,7 @@ TEST_F(ShaderBuiltinTest, SamplerStagesAndLightsReachTheShader)
     EXPECT_EQ(GLTest_ScreenPixel(24, 8), 0xFF00FF00u);
     BuiltinCall off(F_SetLighting, {Real(0)});
     ScriptLightState_Reset();
-    GR_Lights = lights;
+    g_GPU.shaders.lights = lights;
     EXPECT_TRUE(errors_.errors().empty());
 }
 

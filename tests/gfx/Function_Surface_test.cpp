@@ -13,6 +13,7 @@
 #include "core/ValueTestSupport.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "host/Runner_Reset.h"
 #include "image/PNG.h"
@@ -43,7 +44,7 @@ protected:
         Current_Room = nullptr;
         Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
         GR_Window_Reset();
         Error_ResetState();
     }

@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "gfx/QuadTestSupport.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
@@ -37,13 +38,9 @@ protected:
     {
         VertexBatch_Flush();
         GR_Draw_Reset();
-        Graphics3D_Reset();
-        TPageEntry_ResetHandedOut();
         Error_ResetState();
-        GR_Texture_FreeAll();
-        TexturesM_Reset();
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
     }
 
     static uint32_t Pixel(int x, int y)
@@ -191,7 +188,7 @@ TEST_F(PrimitiveTest, PrimitiveTexturesAreResolvedOnce)
     GR_Draw_VertexTextureColour(10, 10, 1, 1, 0x00FF00, 0.5f);
     GR_Draw_PrimitiveEnd();
     ASSERT_EQ(QueuedCount(), 3);
-    EXPECT_EQ(g_VertexBatch.texture, GR_Texture_Get(page));
+    EXPECT_EQ(g_GPU.batch.texture, GR_Texture_Get(page));
     EXPECT_FLOAT_EQ(Queued()[0].u, 8.0f / (float)w);
     EXPECT_FLOAT_EQ(Queued()[2].u, 24.0f / (float)w);
     EXPECT_FLOAT_EQ(Queued()[2].v, 12.0f / (float)h);
@@ -207,7 +204,7 @@ TEST_F(PrimitiveTest, PrimitiveTexturesAreResolvedOnce)
     GR_Draw_Vertex(0, 1);
     GR_Draw_PrimitiveEnd();
     ASSERT_EQ(QueuedCount(), 3);
-    EXPECT_EQ(g_VertexBatch.texture, nullptr);
+    EXPECT_EQ(g_GPU.batch.texture, nullptr);
     EXPECT_EQ(Queued()[0].u, 0.5f);
 }
 
@@ -268,7 +265,7 @@ TEST_F(PrimitiveTest, HealthBarColourMergesBetweenItsStops)
 
 TEST_F(PrimitiveTest, ShapesTakeTheTwoDimensionalDepth)
 {
-    GR_3DMode = 1;
+    g_GPU.d3d.mode = 1;
     GR_3D_SetDepth(-30);
     GR_Draw_Triangle(false, 0, 0, 10, 0, 0, 10);
     for (int i = 0; i < 3; i++) EXPECT_EQ(Queued()[i].z, -30.0f);

@@ -9,6 +9,7 @@
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "host/Runner_Reset.h"
 #include "room/Room.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         GR_Window_Reset();
-        KeepAspect = 0;
+        g_GPU.device.keepAspect = 0;
         GameHeader_SetLayerModel(false);
         Camera_DestroyAll(&CameraManager);
         room_ = new CRoom();
@@ -38,7 +39,7 @@ protected:
         Current_Room = nullptr;
         delete room_;
         GR_Window_Reset();
-        KeepAspect = 0;
+        g_GPU.device.keepAspect = 0;
         GameHeader_SetLayerModel(false);
         Camera_DestroyAll(&CameraManager);
         IO_DeviceMouseX[0] = IO_DeviceMouseY[0] = 0;
@@ -88,7 +89,7 @@ TEST_F(WindowTest, TheLetterboxKeepsTheRenderAreasAspectOnTheDisplay)
     DisplayHeight = 768;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.surfaceW << " x " << c.surfaceH << " keep " << c.keep);
-        KeepAspect = c.keep;
+        g_GPU.device.keepAspect = c.keep;
         AppSurfaceInUse = c.inUse;
         AppSurfaceWidth = c.surfaceW;
         AppSurfaceHeight = c.surfaceH;
@@ -148,7 +149,7 @@ TEST_F(WindowTest, TurnedViewsRotateAboutTheirCentreAndTinyAnglesCountAsNone)
 
 TEST_F(WindowTest, LetterboxBarsAreTakenOffTheWindowPosition)
 {
-    KeepAspect = 1;
+    g_GPU.device.keepAspect = 1;
     DisplayWidth = WindowWidth = 300;  // a 100-wide bar each side
     DisplayHeight = WindowHeight = 100;
     AppSurfaceWidth = AppSurfaceHeight = 100;
@@ -270,7 +271,7 @@ TEST(WindowTextureTest, FlushingDropsEveryTexturesGLObjectsAndKeepsTheRecords)
     FreeTexture(target);
     FreeTexture(plain);
     Runner_ResetAll();
-    GraphicsDevice_Reset();
+    GPU_ResetState();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -101,7 +102,7 @@ protected:
         Sprite_FreeAll();
         Background_FreeAll();
         Runner_ResetAll();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
         g_ShowErrorDialogs = dialogs_;
         Error_ResetState();
     }

@@ -1,12 +1,14 @@
 #include "gfx/PixelReadBack.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/MemoryManager.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Surface.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
 #include "host/Runner_Reset.h"
@@ -25,35 +27,18 @@ protected:
         Current_Room = nullptr;
     }
     void TearDown() override { Runner_ResetAll(); }
-
-    // Fills a rectangle of the bound framebuffer given in GL's coordinates.
-    static void Fill(int x, int y, int w, int h, uint32_t colour)
-    {
-        GL.Scissor(x, y, w, h);
-        GL.ClearColor((colour & 0xFF) / 255.0f, (colour >> 8 & 0xFF) / 255.0f, (colour >> 16 & 0xFF) / 255.0f,
-                      (colour >> 24) / 255.0f);
-        GL.Clear(GL_COLOR_BUFFER_BIT);
-        GL.Scissor(GR_GLViewport[0], GR_GLViewport[1], GR_GLViewport[2], GR_GLViewport[3]);
-    }
-
-    static std::vector<uint32_t> Words(uint8_t* block, int count)
-    {
-        std::vector<uint32_t> words((uint32_t*)block, (uint32_t*)block + count);
-        MEMORY_FREE(block);
-        return words;
-    }
 };
 
 TEST_F(PixelReadBackTest, ScreenRowsComeTopFirst)
 {
-    Fill(0, 0, 64, 64, BLUE);
-    Fill(0, 63, 64, 1, RED);  // the screen's top row
+    GLTest_Fill(0, 0, 64, 64, BLUE);
+    GLTest_Fill(0, 63, 64, 1, RED);  // the screen's top row
     int width = 0, rows = 0;
     uint8_t* block = GR_ReadScreenPixels(64, 64, 0, 0, 4, 2, &width, &rows);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(width, 4);
     EXPECT_EQ(rows, 2);
-    EXPECT_EQ(Words(block, 8), (std::vector<uint32_t>{RED, RED, RED, RED, BLUE, BLUE, BLUE, BLUE}));
+    EXPECT_EQ(GLTest_Words(block, 8), (std::vector<uint32_t>{RED, RED, RED, RED, BLUE, BLUE, BLUE, BLUE}));
 }
 
 // While a surface is the target (the application surface in a draw event)
@@ -72,7 +57,7 @@ TEST_F(PixelReadBackTest, ScreenReadsWhileASurfaceIsTheTargetReadItUpright)
     int width = 0, rows = 0;
     uint8_t* block = GR_ReadScreenPixels(64, 64, 0, 0, 4, 2, &width, &rows);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(Words(block, 8), (std::vector<uint32_t>{RED, RED, RED, RED, BLUE, BLUE, BLUE, BLUE}));
+    EXPECT_EQ(GLTest_Words(block, 8), (std::vector<uint32_t>{RED, RED, RED, RED, BLUE, BLUE, BLUE, BLUE}));
     EXPECT_EQ(GR_GetPixel(3, 0), RED);
     EXPECT_EQ(GR_GetPixel(3, 7), BLUE);
     IBitmap* image = GR_CaptureScreenRect(14, 6, 10, 10);
@@ -87,8 +72,8 @@ TEST_F(PixelReadBackTest, ScreenReadsWhileASurfaceIsTheTargetReadItUpright)
 
 TEST_F(PixelReadBackTest, RectanglesAreClippedToTheBackBuffer)
 {
-    Fill(0, 0, 64, 64, GREEN);
-    Fill(0, 0, 1, 64, RED);  // the left column
+    GLTest_Fill(0, 0, 64, 64, GREEN);
+    GLTest_Fill(0, 0, 1, 64, RED);  // the left column
     struct Case {
         int x, y, w, h;
         int width, rows;
@@ -110,14 +95,14 @@ TEST_F(PixelReadBackTest, RectanglesAreClippedToTheBackBuffer)
             continue;
         }
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(Words(block, c.width * c.rows)[0], c.first);
+        EXPECT_EQ(GLTest_Words(block, c.width * c.rows)[0], c.first);
     }
 }
 
 TEST_F(PixelReadBackTest, RoomPositionsAreScaledToTheBackBuffer)
 {
-    Fill(0, 0, 64, 64, GREEN);
-    Fill(20, 64 - 21, 1, 1, RED);  // back-buffer pixel (20, 20)
+    GLTest_Fill(0, 0, 64, 64, GREEN);
+    GLTest_Fill(20, 64 - 21, 1, 1, RED);  // back-buffer pixel (20, 20)
     CRoom room;
     room.width = room.height = 32;
     Current_Room = &room;
@@ -126,12 +111,12 @@ TEST_F(PixelReadBackTest, RoomPositionsAreScaledToTheBackBuffer)
     Current_Room = nullptr;
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(width, 1);
-    EXPECT_EQ(Words(block, 1)[0], RED);
+    EXPECT_EQ(GLTest_Words(block, 1)[0], RED);
 }
 
 TEST_F(PixelReadBackTest, ScreenCapturesBecomeImagesOfTheClippedRectangle)
 {
-    Fill(0, 0, 64, 64, GREEN);
+    GLTest_Fill(0, 0, 64, 64, GREEN);
     IBitmap* image = GR_CaptureScreenRect(60, 62, 10, 10);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetWidth(), 4);
@@ -140,35 +125,27 @@ TEST_F(PixelReadBackTest, ScreenCapturesBecomeImagesOfTheClippedRectangle)
     EXPECT_EQ(GR_CaptureScreenRect(64, 0, 1, 1), nullptr);
 }
 
-TEST_F(PixelReadBackTest, TexturesAndSurfacesAreReadWhereTheyHoldPixels)
+TEST_F(PixelReadBackTest, SurfaceImagesHoldTheSurfacesPixels)
 {
-    std::vector<uint32_t> image(12);
-    for (int i = 0; i < 12; i++) image[i] = 0xFF000000u | (uint32_t)i;
-    GLTexture* plain = CreateTextureFromPixels(image.data(), 4, 3, nullptr);
-    EXPECT_EQ(Words(GR_ReadTexturePixels(plain, 1, 1, 2, 2), 4),
-              (std::vector<uint32_t>{image[5], image[6], image[9], image[10]}));
-    // The store is 4 x 4: its padding is there, beyond it nothing.
-    EXPECT_EQ(Words(GR_ReadTexturePixels(plain, 0, 3, 1, 1), 1)[0], 0u);
-    EXPECT_EQ(GR_ReadTexturePixels(plain, 3, 3, 2, 1), nullptr);
-    EXPECT_EQ(GR_ReadTexturePixels(plain, -1, 0, 1, 1), nullptr);
-    EXPECT_EQ(GR_ReadSurfacePixels(plain, 0, 0, 1, 1), nullptr);
-
     GLTexture* surface = NewTexture(8, 4, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
     ASSERT_TRUE(PushFramebuffer());
     ASSERT_TRUE(SetRenderTarget(0, surface));
-    Fill(0, 0, 8, 4, RED);
-    Fill(2, 1, 1, 1, BLUE);
+    GLTest_Fill(0, 0, 8, 4, RED);
+    GLTest_Fill(2, 1, 1, 1, BLUE);
     ASSERT_TRUE(PopFramebuffer());
-    EXPECT_EQ(Words(GR_ReadSurfacePixels(surface, 1, 1, 2, 1), 2), (std::vector<uint32_t>{RED, BLUE}));
-    EXPECT_EQ(Words(GR_ReadTexturePixels(surface, 2, 1, 1, 1), 1)[0], BLUE);
-    EXPECT_EQ(GR_ReadSurfacePixels(surface, 7, 0, 2, 1), nullptr);
-    GLint bound = 0;
-    GL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    EXPECT_EQ((uint32_t)bound, HeadlessGL_ScreenFramebuffer());
     IBitmap* bitmap = GR_BitmapFromSurface(surface, 0, 0, 8, 4);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->GetWidth(), 8);
+    EXPECT_EQ(bitmap->GetHeight(), 4);
+    int pitch = 0;
+    const uint8_t* lines = bitmap->Lock(0, nullptr, &pitch);
+    ASSERT_NE(lines, nullptr);
+    uint32_t pixel = 0;
+    memcpy(&pixel, lines + (size_t)pitch + 2 * 4, 4);
+    EXPECT_EQ(pixel, BLUE);
+    bitmap->Unlock();
     delete bitmap;
+    EXPECT_EQ(GR_BitmapFromSurface(surface, 7, 0, 2, 1), nullptr);
 }
 
 TEST_F(PixelReadBackTest, CopiesLeaveTheRestAndTheCallersStateAlone)
@@ -177,9 +154,9 @@ TEST_F(PixelReadBackTest, CopiesLeaveTheRestAndTheCallersStateAlone)
     GLTexture* target = NewTexture(32, 32, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
     ASSERT_TRUE(PushFramebuffer());
     ASSERT_TRUE(SetRenderTarget(0, source));
-    Fill(0, 0, 32, 32, GREEN);
+    GLTest_Fill(0, 0, 32, 32, GREEN);
     ASSERT_TRUE(SetRenderTarget(0, target));
-    Fill(0, 0, 32, 32, RED);
+    GLTest_Fill(0, 0, 32, 32, RED);
     ASSERT_TRUE(PopFramebuffer());
     GR_SetViewport(3, 4, 50, 40);
     float before[MATRICES_MAX][16];
@@ -188,7 +165,7 @@ TEST_F(PixelReadBackTest, CopiesLeaveTheRestAndTheCallersStateAlone)
     GL.GetIntegerv(GL_VIEWPORT, viewportBefore);
 
     GR_CopyTextureRect(target, 8, 8, source, 0, 0, 16, 16);
-    std::vector<uint32_t> pixels = Words(GR_ReadSurfacePixels(target, 0, 0, 32, 32), 32 * 32);
+    std::vector<uint32_t> pixels = GLTest_Words(GR_ReadSurfacePixels(target, 0, 0, 32, 32), 32 * 32);
     for (int y = 0; y < 32; y++) {
         for (int x = 0; x < 32; x++) {
             bool inside = x >= 8 && x < 24 && y >= 8 && y < 24;
@@ -209,11 +186,11 @@ TEST_F(PixelReadBackTest, CopiesLeaveTheRestAndTheCallersStateAlone)
 
     // Clipped at the destination's edge; wholly outside copies nothing.
     GR_CopyTextureRect(target, 28, 0, source, 0, 0, 16, 2);
-    EXPECT_EQ(Words(GR_ReadSurfacePixels(target, 27, 0, 5, 1), 5),
+    EXPECT_EQ(GLTest_Words(GR_ReadSurfacePixels(target, 27, 0, 5, 1), 5),
               (std::vector<uint32_t>{RED, GREEN, GREEN, GREEN, GREEN}));
     GR_CopyTextureRect(target, 40, 40, source, 0, 0, 4, 4);
     GR_CopyTextureRect(target, 0, 0, source, -8, -8, 4, 4);
-    EXPECT_EQ(Words(GR_ReadSurfacePixels(target, 0, 0, 1, 1), 1)[0], RED);
+    EXPECT_EQ(GLTest_Words(GR_ReadSurfacePixels(target, 0, 0, 1, 1), 1)[0], RED);
 }
 
 // A copy is drawn: a part keeps its rows in place, and the blend mode and
@@ -225,8 +202,8 @@ TEST_F(PixelReadBackTest, CopiesDrawWithTheCurrentStates)
     const uint32_t HALF_RED = 0x800000FFu;
     ASSERT_TRUE(PushFramebuffer());
     ASSERT_TRUE(SetRenderTarget(0, source));
-    Fill(0, 0, 16, 16, HALF_RED);
-    Fill(0, 4, 16, 1, GREEN);  // row 4
+    GLTest_Fill(0, 0, 16, 16, HALF_RED);
+    GLTest_Fill(0, 4, 16, 1, GREEN);  // row 4
     ASSERT_TRUE(PopFramebuffer());
     struct Case {
         int blend;             // 1: normal blending
@@ -240,13 +217,13 @@ TEST_F(PixelReadBackTest, CopiesDrawWithTheCurrentStates)
     for (const Case& c : cases) {
         ASSERT_TRUE(PushFramebuffer());
         ASSERT_TRUE(SetRenderTarget(0, target));
-        Fill(0, 0, 16, 16, BLUE);
+        GLTest_Fill(0, 0, 16, 16, BLUE);
         ASSERT_TRUE(PopFramebuffer());
-        GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, c.blend);
+        GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, c.blend);
         GR_SetColourWriteEnable(1, c.writeGreen ? 1 : 0, 1, 1);
         GR_CopyTextureRect(target, 2, 1, source, 0, 3, 4, 4);  // rows 3..6 to 1..4
         GR_SetColourWriteEnable(1, 1, 1, 1);
-        std::vector<uint32_t> pixels = Words(GR_ReadSurfacePixels(target, 0, 0, 16, 16), 16 * 16);
+        std::vector<uint32_t> pixels = GLTest_Words(GR_ReadSurfacePixels(target, 0, 0, 16, 16), 16 * 16);
         for (int shift = 0; shift < 24; shift += 8) {  // colour channels within rounding
             int got = (int)(pixels[1 * 16 + 3] >> shift & 0xFF), want = (int)(c.red >> shift & 0xFF);
             EXPECT_LE(std::abs(got - want), 1) << c.blend << c.writeGreen << " channel " << shift / 8;
@@ -255,7 +232,7 @@ TEST_F(PixelReadBackTest, CopiesDrawWithTheCurrentStates)
         EXPECT_EQ(pixels[5 * 16 + 3], BLUE);
         EXPECT_EQ(pixels[2 * 16 + 1], BLUE);
     }
-    GR_SetRenderState(&g_GPUState, RS_BLENDENABLE, 1);
+    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
 }
 
 }  // namespace

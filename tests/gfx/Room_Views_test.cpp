@@ -9,6 +9,7 @@
 #include "gfx/Camera.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/Matrix.h"
 #include "host/Runner_Reset.h"
 #include "room/Room.h"
@@ -198,7 +199,7 @@ protected:
     {
         RoomViewsTest::TearDown();
         Runner_ResetAll();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
     }
 };
 
@@ -222,7 +223,7 @@ TEST_F(RoomViewsDrawTest, ARoomAsksForItsViewsExtentOrItsSizeWithinTheDisplay)
         room_->width = c.width;
         room_->height = c.height;
         Room_ResizeWindow();
-        EXPECT_EQ((std::array<int, 2>{GR_ScreenWidth, GR_ScreenHeight}), c.screen);
+        EXPECT_EQ((std::array<int, 2>{g_GPU.device.screenWidth, g_GPU.device.screenHeight}), c.screen);
     }
 }
 
@@ -237,11 +238,11 @@ TEST_F(RoomViewsDrawTest, AViewAreaIsSetThroughTheDefaultCamera)
     EXPECT_EQ(camera->viewX, 16.0f);
     EXPECT_EQ(camera->viewHeight, 24.0f);
     const float rect[5] = {16, 8, 32, 24, 0};
-    for (int i = 0; i < 5; i++) EXPECT_NEAR(GR_ViewRect[i], rect[i], 1e-4) << i;
-    EXPECT_EQ((std::vector<int32_t>(GR_ViewBounds, GR_ViewBounds + 4)), (std::vector<int32_t>{15, 7, 48, 32}));
+    for (int i = 0; i < 5; i++) EXPECT_NEAR(g_GPU.device.viewRect[i], rect[i], 1e-4) << i;
+    EXPECT_EQ((std::vector<int32_t>(g_GPU.device.viewBounds, g_GPU.device.viewBounds + 4)), (std::vector<int32_t>{15, 7, 48, 32}));
     // A room point through the device's matrices: the top-left corner at the
     // top-left of the screen.
-    const float* m = GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const float* m = g_GPU.device.matrices[MATRIX_WORLD_VIEW_PROJECTION];
     EXPECT_FLOAT_EQ(16 * m[0] + 8 * m[4] + m[12], -1.0f);
     EXPECT_FLOAT_EQ(16 * m[1] + 8 * m[5] + m[13], 1.0f);
     // A perspective default camera gets a perspective view of the area.
@@ -250,7 +251,7 @@ TEST_F(RoomViewsDrawTest, AViewAreaIsSetThroughTheDefaultCamera)
     Camera_SetProjMat(camera, perspective);
     Room_SetViewArea(0, 0, 40, 20, 0);
     EXPECT_FALSE(Camera_Is2D(camera));
-    EXPECT_EQ((std::vector<float>(GR_ViewRect, GR_ViewRect + 5)), (std::vector<float>{0, 0, 40, 20, 0}));
+    EXPECT_EQ((std::vector<float>(g_GPU.device.viewRect, g_GPU.device.viewRect + 5)), (std::vector<float>{0, 0, 40, 20, 0}));
 }
 
 TEST_F(RoomViewsDrawTest, TheGUIRegionIsTheWindowSeenThroughTheGUITransform)
@@ -262,9 +263,9 @@ TEST_F(RoomViewsDrawTest, TheGUIRegionIsTheWindowSeenThroughTheGUITransform)
     Room_GUI.height = 128;
     Room_ResetProjection();
     EXPECT_EQ((std::vector<int32_t>(Room_Rectangle, Room_Rectangle + 4)), (std::vector<int32_t>{0, 0, 32, 128}));
-    EXPECT_EQ((std::vector<int32_t>(GR_Viewport, GR_Viewport + 4)), (std::vector<int32_t>{0, 0, 64, 64}));
+    EXPECT_EQ((std::vector<int32_t>(g_GPU.device.viewport, g_GPU.device.viewport + 4)), (std::vector<int32_t>{0, 0, 64, 64}));
     // GUI (31, 127) lands on window pixel (62, 63).
-    const float* m = GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const float* m = g_GPU.device.matrices[MATRIX_WORLD_VIEW_PROJECTION];
     EXPECT_FLOAT_EQ(31 * m[0] + 127 * m[4] + m[12], (62.0f / 64) * 2 - 1);
     EXPECT_FLOAT_EQ(31 * m[1] + 127 * m[5] + m[13], 1 - (63.5f / 64) * 2);
 }

@@ -13,6 +13,7 @@
 #include "gfx/BatchTestSupport.h"
 #include "gfx/ShaderTestSupport.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
@@ -63,7 +64,7 @@ protected:
         Form_Damaged = false;
         Form_SetFailureText(nullptr);
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
     }
 
     static FileShader Entry(const std::string& name, const std::string& vertex, const std::string& fragment,
@@ -131,7 +132,7 @@ TEST_F(ShaderTest, AGameShaderCompilesAndDraws)
     Select(nullptr);
     Quad(texture, 0, 32, 16, 16, WHITE);
     VertexBatch_Flush();
-    EXPECT_EQ(ProgramInUse, -1);
+    EXPECT_EQ(g_GPU.programs.inUse, -1);
     EXPECT_EQ(GLTest_ScreenPixel(8, 40), WHITE);
 }
 
@@ -159,7 +160,7 @@ TEST_F(ShaderTest, FailuresLeaveTheShaderListedWithItsError)
     EXPECT_EQ(CurrentShader, Shader_Get(0));
     Quad(nullptr, 0, 0, 8, 8, WHITE);
     VertexBatch_Flush();
-    EXPECT_EQ(ProgramInUse, -1);
+    EXPECT_EQ(g_GPU.programs.inUse, -1);
     EXPECT_EQ(GLTest_ScreenPixel(4, 4), WHITE);
 }
 
@@ -257,9 +258,9 @@ void main() { gl_FragColor = texture2D(a_first, v_uv) + texture2D(b_second, v_uv
     EXPECT_EQ(Shader_GetSamplerIndex(second, "missing"), -1);
     // A shader without a base texture leaves textures unbound for its draws.
     Select(second);
-    EXPECT_EQ(g_VertexBatch.textureStage, -1);
+    EXPECT_EQ(g_GPU.batch.textureStage, -1);
     Select(nullptr);
-    EXPECT_EQ(g_VertexBatch.textureStage, 0);
+    EXPECT_EQ(g_GPU.batch.textureStage, 0);
 }
 
 TEST_F(ShaderTest, DeclaredAttributesGetUsagesAndUsageIndices)
@@ -386,11 +387,11 @@ TEST_F(ShaderTest, SwitchesAreRecordedOnceAndCancelled)
     Select(shader);
     VertexBatch_Flush();
     EXPECT_EQ(calls.Count("UseProgram"), 1);
-    EXPECT_EQ(ProgramInUse, shader->program);
+    EXPECT_EQ(g_GPU.programs.inUse, shader->program);
     // A program asked for and then not before a flush leaves nothing pending.
     ShaderProgram_Request(-1);
     ShaderProgram_Request(shader->program);
-    EXPECT_EQ(ProgramSwitchPending, 0);
+    EXPECT_EQ(g_GPU.programs.switchPending, 0);
 }
 
 TEST_F(ShaderTest, ACustomFormatFeedsTheDeclaredAttributesByUsage)

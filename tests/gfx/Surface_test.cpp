@@ -8,6 +8,7 @@
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
@@ -36,7 +37,7 @@ protected:
     {
         Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
         GR_Window_Reset();
         g_ShowErrorDialogs = dialogs_;
         Error_ResetState();
@@ -95,20 +96,20 @@ TEST_F(SurfaceTest, ATargetDrawsIntoTheSurfaceAndTheResetRestoresTheView)
     int id = Surface_Create(16, 8, -1);
     GR_SetViewport(0, 0, SIZE, SIZE);
     GR_SetViewProjection(10.7f, 3.2f, 64.0f, 64.0f, 0.3f);
-    const float angle = GR_ViewRect[4];
+    const float angle = g_GPU.device.viewRect[4];
     ASSERT_TRUE(Surface_SetTarget(0, id));
     EXPECT_EQ(SurfaceTargets[0], id);
-    EXPECT_EQ(GR_Viewport[2], 16);
-    EXPECT_EQ(GR_ViewRect[2], 16.0f);
+    EXPECT_EQ(g_GPU.device.viewport[2], 16);
+    EXPECT_EQ(g_GPU.device.viewRect[2], 16.0f);
     GR_Draw_Clear(RED);
     GR_SetColour(0x00FF00);  // green
     GR_Draw_Rectangle(false, 2, 2, 5, 5);
     ASSERT_TRUE(Surface_ResetTarget());
     EXPECT_EQ(SurfaceTargets[0], -1);
-    EXPECT_EQ(GR_ViewRect[0], 10.0f);
-    EXPECT_EQ(GR_ViewRect[1], 3.0f);
-    EXPECT_EQ(GR_ViewRect[4], angle);
-    EXPECT_EQ(GR_Viewport[2], SIZE);
+    EXPECT_EQ(g_GPU.device.viewRect[0], 10.0f);
+    EXPECT_EQ(g_GPU.device.viewRect[1], 3.0f);
+    EXPECT_EQ(g_GPU.device.viewRect[4], angle);
+    EXPECT_EQ(g_GPU.device.viewport[2], SIZE);
     EXPECT_EQ(GLTest_SurfacePixel(id, 0, 0), RED);
     EXPECT_EQ(GLTest_SurfacePixel(id, 3, 3), GREEN);
     EXPECT_EQ(GLTest_SurfacePixel(id, 15, 7), RED);
@@ -123,19 +124,19 @@ TEST_F(SurfaceTest, TheStackHoldsThirtySixFramesAndARefusedPushChangesNothing)
     for (int i = 0; i < SURFACE_STACK_FRAMES; i++) ASSERT_TRUE(Surface_SetTarget(0, id)) << i;
     EXPECT_FALSE(Surface_SetTarget(0, id));
     EXPECT_EQ(Surface_StackDepth(), SURFACE_STACK_FRAMES);
-    EXPECT_EQ(g_FramebufferStack.level, SURFACE_STACK_FRAMES);
+    EXPECT_EQ(g_GPU.textures.framebuffers.level, SURFACE_STACK_FRAMES);
     for (int i = 0; i < SURFACE_STACK_FRAMES; i++) ASSERT_TRUE(Surface_ResetTarget()) << i;
     EXPECT_FALSE(Surface_ResetTarget());
-    EXPECT_EQ(g_FramebufferStack.level, 0);
+    EXPECT_EQ(g_GPU.textures.framebuffers.level, 0);
 
     // A framebuffer stack filled by others refuses the push: the surface
     // stack stays as it was, with the message.
     while (PushFramebuffer()) {
     }
-    int level = g_FramebufferStack.level;
+    int level = g_GPU.textures.framebuffers.level;
     EXPECT_FALSE(Surface_SetTarget(0, id));
     EXPECT_EQ(Surface_StackDepth(), 0);
-    EXPECT_EQ(g_FramebufferStack.level, level);
+    EXPECT_EQ(g_GPU.textures.framebuffers.level, level);
     EXPECT_EQ(SurfaceTargets[0], -1);
     EXPECT_EQ(LastError(),
               "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
@@ -179,7 +180,7 @@ TEST_F(SurfaceTest, FreeingTheCurrentTargetGoesBackToThePreviousOne)
     ASSERT_TRUE(Surface_SetTarget(0, outer));
     Surface_FreeAll();
     EXPECT_EQ(Surface_StackDepth(), 0);
-    EXPECT_EQ(g_FramebufferStack.level, 0);
+    EXPECT_EQ(g_GPU.textures.framebuffers.level, 0);
     EXPECT_FALSE(Surface_Exists(outer));
     EXPECT_EQ(AppSurfaceId, SURFACE_APP_NONE);
 }
@@ -203,7 +204,7 @@ TEST_F(SurfaceTest, TargetsInTheStackKeepTheirFramebuffers)
     EXPECT_NE(GR_Texture_Get(lowerTexture), nullptr);
     EXPECT_TRUE(Surface_ResetTarget());
     EXPECT_EQ(GR_Texture_Get(lowerTexture), nullptr);
-    EXPECT_EQ(g_FramebufferStack.level, 0);
+    EXPECT_EQ(g_GPU.textures.framebuffers.level, 0);
     GR_Draw_Clear(RED);
     EXPECT_EQ(Screen(4, 4), RED);
     // Outside drawing, the flush drops a surface's objects as before.
@@ -278,8 +279,8 @@ TEST_F(SurfaceTest, ASurfaceReadsBackAsABitmap)
 // while it is seen whole; a smaller viewport clears only itself.
 TEST_F(SurfaceTest, TheClearOfASurfaceReachesOnePixelPastItsEdge)
 {
-    const uint8_t npot = GR_NPOTSupported;
-    GR_NPOTSupported = 0;
+    const uint8_t npot = g_GPU.caps.npotSupported;
+    g_GPU.caps.npotSupported = 0;
     int id = Surface_Create(5, 3, -1);  // an 8 x 4 texture
     int textureWidth = 0, textureHeight = 0;
     ASSERT_TRUE(GR_Texture_GetTextureSize(Surface_GetTexture(id), &textureWidth, &textureHeight));
@@ -289,7 +290,7 @@ TEST_F(SurfaceTest, TheClearOfASurfaceReachesOnePixelPastItsEdge)
     GR_Draw_Clear(BLACK);
     GR_SetViewport(0, 0, 5, 3);
     GR_Draw_Clear(RED);
-    EXPECT_EQ(GR_Viewport[2], 5);
+    EXPECT_EQ(g_GPU.device.viewport[2], 5);
     EXPECT_EQ(GLTest_SurfacePixel(id, 5, 1), RED);
     EXPECT_EQ(GLTest_SurfacePixel(id, 6, 1), BLACK);
     EXPECT_EQ(GLTest_SurfacePixel(id, 1, 3), RED);
@@ -297,7 +298,7 @@ TEST_F(SurfaceTest, TheClearOfASurfaceReachesOnePixelPastItsEdge)
     GR_Draw_Clear(GREEN);
     EXPECT_EQ(GLTest_SurfacePixel(id, 1, 1), GREEN);
     EXPECT_EQ(GLTest_SurfacePixel(id, 2, 1), RED);
-    GR_NPOTSupported = npot;
+    g_GPU.caps.npotSupported = npot;
     EXPECT_TRUE(Surface_ResetTarget());
 }
 

@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "GLTestContext.h"
 #include "gfx/BatchTestSupport.h"
+#include "gpu/GPU.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
 
@@ -158,9 +159,9 @@ TEST_F(VertexBufferTest, SmallBuffersGoIntoTheBatch)
     VertexBuffer* buffer = Filled(format, three);
     VertexBuffer_Submit(buffer, PR_TRIANGLELIST, nullptr);
     VertexBuffer_Submit(buffer, PR_TRIANGLELIST, nullptr);
-    EXPECT_EQ(g_VertexBatch.count, 6);
-    EXPECT_EQ(g_VertexBatch.format, format->id);
-    EXPECT_EQ(memcmp(g_VertexBatch.vertices + 72, three.data(), 72), 0);
+    EXPECT_EQ(g_GPU.batch.count, 6);
+    EXPECT_EQ(g_GPU.batch.format, format->id);
+    EXPECT_EQ(memcmp(g_GPU.batch.vertices + 72, three.data(), 72), 0);
     VertexBatch_Flush();
     buffer->vertexCount = 0;
     VertexBuffer_Submit(buffer, PR_TRIANGLELIST, nullptr);
@@ -169,7 +170,7 @@ TEST_F(VertexBufferTest, SmallBuffersGoIntoTheBatch)
     VertexBuffer_Submit(buffer, PR_TRIANGLELIST, nullptr);
     VertexBuffer_Freeze(buffer);
     EXPECT_FALSE(buffer->frozen);
-    EXPECT_EQ(g_VertexBatch.count, 0);
+    EXPECT_EQ(g_GPU.batch.count, 0);
 }
 
 // Freezing uploads the whole vertices written and frees the data; a frozen
@@ -198,9 +199,9 @@ TEST_F(VertexBufferTest, FreezingMovesTheVerticesIntoABufferObject)
     EXPECT_TRUE(buffer->frozen);
 
     VertexBuffer* later = Filled(format, quad);
-    GR_GraphicsUp = 0;
+    g_GPU.device.graphicsUp = 0;
     VertexBuffer_Freeze(later);
-    GR_GraphicsUp = 1;
+    g_GPU.device.graphicsUp = 1;
     EXPECT_FALSE(later->frozen);
     EXPECT_NE(later->data, nullptr);
     EXPECT_EQ(later->gl, nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 class GPUApplyTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(GLTest_StartGraphics()); }
-    void TearDown() override { GraphicsDevice_Reset(); }
+    void TearDown() override { GPU_ResetState(); }
 };
 
 TEST_F(GPUApplyTest, EachStateIssuesItsCall)
@@ -44,7 +45,7 @@ TEST_F(GPUApplyTest, EachStateIssuesItsCall)
     };
     for (const Case& c : cases) {
         GLCallRecorder calls;
-        GR_YFlipSign = c.yFlip;
+        g_GPU.apply.yFlipSign = c.yFlip;
         GR_ApplyRenderState(c.state, c.value);
         if (c.name == nullptr) {
             EXPECT_TRUE(calls.Calls().empty()) << c.state;
@@ -54,7 +55,7 @@ TEST_F(GPUApplyTest, EachStateIssuesItsCall)
         EXPECT_EQ(calls.Calls()[0].name, c.name) << c.state;
         EXPECT_EQ(calls.Calls()[0].args, c.args) << c.state << " " << c.value;
     }
-    GR_YFlipSign = 1;
+    g_GPU.apply.yFlipSign = 1;
 }
 
 TEST_F(GPUApplyTest, CullWindingFollowsTheYFlipSign)
@@ -74,14 +75,14 @@ TEST_F(GPUApplyTest, CullWindingFollowsTheYFlipSign)
     };
     for (const Case& c : cases) {
         GLCallRecorder calls;
-        GR_YFlipSign = c.yFlip;
+        g_GPU.apply.yFlipSign = c.yFlip;
         GR_ApplyRenderState(RS_CULLMODE, c.mode);
         EXPECT_EQ(calls.Names(), c.names);
         EXPECT_EQ(calls.Calls()[0].args[0], GL_CULL_FACE);
         if (c.frontFace != 0) EXPECT_EQ(calls.Calls()[1].args[0], c.frontFace) << c.mode << " " << c.yFlip;
-        EXPECT_EQ(GR_CurrentCullMode, c.mode);
+        EXPECT_EQ(g_GPU.apply.cullMode, c.mode);
     }
-    GR_YFlipSign = 1;
+    g_GPU.apply.yFlipSign = 1;
 }
 
 TEST_F(GPUApplyTest, BlendAndStencilCallsTakeTheOtherArgumentsFromTheirCopies)
@@ -132,16 +133,16 @@ TEST_F(GPUApplyTest, ShaderStatesOnlyKeepCopies)
     GR_ApplyRenderState(RS_FOGEND, endBits);
     GR_ApplyRenderState(RS_LIGHTING, 1);
     EXPECT_TRUE(calls.Calls().empty());
-    EXPECT_EQ(GR_AlphaTestOn, 1);
-    EXPECT_EQ(GR_AlphaRef, 128);
-    EXPECT_EQ(GR_FogEnabled, 1);
-    EXPECT_FLOAT_EQ(GR_FogColourRGBA[0], 1.0f);
-    EXPECT_FLOAT_EQ(GR_FogColourRGBA[1], 128 * 0.003921569f);
-    EXPECT_FLOAT_EQ(GR_FogColourRGBA[2], 0.0f);
-    EXPECT_EQ(GR_FogColourRGBA[3], 1.0f);
-    EXPECT_EQ(GR_FogStartDistance, 2.5f);
-    EXPECT_EQ(GR_FogEndDistance, 90.0f);
-    EXPECT_EQ(GR_LightingOn, 1);
+    EXPECT_EQ(g_GPU.apply.alphaTestOn, 1);
+    EXPECT_EQ(g_GPU.apply.alphaRef, 128);
+    EXPECT_EQ(g_GPU.apply.fogEnabled, 1);
+    EXPECT_FLOAT_EQ(g_GPU.apply.fogColourRGBA[0], 1.0f);
+    EXPECT_FLOAT_EQ(g_GPU.apply.fogColourRGBA[1], 128 * 0.003921569f);
+    EXPECT_FLOAT_EQ(g_GPU.apply.fogColourRGBA[2], 0.0f);
+    EXPECT_EQ(g_GPU.apply.fogColourRGBA[3], 1.0f);
+    EXPECT_EQ(g_GPU.apply.fogStartDistance, 2.5f);
+    EXPECT_EQ(g_GPU.apply.fogEndDistance, 90.0f);
+    EXPECT_EQ(g_GPU.apply.lightingOn, 1);
 }
 
 TEST_F(GPUApplyTest, SamplerStatesFillTheStageCopies)
@@ -151,10 +152,10 @@ TEST_F(GPUApplyTest, SamplerStatesFillTheStageCopies)
     GR_ApplySamplerState(7, SS_ADDRESSU, 1);
     GR_ApplySamplerState(5, SS_ADDRESSV, 1);
     GR_ApplySamplerState(8, SS_ADDRESSV, 1);
-    EXPECT_EQ(GR_SamplerMagFilter[2], 1);
-    EXPECT_EQ(GR_SamplerMinFilter[2], 0);
-    EXPECT_EQ(GR_SamplerAddressU[7], 1);
-    EXPECT_EQ(GR_SamplerAddressV[5], 1);
+    EXPECT_EQ(g_GPU.apply.samplerMagFilter[2], 1);
+    EXPECT_EQ(g_GPU.apply.samplerMinFilter[2], 0);
+    EXPECT_EQ(g_GPU.apply.samplerAddressU[7], 1);
+    EXPECT_EQ(g_GPU.apply.samplerAddressV[5], 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "image/ImageFixtures.h"
 #include "io/IBuffer.h"
@@ -13,19 +14,19 @@ namespace {
 
 class GPUStateTest : public ::testing::Test {
 protected:
-    GPUState* record = &g_GPUState;
+    GPUState* record = &g_GPU.states;
 
     void SetUp() override
     {
         ASSERT_TRUE(GLTest_StartGraphics());
-        GR_3DMode = false;
+        g_GPU.d3d.mode = false;
         // Start-up's clear leaves its pops pending.
         GR_FlushStates(record);
     }
     void TearDown() override
     {
-        GR_3DMode = false;
-        GraphicsDevice_Reset();
+        g_GPU.d3d.mode = false;
+        GPU_ResetState();
     }
 };
 
@@ -142,12 +143,12 @@ TEST_F(GPUStateTest, BlendModesSetTheColourAndAlphaFactorPairs)
 
 TEST_F(GPUStateTest, AlphaTestNeedsGraphicsUpButItsReferenceDoesNot)
 {
-    GraphicsDevice_Reset();
+    GPU_ResetState();
     GR_SetAlphaTest(1);
     GR_SetAlphaTestRef(40);
     EXPECT_EQ(GR_GetAlphaTest(), 0);
     EXPECT_EQ(GR_GetAlphaTestRef(), 40);
-    GR_GraphicsUp = 1;
+    g_GPU.device.graphicsUp = 1;
     GR_SetAlphaTest(5);
     EXPECT_EQ(GR_GetAlphaTest(), 1);
     EXPECT_EQ(GR_GetRenderState(record, RS_ALPHATESTENABLE), 5);
@@ -166,10 +167,10 @@ TEST_F(GPUStateTest, TextureInterpolationAndRepeatSetFlagsAndSamplerStates)
     GR_SetTextureInterpolation(0);
     GR_SetTextureRepeat(1);
     for (int stage = 0; stage < GR_TEXTURE_STAGES; stage++) {
-        EXPECT_EQ(GR_InterpolationFlags[stage], 0);
+        EXPECT_EQ(g_GPU.flags.interpolation[stage], 0);
         EXPECT_EQ(GR_GetSamplerState(record, stage, SS_MAGFILTER), 1);
         EXPECT_EQ(GR_GetSamplerState(record, stage, SS_MINFILTER), 1);
-        EXPECT_EQ(GR_RepeatFlags[stage], 1);
+        EXPECT_EQ(g_GPU.flags.repeat[stage], 1);
         EXPECT_EQ(GR_GetSamplerState(record, stage, SS_ADDRESSU), 0);
         EXPECT_EQ(GR_GetSamplerState(record, stage, SS_ADDRESSV), 0);
     }
@@ -190,12 +191,12 @@ TEST_F(GPUStateTest, ThreeDFlags)
 {
     GR_3D_SetHidden(1);
     EXPECT_EQ(GR_GetRenderState(record, RS_ZTESTENABLE), 0);
-    GR_3DMode = true;
+    g_GPU.d3d.mode = true;
     GR_3D_SetHidden(3);
     EXPECT_EQ(GR_GetRenderState(record, RS_ZTESTENABLE), 1);
     GR_3D_SetHidden(2);
     EXPECT_EQ(GR_GetRenderState(record, RS_ZTESTENABLE), 0);
-    EXPECT_EQ(GR_HiddenFlag, 2);
+    EXPECT_EQ(g_GPU.flags.hidden, 2);
     GR_3D_SetCulling(5);
     EXPECT_EQ(GR_GetRenderState(record, RS_CULLMODE), 2);
     GR_3D_SetShading(0);
@@ -205,7 +206,7 @@ TEST_F(GPUStateTest, ThreeDFlags)
     EXPECT_EQ(GR_GetRenderState(record, RS_LIGHTING), 1);
     EXPECT_EQ(GR_GetRenderState(record, RS_ZWRITEENABLE), 0);
     GR_3D_SetPerspective(0);
-    EXPECT_EQ(GR_PerspectiveFlag, 0);
+    EXPECT_EQ(g_GPU.flags.perspective, 0);
 }
 
 TEST_F(GPUStateTest, FogOffKeepsTheFogColourAndDistances)
@@ -224,8 +225,8 @@ TEST_F(GPUStateTest, FogOffKeepsTheFogColourAndDistances)
     GR_3D_SetFog(0, 0xFF, 1, 2);
     EXPECT_EQ(GR_GetRenderState(record, RS_FOGENABLE), 0);
     EXPECT_EQ((uint32_t)GR_GetRenderState(record, RS_FOGCOLOR), 0xFF345678u);
-    EXPECT_EQ(GR_FogColour, 0xFF0000FFu);
-    EXPECT_EQ(GR_FogEnd, 2.0f);
+    EXPECT_EQ(g_GPU.flags.fogColour, 0xFF0000FFu);
+    EXPECT_EQ(g_GPU.flags.fogEnd, 2.0f);
 }
 
 TEST_F(GPUStateTest, WriteRenderStatesReturnsTheValuesReallyWritten)
@@ -265,16 +266,16 @@ TEST_F(GPUStateTest, ResetStatesGoesBackToTheDefaults)
     EXPECT_EQ(GR_GetSamplerState(record, 0, SS_MINFILTER), 0);
     EXPECT_EQ(GR_GetSamplerState(record, 5, SS_MINFILTER), 1);  // only stage 0 of pending
     EXPECT_EQ(record->appliedSampler[5 * 4 + 1], 0);
-    EXPECT_EQ(GR_FogOn, 0);
-    EXPECT_EQ(GR_FogEnd, 1.0f);
-    EXPECT_EQ(GR_RepeatFlags[3], 0);
+    EXPECT_EQ(g_GPU.flags.fogOn, 0);
+    EXPECT_EQ(g_GPU.flags.fogEnd, 1.0f);
+    EXPECT_EQ(g_GPU.flags.repeat[3], 0);
 }
 
 TEST_F(GPUStateTest, RestoreStatesSendsEveryRenderStateAndTheFirstSamplers)
 {
     GLCallRecorder calls;
     GR_RestoreStates();
-    EXPECT_EQ(g_GPUState.anyDirty, 0u);
+    EXPECT_EQ(g_GPU.states.anyDirty, 0u);
     EXPECT_EQ(calls.Count("BlendFunc"), 2);
     EXPECT_EQ(calls.Count("StencilOp"), 3);
     EXPECT_EQ(calls.Count("StencilFunc"), 3);

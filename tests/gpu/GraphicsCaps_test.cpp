@@ -7,6 +7,7 @@
 
 #include "core/CDS_Map.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "image/ImageFixtures.h"
 
 namespace {
@@ -35,12 +36,12 @@ protected:
     {
         ASSERT_TRUE(GLTest_Context());
         saved = GL;
-        GR_Caps_Reset();
+        GPU_ResetState();
     }
     void TearDown() override
     {
         GL = saved;
-        GR_Caps_Reset();
+        GPU_ResetState();
     }
 };
 
@@ -67,7 +68,7 @@ TEST_F(GraphicsCapsTest, VersionStringsDecideTheFeatures)
     GL.GetString = FakeGetString;
     g_glsl = "GLSL 1.00";
     for (const Case& c : cases) {
-        GR_Caps_Reset();
+        GPU_ResetState();
         g_version = c.version;
         g_extensions = c.extensions;
         DebugConsoleCapture console;
@@ -76,14 +77,14 @@ TEST_F(GraphicsCapsTest, VersionStringsDecideTheFeatures)
                                     "\nOpenGL: vendor string Vendor\nOpenGL GLSL: version string GLSL 1.00\n" +
                                     c.lines)
             << c.version;
-        EXPECT_EQ(GR_GLMajorVersion, c.major) << c.version;
-        EXPECT_EQ(GR_GLMinorVersion, c.minor) << c.version;
-        EXPECT_EQ(GR_VBOSupported, 1) << c.version;
-        EXPECT_EQ(GR_NPOTSupported, c.npot) << c.version;
-        EXPECT_EQ(GR_Stencil8Supported, c.stencil8) << c.version;
-        EXPECT_EQ(GR_Depth24Supported, c.depth24) << c.version;
-        EXPECT_EQ(GR_PackedDepthStencilSupported, c.packed) << c.version;
-        EXPECT_STREQ(GR_GLSLVersion, "GLSL 1.00");
+        EXPECT_EQ(g_GPU.caps.glMajorVersion, c.major) << c.version;
+        EXPECT_EQ(g_GPU.caps.glMinorVersion, c.minor) << c.version;
+        EXPECT_EQ(g_GPU.caps.vboSupported, 1) << c.version;
+        EXPECT_EQ(g_GPU.caps.npotSupported, c.npot) << c.version;
+        EXPECT_EQ(g_GPU.caps.stencil8Supported, c.stencil8) << c.version;
+        EXPECT_EQ(g_GPU.caps.depth24Supported, c.depth24) << c.version;
+        EXPECT_EQ(g_GPU.caps.packedDepthStencilSupported, c.packed) << c.version;
+        EXPECT_STREQ(g_GPU.caps.glslVersion, "GLSL 1.00");
     }
 }
 
@@ -96,16 +97,16 @@ TEST_F(GraphicsCapsTest, AMissingGLSLVersionBecomesZero)
     DebugConsoleCapture console;
     GR_Caps();
     EXPECT_NE(console.text.find("Error finding GLSL version, using 0\n"), std::string::npos);
-    EXPECT_STREQ(GR_GLSLVersion, "0");
-    EXPECT_EQ(GR_Stencil8Supported, 1);
+    EXPECT_STREQ(g_GPU.caps.glslVersion, "0");
+    EXPECT_EQ(g_GPU.caps.stencil8Supported, 1);
 }
 
 TEST_F(GraphicsCapsTest, TheRealDeviceCountsAsES2OrLater)
 {
     GR_Caps();
-    EXPECT_GE(GR_GLMajorVersion, 2);
-    EXPECT_EQ(GR_NPOTSupported, 1);
-    EXPECT_EQ(GR_PackedDepthStencilSupported, 1);
+    EXPECT_GE(g_GPU.caps.glMajorVersion, 2);
+    EXPECT_EQ(g_GPU.caps.npotSupported, 1);
+    EXPECT_EQ(g_GPU.caps.packedDepthStencilSupported, 1);
 }
 
 static std::string MapText(CDS_Map* map, const char* key)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
@@ -25,31 +26,31 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        GR_3DMode = false;
+        g_GPU.d3d.mode = false;
     }
     void TearDown() override
     {
-        GR_IntelClear = false;
-        GR_3DMode = false;
+        g_GPU.device.intelClear = false;
+        g_GPU.d3d.mode = false;
         HeadlessGL_BindScreen();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
     }
 
-    static void Set(int state, int32_t value) { GR_SetRenderState(&g_GPUState, state, value); }
+    static void Set(int state, int32_t value) { GR_SetRenderState(&g_GPU.states, state, value); }
 
     // An axis-aligned rectangle of the room at depth z as two triangles,
     // drawn with the states flushed first, as the batcher does.
     static void DrawRect(float left, float top, float right, float bottom, float z, uint32_t colour)
     {
         const float v[] = {left, top, z, right, top, z, left, bottom, z, right, top, z, right, bottom, z, left, bottom, z};
-        GR_FlushStates(&g_GPUState);
+        GR_FlushStates(&g_GPU.states);
         GLTest_DrawTriangles(v, 6, colour);
     }
 };
 
 TEST_F(GraphicsDeviceTest, StartUpCallOrder)
 {
-    GraphicsDevice_Reset();
+    GPU_ResetState();
     GLCallRecorder calls;
     ASSERT_EQ(GR_D3D_Init(nullptr, 40, 30, 1 << 3), 1);
     std::vector<std::string> names = calls.Names();
@@ -80,11 +81,11 @@ TEST_F(GraphicsDeviceTest, StartUpCallOrder)
                                                               GL_STENCIL_BUFFER_BIT}));
     EXPECT_EQ(calls.Calls()[viewport].args, (std::vector<double>{0, 0, SIZE, SIZE}));
     EXPECT_EQ(calls.Calls()[viewport + 1].name, "Scissor");
-    EXPECT_EQ(GR_GraphicsUp, 1);
-    EXPECT_EQ(GR_InterpolationOption, 1);
-    EXPECT_EQ(GR_GetSamplerState(&g_GPUState, 0, SS_MAGFILTER), 0);
-    EXPECT_EQ(GR_ScreenWidth, 40);
-    EXPECT_EQ(GR_ScreenHeight, 30);
+    EXPECT_EQ(g_GPU.device.graphicsUp, 1);
+    EXPECT_EQ(g_GPU.device.interpolationOption, 1);
+    EXPECT_EQ(GR_GetSamplerState(&g_GPU.states, 0, SS_MAGFILTER), 0);
+    EXPECT_EQ(g_GPU.device.screenWidth, 40);
+    EXPECT_EQ(g_GPU.device.screenHeight, 30);
     float world[16], identity[16];
     GR_GetMatrix(MATRIX_WORLD, world);
     Matrix_Identity(identity);
@@ -98,7 +99,7 @@ TEST_F(GraphicsDeviceTest, ScreenSizeIsClampedToTheDisplay)
     GR_GetScreenSize(&w, &h);
     EXPECT_EQ(w, SIZE);
     EXPECT_EQ(h, 20);
-    EXPECT_EQ(GR_ViewRect[3], 20.0f);
+    EXPECT_EQ(g_GPU.device.viewRect[3], 20.0f);
 }
 
 TEST_F(GraphicsDeviceTest, ViewBounds)
@@ -113,10 +114,10 @@ TEST_F(GraphicsDeviceTest, ViewBounds)
     };
     for (const Case& c : cases) {
         GR_SetViewProjection(c.x, c.y, c.w, c.h, c.angle);
-        for (int i = 0; i < 4; i++) EXPECT_EQ(GR_ViewBounds[i], c.bounds[i]) << c.angle << " " << i;
+        for (int i = 0; i < 4; i++) EXPECT_EQ(g_GPU.device.viewBounds[i], c.bounds[i]) << c.angle << " " << i;
     }
-    EXPECT_EQ(GR_ProjectionKind, 1);
-    EXPECT_EQ(GR_ProjectionFar, 32000.0f);
+    EXPECT_EQ(g_GPU.device.projectionKind, 1);
+    EXPECT_EQ(g_GPU.device.projectionFar, 32000.0f);
 }
 
 TEST_F(GraphicsDeviceTest, LocalViewBoundsSeeTheViewThroughTheInverseWorld)
@@ -129,18 +130,18 @@ TEST_F(GraphicsDeviceTest, LocalViewBoundsSeeTheViewThroughTheInverseWorld)
     GR_SetMatrix(MATRIX_WORLD, world);
     GR_MarkTransformChanged();
     GR_UpdateLocalViewBounds();
-    EXPECT_EQ(GR_TransformChanged, 0);
+    EXPECT_EQ(g_GPU.device.transformChanged, 0);
     const int32_t shifted[4] = {-100, 50, 540, 530};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(GR_LocalViewBounds[i], shifted[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(g_GPU.device.localViewBounds[i], shifted[i]) << i;
     // Nothing is recomputed until the transform changes again.
     Matrix_BuildRotationZ(world, 90);
     GR_SetMatrix(MATRIX_WORLD, world);
     GR_UpdateLocalViewBounds();
-    EXPECT_EQ(GR_LocalViewBounds[0], -100);
+    EXPECT_EQ(g_GPU.device.localViewBounds[0], -100);
     GR_MarkTransformChanged();
     GR_UpdateLocalViewBounds();
     const int32_t turned[4] = {-480, 0, 0, 640};
-    for (int i = 0; i < 4; i++) EXPECT_NEAR(GR_LocalViewBounds[i], turned[i], 1) << i;
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(g_GPU.device.localViewBounds[i], turned[i], 1) << i;
 }
 
 TEST_F(GraphicsDeviceTest, MatricesDeriveWorldViewAndProjection)
@@ -164,9 +165,9 @@ TEST_F(GraphicsDeviceTest, MatricesDeriveWorldViewAndProjection)
 TEST_F(GraphicsDeviceTest, AProjectionInATargetResendsTheCullModeReversed)
 {
     Set(RS_CULLMODE, 2);
-    GR_FlushStates(&g_GPUState);
+    GR_FlushStates(&g_GPU.states);
     GLCallRecorder calls;
-    GR_YFlipSign = -1;
+    g_GPU.apply.yFlipSign = -1;
     GR_SetViewProjection(0, 0, SIZE, SIZE, 0);
     ASSERT_EQ(calls.Count("FrontFace"), 1);
     for (const GLCall& call : calls.Calls()) {
@@ -177,24 +178,24 @@ TEST_F(GraphicsDeviceTest, AProjectionInATargetResendsTheCullModeReversed)
 TEST_F(GraphicsDeviceTest, FramesAndThePresentRequest)
 {
     EXPECT_EQ(Start_Frame(), 1);
-    EXPECT_EQ(GR_InFrame, 1);
+    EXPECT_EQ(g_GPU.device.inFrame, 1);
     EXPECT_EQ(End_Frame(0), 1);
-    EXPECT_EQ(GR_InFrame, 0);
-    EXPECT_EQ(GR_PresentRequested, 0);
+    EXPECT_EQ(g_GPU.device.inFrame, 0);
+    EXPECT_EQ(g_GPU.device.presentRequested, 0);
     Start_Frame();
     End_Frame(1);
-    EXPECT_EQ(GR_PresentRequested, 1);
+    EXPECT_EQ(g_GPU.device.presentRequested, 1);
     Start_Frame();
-    EXPECT_EQ(GR_PresentRequested, 0);
-    GraphicsDevice_Reset();
+    EXPECT_EQ(g_GPU.device.presentRequested, 0);
+    GPU_ResetState();
     EXPECT_EQ(Start_Frame(), 0);
     EXPECT_EQ(End_Frame(1), 0);
-    EXPECT_EQ(GR_PresentRequested, 0);
+    EXPECT_EQ(g_GPU.device.presentRequested, 0);
 }
 
 TEST_F(GraphicsDeviceTest, NothingHappensBeforeStartUp)
 {
-    GraphicsDevice_Reset();
+    GPU_ResetState();
     GLCallRecorder calls;
     float m[16];
     Matrix_Identity(m);
@@ -202,7 +203,7 @@ TEST_F(GraphicsDeviceTest, NothingHappensBeforeStartUp)
     GR_SetViewport(0, 0, 10, 10);
     GR_Clear(RED, 0, 1, 1.0f);
     EXPECT_TRUE(calls.Calls().empty());
-    EXPECT_EQ(GR_Matrices[MATRIX_WORLD][0], 0.0f);
+    EXPECT_EQ(g_GPU.device.matrices[MATRIX_WORLD][0], 0.0f);
 }
 
 TEST_F(GraphicsDeviceTest, ClearSetsColourAndKeepsTheStates)
@@ -214,21 +215,21 @@ TEST_F(GraphicsDeviceTest, ClearSetsColourAndKeepsTheStates)
     EXPECT_EQ(calls.Count("Clear"), 1);
     EXPECT_EQ(GLTest_ScreenPixel(5, 5), 0x80402010u);
     EXPECT_EQ(GLTest_ScreenPixel(SIZE - 1, SIZE - 1), 0x80402010u);
-    EXPECT_EQ(g_GPUState.depth, 0);
-    EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_BLENDENABLE), 1);
+    EXPECT_EQ(g_GPU.states.depth, 0);
+    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_BLENDENABLE), 1);
 }
 
 // The clear keeps what it touches on its own, not on the game's state stack:
 // with all 32 entries in use the game's top entry and blend mode stay.
 TEST_F(GraphicsDeviceTest, ClearLeavesTheGamesStateStackAlone)
 {
-    for (int i = 0; i < GR_STATE_STACK_SIZE; i++) GR_PushState(&g_GPUState);
+    for (int i = 0; i < GR_STATE_STACK_SIZE; i++) GR_PushState(&g_GPU.states);
     GR_SetBlendMode(BM_ADD);
     GR_Clear(0xFF000020, 0, 1, 1.0f);
-    EXPECT_EQ(g_GPUState.depth, GR_STATE_STACK_SIZE);
+    EXPECT_EQ(g_GPU.states.depth, GR_STATE_STACK_SIZE);
     DrawRect(0, 0, SIZE, SIZE, 0, 0xFF000064);
     EXPECT_EQ(GLTest_ScreenPixel(10, 10), 0xFF000084u);
-    while (g_GPUState.depth > 0) GR_PopState(&g_GPUState);
+    while (g_GPU.states.depth > 0) GR_PopState(&g_GPU.states);
 }
 
 // "-intel": the clear is a quad in the clear colour over the target, unblended,
@@ -243,10 +244,10 @@ TEST_F(GraphicsDeviceTest, IntelClearDrawsAQuadOverTheTarget)
     DrawRect(0, 0, SIZE, SIZE, -100, GREEN);
     GR_SetBlendMode(BM_ADD);
     float matrices[MATRICES_MAX][16];
-    memcpy(matrices, GR_Matrices, sizeof matrices);
-    int depth = g_GPUState.depth;
+    memcpy(matrices, g_GPU.device.matrices, sizeof matrices);
+    int depth = g_GPU.states.depth;
 
-    GR_IntelClear = true;
+    g_GPU.device.intelClear = true;
     GLCallRecorder calls;
     GR_Clear(0x80402010, 0, 3, 1.0f);
     EXPECT_EQ(calls.Count("Clear"), 0);
@@ -254,11 +255,11 @@ TEST_F(GraphicsDeviceTest, IntelClearDrawsAQuadOverTheTarget)
     for (auto [x, y] : {std::pair{0, 0}, {SIZE - 1, 0}, {SIZE / 2, SIZE / 2}, {SIZE - 1, SIZE - 1}}) {
         EXPECT_EQ(GLTest_ScreenPixel(x, y), 0x80402010u) << x << "," << y;
     }
-    EXPECT_EQ(memcmp(matrices, GR_Matrices, sizeof matrices), 0);
-    EXPECT_EQ(g_GPUState.depth, depth);
-    EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_BLENDENABLE), 1);
-    EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_ZTESTENABLE), 1);
-    EXPECT_EQ(GR_GetRenderState(&g_GPUState, RS_ZFUNC), 2);
+    EXPECT_EQ(memcmp(matrices, g_GPU.device.matrices, sizeof matrices), 0);
+    EXPECT_EQ(g_GPU.states.depth, depth);
+    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_BLENDENABLE), 1);
+    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_ZTESTENABLE), 1);
+    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_ZFUNC), 2);
     // The depth went back to the clear's: a far rectangle passes "less" again.
     Set(RS_BLENDENABLE, 0);
     DrawRect(0, 0, SIZE, SIZE, 100, RED);
@@ -267,7 +268,7 @@ TEST_F(GraphicsDeviceTest, IntelClearDrawsAQuadOverTheTarget)
     GR_Clear(BLACK, 0, 1, 1.0f);
     DrawRect(0, 0, SIZE, SIZE, 200, RED);
     EXPECT_EQ(GLTest_ScreenPixel(30, 30), BLACK);
-    GR_IntelClear = false;
+    g_GPU.device.intelClear = false;
 }
 
 TEST_F(GraphicsDeviceTest, ViewportAndScissorHoldTheQuadrant)
@@ -384,10 +385,10 @@ TEST_F(GraphicsDeviceTest, CullWindingIsTheSameOnScreenAndInATarget)
     for (int target = 0; target < 2; target++) {
         if (target) {
             GL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            GR_YFlipSign = -1;
+            g_GPU.apply.yFlipSign = -1;
         } else {
             HeadlessGL_BindScreen();
-            GR_YFlipSign = 1;
+            g_GPU.apply.yFlipSign = 1;
         }
         GR_SetViewport(0, 0, SIZE, SIZE);
         GR_SetViewProjection(0, 0, SIZE, SIZE, 0);
@@ -399,7 +400,7 @@ TEST_F(GraphicsDeviceTest, CullWindingIsTheSameOnScreenAndInATarget)
         } cases[] = {{clockwise, GREEN}, {anticlockwise, BLACK}};
         for (const Case& c : cases) {
             GR_Clear(BLACK, 0, 1, 1.0f);
-            GR_FlushStates(&g_GPUState);
+            GR_FlushStates(&g_GPU.states);
             GLTest_DrawTriangles(c.triangle, 3, GREEN);
             // The room's point (4, 4): row 4 from the top on the screen, row 4
             // from the bottom of GL's rows in a target (stored top row first).

@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
@@ -200,7 +201,7 @@ TEST_F(VertexFormatTest, AFrozenBufferDrawsFromItsBufferObject)
     EXPECT_EQ(console.text, "Invalid vertex format: 0x1000003\n");
     VertexBuffer_FreeGL(&bad);
     HeadlessGL_BindScreen();
-    GraphicsDevice_Reset();
+    GPU_ResetState();
 }
 
 }  // namespace

@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "draw/Room_Draw.h"
 #include "gfx/Graphics_Window.h"
+#include "GLTestContext.h"
+#include "gpu/GPU.h"
 #include "host/ES2Renderer.h"
 #include "host/Frame.h"
 #include "host/StartUp.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Room.h"
+#include "world/CInstance.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
-#include "world/CInstance.h"
 #include "world/Variable_BuiltIn.h"
 
 namespace {
@@ -82,7 +83,7 @@ protected:
     {
         DemoTest::TearDown();
         RoomDraw_Reset();
-        GraphicsDevice_Reset();
+        GPU_ResetState();
         GR_Window_Reset();
         ES2Renderer_Reset();
         HeadlessGL_BindScreen();

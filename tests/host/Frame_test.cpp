@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/GameDrawTestSupport.h"
+#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "room/Room.h"
 #include "world/Run.h"
@@ -22,7 +23,7 @@ protected:
         room.name = "rm_frame";
         room.width = room.height = 32;
         ASSERT_NO_FATAL_FAILURE(Start(file, room));
-        ASSERT_TRUE(GR_GraphicsUp);
+        ASSERT_TRUE(g_GPU.device.graphicsUp);
     }
 
     void TearDown() override
@@ -36,12 +37,12 @@ protected:
 TEST_F(FrameTest, AFrameThatChangesRoomsIsNotPresented)
 {
     TickRunner();
-    EXPECT_TRUE(GR_PresentRequested);
+    EXPECT_TRUE(g_GPU.device.presentRequested);
     EXPECT_EQ(Run_StepCounter, 1);
     New_Room = 0;
     CRoom* before = Current_Room;
     TickRunner();
-    EXPECT_FALSE(GR_PresentRequested);
+    EXPECT_FALSE(g_GPU.device.presentRequested);
     EXPECT_EQ(New_Room, -1);
     EXPECT_NE(Current_Room, before);  // a new copy of the room
     EXPECT_EQ(Run_StepCounter, 1);  // the step stopped at its first room-change test
@@ -51,14 +52,14 @@ TEST_F(FrameTest, AFrameThatChangesRoomsIsNotPresented)
 // frame still returns the rate.
 TEST_F(FrameTest, APausedFrameRunsNoGraphicsFrameAndNoStep)
 {
-    int frames = GR_FrameCount;
+    int frames = g_GPU.device.frameCount;
     DebugPaused = 1;
     EXPECT_EQ(TickRunner(), Run_FrameRate());
-    EXPECT_EQ(GR_FrameCount, frames);
+    EXPECT_EQ(g_GPU.device.frameCount, frames);
     EXPECT_EQ(Run_StepCounter, 0);
     DebugPaused = 0;
     TickRunner();
-    EXPECT_EQ(GR_FrameCount, frames + 1);
+    EXPECT_EQ(g_GPU.device.frameCount, frames + 1);
     EXPECT_EQ(Run_StepCounter, 1);
 }
 
@@ -70,9 +71,9 @@ TEST_F(FrameTest, TheDisplayResetCountdownRunsDownOneAFrame)
     EXPECT_EQ(Run_DisplayResetCountdown, 1);
     TickRunner();
     EXPECT_EQ(Run_DisplayResetCountdown, 0);
-    EXPECT_TRUE(GR_GraphicsUp);
+    EXPECT_TRUE(g_GPU.device.graphicsUp);
     TickRunner();
-    EXPECT_TRUE(GR_PresentRequested);
+    EXPECT_TRUE(g_GPU.device.presentRequested);
 }
 
 // After the game ends, frames still run the graphics frame but no step, and
@@ -82,9 +83,9 @@ TEST_F(FrameTest, AfterTheGameEndsFramesKeepTheirDeviceFrame)
     New_Room = -100;
     EXPECT_EQ(TickRunner(), 60);
     EXPECT_FALSE(Run_MainLoop);
-    int frames = GR_FrameCount;
+    int frames = g_GPU.device.frameCount;
     EXPECT_EQ(TickRunner(), 60);
-    EXPECT_EQ(GR_FrameCount, frames + 1);
+    EXPECT_EQ(g_GPU.device.frameCount, frames + 1);
     EXPECT_EQ(Run_StepCounter, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "core/ValueTestSupport.h"
 #include "draw/GameDrawTestSupport.h"
 #include "gfx/Graphics_Window.h"
+#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
@@ -25,7 +26,7 @@ struct DeviceFunctionsTest : ::testing::Test {
 
     void SetUp() override
     {
-        keepAspect = KeepAspect;
+        keepAspect = g_GPU.device.keepAspect;
         GR_Window_Reset();
         IO_Reset();
         Room_GUI = GUI_START;
@@ -33,7 +34,7 @@ struct DeviceFunctionsTest : ::testing::Test {
     }
     void TearDown() override
     {
-        KeepAspect = keepAspect;
+        g_GPU.device.keepAspect = keepAspect;
         GR_Window_Reset();
         IO_Reset();
         Room_GUI = GUI_START;
@@ -49,7 +50,7 @@ struct DeviceFunctionsTest : ::testing::Test {
         DisplayHeight = height;
         AppSurfaceWidth = surfaceWidth;
         AppSurfaceHeight = surfaceHeight;
-        KeepAspect = surfaceWidth > 0 ? 1 : 0;
+        g_GPU.device.keepAspect = surfaceWidth > 0 ? 1 : 0;
     }
 };
 

@@ -7,6 +7,7 @@
 #include "data/Sprite.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Graphics_Window.h"
+#include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
@@ -55,19 +56,19 @@ TEST(StartUpWiring, SpriteFontsReachTheSpriteTable)
         entry.cropWidth = entry.cropHeight = 4;
     }
     VertexBatch_Reset();
-    GR_CullingOff = true;
+    g_GPU.device.cullingOff = true;
     const uint32_t colours[4] = {1, 2, 3, 4};
     Font_SpriteHooks.draw(index, 1, 5, 6, 1, 1, 0, 0xFF, 1);
     Font_SpriteHooks.drawGeneral(index, 0, 0, 0, 4, 4, 5, 6, 1, 1, 0, colours, 1);
     Font_SpriteHooks.draw(index + 1, 0, 5, 6, 1, 1, 0, 0xFF, 1);
-    ASSERT_EQ(g_VertexBatch.count, 12);
-    const auto* v = (const VertexPosColourUV*)g_VertexBatch.vertices;
+    ASSERT_EQ(g_GPU.batch.count, 12);
+    const auto* v = (const VertexPosColourUV*)g_GPU.batch.vertices;
     EXPECT_EQ(v[0].x, 7);
     EXPECT_EQ(v[0].y, 6);
     EXPECT_EQ(v[0].colour, 0xFF0000FFu);
     EXPECT_EQ(v[6].x, 5);
     EXPECT_EQ(v[10].colour, 0xFF000004u);
-    GR_CullingOff = false;
+    g_GPU.device.cullingOff = false;
     VertexBatch_Reset();
     GR_Texture_FreeAll();
     Sprite_FreeAll();

@@ -11,6 +11,7 @@
 #include "core/DS_Core.h"
 #include "data/Sprite.h"
 #include "draw/Function_Skeleton_Draw.h"
+#include "gpu/GPU.h"
 #include "gpu/VertexBatch.h"
 #include "skeleton/SkeletonSpriteFixture.h"
 #include "world/MotionTestSupport.h"
@@ -139,7 +140,7 @@ TEST_F(SkeletonBuiltinTest, SpriteBuiltinsWantASkeletonSprite)
         EXPECT_EQ(time.Result(), -1);
         EXPECT_EQ(boxes.Result(), -1);
     }
-    EXPECT_EQ(g_VertexBatch.count, 0);
+    EXPECT_EQ(g_GPU.batch.count, 0);
     EXPECT_STREQ(LastError(), "");
 
     // The list forms report, each with its own name.
