@@ -408,7 +408,7 @@ TEST_F(VertexBatchTest, TriangleListsAreDrawnIndexedWithEachQuadsCornersSentOnce
         EXPECT_EQ(calls.Count("DrawArrays"), 0);
         EXPECT_EQ(indices.draws[0], c.indices);
         std::vector<float> sent;
-        const auto* packed = (const VertexPosColourUV*)g_VertexBatch.vertices;
+        const auto* packed = (const VertexPosColourUV*)g_GPU.batch.vertices;
         for (size_t i = 0; i < c.sentX.size(); i++) sent.push_back(packed[i].x);
         EXPECT_EQ(sent, c.sentX);
         for (const auto& [x, colour] : c.pixels) EXPECT_EQ(GLTest_ScreenPixel(x, c.row), colour) << "at " << x;
