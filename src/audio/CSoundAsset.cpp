@@ -164,7 +164,7 @@ uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name)
 
 void Audio_PrepareSound(CSoundAsset* sound, int group)
 {
-    if (!Audio_IsNewAudio() || sound == nullptr || sound->audioData == nullptr) return;
+    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL || sound == nullptr || sound->audioData == nullptr) return;
     if (AudioGroup_Count == 0) sound->audioGroup = 0;
     if (sound->audioGroup != group) return;
     if (sound->streamed) {
@@ -236,14 +236,14 @@ const char* Audio_GetNameUnchecked(int index) { return Audio_SoundNames.items[in
 
 bool Audio_Exists(int32_t id)
 {
-    if (!Audio_IsNewAudio()) return false;
+    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL) return false;
     if (id >= AUDIO_VOICE_BASE) return AudioVoice_IsPlaying(Audio_FindVoice(id)) != 0;
     return id >= 0 && id < Audio_Sounds.count && Audio_Sounds.items[id] != nullptr;
 }
 
 int Audio_GetType(int32_t id)
 {
-    if (!Audio_IsNewAudio() || id >= AUDIO_VOICE_BASE) return -1;
+    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL || id >= AUDIO_VOICE_BASE) return -1;
     CSoundAsset* sound = Audio_GetSound(id);
     return sound ? sound->streamed : -1;
 }
