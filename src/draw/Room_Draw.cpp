@@ -18,6 +18,7 @@
 #include "draw/Tile_Draw.h"
 #include "draw/Tilemap_Draw.h"
 #include "gfx/Camera.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
@@ -255,7 +256,7 @@ static bool SelectLayerShader(const CLayer* layer)
     Shader* shader = Shader_Get(layer->shader);
     if (shader == nullptr) return false;
     Shader_Request(shader);
-    if (ShaderSwitchPending) Shader_Apply();
+    if (g_Gfx.shaders.switchPending) Shader_Apply();
     return true;
 }
 
@@ -263,7 +264,7 @@ static void ResetLayerShader()
 {
     VertexBatch_Flush();
     Shader_Request(nullptr);
-    if (ShaderSwitchPending) Shader_Apply();
+    if (g_Gfx.shaders.switchPending) Shader_Apply();
 }
 
 // The visible layers from the deepest: each one's shader and begin script,
@@ -367,7 +368,7 @@ static void FillTarget(uint32_t colour)
     int32_t cullMode = GR_GetRenderState(&g_GPU.states, RS_CULLMODE);
     GR_SetRenderState(&g_GPU.states, RS_CULLMODE, 0);
     static const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    GLTexture* white = CurrentShader != nullptr ? GR_Texture_Get(g_GPU.device.whiteTexture) : nullptr;
+    GLTexture* white = g_Gfx.shaders.current != nullptr ? GR_Texture_Get(g_GPU.device.whiteTexture) : nullptr;
     if (white != nullptr) {
         VertexPosColourUV* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLESTRIP, white, 24, 4);
         for (int i = 0; v != nullptr && i < 4; i++) {
@@ -506,12 +507,12 @@ void DrawTheRoom(const int32_t rect[4])
 // Creates, resizes or frees the application surface for this frame.
 static void PrepareApplicationSurface()
 {
-    AppSurfaceSettingsRecord& settings = AppSurfaceSettings;
+    AppSurfaceSettingsRecord& settings = g_Gfx.surfaces.appSettings;
     if (!settings.enabled) {
         AppSurfaceWidth = WindowWidth;
         AppSurfaceHeight = WindowHeight;
-        if (Surface_Exists(AppSurfaceId)) Surface_Free(AppSurfaceId, 1);
-        AppSurfaceId = SURFACE_APP_NONE;
+        if (Surface_Exists(g_Gfx.surfaces.appSurfaceId)) Surface_Free(g_Gfx.surfaces.appSurfaceId, 1);
+        g_Gfx.surfaces.appSurfaceId = SURFACE_APP_NONE;
         AppSurfaceInUse = 0;
         return;
     }
@@ -521,17 +522,17 @@ static void PrepareApplicationSurface()
     }
     // Before any size is known the surface takes the screen's.
     if (AppSurfaceWidth <= 0 || AppSurfaceHeight <= 0) GR_GetScreenSize(&AppSurfaceWidth, &AppSurfaceHeight);
-    if (AppSurfaceId < 0 || !Surface_Exists(AppSurfaceId)) {
+    if (g_Gfx.surfaces.appSurfaceId < 0 || !Surface_Exists(g_Gfx.surfaces.appSurfaceId)) {
         int width = AppSurfaceWidth, height = AppSurfaceHeight;
-        AppSurfaceId = Surface_Create(width, height, -1);
-        if (AppSurfaceId >= 0) {
+        g_Gfx.surfaces.appSurfaceId = Surface_Create(width, height, -1);
+        if (g_Gfx.surfaces.appSurfaceId >= 0) {
             AppSurfaceWidth = RenderWidth = width;
             AppSurfaceHeight = RenderHeight = height;
         }
     }
     if (settings.resizePending) {
         settings.resizePending = 0;
-        Surface_Resize(AppSurfaceId, settings.resizeWidth, settings.resizeHeight);
+        Surface_Resize(g_Gfx.surfaces.appSurfaceId, settings.resizeWidth, settings.resizeHeight);
         AppSurfaceWidth = settings.resizeWidth;
         AppSurfaceHeight = settings.resizeHeight;
     }
@@ -626,7 +627,7 @@ void DrawRoom()
 
     // A surface the device refuses leaves drawing on the screen, and no
     // reset is owed for it.
-    bool onAppSurface = AppSurfaceInUse && Surface_SetTarget(0, AppSurfaceId);
+    bool onAppSurface = AppSurfaceInUse && Surface_SetTarget(0, g_Gfx.surfaces.appSurfaceId);
     Room_UpdateViews();
     if (!HasLayers(room)) room->SortTiles();
     if (room->viewsEnabled) {
@@ -655,8 +656,8 @@ void DrawRoom()
         View_Current = 0;
         return;
     }
-    if (AppSurfaceSettings.drawEnabled && AppSurfaceInUse) {
-        Room_DrawApplicationSurface(AppSurfaceId, 0, 0, WindowWidth, WindowHeight, g_GPU.device.keepAspect != 0, true);
+    if (g_Gfx.surfaces.appSettings.drawEnabled && AppSurfaceInUse) {
+        Room_DrawApplicationSurface(g_Gfx.surfaces.appSurfaceId, 0, 0, WindowWidth, WindowHeight, g_GPU.device.keepAspect != 0, true);
     }
 
     g_GPU.d3d.mode = saved3D;

@@ -15,20 +15,30 @@
 const int MATRIX_STACK_SIZE = 51;
 
 struct MatrixStackRecord {
-    float entries[MATRIX_STACK_SIZE][16];
-    int32_t top;  // 0: empty
-};
-extern MatrixStackRecord MatrixStack;
+    float entries[MATRIX_STACK_SIZE][16] = {};
+    int32_t top = 0;  // 0: empty
 
-// Left, right, top, bottom, near, far; each (a, b, c, d) with (a, b, c) of
-// unit length and d as computed.
-extern float FrustumPlanes[6][4];
+    bool operator==(const MatrixStackRecord&) const = default;
+};
+
+// The matrix built-ins' stack and frustum, held by g_Gfx.matrices
+// (gfx/Gfx.h).
+struct MatrixBuiltinState {
+    MatrixStackRecord stack;
+    // Left, right, top, bottom, near, far; each (a, b, c, d) with (a, b, c)
+    // of unit length and d as computed; (-99999, -99999, -99999, 0) before
+    // the first frustum_build.
+    float frustumPlanes[6][4] = {
+        {-99999.0f, -99999.0f, -99999.0f, 0.0f}, {-99999.0f, -99999.0f, -99999.0f, 0.0f},
+        {-99999.0f, -99999.0f, -99999.0f, 0.0f}, {-99999.0f, -99999.0f, -99999.0f, 0.0f},
+        {-99999.0f, -99999.0f, -99999.0f, 0.0f}, {-99999.0f, -99999.0f, -99999.0f, 0.0f},
+    };
+
+    bool operator==(const MatrixBuiltinState&) const = default;
+};
 
 // Entry 0 the identity (registration of the newer set).
 void MatrixStack_SetBase();
-// The stack empty with a zero base and the planes as before the first
-// frustum_build (tests, a new start-up).
-void Matrix_ResetBuiltins();
 
 BUILTIN(F_MatrixGet);
 BUILTIN(F_MatrixSet);

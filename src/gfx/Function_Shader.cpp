@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "gfx/Gfx.h"
 #include "gfx/Shader.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
@@ -19,7 +20,7 @@ void Report(const char* text) { Error_Report(text, 0); }
 // The shader of a handle; null after the handle error.
 Shader* ShaderAt(int32_t index)
 {
-    if (index >= 0 && index < ShaderCount) return ShaderList[index];
+    if (index >= 0 && index < g_Gfx.shaders.count) return g_Gfx.shaders.list[index];
     Report("Illegal shader handle");
     return nullptr;
 }
@@ -31,7 +32,7 @@ Shader* ShaderOf(RValue* args) { return ShaderAt(TNGetInt32(args, 0)); }
 void UniformStep()
 {
     VertexBatch_Flush();
-    if (ShaderSwitchPending) Shader_Apply();
+    if (g_Gfx.shaders.switchPending) Shader_Apply();
 }
 
 // The first row of the array argument of a uniform setter, holding at
@@ -63,7 +64,7 @@ void F_ShaderSet(RValue*, CInstance*, CInstance*, int, RValue* args)
         if (shader == nullptr) return;
     }
     Shader_Request(shader);
-    if (ShaderSwitchPending) Shader_Apply();
+    if (g_Gfx.shaders.switchPending) Shader_Apply();
 }
 
 void F_ShaderReset(RValue*, CInstance*, CInstance*, int argc, RValue*)
@@ -74,7 +75,7 @@ void F_ShaderReset(RValue*, CInstance*, CInstance*, int argc, RValue*)
     }
     VertexBatch_Flush();
     Shader_Request(nullptr);
-    if (ShaderSwitchPending) Shader_Apply();
+    if (g_Gfx.shaders.switchPending) Shader_Apply();
 }
 
 void F_ShaderGetUniform(RValue* result, CInstance*, CInstance*, int, RValue* args)

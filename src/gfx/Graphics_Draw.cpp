@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/Gfx.h"
 #include "gfx/Surface.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
@@ -11,29 +12,18 @@
 #include "gpu/GraphicsDevice.h"
 #include "gpu/VertexBatch.h"
 
-static uint32_t g_drawColour = 0xFF000000u;
-static int32_t g_drawAlpha = 255;
-static int32_t g_precision = 24;
-static float g_cos[65], g_sin[65];
 
 static const float OFFSET = 0.01f;
 
-struct PrimitiveBuilder {
-    VertexPosColourUV vertices[GR_PRIMITIVE_MAX_VERTICES];
-    int count;
-    int kind;
-    TextureMapping texture;
-};
-static PrimitiveBuilder g_primitive;
 
 uint32_t GR_MakeColour(int r, int g, int b)
 {
     return ((uint32_t)b & 0xFF) << 16 | ((uint32_t)g & 0xFF) << 8 | ((uint32_t)r & 0xFF);
 }
 
-static uint32_t WithDrawAlpha(uint32_t colour) { return (uint32_t)g_drawAlpha << 24 | (colour & 0xFFFFFFu); }
+static uint32_t WithDrawAlpha(uint32_t colour) { return (uint32_t)g_Gfx.draw.alpha << 24 | (colour & 0xFFFFFFu); }
 
-void GR_SetColour(uint32_t colour) { g_drawColour = WithDrawAlpha(colour); }
+void GR_SetColour(uint32_t colour) { g_Gfx.draw.colour = WithDrawAlpha(colour); }
 
 int32_t GR_AlphaByte(float alpha)
 {
@@ -43,13 +33,13 @@ int32_t GR_AlphaByte(float alpha)
 
 void GR_SetAlpha(float alpha)
 {
-    g_drawAlpha = GR_AlphaByte(alpha);
-    g_drawColour = WithDrawAlpha(g_drawColour);
+    g_Gfx.draw.alpha = GR_AlphaByte(alpha);
+    g_Gfx.draw.colour = WithDrawAlpha(g_Gfx.draw.colour);
 }
 
-uint32_t GR_GetColour() { return g_drawColour; }
+uint32_t GR_GetColour() { return g_Gfx.draw.colour; }
 
-float GR_GetAlpha() { return (float)g_drawAlpha / 255.0f; }
+float GR_GetAlpha() { return (float)g_Gfx.draw.alpha / 255.0f; }
 
 // A surface target whose texture is larger than it, seen whole, gets its
 // clear widened by one pixel (within the texture), so the texel next to its
@@ -57,7 +47,7 @@ float GR_GetAlpha() { return (float)g_drawAlpha / 255.0f; }
 void GR_Draw_Clear(uint32_t colour)
 {
     VertexBatch_Flush();
-    const Surface* surface = Surface_Get(SurfaceTargets[0]);
+    const Surface* surface = Surface_Get(g_Gfx.surfaces.targets[0]);
     int textureWidth = 0, textureHeight = 0;
     const int32_t* view = g_GPU.device.viewport;
     bool widen = surface != nullptr && GR_Texture_GetTextureSize(surface->texture, &textureWidth, &textureHeight) &&
@@ -106,7 +96,7 @@ void GR_Draw_PointColour(uint32_t colour, float x, float y)
     if (v) v[0] = PlainAt(x + OFFSET, y + OFFSET, WithDrawAlpha(colour));
 }
 
-void GR_Draw_Point(float x, float y) { GR_Draw_PointColour(g_drawColour, x, y); }
+void GR_Draw_Point(float x, float y) { GR_Draw_PointColour(g_Gfx.draw.colour, x, y); }
 
 void GR_Draw_LineColour(uint32_t colour1, uint32_t colour2, float x1, float y1, float x2, float y2)
 {
@@ -118,7 +108,7 @@ void GR_Draw_LineColour(uint32_t colour1, uint32_t colour2, float x1, float y1, 
 
 void GR_Draw_Line(float x1, float y1, float x2, float y2)
 {
-    GR_Draw_LineColour(g_drawColour, g_drawColour, x1, y1, x2, y2);
+    GR_Draw_LineColour(g_Gfx.draw.colour, g_Gfx.draw.colour, x1, y1, x2, y2);
 }
 
 void GR_Draw_LineWidthColour(uint32_t colour1, uint32_t colour2, float x1, float y1, float x2, float y2, float width)
@@ -138,7 +128,7 @@ void GR_Draw_LineWidthColour(uint32_t colour1, uint32_t colour2, float x1, float
 
 void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float width)
 {
-    GR_Draw_LineWidthColour(g_drawColour, g_drawColour, x1, y1, x2, y2, width);
+    GR_Draw_LineWidthColour(g_Gfx.draw.colour, g_Gfx.draw.colour, x1, y1, x2, y2, width);
 }
 
 // Triangles and rectangles.
@@ -156,7 +146,7 @@ void GR_Draw_TriangleColour(uint32_t colour1, uint32_t colour2, uint32_t colour3
 
 void GR_Draw_Triangle(bool outline, float x1, float y1, float x2, float y2, float x3, float y3)
 {
-    GR_Draw_TriangleColour(g_drawColour, g_drawColour, g_drawColour, outline, x1, y1, x2, y2, x3, y3);
+    GR_Draw_TriangleColour(g_Gfx.draw.colour, g_Gfx.draw.colour, g_Gfx.draw.colour, outline, x1, y1, x2, y2, x3, y3);
 }
 
 // A filled box covering (l, t) to (r, b) and its last pixel row and column.
@@ -172,16 +162,16 @@ void GR_Draw_Rectangle(bool outline, float x1, float y1, float x2, float y2)
 {
     float l = std::fmin(x1, x2), r = std::fmax(x1, x2), t = std::fmin(y1, y2), b = std::fmax(y1, y2);
     if (!outline) {
-        FilledBox(l, t, r, b, g_drawColour);
+        FilledBox(l, t, r, b, g_Gfx.draw.colour);
         return;
     }
     const float xs[5] = {l, r, r, l, l}, ys[5] = {t, t, b, b, t};
     VertexPosColourUV* v = Textured(PR_LINESTRIP, 5);
     if (v == nullptr) return;
-    for (int i = 0; i < 5; i++) v[i] = TexturedAt(xs[i] + OFFSET, ys[i] + OFFSET, g_drawColour);
+    for (int i = 0; i < 5; i++) v[i] = TexturedAt(xs[i] + OFFSET, ys[i] + OFFSET, g_Gfx.draw.colour);
     v = Textured(PR_POINTLIST, 4);
     if (v == nullptr) return;
-    for (int i = 0; i < 4; i++) v[i] = TexturedAt(xs[i] + OFFSET, ys[i] + OFFSET, g_drawColour);
+    for (int i = 0; i < 4; i++) v[i] = TexturedAt(xs[i] + OFFSET, ys[i] + OFFSET, g_Gfx.draw.colour);
 }
 
 static float Nudged(float v) { return v == std::floor(v) ? v + OFFSET : v; }
@@ -212,39 +202,39 @@ void GR_Draw_SetCirclePrecision(int precision)
 {
     int p = precision < 4 ? 4 : precision;
     p = p <= 64 ? p - p % 4 : 64;
-    g_precision = p;
+    g_Gfx.draw.precision = p;
     for (int i = 0; i <= p; i++) {
         double angle = i * 2.0 * M_PI / p;
-        g_cos[i] = (float)std::cos(angle);
-        g_sin[i] = (float)std::sin(angle);
+        g_Gfx.draw.cos[i] = (float)std::cos(angle);
+        g_Gfx.draw.sin[i] = (float)std::sin(angle);
     }
 }
 
-int GR_Draw_GetCirclePrecision() { return g_precision; }
+int GR_Draw_GetCirclePrecision() { return g_Gfx.draw.precision; }
 
 void GR_Draw_EllipseColour(uint32_t centre, uint32_t edge, bool outline, float x1, float y1, float x2, float y2)
 {
     float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = std::fabs(x1 - x2) / 2, ry = std::fabs(y1 - y2) / 2;
-    int p = g_precision;
+    int p = g_Gfx.draw.precision;
     uint32_t c1 = WithDrawAlpha(centre), c2 = WithDrawAlpha(edge);
     if (outline) {
         VertexPosColour* v = Plain(PR_LINESTRIP, p + 1);
         if (v == nullptr) return;
-        for (int i = 0; i <= p; i++) v[i] = PlainAt(cx + rx * g_cos[i], cy + ry * g_sin[i], c2);
+        for (int i = 0; i <= p; i++) v[i] = PlainAt(cx + rx * g_Gfx.draw.cos[i], cy + ry * g_Gfx.draw.sin[i], c2);
         return;
     }
     VertexPosColour* v = Plain(PR_TRIANGLELIST, 3 * p);
     if (v == nullptr) return;
     for (int i = 0; i < p; i++) {
         v[3 * i] = PlainAt(cx, cy, c1);
-        v[3 * i + 1] = PlainAt(cx + rx * g_cos[i], cy + ry * g_sin[i], c2);
-        v[3 * i + 2] = PlainAt(cx + rx * g_cos[i + 1], cy + ry * g_sin[i + 1], c2);
+        v[3 * i + 1] = PlainAt(cx + rx * g_Gfx.draw.cos[i], cy + ry * g_Gfx.draw.sin[i], c2);
+        v[3 * i + 2] = PlainAt(cx + rx * g_Gfx.draw.cos[i + 1], cy + ry * g_Gfx.draw.sin[i + 1], c2);
     }
 }
 
 void GR_Draw_Ellipse(bool outline, float x1, float y1, float x2, float y2)
 {
-    GR_Draw_EllipseColour(g_drawColour, g_drawColour, outline, x1, y1, x2, y2);
+    GR_Draw_EllipseColour(g_Gfx.draw.colour, g_Gfx.draw.colour, outline, x1, y1, x2, y2);
 }
 
 void GR_Draw_CircleColour(uint32_t centre, uint32_t edge, bool outline, float x, float y, float r)
@@ -254,7 +244,7 @@ void GR_Draw_CircleColour(uint32_t centre, uint32_t edge, bool outline, float x,
 
 void GR_Draw_Circle(bool outline, float x, float y, float r)
 {
-    GR_Draw_CircleColour(g_drawColour, g_drawColour, outline, x, y, r);
+    GR_Draw_CircleColour(g_Gfx.draw.colour, g_Gfx.draw.colour, outline, x, y, r);
 }
 
 void GR_Draw_RoundRectColour(uint32_t centre, uint32_t edge, bool outline, float x1, float y1, float x2, float y2,
@@ -266,14 +256,14 @@ void GR_Draw_RoundRectColour(uint32_t centre, uint32_t edge, bool outline, float
     float cx = (l + r) / 2, cy = (t + b) / 2;
     const float arcX[4] = {cx + (w - cw) / 2, cx - (w - cw) / 2, cx - (w - cw) / 2, cx + (w - cw) / 2};
     const float arcY[4] = {cy + (h - ch) / 2, cy + (h - ch) / 2, cy - (h - ch) / 2, cy - (h - ch) / 2};
-    int p = g_precision, quarter = p / 4;
+    int p = g_Gfx.draw.precision, quarter = p / 4;
     VertexPosColourUV* v = Textured(outline ? PR_LINESTRIP : PR_TRIANGLEFAN, p + 6);
     if (v == nullptr) return;
     uint32_t c2 = WithDrawAlpha(edge);
     int n = 1;
     for (int arc = 0; arc < 4; arc++) {
         for (int i = arc * quarter; i <= (arc + 1) * quarter; i++) {
-            v[n++] = TexturedAt(arcX[arc] + cw / 2 * g_cos[i], arcY[arc] + ch / 2 * g_sin[i], c2);
+            v[n++] = TexturedAt(arcX[arc] + cw / 2 * g_Gfx.draw.cos[i], arcY[arc] + ch / 2 * g_Gfx.draw.sin[i], c2);
         }
     }
     v[n] = v[1];
@@ -282,23 +272,23 @@ void GR_Draw_RoundRectColour(uint32_t centre, uint32_t edge, bool outline, float
 
 void GR_Draw_RoundRect(bool outline, float x1, float y1, float x2, float y2, float cornerWidth, float cornerHeight)
 {
-    GR_Draw_RoundRectColour(g_drawColour, g_drawColour, outline, x1, y1, x2, y2, cornerWidth, cornerHeight);
+    GR_Draw_RoundRectColour(g_Gfx.draw.colour, g_Gfx.draw.colour, outline, x1, y1, x2, y2, cornerWidth, cornerHeight);
 }
 
 // The primitive builder.
 
 void GR_Draw_PrimitiveBegin(int kind, int64_t texture)
 {
-    g_primitive.count = 0;
-    g_primitive.kind = kind;
-    GR_Texture_Mapping(texture, &g_primitive.texture);
+    g_Gfx.draw.primitive.count = 0;
+    g_Gfx.draw.primitive.kind = kind;
+    GR_Texture_Mapping(texture, &g_Gfx.draw.primitive.texture);
 }
 
 static void AddVertex(float x, float y, float u, float v, uint32_t colour)
 {
-    if (g_primitive.count >= GR_PRIMITIVE_MAX_VERTICES) return;
-    GR_Texture_MapUV(&g_primitive.texture, &u, &v);
-    g_primitive.vertices[g_primitive.count++] = {x, y, GR_3D_GetDepth(), colour, u, v};
+    if (g_Gfx.draw.primitive.count >= GR_PRIMITIVE_MAX_VERTICES) return;
+    GR_Texture_MapUV(&g_Gfx.draw.primitive.texture, &u, &v);
+    g_Gfx.draw.primitive.vertices[g_Gfx.draw.primitive.count++] = {x, y, GR_3D_GetDepth(), colour, u, v};
 }
 
 static uint32_t GivenColour(uint32_t colour, float alpha)
@@ -306,14 +296,14 @@ static uint32_t GivenColour(uint32_t colour, float alpha)
     return (colour & 0xFFFFFFu) | (uint32_t)GR_AlphaByte(alpha) << 24;
 }
 
-void GR_Draw_Vertex(float x, float y) { AddVertex(x, y, 0, 0, g_drawColour); }
+void GR_Draw_Vertex(float x, float y) { AddVertex(x, y, 0, 0, g_Gfx.draw.colour); }
 
 void GR_Draw_VertexColour(float x, float y, uint32_t colour, float alpha)
 {
     AddVertex(x, y, 0, 0, GivenColour(colour, alpha));
 }
 
-void GR_Draw_VertexTexture(float x, float y, float u, float v) { AddVertex(x, y, u, v, g_drawColour); }
+void GR_Draw_VertexTexture(float x, float y, float u, float v) { AddVertex(x, y, u, v, g_Gfx.draw.colour); }
 
 void GR_Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha)
 {
@@ -322,8 +312,8 @@ void GR_Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t co
 
 void GR_Draw_PrimitiveEnd()
 {
-    int n = g_primitive.count, primitives;
-    switch (g_primitive.kind) {
+    int n = g_Gfx.draw.primitive.count, primitives;
+    switch (g_Gfx.draw.primitive.kind) {
     case PR_POINTLIST: primitives = n; break;
     case PR_LINELIST: primitives = n / 2; break;
     case PR_LINESTRIP: primitives = n - 1; break;
@@ -333,9 +323,9 @@ void GR_Draw_PrimitiveEnd()
     default: return;
     }
     if (primitives < 1) return;
-    auto* v = (VertexPosColourUV*)VertexBatch_Alloc(g_primitive.kind, GR_Texture_Get(g_primitive.texture.index), 24, n);
+    auto* v = (VertexPosColourUV*)VertexBatch_Alloc(g_Gfx.draw.primitive.kind, GR_Texture_Get(g_Gfx.draw.primitive.texture.index), 24, n);
     if (v == nullptr) return;
-    for (int i = 0; i < n; i++) v[i] = g_primitive.vertices[i];
+    for (int i = 0; i < n; i++) v[i] = g_Gfx.draw.primitive.vertices[i];
 }
 
 // Arrows, buttons and health bars.
@@ -355,7 +345,7 @@ void GR_Draw_Button(bool up, float x1, float y1, float x2, float y2)
     GR_Draw_TriangleColour(light, light, light, false, x1, y1, x2, y1, x1, y2);
     GR_Draw_TriangleColour(dark, dark, dark, false, x1, y2, x2, y1, x2, y2);
     float X1 = x1 + 2, X2 = x2 - 2, Y1 = y1 + 2, Y2 = y2 - 2;
-    FilledBox(std::fmin(X1, X2), std::fmin(Y1, Y2), std::fmax(X1, X2), std::fmax(Y1, Y2), g_drawColour);
+    FilledBox(std::fmin(X1, X2), std::fmin(Y1, Y2), std::fmax(X1, X2), std::fmax(Y1, Y2), g_Gfx.draw.colour);
 }
 
 static uint32_t Merge(uint32_t a, uint32_t b, float t)
@@ -397,10 +387,10 @@ void GR_Draw_Init() { GR_Draw_SetCirclePrecision(24); }
 
 void GR_Draw_Reset()
 {
-    g_drawAlpha = 255;
-    g_drawColour = 0xFF000000u;
-    g_primitive.count = 0;
-    g_primitive.kind = 0;
-    g_primitive.texture = TextureMapping{-1, nullptr, 0.0f, 0.0f};
+    g_Gfx.draw.colour = 0xFF000000u;
+    g_Gfx.draw.alpha = 255;
+    g_Gfx.draw.primitive.count = 0;
+    g_Gfx.draw.primitive.kind = 0;
+    g_Gfx.draw.primitive.texture = TextureMapping{-1, nullptr, 0.0f, 0.0f};
     GR_Draw_Init();
 }

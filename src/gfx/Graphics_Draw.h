@@ -10,10 +10,28 @@
 
 #include <cstdint>
 
+#include "gpu/Graphics_Texture.h"
+#include "gpu/VertexBatch.h"
+
 const int GR_PRIMITIVE_MAX_VERTICES = 1001;
 
 uint32_t GR_MakeColour(int r, int g, int b);
 // colour: a script colour; its top byte is replaced by the draw alpha.
+// The draw colour and alpha, the circle precision with its table and the
+// primitive being built, held by g_Gfx.draw (gfx/Gfx.h).
+struct GfxDrawState {
+    uint32_t colour = 0xFF000000u;
+    int32_t alpha = 255;
+    int32_t precision = 24;
+    float cos[65] = {}, sin[65] = {};  // the circle at the precision, made by GR_Draw_Init
+    struct Primitive {
+        VertexPosColourUV vertices[GR_PRIMITIVE_MAX_VERTICES] = {};
+        int count = 0;
+        int kind = 0;
+        TextureMapping texture = {-1, nullptr, 0.0f, 0.0f};
+    } primitive;
+};
+
 void GR_SetColour(uint32_t colour);
 // alpha: 0..1, clamped; truncated to a byte.
 void GR_SetAlpha(float alpha);

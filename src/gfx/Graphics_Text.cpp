@@ -11,15 +11,12 @@
 #include "gfx/DebugOverlay.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 
 static const int BUILTIN_FIRST = 32, BUILTIN_LAST = 136;
 static const uint16_t CR = 13, LF = 10;
 
-static int g_font = -1;
-static int g_halign, g_valign;
-static CFontLC* g_operationFont;
-static CFontLC* g_builtinFont;
 
 // ---- Line lists ----
 
@@ -140,7 +137,7 @@ void GR_Text_SplitLines(const char* text, int maxWidth, TStringList* list)
     if (maxWidth < 0) {
         SplitUnlimited(list);
     } else {
-        SplitWrapped(list, g_operationFont, maxWidth);
+        SplitWrapped(list, g_Gfx.text.operationFont, maxWidth);
     }
 }
 
@@ -148,7 +145,7 @@ void GR_Text_SplitLines(const char* text, int maxWidth, TStringList* list)
 
 static CFontLC* BuiltinFont()
 {
-    if (g_builtinFont == nullptr) {
+    if (g_Gfx.text.builtinFont == nullptr) {
         uint8_t table[(BUILTIN_LAST - BUILTIN_FIRST + 1) * 4];
         for (int code = BUILTIN_FIRST; code <= BUILTIN_LAST; code++) {
             BuiltinGlyph glyph = {};
@@ -159,9 +156,9 @@ static CFontLC* BuiltinFont()
             rect[2] = glyph.width;
             rect[3] = glyph.height;
         }
-        g_builtinFont = Font_ConstructDefault(table, BUILTIN_FIRST, BUILTIN_LAST, DebugOverlay_FontTexture());
+        g_Gfx.text.builtinFont = Font_ConstructDefault(table, BUILTIN_FIRST, BUILTIN_LAST, DebugOverlay_FontTexture());
     }
-    return g_builtinFont;
+    return g_Gfx.text.builtinFont;
 }
 
 void GR_Text_SetFont(int font)
@@ -170,28 +167,28 @@ void GR_Text_SetFont(int font)
         BuiltinFont();
         font = -1;
     }
-    g_font = font;
+    g_Gfx.text.font = font;
 }
 
-int GR_Text_GetFont() { return g_font; }
+int GR_Text_GetFont() { return g_Gfx.text.font; }
 
 static int Alignment(int value) { return value == 1 || value == 2 ? value : 0; }
 
-void GR_Text_SetHAlign(int align) { g_halign = Alignment(align); }
-void GR_Text_SetVAlign(int align) { g_valign = Alignment(align); }
-int GR_Text_GetHAlign() { return g_halign; }
-int GR_Text_GetVAlign() { return g_valign; }
+void GR_Text_SetHAlign(int align) { g_Gfx.text.halign = Alignment(align); }
+void GR_Text_SetVAlign(int align) { g_Gfx.text.valign = Alignment(align); }
+int GR_Text_GetHAlign() { return g_Gfx.text.halign; }
+int GR_Text_GetVAlign() { return g_Gfx.text.valign; }
 
 CFontLC* GR_Text_SelectFont()
 {
-    g_operationFont = Font_Exists(g_font) ? Font_Get(g_font) : BuiltinFont();
-    return g_operationFont;
+    g_Gfx.text.operationFont = Font_Exists(g_Gfx.text.font) ? Font_Get(g_Gfx.text.font) : BuiltinFont();
+    return g_Gfx.text.operationFont;
 }
 
 void GR_Text_Reset()
 {
-    g_font = -1;
-    g_halign = g_valign = 0;
+    g_Gfx.text.font = -1;
+    g_Gfx.text.halign = g_Gfx.text.valign = 0;
     GR_SetColour(0);
     GR_SetAlpha(1.0f);
 }
@@ -199,9 +196,9 @@ void GR_Text_Reset()
 void GR_Text_Free()
 {
     GR_Text_Reset();
-    delete g_builtinFont;
-    g_builtinFont = nullptr;
-    g_operationFont = nullptr;
+    delete g_Gfx.text.builtinFont;
+    g_Gfx.text.builtinFont = nullptr;
+    g_Gfx.text.operationFont = nullptr;
 }
 
 TextOperation::TextOperation(const char* text, int separation, int maxWidth)

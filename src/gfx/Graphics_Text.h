@@ -14,6 +14,16 @@ struct CFontLC;
 
 // The lines of one operation: the UTF-16 buffer (each code point kept in 16
 // bits) and the offset of each line's first unit; a line ends at a 0 unit.
+// The font and alignment of text drawing, held by g_Gfx.text (gfx/Gfx.h).
+struct GfxTextState {
+    int font = -1;
+    int halign = 0, valign = 0;
+    CFontLC* operationFont = nullptr;  // the font of the operation under way
+    CFontLC* builtinFont = nullptr;    // owned; made at its first use
+
+    bool operator==(const GfxTextState&) const = default;
+};
+
 struct TStringList {
     uint16_t* buffer;
     int length;  // units before the final 0

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Surface.h"
 #include "gpu/GPU.h"
@@ -25,7 +26,7 @@ uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int 
     int backWidth = GR_Display_GetWidth(), backHeight = GR_Display_GetHeight();
     // Drawing into a surface (the application surface in a draw event): the
     // read is of that surface, which keeps its top row first.
-    const Surface* target = g_GPU.apply.yFlipSign == -1 ? Surface_Get(SurfaceTargets[0]) : nullptr;
+    const Surface* target = g_GPU.apply.yFlipSign == -1 ? Surface_Get(g_Gfx.surfaces.targets[0]) : nullptr;
     if (target != nullptr) {
         backWidth = boundWidth = target->width;
         backHeight = boundHeight = target->height;

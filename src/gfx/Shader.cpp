@@ -7,19 +7,12 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/ChunkReader.h"
+#include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
 
-ScriptLightStateRecord ScriptLightState = {-1, {}, {}, {}, {}, {}, 0};
-
-Shader** ShaderList;
-int32_t ShaderCount;
-Shader* CurrentShader;
-Shader* RequestedShader;
-uint8_t ShaderSwitchPending;
-static Shader* AsideShader;  // the game shader while the device draws with its own programs
 
 static const char* const INVALID_SHADER = "Invalid shader";
 
@@ -33,15 +26,15 @@ static void FreeShader(Shader* shader)
 
 void Shader_FreeAll()
 {
-    for (int i = 0; i < ShaderCount; i++) FreeShader(ShaderList[i]);
-    MEMORY_FREE(ShaderList);
-    ShaderList = nullptr;
-    ShaderCount = 0;
+    for (int i = 0; i < g_Gfx.shaders.count; i++) FreeShader(g_Gfx.shaders.list[i]);
+    MEMORY_FREE(g_Gfx.shaders.list);
+    g_Gfx.shaders.list = nullptr;
+    g_Gfx.shaders.count = 0;
     // The records are gone: nothing may point at them, and the program of the
     // one in force stops drawing.
-    if (CurrentShader || RequestedShader) ShaderProgram_Request(-1);
-    CurrentShader = RequestedShader = nullptr;
-    ShaderSwitchPending = 0;
+    if (g_Gfx.shaders.current || g_Gfx.shaders.requested) ShaderProgram_Request(-1);
+    g_Gfx.shaders.current = g_Gfx.shaders.requested = nullptr;
+    g_Gfx.shaders.switchPending = 0;
 }
 
 Shader* Shader_Create(const char* name, int type, const char* const texts[8], const uint8_t* const blocks[4],
@@ -49,7 +42,7 @@ Shader* Shader_Create(const char* name, int type, const char* const texts[8], co
                       const char** attributeNames)
 {
     Shader* shader = (Shader*)MEMORY_ALLOC(sizeof(Shader));
-    shader->index = ShaderCount;
+    shader->index = g_Gfx.shaders.count;
     shader->name = name ? VM_StrDup(name) : nullptr;
     shader->type = type;
     for (int i = 0; i < 8; i++) shader->texts[i] = texts[i];
@@ -66,8 +59,8 @@ Shader* Shader_Create(const char* name, int type, const char* const texts[8], co
     shader->matricesUniform = shader->lightsDirectionUniform = shader->lightsPosRangeUniform = -1;
     shader->lightsColourUniform = shader->ambientColourUniform = shader->lightingEnabledUniform = -1;
     // One per shader the game holds.
-    MEMORY_GROW_OR_EXIT(ShaderList, (size_t)ShaderCount + 1);
-    ShaderList[ShaderCount++] = shader;
+    MEMORY_GROW_OR_EXIT(g_Gfx.shaders.list, (size_t)g_Gfx.shaders.count + 1);
+    g_Gfx.shaders.list[g_Gfx.shaders.count++] = shader;
     return shader;
 }
 
@@ -173,15 +166,15 @@ bool Shader_LoadChunk(const FormChunk* chunk)
     return true;
 }
 
-Shader* Shader_Get(int index) { return index >= 0 && index < ShaderCount ? ShaderList[index] : nullptr; }
+Shader* Shader_Get(int index) { return index >= 0 && index < g_Gfx.shaders.count ? g_Gfx.shaders.list[index] : nullptr; }
 
 bool Shader_Exists(int index) { return Shader_Get(index) != nullptr; }
 
 int Shader_Find(const char* name)
 {
     if (name == nullptr) return -1;
-    for (int i = 0; i < ShaderCount; i++) {
-        if (ShaderList[i]->name && strcmp(ShaderList[i]->name, name) == 0) return i;
+    for (int i = 0; i < g_Gfx.shaders.count; i++) {
+        if (g_Gfx.shaders.list[i]->name && strcmp(g_Gfx.shaders.list[i]->name, name) == 0) return i;
     }
     return -1;
 }
@@ -192,7 +185,7 @@ const char* Shader_GetName(int index)
     return shader != nullptr && shader->name != nullptr ? shader->name : "<undefined>";
 }
 
-int Shader_Count() { return ShaderCount; }
+int Shader_Count() { return g_Gfx.shaders.count; }
 
 static ShaderProgram* ProgramOf(const Shader* shader)
 {
@@ -225,9 +218,9 @@ int Shader_GetSamplerIndex(Shader* shader, const char* name)
 
 void Shader_Request(Shader* shader)
 {
-    if (shader == RequestedShader) return;
-    ShaderSwitchPending = shader != CurrentShader;
-    RequestedShader = shader;
+    if (shader == g_Gfx.shaders.requested) return;
+    g_Gfx.shaders.switchPending = shader != g_Gfx.shaders.current;
+    g_Gfx.shaders.requested = shader;
 }
 
 void Shader_SetProgram(Shader* shader) { ShaderProgram_Request(shader ? shader->program : -1); }
@@ -236,7 +229,7 @@ void Shader_SetProgram(Shader* shader) { ShaderProgram_Request(shader ? shader->
 static const ShaderUniform* UniformOf(int uniform, ShaderProgram** program)
 {
     if (uniform < 0) return nullptr;
-    ShaderProgram* p = ProgramOf(CurrentShader);
+    ShaderProgram* p = ProgramOf(g_Gfx.shaders.current);
     if (p == nullptr || uniform >= p->uniformCount) return nullptr;
     *program = p;
     return &p->uniforms[uniform];
@@ -318,45 +311,45 @@ int Shader_SetUniformMatrix(int uniform, int count, const float* values)
 
 void Shader_SendMatrices(const float* matrices)
 {
-    if (CurrentShader) Shader_SetUniformMatrix(CurrentShader->matricesUniform, 5, matrices);
+    if (g_Gfx.shaders.current) Shader_SetUniformMatrix(g_Gfx.shaders.current->matricesUniform, 5, matrices);
 }
 
 void Shader_SetAside()
 {
-    AsideShader = CurrentShader;
+    g_Gfx.shaders.aside = g_Gfx.shaders.current;
     Shader_Request(nullptr);
     Shader_Apply();
 }
 
 void Shader_PutBack()
 {
-    Shader_Request(AsideShader);
+    Shader_Request(g_Gfx.shaders.aside);
     Shader_Apply();
-    AsideShader = nullptr;
+    g_Gfx.shaders.aside = nullptr;
 }
 
 void Shader_Apply()
 {
     VertexBatch_Flush();
-    ShaderSwitchPending = 0;
-    CurrentShader = RequestedShader;
-    Shader_SetProgram(CurrentShader);
-    if (CurrentShader == nullptr) {
+    g_Gfx.shaders.switchPending = 0;
+    g_Gfx.shaders.current = g_Gfx.shaders.requested;
+    Shader_SetProgram(g_Gfx.shaders.current);
+    if (g_Gfx.shaders.current == nullptr) {
         VertexBatch_SetTextureStage(0);
         return;
     }
     Shader_SendMatrices(&g_GPU.device.matrices[0][0]);
-    VertexBatch_SetTextureStage(CurrentShader->baseTextureUnit);
-    const ScriptLightStateRecord& lights = ScriptLightState;
+    VertexBatch_SetTextureStage(g_Gfx.shaders.current->baseTextureUnit);
+    const ScriptLightStateRecord& lights = g_Gfx.lights;
     float ambient[4];
     for (int i = 0; i < 4; i++) ambient[i] = (float)((uint32_t)lights.ambientColour >> (8 * i) & 0xFF) / 255.0f;
-    Shader_SetUniformFArray(CurrentShader->ambientColourUniform, 4, ambient);
-    Shader_SetUniformFArray(CurrentShader->lightsDirectionUniform, 32, &lights.direction[0][0]);
+    Shader_SetUniformFArray(g_Gfx.shaders.current->ambientColourUniform, 4, ambient);
+    Shader_SetUniformFArray(g_Gfx.shaders.current->lightsDirectionUniform, 32, &lights.direction[0][0]);
     float colours[8][4];
     for (int light = 0; light < 8; light++) {
         for (int i = 0; i < 4; i++) colours[light][i] = lights.colour[light][i] * lights.enabled[light];
     }
-    Shader_SetUniformFArray(CurrentShader->lightsColourUniform, 32, &colours[0][0]);
-    Shader_SetUniformFArray(CurrentShader->lightsPosRangeUniform, 32, &lights.position[0][0]);
-    Shader_SetUniformB(CurrentShader->lightingEnabledUniform, 1, lights.lightingOn ? 1 : 0, 0, 0, 0);
+    Shader_SetUniformFArray(g_Gfx.shaders.current->lightsColourUniform, 32, &colours[0][0]);
+    Shader_SetUniformFArray(g_Gfx.shaders.current->lightsPosRangeUniform, 32, &lights.position[0][0]);
+    Shader_SetUniformB(g_Gfx.shaders.current->lightingEnabledUniform, 1, lights.lightingOn ? 1 : 0, 0, 0, 0);
 }

@@ -2,7 +2,7 @@
 // record owns a copy of its name; the texts stay in the game file's image
 // and are read only while the chunk loads), each compiled and linked into a
 // program at load; the asset look-ups by name and index; uniform and sampler look-ups; the game shader in force
-// (CurrentShader, none = the built-in programs) with its deferred switch, and
+// (g_Gfx.shaders.current, none = the built-in programs) with its deferred switch, and
 // the uniform setters on it. Main thread only, with the GL context current.
 #pragma once
 
@@ -31,22 +31,30 @@ struct Shader {
 
 // The script-side copy of the lights that the light built-ins keep and game
 // shaders receive at Shader_Apply.
+// Held by g_Gfx.lights (gfx/Gfx.h).
 struct ScriptLightStateRecord {
-    int32_t ambientColour;  // colour word, -1 at start
-    float direction[8][4];
-    float position[8][4];
-    float colour[8][4];
-    float enabled[8];
-    uint32_t kind[8];
-    uint8_t lightingOn;
-};
-extern ScriptLightStateRecord ScriptLightState;
+    int32_t ambientColour = -1;  // colour word, -1 at start
+    float direction[8][4] = {};
+    float position[8][4] = {};
+    float colour[8][4] = {};
+    float enabled[8] = {};
+    uint32_t kind[8] = {};
+    uint8_t lightingOn = 0;
 
-extern Shader** ShaderList;
-extern int32_t ShaderCount;
-extern Shader* CurrentShader;
-extern Shader* RequestedShader;
-extern uint8_t ShaderSwitchPending;
+    bool operator==(const ScriptLightStateRecord&) const = default;
+};
+
+// The game's shaders and the one in force, held by g_Gfx.shaders (gfx/Gfx.h).
+struct ShaderState {
+    Shader** list = nullptr;
+    int32_t count = 0;
+    Shader* current = nullptr;
+    Shader* requested = nullptr;
+    uint8_t switchPending = 0;
+    Shader* aside = nullptr;  // the game shader while the device draws with its own programs
+
+    bool operator==(const ShaderState&) const = default;
+};
 
 // The "SHDR" handler: the list is replaced by the chunk's shaders, each
 // compiled; false (the load fails) when the chunk is damaged.
@@ -71,7 +79,7 @@ int Shader_GetSamplerIndex(Shader* shader, const char* name);
 void Shader_Request(Shader* shader);
 void Shader_Apply();
 void Shader_SetProgram(Shader* shader);
-// Setters on CurrentShader: 1 when they reached a uniform, else 0.
+// Setters on g_Gfx.shaders.current: 1 when they reached a uniform, else 0.
 int Shader_SetUniformI(int uniform, int count, double a, double b, double c, double d);
 int Shader_SetUniformB(int uniform, int count, double a, double b, double c, double d);
 int Shader_SetUniformF(int uniform, int count, float a, float b, float c, float d);

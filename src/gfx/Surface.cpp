@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/HashMap.h"
 #include "data/GameHeader.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/PixelReadBack.h"
@@ -17,22 +18,16 @@
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 
-int32_t AppSurfaceId = SURFACE_APP_NONE;
-int32_t SurfaceTargets[SURFACE_TARGET_COUNT] = {-1, -1, -1, -1};
-AppSurfaceSettingsRecord AppSurfaceSettings;
 
 static const int SURFACE_BUCKETS = 128;
 static const float DEGREES_TO_RADIANS = 0.017453292f;
 
-static HashMap<Surface>* g_map;
-static int32_t g_nextId;
-static int32_t g_stack[SURFACE_STACK_FRAMES * SURFACE_FRAME_SIZE];
-static int32_t g_stackTop;
+static_assert(SURFACE_DOOMED_LIMIT == FRAMEBUFFER_LEVELS, "a doomed texture per level");
 
 static HashMap<Surface>& Map()
 {
-    if (g_map == nullptr) g_map = new HashMap<Surface>(SURFACE_BUCKETS);
-    return *g_map;
+    if (g_Gfx.surfaces.map == nullptr) g_Gfx.surfaces.map = new HashMap<Surface>(SURFACE_BUCKETS);
+    return *g_Gfx.surfaces.map;
 }
 
 static HashNode<Surface>* FindNode(int id)
@@ -58,9 +53,9 @@ static int Create(int width, int height, int id, bool extended, int formatKind)
 {
     HashNode<Surface>* node;
     if (id < 0) {
-        id = g_nextId;
+        id = g_Gfx.surfaces.nextId;
         while (Surface_Exists(id)) id++;
-        g_nextId = id + 1;
+        g_Gfx.surfaces.nextId = id + 1;
         node = Map().Append((uint32_t)id, new Surface{id, 0, 0, 0});
     } else {
         node = FindNode(id);
@@ -72,10 +67,10 @@ static int Create(int width, int height, int id, bool extended, int formatKind)
         surface->texture = texture;
         surface->width = width;
         surface->height = height;
-        if (id == AppSurfaceId) AppSurfaceSize(width, height);
+        if (id == g_Gfx.surfaces.appSurfaceId) AppSurfaceSize(width, height);
         return id;
     }
-    if (id == AppSurfaceId) AppSurfaceSize(1, 1);
+    if (id == g_Gfx.surfaces.appSurfaceId) AppSurfaceSize(1, 1);
     delete Map().Remove(node);
     return -1;
 }
@@ -89,7 +84,7 @@ int Surface_CreateSpecial(int width, int height, int id, int formatKind)
 
 static bool IsTarget(int id)
 {
-    for (int32_t target : SurfaceTargets) {
+    for (int32_t target : g_Gfx.surfaces.targets) {
         if (target == id) return true;
     }
     return false;
@@ -100,16 +95,10 @@ static bool IsTarget(int id)
 static void LeaveTarget(int id)
 {
     if (!IsTarget(id)) return;
-    while (Surface_ResetTarget() && SurfaceTargets[0] == id) {
+    while (Surface_ResetTarget() && g_Gfx.surfaces.targets[0] == id) {
     }
 }
 
-// Textures of surfaces freed while a target below the current one: drawing
-// returns to their framebuffer when the targets above are reset, so they
-// keep it until no level of the stack holds it any more.
-static const int DOOMED_LIMIT = FRAMEBUFFER_LEVELS;
-static int32_t g_doomed[DOOMED_LIMIT];
-static int g_doomedCount;
 
 static bool HeldByStack(int texture)
 {
@@ -121,8 +110,8 @@ static bool HeldByStack(int texture)
 // its framebuffer.
 static void FreeSurfaceTexture(int texture)
 {
-    if (HeldByStack(texture) && g_doomedCount < DOOMED_LIMIT) {
-        g_doomed[g_doomedCount++] = texture;
+    if (HeldByStack(texture) && g_Gfx.surfaces.doomedCount < SURFACE_DOOMED_LIMIT) {
+        g_Gfx.surfaces.doomed[g_Gfx.surfaces.doomedCount++] = texture;
         return;
     }
     GR_Texture_Free(texture);
@@ -132,14 +121,14 @@ static void FreeSurfaceTexture(int texture)
 static void FreeDoomed()
 {
     int kept = 0;
-    for (int i = 0; i < g_doomedCount; i++) {
-        if (HeldByStack(g_doomed[i])) {
-            g_doomed[kept++] = g_doomed[i];
+    for (int i = 0; i < g_Gfx.surfaces.doomedCount; i++) {
+        if (HeldByStack(g_Gfx.surfaces.doomed[i])) {
+            g_Gfx.surfaces.doomed[kept++] = g_Gfx.surfaces.doomed[i];
         } else {
-            GR_Texture_Free(g_doomed[i]);
+            GR_Texture_Free(g_Gfx.surfaces.doomed[i]);
         }
     }
-    g_doomedCount = kept;
+    g_Gfx.surfaces.doomedCount = kept;
 }
 
 bool Surface_FreeTexture(int id)
@@ -151,7 +140,7 @@ bool Surface_FreeTexture(int id)
     FreeSurfaceTexture(surface->texture);
     surface->texture = -1;
     surface->width = surface->height = 0;
-    if (id == AppSurfaceId) AppSurfaceSize(1, 1);
+    if (id == g_Gfx.surfaces.appSurfaceId) AppSurfaceSize(1, 1);
     return true;
 }
 
@@ -163,7 +152,7 @@ bool Surface_Resize(int id, int width, int height)
 
 void Surface_Free(int id, int flags)
 {
-    if (id == AppSurfaceId && (flags & 1) == 0) return;
+    if (id == g_Gfx.surfaces.appSurfaceId && (flags & 1) == 0) return;
     VertexBatch_Flush();
     HashNode<Surface>* node = FindNode(id);
     if (node == nullptr) return;
@@ -177,9 +166,9 @@ void Surface_Free(int id, int flags)
 static bool InTargetStack(int id)
 {
     if (IsTarget(id)) return true;
-    for (int32_t top = 0; top < g_stackTop; top += SURFACE_FRAME_SIZE) {
+    for (int32_t top = 0; top < g_Gfx.surfaces.stackTop; top += SURFACE_FRAME_SIZE) {
         for (int i = 0; i < SURFACE_TARGET_COUNT; i++) {
-            if (g_stack[top + 10 + i] == id) return true;
+            if (g_Gfx.surfaces.stack[top + 10 + i] == id) return true;
         }
     }
     return false;
@@ -205,19 +194,19 @@ void Surface_FreeAll()
         GR_Texture_Free(node->element->texture);
     }
     Map().Clear(HASHMAP_DELETE_ELEMENTS);
-    AppSurfaceId = SURFACE_APP_NONE;
+    g_Gfx.surfaces.appSurfaceId = SURFACE_APP_NONE;
 }
 
 int Surface_GetWidth(int id)
 {
-    if (id == AppSurfaceId) return AppSurfaceWidth;
+    if (id == g_Gfx.surfaces.appSurfaceId) return AppSurfaceWidth;
     Surface* surface = Surface_Get(id);
     return surface != nullptr ? surface->width : -1;
 }
 
 int Surface_GetHeight(int id)
 {
-    if (id == AppSurfaceId) return AppSurfaceHeight;
+    if (id == g_Gfx.surfaces.appSurfaceId) return AppSurfaceHeight;
     Surface* surface = Surface_Get(id);
     return surface != nullptr ? surface->height : -1;
 }
@@ -241,16 +230,16 @@ static void SetView(float x, float y, float w, float h, float angle)
 
 static void PushFrame()
 {
-    int32_t* frame = &g_stack[g_stackTop];
+    int32_t* frame = &g_Gfx.surfaces.stack[g_Gfx.surfaces.stackTop];
     memcpy(frame, g_GPU.device.viewport, 4 * sizeof(int32_t));
     for (int i = 0; i < 4; i++) frame[4 + i] = (int32_t)g_GPU.device.viewRect[i];
     memcpy(&frame[8], &g_GPU.device.viewRect[4], sizeof(float));
     frame[9] = g_GPU.d3d.targetOrthographic;
-    memcpy(&frame[10], SurfaceTargets, sizeof SurfaceTargets);
-    g_stackTop += SURFACE_FRAME_SIZE;
+    memcpy(&frame[10], g_Gfx.surfaces.targets, sizeof g_Gfx.surfaces.targets);
+    g_Gfx.surfaces.stackTop += SURFACE_FRAME_SIZE;
 }
 
-int Surface_StackDepth() { return g_stackTop / SURFACE_FRAME_SIZE; }
+int Surface_StackDepth() { return g_Gfx.surfaces.stackTop / SURFACE_FRAME_SIZE; }
 
 bool Surface_SetTarget(int index, int id)
 {
@@ -262,26 +251,26 @@ bool Surface_SetTarget(int index, int id)
     // A target the device refuses is not recorded: nothing would reset it.
     if (index > 0) {
         if (!SetRenderTarget(index, texture)) return false;
-        SurfaceTargets[index] = id;
+        g_Gfx.surfaces.targets[index] = id;
         return true;
     }
     // The surface frame and the framebuffer level go on together or not at
     // all, so every reset pops one of each.
     PushFrame();
     if (!PushFramebuffer()) {
-        g_stackTop -= SURFACE_FRAME_SIZE;
+        g_Gfx.surfaces.stackTop -= SURFACE_FRAME_SIZE;
         Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
                    0);
         return false;
     }
     if (!SetRenderTarget(0, texture)) {
         PopFramebuffer();
-        g_stackTop -= SURFACE_FRAME_SIZE;
+        g_Gfx.surfaces.stackTop -= SURFACE_FRAME_SIZE;
         return false;
     }
     GR_SetViewport(0, 0, surface->width, surface->height);
     SetView(0, 0, (float)surface->width, (float)surface->height, 0);
-    SurfaceTargets[0] = id;
+    g_Gfx.surfaces.targets[0] = id;
     GR_MarkTransformChanged();
     return true;
 }
@@ -291,14 +280,14 @@ bool Surface_ResetTarget()
     if (!g_GPU.device.graphicsUp) return false;
     VertexBatch_Flush();
     if (!PopFramebuffer()) return false;
-    if (g_stackTop == 0) {
-        SurfaceTargets[0] = -1;
+    if (g_Gfx.surfaces.stackTop == 0) {
+        g_Gfx.surfaces.targets[0] = -1;
         return false;
     }
-    g_stackTop -= SURFACE_FRAME_SIZE;
-    if (g_doomedCount > 0) FreeDoomed();
-    const int32_t* frame = &g_stack[g_stackTop];
-    memcpy(SurfaceTargets, &frame[10], sizeof SurfaceTargets);
+    g_Gfx.surfaces.stackTop -= SURFACE_FRAME_SIZE;
+    if (g_Gfx.surfaces.doomedCount > 0) FreeDoomed();
+    const int32_t* frame = &g_Gfx.surfaces.stack[g_Gfx.surfaces.stackTop];
+    memcpy(g_Gfx.surfaces.targets, &frame[10], sizeof g_Gfx.surfaces.targets);
     g_GPU.d3d.targetOrthographic = (uint8_t)frame[9];
     if (Room_InGUIPass()) {
         Room_ResetProjection();
@@ -377,17 +366,17 @@ IBitmap* Surface_ToBitmap(int id, int x, int y, int width, int height)
 
 void Surface_Reset()
 {
-    if (g_map != nullptr) {
-        for (HashNode<Surface>* node = g_map->First(); node != nullptr; node = g_map->Next(node)) {
+    if (g_Gfx.surfaces.map != nullptr) {
+        for (HashNode<Surface>* node = g_Gfx.surfaces.map->First(); node != nullptr; node = g_Gfx.surfaces.map->Next(node)) {
             GR_Texture_Free(node->element->texture);
         }
-        g_map->Clear(HASHMAP_DELETE_ELEMENTS);
+        g_Gfx.surfaces.map->Clear(HASHMAP_DELETE_ELEMENTS);
     }
-    for (int i = 0; i < g_doomedCount; i++) GR_Texture_Free(g_doomed[i]);
-    g_doomedCount = 0;
-    g_nextId = 0;
-    g_stackTop = 0;
-    for (int32_t& target : SurfaceTargets) target = -1;
-    AppSurfaceId = SURFACE_APP_NONE;
-    AppSurfaceSettings = AppSurfaceSettingsRecord();
+    for (int i = 0; i < g_Gfx.surfaces.doomedCount; i++) GR_Texture_Free(g_Gfx.surfaces.doomed[i]);
+    g_Gfx.surfaces.doomedCount = 0;
+    g_Gfx.surfaces.nextId = 0;
+    g_Gfx.surfaces.stackTop = 0;
+    for (int32_t& target : g_Gfx.surfaces.targets) target = -1;
+    g_Gfx.surfaces.appSurfaceId = SURFACE_APP_NONE;
+    g_Gfx.surfaces.appSettings = AppSurfaceSettingsRecord();
 }

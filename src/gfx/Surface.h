@@ -3,7 +3,7 @@
 // render target of the texture table. Ids are searched from the next id
 // onwards, so a freed id is handed out again only once the search wraps
 // past the ids above it. The application surface is an ordinary surface
-// whose id is AppSurfaceId (SURFACE_APP_NONE when there is none).
+// whose id is g_Gfx.surfaces.appSurfaceId (SURFACE_APP_NONE when there is none).
 //
 // Target 0 switches drawing through a stack of at most 36 frames, each
 // saving the viewport, the view (rectangle truncated to whole numbers, the
@@ -26,9 +26,8 @@ const int32_t SURFACE_APP_NONE = (int32_t)0xFEEEDEAD;
 const int SURFACE_TARGET_COUNT = 4;
 const int SURFACE_FRAME_SIZE = 14;
 const int SURFACE_STACK_FRAMES = 36;
+const int SURFACE_DOOMED_LIMIT = 100;  // the framebuffer stack's levels
 
-extern int32_t AppSurfaceId;
-extern int32_t SurfaceTargets[SURFACE_TARGET_COUNT];
 
 // The application surface's switches (application_surface_enable and
 // application_surface_draw_enable), the size it gets back when enabled
@@ -40,8 +39,30 @@ struct AppSurfaceSettingsRecord {
     int32_t restoreWidth = -1, restoreHeight = -1;
     uint8_t resizePending = 0;
     int32_t resizeWidth = -1, resizeHeight = -1;
+
+    bool operator==(const AppSurfaceSettingsRecord&) const = default;
 };
-extern AppSurfaceSettingsRecord AppSurfaceSettings;
+
+template <class T> class HashMap;
+
+// The surfaces, the targets with their saved frames and the application
+// surface, held by g_Gfx.surfaces (gfx/Gfx.h).
+struct SurfaceState {
+    int32_t appSurfaceId = SURFACE_APP_NONE;
+    int32_t targets[SURFACE_TARGET_COUNT] = {-1, -1, -1, -1};
+    AppSurfaceSettingsRecord appSettings;
+    HashMap<Surface>* map = nullptr;  // made at the first surface
+    int32_t nextId = 0;
+    int32_t stack[SURFACE_STACK_FRAMES * SURFACE_FRAME_SIZE] = {};
+    int32_t stackTop = 0;
+    // Textures of surfaces freed while a target below the current one:
+    // drawing returns to their framebuffer when the targets above are
+    // reset, so they keep it until no level of the stack holds it any more.
+    int32_t doomed[SURFACE_DOOMED_LIMIT] = {};
+    int doomedCount = 0;
+
+    bool operator==(const SurfaceState&) const = default;
+};
 
 // id < 0: a new surface; id >= 0: the existing surface gets a new texture.
 // -1 when the surface is missing or no texture could be made (the record is

@@ -11,13 +11,14 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gfx/Function_Vertex.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "host/CommandLine.h"
 #include "host/Device.h"
 #include "host/Dialog.h"
-#include "host/Function_Interaction.h"
 #include "host/ExtensionObjects.h"
+#include "host/Function_Interaction.h"
 #include "host/PlatformServices.h"
 #include "host/PlatformURL.h"
 #include "io/LoadSaveFOpen.h"
@@ -335,18 +336,18 @@ BUILTIN(F_TngPlayerLaunchArgs)
 
 // ---- Application surface, release mode, pause ----
 
-BUILTIN(F_ApplicationSurfaceDrawEnable) { AppSurfaceSettings.drawEnabled = TNGetReal(args, 0) > 0.5 ? 1 : 0; }
+BUILTIN(F_ApplicationSurfaceDrawEnable) { g_Gfx.surfaces.appSettings.drawEnabled = TNGetReal(args, 0) > 0.5 ? 1 : 0; }
 
 BUILTIN(F_ApplicationSurfaceEnable)
 {
-    if (AppSurfaceSettings.enabled) {
-        AppSurfaceSettings.restoreWidth = AppSurfaceWidth;
-        AppSurfaceSettings.restoreHeight = AppSurfaceHeight;
+    if (g_Gfx.surfaces.appSettings.enabled) {
+        g_Gfx.surfaces.appSettings.restoreWidth = AppSurfaceWidth;
+        g_Gfx.surfaces.appSettings.restoreHeight = AppSurfaceHeight;
     }
-    AppSurfaceSettings.enabled = TNGetReal(args, 0) > 0.5 ? 1 : 0;
+    g_Gfx.surfaces.appSettings.enabled = TNGetReal(args, 0) > 0.5 ? 1 : 0;
 }
 
-BUILTIN(F_ApplicationSurfaceIsEnabled) { RValue_SetReal(result, AppSurfaceSettings.enabled); }
+BUILTIN(F_ApplicationSurfaceIsEnabled) { RValue_SetReal(result, g_Gfx.surfaces.appSettings.enabled); }
 
 BUILTIN(F_ApplicationGetPosition)
 {

@@ -17,6 +17,7 @@
 #include "gfx/Function_Display.h"
 #include "gfx/Function_Light.h"
 #include "gfx/Function_Matrix.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
 #include "gfx/Graphics_TextureDraw.h"
@@ -131,15 +132,10 @@ void Runner_ResetAll()
     // gfx, then gpu: the resources before the device they live on.
     ModelTable_Reset();
     D3DPrimitive_Reset();
-    Surface_Reset();
-    Shader_FreeAll();
+    Gfx_ResetState();
     VertexBuffer_FreeAll();
     PNG_FreeDecoded();
     Draw_CornerIdEnabled = false;
-    GR_Draw_Reset();
-    GR_Text_Reset();
-    Matrix_ResetBuiltins();
-    ScriptLightState_Reset();
     Display_ResetSwitches();
     DebugOverlay_Reset();
     GR_Window_Reset();

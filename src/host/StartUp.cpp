@@ -25,6 +25,8 @@
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Function_Display.h"
+#include "gfx/Function_Vertex.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
 #include "gfx/Graphics_Window.h"
@@ -171,8 +173,8 @@ static bool GraphicsInit(int width, int height, uint32_t infoFlags)
 static void GameStartDisplay()
 {
     GR_SetTextureInterpolation(g_GPU.device.interpolationOption);
-    AppSurfaceSettings.resizePending = 0;
-    AppSurfaceSettings.resizeWidth = AppSurfaceSettings.resizeHeight = -1;
+    g_Gfx.surfaces.appSettings.resizePending = 0;
+    g_Gfx.surfaces.appSettings.resizeWidth = g_Gfx.surfaces.appSettings.resizeHeight = -1;
 }
 
 // The overlay at graphics start-up: the "Debug" switch of the options file,

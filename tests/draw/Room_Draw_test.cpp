@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "core/MemoryManager.h"
+#include "draw/GameDrawTestSupport.h"
 #include "gfx/Camera.h"
 #include "gfx/Function_3D.h"
 #include "gfx/Function_Camera.h"
-#include "draw/GameDrawTestSupport.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
+#include "GLTestContext.h"
 #include "host/ES2Renderer.h"
 #include "host/Frame.h"
 #include "host/StartUp.h"
@@ -342,8 +343,8 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceIsStretchedOrLetterboxed)
         gamebuild::FileRoom room = Room(32, 16);
         room.instances = {{16, 0, SPRITE_RED, 100001}};
         Run(file, room);
-        EXPECT_EQ(Surface_GetWidth(AppSurfaceId), 32);
-        EXPECT_EQ(Surface_GetHeight(AppSurfaceId), 16);
+        EXPECT_EQ(Surface_GetWidth(g_Gfx.surfaces.appSurfaceId), 32);
+        EXPECT_EQ(Surface_GetHeight(g_Gfx.surfaces.appSurfaceId), 16);
         ExpectPixels(c.probes);
         // The room clears the display: the bars are the window colour.
         if (c.keepAspect) ExpectPixels({{40, 8, WindowColour}, {40, 56, WindowColour}});

@@ -7,6 +7,7 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
@@ -75,13 +76,13 @@ TEST_F(DisplayBuiltinTest, ResetUnwindsNestedTargetsBeforeFreeingThem)
 {
     int ids[4];
     for (int& id : ids) id = Surface_Create(8, 8, -1);
-    AppSurfaceId = ids[0];
+    g_Gfx.surfaces.appSurfaceId = ids[0];
     for (int i = 0; i < 3; i++) ASSERT_TRUE(Surface_SetTarget(0, ids[i]));
     ASSERT_EQ(Surface_StackDepth(), 3);
     EXPECT_EQ(BuiltinReals(F_DisplaySetSize, {SIZE, SIZE}), 1.0);
     EXPECT_EQ(Surface_StackDepth(), 0);
-    EXPECT_EQ(SurfaceTargets[0], -1);
-    EXPECT_EQ(AppSurfaceId, SURFACE_APP_NONE);
+    EXPECT_EQ(g_Gfx.surfaces.targets[0], -1);
+    EXPECT_EQ(g_Gfx.surfaces.appSurfaceId, SURFACE_APP_NONE);
     for (int id : ids) EXPECT_FALSE(Surface_Exists(id));
     EXPECT_FALSE(Surface_ResetTarget());
     GR_SetColour(0x0000FF);

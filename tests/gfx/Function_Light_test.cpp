@@ -9,6 +9,7 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
+#include "gfx/Gfx.h"
 #include "gfx/Shader.h"
 #include "gpu/BuiltinShaders.h"
 #include "gpu/GPU.h"
@@ -21,12 +22,12 @@ class LightBuiltinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptLightState_Reset();
+        g_Gfx.lights = ScriptLightStateRecord{};
         BuiltinShaders_Reset();
     }
     void TearDown() override
     {
-        ScriptLightState_Reset();
+        g_Gfx.lights = ScriptLightStateRecord{};
         BuiltinShaders_Reset();
     }
     static void Run(BuiltinFunctionProc function, std::initializer_list<RValue> args) { BuiltinCall call(function, args); }
@@ -36,17 +37,17 @@ protected:
 TEST_F(LightBuiltinTest, DirectionsAreStoredAsTheUnitVectorNegated)
 {
     Run(F_LightDefineDirection, {Real(0), Real(0), Real(0), Real(2), Real(255)});
-    EXPECT_EQ(Four(ScriptLightState.direction[0]), (std::vector<float>{-0.0f, -0.0f, -1, 1}));
-    EXPECT_EQ(Four(ScriptLightState.colour[0]), (std::vector<float>{1, 0, 0, 1}));
-    EXPECT_EQ(Four(ScriptLightState.position[0]), (std::vector<float>{0, 0, 0, 0}));
-    EXPECT_EQ(ScriptLightState.kind[0], 0u);
+    EXPECT_EQ(Four(g_Gfx.lights.direction[0]), (std::vector<float>{-0.0f, -0.0f, -1, 1}));
+    EXPECT_EQ(Four(g_Gfx.lights.colour[0]), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_EQ(Four(g_Gfx.lights.position[0]), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(g_Gfx.lights.kind[0], 0u);
     // The back end gets the unit direction and an opaque colour.
     EXPECT_EQ(g_GPU.shaders.lights.kind[0], 0);
     EXPECT_FLOAT_EQ(g_GPU.shaders.lights.colour[0][0], 1.0f);
     EXPECT_FLOAT_EQ(g_GPU.shaders.lights.colour[0][3], 1.0f);
     // A zero vector stays zero rather than becoming 0 / 0.
     Run(F_LightDefineDirection, {Real(1), Real(0), Real(0), Real(0), Real(0)});
-    EXPECT_EQ(Four(ScriptLightState.direction[1]), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(Four(g_Gfx.lights.direction[1]), (std::vector<float>{0, 0, 0, 1}));
 
     Run(F_LightDefinePoint, {Real(2), Real(10), Real(20), Real(30), Real(100), Real(0x00FF00)});
     Run(F_LightEnable, {Real(2), Real(1)});
@@ -74,7 +75,7 @@ TEST_F(LightBuiltinTest, AmbientAndLightingReadBack)
 TEST_F(LightBuiltinTest, IndicesOutsideTheEightAreRefused)
 {
     Run(F_LightDefinePoint, {Real(7), Real(1), Real(2), Real(3), Real(4), Real(0xFFFFFF)});
-    ScriptLightStateRecord before = ScriptLightState;
+    ScriptLightStateRecord before = g_Gfx.lights;
     const struct {
         BuiltinFunctionProc function;
         std::vector<RValue> args;
@@ -84,7 +85,7 @@ TEST_F(LightBuiltinTest, IndicesOutsideTheEightAreRefused)
     for (const auto& c : cases) {
         EXPECT_EQ(BuiltinError(c.function, c.args), "Light index out of range - must be between 0 and 7 (inclusive)");
     }
-    EXPECT_EQ(memcmp(&before, &ScriptLightState, sizeof before), 0);
+    EXPECT_EQ(memcmp(&before, &g_Gfx.lights, sizeof before), 0);
 
     const struct {
         std::vector<RValue> args;

@@ -12,6 +12,7 @@
 #include "gamebuild/GameFile.h"
 #include "gfx/BatchTestSupport.h"
 #include "gfx/Function_Light.h"
+#include "gfx/Gfx.h"
 #include "gfx/Shader.h"
 #include "gfx/ShaderTestSupport.h"
 #include "GLTestContext.h"
@@ -131,14 +132,14 @@ TEST_F(ShaderBuiltinTest, UniformsSetByScriptsReachTheGameShader)
 
     Quad(0, 0);  // queued before the switch: drawn by the built-in program
     Call("shader_set", {Real(0)});
-    EXPECT_EQ(CurrentShader, Shader_Get(0));
+    EXPECT_EQ(g_Gfx.shaders.current, Shader_Get(0));
     Call("shader_set_uniform_f", {Real(tint), Real(0), Real(1), Real(0)});
     Quad(16, 0);
     Call("shader_set_uniform_f_array", {Real(tint), ArrayOf({{1, 0, 0}})});
     Call("shader_set_uniform_f_array", {Real(add), ArrayOf({{0, 1}})});
     Quad(32, 0);
     Call("shader_reset", {});
-    EXPECT_EQ(CurrentShader, nullptr);
+    EXPECT_EQ(g_Gfx.shaders.current, nullptr);
     Quad(48, 0);
     VertexBatch_Flush();
     EXPECT_EQ(GLTest_ScreenPixel(8, 8), WHITE);
@@ -228,7 +229,7 @@ TEST_F(ShaderBuiltinTest, BadHandlesCountsAndArraysAreReported)
         EXPECT_EQ(calls.Count("UseProgram") + calls.Count("UniformMatrix4fv") + calls.Count("Uniform3fv"), 0)
             << c.name;
     }
-    EXPECT_EQ(CurrentShader, Shader_Get(0));
+    EXPECT_EQ(g_Gfx.shaders.current, Shader_Get(0));
 }
 
 TEST_F(ShaderBuiltinTest, SettingTheShaderInForceAgainDoesNothing)
@@ -240,9 +241,9 @@ TEST_F(ShaderBuiltinTest, SettingTheShaderInForceAgainDoesNothing)
     Call("shader_set_uniform_f", {Real(tint)});  // no value: nothing uploaded
     EXPECT_TRUE(calls.Calls().empty());
     Call("shader_set", {Real(-1)});
-    EXPECT_EQ(CurrentShader, nullptr);
+    EXPECT_EQ(g_Gfx.shaders.current, nullptr);
     EXPECT_EQ(calls.Count("UseProgram"), 0);  // the built-in program binds at the next draw
-    EXPECT_EQ(ShaderSwitchPending, 0);
+    EXPECT_EQ(g_Gfx.shaders.switchPending, 0);
 }
 
 TEST_F(ShaderBuiltinTest, TexturesOnStagesAndTheirTexelSizes)
@@ -300,7 +301,7 @@ TEST_F(ShaderBuiltinTest, SamplerStagesAndLightsReachTheShader)
     VertexBatch_Flush();
     EXPECT_EQ(GLTest_ScreenPixel(24, 8), 0xFF00FF00u);
     BuiltinCall off(F_SetLighting, {Real(0)});
-    ScriptLightState_Reset();
+    g_Gfx.lights = ScriptLightStateRecord{};
     g_GPU.shaders.lights = lights;
     EXPECT_TRUE(errors_.errors().empty());
 }

@@ -11,6 +11,7 @@
 #include "core/MemoryManager.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
@@ -207,15 +208,15 @@ TEST_F(SurfaceBuiltinTest, SizesQueriesAndRefusals)
     EXPECT_EQ((intptr_t)texture.result.ptr, Surface_GetTexture(id));
 
     // The application surface's resize waits for room drawing.
-    AppSurfaceId = id;
+    g_Gfx.surfaces.appSurfaceId = id;
     EXPECT_EQ(BuiltinReals(F_SurfaceResize, {(double)id, 32, 24}), 1.0);
-    EXPECT_EQ(AppSurfaceSettings.resizePending, 1);
-    EXPECT_EQ(AppSurfaceSettings.resizeWidth, 32);
-    EXPECT_EQ(AppSurfaceSettings.resizeHeight, 24);
+    EXPECT_EQ(g_Gfx.surfaces.appSettings.resizePending, 1);
+    EXPECT_EQ(g_Gfx.surfaces.appSettings.resizeWidth, 32);
+    EXPECT_EQ(g_Gfx.surfaces.appSettings.resizeHeight, 24);
     EXPECT_EQ(Surface_Get(id)->width, 16);
     BuiltinReals(F_SurfaceFree, {(double)id});  // refused for the application surface
     EXPECT_EQ(BuiltinReals(F_SurfaceExists, {(double)id}), 1.0);
-    AppSurfaceId = SURFACE_APP_NONE;
+    g_Gfx.surfaces.appSurfaceId = SURFACE_APP_NONE;
     BuiltinReals(F_SurfaceFree, {(double)id});
     EXPECT_EQ(BuiltinReals(F_SurfaceExists, {(double)id}), 0.0);
 

@@ -11,6 +11,7 @@
 #include "data/ChunkReader.h"
 #include "gamebuild/GameFile.h"
 #include "gfx/BatchTestSupport.h"
+#include "gfx/Gfx.h"
 #include "gfx/ShaderTestSupport.h"
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
@@ -92,7 +93,7 @@ protected:
     static void Select(Shader* shader)
     {
         Shader_Request(shader);
-        if (ShaderSwitchPending) Shader_Apply();
+        if (g_Gfx.shaders.switchPending) Shader_Apply();
     }
 
     std::vector<uint8_t> image_;
@@ -157,7 +158,7 @@ TEST_F(ShaderTest, FailuresLeaveTheShaderListedWithItsError)
     EXPECT_EQ(Shader_Get(2)->errorText, nullptr);
     // A broken shader can be selected: the built-in programs draw.
     Select(Shader_Get(0));
-    EXPECT_EQ(CurrentShader, Shader_Get(0));
+    EXPECT_EQ(g_Gfx.shaders.current, Shader_Get(0));
     Quad(nullptr, 0, 0, 8, 8, WHITE);
     VertexBatch_Flush();
     EXPECT_EQ(g_GPU.programs.inUse, -1);
@@ -376,11 +377,11 @@ TEST_F(ShaderTest, SwitchesAreRecordedOnceAndCancelled)
     ASSERT_TRUE(Load(file));
     Shader* shader = Shader_Get(0);
     Shader_Request(shader);
-    EXPECT_EQ(ShaderSwitchPending, 1);
+    EXPECT_EQ(g_Gfx.shaders.switchPending, 1);
     Shader_Request(shader);
-    EXPECT_EQ(ShaderSwitchPending, 1);
+    EXPECT_EQ(g_Gfx.shaders.switchPending, 1);
     Shader_Request(nullptr);
-    EXPECT_EQ(ShaderSwitchPending, 0);
+    EXPECT_EQ(g_Gfx.shaders.switchPending, 0);
 
     GLCallRecorder calls;
     Select(shader);

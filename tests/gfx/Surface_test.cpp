@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Error.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
@@ -76,9 +77,9 @@ TEST_F(SurfaceTest, IdsAreSearchedFromTheNextIdAndFailedTexturesLeaveNoRecord)
 TEST_F(SurfaceTest, TheApplicationSurfaceKeepsItsSizeAndNeedsTheForcedFree)
 {
     // Before it exists its size is the recorded one.
-    EXPECT_EQ(Surface_GetWidth(AppSurfaceId), -1);
+    EXPECT_EQ(Surface_GetWidth(g_Gfx.surfaces.appSurfaceId), -1);
     int id = Surface_Create(32, 16, -1);
-    AppSurfaceId = id;
+    g_Gfx.surfaces.appSurfaceId = id;
     ASSERT_TRUE(Surface_Resize(id, 20, 10));
     EXPECT_EQ(AppSurfaceWidth, 20);
     EXPECT_EQ(AppSurfaceHeight, 10);
@@ -98,14 +99,14 @@ TEST_F(SurfaceTest, ATargetDrawsIntoTheSurfaceAndTheResetRestoresTheView)
     GR_SetViewProjection(10.7f, 3.2f, 64.0f, 64.0f, 0.3f);
     const float angle = g_GPU.device.viewRect[4];
     ASSERT_TRUE(Surface_SetTarget(0, id));
-    EXPECT_EQ(SurfaceTargets[0], id);
+    EXPECT_EQ(g_Gfx.surfaces.targets[0], id);
     EXPECT_EQ(g_GPU.device.viewport[2], 16);
     EXPECT_EQ(g_GPU.device.viewRect[2], 16.0f);
     GR_Draw_Clear(RED);
     GR_SetColour(0x00FF00);  // green
     GR_Draw_Rectangle(false, 2, 2, 5, 5);
     ASSERT_TRUE(Surface_ResetTarget());
-    EXPECT_EQ(SurfaceTargets[0], -1);
+    EXPECT_EQ(g_Gfx.surfaces.targets[0], -1);
     EXPECT_EQ(g_GPU.device.viewRect[0], 10.0f);
     EXPECT_EQ(g_GPU.device.viewRect[1], 3.0f);
     EXPECT_EQ(g_GPU.device.viewRect[4], angle);
@@ -137,7 +138,7 @@ TEST_F(SurfaceTest, TheStackHoldsThirtySixFramesAndARefusedPushChangesNothing)
     EXPECT_FALSE(Surface_SetTarget(0, id));
     EXPECT_EQ(Surface_StackDepth(), 0);
     EXPECT_EQ(g_GPU.textures.framebuffers.level, level);
-    EXPECT_EQ(SurfaceTargets[0], -1);
+    EXPECT_EQ(g_Gfx.surfaces.targets[0], -1);
     EXPECT_EQ(LastError(),
               "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     while (PopFramebuffer()) {
@@ -152,11 +153,11 @@ TEST_F(SurfaceTest, RefusedTargetsAreNotRecorded)
     // One render target on this device: target 1 is refused and not kept,
     // so freeing the surface resets nothing.
     EXPECT_FALSE(Surface_SetTarget(1, id));
-    EXPECT_EQ(SurfaceTargets[1], -1);
+    EXPECT_EQ(g_Gfx.surfaces.targets[1], -1);
     int outer = Surface_Create(4, 4, -1);
     ASSERT_TRUE(Surface_SetTarget(0, outer));
     Surface_Free(id, 0);
-    EXPECT_EQ(SurfaceTargets[0], outer);
+    EXPECT_EQ(g_Gfx.surfaces.targets[0], outer);
     EXPECT_TRUE(Surface_ResetTarget());
 }
 
@@ -170,7 +171,7 @@ TEST_F(SurfaceTest, FreeingTheCurrentTargetGoesBackToThePreviousOne)
     ASSERT_TRUE(Surface_SetTarget(0, inner));
     Surface_Free(inner, 0);
     EXPECT_FALSE(Surface_Exists(inner));
-    EXPECT_EQ(SurfaceTargets[0], outer);
+    EXPECT_EQ(g_Gfx.surfaces.targets[0], outer);
     EXPECT_EQ(Surface_StackDepth(), 1);
     GR_Draw_Clear(GREEN);
     EXPECT_EQ(GLTest_SurfacePixel(outer, 4, 4), GREEN);
@@ -182,7 +183,7 @@ TEST_F(SurfaceTest, FreeingTheCurrentTargetGoesBackToThePreviousOne)
     EXPECT_EQ(Surface_StackDepth(), 0);
     EXPECT_EQ(g_GPU.textures.framebuffers.level, 0);
     EXPECT_FALSE(Surface_Exists(outer));
-    EXPECT_EQ(AppSurfaceId, SURFACE_APP_NONE);
+    EXPECT_EQ(g_Gfx.surfaces.appSurfaceId, SURFACE_APP_NONE);
 }
 
 // A surface freed while a target above it is drawn keeps its framebuffer

@@ -13,10 +13,11 @@
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Function_Vertex.h"
+#include "DialogTestSupport.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "host/CommandLine.h"
-#include "DialogTestSupport.h"
 #include "host/Function_Interaction.h"
 #include "host/PlatformURL.h"
 #include "io/LoadSaveFOpen.h"
@@ -57,7 +58,7 @@ struct PlatformFunctionsTest : ::testing::Test {
         IO_Reset();
         Error_ResetState();
         g_ShowErrorDialogs = dialogs;
-        AppSurfaceSettings = AppSurfaceSettingsRecord{};
+        g_Gfx.surfaces.appSettings = AppSurfaceSettingsRecord{};
     }
     static std::string LastError() { return Error_GetLastMessage() ? Error_GetLastMessage() : ""; }
 };
@@ -328,18 +329,18 @@ TEST_F(PlatformFunctionsTest, ApplicationSurfaceAndReleaseMode)
     AppSurfaceWidth = 320;
     AppSurfaceHeight = 200;
     BuiltinReals(F_ApplicationSurfaceEnable, {0});
-    EXPECT_EQ(AppSurfaceSettings.enabled, 0);
-    EXPECT_EQ(AppSurfaceSettings.restoreWidth, 320);
-    EXPECT_EQ(AppSurfaceSettings.restoreHeight, 200);
+    EXPECT_EQ(g_Gfx.surfaces.appSettings.enabled, 0);
+    EXPECT_EQ(g_Gfx.surfaces.appSettings.restoreWidth, 320);
+    EXPECT_EQ(g_Gfx.surfaces.appSettings.restoreHeight, 200);
     EXPECT_EQ(BuiltinReals(F_ApplicationSurfaceIsEnabled, {}), 0);
     AppSurfaceWidth = 64;
     BuiltinReals(F_ApplicationSurfaceEnable, {1});  // was off: the size to restore stays
-    EXPECT_EQ(AppSurfaceSettings.restoreWidth, 320);
+    EXPECT_EQ(g_Gfx.surfaces.appSettings.restoreWidth, 320);
     EXPECT_EQ(BuiltinReals(F_ApplicationSurfaceIsEnabled, {}), 1);
     BuiltinReals(F_ApplicationSurfaceDrawEnable, {0.4});
-    EXPECT_EQ(AppSurfaceSettings.drawEnabled, 0);
+    EXPECT_EQ(g_Gfx.surfaces.appSettings.drawEnabled, 0);
     BuiltinReals(F_ApplicationSurfaceDrawEnable, {0.6});
-    EXPECT_EQ(AppSurfaceSettings.drawEnabled, 1);
+    EXPECT_EQ(g_Gfx.surfaces.appSettings.drawEnabled, 1);
     {
         BuiltinCall call(F_ApplicationGetPosition, {});
         int left, top, right, bottom;

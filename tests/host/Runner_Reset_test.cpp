@@ -3,7 +3,12 @@
 #include <memory>
 
 #include "core/BuiltinCall.h"
+#include "core/ValueTestSupport.h"
+#include "gfx/Function_Light.h"
+#include "gfx/Function_Matrix.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Text.h"
 #include "gfx/Surface.h"
 #include "GLTestContext.h"
 #include "gpu/DebugTiming.h"
@@ -75,6 +80,45 @@ TEST_F(RunnerResetTest, EveryGPURecordGoesBackToItsDefaults)
     Runner_ResetAll();
     for (const Part& part : parts) EXPECT_TRUE(part.same(*expected)) << part.name;
     for (int i = 0; i < g_GPU.programs.count; i++) EXPECT_EQ(g_GPU.programs.list[i]->matricesSent, 0u) << i;
+}
+
+// The same for gfx: a surface target, a draw colour and alpha, a font and
+// alignment, a stacked matrix and a script light, then the reset.
+TEST_F(RunnerResetTest, EveryGfxRecordGoesBackToItsDefaults)
+{
+    int surface = Surface_Create(16, 16, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_SetColour(0x00FF00);
+    GR_SetAlpha(0.5f);
+    GR_Draw_SetCirclePrecision(8);
+    GR_Text_SetFont(3);
+    GR_Text_SetHAlign(1);
+    GR_Text_SelectFont();
+    BuiltinCall(F_MatrixStackPush, {});
+    BuiltinCall(F_LightDefineAmbient, {Real(0x102030)});
+    BuiltinCall(F_FrustumBuild, {});
+
+    auto expected = std::make_unique<GfxState>();
+    EXPECT_FALSE(g_Gfx.surfaces == expected->surfaces);
+    EXPECT_FALSE(g_Gfx.text == expected->text);
+    EXPECT_FALSE(g_Gfx.matrices == expected->matrices);
+    EXPECT_FALSE(g_Gfx.lights == expected->lights);
+    EXPECT_NE(g_Gfx.draw.colour, expected->draw.colour);
+
+    Runner_ResetAll();
+    EXPECT_TRUE(g_Gfx.surfaces == expected->surfaces);
+    EXPECT_TRUE(g_Gfx.text == expected->text);
+    EXPECT_TRUE(g_Gfx.shaders == expected->shaders);
+    EXPECT_TRUE(g_Gfx.lights == expected->lights);
+    EXPECT_TRUE(g_Gfx.matrices == expected->matrices);
+    EXPECT_EQ(g_Gfx.draw.colour, expected->draw.colour);
+    EXPECT_EQ(g_Gfx.draw.alpha, expected->draw.alpha);
+    EXPECT_EQ(g_Gfx.draw.precision, expected->draw.precision);
+    EXPECT_EQ(g_Gfx.draw.primitive.count, 0);
+    EXPECT_EQ(g_Gfx.draw.primitive.kind, 0);
+    // The circle table is the default precision's.
+    EXPECT_FLOAT_EQ(g_Gfx.draw.cos[0], 1.0f);
+    EXPECT_NEAR(g_Gfx.draw.sin[6], 1.0f, 1e-6);  // a quarter of 24
 }
 
 }  // namespace
