@@ -87,7 +87,7 @@ void BM_Load64MB(benchmark::State& state)
     FormHooks.registerBuiltins = RegisterOnce;
     for (auto _ : state) {
         Runner_SetGameFile(path.c_str());
-        if (RunnerLoadGame() != 0) state.SkipWithError("the game file does not read");
+        if (Runner_ResolveGameFile() != 0 || RunnerLoadGame() != 0) state.SkipWithError("the game file does not read");
         uint32_t length;
         const uint8_t* image = Runner_GameImage(&length);
         PreScanGameData(image, length);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "core/Console.h"
@@ -231,14 +232,33 @@ static bool KeepCode(const FormChunk* chunk)
 // The variable chains point into the CODE chunk, which may stand after VARI:
 // the fix-ups learn its place (the last CODE chunk, whose list is kept) before
 // the pre-scan's walk.
-static void FindCode(const uint8_t* data, uint32_t length)
+static void FindCode(const std::vector<FormChunk>& chunks)
 {
-    uint32_t offset = 8;
-    FormChunk chunk, code = {};
-    while (NextChunk(data, length, &offset, &chunk, false)) {
+    FormChunk code = {};
+    for (const FormChunk& chunk : chunks) {
         if (chunk.tag == FormTag("CODE") && chunk.size != 0) code = chunk;
     }
     if (code.data) Code_Fixups_SetCode(&code);
+}
+
+// The image's chunks in file order, walked once for the passes that each go
+// over them (their headers lie megabytes apart); *end is where the walk
+// stopped, short of the length when the next header is damaged.
+static std::vector<FormChunk> ListChunks(const uint8_t* data, uint32_t length, uint32_t* end)
+{
+    std::vector<FormChunk> chunks;
+    uint32_t offset = 8;
+    FormChunk chunk;
+    while (NextChunk(data, length, &offset, &chunk, false)) chunks.push_back(chunk);
+    *end = offset;
+    return chunks;
+}
+
+// Reports the damage that stopped ListChunks, if any.
+static void ReportChunkEnd(const uint8_t* data, uint32_t length, uint32_t end)
+{
+    FormChunk chunk;
+    NextChunk(data, length, &end, &chunk, true);
 }
 
 void PreScanGameData(const uint8_t* data, uint32_t length)
@@ -258,10 +278,12 @@ void PreScanGameData(const uint8_t* data, uint32_t length)
         Form_Fail(nullptr, "the form size does not match the file's %u bytes", length);
         return;
     }
-    FindCode(data, length);
-    uint32_t offset = 8;
-    FormChunk chunk;
-    while (!Form_Damaged && NextChunk(data, length, &offset, &chunk, true)) {
+    uint32_t end;
+    std::vector<FormChunk> chunks = ListChunks(data, length, &end);
+    FindCode(chunks);
+    bool stopped = false;
+    for (const FormChunk& chunk : chunks) {
+        if (Form_Damaged) break;
         if (chunk.size == 0) continue;
         if (chunk.tag == FormTag("STRG")) {
             dbg_csol->Output("ID_STRG\n");
@@ -274,11 +296,15 @@ void PreScanGameData(const uint8_t* data, uint32_t length)
             KeepCode(&chunk);
         } else if (chunk.tag == FormTag("GEN8") || chunk.tag == FormTag("GEN7") || chunk.tag == FormTag("GENL")) {
             dbg_csol->Output("Get Header Information\n");
-            if (!GameHeader_PreScan(&chunk)) break;
+            if (!GameHeader_PreScan(&chunk)) {
+                stopped = true;
+                break;
+            }
             dbg_csol->Output("InitLCLFunctions\n");
             if (FormHooks.registerBuiltins) FormHooks.registerBuiltins();
         }
     }
+    if (!stopped && !Form_Damaged) ReportChunkEnd(data, length, end);
 }
 
 bool ProcessChunks(const uint8_t* data, uint32_t length)
@@ -306,10 +332,10 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
     if (Form_Damaged) return false;
     bool result = true;
     bool stopped = false;
+    uint32_t end;
+    std::vector<FormChunk> chunks = ListChunks(data, length, &end);
     for (int round = 0; round < ROUND_COUNT && !stopped && !Form_Damaged; round++) {
-        uint32_t offset = 8;
-        FormChunk chunk;
-        while (NextChunk(data, length, &offset, &chunk, round == ROUND_FILE)) {
+        for (const FormChunk& chunk : chunks) {
             FormChunkId* id = FindChunkId(chunk.tag);
             if (round == ROUND_FILE) {
                 char tag[5];
@@ -328,6 +354,7 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
                 break;
             }
         }
+        if (round == ROUND_FILE && !stopped) ReportChunkEnd(data, length, end);
     }
     Code_Fixups_Reset();
     if (Form_Damaged) return false;
