@@ -1,9 +1,10 @@
 // One frame of a particle system of N live particles: the step (life,
 // motion with gravity and wiggles, size, colour and alpha) and the drawing
 // through the vertex batch into an offscreen framebuffer (EGL surfaceless,
-// Mesa's software rasteriser on the calling thread, so one core), waited for
-// with glFinish. The population stays at N: lives are long and nothing
-// spawns. Arguments: N, draw (0: the step alone).
+// Mesa's software rasteriser on the calling thread, so one core, unless
+// LP_NUM_THREADS is set: ./benchmark also runs it on the driver's threads),
+// waited for with glFinish. The population stays at N: lives are long and
+// nothing spawns. Arguments: N, draw (0: the step alone).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -25,7 +26,7 @@ void BM_ParticleFrame(benchmark::State& state)
     int count = (int)state.range(0);
     bool draw = state.range(1) != 0;
     static bool graphics = [] {
-        setenv("LP_NUM_THREADS", "0", 1);
+        setenv("LP_NUM_THREADS", "0", 0);
         if (!HeadlessGL_Create(640, 480)) return false;
         TexturesM_Init();
         SetCurrentFramebuffer(HeadlessGL_ScreenFramebuffer());
