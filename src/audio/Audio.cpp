@@ -21,7 +21,7 @@ uint32_t* Audio_SourceNames;
 int32_t Audio_SourceCount;
 int32_t Audio_MaxVoices = 127;
 
-bool Audio_IsNewAudio() { return AudioBackend_Chosen() != AUDIO_BACKEND_NULL && SoundSystem_Current()->engine; }
+bool Audio_IsNewAudio() { return SoundSystem_Current()->engine; }
 
 void Audio_CheckError(const char* label)
 {
@@ -67,7 +67,6 @@ static void DeleteSources()
 
 void Audio_Init()
 {
-    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL) return;
     if (Audio_Listener == nullptr) Audio_Listener = new CAudioListener();
     if (Audio_SourceNames == nullptr) Audio_CreateSources(Audio_MaxVoices + 1);
     AudioBackend_DistanceModel(AUDIO_DISTANCE_INVERSE);
@@ -165,7 +164,7 @@ static void TickEmitters()
 
 void Audio_Tick()
 {
-    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL || g_suspended) return;
+    if (g_suspended) return;
     AudioGroup_Tick();
     if (Audio_Listener) Audio_Listener->Apply();
     Audio_CheckError("Audio_Tick Start");

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-// The engine is the chosen sound system and the back end is not the null
-// one ("-noaudio", or no device).
+// The engine is the sound system the back end hands over (never the null
+// back end's: "-noaudio", or no device).
 bool Audio_IsNewAudio();
 
 extern uint32_t* Audio_SourceNames;

@@ -2,6 +2,7 @@
 #include "audio/AudioBackend.h"
 
 #include "audio/AudioDevice.h"
+#include "audio/SoundSystem.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ const AudioBackendOps g_null = {
     .listenerOrientation = NoOrientation,
     .distanceModel = NoDistanceModel,
     .hasDevice = NoHasDevice,
+    .engineSystem = &SoundSystem_Silent,
+    .olderSystem = &SoundSystem_Silent,
 };
 
 AudioBackendKind g_backend = AUDIO_BACKEND_OPENAL;

@@ -1,8 +1,10 @@
 // The back end the audio engine runs over, chosen once at start-up from the
 // "-noaudio" switch, before the built-ins are registered: OpenAL Soft (the
-// default device, or the loopback device of tests), or none, under which the
-// sound and audio built-ins are registered in their silent forms. A device
-// that cannot be opened chooses none as well.
+// default device, or the loopback device of tests), or none. A device that
+// cannot be opened chooses none as well. Each back end hands over the sound
+// systems that play over it: the null back end's is silent whatever the game
+// asks, and its sound and audio built-ins are registered in their silent
+// forms. Nothing else asks which back end was chosen.
 //
 // Every operation on sources, buffers and the listener goes through the
 // chosen back end. The null back end does nothing and answers what a missing
@@ -18,6 +20,8 @@ enum AudioBackendKind {
     AUDIO_BACKEND_OPENAL,
     AUDIO_BACKEND_NULL,
 };
+
+struct SoundSystem;
 
 // Start-up; OpenAL until then.
 void AudioBackend_Choose(AudioBackendKind kind);
@@ -112,6 +116,11 @@ struct AudioBackendOps {
     void (*distanceModel)(AudioDistanceModel model);
     // Whether sound is heard: a device with its context current.
     bool (*hasDevice)();
+    // The sound systems a game plays through over this back end
+    // (SoundSystem.h): for a game of the engine and for one of the older
+    // system.
+    const SoundSystem* engineSystem;
+    const SoundSystem* olderSystem;
 };
 
 // The OpenAL Soft back end (AudioBackend_OpenAL.cpp, with the device in

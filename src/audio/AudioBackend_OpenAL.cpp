@@ -9,6 +9,7 @@
 
 #include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
+#include "audio/SoundSystem.h"
 
 namespace {
 
@@ -157,4 +158,6 @@ const AudioBackendOps AudioBackend_OpenAL = {
     .listenerOrientation = ListenerOrientation,
     .distanceModel = DistanceModel,
     .hasDevice = AudioDevice_HasContext,
+    .engineSystem = &SoundSystem_Engine,
+    .olderSystem = &SoundSystem_Older,
 };

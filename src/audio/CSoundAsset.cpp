@@ -8,6 +8,7 @@
 #include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
+#include "audio/SoundSystem.h"
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
@@ -162,9 +163,11 @@ uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name)
     return buffer;
 }
 
-void Audio_PrepareSound(CSoundAsset* sound, int group)
+void Audio_PrepareSound(CSoundAsset* sound, int group) { SoundSystem_Current()->prepareSound(sound, group); }
+
+void Audio_PrepareSoundData(CSoundAsset* sound, int group)
 {
-    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL || sound == nullptr || sound->audioData == nullptr) return;
+    if (sound == nullptr || sound->audioData == nullptr) return;
     if (AudioGroup_Count == 0) sound->audioGroup = 0;
     if (sound->audioGroup != group) return;
     if (sound->streamed) {
@@ -219,9 +222,12 @@ int Audio_FindSound(const char* name)
     return -1;
 }
 
-const char* Audio_GetName(int32_t id)
+const char* Audio_GetName(int32_t id) { return SoundSystem_Current()->soundName(id); }
+bool Audio_Exists(int32_t id) { return SoundSystem_Current()->soundExists(id); }
+int Audio_GetType(int32_t id) { return SoundSystem_Current()->soundType(id); }
+
+const char* Audio_TableName(int32_t id)
 {
-    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL) return "<undefined>";
     if (id >= AUDIO_VOICE_BASE) {
         CAudioVoice* voice = Audio_FindVoice(id);
         if (voice == nullptr) return "<undefined>";
@@ -234,16 +240,15 @@ const char* Audio_GetName(int32_t id)
 int Audio_GetSoundCount() { return Audio_SoundNames.count; }
 const char* Audio_GetNameUnchecked(int index) { return Audio_SoundNames.items[index]; }
 
-bool Audio_Exists(int32_t id)
+bool Audio_TableExists(int32_t id)
 {
-    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL) return false;
     if (id >= AUDIO_VOICE_BASE) return AudioVoice_IsPlaying(Audio_FindVoice(id)) != 0;
     return id >= 0 && id < Audio_Sounds.count && Audio_Sounds.items[id] != nullptr;
 }
 
-int Audio_GetType(int32_t id)
+int Audio_TableType(int32_t id)
 {
-    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL || id >= AUDIO_VOICE_BASE) return -1;
+    if (id >= AUDIO_VOICE_BASE) return -1;
     CSoundAsset* sound = Audio_GetSound(id);
     return sound ? sound->streamed : -1;
 }

@@ -84,16 +84,23 @@ bool Audio_LoadWAVs(const FormChunk* chunk);
 // A new buffer holding the whole decoded Ogg stream; 0 on failure. The name
 // is the sound's, for the log line.
 uint32_t DecompressOgg(const uint8_t* data, uint32_t length, const char* name = nullptr);
-// Makes one sound playable (WAV through freealut, whole Ogg decodes).
+// Makes one sound playable (WAV through freealut, whole Ogg decodes) when
+// the sound system keeps the engine's sounds in view (SoundSystem.h).
 void Audio_PrepareSound(CSoundAsset* sound, int group);
+void Audio_PrepareSoundData(CSoundAsset* sound, int group);  // whatever the system
 // Prepares every sound of group 0; true.
 bool Audio_Prepare();
 // Empties every sound table.
 void Audio_FreeSounds();
 
 int Audio_FindSound(const char* name);  // the last sound of that name, -1 when none
-const char* Audio_GetName(int32_t id);  // "<undefined>" for none
 int Audio_GetSoundCount();
 const char* Audio_GetNameUnchecked(int index);
+// The look-ups of the audio_* built-ins, as the sound system sees the table.
+const char* Audio_GetName(int32_t id);  // "<undefined>" for none
 bool Audio_Exists(int32_t id);
 int Audio_GetType(int32_t id);  // the streamed byte, -1 for none and voice ids
+// The same, answered from the tables.
+const char* Audio_TableName(int32_t id);
+bool Audio_TableExists(int32_t id);
+int Audio_TableType(int32_t id);

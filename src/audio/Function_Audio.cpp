@@ -2,7 +2,6 @@
 #include "audio/Function_Audio.h"
 
 #include "audio/Audio.h"
-#include "audio/AudioBackend.h"
 #include "audio/Audio_Debug.h"
 #include "audio/Audio_Sound.h"
 #include "audio/AudioGroup.h"
@@ -982,10 +981,17 @@ static void F_SilentReadingIndex(RValue* result, CInstance* self, CInstance* oth
     TNGetInt32(args, 0);
 }
 
+BuiltinFunctionProc Sound_Builtin(const SoundFunctionEntry& entry) { return entry.function; }
+
+BuiltinFunctionProc Sound_SilentBuiltin(const SoundFunctionEntry& entry)
+{
+    if (entry.withoutAudio == SOUND_ANSWERS) return entry.function;
+    return entry.withoutAudio == SOUND_READS_INDEX ? F_SilentReadingIndex : F_Silent;
+}
+
 BuiltinFunctionProc Sound_FunctionFor(const SoundFunctionEntry& entry)
 {
-    if (AudioBackend_Chosen() != AUDIO_BACKEND_NULL || entry.withoutAudio == SOUND_ANSWERS) return entry.function;
-    return entry.withoutAudio == SOUND_READS_INDEX ? F_SilentReadingIndex : F_Silent;
+    return SoundSystem_Current()->builtin(entry);
 }
 
 void InitSoundFunctions()

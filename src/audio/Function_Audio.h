@@ -29,8 +29,11 @@ struct SoundFunctionEntry {
 extern const SoundFunctionEntry SOUND_FUNCTIONS[];
 extern const int SOUND_FUNCTION_COUNT;
 
-// The body registered for an entry under the chosen back end.
+// The body registered for an entry under the chosen back end: the sound
+// system it hands over picks Sound_Builtin or Sound_SilentBuiltin.
 BuiltinFunctionProc Sound_FunctionFor(const SoundFunctionEntry& entry);
+BuiltinFunctionProc Sound_Builtin(const SoundFunctionEntry& entry);
+BuiltinFunctionProc Sound_SilentBuiltin(const SoundFunctionEntry& entry);
 void InitSoundFunctions();
 
 // CD audio: no drive here. Play, stop and the rest do nothing; a drive is

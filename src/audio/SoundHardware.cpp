@@ -504,10 +504,10 @@ int Sound_InitHardware()
     return 0;
 }
 
-void Audio_Update()
+void Audio_Update() { SoundSystem_Current()->update(); }
+
+void SoundHardware_Update()
 {
-    // Nothing ticks without a device.
-    if (AudioBackend_Chosen() == AUDIO_BACKEND_NULL) return;
     ProfilerRoutineScope scope(PROFILE_SoundTick);
     AudioDevice_Poll();
     if (g_hardware) SoundHardware_Tick();

@@ -37,9 +37,11 @@ const int SOUND_MUSIC = 1;
 // no-audio flag is set, empties the channel table, then starts the audio
 // engine. 0.
 int Sound_InitHardware();
-// Once a frame: the fades of this system, then the engine's tick; nothing
-// with the no-audio flag.
+// Once a frame: the sound system's update, SoundHardware_Update for both
+// systems over a device (nothing without one).
 void Audio_Update();
+// The device's poll, the fades of this system, then the system's tick.
+void SoundHardware_Update();
 // Stops everything, frees every sample and the music, empties the table (the
 // end of the run, tests).
 void Sound_ShutdownHardware();

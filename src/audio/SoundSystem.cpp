@@ -5,6 +5,7 @@
 #include "audio/AudioBackend.h"
 #include "audio/CAudioVoice.h"
 #include "audio/CSoundAsset.h"
+#include "audio/Function_Audio.h"
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Main.h"
 #include "core/Error.h"
@@ -64,10 +65,28 @@ static void OlderRestore(int index)
     if (CSound* sound = Sound_Get(index)) sound->Restore();
 }
 
-static const SoundSystem OLDER = {
-    false,          Nothing,      Nothing,   Audio_PauseLegacyMusic, Audio_ResumeLegacyMusic,
-    Sound_GetName,  Sound_Exists, OlderPlay, OlderStop,              OlderIsPlaying,
-    Sound_Add,      OlderReplace, OlderRemove, OlderDiscard,         OlderRestore,
+constexpr SoundSystem SoundSystem_Older = {
+    .engine = false,
+    .start = Nothing,
+    .update = SoundHardware_Update,
+    .tick = Nothing,
+    .pause = Audio_PauseLegacyMusic,
+    .resume = Audio_ResumeLegacyMusic,
+    .name = Sound_GetName,
+    .exists = Sound_Exists,
+    .play = OlderPlay,
+    .stop = OlderStop,
+    .isPlaying = OlderIsPlaying,
+    .add = Sound_Add,
+    .replace = OlderReplace,
+    .remove = OlderRemove,
+    .discard = OlderDiscard,
+    .restore = OlderRestore,
+    .prepareSound = Audio_PrepareSoundData,
+    .soundName = Audio_TableName,
+    .soundExists = Audio_TableExists,
+    .soundType = Audio_TableType,
+    .builtin = Sound_Builtin,
 };
 
 // ---- The audio engine ----
@@ -79,17 +98,57 @@ static bool NoReplace(int, const char*, int, bool) { return false; }
 static bool NoRemove(int) { return false; }
 static void NoEdit(int) {}
 
-static const SoundSystem ENGINE = {
-    true,          Audio_Init,   Audio_Tick, Audio_PauseAll,     Audio_ResumeAll,
-    Audio_GetName, Audio_Exists, EnginePlay, Audio_StopSound,    EngineIsPlaying,
-    NoAdd,         NoReplace,    NoRemove,   NoEdit,             NoEdit,
+const SoundSystem SoundSystem_Engine = {
+    .engine = true,
+    .start = Audio_Init,
+    .update = SoundHardware_Update,
+    .tick = Audio_Tick,
+    .pause = Audio_PauseAll,
+    .resume = Audio_ResumeAll,
+    .name = Audio_TableName,
+    .exists = Audio_TableExists,
+    .play = EnginePlay,
+    .stop = Audio_StopSound,
+    .isPlaying = EngineIsPlaying,
+    .add = NoAdd,
+    .replace = NoReplace,
+    .remove = NoRemove,
+    .discard = NoEdit,
+    .restore = NoEdit,
+    .prepareSound = Audio_PrepareSoundData,
+    .soundName = Audio_TableName,
+    .soundExists = Audio_TableExists,
+    .soundType = Audio_TableType,
+    .builtin = Sound_Builtin,
 };
 
-static const SoundSystem* g_current = &OLDER;
+// ---- No back end: the older system, which plays nothing without a device,
+// with nothing to update, the engine's sounds out of sight and the built-ins
+// in their silent forms ----
 
-void SoundSystem_Choose(bool newAudio)
+static void NoSound(CSoundAsset*, int) {}
+static const char* NoName(int32_t) { return "<undefined>"; }
+static bool NoneExists(int32_t) { return false; }
+static int NoType(int32_t) { return -1; }
+
+static constexpr SoundSystem Silenced(SoundSystem system)
 {
-    g_current = newAudio && AudioBackend_Chosen() != AUDIO_BACKEND_NULL ? &ENGINE : &OLDER;
+    system.update = Nothing;
+    system.prepareSound = NoSound;
+    system.soundName = NoName;
+    system.soundExists = NoneExists;
+    system.soundType = NoType;
+    system.builtin = Sound_SilentBuiltin;
+    return system;
 }
 
-const SoundSystem* SoundSystem_Current() { return g_current; }
+const SoundSystem SoundSystem_Silent = Silenced(SoundSystem_Older);
+
+static bool g_newAudio;
+
+void SoundSystem_Choose(bool newAudio) { g_newAudio = newAudio; }
+
+const SoundSystem* SoundSystem_Current()
+{
+    return g_newAudio ? AudioBackend_Ops->engineSystem : AudioBackend_Ops->olderSystem;
+}

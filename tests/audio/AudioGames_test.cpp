@@ -446,15 +446,17 @@ TEST_F(AudioGamesTest, SourcesAreAskedForAndLimitsKept)
 }
 
 // Without a sound device a stream does not play (-1) as no other sound
-// does, a sync group is refused, and the libraries say nothing of the
-// missing device: the runner's one line does.
+// does, a sync group is refused, the game runs in the older system as with
+// "-noaudio", and the libraries say nothing of the missing device: the
+// runner's one line does.
 TEST_F(AudioGamesTest, WithoutADeviceStreamsDoNotPlay)
 {
     Write("a.ogg", Fixture("melody.ogg"));
     Write("alsoft.conf", {});
     AudioGame game;
     game.create = Call("audio_create_stream", {"'a.ogg'"}, "$s") + Call("audio_play_sound", {"$s", "0", "0"}, "$v") +
-                  Print("voice ", "$v") + Call("audio_create_sync_group", {"0"}, "$g") + Print("group ", "$g");
+                  Print("voice ", "$v") + Call("audio_create_sync_group", {"0"}, "$g") + Print("group ", "$g") +
+                  Call("audio_system", {}, "$sys") + Print("system ", "$sys");
     game.steps = {{3, Call("audio_is_playing", {"$v"}, "$on") + Print("playing ", "$on")}};
     Write("game.ios", game.Build());
     // The wave driver without a file name opens no device.
@@ -463,6 +465,7 @@ TEST_F(AudioGamesTest, WithoutADeviceStreamsDoNotPlay)
     EXPECT_TRUE(run.Has("No sound device: the game runs without sound")) << run.output;
     EXPECT_TRUE(run.Has("voice -1\n")) << run.output;
     EXPECT_TRUE(run.Has("group -1\n")) << run.output;
+    EXPECT_TRUE(run.Has("system 0\n")) << run.output;
     EXPECT_TRUE(run.Has("playing 0\n")) << run.output;
     EXPECT_FALSE(run.Has("AL lib")) << run.output;
     EXPECT_FALSE(run.Has("ALSA lib")) << run.output;

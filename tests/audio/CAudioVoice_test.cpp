@@ -158,7 +158,7 @@ TEST_F(VoiceTest, WithNoAudioEveryOperationAnswersItsFailure)
 {
     Audio_Shutdown();
     AudioBackend_Choose(AUDIO_BACKEND_NULL);
-    Audio_Init();
+    SoundSystem_Current()->start();
     EXPECT_EQ(Audio_SourceCount, 0);
     EXPECT_FALSE(Audio_IsNewAudio());
     EXPECT_EQ(Audio_PlaySimpleSound(0, 0, 1), -1);

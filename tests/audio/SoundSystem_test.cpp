@@ -14,23 +14,29 @@ using audiotest::Saw;
 class OlderGameTest : public audiotest::LegacyAudioTest {};
 class EngineGameTest : public audiotest::AudioTest {};
 
+// Either order of the two choices gives the same system: the game's option
+// is chosen at load, and the back end may fall to none after it.
 TEST(SoundSystemChoice, TheEngineNeedsItsOptionAndAnAudioBackEnd)
 {
     struct Case {
         bool newAudio;
         AudioBackendKind backend;
-        bool engine;
+        const SoundSystem* system;
     };
-    const Case cases[] = {{true, AUDIO_BACKEND_OPENAL, true},
-                          {false, AUDIO_BACKEND_OPENAL, false},
-                          {true, AUDIO_BACKEND_NULL, false},
-                          {false, AUDIO_BACKEND_NULL, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.newAudio) + " " + std::to_string(c.backend));
-        AudioBackend_Choose(c.backend);
-        SoundSystem_Choose(c.newAudio);
-        EXPECT_EQ(SoundSystem_Current()->engine, c.engine);
-        EXPECT_EQ(Audio_IsNewAudio(), c.engine);
+    const Case cases[] = {{true, AUDIO_BACKEND_OPENAL, &SoundSystem_Engine},
+                          {false, AUDIO_BACKEND_OPENAL, &SoundSystem_Older},
+                          {true, AUDIO_BACKEND_NULL, &SoundSystem_Silent},
+                          {false, AUDIO_BACKEND_NULL, &SoundSystem_Silent}};
+    for (bool backEndFirst : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.newAudio) + " " + std::to_string(c.backend) + " " +
+                         std::to_string(backEndFirst));
+            AudioBackend_Choose(backEndFirst ? c.backend : AUDIO_BACKEND_OPENAL);
+            SoundSystem_Choose(c.newAudio);
+            AudioBackend_Choose(c.backend);
+            EXPECT_EQ(SoundSystem_Current(), c.system);
+            EXPECT_EQ(Audio_IsNewAudio(), c.system == &SoundSystem_Engine);
+        }
     }
     AudioBackend_Choose(AUDIO_BACKEND_OPENAL);
     SoundSystem_Choose(false);
