@@ -43,8 +43,6 @@
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 
-void RoomDraw_Reset() { Room_GUIPass = 0; }
-
 static const float LEGACY_BACKGROUND_DEPTH = 12000.0f;
 static const float LEGACY_FOREGROUND_DEPTH = -12000.0f;
 static const float LEGACY_AFTER_DEPTH = -13000.0f;
@@ -90,7 +88,7 @@ static CLayerElement* ElementStillOn(CRoom* room, int32_t layerId, int32_t eleme
 
 static void SetRoomRectangle(const int32_t rect[4])
 {
-    memcpy(Room_Rectangle, rect, sizeof Room_Rectangle);
+    memcpy(g_Gfx.views.rectangle, rect, sizeof g_Gfx.views.rectangle);
     GR_MarkTransformChanged();
 }
 
@@ -306,7 +304,7 @@ static void PerformOn(CInstance* instance, DrawEventPass* pass)
 {
     if (!Drawable(instance) || instance->object == nullptr) return;
     if (!Object_HasEvent(instance->object, pass->type, pass->subtype)) return;
-    if (pass->clear && !pass->ran) GR_Draw_Clear(WindowColour);
+    if (pass->clear && !pass->ran) GR_Draw_Clear(g_Gfx.window.windowColour);
     pass->ran = true;
     PerformInstanceEvent(instance, instance, pass->type, pass->subtype);
 }
@@ -508,46 +506,49 @@ void DrawTheRoom(const int32_t rect[4])
 static void PrepareApplicationSurface()
 {
     AppSurfaceSettingsRecord& settings = g_Gfx.surfaces.appSettings;
+    GfxWindowState& window = g_Gfx.window;
     if (!settings.enabled) {
-        AppSurfaceWidth = WindowWidth;
-        AppSurfaceHeight = WindowHeight;
+        window.appSurfaceWidth = window.windowWidth;
+        window.appSurfaceHeight = window.windowHeight;
         if (Surface_Exists(g_Gfx.surfaces.appSurfaceId)) Surface_Free(g_Gfx.surfaces.appSurfaceId, 1);
         g_Gfx.surfaces.appSurfaceId = SURFACE_APP_NONE;
-        AppSurfaceInUse = 0;
+        window.appSurfaceInUse = 0;
         return;
     }
-    if (!AppSurfaceInUse) {
-        AppSurfaceWidth = settings.restoreWidth;
-        AppSurfaceHeight = settings.restoreHeight;
+    if (!window.appSurfaceInUse) {
+        window.appSurfaceWidth = settings.restoreWidth;
+        window.appSurfaceHeight = settings.restoreHeight;
     }
     // Before any size is known the surface takes the screen's.
-    if (AppSurfaceWidth <= 0 || AppSurfaceHeight <= 0) GR_GetScreenSize(&AppSurfaceWidth, &AppSurfaceHeight);
+    if (window.appSurfaceWidth <= 0 || window.appSurfaceHeight <= 0) {
+        GR_GetScreenSize(&window.appSurfaceWidth, &window.appSurfaceHeight);
+    }
     if (g_Gfx.surfaces.appSurfaceId < 0 || !Surface_Exists(g_Gfx.surfaces.appSurfaceId)) {
-        int width = AppSurfaceWidth, height = AppSurfaceHeight;
+        int width = window.appSurfaceWidth, height = window.appSurfaceHeight;
         g_Gfx.surfaces.appSurfaceId = Surface_Create(width, height, -1);
         if (g_Gfx.surfaces.appSurfaceId >= 0) {
-            AppSurfaceWidth = RenderWidth = width;
-            AppSurfaceHeight = RenderHeight = height;
+            window.appSurfaceWidth = window.renderWidth = width;
+            window.appSurfaceHeight = window.renderHeight = height;
         }
     }
     if (settings.resizePending) {
         settings.resizePending = 0;
         Surface_Resize(g_Gfx.surfaces.appSurfaceId, settings.resizeWidth, settings.resizeHeight);
-        AppSurfaceWidth = settings.resizeWidth;
-        AppSurfaceHeight = settings.resizeHeight;
+        window.appSurfaceWidth = settings.resizeWidth;
+        window.appSurfaceHeight = settings.resizeHeight;
     }
-    AppSurfaceInUse = 1;
+    window.appSurfaceInUse = 1;
 }
 
 static void DrawViews(CRoom* room)
 {
     bool layerModel = GameData_LayerModel();
-    if (room->clearViewBackground) GR_Draw_Clear(WindowColour);
+    if (room->clearViewBackground) GR_Draw_Clear(g_Gfx.window.windowColour);
     for (int i = 0; i < ROOM_VIEW_COUNT; i++) {
         View_Current = i;
         const CRoomView* view = room->views[i];
         if (!view->visible) continue;
-        float scaleX = PortScaleX, scaleY = PortScaleY;
+        float scaleX = g_Gfx.window.portScaleX, scaleY = g_Gfx.window.portScaleY;
         bool intoSurface = false;
         if (view->surfaceId != -1 && Surface_Exists(view->surfaceId)) {
             VertexBatch_Flush();
@@ -558,10 +559,10 @@ static void DrawViews(CRoom* room)
                            (int)(scaleX * (float)view->wport), (int)(scaleY * (float)view->hport));
         }
         if (layerModel) {
-            Camera_SetActive(&CameraManager, view->cameraId);
-            if (CCamera* camera = Camera_GetActive(&CameraManager)) Camera_RunBeginScript(camera);
+            Camera_SetActive(&g_Gfx.cameras, view->cameraId);
+            if (CCamera* camera = Camera_GetActive(&g_Gfx.cameras)) Camera_RunBeginScript(camera);
             // The begin script may have destroyed the camera.
-            if (CCamera* camera = Camera_GetActive(&CameraManager)) Camera_Apply(camera);
+            if (CCamera* camera = Camera_GetActive(&g_Gfx.cameras)) Camera_Apply(camera);
         } else {
             GR_SetViewProjection(view->xview, view->yview, view->wview, view->hview, view->angle);
         }
@@ -569,11 +570,11 @@ static void DrawViews(CRoom* room)
         memcpy(rect, g_GPU.device.viewBounds, sizeof rect);
         DrawTheRoom(rect);
         if (intoSurface) Surface_ResetTarget();
-        PortScaleX = scaleX;
-        PortScaleY = scaleY;
+        g_Gfx.window.portScaleX = scaleX;
+        g_Gfx.window.portScaleY = scaleY;
         if (layerModel) {
-            if (CCamera* camera = Camera_GetActive(&CameraManager)) Camera_RunEndScript(camera);
-            Camera_SetActive(&CameraManager, -1);
+            if (CCamera* camera = Camera_GetActive(&g_Gfx.cameras)) Camera_RunEndScript(camera);
+            Camera_SetActive(&g_Gfx.cameras, -1);
         }
     }
     VertexBatch_Flush();
@@ -583,7 +584,7 @@ static void DrawWholeRoom(CRoom* room)
 {
     View_Current = 0;
     VertexBatch_Flush();
-    GR_SetViewport(0, 0, AppSurfaceWidth, AppSurfaceHeight);
+    GR_SetViewport(0, 0, g_Gfx.window.appSurfaceWidth, g_Gfx.window.appSurfaceHeight);
     SetWholeView((float)room->width, (float)room->height);
     int32_t rect[4];
     memcpy(rect, g_GPU.device.viewBounds, sizeof rect);
@@ -596,8 +597,8 @@ static void DrawCursor()
     if (sprite == nullptr) return;
     float view[16];
     Matrix_Identity(view);
-    view[12] = -(float)WindowWidth / 2;
-    view[13] = -(float)WindowHeight / 2;
+    view[12] = -(float)g_Gfx.window.windowWidth / 2;
+    view[13] = -(float)g_Gfx.window.windowHeight / 2;
     view[14] = CURSOR_DEPTH;
     GR_SetMatrix(MATRIX_VIEW, view);
     bool culling = g_GPU.device.cullingOff;
@@ -614,20 +615,20 @@ void DrawRoom()
     if (room == nullptr) return;
     bool layerModel = GameData_LayerModel();
     PrepareApplicationSurface();
-    const int32_t window[4] = {0, 0, WindowWidth, WindowHeight};
+    const int32_t window[4] = {0, 0, g_Gfx.window.windowWidth, g_Gfx.window.windowHeight};
 
     uint8_t saved3D = g_GPU.d3d.mode;
     if (layerModel) g_GPU.d3d.mode = 0;
-    GR_SetViewport(0, 0, WindowWidth, WindowHeight);
-    SetWholeView((float)WindowWidth, (float)WindowHeight);
-    PortScaleX = PortScaleY = 1.0f;
+    GR_SetViewport(0, 0, g_Gfx.window.windowWidth, g_Gfx.window.windowHeight);
+    SetWholeView((float)g_Gfx.window.windowWidth, (float)g_Gfx.window.windowHeight);
+    g_Gfx.window.portScaleX = g_Gfx.window.portScaleY = 1.0f;
     bool preDrawRan = Room_PerformDrawEventWithClear(window, EVENT_DRAW, DRAW_EVENT_PRE,
-                                                     room->clearDisplay && AppSurfaceInUse);
+                                                     room->clearDisplay && g_Gfx.window.appSurfaceInUse);
     if (layerModel) g_GPU.d3d.mode = saved3D;
 
     // A surface the device refuses leaves drawing on the screen, and no
     // reset is owed for it.
-    bool onAppSurface = AppSurfaceInUse && Surface_SetTarget(0, g_Gfx.surfaces.appSurfaceId);
+    bool onAppSurface = g_Gfx.window.appSurfaceInUse && Surface_SetTarget(0, g_Gfx.surfaces.appSurfaceId);
     Room_UpdateViews();
     if (!HasLayers(room)) room->SortTiles();
     if (room->viewsEnabled) {
@@ -639,14 +640,14 @@ void DrawRoom()
 
     saved3D = g_GPU.d3d.mode;
     g_GPU.d3d.mode = 0;
-    GR_SetViewport(0, 0, WindowWidth, WindowHeight);
-    GR_SetViewProjection(0, 0, (float)WindowWidth, (float)WindowHeight, 0);
-    float scaleX = PortScaleX, scaleY = PortScaleY;
-    PortScaleX = PortScaleY = 1.0f;
-    if (room->clearDisplay && AppSurfaceInUse && !preDrawRan) GR_Draw_Clear(WindowColour);
+    GR_SetViewport(0, 0, g_Gfx.window.windowWidth, g_Gfx.window.windowHeight);
+    GR_SetViewProjection(0, 0, (float)g_Gfx.window.windowWidth, (float)g_Gfx.window.windowHeight, 0);
+    float scaleX = g_Gfx.window.portScaleX, scaleY = g_Gfx.window.portScaleY;
+    g_Gfx.window.portScaleX = g_Gfx.window.portScaleY = 1.0f;
+    if (room->clearDisplay && g_Gfx.window.appSurfaceInUse && !preDrawRan) GR_Draw_Clear(g_Gfx.window.windowColour);
     Room_PerformDrawEvent(window, EVENT_DRAW, DRAW_EVENT_POST);
-    PortScaleX = scaleX;
-    PortScaleY = scaleY;
+    g_Gfx.window.portScaleX = scaleX;
+    g_Gfx.window.portScaleY = scaleY;
     if (Surface_StackDepth() > 0) {
         Error_Show(UNBALANCED_STACK, 0);
         // Only this frame is lost: the next starts from the screen.
@@ -656,22 +657,23 @@ void DrawRoom()
         View_Current = 0;
         return;
     }
-    if (g_Gfx.surfaces.appSettings.drawEnabled && AppSurfaceInUse) {
-        Room_DrawApplicationSurface(g_Gfx.surfaces.appSurfaceId, 0, 0, WindowWidth, WindowHeight, g_GPU.device.keepAspect != 0, true);
+    if (g_Gfx.surfaces.appSettings.drawEnabled && g_Gfx.window.appSurfaceInUse) {
+        Room_DrawApplicationSurface(g_Gfx.surfaces.appSurfaceId, 0, 0, g_Gfx.window.windowWidth,
+                                    g_Gfx.window.windowHeight, g_GPU.device.keepAspect != 0, true);
     }
 
     g_GPU.d3d.mode = saved3D;
     uint8_t perspective = g_GPU.flags.perspective;
     GR_3D_SetMode(0);
     GR_3D_SetDepth(0);
-    Room_GUIPass = 1;
+    g_Gfx.views.guiPass = 1;
     Room_ResetProjection();
     int32_t gui[4];
-    memcpy(gui, Room_Rectangle, sizeof gui);
+    memcpy(gui, g_Gfx.views.rectangle, sizeof gui);
     Room_PerformDrawEvent(gui, EVENT_DRAW, DRAW_EVENT_GUI_BEGIN);
     Room_PerformDrawEvent(gui, EVENT_DRAW, DRAW_EVENT_GUI);
     Room_PerformDrawEvent(gui, EVENT_DRAW, DRAW_EVENT_GUI_END);
-    Room_GUIPass = 0;
+    g_Gfx.views.guiPass = 0;
     DrawCursor();
     GR_3D_SetMode(saved3D);
     GR_3D_SetPerspective(perspective);

@@ -62,5 +62,3 @@ void Room_DrawInstance(CInstance* instance);
 // copy are off meanwhile.
 void Room_DrawApplicationSurface(int surface, int x, int y, int w, int h, bool keepAspect, bool resetStates);
 
-// The GUI pass flag back to its start value (tests).
-void RoomDraw_Reset();

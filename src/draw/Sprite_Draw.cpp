@@ -10,6 +10,7 @@
 #include "draw/Skeleton_Draw.h"
 #include "draw/Sprite_VectorDraw.h"
 #include "gfx/Camera.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
@@ -29,7 +30,7 @@ static bool Culled(float rx, float ry, float x, float y)
     bool outside = ry < (float)view[1] - y || ry < y - (float)view[3] || rx < (float)view[0] - x ||
                    rx < x - (float)view[2];
     if (!outside) return false;
-    CCamera* camera = GameHeader.layerModel ? Camera_GetActive(&CameraManager) : nullptr;
+    CCamera* camera = GameHeader.layerModel ? Camera_GetActive(&g_Gfx.cameras) : nullptr;
     return camera == nullptr || Camera_Is2D(camera);
 }
 

@@ -13,6 +13,7 @@
 #include "data/Sprite.h"
 #include "data/Sprite_Vector.h"
 #include "gfx/Function_Display.h"
+#include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
@@ -129,7 +130,7 @@ float FringeFactor(const float* combined)
     float d1 = hypotf(screen[1][0] - screen[0][0], screen[1][1] - screen[0][1]);
     float d2 = hypotf(screen[2][0] - screen[0][0], screen[2][1] - screen[0][1]);
     float half = (d1 > d2 ? d1 : d2) * 0.5f;
-    return Sprite_VectorAntialiasLevel * (half > 0.0f ? 1.0f / half : 1.0f);
+    return g_Gfx.display.vectorAntialiasLevel * (half > 0.0f ? 1.0f / half : 1.0f);
 }
 
 // One part of a mesh (its fill or its line).
@@ -339,7 +340,7 @@ void Sprite_DrawVector(const CSprite* sprite, int frame, uint32_t colour, float 
     gradientMatrix[0] = gradientMatrix[5] = 1.0f / 32768.0f;
     gradientMatrix[12] = gradientMatrix[13] = 0.5f;
 
-    const bool antialias = Sprite_VectorAntialias != 0;
+    const bool antialias = g_Gfx.display.vectorAntialias != 0;
     const VectorDisplayObject* masks[MASK_STACK];
     int n = 0;
     // Draws a mask again, decrementing where it covers, and takes it off.

@@ -7,6 +7,7 @@
 #include "core/Builtin.h"
 #include "data/Background.h"
 #include "draw/Background_Draw.h"
+#include "gfx/Gfx.h"
 #include "gfx/Room_Views.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
@@ -232,7 +233,7 @@ BUILTIN(F_TilemapDraw)
     const CLayerTilemapElement* tilemap = Layer_TilemapToDraw(result, argc, args);
     if (tilemap == nullptr) return;
     float z = self != nullptr ? self->depth : 0.0f;
-    Room_DrawTilemap(Room_Rectangle, nullptr, tilemap, TNGetFloat(args, 1), TNGetFloat(args, 2), z);
+    Room_DrawTilemap(g_Gfx.views.rectangle, nullptr, tilemap, TNGetFloat(args, 1), TNGetFloat(args, 2), z);
 }
 
 BUILTIN(F_DrawTile)
@@ -240,6 +241,6 @@ BUILTIN(F_DrawTile)
     const CBackground* tileset = Layer_TileSetToDraw(result, argc, args);
     if (tileset == nullptr) return;
     float z = self != nullptr ? self->depth : 0.0f;
-    Room_DrawTilemapTile(Room_Rectangle, tileset, (uint32_t)TNGetInt32(args, 1), TNGetInt32(args, 2),
+    Room_DrawTilemapTile(g_Gfx.views.rectangle, tileset, (uint32_t)TNGetInt32(args, 1), TNGetInt32(args, 2),
                          TNGetFloat(args, 3), TNGetFloat(args, 4), z);
 }

@@ -7,6 +7,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsDevice.h"
@@ -18,7 +19,6 @@
 #include "world/CObject.h"
 #include "world/Events.h"
 
-CCameraManager CameraManager = {0, nullptr, nullptr, nullptr, 0, 0, 0};
 
 static const float CAMERA_NEAR = 1.0f;
 static const float CAMERA_FAR = 32000.0f;
@@ -88,6 +88,13 @@ void Camera_DestroyAll(CCameraManager* manager)
     manager->active = nullptr;
     // Freed rather than dropped: nothing else holds it.
     Camera_FreeScriptInstance(manager);
+}
+
+void Camera_FreeAll(CCameraManager* manager)
+{
+    Camera_DestroyAll(manager);
+    MEMORY_FREE(manager->cameras);
+    *manager = CCameraManager{};
 }
 
 CCamera* Camera_GetActive(CCameraManager* manager) { return manager->active; }
@@ -196,7 +203,7 @@ void Camera_Build3DView(CCamera* camera, float centreX, float centreY)
 static void RunScript(CCamera* camera, int script)
 {
     if (script == -1) return;
-    CInstance* self = ScriptObjectModeFlag ? reinterpret_cast<CInstance*>(GlobalObject) : CameraManager.scriptInstance;
+    CInstance* self = ScriptObjectModeFlag ? reinterpret_cast<CInstance*>(GlobalObject) : g_Gfx.cameras.scriptInstance;
     if (self == nullptr) return;
     int32_t savedObject = Current_Event_Object;
     Current_Event_Object = camera->id;

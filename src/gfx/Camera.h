@@ -1,5 +1,5 @@
 // Cameras: the view and projection through which a room, or part of it, is
-// drawn into a view port. One manager (CameraManager) owns every camera,
+// drawn into a view port. One manager (g_Gfx.cameras, gfx/Gfx.h) owns every camera,
 // hands out ids in increasing order (never reused until all cameras are
 // destroyed), keeps them in ascending id order, holds the active camera (the
 // one being drawn through) and the dummy instance camera scripts run on.
@@ -34,22 +34,23 @@ struct CCamera {
 };
 
 struct CCameraManager {
-    int32_t nextId;
-    CCamera* active;
-    CInstance* scriptInstance;
-    CCamera** cameras;
-    int32_t capacity;
-    int32_t count;
-    int32_t cachedIndex;
+    int32_t nextId = 0;
+    CCamera* active = nullptr;
+    CInstance* scriptInstance = nullptr;
+    CCamera** cameras = nullptr;
+    int32_t capacity = 0;
+    int32_t count = 0;
+    int32_t cachedIndex = 0;
+    bool operator==(const CCameraManager&) const = default;
 };
-
-extern CCameraManager CameraManager;
 
 CCamera* Camera_Create(CCameraManager* manager);
 CCamera* Camera_Find(CCameraManager* manager, int id);
 void Camera_Destroy(CCameraManager* manager, int id);
 // Frees every camera and starts the ids again at 0; the capacity stays.
 void Camera_DestroyAll(CCameraManager* manager);
+// Every camera and the list freed: the manager at its defaults.
+void Camera_FreeAll(CCameraManager* manager);
 CCamera* Camera_GetActive(CCameraManager* manager);
 // -1 clears the active camera; an id that names no camera changes nothing.
 void Camera_SetActive(CCameraManager* manager, int id);

@@ -3,23 +3,13 @@
 
 #include <cmath>
 
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsRecorder.h"
 
 namespace {
-
-struct D3DPrimitiveState {
-    VertexPosNormalColourUV vertices[D3D_STAGING_VERTICES];
-    int32_t count;
-    int32_t kind;
-    TextureMapping texture;
-    int32_t limit;
-    GraphicsRecorder* target;
-};
-
-D3DPrimitiveState g_state = {{}, 0, 0, {-1, nullptr, 0.0f, 0.0f}, D3D_STAGING_VERTICES, nullptr};
 
 const float PI = 3.1415927f;
 
@@ -34,7 +24,7 @@ uint32_t GivenColour(int32_t colour, float alpha)
 
 void Emit()
 {
-    D3DPrimitiveState& s = g_state;
+    D3DPrimitiveState& s = g_Gfx.d3dPrimitive;
     if (s.kind < PR_POINTLIST || s.kind > PR_TRIANGLEFAN || s.count < 1) return;
     if (s.target) {
         GraphicsRecorder_AddPrimitive(s.target, s.kind, s.count, s.vertices);
@@ -49,7 +39,7 @@ void Emit()
 // following triangles or lines share with this one.
 void FlushStaging()
 {
-    D3DPrimitiveState& s = g_state;
+    D3DPrimitiveState& s = g_Gfx.d3dPrimitive;
     int n = s.count;
     VertexPosNormalColourUV* v = s.vertices;
     Emit();
@@ -83,7 +73,7 @@ void FlushStaging()
 void AddVertex(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, bool textured, float u,
                float v)
 {
-    D3DPrimitiveState& s = g_state;
+    D3DPrimitiveState& s = g_Gfx.d3dPrimitive;
     if (s.count >= s.limit) FlushStaging();
     if (textured) GR_Texture_MapUV(&s.texture, &u, &v);
     s.vertices[s.count++] = {x, y, z, nx, ny, nz, colour, u, v};
@@ -91,10 +81,10 @@ void AddVertex(float x, float y, float z, float nx, float ny, float nz, uint32_t
 
 void Start(int kind, const TextureMapping& texture)
 {
-    g_state.count = 0;
-    g_state.kind = kind;
-    g_state.texture = texture;
-    g_state.limit = LimitOf(kind);
+    g_Gfx.d3dPrimitive.count = 0;
+    g_Gfx.d3dPrimitive.kind = kind;
+    g_Gfx.d3dPrimitive.texture = texture;
+    g_Gfx.d3dPrimitive.limit = LimitOf(kind);
 }
 
 // Shapes: the batch flushed and texture repeat on around them.
@@ -323,17 +313,10 @@ void GR_3D_DrawFloor(int64_t texture, float x1, float y1, float z1, float x2, fl
     Quad(texture, corners, -(z2 - z1) / length, 0, (x2 - x1) / length);
 }
 
-void GR_3D_SetRecordingTarget(GraphicsRecorder* recorder) { g_state.target = recorder; }
+void GR_3D_SetRecordingTarget(GraphicsRecorder* recorder) { g_Gfx.d3dPrimitive.target = recorder; }
 
-int GR_3D_StagedCount() { return g_state.count; }
+int GR_3D_StagedCount() { return g_Gfx.d3dPrimitive.count; }
 
-const VertexPosNormalColourUV* GR_3D_StagedVertices() { return g_state.vertices; }
+const VertexPosNormalColourUV* GR_3D_StagedVertices() { return g_Gfx.d3dPrimitive.vertices; }
 
-void D3DPrimitive_Reset()
-{
-    g_state.count = 0;
-    g_state.kind = 0;
-    g_state.texture = TextureMapping{-1, nullptr, 0.0f, 0.0f};
-    g_state.limit = D3D_STAGING_VERTICES;
-    g_state.target = nullptr;
-}
+void D3DPrimitive_Reset() { g_Gfx.d3dPrimitive = D3DPrimitiveState{}; }

@@ -12,11 +12,23 @@
 
 #include <cstdint>
 
+#include "gpu/Graphics_Texture.h"
 #include "gpu/VertexBatch.h"
 
 struct GraphicsRecorder;
 
 const int D3D_STAGING_VERTICES = 1000;
+
+// The primitive being staged and where it goes (the batch, or a recorder),
+// held by g_Gfx.d3dPrimitive (gfx/Gfx.h).
+struct D3DPrimitiveState {
+    VertexPosNormalColourUV vertices[D3D_STAGING_VERTICES] = {};
+    int32_t count = 0;
+    int32_t kind = 0;
+    TextureMapping texture = {-1, nullptr, 0.0f, 0.0f};
+    int32_t limit = D3D_STAGING_VERTICES;
+    GraphicsRecorder* target = nullptr;
+};
 
 // texture: a texture value from a script (-1 for none), resolved through
 // GR_Texture_Mapping.
@@ -57,5 +69,5 @@ void GR_3D_SetRecordingTarget(GraphicsRecorder* recorder);
 // The staged vertices (tests).
 int GR_3D_StagedCount();
 const VertexPosNormalColourUV* GR_3D_StagedVertices();
-// An empty staging array, no texture, no recording target (tests).
+// The record back to its defaults: nothing staged, no recording target.
 void D3DPrimitive_Reset();

@@ -10,6 +10,7 @@
 #include "core/Timing.h"
 #include "data/GameHeader.h"
 #include "gfx/BuiltinImages.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GPU.h"
@@ -26,97 +27,52 @@
 #include "world/Run.h"
 
 DebugOverlayHookTable DebugOverlayHooks;
-int64_t DebugOverlay_PresentTime;
 
-static const float TIMING_SCALE = 66666.664f;
 static const int PRINT_BUFFER = 2048;
 static const uint32_t WHITE = 0xFFFFFFFFu;
 static const int GRID = 10;
-static const int MAX_SEQUENCE = 32;
 
-static float g_timingScale = TIMING_SCALE;
-static float g_fpsReal;
-static int g_fontTexture = -1;  // texture id, owned by the table
-static GLTexture* g_fontObject;
-static int g_lineHeight;
-
-// The access sequences, cell column | row << 8 | tolerance << 16 a step,
-// sharing one counter.
-static const uint32_t BUILTIN_OPEN[] = {0x10000, 0x10009, 0x10909, 0x10900, 0x10000, 0x10909, 0x10505};
-static const uint32_t BUILTIN_ENABLE[] = {0x10005, 0x10905, 0x10500, 0x10509,
-                                          0x10000, 0x10009, 0x10900, 0x10909};
-struct Sequence {
-    uint32_t steps[MAX_SEQUENCE];
-    int count;
-};
-static Sequence g_sequences[2];
-static int g_sequenceStep;
-
-// Saved by DebugOverlay_Begin.
-static int32_t g_savedStates[4];
-static float g_savedMatrices[3][16];
-static uint8_t g_savedKind;
-static float g_savedNear, g_savedFar;
 static const int SAVED_STATES[4] = {RS_CULLMODE, RS_ZTESTENABLE, RS_LIGHTING, RS_FOGENABLE};
 
-static void SetBuiltinSequence(int which)
-{
-    const uint32_t* steps = which == DEBUG_SEQUENCE_OPEN ? BUILTIN_OPEN : BUILTIN_ENABLE;
-    int count = which == DEBUG_SEQUENCE_OPEN ? (int)(sizeof BUILTIN_OPEN / sizeof BUILTIN_OPEN[0])
-                                             : (int)(sizeof BUILTIN_ENABLE / sizeof BUILTIN_ENABLE[0]);
-    memcpy(g_sequences[which].steps, steps, sizeof(uint32_t) * (size_t)count);
-    g_sequences[which].count = count;
-}
-
-void DebugOverlay_Reset()
-{
-    g_timingScale = TIMING_SCALE;
-    g_fpsReal = 0;
-    g_lineHeight = 0;
-    g_sequenceStep = 0;
-    SetBuiltinSequence(DEBUG_SEQUENCE_OPEN);
-    SetBuiltinSequence(DEBUG_SEQUENCE_ENABLE);
-    DebugOverlay_PresentTime = 0;
-}
+void DebugOverlay_Reset() { g_Gfx.overlay = DebugOverlayState{}; }
 
 int DebugOverlay_Init()
 {
-    if (g_sequences[DEBUG_SEQUENCE_OPEN].count == 0) SetBuiltinSequence(DEBUG_SEQUENCE_OPEN);
-    if (g_sequences[DEBUG_SEQUENCE_ENABLE].count == 0) SetBuiltinSequence(DEBUG_SEQUENCE_ENABLE);
-    g_timingScale = TIMING_SCALE;
+    g_Gfx.overlay.timingScale = DebugOverlayState{}.timingScale;
     g_GPU.timing.depth = g_GPU.timing.unrecordedOpen = 0;
     g_GPU.timing.frameBegun = false;
     BuiltinGlyph at = {};
     BuiltinFont_Glyph('@', &at);
-    g_lineHeight = at.height + 2;
-    return g_lineHeight;
+    g_Gfx.overlay.lineHeight = at.height + 2;
+    return g_Gfx.overlay.lineHeight;
 }
 
 // Made at first need, and again only when the texture table was emptied
 // under it.
 int DebugOverlay_FontTexture()
 {
-    if (!GR_Texture_Exists(g_fontTexture) || GR_Texture_Get(g_fontTexture) != g_fontObject) {
-        g_fontObject = BuiltinImage_MakeTexture(BUILTIN_IMAGE_FONT);
-        g_fontTexture = GR_Texture_AddEntry(g_fontObject, 256, 128);
+    DebugOverlayState& overlay = g_Gfx.overlay;
+    if (!GR_Texture_Exists(overlay.fontTexture) || GR_Texture_Get(overlay.fontTexture) != overlay.fontObject) {
+        overlay.fontObject = BuiltinImage_MakeTexture(BUILTIN_IMAGE_FONT);
+        overlay.fontTexture = GR_Texture_AddEntry(overlay.fontObject, 256, 128);
     }
-    return g_fontTexture;
+    return overlay.fontTexture;
 }
 
-int DebugOverlay_LineHeight() { return g_lineHeight; }
-float DebugOverlay_FpsReal() { return g_fpsReal; }
+int DebugOverlay_LineHeight() { return g_Gfx.overlay.lineHeight; }
+float DebugOverlay_FpsReal() { return g_Gfx.overlay.fpsReal; }
 
 // ---- Screen-space drawing ----
 
 void DebugOverlay_Begin()
 {
-    for (int i = 0; i < 4; i++) g_savedStates[i] = GR_GetRenderState(&g_GPU.states, SAVED_STATES[i]);
-    GR_GetMatrix(MATRIX_VIEW, g_savedMatrices[0]);
-    GR_GetMatrix(MATRIX_PROJECTION, g_savedMatrices[1]);
-    GR_GetMatrix(MATRIX_WORLD, g_savedMatrices[2]);
-    g_savedKind = g_GPU.device.projectionKind;
-    g_savedNear = g_GPU.device.projectionNear;
-    g_savedFar = g_GPU.device.projectionFar;
+    for (int i = 0; i < 4; i++) g_Gfx.overlay.savedStates[i] = GR_GetRenderState(&g_GPU.states, SAVED_STATES[i]);
+    GR_GetMatrix(MATRIX_VIEW, g_Gfx.overlay.savedMatrices[0]);
+    GR_GetMatrix(MATRIX_PROJECTION, g_Gfx.overlay.savedMatrices[1]);
+    GR_GetMatrix(MATRIX_WORLD, g_Gfx.overlay.savedMatrices[2]);
+    g_Gfx.overlay.savedKind = g_GPU.device.projectionKind;
+    g_Gfx.overlay.savedNear = g_GPU.device.projectionNear;
+    g_Gfx.overlay.savedFar = g_GPU.device.projectionFar;
 
     int w = GR_Display_GetWidth(), h = GR_Display_GetHeight();
     float view[16], projection[16], identity[16];
@@ -142,15 +98,15 @@ void DebugOverlay_Begin()
 void DebugOverlay_End()
 {
     VertexBatch_Flush();
-    for (int i = 0; i < 4; i++) GR_SetRenderState(&g_GPU.states, SAVED_STATES[i], g_savedStates[i]);
+    for (int i = 0; i < 4; i++) GR_SetRenderState(&g_GPU.states, SAVED_STATES[i], g_Gfx.overlay.savedStates[i]);
     GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
-    g_GPU.device.projectionKind = g_savedKind;
-    g_GPU.device.projectionNear = g_savedNear;
-    g_GPU.device.projectionFar = g_savedFar;
+    g_GPU.device.projectionKind = g_Gfx.overlay.savedKind;
+    g_GPU.device.projectionNear = g_Gfx.overlay.savedNear;
+    g_GPU.device.projectionFar = g_Gfx.overlay.savedFar;
     // The world transform is the game's: it comes back too.
-    GR_SetMatrix(MATRIX_WORLD, g_savedMatrices[2]);
-    GR_SetMatrix(MATRIX_PROJECTION, g_savedMatrices[1]);
-    GR_SetMatrix(MATRIX_VIEW, g_savedMatrices[0]);
+    GR_SetMatrix(MATRIX_WORLD, g_Gfx.overlay.savedMatrices[2]);
+    GR_SetMatrix(MATRIX_PROJECTION, g_Gfx.overlay.savedMatrices[1]);
+    GR_SetMatrix(MATRIX_VIEW, g_Gfx.overlay.savedMatrices[0]);
 }
 
 static GLTexture* White() { return GR_Texture_Get(g_GPU.device.whiteTexture); }
@@ -265,10 +221,10 @@ bool DebugOverlay_SetSequence(int which, const char* text)
 {
     if (which != DEBUG_SEQUENCE_OPEN && which != DEBUG_SEQUENCE_ENABLE) return false;
     if (text == nullptr) {
-        SetBuiltinSequence(which);
+        g_Gfx.overlay.sequences[which] = DebugOverlayState{}.sequences[which];
         return true;
     }
-    Sequence parsed = {};
+    DebugOverlaySteps parsed = {};
     const char* at = text;
     while (true) {
         long values[3] = {0, 0, 0};
@@ -282,15 +238,15 @@ bool DebugOverlay_SetSequence(int which, const char* text)
             if (*at != ':') break;
             at++;
         }
-        if (count < 2 || parsed.count == MAX_SEQUENCE) return false;
+        if (count < 2 || parsed.count == DEBUG_SEQUENCE_MAX) return false;
         parsed.steps[parsed.count++] = (uint32_t)(values[0] | values[1] << 8 | values[2] << 16);
         while (*at == ' ') at++;
         if (*at == 0) break;
         if (*at != ',') return false;
         at++;
     }
-    g_sequences[which] = parsed;
-    g_sequenceStep = 0;
+    g_Gfx.overlay.sequences[which] = parsed;
+    g_Gfx.overlay.sequenceStep = 0;
     return true;
 }
 
@@ -300,16 +256,16 @@ bool DebugOverlay_MatchSequence(int which, int x, int y)
     if (w < 1 || h < 1) return false;
     int gx = (int)((float)x / (float)w * GRID), gy = (int)((float)y / (float)h * GRID);
     if (x < 0 || y < 0 || gx > GRID - 1 || gy > GRID - 1) return false;
-    const Sequence& sequence = g_sequences[which];
-    if (g_sequenceStep >= sequence.count) g_sequenceStep = 0;
-    uint32_t step = sequence.steps[g_sequenceStep];
+    const DebugOverlaySteps& sequence = g_Gfx.overlay.sequences[which];
+    if (g_Gfx.overlay.sequenceStep >= sequence.count) g_Gfx.overlay.sequenceStep = 0;
+    uint32_t step = sequence.steps[g_Gfx.overlay.sequenceStep];
     int column = (int)(step & 0xFF), row = (int)(step >> 8 & 0xFF), tolerance = (int)(step >> 16 & 0xFF);
     if (abs(gx - column) > tolerance || abs(gy - row) > tolerance) {
-        g_sequenceStep = 0;
+        g_Gfx.overlay.sequenceStep = 0;
         return false;
     }
-    if (++g_sequenceStep < sequence.count) return false;
-    g_sequenceStep = 0;
+    if (++g_Gfx.overlay.sequenceStep < sequence.count) return false;
+    g_Gfx.overlay.sequenceStep = 0;
     return true;
 }
 
@@ -355,7 +311,7 @@ void DebugOverlay_HandleTouch()
 static void DrawTimingBars()
 {
     if (DebugPaused) return;
-    float r = (float)GR_Window_GetRenderWidth(), s = g_timingScale;
+    float r = (float)GR_Window_GetRenderWidth(), s = g_Gfx.overlay.timingScale;
     int64_t now = Timing_GetTime();
     const DebugTimingRecord& timing = g_GPU.timing;
     auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, White(), 24, 6 * (1 + timing.count));
@@ -368,7 +324,7 @@ static void DrawTimingBars()
             Vertex(v++, left, 20, 0.5f, colour);
             Vertex(v++, left, 10, 0.5f, colour);
         };
-        bar(0, r * ((float)DebugOverlay_PresentTime / s), WHITE);
+        bar(0, r * ((float)g_Gfx.overlay.presentTime / s), WHITE);
         for (int i = 0; i < timing.count; i++) {
             const TimingMarker& m = timing.markers[i];
             int64_t end = m.end < m.start ? now : m.end;
@@ -405,15 +361,15 @@ void DebugOverlay_Draw()
     DebugTiming_CloseFrame();
     const TimingMarker& total = g_GPU.timing.markers[0];
     int64_t span = (total.end - total.start) + g_GPU.device.frameEndTime;
-    if (span > 0) g_fpsReal = 1000000.0f / (float)span;
+    if (span > 0) g_Gfx.overlay.fpsReal = 1000000.0f / (float)span;
     DebugOverlay_HandleTouch();
     // Nothing to show: the drawing set-up is left alone too.
     if (DebugOptions & (DEBUG_OVERLAY_MENU | DEBUG_OVERLAY_BARS | DEBUG_OVERLAY_AUDIO_SOURCES | DEBUG_OVERLAY_AUDIO_STREAMS)) {
         DebugOverlay_Begin();
         if (DebugOptions & DEBUG_OVERLAY_BARS) {
             DrawTimingBars();
-            DebugOverlay_Printf(0xFF000000u, WHITE, 0, 0, "%dfps\t\t(%d)(%d)", (int)g_fpsReal, g_GPU.textures.swaps,
-                                g_GPU.batch.drawCounter);
+            DebugOverlay_Printf(0xFF000000u, WHITE, 0, 0, "%dfps\t\t(%d)(%d)", (int)g_Gfx.overlay.fpsReal,
+                                g_GPU.textures.swaps, g_GPU.batch.drawCounter);
         }
         if (DebugOptions & DEBUG_OVERLAY_MENU) DrawMenu();
         if ((DebugOptions & DEBUG_OVERLAY_AUDIO_SOURCES) && DebugOverlayHooks.drawAudioSources) DebugOverlayHooks.drawAudioSources();

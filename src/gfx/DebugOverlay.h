@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct GLTexture;
+
 const uint32_t DEBUG_OVERLAY_MENU = 1;
 const uint32_t DEBUG_OVERLAY_BARS = 2;
 const uint32_t DEBUG_OVERLAY_SWITCHES = 8;
@@ -28,8 +30,36 @@ struct DebugOverlayHookTable {
 };
 extern DebugOverlayHookTable DebugOverlayHooks;
 
-// Microseconds the host spent presenting the last frame.
-extern int64_t DebugOverlay_PresentTime;
+const int DEBUG_SEQUENCE_MAX = 32;
+
+// A touch sequence, cell column | row << 8 | tolerance << 16 a step.
+struct DebugOverlaySteps {
+    uint32_t steps[DEBUG_SEQUENCE_MAX];
+    int count;
+    bool operator==(const DebugOverlaySteps&) const = default;
+};
+
+// Held by g_Gfx.overlay (gfx/Gfx.h); the sequences default to the built-in
+// ones.
+struct DebugOverlayState {
+    int64_t presentTime = 0;  // microseconds the host spent presenting the last frame
+    float timingScale = 66666.664f;
+    float fpsReal = 0.0f;
+    int fontTexture = -1;  // texture id, owned by the table
+    GLTexture* fontObject = nullptr;
+    int lineHeight = 0;
+    DebugOverlaySteps sequences[2] = {
+        {{0x10000, 0x10009, 0x10909, 0x10900, 0x10000, 0x10909, 0x10505}, 7},
+        {{0x10005, 0x10905, 0x10500, 0x10509, 0x10000, 0x10009, 0x10900, 0x10909}, 8},
+    };
+    int sequenceStep = 0;  // shared by both sequences
+    // Saved by DebugOverlay_Begin.
+    int32_t savedStates[4] = {};
+    float savedMatrices[3][16] = {};
+    uint8_t savedKind = 0;
+    float savedNear = 0.0f, savedFar = 0.0f;
+    bool operator==(const DebugOverlayState&) const = default;
+};
 
 // Graphics start-up: the timing state; returns the line height.
 int DebugOverlay_Init();
@@ -70,5 +100,6 @@ bool DebugOverlay_SetSequence(int which, const char* text);
 bool DebugOverlay_MatchSequence(int which, int x, int y);
 void DebugOverlay_HandleTouch();
 
-// Everything back to program load (tests).
+// The record back to its defaults; the font texture goes with the texture
+// table.
 void DebugOverlay_Reset();

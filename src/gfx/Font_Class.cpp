@@ -13,6 +13,7 @@
 #include "core/RValue.h"
 #include "core/UTF8.h"
 #include "data/ChunkReader.h"
+#include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -20,8 +21,6 @@
 #include "gpu/VertexBatch.h"
 
 FontSpriteHooks Font_SpriteHooks;
-
-static FT_Library g_freeType;
 
 static const uint16_t MISSING_GLYPH = 0x25AF;
 static const uint32_t CLEAR_PIXEL = 0x00FFFFFFu;
@@ -31,18 +30,18 @@ static int Ceil64(FT_Pos value) { return (int)((value + 63) >> 6); }
 
 void Font_InitFreeType()
 {
-    if (g_freeType) return;
-    FT_Error error = FT_Init_FreeType(&g_freeType);
+    if (g_Gfx.fonts.freeType) return;
+    FT_Error error = FT_Init_FreeType(&g_Gfx.fonts.freeType);
     if (error) {
         dbg_csol->Output("Error while initialising FreeType %d\n", error);
-        g_freeType = nullptr;
+        g_Gfx.fonts.freeType = nullptr;
     }
 }
 
 void Font_DoneFreeType()
 {
-    if (g_freeType) FT_Done_FreeType(g_freeType);
-    g_freeType = nullptr;
+    if (g_Gfx.fonts.freeType) FT_Done_FreeType(g_Gfx.fonts.freeType);
+    g_Gfx.fonts.freeType = nullptr;
 }
 
 CFontLC::CFontLC()
@@ -340,7 +339,7 @@ static void Font_LoadFreeType(CFontLC* font)
     }
     font->fileSize = length;
     FT_Face face = nullptr;
-    FT_Error error = g_freeType ? FT_New_Memory_Face(g_freeType, font->fileData, length, 0, &face)
+    FT_Error error = g_Gfx.fonts.freeType ? FT_New_Memory_Face(g_Gfx.fonts.freeType, font->fileData, length, 0, &face)
                                 : (FT_Error)FT_Err_Invalid_Library_Handle;
     if (error) {
         dbg_csol->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", error, error, font->name);

@@ -9,12 +9,24 @@
 
 struct CFontLC;
 struct FormChunk;
+struct FT_LibraryRec_;
+
+// The table and the FreeType library, held by g_Gfx.fonts (gfx/Gfx.h).
+struct FontTableState {
+    CFontLC** fonts = nullptr;
+    char** names = nullptr;
+    int count = 0;
+    int capacity = 0;
+    const uint8_t* characterTable = nullptr;  // in the game data
+    FT_LibraryRec_* freeType = nullptr;
+    bool operator==(const FontTableState&) const = default;
+};
 
 // Initialises FreeType (once) and empties the table.
 void Font_Init();
 // The FONT chunk handler: false on damage (reported through Form_Fail).
 bool Font_Load(const FormChunk* chunk);
-// Empties the table and releases FreeType (end of run, tests).
+// Empties the table and releases FreeType: the record at its defaults.
 void Font_Free();
 
 int Font_GetCount();

@@ -3,24 +3,17 @@
 
 #include "core/Builtin.h"
 #include "core/RValue.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "world/Run.h"
 
-uint8_t Sprite_VectorAntialias;
-float Sprite_VectorAntialiasLevel = 1.0f;
-uint8_t Window_Visible = 1;
 int (*Display_GetOrientationHook)();
 
 static void Real(RValue* result, double value) { RValue_SetReal(result, value); }
 
-void Display_ResetSwitches()
-{
-    Sprite_VectorAntialias = 0;
-    Sprite_VectorAntialiasLevel = 1.0f;
-    Window_Visible = 1;
-}
+void Display_ResetSwitches() { g_Gfx.display = DisplaySwitches{}; }
 
 // ---- Display ----
 
@@ -118,23 +111,26 @@ void F_DrawEnableDrawEvent(RValue*, CInstance*, CInstance*, int, RValue* args)
 
 void F_DrawEnableSwfAA(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
-    Sprite_VectorAntialias = TNGetBool(args, 0) ? 1 : 0;
+    g_Gfx.display.vectorAntialias = TNGetBool(args, 0) ? 1 : 0;
 }
 
 void F_DrawSetSwfAALevel(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
     float level = TNGetFloat(args, 0);
-    Sprite_VectorAntialiasLevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
+    g_Gfx.display.vectorAntialiasLevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
 }
 
 void F_DrawGetSwfAALevel(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
-    Real(result, Sprite_VectorAntialiasLevel);
+    Real(result, g_Gfx.display.vectorAntialiasLevel);
 }
 
 // ---- Window ----
 
-void F_WindowGetVisible(RValue* result, CInstance*, CInstance*, int, RValue*) { Real(result, Window_Visible); }
+void F_WindowGetVisible(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    Real(result, g_Gfx.display.windowVisible);
+}
 
 void F_WindowSetFullscreen(RValue*, CInstance*, CInstance*, int, RValue* args)
 {

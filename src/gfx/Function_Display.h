@@ -9,12 +9,16 @@
 
 #include "core/Builtin.h"
 
-// Vector-sprite anti-aliasing: the switch (off at start) and its level
-// (1 at start, kept within 0..1), read by vector-sprite drawing.
-extern uint8_t Sprite_VectorAntialias;
-extern float Sprite_VectorAntialiasLevel;
-// Tested by mouse-event dispatch; nothing here clears it.
-extern uint8_t Window_Visible;
+// The switches, held by g_Gfx.display (gfx/Gfx.h).
+struct DisplaySwitches {
+    // Vector-sprite anti-aliasing: the switch and its level (kept within
+    // 0..1), read by vector-sprite drawing.
+    uint8_t vectorAntialias = 0;
+    float vectorAntialiasLevel = 1.0f;
+    // Tested by mouse-event dispatch; nothing here clears it.
+    uint8_t windowVisible = 1;
+    bool operator==(const DisplaySwitches&) const = default;
+};
 
 // The device orientation as the script's display value (0 landscape, 1
 // portrait, 2 landscape flipped, 3 portrait flipped; -1 unknown); the host
@@ -74,5 +78,5 @@ BUILTIN(F_WindowViewMouseGetY);
 BUILTIN(F_WindowViewsMouseGetX);
 BUILTIN(F_WindowViewsMouseGetY);
 
-// Switches and the window's values back to their start (tests).
+// The switches back to their defaults.
 void Display_ResetSwitches();

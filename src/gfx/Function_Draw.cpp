@@ -11,6 +11,7 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/Path.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Graphics_Window.h"
@@ -317,7 +318,7 @@ void F_DrawVertexTextureColour(RValue*, CInstance*, CInstance*, int, RValue* arg
 
 void F_ShaderEnableCornerId(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
-    Draw_CornerIdEnabled = TNGetBool(args, 0);
+    g_Gfx.textureDraw.cornerIdEnabled = TNGetBool(args, 0);
 }
 
 // ---- Pixels and the screen ----

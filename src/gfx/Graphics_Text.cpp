@@ -189,6 +189,8 @@ void GR_Text_Reset()
 {
     g_Gfx.text.font = -1;
     g_Gfx.text.halign = g_Gfx.text.valign = 0;
+    // The fonts may go with the game: no operation outlives it.
+    g_Gfx.text.operationFont = nullptr;
     GR_SetColour(0);
     GR_SetAlpha(1.0f);
 }
@@ -198,7 +200,6 @@ void GR_Text_Free()
     GR_Text_Reset();
     delete g_Gfx.text.builtinFont;
     g_Gfx.text.builtinFont = nullptr;
-    g_Gfx.text.operationFont = nullptr;
 }
 
 TextOperation::TextOperation(const char* text, int separation, int maxWidth)

@@ -72,7 +72,8 @@ struct TextOperation {
 int GR_Text_Width(const char* text, int separation, int maxWidth);
 int GR_Text_Height(const char* text, int separation, int maxWidth);
 
-// Game end: font -1, alignments 0, draw colour black at alpha 1.
+// Game end: font -1, alignments 0, no operation font, draw colour black at
+// alpha 1.
 void GR_Text_Reset();
 // Also frees the built-in font (tests, a new graphics start-up).
 void GR_Text_Free();

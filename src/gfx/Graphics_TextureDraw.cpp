@@ -5,6 +5,7 @@
 
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
@@ -13,7 +14,6 @@
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
-bool Draw_CornerIdEnabled;
 
 static const uint32_t CORNER_BITS = 0x00010001u;
 // Corner id of each of the six slots.
@@ -96,7 +96,7 @@ static bool DrawQuadOf(GLTexture* texture, const Quad& q, const uint32_t* colour
 {
     auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, texture, 24, 6);
     if (v == nullptr) return false;
-    WriteQuad(v, q, colours, uv, order, cornerIds && Draw_CornerIdEnabled);
+    WriteQuad(v, q, colours, uv, order, cornerIds && g_Gfx.textureDraw.cornerIdEnabled);
     return true;
 }
 
@@ -362,7 +362,7 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     const TextureEntry* texture = PageTexture(entry);
     if (texture == nullptr) return false;
     if (GameHeader.layerModel) {
-        CCamera* camera = Camera_GetActive(&CameraManager);
+        CCamera* camera = Camera_GetActive(&g_Gfx.cameras);
         if (camera && !Camera_Is2D(camera)) htiled = vtiled = false;
     }
     if (!htiled && !vtiled) {
@@ -403,7 +403,7 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     UVRect uv = PageUV(entry, texture);
     float left0 = x + entry->xOffset * xscale * kx, top0 = y + entry->yOffset * yscale * ky;
     float width = entry->cropWidth * xscale * kx, height = entry->cropHeight * yscale * ky;
-    bool cornerIds = Draw_CornerIdEnabled;
+    bool cornerIds = g_Gfx.textureDraw.cornerIdEnabled;
     for (int64_t first = 0; first < columns * rows; first += perAllocation) {
         int64_t count = columns * rows - first < perAllocation ? columns * rows - first : perAllocation;
         auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, texture->texture, 24, (int)(count * 6));

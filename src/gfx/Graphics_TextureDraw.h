@@ -18,8 +18,12 @@ struct GLTexture;
 
 // Corner-id mode: the writers that mark corners put each vertex's slot
 // number into red bit 0 and blue bit 0 of its colour (slots 1 and 6: 0,
-// slot 2: 1, slots 3 and 4: 2, slot 5: 3).
-extern bool Draw_CornerIdEnabled;
+// slot 2: 1, slots 3 and 4: 2, slot 5: 3). Held by g_Gfx.textureDraw
+// (gfx/Gfx.h).
+struct TextureDrawState {
+    bool cornerIdEnabled = false;
+    bool operator==(const TextureDrawState&) const = default;
+};
 
 // The colour word of a script colour and an alpha of 0..1: truncated toward
 // zero, or rounded, and clamped to 0..255.

@@ -8,52 +8,33 @@
 #include "core/RValue.h"
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
+#include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
 
-int32_t DisplayWidth = 1024, DisplayHeight = 768;
-int32_t WindowWidth = 640, WindowHeight = 480;
-int32_t RenderWidth = 640, RenderHeight = 480;
-int32_t AppSurfaceWidth = -1, AppSurfaceHeight = -1;
-float PortScaleX = 1.0f, PortScaleY = 1.0f;
-uint8_t AppSurfaceInUse = 1;
-uint32_t WindowColour = 0xFF000000u;
-char* WindowCaption;
-ViewPort ViewPorts[VIEWPORT_COUNT];
-int32_t ActiveViewPortCount;
-
 void GR_Window_Reset()
 {
-    DisplayWidth = 1024;
-    DisplayHeight = 768;
-    WindowWidth = RenderWidth = 640;
-    WindowHeight = RenderHeight = 480;
-    AppSurfaceWidth = AppSurfaceHeight = -1;
-    PortScaleX = PortScaleY = 1.0f;
-    AppSurfaceInUse = 1;
-    WindowColour = 0xFF000000u;
-    MEMORY_FREE(WindowCaption);
-    WindowCaption = nullptr;
-    GR_Window_ClearViewPorts();
+    MEMORY_FREE(g_Gfx.window.windowCaption);
+    g_Gfx.window = GfxWindowState{};
 }
 
 // ---- View-port records ----
 
 void GR_Window_ClearViewPorts()
 {
-    memset(ViewPorts, 0, sizeof ViewPorts);
-    ActiveViewPortCount = 0;
+    for (ViewPort& port : g_Gfx.window.viewPorts) port = ViewPort{};
+    g_Gfx.window.activeViewPortCount = 0;
 }
 
 void GR_Window_SetViewPort(int index, int surfaceId, int cameraId, float portX, float portY, float portWidth,
                            float portHeight, float viewX, float viewY, float viewWidth, float viewHeight, float angle)
 {
     if (index < 0 || index >= VIEWPORT_COUNT) return;
-    ViewPort* record = &ViewPorts[index];
-    if (!record->active) ActiveViewPortCount++;
+    ViewPort* record = &g_Gfx.window.viewPorts[index];
+    if (!record->active) g_Gfx.window.activeViewPortCount++;
     *record = ViewPort{1, viewX, viewY, viewWidth, viewHeight, portX, portY, portWidth, portHeight, angle, surfaceId,
                        cameraId};
 }
@@ -61,8 +42,8 @@ void GR_Window_SetViewPort(int index, int surfaceId, int cameraId, float portX, 
 void GR_Window_ClearViewPort(int index)
 {
     if (index < 0 || index >= VIEWPORT_COUNT) return;
-    if (ViewPorts[index].active) ActiveViewPortCount--;
-    ViewPorts[index].active = 0;
+    if (g_Gfx.window.viewPorts[index].active) g_Gfx.window.activeViewPortCount--;
+    g_Gfx.window.viewPorts[index].active = 0;
 }
 
 // ---- Geometry ----
@@ -87,30 +68,33 @@ static float Ratio(float a, float b) { return b != 0.0f ? a / b : 1.0f; }
 // without a size has no ratio to keep.
 static bool Letterboxed()
 {
-    return g_GPU.device.keepAspect && AppSurfaceInUse && AppSurfaceWidth > 0 && AppSurfaceHeight > 0;
+    const GfxWindowState& window = g_Gfx.window;
+    return g_GPU.device.keepAspect && window.appSurfaceInUse && window.appSurfaceWidth > 0 &&
+           window.appSurfaceHeight > 0;
 }
 
 // True when the display is relatively taller than the render area (the bars
 // are above and below).
 static bool TallerDisplay()
 {
-    float aspect = (float)AppSurfaceWidth / (float)AppSurfaceHeight;
-    return (float)DisplayWidth / aspect < (float)DisplayHeight;
+    const GfxWindowState& window = g_Gfx.window;
+    float aspect = (float)window.appSurfaceWidth / (float)window.appSurfaceHeight;
+    return (float)window.displayWidth / aspect < (float)window.displayHeight;
 }
 
 void GR_Window_GetAppSurfaceRect(int* left, int* top, int* right, int* bottom)
 {
     *left = *top = 0;
-    *right = DisplayWidth;
-    *bottom = DisplayHeight;
+    *right = g_Gfx.window.displayWidth;
+    *bottom = g_Gfx.window.displayHeight;
     if (!Letterboxed()) return;
-    float w = (float)DisplayWidth, h = (float)DisplayHeight;
+    float w = (float)g_Gfx.window.displayWidth, h = (float)g_Gfx.window.displayHeight;
     if (TallerDisplay()) {
-        float high = w * ((float)AppSurfaceHeight / (float)AppSurfaceWidth);
+        float high = w * ((float)g_Gfx.window.appSurfaceHeight / (float)g_Gfx.window.appSurfaceWidth);
         *top = Truncate((h - high) * 0.5f);
         *bottom = Truncate(high + (float)*top);
     } else {
-        float wide = (float)AppSurfaceWidth / (float)AppSurfaceHeight * h;
+        float wide = (float)g_Gfx.window.appSurfaceWidth / (float)g_Gfx.window.appSurfaceHeight * h;
         *left = Truncate((w - wide) * 0.5f);
         *right = Truncate(wide + (float)*left);
     }
@@ -133,19 +117,31 @@ static float ToPort(int window, int windowSize, int bar, int surfaceSize, float 
     return (float)window * Ratio(perWindow, scale);
 }
 
+static float ToPortX(int windowX, int xBar)
+{
+    const GfxWindowState& window = g_Gfx.window;
+    return ToPort(windowX, window.windowWidth, xBar, window.appSurfaceWidth, window.portScaleX);
+}
+
+static float ToPortY(int windowY, int yBar)
+{
+    const GfxWindowState& window = g_Gfx.window;
+    return ToPort(windowY, window.windowHeight, yBar, window.appSurfaceHeight, window.portScaleY);
+}
+
 void GR_Window_PortToRoom(int index, int windowX, int windowY, int* outX, int* outY)
 {
     if (index < 0 || index >= VIEWPORT_COUNT) return;
-    const ViewPort& port = ViewPorts[index];
+    const ViewPort& port = g_Gfx.window.viewPorts[index];
     if (!port.active || port.portWidth == 0.0f || port.portHeight == 0.0f) return;
     int xBar, yBar;
     Bars(&xBar, &yBar);
-    int x = Truncate(ToPort(windowX, WindowWidth, xBar, AppSurfaceWidth, PortScaleX)) - Truncate(port.portX);
-    int y = Truncate(ToPort(windowY, WindowHeight, yBar, AppSurfaceHeight, PortScaleY)) - Truncate(port.portY);
+    int x = Truncate(ToPortX(windowX, xBar)) - Truncate(port.portX);
+    int y = Truncate(ToPortY(windowY, yBar)) - Truncate(port.portY);
     *outX = x;
     *outY = y;
     if (GameData_LayerModel()) {
-        const CCamera* camera = Camera_Find(&CameraManager, port.cameraId);
+        const CCamera* camera = Camera_Find(&g_Gfx.cameras, port.cameraId);
         if (camera == nullptr) return;
         float nx = ((float)x / port.portWidth) * 2 - 1, ny = ((float)y / port.portHeight) * 2 - 1;
         const float* m = camera->inverseViewProjection;
@@ -169,7 +165,7 @@ void GR_Window_PortToRoom(int index, int windowX, int windowY, int* outX, int* o
 // Whether a record takes part in the window-to-room search.
 static bool Candidate(int index)
 {
-    const ViewPort& port = ViewPorts[index];
+    const ViewPort& port = g_Gfx.window.viewPorts[index];
     const CRoomView* view = Current_Room->views[index];
     return port.active && view != nullptr && view->visible && port.surfaceId == -1;
 }
@@ -186,19 +182,19 @@ void GR_Window_WindowToRoom(int windowX, int windowY, int* outX, int* outY)
     bool any = false;
     for (int i = 0; i < ROOM_VIEW_COUNT && !any; i++) any = Candidate(i);
     if (!any) {
-        *outX = Truncate((float)px * Ratio((float)room->width, (float)(WindowWidth - 2 * xBar)));
-        *outY = Truncate((float)py * Ratio((float)room->height, (float)(WindowHeight - 2 * yBar)));
+        *outX = Truncate((float)px * Ratio((float)room->width, (float)(g_Gfx.window.windowWidth - 2 * xBar)));
+        *outY = Truncate((float)py * Ratio((float)room->height, (float)(g_Gfx.window.windowHeight - 2 * yBar)));
         return;
     }
     bool layerModel = GameData_LayerModel();
     for (int i = ROOM_VIEW_COUNT - 1; i >= 0; i--) {
         if (!Candidate(i)) continue;
-        const ViewPort& port = ViewPorts[i];
+        const ViewPort& port = g_Gfx.window.viewPorts[i];
         GR_Window_PortToRoom(i, px, py, outX, outY);
         bool inside;
         if (layerModel) {
-            int tx = Truncate(ToPort(px, WindowWidth, xBar, AppSurfaceWidth, PortScaleX));
-            int ty = Truncate(ToPort(py, WindowHeight, yBar, AppSurfaceHeight, PortScaleY));
+            int tx = Truncate(ToPortX(px, xBar));
+            int ty = Truncate(ToPortY(py, yBar));
             inside = port.portX <= (float)tx && (float)tx < port.portX + port.portWidth && port.portY <= (float)ty &&
                      (float)ty < port.portY + port.portHeight;
         } else {
@@ -214,10 +210,10 @@ void GR_Window_RoomToPort(int index, int* outX, int* outY, float roomX, float ro
     *outX = Round(roomX);
     *outY = Round(roomY);
     if (index < 0 || index >= VIEWPORT_COUNT) return;
-    const ViewPort& port = ViewPorts[index];
+    const ViewPort& port = g_Gfx.window.viewPorts[index];
     if (!port.active || port.viewWidth == 0.0f || port.viewHeight == 0.0f) return;
     if (GameData_LayerModel()) {
-        const CCamera* camera = Camera_Find(&CameraManager, port.cameraId);
+        const CCamera* camera = Camera_Find(&g_Gfx.cameras, port.cameraId);
         if (camera == nullptr) return;
         const float* m = camera->viewProjection;
         float cx = roomX * m[0] + roomY * m[4] + m[12];
@@ -299,16 +295,16 @@ void Window_SetSize(int width, int height)
 {
     g_GPU.textures.display.width = g_GPU.textures.display.initialWidth = width;
     g_GPU.textures.display.height = g_GPU.textures.display.initialHeight = height;
-    RenderWidth = width;
-    RenderHeight = height;
+    g_Gfx.window.renderWidth = width;
+    g_Gfx.window.renderHeight = height;
 }
 
-int GR_Window_GetRenderWidth() { return RenderWidth; }
-int GR_Window_GetRenderHeight() { return RenderHeight; }
-int GR_Window_GetWidth() { return DisplayWidth; }
-int GR_Window_GetHeight() { return DisplayHeight; }
-void GR_Window_SetColour(uint32_t colour) { WindowColour = colour | 0xFF000000u; }
-uint32_t GR_Window_GetColour() { return WindowColour & 0xFFFFFFu; }
+int GR_Window_GetRenderWidth() { return g_Gfx.window.renderWidth; }
+int GR_Window_GetRenderHeight() { return g_Gfx.window.renderHeight; }
+int GR_Window_GetWidth() { return g_Gfx.window.displayWidth; }
+int GR_Window_GetHeight() { return g_Gfx.window.displayHeight; }
+void GR_Window_SetColour(uint32_t colour) { g_Gfx.window.windowColour = colour | 0xFF000000u; }
+uint32_t GR_Window_GetColour() { return g_Gfx.window.windowColour & 0xFFFFFFu; }
 
 // The platform hooks of a windowing platform; the size limits are empty here.
 void (*GR_Window_PlatformCaptionHook)(const char* text);
@@ -316,12 +312,12 @@ static void PlatformSetSizeLimit(int) {}
 
 void GR_Window_SetCaption(const char* text)
 {
-    MEMORY_FREE(WindowCaption);
-    WindowCaption = VM_StrDup(text != nullptr ? text : "");
-    if (GR_Window_PlatformCaptionHook != nullptr) GR_Window_PlatformCaptionHook(WindowCaption);
+    MEMORY_FREE(g_Gfx.window.windowCaption);
+    g_Gfx.window.windowCaption = VM_StrDup(text != nullptr ? text : "");
+    if (GR_Window_PlatformCaptionHook != nullptr) GR_Window_PlatformCaptionHook(g_Gfx.window.windowCaption);
 }
 
-const char* GR_Window_GetCaption() { return WindowCaption; }
+const char* GR_Window_GetCaption() { return g_Gfx.window.windowCaption; }
 int GR_Window_GetFullscreen() { return 1; }
 int GR_Window_GetX() { return 0; }
 int GR_Window_GetY() { return 0; }

@@ -11,15 +11,6 @@
 
 #include <cstdint>
 
-extern int32_t DisplayWidth, DisplayHeight;  // back-buffer size
-extern int32_t WindowWidth, WindowHeight;    // extent of touch and mouse positions
-extern int32_t RenderWidth, RenderHeight;    // the render area
-extern int32_t AppSurfaceWidth, AppSurfaceHeight;
-extern float PortScaleX, PortScaleY;  // render-area pixels per port unit
-extern uint8_t AppSurfaceInUse;
-extern uint32_t WindowColour;
-extern char* WindowCaption;  // owned; null before the first set
-
 const int VIEWPORT_COUNT = 32;
 
 struct ViewPort {
@@ -29,14 +20,29 @@ struct ViewPort {
     float angle;  // degrees
     int32_t surfaceId;  // -1: the display
     int32_t cameraId;   // -1: none
+    bool operator==(const ViewPort&) const = default;
 };
-extern ViewPort ViewPorts[VIEWPORT_COUNT];
-extern int32_t ActiveViewPortCount;
+
+// The geometry, colour and caption of the window and the view-port records,
+// held by g_Gfx.window (gfx/Gfx.h).
+struct GfxWindowState {
+    int32_t displayWidth = 1024, displayHeight = 768;  // back-buffer size
+    int32_t windowWidth = 640, windowHeight = 480;     // extent of touch and mouse positions
+    int32_t renderWidth = 640, renderHeight = 480;     // the render area
+    int32_t appSurfaceWidth = -1, appSurfaceHeight = -1;
+    float portScaleX = 1.0f, portScaleY = 1.0f;  // render-area pixels per port unit
+    uint8_t appSurfaceInUse = 1;
+    uint32_t windowColour = 0xFF000000u;
+    char* windowCaption = nullptr;  // owned; null before the first set
+    ViewPort viewPorts[VIEWPORT_COUNT] = {};
+    int32_t activeViewPortCount = 0;
+    bool operator==(const GfxWindowState&) const = default;
+};
 
 // A coordinate as an int, truncated toward zero; saturated, NaN 0.
 int32_t GR_Window_Truncate(double value);
 
-// Everything back to program load (tests and a second start-up).
+// Frees the caption and puts the record back to its defaults.
 void GR_Window_Reset();
 // The game's window size at start-up: the display record's size and the
 // render area.

@@ -12,17 +12,12 @@
 
 #include "core/LoadSave.h"
 #include "gfx/D3DPrimitive.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsRecorder.h"
 
 namespace {
-
-struct ModelTableRecord {
-    Model3D** models;
-    int32_t count, capacity;
-};
-ModelTableRecord g_models = {nullptr, 0, 0};
 
 const char MODEL_FILE_VERSION[] = "100";
 
@@ -277,26 +272,26 @@ bool Model_IsIntegerSlot(int kind, int slot)
 
 Model3D* GR_Model_Get(int index)
 {
-    if (index < 0 || index >= g_models.count) return nullptr;
-    return g_models.models[index];
+    if (index < 0 || index >= g_Gfx.models.count) return nullptr;
+    return g_Gfx.models.models[index];
 }
 
 int GR_Model_Create()
 {
     int index = 0;
-    while (index < g_models.count && g_models.models[index] != nullptr) index++;
-    if (index == g_models.count) {
-        if (g_models.count == g_models.capacity) {
-            int capacity = g_models.capacity + 16;
+    while (index < g_Gfx.models.count && g_Gfx.models.models[index] != nullptr) index++;
+    if (index == g_Gfx.models.count) {
+        if (g_Gfx.models.count == g_Gfx.models.capacity) {
+            int capacity = g_Gfx.models.capacity + 16;
             auto** grown = new Model3D*[capacity]();
-            for (int i = 0; i < g_models.count; i++) grown[i] = g_models.models[i];
-            delete[] g_models.models;
-            g_models.models = grown;
-            g_models.capacity = capacity;
+            for (int i = 0; i < g_Gfx.models.count; i++) grown[i] = g_Gfx.models.models[i];
+            delete[] g_Gfx.models.models;
+            g_Gfx.models.models = grown;
+            g_Gfx.models.capacity = capacity;
         }
-        g_models.count++;
+        g_Gfx.models.count++;
     }
-    g_models.models[index] = new Model3D{};
+    g_Gfx.models.models[index] = new Model3D{};
     return index;
 }
 
@@ -306,7 +301,7 @@ void GR_Model_Destroy(int index)
     if (model == nullptr) return;
     ClearModel(model);
     delete model;
-    g_models.models[index] = nullptr;
+    g_Gfx.models.models[index] = nullptr;
 }
 
 void GR_Model_Clear(int index)
@@ -462,7 +457,7 @@ void GR_Model_Floor(int index, float x1, float y1, float z1, float x2, float y2,
 
 void ModelTable_Reset()
 {
-    for (int i = 0; i < g_models.count; i++) GR_Model_Destroy(i);
-    delete[] g_models.models;
-    g_models = ModelTableRecord{nullptr, 0, 0};
+    for (int i = 0; i < g_Gfx.models.count; i++) GR_Model_Destroy(i);
+    delete[] g_Gfx.models.models;
+    g_Gfx.models = ModelTableRecord{};
 }

@@ -6,6 +6,7 @@
 
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
@@ -15,10 +16,7 @@
 #include "room/Room.h"
 #include "world/CInstance.h"
 
-int32_t Room_Rectangle[4];
-uint8_t Room_GUIPass;
-
-bool Room_InGUIPass() { return Room_GUIPass != 0; }
+bool Room_InGUIPass() { return g_Gfx.views.guiPass != 0; }
 
 static const float VIEW_NEAR = 1.0f;
 static const float VIEW_FAR = 32000.0f;
@@ -50,7 +48,7 @@ void Room_UpdateViews()
     for (CRoomView* view : room->views) {
         if (!view->visible) continue;
         if (layerModel) {
-            CCamera* camera = view->cameraId != -1 ? Camera_Find(&CameraManager, view->cameraId) : nullptr;
+            CCamera* camera = view->cameraId != -1 ? Camera_Find(&g_Gfx.cameras, view->cameraId) : nullptr;
             if (camera != nullptr) Camera_Update(camera);
         } else {
             FollowView(room, view);
@@ -73,13 +71,13 @@ void Room_UpdateViews()
     }
     // Without a visible view there is no extent to measure.
     if (!any) return;
-    PortScaleX = PortScale(AppSurfaceWidth, right - left);
-    PortScaleY = PortScale(AppSurfaceHeight, bottom - top);
+    g_Gfx.window.portScaleX = PortScale(g_Gfx.window.appSurfaceWidth, right - left);
+    g_Gfx.window.portScaleY = PortScale(g_Gfx.window.appSurfaceHeight, bottom - top);
 }
 
 void Room_SetViewArea(float x, float y, float w, float h, float angle)
 {
-    CCamera* camera = Camera_Find(&CameraManager, DefaultCameraId);
+    CCamera* camera = Camera_Find(&g_Gfx.cameras, DefaultCameraId);
     if (camera == nullptr) return;
     float cx = x + w / 2, cy = y + h / 2;
     if (Camera_Is2D(camera)) {
@@ -102,7 +100,7 @@ void Room_SetViewArea(float x, float y, float w, float h, float angle)
         Camera_Apply(camera);
         GR_SetCurrentView(x, y, w, h, angle);
     }
-    Camera_SetActive(&CameraManager, DefaultCameraId);
+    Camera_SetActive(&g_Gfx.cameras, DefaultCameraId);
     Camera_Apply(camera);
 }
 
@@ -121,7 +119,7 @@ void Room_ResizeWindow()
     }
     if (w > GR_Display_GetWidth()) w = GR_Display_GetWidth();
     if (h > GR_Display_GetHeight()) h = GR_Display_GetHeight();
-    if (w != RenderWidth || h != RenderHeight) GR_SetScreenSize(w, h);
+    if (w != g_Gfx.window.renderWidth || h != g_Gfx.window.renderHeight) GR_SetScreenSize(w, h);
 }
 
 // GUI width / height over the render area; no scaling for a negative GUI
@@ -135,8 +133,8 @@ void Room_ComputeGUIMatrix(float* view, float* inverse, float* scaleX, float* sc
     if (gui.maximise) {
         float ox = gui.offsetX == ROOM_GUI_OFFSET_UNSET ? 0.0f : gui.offsetX;
         float oy = gui.offsetY == ROOM_GUI_OFFSET_UNSET ? 0.0f : gui.offsetY;
-        tx = ox - std::floor((float)WindowWidth / 2);
-        ty = oy - std::floor((float)WindowHeight / 2);
+        tx = ox - std::floor((float)g_Gfx.window.windowWidth / 2);
+        ty = oy - std::floor((float)g_Gfx.window.windowHeight / 2);
         sx = gui.scaleX;
         sy = gui.scaleY;
     } else {
@@ -160,8 +158,8 @@ void Room_ComputeGUIMatrix(float* view, float* inverse, float* scaleX, float* sc
     Matrix_Identity(inverse);
     inverse[0] = ix;
     inverse[5] = iy;
-    inverse[12] = -(tx + (float)WindowWidth / 2) * ix;
-    inverse[13] = -(ty + (float)WindowHeight / 2) * iy;
+    inverse[12] = -(tx + (float)g_Gfx.window.windowWidth / 2) * ix;
+    inverse[13] = -(ty + (float)g_Gfx.window.windowHeight / 2) * iy;
     inverse[14] = -1.0f;
     memcpy(Room_InverseGUIMatrix, inverse, sizeof Room_InverseGUIMatrix);
     *scaleX = sx;
@@ -175,21 +173,22 @@ void Room_UpdateGUIRegion()
     float view[16], inverse[16], sx, sy, tx, ty;
     Room_ComputeGUIMatrix(view, inverse, &sx, &sy, &tx, &ty);
     GR_SetMatrix(MATRIX_VIEW, view);
-    float halfW = (float)WindowWidth / 2, halfH = (float)WindowHeight / 2;
+    float halfW = (float)g_Gfx.window.windowWidth / 2, halfH = (float)g_Gfx.window.windowHeight / 2;
     float ix = sx != 0.0f ? sx : 1.0f, iy = sy != 0.0f ? sy : 1.0f;
-    Room_Rectangle[0] = GR_Window_Truncate(std::floor((-halfW - tx) / ix));
-    Room_Rectangle[1] = GR_Window_Truncate(std::floor((-halfH - ty) / iy));
-    Room_Rectangle[2] = GR_Window_Truncate(std::ceil((halfW - tx) / ix));
-    Room_Rectangle[3] = GR_Window_Truncate(std::ceil((halfH - ty) / iy));
+    g_Gfx.views.rectangle[0] = GR_Window_Truncate(std::floor((-halfW - tx) / ix));
+    g_Gfx.views.rectangle[1] = GR_Window_Truncate(std::floor((-halfH - ty) / iy));
+    g_Gfx.views.rectangle[2] = GR_Window_Truncate(std::ceil((halfW - tx) / ix));
+    g_Gfx.views.rectangle[3] = GR_Window_Truncate(std::ceil((halfH - ty) / iy));
     GR_MarkTransformChanged();
 }
 
 void Room_ResetProjection()
 {
-    GR_SetViewport(0, 0, WindowWidth, WindowHeight);
+    const GfxWindowState& window = g_Gfx.window;
+    GR_SetViewport(0, 0, window.windowWidth, window.windowHeight);
     float projection[16];
-    Matrix_BuildOrtho(projection, (float)WindowWidth, -((float)WindowHeight * (float)g_GPU.apply.yFlipSign), VIEW_NEAR,
-                      VIEW_FAR);
+    Matrix_BuildOrtho(projection, (float)window.windowWidth, -((float)window.windowHeight * (float)g_GPU.apply.yFlipSign),
+                      VIEW_NEAR, VIEW_FAR);
     GR_SetMatrix(MATRIX_PROJECTION, projection);
     Room_UpdateGUIRegion();
 }

@@ -8,13 +8,16 @@
 
 #include <cstdint>
 
-// The area being drawn, in room coordinates: left, top, right, bottom.
-// Elements cull against it.
-extern int32_t Room_Rectangle[4];
-
-// Set while room drawing runs the GUI events: a surface target reset then
-// restores the GUI projection.
-extern uint8_t Room_GUIPass;
+// Held by g_Gfx.views (gfx/Gfx.h).
+struct RoomViewsState {
+    // The area being drawn, in room coordinates: left, top, right, bottom.
+    // Elements cull against it.
+    int32_t rectangle[4] = {};
+    // Set while room drawing runs the GUI events: a surface target reset
+    // then restores the GUI projection.
+    uint8_t guiPass = 0;
+    bool operator==(const RoomViewsState&) const = default;
+};
 bool Room_InGUIPass();
 
 void Room_UpdateViews();

@@ -45,8 +45,8 @@ bool Surface_Exists(int id) { return Surface_Get(id) != nullptr; }
 
 static void AppSurfaceSize(int width, int height)
 {
-    AppSurfaceWidth = width;
-    AppSurfaceHeight = height;
+    g_Gfx.window.appSurfaceWidth = width;
+    g_Gfx.window.appSurfaceHeight = height;
 }
 
 static int Create(int width, int height, int id, bool extended, int formatKind)
@@ -199,14 +199,14 @@ void Surface_FreeAll()
 
 int Surface_GetWidth(int id)
 {
-    if (id == g_Gfx.surfaces.appSurfaceId) return AppSurfaceWidth;
+    if (id == g_Gfx.surfaces.appSurfaceId) return g_Gfx.window.appSurfaceWidth;
     Surface* surface = Surface_Get(id);
     return surface != nullptr ? surface->width : -1;
 }
 
 int Surface_GetHeight(int id)
 {
-    if (id == g_Gfx.surfaces.appSurfaceId) return AppSurfaceHeight;
+    if (id == g_Gfx.surfaces.appSurfaceId) return g_Gfx.window.appSurfaceHeight;
     Surface* surface = Surface_Get(id);
     return surface != nullptr ? surface->height : -1;
 }

@@ -80,8 +80,8 @@ void Surface_FreeAll();
 
 bool Surface_Exists(int id);
 Surface* Surface_Get(int id);
-// -1 when missing; the application surface's id gives AppSurfaceWidth and
-// AppSurfaceHeight whether it exists or not.
+// -1 when missing; the application surface's id gives g_Gfx.window.appSurfaceWidth and
+// g_Gfx.window.appSurfaceHeight whether it exists or not.
 int Surface_GetWidth(int id);
 int Surface_GetHeight(int id);
 int Surface_GetTexture(int id);

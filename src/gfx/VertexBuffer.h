@@ -37,7 +37,14 @@ VertexBuffer* VertexBuffer_Get(int index);
 int VertexBuffer_Create(uint32_t capacity);
 // 1, or 0 when the index names no buffer.
 int VertexBuffer_Delete(int index);
-// Deletes every buffer and frees the table (tests, a new game).
+// The buffers by index, held by g_Gfx.vertexBuffers (gfx/Gfx.h).
+struct VertexBufferTable {
+    VertexBuffer** buffers = nullptr;
+    int capacity = 0;
+    bool operator==(const VertexBufferTable&) const = default;
+};
+
+// Deletes every buffer and frees the table: the record at its defaults.
 void VertexBuffer_FreeAll();
 
 // The format of the finished contents or of the one being built, null when

@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "core/Timing.h"
 #include "gfx/DebugOverlay.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GLFunctions.h"
 #include "gpu/GPU.h"
@@ -51,8 +52,8 @@ static void PublishSize(int width, int height)
     Display_Width = width;
     Display_Height = height;
     GR_Display_SetBackBufferSize(width, height);
-    DisplayWidth = WindowWidth = width;
-    DisplayHeight = WindowHeight = height;
+    g_Gfx.window.displayWidth = g_Gfx.window.windowWidth = width;
+    g_Gfx.window.displayHeight = g_Gfx.window.windowHeight = height;
 }
 
 static bool Resize(int width, int height)
@@ -150,7 +151,7 @@ int64_t ES2Renderer_RenderTheScene()
         ES2Renderer_DrawOverlays();
         int64_t start = Timing_GetTime();
         g_surface->present();
-        DebugOverlay_PresentTime = Timing_GetTime() - start;
+        g_Gfx.overlay.presentTime = Timing_GetTime() - start;
     }
     return Renderer_FrameRate;
 }

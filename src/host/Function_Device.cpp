@@ -8,6 +8,7 @@
 #include "core/Timing.h"
 #include "data/GameHeader.h"
 #include "draw/Room_Draw.h"
+#include "gfx/Gfx.h"
 #include "gfx/Room_Views.h"
 #include "gfx/Graphics_Window.h"
 #include "host/Device.h"
@@ -73,8 +74,8 @@ BUILTIN(F_DisplaySetGuiMaximise)
     GUIChanged();
 }
 
-BUILTIN(F_DisplayGetGuiWidth) { Real(result, Room_GUI.width < 0 ? DisplayWidth : Room_GUI.width); }
-BUILTIN(F_DisplayGetGuiHeight) { Real(result, Room_GUI.height < 0 ? DisplayHeight : Room_GUI.height); }
+BUILTIN(F_DisplayGetGuiWidth) { Real(result, Room_GUI.width < 0 ? g_Gfx.window.displayWidth : Room_GUI.width); }
+BUILTIN(F_DisplayGetGuiHeight) { Real(result, Room_GUI.height < 0 ? g_Gfx.window.displayHeight : Room_GUI.height); }
 
 // ---- Device input ----
 
@@ -123,7 +124,7 @@ BUILTIN(F_DeviceMouseXToGui)
     if (!DeviceInRange(device)) return;
     int left, top, right, bottom;
     GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
-    Real(result, ToGUI(IO_DeviceMouseX[device], left, Room_GUI.width, DisplayWidth));
+    Real(result, ToGUI(IO_DeviceMouseX[device], left, Room_GUI.width, g_Gfx.window.displayWidth));
 }
 
 BUILTIN(F_DeviceMouseYToGui)
@@ -132,7 +133,7 @@ BUILTIN(F_DeviceMouseYToGui)
     if (!DeviceInRange(device)) return;
     int left, top, right, bottom;
     GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
-    Real(result, ToGUI(IO_DeviceMouseY[device], top, Room_GUI.height, DisplayHeight));
+    Real(result, ToGUI(IO_DeviceMouseY[device], top, Room_GUI.height, g_Gfx.window.displayHeight));
 }
 
 BUILTIN(F_DeviceGetTiltX) { Real(result, AccelerometerTilt[0]); }

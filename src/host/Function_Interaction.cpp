@@ -10,6 +10,7 @@
 #include "core/RValue_Convert.h"
 #include "core/Support_Various.h"
 #include "draw/Function_Interaction_Draw.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "host/Dialog.h"
 #include "vm/Debug_NetworkInterface.h"
@@ -420,8 +421,8 @@ static const BuiltinTableEntry INTERACTION_FUNCTIONS[] = {
 
 void InitInteractionFunctions()
 {
-    MEMORY_FREE(WindowCaption);
-    WindowCaption = VM_StrDup("Made with Loomcraft: Brimel");
+    MEMORY_FREE(g_Gfx.window.windowCaption);
+    g_Gfx.window.windowCaption = VM_StrDup("Made with Loomcraft: Brimel");
     Code_Function_AddTable(SPLASH_FUNCTIONS, (int)(sizeof SPLASH_FUNCTIONS / sizeof SPLASH_FUNCTIONS[0]), 1);
     Code_Function_AddTable(INTERACTION_FUNCTIONS,
                            (int)(sizeof INTERACTION_FUNCTIONS / sizeof INTERACTION_FUNCTIONS[0]), 0);

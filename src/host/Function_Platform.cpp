@@ -341,8 +341,8 @@ BUILTIN(F_ApplicationSurfaceDrawEnable) { g_Gfx.surfaces.appSettings.drawEnabled
 BUILTIN(F_ApplicationSurfaceEnable)
 {
     if (g_Gfx.surfaces.appSettings.enabled) {
-        g_Gfx.surfaces.appSettings.restoreWidth = AppSurfaceWidth;
-        g_Gfx.surfaces.appSettings.restoreHeight = AppSurfaceHeight;
+        g_Gfx.surfaces.appSettings.restoreWidth = g_Gfx.window.appSurfaceWidth;
+        g_Gfx.surfaces.appSettings.restoreHeight = g_Gfx.window.appSurfaceHeight;
     }
     g_Gfx.surfaces.appSettings.enabled = TNGetReal(args, 0) > 0.5 ? 1 : 0;
 }

@@ -12,20 +12,7 @@
 #include "core/Function_Math.h"
 #include "core/MemoryManager.h"
 #include "draw/Room_Draw.h"
-#include "gfx/D3DPrimitive.h"
-#include "gfx/DebugOverlay.h"
-#include "gfx/Function_Display.h"
-#include "gfx/Function_Light.h"
-#include "gfx/Function_Matrix.h"
 #include "gfx/Gfx.h"
-#include "gfx/Graphics_Draw.h"
-#include "gfx/Graphics_Text.h"
-#include "gfx/Graphics_TextureDraw.h"
-#include "gfx/Graphics_Window.h"
-#include "gfx/Model3D.h"
-#include "gfx/Shader.h"
-#include "gfx/Surface.h"
-#include "gfx/VertexBuffer.h"
 #include "gpu/GPU.h"
 #include "host/AchievementQueue.h"
 #include "host/AdClient.h"
@@ -114,7 +101,6 @@ void Runner_ResetAll()
     DeviceTable_SetModel(nullptr);
 
     // draw
-    RoomDraw_Reset();
     // The GUI transform of program load, the identity, until a room draws.
     for (int i = 0; i < 16; i++) Room_InverseGUIMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
 
@@ -130,15 +116,8 @@ void Runner_ResetAll()
     Physics_ResetAssertHandler();
 
     // gfx, then gpu: the resources before the device they live on.
-    ModelTable_Reset();
-    D3DPrimitive_Reset();
     Gfx_ResetState();
-    VertexBuffer_FreeAll();
     PNG_FreeDecoded();
-    Draw_CornerIdEnabled = false;
-    Display_ResetSwitches();
-    DebugOverlay_Reset();
-    GR_Window_Reset();
     GPU_ResetState();
 
     // world

@@ -105,24 +105,24 @@ static const JSResourceKind RESOURCE_KINDS[] = {
 // their own; the window takes the room's size.
 static void RoomStarted(CRoom*)
 {
-    if (GameData_LayerModel()) Camera_CreateScriptInstance(&CameraManager);
+    if (GameData_LayerModel()) Camera_CreateScriptInstance(&g_Gfx.cameras);
     Room_ResizeWindow();
 }
 
 static void RoomEnded()
 {
-    if (GameData_LayerModel()) Camera_FreeScriptInstance(&CameraManager);
+    if (GameData_LayerModel()) Camera_FreeScriptInstance(&g_Gfx.cameras);
 }
 
 // The cameras of room views.
-static void DestroyAllCameras() { Camera_DestroyAll(&CameraManager); }
-static int CreateCamera() { return Camera_Create(&CameraManager)->id; }
-static int CreateViewCamera(const CRoomView* view) { return Camera_CreateFromRoomView(&CameraManager, view)->id; }
-static void DestroyCamera(int id) { Camera_Destroy(&CameraManager, id); }
+static void DestroyAllCameras() { Camera_DestroyAll(&g_Gfx.cameras); }
+static int CreateCamera() { return Camera_Create(&g_Gfx.cameras)->id; }
+static int CreateViewCamera(const CRoomView* view) { return Camera_CreateFromRoomView(&g_Gfx.cameras, view)->id; }
+static void DestroyCamera(int id) { Camera_Destroy(&g_Gfx.cameras, id); }
 
 static int CloneCamera(int id)
 {
-    CCamera* camera = Camera_Clone(&CameraManager, id);
+    CCamera* camera = Camera_Clone(&g_Gfx.cameras, id);
     return camera != nullptr ? camera->id : -1;
 }
 
@@ -140,7 +140,7 @@ static void ViewCameraRect(int view, int32_t rect[4])
     rect[0] = rect[1] = rect[2] = rect[3] = 0;
     const CRoom* room = Current_Room;
     if (room == nullptr || view < 0 || view >= ROOM_VIEW_COUNT) return;
-    const CCamera* camera = Camera_Find(&CameraManager, room->views[view]->cameraId);
+    const CCamera* camera = Camera_Find(&g_Gfx.cameras, room->views[view]->cameraId);
     if (camera == nullptr) return;
     const float* m = camera->inverseViewProjection;
     for (int corner = 0; corner < 4; corner++) {

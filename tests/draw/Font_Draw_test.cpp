@@ -7,6 +7,7 @@
 
 #include "core/Colour.h"
 #include "gfx/FontTestSupport.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
@@ -134,7 +135,7 @@ TEST_F(TextTest, AlphaBytesAreClampedAndTruncated)
 
 TEST_F(TextTest, CornerIdsMarkEachCornerWhateverTheColour)
 {
-    Draw_CornerIdEnabled = true;
+    g_Gfx.textureDraw.cornerIdEnabled = true;
     for (uint32_t colour : {0xFFFFFFu, 0x000000u}) {
         VertexBatch_Reset();
         Font_DrawText(font_, Units(Text(u"A")), colour, 0, 0, 1);

@@ -12,6 +12,7 @@
 #include "data/GameOptions.h"
 #include "data/Sprite.h"
 #include "draw/SpriteWorld.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/QuadTestSupport.h"
@@ -168,7 +169,7 @@ protected:
         ActionTest::SetUp();
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(64, 64));
-        RenderWidth = RenderHeight = 64;
+        g_Gfx.window.renderWidth = g_Gfx.window.renderHeight = 64;
         GR_Clear(0xFF000000, 0, 1, 1.0f);
         room_->width = room_->height = 64;
     }

@@ -347,7 +347,7 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceIsStretchedOrLetterboxed)
         EXPECT_EQ(Surface_GetHeight(g_Gfx.surfaces.appSurfaceId), 16);
         ExpectPixels(c.probes);
         // The room clears the display: the bars are the window colour.
-        if (c.keepAspect) ExpectPixels({{40, 8, WindowColour}, {40, 56, WindowColour}});
+        if (c.keepAspect) ExpectPixels({{40, 8, g_Gfx.window.windowColour}, {40, 56, g_Gfx.window.windowColour}});
         Restart();
     }
 }
@@ -536,12 +536,12 @@ TEST_F(RoomDrawTest, ACameraDestroyedByItsBeginScriptIsNotApplied)
     RegisterCameraAndGPU();
     ASSERT_NO_FATAL_FAILURE(Start(file, room));
     int id = Current_Room->views[0]->cameraId;
-    CCamera* camera = Camera_Find(&CameraManager, id);
+    CCamera* camera = Camera_Find(&g_Gfx.cameras, id);
     ASSERT_NE(camera, nullptr);
     camera->beginScript = script;
     TickRunner();
     TickRunner();
-    EXPECT_EQ(Camera_Find(&CameraManager, id), nullptr);
+    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, id), nullptr);
     EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
 }
 

@@ -9,6 +9,7 @@
 #include "data/Sprite.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/Camera.h"
+#include "gfx/Gfx.h"
 #include "gfx/QuadTestSupport.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
@@ -103,18 +104,18 @@ TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
         g_GPU.device.cullingOff = c.cullingOff;
         g_GPU.d3d.mode = c.mode3D;
         GameHeader_SetLayerModel(c.layerModel);
-        Camera_DestroyAll(&CameraManager);
+        Camera_DestroyAll(&g_Gfx.cameras);
         if (c.camera) {
-            CCamera* camera = Camera_Create(&CameraManager);
+            CCamera* camera = Camera_Create(&g_Gfx.cameras);
             float perspective[16];
             Matrix_BuildPerspective(perspective, 1, 1, 1, 100);
             if (!c.camera2D) Camera_SetProjMat(camera, perspective);
-            Camera_SetActive(&CameraManager, camera->id);
+            Camera_SetActive(&g_Gfx.cameras, camera->id);
         }
         Sprite_Draw(&sprite_, 0, 0xFFFFFF, c.x, c.y, c.xscale, c.yscale, 0, 1);
         EXPECT_EQ(QueuedCount(), c.drawn ? 6 : 0);
     }
-    Camera_DestroyAll(&CameraManager);
+    Camera_DestroyAll(&g_Gfx.cameras);
 }
 
 TEST_F(SpriteDrawTest, DrawHandsTheFrameOriginAndRadiansToTheEntryDrawer)

@@ -10,6 +10,7 @@
 #include "gamebuild/VectorBlock.h"
 #include "gfx/Function_Display.h"
 #include "GLTestContext.h"
+#include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 
@@ -69,14 +70,14 @@ protected:
         GL.GetIntegerv(GL_STENCIL_BITS, &stencilBits);
         ASSERT_GE(stencilBits, 8) << "masks need a stencil buffer";
         GR_Clear(BLACK, 0, 3, 1.0f);
-        antialias_ = Sprite_VectorAntialias;
-        Sprite_VectorAntialias = 0;
+        antialias_ = g_Gfx.display.vectorAntialias;
+        g_Gfx.display.vectorAntialias = 0;
     }
 
     void TearDown() override
     {
-        Sprite_VectorAntialias = antialias_;
-        Sprite_VectorAntialiasLevel = 1.0f;
+        g_Gfx.display.vectorAntialias = antialias_;
+        g_Gfx.display.vectorAntialiasLevel = 1.0f;
         sprite_.Clear();
         GLTest_EndDrawing();
     }
@@ -347,7 +348,7 @@ TEST_F(VectorDrawTest, FringeOnlyWithTheAntiAliasingSwitch)
     Load(OneFrame({item}, {Show(0, 1)}));
     for (bool on : {false, true}) {
         SCOPED_TRACE(on ? "on" : "off");
-        Sprite_VectorAntialias = on;
+        g_Gfx.display.vectorAntialias = on;
         GR_Clear(BLACK, 0, 3, 1.0f);
         Sprite_DrawVector(&sprite_, 0, 0xFFFFFF, 0, 0, 20, 20, 1, 1, 0, 1.0f);
         EXPECT_EQ(g_GPU.batch.count, on ? 6 + 4 * 6 : 6);
@@ -363,8 +364,8 @@ TEST_F(VectorDrawTest, FringeOnlyWithTheAntiAliasingSwitch)
         }
     }
     // Level 0: the fringe has no width and covers nothing.
-    Sprite_VectorAntialias = 1;
-    Sprite_VectorAntialiasLevel = 0;
+    g_Gfx.display.vectorAntialias = 1;
+    g_Gfx.display.vectorAntialiasLevel = 0;
     GR_Clear(BLACK, 0, 3, 1.0f);
     Draw(20, 20);
     EXPECT_EQ(GLTest_ScreenPixel(18, 25), BLACK);

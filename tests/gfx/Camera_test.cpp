@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GLTestContext.h"
+#include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/Matrix.h"
@@ -22,7 +23,7 @@ class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Camera_DestroyAll(&CameraManager);
+        Camera_DestroyAll(&g_Gfx.cameras);
         Object_InitTable();
         Object_Add(0, "obj_player");
         Object_Add(1, "obj_other");
@@ -38,13 +39,13 @@ protected:
         Current_Room = nullptr;
         delete room_;
         Object_Reset();
-        Camera_DestroyAll(&CameraManager);
+        Camera_DestroyAll(&g_Gfx.cameras);
     }
 
     // A camera viewing (x, y, w, h) that follows target.
     static CCamera* Following(int target, float x, float y, float w, float h, float border, float speed)
     {
-        CCamera* camera = Camera_Create(&CameraManager);
+        CCamera* camera = Camera_Create(&g_Gfx.cameras);
         camera->viewX = x;
         camera->viewY = y;
         camera->viewWidth = w;
@@ -59,7 +60,7 @@ protected:
     static std::vector<int> Ids()
     {
         std::vector<int> ids;
-        for (int i = 0; i < CameraManager.count; i++) ids.push_back(CameraManager.cameras[i]->id);
+        for (int i = 0; i < g_Gfx.cameras.count; i++) ids.push_back(g_Gfx.cameras.cameras[i]->id);
         return ids;
     }
 
@@ -77,22 +78,22 @@ protected:
 
 TEST_F(CameraTest, IdsGrowAndAreNotReusedUntilAllAreDestroyed)
 {
-    for (int i = 0; i < 3; i++) Camera_Create(&CameraManager);
-    Camera_Destroy(&CameraManager, 1);
-    Camera_Create(&CameraManager);
+    for (int i = 0; i < 3; i++) Camera_Create(&g_Gfx.cameras);
+    Camera_Destroy(&g_Gfx.cameras, 1);
+    Camera_Create(&g_Gfx.cameras);
     EXPECT_EQ(Ids(), (std::vector<int>{0, 2, 3}));
-    EXPECT_EQ(Camera_Find(&CameraManager, 1), nullptr);
-    EXPECT_EQ(Camera_Find(&CameraManager, 3)->id, 3);
-    EXPECT_EQ(Camera_Find(&CameraManager, 2)->id, 2);  // behind the cached slot
-    Camera_Destroy(&CameraManager, 7);                   // names none: nothing
-    EXPECT_EQ(CameraManager.count, 3);
-    Camera_DestroyAll(&CameraManager);
-    EXPECT_EQ(Camera_Create(&CameraManager)->id, 0);
+    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, 1), nullptr);
+    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, 3)->id, 3);
+    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, 2)->id, 2);  // behind the cached slot
+    Camera_Destroy(&g_Gfx.cameras, 7);                 // names none: nothing
+    EXPECT_EQ(g_Gfx.cameras.count, 3);
+    Camera_DestroyAll(&g_Gfx.cameras);
+    EXPECT_EQ(Camera_Create(&g_Gfx.cameras)->id, 0);
 }
 
 TEST_F(CameraTest, ANewCameraIsAnIdentity2DCameraWithNothingSet)
 {
-    CCamera* camera = Camera_Create(&CameraManager);
+    CCamera* camera = Camera_Create(&g_Gfx.cameras);
     float identity[16];
     Matrix_Identity(identity);
     for (const float* matrix : {camera->projection, camera->view, camera->viewProjection, camera->inverseProjection,
@@ -115,17 +116,17 @@ TEST_F(CameraTest, ANewCameraIsAnIdentity2DCameraWithNothingSet)
 
 TEST_F(CameraTest, TheActiveCameraIsSetClearedAndKeptForUnknownIds)
 {
-    CCamera* first = Camera_Create(&CameraManager);
-    Camera_Create(&CameraManager);
-    Camera_SetActive(&CameraManager, 0);
-    EXPECT_EQ(Camera_GetActive(&CameraManager), first);
-    Camera_SetActive(&CameraManager, 9);
-    EXPECT_EQ(Camera_GetActive(&CameraManager), first);
-    Camera_SetActive(&CameraManager, -1);
-    EXPECT_EQ(Camera_GetActive(&CameraManager), nullptr);
-    Camera_SetActive(&CameraManager, 1);
-    Camera_Destroy(&CameraManager, 1);
-    EXPECT_EQ(Camera_GetActive(&CameraManager), nullptr);
+    CCamera* first = Camera_Create(&g_Gfx.cameras);
+    Camera_Create(&g_Gfx.cameras);
+    Camera_SetActive(&g_Gfx.cameras, 0);
+    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), first);
+    Camera_SetActive(&g_Gfx.cameras, 9);
+    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), first);
+    Camera_SetActive(&g_Gfx.cameras, -1);
+    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), nullptr);
+    Camera_SetActive(&g_Gfx.cameras, 1);
+    Camera_Destroy(&g_Gfx.cameras, 1);
+    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), nullptr);
 }
 
 TEST_F(CameraTest, TheFollowKeepsTheTargetInsideItsBordersWithinRoomAndSpeed)
@@ -162,7 +163,7 @@ TEST_F(CameraTest, TheFollowKeepsTheTargetInsideItsBordersWithinRoomAndSpeed)
         EXPECT_FLOAT_EQ(dy, -1.0f);
         instance->marked = 1;
         room_->RemoveDeletedInstances();
-        Camera_Destroy(&CameraManager, camera->id);
+        Camera_Destroy(&g_Gfx.cameras, camera->id);
     }
 }
 
@@ -264,7 +265,7 @@ TEST_F(CameraTest, ACloneCopiesEverythingButTheChangedFlag)
     source->updateScript = 3;
     source->CameraViewChanged = 1;
     Camera_Build2DView(source, 20, 16);
-    CCamera* copy = Camera_Clone(&CameraManager, source->id);
+    CCamera* copy = Camera_Clone(&g_Gfx.cameras, source->id);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->id, 1);
     EXPECT_EQ(copy->CameraViewChanged, 0);
@@ -277,7 +278,7 @@ TEST_F(CameraTest, ACloneCopiesEverythingButTheChangedFlag)
         EXPECT_EQ(copy->view[i], source->view[i]);
         EXPECT_EQ(copy->inverseViewProjection[i], source->inverseViewProjection[i]);
     }
-    EXPECT_EQ(Camera_Clone(&CameraManager, 9), nullptr);
+    EXPECT_EQ(Camera_Clone(&g_Gfx.cameras, 9), nullptr);
 }
 
 TEST_F(CameraTest, ARoomViewBecomesACameraCentredOnItsRectangle)
@@ -292,8 +293,8 @@ TEST_F(CameraTest, ARoomViewBecomesACameraCentredOnItsRectangle)
     view.hborder = 5;
     view.vborder = 6;
     view.object = 4;
-    EXPECT_EQ(Camera_CreateFromRoomView(&CameraManager, nullptr), nullptr);
-    CCamera* camera = Camera_CreateFromRoomView(&CameraManager, &view);
+    EXPECT_EQ(Camera_CreateFromRoomView(&g_Gfx.cameras, nullptr), nullptr);
+    CCamera* camera = Camera_CreateFromRoomView(&g_Gfx.cameras, &view);
     EXPECT_EQ(camera->speedX, 3.0f);
     EXPECT_EQ(camera->speedY, -1.0f);
     EXPECT_EQ(camera->borderX, 5.0f);
@@ -309,7 +310,7 @@ class CameraScriptTest : public worldtest::WorldTest {
 protected:
     void TearDown() override
     {
-        Camera_DestroyAll(&CameraManager);
+        Camera_DestroyAll(&g_Gfx.cameras);
         WorldTest::TearDown();
     }
 };
@@ -319,11 +320,11 @@ TEST_F(CameraScriptTest, ScriptsRunOnTheScriptInstanceAsTheCamerasEvent)
     gamebuild::GameFile file;
     int script = file.AddScript("scr_probe", ProbeCode(file));
     LoadGame(file);
-    CCamera* camera = Camera_Create(&CameraManager);
+    CCamera* camera = Camera_Create(&g_Gfx.cameras);
     camera->beginScript = camera->endScript = script;
     Camera_RunBeginScript(camera);  // no script instance yet: nothing runs
     EXPECT_TRUE(worldtest::Calls().empty());
-    Camera_CreateScriptInstance(&CameraManager);
+    Camera_CreateScriptInstance(&g_Gfx.cameras);
     Current_Event_Object = 42;
     Camera_RunBeginScript(camera);
     Camera_RunEndScript(camera);
@@ -338,8 +339,8 @@ TEST_F(CameraScriptTest, ScriptsRunOnTheScriptInstanceAsTheCamerasEvent)
     Camera_Update(camera);
     EXPECT_EQ(worldtest::Calls().size(), 3u);
     EXPECT_EQ(camera->viewX, 7.0f);
-    Camera_FreeScriptInstance(&CameraManager);
-    EXPECT_EQ(CameraManager.scriptInstance, nullptr);
+    Camera_FreeScriptInstance(&g_Gfx.cameras);
+    EXPECT_EQ(g_Gfx.cameras.scriptInstance, nullptr);
 }
 
 class CameraDrawTest : public CameraTest {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Timing.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/DebugTiming.h"
@@ -26,9 +27,9 @@ protected:
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
         VertexBatch_Reset();
         kept_ = DebugOptions;
-        width_ = RenderWidth;
-        height_ = RenderHeight;
-        RenderWidth = RenderHeight = SIZE;
+        width_ = g_Gfx.window.renderWidth;
+        height_ = g_Gfx.window.renderHeight;
+        g_Gfx.window.renderWidth = g_Gfx.window.renderHeight = SIZE;
         DebugOverlay_Reset();
         DebugOverlay_Init();
         GR_Clear(BLACK, 0, 1, 1.0f);
@@ -38,8 +39,8 @@ protected:
     {
         VertexBatch_Flush();
         DebugOptions = kept_;
-        RenderWidth = width_;
-        RenderHeight = height_;
+        g_Gfx.window.renderWidth = width_;
+        g_Gfx.window.renderHeight = height_;
         DebugOverlay_Reset();
         Runner_ResetAll();
     }

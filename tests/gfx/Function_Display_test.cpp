@@ -101,7 +101,7 @@ TEST_F(DisplayBuiltinTest, SwitchesAndWindowValues)
         EXPECT_EQ(BuiltinReals(F_DrawGetSwfAALevel, {}), c.expected);
     }
     BuiltinReals(F_DrawEnableSwfAA, {1});
-    EXPECT_EQ(Sprite_VectorAntialias, 1);
+    EXPECT_EQ(g_Gfx.display.vectorAntialias, 1);
     BuiltinReals(F_DrawEnableDrawEvent, {0});
     EXPECT_EQ(Run_AutomaticDrawing, 0);
     BuiltinReals(F_DrawEnableDrawEvent, {1});

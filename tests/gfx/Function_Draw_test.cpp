@@ -13,6 +13,7 @@
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
 #include "data/Path.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
@@ -92,7 +93,7 @@ protected:
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
         Error_ResetState();
-        RenderWidth = RenderHeight = SIZE;
+        g_Gfx.window.renderWidth = g_Gfx.window.renderHeight = SIZE;
         GR_Clear(BLACK, 0, 1, 1.0f);
     }
     void TearDown() override

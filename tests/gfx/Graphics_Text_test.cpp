@@ -7,6 +7,7 @@
 
 #include "draw/Graphics_TextDraw.h"
 #include "gfx/Font_Class.h"
+#include "gfx/Gfx.h"
 #include "gfx/TextTestSupport.h"
 
 using namespace texttest;
@@ -273,13 +274,17 @@ TEST_F(GraphicsTextTest, AnInvalidFontSelectsTheBuiltInFont)
     EXPECT_EQ(GR_Text_SelectFont(), Font_Get(0));
 }
 
+// The operation font goes too: the fonts may go with the game, and a
+// split of wrapped lines would measure with a freed one.
 TEST_F(GraphicsTextTest, ResetAtGameEnd)
 {
     GR_Text_SetHAlign(2);
     GR_Text_SetVAlign(1);
     GR_SetColour(0x123456);
     GR_SetAlpha(0.5f);
+    ASSERT_NE(GR_Text_SelectFont(), nullptr);
     GR_Text_Reset();
+    EXPECT_EQ(g_Gfx.text.operationFont, nullptr);
     EXPECT_EQ(GR_Text_GetFont(), -1);
     EXPECT_EQ(GR_Text_GetHAlign(), 0);
     EXPECT_EQ(GR_Text_GetVAlign(), 0);

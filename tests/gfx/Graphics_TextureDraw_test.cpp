@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/GameHeader.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "GLTestContext.h"
 #include "gfx/BatchTestSupport.h"
@@ -25,12 +26,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(GLTest_StartDrawing(SIZE, SIZE, BLACK));
-        Draw_CornerIdEnabled = false;
+        g_Gfx.textureDraw.cornerIdEnabled = false;
     }
     void TearDown() override
     {
         GLTest_EndDrawing();
-        Draw_CornerIdEnabled = false;
+        g_Gfx.textureDraw.cornerIdEnabled = false;
     }
 
     template <class F>
@@ -241,7 +242,7 @@ TEST_F(TextureDrawTest, TiledTableEntryDrawsWholePixelTilesOverTheArea)
 TEST_F(TextureDrawTest, CornerIdsMarkTheSlots)
 {
     TPageEntry entry = TrimmedEntry();
-    Draw_CornerIdEnabled = true;
+    g_Gfx.textureDraw.cornerIdEnabled = true;
     ASSERT_TRUE(GR_TPageEntry_Draw(&entry, 0, 0));
     const uint32_t bits[6] = {0, 1, 0x10000, 0x10000, 0x10001, 0};
     for (int i = 0; i < 6; i++) EXPECT_EQ(Queued()[i].colour & 0x10001u, bits[i]) << i;

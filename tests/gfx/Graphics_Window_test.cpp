@@ -9,6 +9,7 @@
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
 #include "GLTestContext.h"
+#include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "host/Runner_Reset.h"
@@ -24,14 +25,14 @@ protected:
         GR_Window_Reset();
         g_GPU.device.keepAspect = 0;
         GameHeader_SetLayerModel(false);
-        Camera_DestroyAll(&CameraManager);
+        Camera_DestroyAll(&g_Gfx.cameras);
         room_ = new CRoom();
         room_->width = 1000;
         room_->height = 800;
         Current_Room = room_;
         // A window of 200 x 100 showing a render area of the same size.
-        DisplayWidth = WindowWidth = AppSurfaceWidth = 200;
-        DisplayHeight = WindowHeight = AppSurfaceHeight = 100;
+        g_Gfx.window.displayWidth = g_Gfx.window.windowWidth = g_Gfx.window.appSurfaceWidth = 200;
+        g_Gfx.window.displayHeight = g_Gfx.window.windowHeight = g_Gfx.window.appSurfaceHeight = 100;
     }
 
     void TearDown() override
@@ -41,7 +42,7 @@ protected:
         GR_Window_Reset();
         g_GPU.device.keepAspect = 0;
         GameHeader_SetLayerModel(false);
-        Camera_DestroyAll(&CameraManager);
+        Camera_DestroyAll(&g_Gfx.cameras);
         IO_DeviceMouseX[0] = IO_DeviceMouseY[0] = 0;
     }
 
@@ -85,14 +86,14 @@ TEST_F(WindowTest, TheLetterboxKeepsTheRenderAreasAspectOnTheDisplay)
         {true, true, -1, -1, {0, 0, 1024, 768}},        // no surface yet: nothing to keep
         {true, true, 480, 0, {0, 0, 1024, 768}},
     };
-    DisplayWidth = 1024;
-    DisplayHeight = 768;
+    g_Gfx.window.displayWidth = 1024;
+    g_Gfx.window.displayHeight = 768;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.surfaceW << " x " << c.surfaceH << " keep " << c.keep);
         g_GPU.device.keepAspect = c.keep;
-        AppSurfaceInUse = c.inUse;
-        AppSurfaceWidth = c.surfaceW;
-        AppSurfaceHeight = c.surfaceH;
+        g_Gfx.window.appSurfaceInUse = c.inUse;
+        g_Gfx.window.appSurfaceWidth = c.surfaceW;
+        g_Gfx.window.appSurfaceHeight = c.surfaceH;
         EXPECT_EQ(Letterbox(), c.rect);
     }
 }
@@ -150,9 +151,9 @@ TEST_F(WindowTest, TurnedViewsRotateAboutTheirCentreAndTinyAnglesCountAsNone)
 TEST_F(WindowTest, LetterboxBarsAreTakenOffTheWindowPosition)
 {
     g_GPU.device.keepAspect = 1;
-    DisplayWidth = WindowWidth = 300;  // a 100-wide bar each side
-    DisplayHeight = WindowHeight = 100;
-    AppSurfaceWidth = AppSurfaceHeight = 100;
+    g_Gfx.window.displayWidth = g_Gfx.window.windowWidth = 300;  // a 100-wide bar each side
+    g_Gfx.window.displayHeight = g_Gfx.window.windowHeight = 100;
+    g_Gfx.window.appSurfaceWidth = g_Gfx.window.appSurfaceHeight = 100;
     Drawn(0, 0, 0, 100, 100, 0, 0, 100, 100);
     EXPECT_EQ(ToRoom(150, 30), (std::array<int, 2>{50, 30}));
     IO_DeviceMouseX[0] = 120;
@@ -170,7 +171,7 @@ TEST_F(WindowTest, LetterboxBarsAreTakenOffTheWindowPosition)
 TEST_F(WindowTest, LayerModelViewsConvertThroughTheirCamera)
 {
     GameHeader_SetLayerModel(true);
-    CCamera* camera = Camera_Create(&CameraManager);
+    CCamera* camera = Camera_Create(&g_Gfx.cameras);
     camera->viewX = 300;
     camera->viewY = 200;
     camera->viewWidth = 400;
@@ -191,7 +192,7 @@ TEST_F(WindowTest, LayerModelViewsConvertThroughTheirCamera)
     EXPECT_EQ(x, 400);
     EXPECT_EQ(y, 250);
     // A record whose camera is gone keeps the port position.
-    Camera_DestroyAll(&CameraManager);
+    Camera_DestroyAll(&g_Gfx.cameras);
     EXPECT_EQ(ToRoom(100, 50), (std::array<int, 2>{100, 50}));
 }
 
@@ -209,8 +210,8 @@ TEST_F(WindowTest, RoomToPortMapsIntoTheDrawnPort)
 
 TEST_F(WindowTest, ZeroSizesNeverDivide)
 {
-    WindowWidth = 0;
-    WindowHeight = 0;
+    g_Gfx.window.windowWidth = 0;
+    g_Gfx.window.windowHeight = 0;
     Drawn(0, 0, 0, 0, 100, 0, 0, 100, 100);  // a port without width: unusable
     int x = -5, y = -5;
     GR_Window_PortToRoom(0, 10, 10, &x, &y);
@@ -226,18 +227,18 @@ TEST_F(WindowTest, RecordsCountTheActiveOnes)
     GR_Window_SetViewPort(0, -1, -1, 0, 0, 2, 2, 0, 0, 1, 1, 0);
     GR_Window_SetViewPort(31, -1, -1, 0, 0, 1, 1, 0, 0, 1, 1, 0);
     GR_Window_SetViewPort(32, -1, -1, 0, 0, 1, 1, 0, 0, 1, 1, 0);
-    EXPECT_EQ(ActiveViewPortCount, 2);
-    EXPECT_EQ(ViewPorts[0].portWidth, 2.0f);
+    EXPECT_EQ(g_Gfx.window.activeViewPortCount, 2);
+    EXPECT_EQ(g_Gfx.window.viewPorts[0].portWidth, 2.0f);
     GR_Window_ClearViewPort(0);
     GR_Window_ClearViewPort(0);
     GR_Window_ClearViewPort(-1);
-    EXPECT_EQ(ActiveViewPortCount, 1);
+    EXPECT_EQ(g_Gfx.window.activeViewPortCount, 1);
 }
 
 TEST_F(WindowTest, ColourCaptionAndTheFixedAnswers)
 {
     GR_Window_SetColour(0x12345678u);
-    EXPECT_EQ(WindowColour, 0xFF345678u);
+    EXPECT_EQ(g_Gfx.window.windowColour, 0xFF345678u);
     EXPECT_EQ(GR_Window_GetColour(), 0x345678u);
     EXPECT_EQ(GR_Window_GetCaption(), nullptr);
     GR_Window_SetCaption("");

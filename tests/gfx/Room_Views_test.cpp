@@ -7,6 +7,7 @@
 
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         GR_Window_Reset();
-        Camera_DestroyAll(&CameraManager);
+        Camera_DestroyAll(&g_Gfx.cameras);
         GameHeader_SetLayerModel(false);
         Object_InitTable();
         Object_Add(0, "obj_player");
@@ -34,8 +35,8 @@ protected:
         Current_Room = room_;
         Room_SetLastInstanceId(100000);
         Room_GUI = RoomGUISettings{-1, -1, 0, ROOM_GUI_OFFSET_UNSET, ROOM_GUI_OFFSET_UNSET, 1.0f, 1.0f};
-        AppSurfaceWidth = 640;
-        AppSurfaceHeight = 480;
+        g_Gfx.window.appSurfaceWidth = 640;
+        g_Gfx.window.appSurfaceHeight = 480;
     }
 
     void TearDown() override
@@ -43,7 +44,7 @@ protected:
         Current_Room = nullptr;
         delete room_;
         Object_Reset();
-        Camera_DestroyAll(&CameraManager);
+        Camera_DestroyAll(&g_Gfx.cameras);
         GR_Window_Reset();
         GameHeader_SetLayerModel(false);
         DefaultCameraId = -1;
@@ -89,7 +90,7 @@ TEST_F(RoomViewsTest, ALegacyViewFollowsItsInstanceWithinBordersRoomAndSpeed)
         view->object = instance->id;
         Room_UpdateViews();
         EXPECT_EQ(view->xview, c.expected);
-        EXPECT_EQ(ViewPorts[0].viewX, c.expected);
+        EXPECT_EQ(g_Gfx.window.viewPorts[0].viewX, c.expected);
         instance->marked = 1;
         room_->RemoveDeletedInstances();
     }
@@ -101,47 +102,47 @@ TEST_F(RoomViewsTest, VisibleViewsBecomeRecordsAndSetThePortScales)
     View(2, 100, 0, 100, 60)->surfaceId = 3;
     room_->views[2]->angle = 12;
     Room_UpdateViews();
-    EXPECT_EQ(ActiveViewPortCount, 2);
-    EXPECT_TRUE(ViewPorts[2].active);
-    EXPECT_EQ(ViewPorts[2].surfaceId, 3);
-    EXPECT_EQ(ViewPorts[2].angle, 12.0f);
-    EXPECT_EQ(ViewPorts[2].portX, 100.0f);
-    EXPECT_EQ(PortScaleX, 640.0f / 200);
-    EXPECT_EQ(PortScaleY, 480.0f / 100);
+    EXPECT_EQ(g_Gfx.window.activeViewPortCount, 2);
+    EXPECT_TRUE(g_Gfx.window.viewPorts[2].active);
+    EXPECT_EQ(g_Gfx.window.viewPorts[2].surfaceId, 3);
+    EXPECT_EQ(g_Gfx.window.viewPorts[2].angle, 12.0f);
+    EXPECT_EQ(g_Gfx.window.viewPorts[2].portX, 100.0f);
+    EXPECT_EQ(g_Gfx.window.portScaleX, 640.0f / 200);
+    EXPECT_EQ(g_Gfx.window.portScaleY, 480.0f / 100);
     // A hidden view's record goes.
     room_->views[2]->visible = 0;
     Room_UpdateViews();
-    EXPECT_FALSE(ViewPorts[2].active);
-    EXPECT_EQ(ActiveViewPortCount, 1);
+    EXPECT_FALSE(g_Gfx.window.viewPorts[2].active);
+    EXPECT_EQ(g_Gfx.window.activeViewPortCount, 1);
 }
 
 TEST_F(RoomViewsTest, ZeroSizedPortsKeepTheScaleAtOne)
 {
     View(0, 10, 10, 0, 0);
-    PortScaleX = PortScaleY = 3;
+    g_Gfx.window.portScaleX = g_Gfx.window.portScaleY = 3;
     Room_UpdateViews();
-    EXPECT_EQ(PortScaleX, 1.0f);
-    EXPECT_EQ(PortScaleY, 1.0f);
+    EXPECT_EQ(g_Gfx.window.portScaleX, 1.0f);
+    EXPECT_EQ(g_Gfx.window.portScaleY, 1.0f);
 }
 
 TEST_F(RoomViewsTest, DisabledViewsClearTheRecordsAndKeepTheScales)
 {
     View(0, 0, 0, 100, 100);
     Room_UpdateViews();
-    PortScaleX = 2.5f;
+    g_Gfx.window.portScaleX = 2.5f;
     GR_Window_SetViewPort(9, -1, -1, 0, 0, 1, 1, 0, 0, 1, 1, 0);
     room_->viewsEnabled = 0;
     Room_UpdateViews();
-    EXPECT_FALSE(ViewPorts[0].active);
-    EXPECT_TRUE(ViewPorts[9].active);  // beyond the room's views
-    EXPECT_EQ(PortScaleX, 2.5f);
+    EXPECT_FALSE(g_Gfx.window.viewPorts[0].active);
+    EXPECT_TRUE(g_Gfx.window.viewPorts[9].active);  // beyond the room's views
+    EXPECT_EQ(g_Gfx.window.portScaleX, 2.5f);
 }
 
 TEST_F(RoomViewsTest, LayerModelViewsUpdateTheirCameras)
 {
     GameHeader_SetLayerModel(true);
     CInstance* instance = room_->AddInstance(0, 500, 10);
-    CCamera* camera = Camera_Create(&CameraManager);
+    CCamera* camera = Camera_Create(&g_Gfx.cameras);
     camera->viewWidth = camera->viewHeight = 100;
     camera->borderX = 10;
     camera->speedX = -1;
@@ -152,13 +153,13 @@ TEST_F(RoomViewsTest, LayerModelViewsUpdateTheirCameras)
     Room_UpdateViews();
     EXPECT_EQ(camera->viewX, 410.0f);
     EXPECT_EQ(view->xview, 0.0f);
-    EXPECT_EQ(ViewPorts[1].cameraId, camera->id);
+    EXPECT_EQ(g_Gfx.window.viewPorts[1].cameraId, camera->id);
 }
 
 TEST_F(RoomViewsTest, TheGUITransformScalesTheGUISizeOntoTheRenderArea)
 {
-    WindowWidth = DisplayWidth = 640;
-    WindowHeight = DisplayHeight = 480;
+    g_Gfx.window.windowWidth = g_Gfx.window.displayWidth = 640;
+    g_Gfx.window.windowHeight = g_Gfx.window.displayHeight = 480;
     struct Case {
         const char* name;
         RoomGUISettings gui;
@@ -230,11 +231,11 @@ TEST_F(RoomViewsDrawTest, ARoomAsksForItsViewsExtentOrItsSizeWithinTheDisplay)
 TEST_F(RoomViewsDrawTest, AViewAreaIsSetThroughTheDefaultCamera)
 {
     Room_SetViewArea(0, 0, 10, 10, 0);  // no default camera: nothing
-    EXPECT_EQ(Camera_GetActive(&CameraManager), nullptr);
-    DefaultCameraId = Camera_Create(&CameraManager)->id;
+    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), nullptr);
+    DefaultCameraId = Camera_Create(&g_Gfx.cameras)->id;
     Room_SetViewArea(16, 8, 32, 24, 0);
-    CCamera* camera = Camera_Find(&CameraManager, DefaultCameraId);
-    EXPECT_EQ(Camera_GetActive(&CameraManager), camera);
+    CCamera* camera = Camera_Find(&g_Gfx.cameras, DefaultCameraId);
+    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), camera);
     EXPECT_EQ(camera->viewX, 16.0f);
     EXPECT_EQ(camera->viewHeight, 24.0f);
     const float rect[5] = {16, 8, 32, 24, 0};
@@ -256,13 +257,14 @@ TEST_F(RoomViewsDrawTest, AViewAreaIsSetThroughTheDefaultCamera)
 
 TEST_F(RoomViewsDrawTest, TheGUIRegionIsTheWindowSeenThroughTheGUITransform)
 {
-    WindowWidth = DisplayWidth = 64;
-    WindowHeight = DisplayHeight = 64;
-    AppSurfaceWidth = AppSurfaceHeight = 64;
+    g_Gfx.window.windowWidth = g_Gfx.window.displayWidth = 64;
+    g_Gfx.window.windowHeight = g_Gfx.window.displayHeight = 64;
+    g_Gfx.window.appSurfaceWidth = g_Gfx.window.appSurfaceHeight = 64;
     Room_GUI.width = 32;
     Room_GUI.height = 128;
     Room_ResetProjection();
-    EXPECT_EQ((std::vector<int32_t>(Room_Rectangle, Room_Rectangle + 4)), (std::vector<int32_t>{0, 0, 32, 128}));
+    const int32_t* rect = g_Gfx.views.rectangle;
+    EXPECT_EQ((std::vector<int32_t>(rect, rect + 4)), (std::vector<int32_t>{0, 0, 32, 128}));
     EXPECT_EQ((std::vector<int32_t>(g_GPU.device.viewport, g_GPU.device.viewport + 4)), (std::vector<int32_t>{0, 0, 64, 64}));
     // GUI (31, 127) lands on window pixel (62, 63).
     const float* m = g_GPU.device.matrices[MATRIX_WORLD_VIEW_PROJECTION];

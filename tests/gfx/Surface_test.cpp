@@ -81,13 +81,13 @@ TEST_F(SurfaceTest, TheApplicationSurfaceKeepsItsSizeAndNeedsTheForcedFree)
     int id = Surface_Create(32, 16, -1);
     g_Gfx.surfaces.appSurfaceId = id;
     ASSERT_TRUE(Surface_Resize(id, 20, 10));
-    EXPECT_EQ(AppSurfaceWidth, 20);
-    EXPECT_EQ(AppSurfaceHeight, 10);
+    EXPECT_EQ(g_Gfx.window.appSurfaceWidth, 20);
+    EXPECT_EQ(g_Gfx.window.appSurfaceHeight, 10);
     Surface_Free(id, 0);
     EXPECT_TRUE(Surface_Exists(id));
     ASSERT_TRUE(Surface_FreeTexture(id));
     EXPECT_EQ(Surface_GetTexture(id), -1);
-    EXPECT_EQ(AppSurfaceWidth, 1);
+    EXPECT_EQ(g_Gfx.window.appSurfaceWidth, 1);
     Surface_Free(id, 1);
     EXPECT_FALSE(Surface_Exists(id));
 }

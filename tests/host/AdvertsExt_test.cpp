@@ -11,6 +11,7 @@
 #include "GLTestContext.h"
 #include "audio/AudioEvents.h"
 #include "draw/GameDrawTestSupport.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "host/AdClient.h"
 #include "host/EAGLView.h"
@@ -47,8 +48,8 @@ protected:
     static void View(int pointsW, int pointsH, int pixelsW, int pixelsH)
     {
         EAGLView_SetSize(pointsW, pointsH, (float)pixelsW / (float)pointsW);
-        DisplayWidth = pixelsW;
-        DisplayHeight = pixelsH;
+        g_Gfx.window.displayWidth = pixelsW;
+        g_Gfx.window.displayHeight = pixelsH;
     }
 
     static exttest::Outcome Ad(const char* prefix, const std::vector<Arg>& args = {})

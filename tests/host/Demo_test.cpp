@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw/Room_Draw.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
@@ -82,9 +83,8 @@ protected:
     void TearDown() override
     {
         DemoTest::TearDown();
-        RoomDraw_Reset();
+        Gfx_ResetState();
         GPU_ResetState();
-        GR_Window_Reset();
         ES2Renderer_Reset();
         HeadlessGL_BindScreen();
     }

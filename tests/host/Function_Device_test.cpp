@@ -10,6 +10,7 @@
 #include "core/DeviceTable.h"
 #include "core/ValueTestSupport.h"
 #include "draw/GameDrawTestSupport.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
@@ -46,10 +47,10 @@ struct DeviceFunctionsTest : ::testing::Test {
     // application surface drawn with its aspect ratio kept.
     static void Display(int width, int height, int surfaceWidth = -1, int surfaceHeight = -1)
     {
-        DisplayWidth = width;
-        DisplayHeight = height;
-        AppSurfaceWidth = surfaceWidth;
-        AppSurfaceHeight = surfaceHeight;
+        g_Gfx.window.displayWidth = width;
+        g_Gfx.window.displayHeight = height;
+        g_Gfx.window.appSurfaceWidth = surfaceWidth;
+        g_Gfx.window.appSurfaceHeight = surfaceHeight;
         g_GPU.device.keepAspect = surfaceWidth > 0 ? 1 : 0;
     }
 };

@@ -326,14 +326,14 @@ TEST_F(PlatformFunctionsTest, PlayerRunStoresThePaths)
 // The application surface's switches, its rectangle and the release mode.
 TEST_F(PlatformFunctionsTest, ApplicationSurfaceAndReleaseMode)
 {
-    AppSurfaceWidth = 320;
-    AppSurfaceHeight = 200;
+    g_Gfx.window.appSurfaceWidth = 320;
+    g_Gfx.window.appSurfaceHeight = 200;
     BuiltinReals(F_ApplicationSurfaceEnable, {0});
     EXPECT_EQ(g_Gfx.surfaces.appSettings.enabled, 0);
     EXPECT_EQ(g_Gfx.surfaces.appSettings.restoreWidth, 320);
     EXPECT_EQ(g_Gfx.surfaces.appSettings.restoreHeight, 200);
     EXPECT_EQ(BuiltinReals(F_ApplicationSurfaceIsEnabled, {}), 0);
-    AppSurfaceWidth = 64;
+    g_Gfx.window.appSurfaceWidth = 64;
     BuiltinReals(F_ApplicationSurfaceEnable, {1});  // was off: the size to restore stays
     EXPECT_EQ(g_Gfx.surfaces.appSettings.restoreWidth, 320);
     EXPECT_EQ(BuiltinReals(F_ApplicationSurfaceIsEnabled, {}), 1);

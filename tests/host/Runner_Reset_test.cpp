@@ -4,12 +4,22 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
+#include "gfx/Camera.h"
+#include "gfx/D3DPrimitive.h"
+#include "gfx/DebugOverlay.h"
+#include "gfx/Font_Main.h"
+#include "gfx/Function_Display.h"
+#include "gfx/Function_Draw.h"
 #include "gfx/Function_Light.h"
 #include "gfx/Function_Matrix.h"
 #include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
+#include "gfx/Graphics_Window.h"
+#include "gfx/Model3D.h"
+#include "gfx/Room_Views.h"
 #include "gfx/Surface.h"
+#include "gfx/VertexBuffer.h"
 #include "GLTestContext.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GPU.h"
@@ -82,8 +92,7 @@ TEST_F(RunnerResetTest, EveryGPURecordGoesBackToItsDefaults)
     for (int i = 0; i < g_GPU.programs.count; i++) EXPECT_EQ(g_GPU.programs.list[i]->matricesSent, 0u) << i;
 }
 
-// The same for gfx: a surface target, a draw colour and alpha, a font and
-// alignment, a stacked matrix and a script light, then the reset.
+// The same for gfx: a game's worth of state in every record, then the reset.
 TEST_F(RunnerResetTest, EveryGfxRecordGoesBackToItsDefaults)
 {
     int surface = Surface_Create(16, 16, -1);
@@ -97,23 +106,62 @@ TEST_F(RunnerResetTest, EveryGfxRecordGoesBackToItsDefaults)
     BuiltinCall(F_MatrixStackPush, {});
     BuiltinCall(F_LightDefineAmbient, {Real(0x102030)});
     BuiltinCall(F_FrustumBuild, {});
+    GR_Window_SetCaption("caption");
+    GR_Window_SetColour(0x123456);
+    GR_Window_SetViewPort(3, -1, 0, 0, 0, 8, 8, 0, 0, 8, 8, 0);
+    Window_SetSize(32, 24);
+    Camera_SetActive(&g_Gfx.cameras, Camera_Create(&g_Gfx.cameras)->id);
+    Camera_CreateScriptInstance(&g_Gfx.cameras);
+    Room_UpdateGUIRegion();
+    BuiltinCall(F_DrawEnableSwfAA, {Real(1)});
+    BuiltinCall(F_ShaderEnableCornerId, {Real(1)});
+    ASSERT_GE(DebugOverlay_FontTexture(), 0);
+    ASSERT_TRUE(DebugOverlay_SetSequence(DEBUG_SEQUENCE_OPEN, "1:1"));
+    DebugOverlay_Init();
+    DebugOverlay_Begin();
+    DebugOverlay_End();
+    Font_Init();
+    Font_AddSprite(0, 32, true, 1);
+    ASSERT_GE(GR_Model_Create(), 0);
+    ASSERT_GE(VertexBuffer_Create(64), 0);
+    GR_3D_PrimitiveBegin(PR_TRIANGLELIST, -1);
+    GR_3D_Vertex(1, 2, 3);
 
     auto expected = std::make_unique<GfxState>();
-    EXPECT_FALSE(g_Gfx.surfaces == expected->surfaces);
-    EXPECT_FALSE(g_Gfx.text == expected->text);
-    EXPECT_FALSE(g_Gfx.matrices == expected->matrices);
-    EXPECT_FALSE(g_Gfx.lights == expected->lights);
-    EXPECT_NE(g_Gfx.draw.colour, expected->draw.colour);
+    struct Part {
+        const char* name;
+        bool (*same)(const GfxState&);
+    } parts[] = {
+        {"draw",
+         [](const GfxState& e) {
+             return g_Gfx.draw.colour == e.draw.colour && g_Gfx.draw.alpha == e.draw.alpha &&
+                    g_Gfx.draw.precision == e.draw.precision;
+         }},
+        {"text", [](const GfxState& e) { return g_Gfx.text == e.text; }},
+        {"surfaces", [](const GfxState& e) { return g_Gfx.surfaces == e.surfaces; }},
+        {"lights", [](const GfxState& e) { return g_Gfx.lights == e.lights; }},
+        {"matrices", [](const GfxState& e) { return g_Gfx.matrices == e.matrices; }},
+        {"window", [](const GfxState& e) { return g_Gfx.window == e.window; }},
+        {"cameras", [](const GfxState& e) { return g_Gfx.cameras == e.cameras; }},
+        {"views", [](const GfxState& e) { return g_Gfx.views == e.views; }},
+        {"display", [](const GfxState& e) { return g_Gfx.display == e.display; }},
+        {"textureDraw", [](const GfxState& e) { return g_Gfx.textureDraw == e.textureDraw; }},
+        {"overlay", [](const GfxState& e) { return g_Gfx.overlay == e.overlay; }},
+        {"fonts", [](const GfxState& e) { return g_Gfx.fonts == e.fonts; }},
+        {"models", [](const GfxState& e) { return g_Gfx.models == e.models; }},
+        {"d3dPrimitive",
+         [](const GfxState& e) {
+             const D3DPrimitiveState &now = g_Gfx.d3dPrimitive, &then = e.d3dPrimitive;
+             return now.count == then.count && now.kind == then.kind && now.texture.index == then.texture.index &&
+                    now.limit == then.limit && now.target == then.target;
+         }},
+        {"vertexBuffers", [](const GfxState& e) { return g_Gfx.vertexBuffers == e.vertexBuffers; }},
+    };
+    for (const Part& part : parts) EXPECT_FALSE(part.same(*expected)) << part.name << " not reached";
 
     Runner_ResetAll();
-    EXPECT_TRUE(g_Gfx.surfaces == expected->surfaces);
-    EXPECT_TRUE(g_Gfx.text == expected->text);
+    for (const Part& part : parts) EXPECT_TRUE(part.same(*expected)) << part.name;
     EXPECT_TRUE(g_Gfx.shaders == expected->shaders);
-    EXPECT_TRUE(g_Gfx.lights == expected->lights);
-    EXPECT_TRUE(g_Gfx.matrices == expected->matrices);
-    EXPECT_EQ(g_Gfx.draw.colour, expected->draw.colour);
-    EXPECT_EQ(g_Gfx.draw.alpha, expected->draw.alpha);
-    EXPECT_EQ(g_Gfx.draw.precision, expected->draw.precision);
     EXPECT_EQ(g_Gfx.draw.primitive.count, 0);
     EXPECT_EQ(g_Gfx.draw.primitive.kind, 0);
     // The circle table is the default precision's.

@@ -6,6 +6,7 @@
 #include "core/RValue.h"
 #include "data/Sprite.h"
 #include "gfx/Font_Class.h"
+#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
@@ -82,8 +83,8 @@ TEST(StartUpWiring, TheMouseReachesTheRoomThroughTheDrawnViews)
     GR_Window_Reset();
     CRoom room;
     Current_Room = &room;
-    WindowWidth = AppSurfaceWidth = 200;
-    WindowHeight = AppSurfaceHeight = 100;
+    g_Gfx.window.windowWidth = g_Gfx.window.appSurfaceWidth = 200;
+    g_Gfx.window.windowHeight = g_Gfx.window.appSurfaceHeight = 100;
     room.views[1]->visible = 1;
     GR_Window_SetViewPort(1, -1, -1, 100, 0, 100, 100, 500, 300, 50, 50, 0);
     IO_DeviceMouseX[0] = 150;

@@ -8,6 +8,7 @@
 
 #include "GLTestContext.h"
 #include "gfx/Camera.h"
+#include "gfx/Gfx.h"
 #include "host/Frame.h"
 #include "load/LoaderTestSupport.h"
 #include "room/RoomTestSupport.h"
@@ -483,7 +484,7 @@ TEST_F(RoomTest, LayerModelViewsHaveCamerasThatCopiesCloneAndClearingDestroys)
     EXPECT_EQ(DefaultCameraId, 0);
     const CRoom* stored = Room_Data(0);
     int viewCamera = stored->views[1]->cameraId;
-    const CCamera* camera = Camera_Find(&CameraManager, viewCamera);
+    const CCamera* camera = Camera_Find(&g_Gfx.cameras, viewCamera);
     ASSERT_NE(camera, nullptr);
     EXPECT_NE(viewCamera, DefaultCameraId);
     EXPECT_EQ(camera->viewX, 10.0f);
@@ -496,17 +497,17 @@ TEST_F(RoomTest, LayerModelViewsHaveCamerasThatCopiesCloneAndClearingDestroys)
         running.Assign(stored, false);
         int copy = running.views[1]->cameraId;
         EXPECT_NE(copy, viewCamera);
-        ASSERT_NE(Camera_Find(&CameraManager, copy), nullptr);
-        EXPECT_EQ(Camera_Find(&CameraManager, copy)->viewY, 20.0f);
+        ASSERT_NE(Camera_Find(&g_Gfx.cameras, copy), nullptr);
+        EXPECT_EQ(Camera_Find(&g_Gfx.cameras, copy)->viewY, 20.0f);
         // Assigning again replaces the clone.
         running.Assign(stored, false);
-        EXPECT_EQ(Camera_Find(&CameraManager, copy), nullptr);
+        EXPECT_EQ(Camera_Find(&g_Gfx.cameras, copy), nullptr);
         copy = running.views[1]->cameraId;
         running.Clear();
         EXPECT_EQ(running.views[1]->cameraId, -1);
-        EXPECT_EQ(Camera_Find(&CameraManager, copy), nullptr);
+        EXPECT_EQ(Camera_Find(&g_Gfx.cameras, copy), nullptr);
     }
-    EXPECT_NE(Camera_Find(&CameraManager, viewCamera), nullptr);
+    EXPECT_NE(Camera_Find(&g_Gfx.cameras, viewCamera), nullptr);
 }
 
 // Depth order: equal depths in creation order, lower depths before them,
