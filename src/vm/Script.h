@@ -51,7 +51,7 @@ extern int g_scriptCount;
 // every script call looks its callee up here.
 inline CCode* Script_GetCode(int index)
 {
-    if (index < 0 || index >= g_scriptCount || g_scripts[index] == nullptr) return nullptr;
+    if ((unsigned)index >= (unsigned)g_scriptCount || g_scripts[index] == nullptr) return nullptr;
     return g_scripts[index]->GetCode();
 }
 bool Script_Exists(int index);

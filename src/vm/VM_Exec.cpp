@@ -658,7 +658,6 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
     }
 
     const uint32_t* code = frame->code;
-    const uint32_t* end = code + frame->length / 4;
     const uint32_t* ip = code + frame->pc / 4;
     // The form of the word at ip lies at the same distance in the form array.
     uintptr_t formsAt = (uintptr_t)VMBuffer_FastForms(frame->byteCode) - (uintptr_t)code;
@@ -963,16 +962,20 @@ popEnv: {
                 return sp;                                            \
             }                                                         \
         }                                                             \
+        if ((uint32_t)frame->pc >= (uint32_t)frame->length) {         \
+            code = frame->code;                                       \
+            ip = code + (uint32_t)frame->pc / 4;                      \
+            goto done;                                                \
+        }                                                             \
         LOOP_ENTER();                                                 \
     } while (0)
 // Runs on at the frame's pc after a script call or return, which throw
-// nothing.
+// nothing. That pc is a verified start or the instruction after a call, at
+// most the code's length, whose form ends the run: no bound test here.
 #define LOOP_ENTER()                                                  \
     do {                                                              \
         code = frame->code;                                           \
-        end = code + (uint32_t)frame->length / 4;                     \
         ip = code + (uint32_t)frame->pc / 4;                          \
-        if (ip >= end) goto done;                                     \
         formsAt = (uintptr_t)VMBuffer_FastForms(frame->byteCode) - (uintptr_t)code;\
         locals = Fast_Locals(frame);                                  \
         LOOP_NEXT();                                                  \
@@ -1184,7 +1187,6 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
     record->caller = frame->callRecord;
     record->savedSelf = frame->self;
     record->savedOther = frame->other;
-    record->argumentsObject = argumentsObject;
     record->savedByteCode = frame->byteCode;
     // A caller's name and debug information are its code object's; only a
     // caller without one has them saved.
@@ -1247,10 +1249,14 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     auto* args = (uint8_t*)VMArgs;
     uint8_t* above = args + VMArgCount * 16;
     // The arguments' places are left to the caller's result and the free
-    // stack: each is released but not written back.
+    // stack: each that holds a reference is released but not written back;
+    // the others are only looked at.
     for (uint8_t* at = args; at < above; at += 16) {
-        RValue argument = VMStack_ReadValue(at);
-        RValue_Release(&argument);
+        uint32_t kind = VMStack_ReadKind(at) & KIND_MASK;
+        if (kind - KIND_STRING <= KIND_VEC3 - KIND_STRING) [[unlikely]] {
+            RValue argument = VMStack_ReadValue(at);
+            RValue_Release(&argument);
+        }
     }
     VMArgs = record->savedArgs;
     VMArgCount = record->savedArgCount;

@@ -37,7 +37,6 @@ struct VMCallRecord {
     VMCallRecord* caller;  // null at depth 0
     CInstance* savedSelf;
     CInstance* savedOther;
-    TNObjectBase* argumentsObject;
     VMBuffer* savedByteCode;
     VMBuffer* savedDebugTable;   // set only when savedCode is null
     const char* savedSourceText;  // set only when savedCode is null

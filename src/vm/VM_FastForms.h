@@ -387,7 +387,7 @@ inline bool Fused_LocalArithPop(const uint32_t** ip, FastLocals locals, int shap
 
 // push of a value; constant; set; bf or bt: the value compared with the
 // constant decides the branch.
-inline void Fused_CompareBranch(const uint32_t** ip, double value, int shape)
+inline __attribute__((always_inline)) void Fused_CompareBranch(const uint32_t** ip, double value, int shape)
 {
     const uint32_t* at = *ip;
     const uint32_t* compare = at + 3 + shape;

@@ -224,7 +224,9 @@ TEST_F(CallTest, ScriptsEndingWithoutReturnGiveRealZero)
 {
     Script("falls", "pushi 1\npopz.i");
     Script("exits", "exit.i");
-    int main = Unit("main", "call.i 100000 0\ncall.i 100001 0\nadd.v.v\npush.d 2\nconv.d.v\nadd.v.v\nret.v");
+    Script("empty", "");  // starts at its end
+    int main = Unit("main", "call.i 100000 0\ncall.i 100001 0\nadd.v.v\ncall.i 100002 0\nadd.v.v\n"
+                            "push.d 2\nconv.d.v\nadd.v.v\nret.v");
     Install();
     RValue result = Run(main);
     EXPECT_EQ(RValue_Kind(&result), KIND_REAL);
