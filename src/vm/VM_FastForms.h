@@ -108,7 +108,11 @@ inline FastLocals Fast_Locals(const VMExecFrame* frame)
 inline RValue* Fast_LocalSlot(FastLocals locals, uint32_t id)
 {
     uint32_t slot = id - (uint32_t)CODE_ID_SCRIPT_BASE;
-    return slot < locals.count ? &locals.slots[slot] : nullptr;
+    if (slot >= locals.count) return nullptr;
+    // Slots exist where the count says so: callers test only the bound.
+    RValue* at = &locals.slots[slot];
+    if (at == nullptr) __builtin_unreachable();
+    return at;
 }
 
 // Writes a counted copy of value into the entry at sp.
@@ -159,30 +163,42 @@ inline RValue* Fast_ExistingElement(RValue* holder, int32_t index)
     int i = index / ARRAY_ROW_STRIDE, j = index - i * ARRAY_ROW_STRIDE;
     if (i >= array->rowCount || j >= array->rows[i].length) return nullptr;
     if (array->owner == nullptr) array->owner = holder;
-    return &array->rows[i].elements[j];
+    // A row with elements has its block.
+    RValue* element = &array->rows[i].elements[j];
+    if (element == nullptr) __builtin_unreachable();
+    return element;
 }
 
-// The element a write to a holder's array at index >= 0 reaches, as
-// Array_GetElementRef gives it: an element that exists, or the next one of a
-// row whose block has room, in place when the holder may write its array in
-// place; everything else (a shared array, new rows, a full block) there, which
-// gives null when the array cannot grow.
-inline RValue* Fast_ElementForWrite(RValue* holder, int32_t index)
+// Stores copy (neither an array nor a pointer) into the element index >= 0
+// of the holder's array, as Array_GetElementRef and a placing write do: in
+// place when the holder may write its array in place and the element exists
+// or is the next one of a row whose block has room (it then holds nothing to
+// release); everything else (a shared array, new rows, a full block) goes
+// through Array_GetElementRef. The holder becomes the array's owner. False,
+// with copy not taken, when the array cannot grow.
+inline bool Fast_StoreElement(RValue* holder, int32_t index, const RValue& copy)
 {
     RefCountedArray* array = holder->pRefArray;
-    if (array->refCount != 1 && array->owner != holder) return Array_GetElementRef(holder, index);
-    int i = index / ARRAY_ROW_STRIDE, j = index - i * ARRAY_ROW_STRIDE;
-    if (i < array->rowCount) {
-        ArrayRow* row = &array->rows[i];
-        if (j < row->length) return &row->elements[j];
-        if (j == row->length && j < row->capacity) {
-            RValue* element = &row->elements[j];
-            memset(element, 0, sizeof *element);
-            row->length = j + 1;
-            return element;
+    RValue* target = nullptr;
+    if (array->refCount == 1 || array->owner == holder) {
+        int i = index / ARRAY_ROW_STRIDE, j = index - i * ARRAY_ROW_STRIDE;
+        if (i < array->rowCount) {
+            ArrayRow* row = &array->rows[i];
+            if (j < row->length) {
+                target = &row->elements[j];
+            } else if (j == row->length && j < row->capacity) {
+                row->elements[j] = copy;
+                row->length = j + 1;
+                if (array->owner == nullptr) array->owner = holder;
+                return true;
+            }
         }
     }
-    return Array_GetElementRef(holder, index);
+    if (target == nullptr) target = Array_GetElementRef(holder, index);
+    if (holder->pRefArray->owner == nullptr) holder->pRefArray->owner = holder;
+    if (target == nullptr) return false;
+    RValue_Place(target, copy);
+    return true;
 }
 
 // Self's user variable held by id (the handlers' instance access for ids of
@@ -255,9 +271,9 @@ inline bool Fast_PopVariable(uint32_t word, const uint8_t* operand, uint8_t** sp
         if (holder == nullptr || !indexed) break;
         int32_t index = VMStack_ReadInt(*sp);
         if ((holder->kind & KIND_MASK) != KIND_ARRAY || holder->pRefArray == nullptr || index < 0) return false;
-        target = Fast_ElementForWrite(holder, index);
-        if (holder->pRefArray->owner == nullptr) holder->pRefArray->owner = holder;
-        break;
+        if (!Fast_StoreElement(holder, index, VMStack_ReadValue(at))) return false;
+        *sp = at + 16;
+        return true;
     }
     case VMSCOPE_SELF: target = indexed ? nullptr : Fast_SelfVariable(frame, id); break;
     default: return false;
@@ -474,14 +490,11 @@ inline bool Fused_ElementPop(const uint32_t** ip, FastLocals locals, int checked
     int32_t i = Fused_Index(index, checked);
     if ((holder->kind & KIND_MASK) != KIND_ARRAY || holder->pRefArray == nullptr || i < 0) return false;
     RValue copy = value->kind == KIND_REAL ? *value : RValue_TakeReference(value);
-    RValue* target = Fast_ElementForWrite(holder, i);
-    if (holder->pRefArray->owner == nullptr) holder->pRefArray->owner = holder;
-    if (target == nullptr) {
+    if (!Fast_StoreElement(holder, i, copy)) {
         // The array could not grow: the handler reports it.
         RValue_Release(&copy);
         return false;
     }
-    RValue_Place(target, copy);
     *ip = at + 7 + checked;
     return true;
 }
