@@ -33,6 +33,7 @@
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "host/HeadlessGL.h"
+#include "host/Runner_Reset.h"
 
 // The context with the screen framebuffer of width x height made, bound and
 // reported as the display size. The context lives until the program ends.
@@ -61,14 +62,13 @@ inline bool GLTest_StartDrawing(int width, int height, uint32_t clear)
     return true;
 }
 
-// The end of such a test: the batch drawn, the 3D state, draw state, textures
-// and device back to program load, the screen bound.
+// The end of such a test: the batch drawn, every subsystem reset, the screen
+// bound.
 inline void GLTest_EndDrawing()
 {
     VertexBatch_Flush();
-    GR_Draw_Reset();
+    Runner_ResetAll();
     HeadlessGL_BindScreen();
-    GPU_ResetState();
 }
 
 // A width x height texture whose pixel colour words colourAt(x, y) gives.

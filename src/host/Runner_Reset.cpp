@@ -4,6 +4,7 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioDevice.h"
+#include "audio/SoundHardware.h"
 #include "audio/SoundSystem.h"
 #include "audio/Sound_Main.h"
 #include "core/DeviceTable.h"
@@ -22,6 +23,7 @@
 #include "host/DeferredScriptCalls.h"
 #include "host/Device.h"
 #include "host/Dialog.h"
+#include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "host/ExtensionObjects.h"
 #include "host/Function_Facebook.h"
@@ -29,6 +31,7 @@
 #include "host/Function_Platform.h"
 #include "host/GameCenter.h"
 #include "host/Gamepad.h"
+#include "host/InfoPlist.h"
 #include "host/IAP.h"
 #include "host/LocalNotifications.h"
 #include "host/PlatformServices.h"
@@ -49,6 +52,8 @@
 #include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
+#include "vm/Debug_NetworkInterface.h"
+#include "vm/Profiler.h"
 #include "vm/VM_Exec.h"
 #include "vm/VM_Stepping.h"
 #include "world/CInstance.h"
@@ -63,8 +68,10 @@
 #include "world/IO_Main.h"
 #include "world/Motion_Grid.h"
 #include "world/Particle_Effect.h"
+#include "world/Particle_Main.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
+#include "world/Run_Globals.h"
 
 void Runner_ResetAll()
 {
@@ -73,6 +80,8 @@ void Runner_ResetAll()
     Runner_FreeGame();
     MemoryManager_Free(Runner_GamePath);
     Runner_GamePath = nullptr;
+    Room_SetLastTileId(0);
+    DefaultCameraId = -1;
     Code_Variable_Free();
     InstanceChangeList_FreeAll();
     RoomStartEnd_Reset();
@@ -99,12 +108,15 @@ void Runner_ResetAll()
     Dialog_Reset();
     SplashSettings_Reset();
     DeviceTable_SetModel(nullptr);
+    EAGLView_Init();
+    InfoPlist_LoadFromString(nullptr);
 
     // draw
     // The GUI transform of program load, the identity, until a room draws.
     for (int i = 0; i < 16; i++) Room_InverseGUIMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
 
     // audio
+    Sound_ShutdownHardware();
     Audio_Shutdown();
     AudioDevice_Close();
     Sound_FreeAll();
@@ -130,10 +142,13 @@ void Runner_ResetAll()
     HighScore_Reset();
     HighScoreDisplay_Reset();
     External_Reset();
-    Effect_Reset();
+    ParticleSystems_Init();
     Action_ResetParticles();
+    Run_InitGlobals();
 
     // vm
+    Debug_StopServer();
+    g_Profiler.Free();
     Step_Reset();
     VM_Reset();
 

@@ -88,7 +88,14 @@ void HighScore_Clear()
     }
 }
 
-void HighScore_Reset() { HighScore_Clear(); }
+void HighScore_Reset()
+{
+    for (char*& caption : g_captions) {
+        MEMORY_FREE(caption);
+        caption = nullptr;
+    }
+    HighScore_Clear();
+}
 
 void HighScore_Add(const char* name, int32_t score)
 {

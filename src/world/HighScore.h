@@ -30,6 +30,7 @@ bool HighScore_LoadFromMemory(const uint8_t* data, size_t length);
 
 // Every entry gets the empty-entry name and score 0.
 void HighScore_Clear();
+// The captions back to their defaults, then the table cleared.
 void HighScore_Reset();
 // Inserts above the first entry with a lower score; the last entry drops out.
 // A score that beats no entry changes nothing.

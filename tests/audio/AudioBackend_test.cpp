@@ -9,6 +9,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/AudioDevice.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ class AudioBackendTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         AudioBackend_Choose(AUDIO_BACKEND_OPENAL);
         ASSERT_TRUE(AudioDevice_OpenLoopback(RATE, 1));
         std::vector<int16_t> saw = audiotest::Saw(400);
@@ -36,7 +38,7 @@ protected:
         AudioBackend_Sourcei(source_, AUDIO_BUFFER, 0);
         AudioBackend_DeleteSources(1, &source_);
         AudioBackend_DeleteBuffers(1, &buffer_);
-        AudioDevice_Close();
+        Runner_ResetAll();
     }
 
     std::vector<float> Render(int frames)

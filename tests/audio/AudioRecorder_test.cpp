@@ -55,7 +55,6 @@ protected:
         audiotest::TakeEvents();
         AudioTest::TearDown();
         AudioDevice_SetCapture(nullptr);
-        Buffer_Reset();
     }
 };
 

@@ -28,6 +28,7 @@
 #include "core/Console.h"
 #include "data/ChunkReader.h"
 #include "data/GameOptions.h"
+#include "host/Runner_Reset.h"
 #include "gamebuild/GameFile.h"
 #include "world/Run.h"
 
@@ -128,6 +129,7 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         flags_ = GameOptions.flags;
         if (legacy_) GameOptions.flags &= ~OPTION_NEW_AUDIO;
         else GameOptions.flags |= OPTION_NEW_AUDIO;
@@ -141,12 +143,8 @@ protected:
 
     void TearDown() override
     {
-        Sound_FreeAll();
-        Sound_ShutdownHardware();
-        Audio_Shutdown();
-        AudioDevice_Close();
+        Runner_ResetAll();
         AudioBackend_Choose(AUDIO_BACKEND_OPENAL);
-        SoundSystem_Choose(false);
         GameOptions.flags = flags_;
         Form_Damaged = false;
     }

@@ -18,7 +18,6 @@ protected:
     void TearDown() override
     {
         audiotest::TakeEvents();
-        Buffer_Reset();
         AudioTest::TearDown();
     }
 

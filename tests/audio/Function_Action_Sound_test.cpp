@@ -29,12 +29,10 @@ protected:
         LoadWavs({Saw(4000), Saw(4000)});
         dialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
-        Error_ResetState();
     }
 
     void TearDown() override
     {
-        Error_ResetState();
         g_ShowErrorDialogs = dialogs_;
         LegacyAudioTest::TearDown();
     }

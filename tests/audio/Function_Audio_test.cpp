@@ -128,13 +128,11 @@ protected:
         LoadWavs({saw_, saw_});
         dialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
-        Error_ResetState();
         debug_ = DebugOptions;
     }
 
     void TearDown() override
     {
-        Error_ResetState();
         g_ShowErrorDialogs = dialogs_;
         DebugOptions = debug_;
         LegacyAudioTest::TearDown();

@@ -33,7 +33,6 @@ protected:
         ASSERT_TRUE(LoadChunks(file));
         dialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
-        Error_ResetState();
         flags_ = GameOptions.flags;
         NewAudio(false);
         gamebuild::GameFile legacy;
@@ -54,10 +53,7 @@ protected:
 
     void TearDown() override
     {
-        Sound_FreeAll();
-        Sound_ShutdownHardware();
         GameOptions.flags = flags_;
-        Error_ResetState();
         g_ShowErrorDialogs = dialogs_;
         AudioTest::TearDown();
     }

@@ -25,15 +25,12 @@ protected:
     {
         VMTest::SetUp();
         Object_Add(3, "obj_player");
-        Events_Reset();
         Current_Event_Object = 3;
         g_Headless = false;
         g_AbortOnError = false;
     }
     void TearDown() override
     {
-        Object_Reset();
-        Events_Reset();
         g_Headless = false;
         g_AbortOnError = false;
         VMTest::TearDown();

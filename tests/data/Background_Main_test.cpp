@@ -20,12 +20,6 @@ namespace {
 
 class BackgroundLoadTest : public LoaderTest {
 protected:
-    void TearDown() override
-    {
-        Background_FreeAll();
-        LoaderTest::TearDown();
-    }
-
     // Two page entries: 40 x 30 untrimmed, and 8 x 6.
     static GameFile WithPages()
     {

@@ -8,6 +8,7 @@
 
 #include "core/ValueTestSupport.h"
 #include "data/PathTestSupport.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -255,7 +256,8 @@ TEST(Path, AssignAndAppend)
 
 class PathTable : public ::testing::Test {
 protected:
-    void TearDown() override { Path_Free(); }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 TEST_F(PathTable, LoadsEntriesAndEmptySlots)

@@ -12,6 +12,7 @@
 #include "gamebuild/VectorBlock.h"
 #include "gfx/Sprite_Image.h"
 #include "gpu/Graphics_Texture.h"
+#include "host/Runner_Reset.h"
 #include "image/TBitmap.h"
 #include "load/LoaderTestSupport.h"
 #include "load/Texture_Load.h"
@@ -26,12 +27,6 @@ namespace {
 
 class SpriteLoadTest : public LoaderTest {
 protected:
-    void TearDown() override
-    {
-        Sprite_FreeAll();
-        LoaderTest::TearDown();
-    }
-
     // A file with four page entries on one texture page (entry i at x = 10 i).
     static GameFile WithPages()
     {
@@ -401,7 +396,8 @@ TEST(SpriteRecord, FramesMadeFromBitmapsGetTexturesAndOwnedPageEntries)
 // The name map and the run-time slots of the table.
 class SpriteTableTest : public ::testing::Test {
 protected:
-    void TearDown() override { Sprite_FreeAll(); }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 TEST_F(SpriteTableTest, HashIsMurmur3OfTheTextWithSeedZero)

@@ -16,14 +16,7 @@ std::vector<int> Box(const CSprite& sprite)
     return {sprite.bboxLeft, sprite.bboxTop, sprite.bboxRight, sprite.bboxBottom};
 }
 
-class SpriteMaskLoadTest : public loadertest::LoaderTest {
-protected:
-    void TearDown() override
-    {
-        Sprite_FreeAll();
-        LoaderTest::TearDown();
-    }
-};
+class SpriteMaskLoadTest : public loadertest::LoaderTest {};
 
 TEST_F(SpriteMaskLoadTest, StoredMasksUnpackEightPixelsAByteHighBitFirst)
 {

@@ -10,6 +10,7 @@
 #include "data/Sprite.h"
 #include "gamebuild/VectorBlock.h"
 #include "gpu/Graphics_Texture.h"
+#include "host/Runner_Reset.h"
 #include "load/LoaderTestSupport.h"
 
 using namespace gamebuild;
@@ -75,6 +76,8 @@ protected:
     CSprite sprite_;
     const char* why_ = nullptr;
 
+    void SetUp() override { Runner_ResetAll(); }
+
     bool Load(const std::vector<uint8_t>& bytes, int xorigin = 0, int yorigin = 0)
     {
         sprite_.vectorFromChunk = 0;
@@ -85,7 +88,7 @@ protected:
     void TearDown() override
     {
         sprite_.Clear();
-        GR_Texture_FreeAll();
+        Runner_ResetAll();
     }
 };
 
@@ -481,14 +484,7 @@ TEST_F(VectorLoadTest, DamagedBlocksAreRefusedAndKeepNothing)
 
 // The extended SPRT entry of kind 1 reads its block after the word that is
 // not read; a damaged block is a load error naming the sprite.
-class VectorChunkTest : public LoaderTest {
-protected:
-    void TearDown() override
-    {
-        Sprite_FreeAll();
-        LoaderTest::TearDown();
-    }
-};
+class VectorChunkTest : public LoaderTest {};
 
 TEST_F(VectorChunkTest, SpriteEntryOfKindOneLoadsItsBlock)
 {

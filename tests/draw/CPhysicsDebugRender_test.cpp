@@ -35,8 +35,9 @@ protected:
 
     void TearDown() override
     {
-        GLTest_EndDrawing();
+        VertexBatch_Flush();
         PhysicsTest::TearDown();
+        HeadlessGL_BindScreen();
     }
 
     static uint32_t Pixel(int x, int y)

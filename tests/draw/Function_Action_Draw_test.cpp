@@ -175,13 +175,8 @@ protected:
     }
     void TearDown() override
     {
-        Runner_ResetAll();
-        HeadlessGL_BindScreen();
-        GPU_ResetState();
-        GR_Window_Reset();
-        Argument_Relative = 0;
-        Run_InitGlobals();
         ActionTest::TearDown();
+        HeadlessGL_BindScreen();
     }
     static uint32_t Pixel(int x, int y)
     {
@@ -265,11 +260,6 @@ TEST_F(ShapeActionTest, ColourCursorAndSnapshot)
 // and a yellow box for characters the font lacks (the digits).
 class TextActionTest : public texttest::TextTest {
 protected:
-    void TearDown() override
-    {
-        Run_InitGlobals();
-        TextTest::TearDown();
-    }
     static void Call(BuiltinFunctionProc function, std::vector<RValue> args)
     {
         RValue result = Real(0);

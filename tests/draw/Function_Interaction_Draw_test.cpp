@@ -35,7 +35,6 @@ protected:
     void TearDown() override
     {
         Current_Room = nullptr;
-        HighScore_Reset();
         TextTest::TearDown();
     }
 

@@ -7,6 +7,7 @@
 
 #include "core/RValue.h"
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 #include "vm/Code_Function.h"
 #include "world/Particle_Effect.h"
 #include "world/Particle_Main.h"
@@ -17,11 +18,11 @@ class ParticleFunctionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ParticleSystems_Init();
+        Runner_ResetAll();
         start_ = g_BuiltinFunctionCount;
         InitParticleFunctions();
     }
-    void TearDown() override { ParticleSystems_Init(); }
+    void TearDown() override { Runner_ResetAll(); }
 
     // Calls the registered built-in by name with real arguments; the result
     // starts as the string "unset" so a built-in that answers nothing shows.

@@ -173,8 +173,8 @@ class ParticlePixelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(64, 64));
-        VertexBatch_Reset();
         GR_Clear(0xFF000000, 0, 1, 1.0f);
         ParticleSystems_Init();
         Particle_CreateShapeTextures();
@@ -183,9 +183,8 @@ protected:
     void TearDown() override
     {
         VertexBatch_Flush();
-        ParticleSystems_Init();
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
     }
     // A square particle of half size over the middle of the screen.
     int Square(int colour, bool additive)

@@ -41,7 +41,6 @@ protected:
     void SetUp() override
     {
         motiontest::ActionTest::SetUp();
-        VertexBatch_Reset();
         g_GPU.device.cullingOff = true;
         // The frames side by side on one page, the background on another.
         int page = GR_Texture_Create(64, 32, false, false, GR_TEXTURE_FORMAT_32BIT);
@@ -64,11 +63,6 @@ protected:
 
     void TearDown() override
     {
-        Sprite_FreeAll();
-        Background_FreeAll();
-        Runner_ResetAll();
-        g_GPU.device.cullingOff = false;
-        Run_InitGlobals();
         motiontest::ActionTest::TearDown();
     }
 

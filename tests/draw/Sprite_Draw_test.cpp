@@ -50,7 +50,6 @@ protected:
         Lines().clear();
         sink_ = Platform_SetLogSink(OnLog);
         Runner_ResetAll();
-        GPU_ResetState();
         GameHeader_SetLayerModel(false);
         SetView(0, 0, 640, 480);
         // Three frames on page entries side by side on one 128 x 32 page,
@@ -69,7 +68,6 @@ protected:
     void TearDown() override
     {
         Runner_ResetAll();
-        GameHeader_Reset();
         Platform_SetLogSink(sink_);
     }
 

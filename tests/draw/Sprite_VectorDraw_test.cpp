@@ -13,6 +13,7 @@
 #include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/GPUState.h"
+#include "host/Runner_Reset.h"
 
 using namespace gamebuild;
 
@@ -61,23 +62,19 @@ VectorBlock OneFrame(std::vector<VectorItemData> items, std::vector<VectorObject
 class VectorDrawTest : public ::testing::Test {
 protected:
     CSprite sprite_;
-    uint8_t antialias_ = 0;
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
         GLint stencilBits = 0;
         GL.GetIntegerv(GL_STENCIL_BITS, &stencilBits);
         ASSERT_GE(stencilBits, 8) << "masks need a stencil buffer";
         GR_Clear(BLACK, 0, 3, 1.0f);
-        antialias_ = g_Gfx.display.vectorAntialias;
-        g_Gfx.display.vectorAntialias = 0;
     }
 
     void TearDown() override
     {
-        g_Gfx.display.vectorAntialias = antialias_;
-        g_Gfx.display.vectorAntialiasLevel = 1.0f;
         sprite_.Clear();
         GLTest_EndDrawing();
     }

@@ -13,6 +13,7 @@
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/TPageEntry.h"
+#include "host/Runner_Reset.h"
 #include "room/Room_Layers.h"
 
 using namespace quadtest;
@@ -46,6 +47,7 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
         // A 12 x 4 background of three 4 x 4 blocks: red, green, blue.
         uint32_t pixels[12 * 4];
@@ -67,8 +69,6 @@ protected:
 
     void TearDown() override
     {
-        Sprite_FreeAll();
-        Background_FreeAll();
         GLTest_EndDrawing();
     }
 

@@ -15,6 +15,7 @@
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/TPageEntry.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 #include "load/LoaderTestSupport.h"
 #include "room/Function_Layer.h"
@@ -53,8 +54,8 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
-        Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
         set_ = Background_AddEmpty();
         CBackground* tileset = Set();
         tileset->width = 20;
@@ -70,8 +71,6 @@ protected:
 
     void TearDown() override
     {
-        Background_FreeAll();
-        Tilemap_GlobalMask = TILEMAP_DEFAULT_MASK;
         GLTest_EndDrawing();
     }
 

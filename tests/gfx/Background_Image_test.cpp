@@ -47,8 +47,6 @@ protected:
 
     void TearDown() override
     {
-        AsyncRequest_FreeAll();
-        Background_FreeAll();
         Runner_ResetAll();
     }
 
@@ -298,14 +296,7 @@ TEST_F(BackgroundImageTest, FailedDownloadsReportFailureAndLeaveThePicture)
 
 // Duplicating a background from the game file reads its pixels back from the
 // texture page.
-class BackgroundPageTest : public loadertest::LoaderTest {
-protected:
-    void TearDown() override
-    {
-        Background_FreeAll();
-        loadertest::LoaderTest::TearDown();
-    }
-};
+class BackgroundPageTest : public loadertest::LoaderTest {};
 
 TEST_F(BackgroundPageTest, DuplicateOfAFileBackgroundOwnsPixelsReadFromItsPage)
 {

@@ -23,7 +23,7 @@ class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Camera_DestroyAll(&g_Gfx.cameras);
+        Runner_ResetAll();
         Object_InitTable();
         Object_Add(0, "obj_player");
         Object_Add(1, "obj_other");
@@ -38,8 +38,7 @@ protected:
     {
         Current_Room = nullptr;
         delete room_;
-        Object_Reset();
-        Camera_DestroyAll(&g_Gfx.cameras);
+        Runner_ResetAll();
     }
 
     // A camera viewing (x, y, w, h) that follows target.
@@ -306,14 +305,7 @@ TEST_F(CameraTest, ARoomViewBecomesACameraCentredOnItsRectangle)
     EXPECT_FLOAT_EQ(dy, 1.0f);
 }
 
-class CameraScriptTest : public worldtest::WorldTest {
-protected:
-    void TearDown() override
-    {
-        Camera_DestroyAll(&g_Gfx.cameras);
-        WorldTest::TearDown();
-    }
-};
+class CameraScriptTest : public worldtest::WorldTest {};
 
 TEST_F(CameraScriptTest, ScriptsRunOnTheScriptInstanceAsTheCamerasEvent)
 {
@@ -347,14 +339,8 @@ class CameraDrawTest : public CameraTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(GLTest_StartGraphics(64, 64));
         CameraTest::SetUp();
-    }
-    void TearDown() override
-    {
-        CameraTest::TearDown();
-        Runner_ResetAll();
-        GPU_ResetState();
+        ASSERT_TRUE(GLTest_StartGraphics(64, 64));
     }
 };
 

@@ -25,13 +25,7 @@ protected:
     void SetUp() override
     {
         D3DGraphicsTest::SetUp();
-        Error_ResetState();
         GR_Clear(BLACK, 0, 7, 1.0f);
-    }
-    void TearDown() override
-    {
-        Error_ResetState();
-        D3DGraphicsTest::TearDown();
     }
 
     // The counts of the draws made from here on, flushed first.

@@ -27,13 +27,16 @@ class D3DGraphicsTest : public ::testing::Test {
 protected:
     static const int SIZE = 64;
 
-    void SetUp() override { ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE)); }
+    void SetUp() override
+    {
+        Runner_ResetAll();
+        ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
+    }
     void TearDown() override
     {
         VertexBatch_Flush();
         Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
     }
 
     TempRoots roots_;

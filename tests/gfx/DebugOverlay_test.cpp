@@ -24,13 +24,9 @@ class DebugOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        VertexBatch_Reset();
-        kept_ = DebugOptions;
-        width_ = g_Gfx.window.renderWidth;
-        height_ = g_Gfx.window.renderHeight;
         g_Gfx.window.renderWidth = g_Gfx.window.renderHeight = SIZE;
-        DebugOverlay_Reset();
         DebugOverlay_Init();
         GR_Clear(BLACK, 0, 1, 1.0f);
     }
@@ -38,10 +34,6 @@ protected:
     void TearDown() override
     {
         VertexBatch_Flush();
-        DebugOptions = kept_;
-        g_Gfx.window.renderWidth = width_;
-        g_Gfx.window.renderHeight = height_;
-        DebugOverlay_Reset();
         Runner_ResetAll();
     }
 

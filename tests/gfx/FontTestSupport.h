@@ -182,7 +182,6 @@ protected:
 
     void TearDown() override
     {
-        Font_Free();
         Runner_ResetAll();
         Font_SpriteHooks = hooks_;
         Platform_SetLogSink(sink_);
@@ -225,9 +224,8 @@ protected:
 
     void TearDown() override
     {
-        Font_Free();
-        Font_SpriteHooks = hooks_;
         LoaderTest::TearDown();
+        Font_SpriteHooks = hooks_;
     }
 
 private:

@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 
@@ -38,8 +38,7 @@ protected:
 
     void SetUp() override
     {
-        Camera_DestroyAll(&g_Gfx.cameras);
-        DefaultCameraId = -1;
+        Runner_ResetAll();
         room_ = new CRoom();
         Current_Room = room_;
     }
@@ -48,8 +47,7 @@ protected:
     {
         Current_Room = nullptr;
         delete room_;
-        Camera_DestroyAll(&g_Gfx.cameras);
-        DefaultCameraId = -1;
+        Runner_ResetAll();
     }
 
     ErrorCapture errors_;

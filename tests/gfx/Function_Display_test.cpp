@@ -25,17 +25,13 @@ protected:
     {
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        GR_Window_Reset();
+        GR_Window_Reset();  // the program-load window over the context's screen
         GR_Clear(BLACK, 0, 1, 1.0f);
     }
     void TearDown() override
     {
         Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
-        GR_Window_Reset();
-        Display_ResetSwitches();
-        Run_Reset();
     }
 };
 

@@ -92,20 +92,14 @@ protected:
     {
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        Error_ResetState();
         g_Gfx.window.renderWidth = g_Gfx.window.renderHeight = SIZE;
         GR_Clear(BLACK, 0, 1, 1.0f);
     }
     void TearDown() override
     {
         VertexBatch_Flush();
-        Path_Free();
         Runner_ResetAll();
-        GR_RestoreStates();
-        GR_Window_Reset();
-        Error_ResetState();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
     }
 
     static uint32_t Pixel(int x, int y)

@@ -17,6 +17,7 @@
 #include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 #include "vm/Code_Function.h"
 
@@ -46,14 +47,14 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics());
         g_GPU.d3d.mode = 0;
         GR_FlushStates(&g_GPU.states);
     }
     void TearDown() override
     {
-        DS_Reset();
-        GPU_ResetState();
+        Runner_ResetAll();
     }
 
     ErrorCapture errors_;

@@ -13,6 +13,7 @@
 #include "gfx/Shader.h"
 #include "gpu/BuiltinShaders.h"
 #include "gpu/GPU.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -22,14 +23,10 @@ class LightBuiltinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_Gfx.lights = ScriptLightStateRecord{};
-        BuiltinShaders_Reset();
+        Runner_ResetAll();
+        BuiltinShaders_Reset();  // no programs: the lights reach no shader
     }
-    void TearDown() override
-    {
-        g_Gfx.lights = ScriptLightStateRecord{};
-        BuiltinShaders_Reset();
-    }
+    void TearDown() override { Runner_ResetAll(); }
     static void Run(BuiltinFunctionProc function, std::initializer_list<RValue> args) { BuiltinCall call(function, args); }
     ErrorCapture errors_;
 };

@@ -14,6 +14,7 @@
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
 #include "gpu/Matrix.h"
+#include "host/Runner_Reset.h"
 #include "vm/Code_Function.h"
 
 namespace {
@@ -58,10 +59,10 @@ protected:
 
     void SetUp() override
     {
-        g_Gfx.matrices = MatrixBuiltinState{};
+        Runner_ResetAll();
         MatrixStack_SetBase();
     }
-    void TearDown() override { g_Gfx.matrices = MatrixBuiltinState{}; }
+    void TearDown() override { Runner_ResetAll(); }
 
     const std::vector<std::string>& Errors() const { return errors_.errors(); }
     std::string LastError() const

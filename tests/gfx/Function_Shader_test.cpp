@@ -20,6 +20,7 @@
 #include "gpu/GPU.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
+#include "host/Runner_Reset.h"
 #include "vm/Code_Function.h"
 
 using gamebuild::FileShader;
@@ -79,8 +80,8 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        VertexBatch_Reset();
         GR_Clear(BLACK, 0, 1, 1.0f);
         // The fixture's game file: one shader in its SHDR chunk, loaded as
         // the loader does.
@@ -102,10 +103,9 @@ protected:
     void TearDown() override
     {
         VertexBatch_Flush();
-        Shader_FreeAll();
         ShaderProgram_Request(-1);
         VertexBatch_Flush();
-        GPU_ResetState();
+        Runner_ResetAll();
     }
 
     int Uniform(const char* name) { return (int)Call("shader_get_uniform", {Real(0), Str(name)}); }

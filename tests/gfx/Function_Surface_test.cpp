@@ -33,10 +33,9 @@ protected:
     {
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        GR_Window_Reset();
+        GR_Window_Reset();  // the program-load window over the context's screen
         GR_SetTextureInterpolation(0);
         GR_Clear(BLACK, 0, 1, 1.0f);
-        Error_ResetState();
         room_.width = room_.height = SIZE;
         Current_Room = &room_;
     }
@@ -45,9 +44,6 @@ protected:
         Current_Room = nullptr;
         Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
-        GR_Window_Reset();
-        Error_ResetState();
     }
 
     // A size x size surface cleared to colour (a colour word).

@@ -17,6 +17,7 @@
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
 #include "host/Frame.h"
+#include "host/Runner_Reset.h"
 #include "io/Buffer_Manager.h"
 #include "io/IBuffer.h"
 #include "world/Run.h"
@@ -43,9 +44,8 @@ class VertexBuiltinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartDrawing(SIZE, SIZE, BLACK));
-        Error_ResetState();
-        TPageEntry_ResetHandedOut();
         dialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
         Exits().clear();
@@ -53,14 +53,9 @@ protected:
     }
     void TearDown() override
     {
-        VertexBuffer_FreeAll();
-        VertexFormat_FreeAll();
-        Buffer_Reset();
-        TPageEntry_ResetHandedOut();
         GLTest_EndDrawing();
         Error_SetExitHook(exit_);
         g_ShowErrorDialogs = dialogs_;
-        Error_ResetState();
     }
 
     static double Call(BuiltinFunctionProc function, const std::vector<double>& args)

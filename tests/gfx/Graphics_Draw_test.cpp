@@ -15,6 +15,7 @@
 #include "gpu/TexturesM.h"
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
+#include "host/Runner_Reset.h"
 
 using namespace quadtest;
 
@@ -27,20 +28,15 @@ class PrimitiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        VertexBatch_Reset();
-        GR_Draw_Reset();
-        TPageEntry_ResetHandedOut();
-        Error_ResetState();
         GR_Clear(BLACK, 0, 1, 1.0f);
     }
     void TearDown() override
     {
         VertexBatch_Flush();
-        GR_Draw_Reset();
-        Error_ResetState();
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
     }
 
     static uint32_t Pixel(int x, int y)

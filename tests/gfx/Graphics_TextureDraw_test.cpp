@@ -15,6 +15,7 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -25,14 +26,10 @@ class TextureDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartDrawing(SIZE, SIZE, BLACK));
-        g_Gfx.textureDraw.cornerIdEnabled = false;
     }
-    void TearDown() override
-    {
-        GLTest_EndDrawing();
-        g_Gfx.textureDraw.cornerIdEnabled = false;
-    }
+    void TearDown() override { GLTest_EndDrawing(); }
 
     template <class F>
     static int Texture(int width, int height, F colourAt)

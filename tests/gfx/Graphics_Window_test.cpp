@@ -22,10 +22,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GR_Window_Reset();
-        g_GPU.device.keepAspect = 0;
-        GameHeader_SetLayerModel(false);
-        Camera_DestroyAll(&g_Gfx.cameras);
+        Runner_ResetAll();
         room_ = new CRoom();
         room_->width = 1000;
         room_->height = 800;
@@ -39,11 +36,7 @@ protected:
     {
         Current_Room = nullptr;
         delete room_;
-        GR_Window_Reset();
-        g_GPU.device.keepAspect = 0;
-        GameHeader_SetLayerModel(false);
-        Camera_DestroyAll(&g_Gfx.cameras);
-        IO_DeviceMouseX[0] = IO_DeviceMouseY[0] = 0;
+        Runner_ResetAll();
     }
 
     // View i drawn at the port with the room rectangle, visible in the room.

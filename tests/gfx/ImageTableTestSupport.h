@@ -91,20 +91,15 @@ protected:
 
     void SetUp() override
     {
-        Error_ResetState();
+        Runner_ResetAll();
         dialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
     }
 
     void TearDown() override
     {
-        AsyncRequest_FreeAll();
-        Sprite_FreeAll();
-        Background_FreeAll();
         Runner_ResetAll();
-        GPU_ResetState();
         g_ShowErrorDialogs = dialogs_;
-        Error_ResetState();
     }
 
     void PutSave(const std::string& name, const Bytes& bytes) { roots_.Put("save/" + name, Text(bytes)); }

@@ -23,10 +23,7 @@ class RoomViewsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GR_Window_Reset();
-        Camera_DestroyAll(&g_Gfx.cameras);
-        GameHeader_SetLayerModel(false);
-        Object_InitTable();
+        Runner_ResetAll();
         Object_Add(0, "obj_player");
         room_ = new CRoom();
         room_->width = 1000;
@@ -43,12 +40,7 @@ protected:
     {
         Current_Room = nullptr;
         delete room_;
-        Object_Reset();
-        Camera_DestroyAll(&g_Gfx.cameras);
-        GR_Window_Reset();
-        GameHeader_SetLayerModel(false);
-        DefaultCameraId = -1;
-        Room_GUI = RoomGUISettings{-1, -1, 0, ROOM_GUI_OFFSET_UNSET, ROOM_GUI_OFFSET_UNSET, 1.0f, 1.0f};
+        Runner_ResetAll();
     }
 
     CRoomView* View(int i, int xport, int yport, int wport, int hport)
@@ -193,14 +185,8 @@ class RoomViewsDrawTest : public RoomViewsTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(GLTest_StartGraphics(64, 64));
         RoomViewsTest::SetUp();
-    }
-    void TearDown() override
-    {
-        RoomViewsTest::TearDown();
-        Runner_ResetAll();
-        GPU_ResetState();
+        ASSERT_TRUE(GLTest_StartGraphics(64, 64));
     }
 };
 

@@ -18,6 +18,7 @@
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 
 using gamebuild::FileShader;
@@ -49,23 +50,17 @@ class ShaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        VertexBatch_Reset();
         GR_Clear(BLACK, 0, 1, 1.0f);
-        Form_Damaged = false;
-        Form_SetFailureText(nullptr);
     }
     void TearDown() override
     {
         VertexBatch_Flush();
-        Shader_FreeAll();
         ShaderProgram_Request(-1);
         VertexBatch_Flush();
-        VertexFormat_FreeAll();
-        Form_Damaged = false;
-        Form_SetFailureText(nullptr);
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
     }
 
     static FileShader Entry(const std::string& name, const std::string& vertex, const std::string& fragment,

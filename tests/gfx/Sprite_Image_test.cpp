@@ -420,12 +420,6 @@ TEST_F(SpriteImageTest, GrabbedFramesMakeOrExtendASprite)
 // them, or adding a frame, reads their frames back from the page.
 class SpritePageTest : public loadertest::LoaderTest {
 protected:
-    void TearDown() override
-    {
-        Sprite_FreeAll();
-        loadertest::LoaderTest::TearDown();
-    }
-
     // One sprite of two 2 x 2 frames on a 4 x 2 page: red, then blue.
     void LoadTwoFrames()
     {

@@ -26,11 +26,11 @@ class SurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        GR_Window_Reset();
+        GR_Window_Reset();  // the program-load window over the context's screen
         GR_SetTextureInterpolation(0);
         GR_Clear(BLACK, 0, 1, 1.0f);
-        Error_ResetState();
         dialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
     }
@@ -38,10 +38,7 @@ protected:
     {
         Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
-        GR_Window_Reset();
         g_ShowErrorDialogs = dialogs_;
-        Error_ResetState();
     }
 
     static uint32_t Screen(int x, int y)

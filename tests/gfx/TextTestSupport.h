@@ -104,9 +104,6 @@ protected:
         GameFile file = FixtureGame();
         ASSERT_EQ(Load(file), 0);
         ASSERT_TRUE(Font_Exists(0));
-        VertexBatch_Reset();
-        GR_Draw_Reset();
-        GR_Text_Reset();
         GR_Text_SetFont(0);
         GR_SetColour(0xFFFFFF);
         GR_Clear(BLACK, 0, 1, 1.0f);
@@ -115,7 +112,6 @@ protected:
     void TearDown() override
     {
         VertexBatch_Flush();
-        GR_Text_Free();
         FontLoaderTest::TearDown();
     }
 

@@ -8,6 +8,7 @@
 #include "data/Sprite_Vector.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 
 namespace {
@@ -35,7 +36,8 @@ Bytes Grey8x8() { return Fixture_JPEG(8, 8, 1, Bytes(64, 0x80)); }
 
 class VectorBitmapTest : public ::testing::Test {
 protected:
-    void TearDown() override { GR_Texture_FreeAll(); }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 TEST_F(VectorBitmapTest, EachImageKindDecodesIntoATexture)

@@ -12,6 +12,7 @@
 #include "gpu/GPU.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -23,16 +24,10 @@ class VertexBufferTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartDrawing(SIZE, SIZE, BLACK));
-        Error_ResetState();
     }
-    void TearDown() override
-    {
-        VertexBuffer_FreeAll();
-        VertexFormat_FreeAll();
-        GLTest_EndDrawing();
-        Error_ResetState();
-    }
+    void TearDown() override { GLTest_EndDrawing(); }
 
     // Position 3D, colour, texture coordinate: 24 bytes a vertex.
     static const VertexFormat* Format()

@@ -14,6 +14,7 @@
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
+#include "host/Runner_Reset.h"
 
 using batchtest::Quad;
 
@@ -26,21 +27,19 @@ class BuiltinShadersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        VertexBatch_Reset();
         BuiltinShaders_Reset();
         BuiltinShaders_Build();
         GR_Clear(BLACK, 0, 1, 1.0f);
     }
     void TearDown() override
     {
-        GR_ResetStates(&g_GPU.states);
         VertexBatch_Flush();
-        VertexFormat_FreeAll();
-        BuiltinShaders_Reset();
+        BuiltinShaders_Reset();  // the programs back for the tests after
         BuiltinShaders_Build();
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
     }
 
     // The program the next draw of the format binds.

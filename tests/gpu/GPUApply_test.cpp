@@ -7,13 +7,18 @@
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
 #include "gpu/GPUState.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
 class GPUApplyTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(GLTest_StartGraphics()); }
-    void TearDown() override { GPU_ResetState(); }
+    void SetUp() override
+    {
+        Runner_ResetAll();
+        ASSERT_TRUE(GLTest_StartGraphics());
+    }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 TEST_F(GPUApplyTest, EachStateIssuesItsCall)

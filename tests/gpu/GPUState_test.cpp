@@ -7,6 +7,7 @@
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 #include "io/IBuffer.h"
 
@@ -18,16 +19,13 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics());
         g_GPU.d3d.mode = false;
         // Start-up's clear leaves its pops pending.
         GR_FlushStates(record);
     }
-    void TearDown() override
-    {
-        g_GPU.d3d.mode = false;
-        GPU_ResetState();
-    }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 TEST_F(GPUStateTest, AValueSetBackBeforeAFlushIssuesNoGLCall)

@@ -8,6 +8,7 @@
 #include "core/CDS_Map.h"
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
+#include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
 
 namespace {
@@ -34,14 +35,14 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_Context());
         saved = GL;
-        GPU_ResetState();
     }
     void TearDown() override
     {
         GL = saved;
-        GPU_ResetState();
+        Runner_ResetAll();
     }
 };
 

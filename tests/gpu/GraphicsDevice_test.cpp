@@ -14,6 +14,7 @@
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Matrix.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -25,15 +26,14 @@ class GraphicsDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
         g_GPU.d3d.mode = false;
     }
     void TearDown() override
     {
-        g_GPU.device.intelClear = false;
-        g_GPU.d3d.mode = false;
+        Runner_ResetAll();
         HeadlessGL_BindScreen();
-        GPU_ResetState();
     }
 
     static void Set(int state, int32_t value) { GR_SetRenderState(&g_GPU.states, state, value); }

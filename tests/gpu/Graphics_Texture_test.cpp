@@ -13,12 +13,7 @@ namespace {
 
 class TextureValueTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GR_Texture_FreeAll();
-        TPageEntry_ResetHandedOut();
-        Error_ResetState();
-    }
+    void SetUp() override { Runner_ResetAll(); }
     void TearDown() override { Runner_ResetAll(); }
 
     static std::string LastError()

@@ -28,8 +28,8 @@ class VertexBatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        VertexBatch_Reset();
         GR_Clear(BLACK, 0, 1, 1.0f);
     }
     void TearDown() override

@@ -21,7 +21,7 @@ class VertexFormatTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Error_ResetState();
+        Runner_ResetAll();
         dialogs_ = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
     }

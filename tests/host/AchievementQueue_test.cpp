@@ -9,6 +9,7 @@
 #include "core/DS_TestSupport.h"
 #include "core/TempRoots.h"
 #include "host/GameCenter.h"
+#include "host/Runner_Reset.h"
 #include "host/SocialService.h"
 #include "io/LoadSaveFOpen.h"
 
@@ -47,16 +48,12 @@ struct AchievementQueueTest : ::testing::Test {
 
     void SetUp() override
     {
-        ResetAll();
+        Runner_ResetAll();
         SocialService_SetUserName("tester");
         AchievementQueue_Init();
         GameCenter_Init();
     }
-    void TearDown() override
-    {
-        ResetAll();
-        AsyncRequest_FreeAll();
-    }
+    void TearDown() override { Runner_ResetAll(); }
     static void ResetAll()
     {
         AchievementQueue_Reset();

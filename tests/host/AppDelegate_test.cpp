@@ -15,29 +15,14 @@
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "host/InfoPlist.h"
+#include "host/Runner_Reset.h"
 #include "load/Runner_Form.h"
 
 namespace {
 
 struct AppDelegateTest : ::testing::Test {
-    IniFile* savedOptions = nullptr;
-
-    void SetUp() override
-    {
-        savedOptions = RunnerIni.ini;
-        RunnerIni.ini = nullptr;
-        AppDelegate_Reset();
-        ES2Renderer_Reset();
-    }
-    void TearDown() override
-    {
-        delete RunnerIni.ini;
-        RunnerIni.ini = savedOptions;
-        InfoPlist_LoadFromString(nullptr);
-        AppDelegate_Reset();
-        ES2Renderer_Reset();
-        EAGLView_Init();
-    }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
     void Options(const char* text)
     {
         delete RunnerIni.ini;
@@ -127,7 +112,6 @@ struct LostDeviceTest : audiotest::AudioTest {
     void TearDown() override
     {
         AudioDevice_SetConnectedQuery(nullptr);
-        AppDelegate_Reset();
         audiotest::AudioTest::TearDown();
     }
 };

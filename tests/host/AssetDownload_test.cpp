@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TestHttpServer.h"
+#include "host/Runner_Reset.h"
 #include "io/HttpClient.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct AssetDownloadTest : ::testing::Test {
 
     void SetUp() override
     {
+        Runner_ResetAll();
         char pattern[] = "/tmp/lcdownloadXXXXXX";
         char real[PATH_MAX];
         folder = realpath(mkdtemp(pattern), real);
@@ -29,7 +31,7 @@ struct AssetDownloadTest : ::testing::Test {
     void TearDown() override
     {
         AssetDownload_Cancel();
-        HttpClient_Reset();
+        Runner_ResetAll();
         HttpClient_SetOffline(true);
         std::filesystem::remove_all(folder);
     }

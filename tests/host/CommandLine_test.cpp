@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "data/GameHeader.h"
+#include "host/Runner_Reset.h"
 #include "load/Runner_Form.h"
 #include "vm/VM_Exec.h"
 #include "world/External.h"
@@ -15,20 +16,12 @@
 namespace {
 
 struct CommandLineTest : ::testing::Test {
-    void SetUp() override
-    {
-        CommandLine_Reset();
-        Runner_SetGameFile(nullptr);
-    }
+    void SetUp() override { Runner_ResetAll(); }
     void TearDown() override
     {
-        ParseCommandLine("");
-        VM_Reset();
-        Run_Reset();
+        Runner_ResetAll();
         g_ShowErrorDialogs = true;
         g_Headless = false;
-        CommandLine_Reset();
-        Runner_SetGameFile(nullptr);
     }
 
     static std::vector<std::string> Tokens()

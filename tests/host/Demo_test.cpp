@@ -75,17 +75,12 @@ protected:
     void SetUp() override
     {
         DemoTest::SetUp();
-        ES2Renderer_Reset();
-        GR_Window_Reset();
         StartUp_InstallHooks();
         FormHooks.registerBuiltins = loadertest::RegisterOnce;
     }
     void TearDown() override
     {
         DemoTest::TearDown();
-        Gfx_ResetState();
-        GPU_ResetState();
-        ES2Renderer_Reset();
         HeadlessGL_BindScreen();
     }
 

@@ -15,6 +15,7 @@
 #include "gpu/GraphicsCaps.h"
 #include "host/AppDelegate.h"
 #include "host/EAGLView.h"
+#include "host/Runner_Reset.h"
 #include "load/Runner_Form.h"
 
 namespace {
@@ -32,21 +33,14 @@ struct DeviceTest : ::testing::Test {
             if (const char* value = getenv(name)) saved[name] = value;
             unsetenv(name);
         }
-        Device_Reset();
-        DeviceTable_SetModel(nullptr);
-        AllowedOrientations = 15;
-        OrientationRequery = 0;
+        Runner_ResetAll();
     }
     void TearDown() override
     {
         for (const char* name : LOCALE_VARIABLES) unsetenv(name);
         for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
-        Device_Reset();
-        DeviceTable_SetModel(nullptr);
-        AllowedOrientations = 15;
-        OrientationRequery = 0;
-        for (bool& flag : RunnerIni.orientations) flag = false;
-        GR_Display_SetBackBufferSize(0, 0);
+        Runner_ResetAll();
+        GR_Display_SetBackBufferSize(0, 0);  // kept by the reset: the context's
     }
 };
 

@@ -13,6 +13,7 @@
 #include "gfx/DebugOverlay.h"
 #include "gpu/VertexBatch.h"
 #include "host/DialogRequest.h"
+#include "host/Runner_Reset.h"
 #include "io/LoadSaveFOpen.h"
 
 namespace {
@@ -28,18 +29,15 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartDrawing(WIDTH, HEIGHT, 0x000000));
         previous = Dialog_GetBackend();
-        Dialog_Reset();
-        AsyncRequest_FreeAll();
         Dialog_SetBackend(&DialogBackend_Window);
     }
     void TearDown() override
     {
-        AsyncRequest_FreeAll();
-        Dialog_Reset();
-        Dialog_SetBackend(previous);
         GLTest_EndDrawing();
+        Dialog_SetBackend(previous);
     }
 
     static uint32_t Pixel(int x, int y) { return GLTest_ScreenPixel(x, y); }

@@ -10,6 +10,7 @@
 #include "host/AppDelegate.h"
 #include "host/Frame.h"
 #include "host/PlatformServices.h"
+#include "host/Runner_Reset.h"
 #include "load/LoaderTestSupport.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
@@ -28,23 +29,16 @@ struct ViewTest : ::testing::Test {
     void SetUp() override
     {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        IO_Reset();
+        Runner_ResetAll();
         g_now = 50000000;
         IO_SetClock(FakeClock);
-        EAGLView_Init();
         // Fingers arrive as fractions of the view: 1000 points makes them
         // thousandths.
         EAGLView_SetSize(1000, 1000, 1.0f);
-        AppDelegate_Reset();
-        PlatformServices_Reset();
         IO_Init();
         IO_Update();
     }
-    void TearDown() override
-    {
-        EAGLView_Init();
-        IO_Reset();
-    }
+    void TearDown() override { Runner_ResetAll(); }
 
     // One frame: the events handled, the view's poll, then the step's input update.
     void Frame()
@@ -352,16 +346,11 @@ protected:
     {
         LoaderTest::SetUp();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        IO_Reset();
-        EAGLView_Init();
         EAGLView_SetSize(1000, 1000, 1.0f);
-        AppDelegate_Reset();
     }
     void TearDown() override
     {
         EndGame();
-        EAGLView_Init();
-        IO_Reset();
         LoaderTest::TearDown();
     }
 };

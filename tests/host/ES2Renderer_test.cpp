@@ -15,6 +15,7 @@
 #include "core/LoadSave.h"
 #include "gamebuild/GameFile.h"
 #include "host/PlatformPaths.h"
+#include "host/Runner_Reset.h"
 #include "host/Splash.h"
 #include "host/StartupStates.h"
 
@@ -36,7 +37,7 @@ void FakeSleep(int64_t microseconds)
 struct RendererTest : ::testing::Test {
     void SetUp() override
     {
-        ES2Renderer_Reset();
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_Context(64, 64));
         Display_Width = 32;
         Display_Height = 16;
@@ -45,7 +46,7 @@ struct RendererTest : ::testing::Test {
         g_reads = g_sleeps = 0;
         ES2Renderer_SetClock(FakeSeconds, FakeSleep);
     }
-    void TearDown() override { ES2Renderer_Reset(); }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 TEST_F(RendererTest, TheScreenTakesTheDisplaySizeAndTheRateStartsAtSixty)

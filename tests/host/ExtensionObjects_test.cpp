@@ -158,8 +158,6 @@ protected:
     }
     void TearDown() override
     {
-        ExtensionObjects_Reset();
-        InfoPlist_LoadFromString(nullptr);
         ExtensionClass_Unregister("ProbeExt");
         ExtensionClass_Unregister("ProbeSub");
         ExtensionClass_Unregister("DropExt");

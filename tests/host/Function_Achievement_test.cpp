@@ -13,6 +13,7 @@
 #include "draw/GameDrawTestSupport.h"
 #include "host/AchievementQueue.h"
 #include "host/GameCenter.h"
+#include "host/Runner_Reset.h"
 #include "host/SocialService.h"
 #include "io/LoadSaveFOpen.h"
 #include "vm/Code_Function.h"
@@ -49,20 +50,13 @@ struct AchievementBuiltinsTest : ::testing::Test {
     {
         dialogs = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
-        Error_ResetState();
-        AchievementQueue_Reset();
-        GameCenter_Reset();
-        SocialService_Reset();
+        Runner_ResetAll();
         SocialService_SetUserName("tester");
         GameCenter_Init();
     }
     void TearDown() override
     {
-        AchievementQueue_Reset();
-        GameCenter_Reset();
-        SocialService_Reset();
-        AsyncRequest_FreeAll();
-        Error_ResetState();
+        Runner_ResetAll();
         g_ShowErrorDialogs = dialogs;
     }
 };
@@ -156,11 +150,6 @@ protected:
         AchievementQueue_Init();
         GameCenter_Init();
         AchievementQueue_BackOffSteps = 2;
-    }
-    void TearDown() override
-    {
-        AsyncRequest_FreeAll();
-        GameDrawTest::TearDown();
     }
 };
 

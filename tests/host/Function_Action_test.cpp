@@ -136,15 +136,6 @@ std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.e
 
 class ResourceActionTest : public ActionTest {
 protected:
-    void TearDown() override
-    {
-        Background_FreeAll();
-        Sprite_FreeAll();
-        GR_Texture_FreeAll();
-        Sound_FreeAll();
-        ActionTest::TearDown();
-    }
-
     TempRoots roots_;
 };
 

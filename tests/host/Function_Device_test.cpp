@@ -14,6 +14,7 @@
 #include "gfx/Graphics_Window.h"
 #include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "world/IO_Main.h"
@@ -23,23 +24,14 @@ namespace {
 const RoomGUISettings GUI_START = {-1, -1, 0, ROOM_GUI_OFFSET_UNSET, ROOM_GUI_OFFSET_UNSET, 1.0f, 1.0f};
 
 struct DeviceFunctionsTest : ::testing::Test {
-    uint8_t keepAspect = 0;
-
     void SetUp() override
     {
-        keepAspect = g_GPU.device.keepAspect;
-        GR_Window_Reset();
-        IO_Reset();
+        Runner_ResetAll();
         Room_GUI = GUI_START;
-        DeviceTable_SetModel(nullptr);
     }
     void TearDown() override
     {
-        g_GPU.device.keepAspect = keepAspect;
-        GR_Window_Reset();
-        IO_Reset();
-        Room_GUI = GUI_START;
-        DeviceTable_SetModel(nullptr);
+        Runner_ResetAll();
         AccelerometerTilt[0] = AccelerometerTilt[1] = AccelerometerTilt[2] = 0;
     }
 

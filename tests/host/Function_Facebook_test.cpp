@@ -112,10 +112,8 @@ protected:
     }
     void TearDown() override
     {
-        ExtensionObjects_Reset();
-        ExtensionClass_Register(&FacebookExtension_Class);
-        InfoPlist_LoadFromString(nullptr);
         LoaderTest::TearDown();
+        ExtensionClass_Register(&FacebookExtension_Class);
     }
 
     static void UseRecorder()

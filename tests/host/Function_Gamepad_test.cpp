@@ -13,6 +13,7 @@
 #include "core/ValueTestSupport.h"
 #include "draw/GameDrawTestSupport.h"
 #include "host/Gamepad.h"
+#include "host/Runner_Reset.h"
 #include "io/LoadSaveFOpen.h"
 #include "vm/Code_Function.h"
 
@@ -35,10 +36,8 @@ struct GamepadFunctionsTest : ::testing::Test {
     void SetUp() override
     {
         dialogs = g_ShowErrorDialogs;
-        Gamepad_Reset();
+        Runner_ResetAll();
         GamepadInit();
-        AsyncRequest_FreeAll();
-        Error_ResetState();
         g_ShowErrorDialogs = false;
         Logged().clear();
         previous = Platform_SetLogSink(Capture);
@@ -46,9 +45,7 @@ struct GamepadFunctionsTest : ::testing::Test {
     void TearDown() override
     {
         Platform_SetLogSink(previous);
-        Gamepad_Reset();
-        AsyncRequest_FreeAll();
-        Error_ResetState();
+        Runner_ResetAll();
         g_ShowErrorDialogs = dialogs;
     }
     static int LinesWith(const std::string& text)
@@ -180,8 +177,6 @@ protected:
     void TearDown() override
     {
         while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
-        Gamepad_Reset();
-        AsyncRequest_FreeAll();
         GameDrawTest::TearDown();
     }
 };

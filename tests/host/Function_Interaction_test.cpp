@@ -31,16 +31,6 @@ using namespace dialogtest;
 
 class InteractionTest : public worldtest::WorldTest {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        IO_Reset();
-    }
-    void TearDown() override
-    {
-        IO_Reset();
-        WorldTest::TearDown();
-    }
 
     static BuiltinFunctionProc Find(const char* name)
     {

@@ -8,6 +8,7 @@
 #include "core/ConsoleCapture.h"
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 #include "vm/Code_Function.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct OtherPlatformsTest : ::testing::Test {
     {
         dialogs = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
-        Error_ResetState();
+        Runner_ResetAll();
         static bool registered = false;
         if (!registered) {
             InitWin8Functions();
@@ -28,7 +29,7 @@ struct OtherPlatformsTest : ::testing::Test {
     }
     void TearDown() override
     {
-        Error_ResetState();
+        Runner_ResetAll();
         g_ShowErrorDialogs = dialogs;
     }
 };

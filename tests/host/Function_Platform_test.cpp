@@ -20,6 +20,7 @@
 #include "host/CommandLine.h"
 #include "host/Function_Interaction.h"
 #include "host/PlatformURL.h"
+#include "host/Runner_Reset.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/Runner_Form.h"
 #include "world/IO_Main.h"
@@ -43,8 +44,7 @@ struct PlatformFunctionsTest : ::testing::Test {
     {
         dialogs = g_ShowErrorDialogs;
         g_ShowErrorDialogs = false;
-        Error_ResetState();
-        IO_Reset();
+        Runner_ResetAll();
         IO_VirtualKeyCount = IO_VIRTUAL_KEY_MAX;
         Opened().clear();
         opener = PlatformURL_SetOpener(Record);
@@ -52,13 +52,8 @@ struct PlatformFunctionsTest : ::testing::Test {
     void TearDown() override
     {
         PlatformURL_SetOpener(opener);
-        PlatformFunctions_Reset();
-        MemoryManager_Free(Run_PlayerRunRequest);
-        Run_PlayerRunRequest = nullptr;
-        IO_Reset();
-        Error_ResetState();
+        Runner_ResetAll();
         g_ShowErrorDialogs = dialogs;
-        g_Gfx.surfaces.appSettings = AppSurfaceSettingsRecord{};
     }
     static std::string LastError() { return Error_GetLastMessage() ? Error_GetLastMessage() : ""; }
 };

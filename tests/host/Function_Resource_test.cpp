@@ -63,13 +63,6 @@ protected:
         audiotest::LoadSoundNames(legacySounds, Sound_Init);
     }
 
-    void TearDown() override
-    {
-        Sound_FreeAll();
-        Shader_FreeAll();
-        FontLoaderTest::TearDown();
-    }
-
 };
 
 TEST_F(AssetFunctionsTest, TypeIsTheFirstKindThatHasTheName)

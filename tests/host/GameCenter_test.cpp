@@ -16,6 +16,7 @@
 #include "host/AchievementQueue.h"
 #include "host/ExtensionCallSupport.h"
 #include "host/ExtensionObjects.h"
+#include "host/Runner_Reset.h"
 #include "host/SocialService.h"
 #include "io/LoadSaveFOpen.h"
 
@@ -45,16 +46,12 @@ struct GameCenterTest : ::testing::Test {
 
     void SetUp() override
     {
-        ResetAll();
+        Runner_ResetAll();
         SocialService_SetUserName("tester");
         AchievementQueue_Init();
         GameCenter_Init();
     }
-    void TearDown() override
-    {
-        ResetAll();
-        AsyncRequest_FreeAll();
-    }
+    void TearDown() override { Runner_ResetAll(); }
     static void ResetAll()
     {
         AchievementQueue_Reset();

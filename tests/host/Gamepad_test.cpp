@@ -9,6 +9,7 @@
 
 #include "core/CDS_Map.h"
 #include "core/DS_Native.h"
+#include "host/Runner_Reset.h"
 #include "io/LoadSaveFOpen.h"
 
 namespace {
@@ -56,16 +57,14 @@ struct GamepadTest : ::testing::Test {
 
     void SetUp() override
     {
-        Gamepad_Reset();
-        AsyncRequest_FreeAll();
+        Runner_ResetAll();
         GamepadInit();
     }
     void TearDown() override
     {
         for (SDL_Joystick* handle : handles) SDL_JoystickClose(handle);
         while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
-        Gamepad_Reset();
-        AsyncRequest_FreeAll();
+        Runner_ResetAll();
     }
 
     // A virtual controller: every standard button and, when asked, the six

@@ -18,6 +18,7 @@
 #include "core/Platform.h"
 #include "core/TempRoots.h"
 #include "host/NetAvailability.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ protected:
 
     void SetUp() override
     {
-        Store_Reset();
+        Runner_ResetAll();
         Store_SetReplySink(Capture);
         NetAvailability_SetProbeAddress("127.0.0.1");
         g_replies.clear();
@@ -62,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        Store_Reset();
+        Runner_ResetAll();
         Platform_SetLogSink(previous);
         NetAvailability_SetProbeAddress(nullptr);
     }

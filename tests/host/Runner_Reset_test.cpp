@@ -1,7 +1,9 @@
 #include "host/Runner_Reset.h"
 
 #include <memory>
+#include <string>
 
+#include "audio/SoundHardware.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Camera.h"
@@ -24,6 +26,13 @@
 #include "gpu/DebugTiming.h"
 #include "gpu/GPU.h"
 #include "gpu/Matrix.h"
+#include "host/EAGLView.h"
+#include "host/InfoPlist.h"
+#include "room/Room.h"
+#include "vm/Debug_NetworkInterface.h"
+#include "world/HighScore.h"
+#include "world/Particle_Main.h"
+#include "world/Run_Globals.h"
 
 namespace {
 
@@ -167,6 +176,51 @@ TEST_F(RunnerResetTest, EveryGfxRecordGoesBackToItsDefaults)
     // The circle table is the default precision's.
     EXPECT_FLOAT_EQ(g_Gfx.draw.cos[0], 1.0f);
     EXPECT_NEAR(g_Gfx.draw.sin[6], 1.0f, 1e-6);  // a quarter of 24
+}
+
+// State that lives outside the records, one case a module: each is changed
+// through its own calls, and the reset brings it back to start-up's.
+TEST_F(RunnerResetTest, EveryModuleOutsideTheRecordsGoesBackToStartUp)
+{
+    struct Case {
+        const char* name;
+        void (*change)();
+        bool (*atStart)();
+    } cases[] = {
+        {"the default camera", [] { DefaultCameraId = 4; }, [] { return DefaultCameraId == -1; }},
+        {"high-score captions", [] { HighScore_SetCaption(HIGHSCORE_CAPTION_NOBODY, "C"); },
+         [] { return std::string(HighScore_GetCaption(HIGHSCORE_CAPTION_NOBODY)) == "<nobody>"; }},
+        {"score, lives and health",
+         [] {
+             Run_Score = 7;
+             Run_Lives = 3;
+             Run_Health = 5;
+         },
+         [] { return Run_Score == 0 && Run_Lives == -1 && Run_Health == 100; }},
+        {"particle types", [] { ParticleType_Create(); }, [] { return ParticleType_Exists(0) == 0; }},
+        {"tile ids", [] { Room_SetLastTileId(77); }, [] { return Room_LastTileId == 0; }},
+        {"the older sound system's volume", [] { Sound_SetGlobalVolume(0.25f); },
+         [] { return Sound_GetGlobalVolume() == 1.0f; }},
+        {"the debugger's server", [] { Debug_StartServer(0, 0, 1, nullptr); },
+         [] { return g_DebugServer == nullptr; }},
+        {"the view's size", [] { EAGLView_SetSize(10, 20, 2.0f); },
+         [] {
+             int width = 0, height = 0;
+             EAGLView_GetSize(&width, &height);
+             return width == 1024 && height == 768;
+         }},
+        {"the game's property list", [] { InfoPlist_LoadFromString("[Info]\nOwn=mine\n"); },
+         [] {
+             std::string value;
+             return !InfoPlist_GetValue("Own", &value);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_FALSE(c.atStart()) << c.name << ": the change did not take";
+        Runner_ResetAll();
+        EXPECT_TRUE(c.atStart()) << c.name;
+    }
 }
 
 }  // namespace

@@ -33,16 +33,10 @@ protected:
         savedHooks_ = RunHooks;
         g_now = 5000000;
         Run_SetClock(FakeClock);
-        IO_Reset();
         IO_Init();
     }
     void TearDown() override
     {
-        AsyncSaveLoad_Reset();
-        AsyncRequest_FreeAll();
-        Buffer_Reset();
-        Run_Reset();
-        IO_Reset();
         RunHooks = savedHooks_;
         WorldTest::TearDown();
     }

@@ -11,6 +11,7 @@
 #include "core/DS_Native.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 #include "io/AsyncSaveLoad.h"
 #include "gfx/Function_Vertex.h"
 #include "io/Buffer_Manager.h"
@@ -28,14 +29,8 @@ protected:
         first_ = g_BuiltinFunctionCount;
         InitBufferFunctions(Vertex_BufferCopies());
     }
-    void SetUp() override { Error_ResetState(); }
-    void TearDown() override
-    {
-        AsyncSaveLoad_Reset();
-        AsyncRequest_FreeAll();
-        Buffer_Reset();
-        Error_ResetState();
-    }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
 
     static BuiltinFunctionProc Fn(const char* name)
     {

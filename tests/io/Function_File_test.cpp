@@ -10,6 +10,7 @@
 #include "core/ConsoleCapture.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 #include "io/Function_FileSystem.h"
 #include "io/Function_Ini.h"
 #include "io/Function_JSON.h"
@@ -22,8 +23,8 @@ struct FileFunctionsTest : ::testing::Test {
     TempRoots roots;
     ErrorCapture quiet;
 
-    void SetUp() override { File_ResetSlots(); }
-    void TearDown() override { File_ResetSlots(); }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
 
     static double Call(BuiltinFunctionProc function, std::initializer_list<RValue> args)
     {

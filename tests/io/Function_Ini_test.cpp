@@ -10,22 +10,15 @@
 #include "core/IniFile.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
 struct IniBuiltinsTest : ::testing::Test {
     ErrorCapture quiet;
 
-    void SetUp() override
-    {
-        Ini_Reset();
-        Error_ResetState();
-    }
-    void TearDown() override
-    {
-        Ini_Reset();
-        Error_ResetState();
-    }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
     static std::string Last()
     {
         const char* text = Error_GetLastMessage();

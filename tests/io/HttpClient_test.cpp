@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TestHttpServer.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ protected:
     }
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_GT(server->port, 0);
         HttpClient_SetOffline(false);
         char pattern[] = "/tmp/lchttpXXXXXX";
@@ -67,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        HttpClient_Reset();
+        Runner_ResetAll();
         HttpClient_SetOffline(true);
         std::filesystem::remove_all(folder);
     }

@@ -9,17 +9,15 @@
 #include "core/CDS_Map.h"
 #include "core/DS_Native.h"
 #include "core/MemoryManager.h"
+#include "host/Runner_Reset.h"
 #include "io/Buffer_Manager.h"
 
 namespace {
 
 class RequestListTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        AsyncRequest_FreeAll();
-        Buffer_Reset();
-    }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
 
     static std::vector<int> Ids()
     {

@@ -7,6 +7,7 @@
 #include "GLTestContext.h"
 #include "data/Sprite.h"
 #include "gpu/TPageEntry.h"
+#include "host/Runner_Reset.h"
 #include "io/IBuffer.h"
 #include "PhysicsTestSupport.h"
 
@@ -314,6 +315,7 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
         int page = GLTest_Texture(16, 16, [](int x, int y) { return x >= 4 && x < 8 && y >= 4 && y < 6 ? WHITE : RED; });
         frame.x = frame.y = 4;
@@ -336,7 +338,6 @@ protected:
     void TearDown() override
     {
         delete world;
-        Sprite_FreeAll();
         GLTest_EndDrawing();
     }
 };

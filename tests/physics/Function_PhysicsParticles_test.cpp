@@ -23,12 +23,6 @@ protected:
         gamebuild::GameFile file;  // loading registers the built-ins
         LoadGame(file);
     }
-    void TearDown() override
-    {
-        Buffer_Reset();
-        DS_Reset();
-        PhysicsTest::TearDown();
-    }
 
     static int Id(const char* name)
     {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Error.h"
+#include "host/Runner_Reset.h"
 #include "physics/PhysicsAssert.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct PhysicsLibraryTest : ::testing::Test {
 
     void SetUp() override
     {
-        Error_ResetState();
+        Runner_ResetAll();
         g_ShowErrorDialogs = false;
         Physics_SetAssertHandler();
         world = PhysicsLibrary_CreateWorld(0, 10);
@@ -26,8 +27,7 @@ struct PhysicsLibraryTest : ::testing::Test {
     void TearDown() override
     {
         PhysicsLibrary_DestroyWorld(world);
-        Physics_ResetAssertHandler();
-        Error_ResetState();
+        Runner_ResetAll();
     }
 
     b2Body* MakeBody(b2BodyType type)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "host/Runner_Reset.h"
 #include "physics/PhysicsAssert.h"
 #include "physics/PhysicsLibrary.h"
 
@@ -20,7 +21,7 @@ struct PhysicsParticleSystemTest : ::testing::Test {
 
     void SetUp() override
     {
-        Error_ResetState();
+        Runner_ResetAll();
         g_ShowErrorDialogs = false;
         world = PhysicsLibrary_CreateWorld(0, 10);
         system = new PhysicsParticleSystem();
@@ -29,8 +30,7 @@ struct PhysicsParticleSystemTest : ::testing::Test {
     {
         delete system;
         PhysicsLibrary_DestroyWorld(world);
-        Physics_ResetAssertHandler();
-        Error_ResetState();
+        Runner_ResetAll();
     }
 
     b2Body* Box(b2BodyType type, float x, float y, float hx, float hy, bool sensor = false)

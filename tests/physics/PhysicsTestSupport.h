@@ -39,9 +39,6 @@ protected:
     {
         Current_Room = nullptr;
         delete room;
-        PhysicsFixture_DeleteAll();
-        PhysicsJoint_DeleteAll();
-        Physics_ResetAssertHandler();
         WorldTest::TearDown();
     }
 

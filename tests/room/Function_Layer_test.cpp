@@ -99,11 +99,6 @@ protected:
         loadertest::Lines().clear();
     }
 
-    void TearDown() override
-    {
-        InstanceChangeList_FreeAll();
-        LoaderTest::TearDown();
-    }
 
     // Lines holding the text (the console drops a line's newline).
     static int Lines(std::string text)

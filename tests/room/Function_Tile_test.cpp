@@ -10,6 +10,7 @@
 #include "core/ValueTestSupport.h"
 #include "data/Background.h"
 #include "host/Function_Graphic.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 
@@ -21,8 +22,6 @@ class TileFunctionsTest : public ::testing::Test {
 protected:
     static int first_;
     CRoom room_;
-    CRoom* savedRoom_ = Current_Room;
-    uint32_t savedId_ = Room_LastTileId;
 
     static void SetUpTestSuite()
     {
@@ -33,18 +32,15 @@ protected:
 
     void SetUp() override
     {
-        Background_FreeAll();
+        Runner_ResetAll();
         Background_AddEmpty();
         Room_LastTileId = 10000000;
         Current_Room = &room_;
-        Error_ResetState();
     }
     void TearDown() override
     {
-        Current_Room = savedRoom_;
-        Room_LastTileId = savedId_;
-        Background_FreeAll();
-        Error_ResetState();
+        Current_Room = nullptr;
+        Runner_ResetAll();
     }
 
     static BuiltinFunctionProc F(const char* name)

@@ -24,12 +24,6 @@ using roomtest::MakeLayer;
 
 class LayersTest : public loadertest::LoaderTest {
 protected:
-    void TearDown() override
-    {
-        InstanceChangeList_FreeAll();
-        LoaderTest::TearDown();
-    }
-
     // A layer-model game: objects of depths 0, 5 and -3, a 64 x 32 sprite and
     // the rooms.
     int LoadGame(GameFile& file, const std::vector<FileRoom>& rooms)

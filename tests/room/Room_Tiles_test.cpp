@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 
 namespace {
@@ -22,10 +23,13 @@ RoomTile Tile(float x, float y, float depth, int width = 10, int height = 10)
 class RoomTilesTest : public ::testing::Test {
 protected:
     CRoom room_;
-    uint32_t savedId_ = Room_LastTileId;
 
-    void SetUp() override { Room_LastTileId = 10000000; }
-    void TearDown() override { Room_LastTileId = savedId_; }
+    void SetUp() override
+    {
+        Runner_ResetAll();
+        Room_LastTileId = 10000000;
+    }
+    void TearDown() override { Runner_ResetAll(); }
 
     std::vector<int> Ids() const
     {

@@ -29,12 +29,6 @@ using gamebuild::GameFile;
 
 class RoomTest : public loadertest::LoaderTest {
 protected:
-    void TearDown() override
-    {
-        InstanceChangeList_FreeAll();
-        LoaderTest::TearDown();
-    }
-
     // A game with objects of depths 0, 5 and -3 and the given rooms.
     void LoadGame(GameFile& file, const std::vector<FileRoom>& rooms)
     {

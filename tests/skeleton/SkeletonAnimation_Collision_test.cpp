@@ -6,6 +6,7 @@
 
 #include "data/Sprite.h"
 #include "data/SpriteTestSupport.h"
+#include "host/Runner_Reset.h"
 #include "skeleton/SkeletonAnimation_Class.h"
 #include "skeleton/SkeletonSpriteFixture.h"
 
@@ -18,9 +19,11 @@ class SkeletonCollisionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(sprite_->IsValid());
         state_ = std::make_unique<CSkeletonInstance>(sprite_.get());
     }
+    void TearDown() override { Runner_ResetAll(); }
 
     bool Point(float px, float py, float scale = 1, float angle = 0)
     {
@@ -120,7 +123,6 @@ protected:
         ring_->precise = 1;
         spritetest::GiveMasks(ring_, {rows});
     }
-    void TearDown() override { Sprite_FreeAll(); }
 
     // The ring at (x, y) with its scales, against the square posed at (100,
     // 100) with the scale given.

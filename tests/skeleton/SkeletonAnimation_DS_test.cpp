@@ -8,6 +8,7 @@
 #include "core/CDS_Map.h"
 #include "core/DS_Core.h"
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 #include "skeleton/SkeletonAnimation_Class.h"
 #include "skeleton/SkeletonSpriteFixture.h"
 
@@ -19,13 +20,14 @@ class SkeletonDSTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(sprite_->IsValid());
         state_ = std::make_unique<CSkeletonInstance>(sprite_.get());
     }
     void TearDown() override
     {
         state_.reset();
-        DS_Reset();
+        Runner_ResetAll();
     }
 
     // The list's values as text (reals as whole numbers).

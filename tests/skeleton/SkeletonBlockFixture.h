@@ -12,6 +12,7 @@
 #include "gamebuild/SkeletonFixture.h"
 #include "GLTestContext.h"
 #include "gpu/VertexBatch.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "skeleton/SkeletonAnimation_Class.h"
 
@@ -49,6 +50,7 @@ protected:
 
     void SetUp() override
     {
+        Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartDrawing(64, 64, BLACK));
         GameHeader_SetLayerModel(false);
         Current_Room = nullptr;  // 30 frames a second
@@ -60,7 +62,6 @@ protected:
     {
         block_.sprite.Destroy();
         GLTest_EndDrawing();
-        GameHeader_Reset();
     }
 
     CSkeletonSprite* Sprite() { return &block_.sprite; }

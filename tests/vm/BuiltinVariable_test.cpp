@@ -7,6 +7,7 @@
 
 #include "core/Platform.h"
 #include "core/RValue.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -25,8 +26,16 @@ std::vector<std::string>& Logged()
 void Record(const char* text) { Logged().push_back(text); }
 
 struct BuiltinVariableTest : ::testing::Test {
-    void SetUp() override { BuiltinVariable_Clear(); }
-    void TearDown() override { BuiltinVariable_Free(); }
+    void SetUp() override
+    {
+        Runner_ResetAll();
+        BuiltinVariable_Clear();
+    }
+    void TearDown() override
+    {
+        BuiltinVariable_Free();
+        Runner_ResetAll();
+    }
 };
 
 TEST_F(BuiltinVariableTest, RegisterFindAndName)

@@ -9,6 +9,7 @@
 #include "core/ValueTestSupport.h"
 #include "data/GameImage.h"
 #include "data/GameOptions.h"
+#include "host/Runner_Reset.h"
 #include "io/IBuffer.h"
 #include "io/RValue_Save.h"
 #include "vm/Code_Variable.h"
@@ -196,13 +197,13 @@ struct SavedListTest : ::testing::Test {
     {
         Logged().clear();
         previousSink = Platform_SetLogSink(Record);
+        Runner_ResetAll();
         GameData_BytecodeVersion = 14;
     }
     void TearDown() override
     {
+        Runner_ResetAll();
         Platform_SetLogSink(previousSink);
-        Code_Variable_Free();
-        GameData_Reset();
     }
 
     // A saved map written by hand: count, then name and value pairs.

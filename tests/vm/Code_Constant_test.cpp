@@ -17,6 +17,7 @@
 #include "gamebuild/GameFile.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Shader.h"
+#include "host/Runner_Reset.h"
 #include "room/RoomTestSupport.h"
 #include "world/CObject.h"
 #include "world/Run.h"
@@ -65,18 +66,16 @@ struct ConstantTest : ::testing::Test {
     {
         Logged().clear();
         previousSink = Platform_SetLogSink(Record);
+        Runner_ResetAll();
     }
     void TearDown() override
     {
-        Platform_SetLogSink(previousSink);
-        Code_Constant_Free();
-        FreeSoundsAndShaders();
-        Sprite_FreeAll();
-        Room_ResetGlobals();
-        Object_Reset();
-        Run_Reset();
+        Code_Constant_Free();  // the table start-up fills
+        // The tests' option constants are theirs, not the loader's.
         GameOptions_ConstantCount = 0;
         GameOptions_ConstantNames = nullptr;
+        Runner_ResetAll();
+        Platform_SetLogSink(previousSink);
     }
 
     // Resolves a name to a real, or returns the sentinel -999 when not found.

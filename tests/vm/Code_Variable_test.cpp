@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/GameImage.h"
+#include "host/Runner_Reset.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/TNObjectBase.h"
 
@@ -17,6 +18,7 @@ bool GetNothing(CInstance*, int, RValue*) { return true; }
 struct VariableNameTest : ::testing::Test {
     void SetUp() override
     {
+        Runner_ResetAll();
         BuiltinVariable_Clear();
         BuiltinVariable_Register("x", GetNothing, nullptr);
         BuiltinVariable_Register("room", GetNothing, nullptr);
@@ -24,9 +26,8 @@ struct VariableNameTest : ::testing::Test {
     }
     void TearDown() override
     {
-        Code_Variable_Free();
         BuiltinVariable_Free();
-        GameData_Reset();
+        Runner_ResetAll();
     }
 };
 

@@ -46,9 +46,6 @@ struct CommandTest : vmtest::VMTest {
     void TearDown() override
     {
         client.Close();
-        Debug_StopServer();
-        g_Profiler.Free();
-        Room_ResetGlobals();
         VMTest::TearDown();
     }
     AnswerReader Ask(const DebugRequest& request)

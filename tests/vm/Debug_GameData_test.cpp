@@ -16,6 +16,7 @@
 #include "core/DS_Core.h"
 #include "core/ValueTestSupport.h"
 #include "data/GameImage.h"
+#include "host/Runner_Reset.h"
 #include "io/Buffer_Manager.h"
 #include "room/Room.h"
 #include "vm/CCode.h"
@@ -92,10 +93,8 @@ TEST_F(RecordTest, ContainerCountsFollowTheRequestedStart)
 }
 
 struct ContainerTest : RecordTest {
-    void TearDown() override
-    {
-        DS_Reset();
-    }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
     static std::vector<double> Reals(AnswerReader* in, int count)
     {
         std::vector<double> values;

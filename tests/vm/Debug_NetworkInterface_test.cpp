@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Timing.h"
+#include "host/Runner_Reset.h"
 #include "io/tnSocket.h"
 #include "room/Room.h"
 #include "vm/DebugClient.h"
@@ -20,15 +21,8 @@ namespace {
 struct DebugServerTest : ::testing::Test {
     LogCapture log;
 
-    void TearDown() override
-    {
-        Debug_StopServer();
-        g_Profiler.Free();
-        Step_Reset();
-        Run_Reset();
-        RoomStartEnd_Reset();
-        Room_ResetGlobals();
-    }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
     int Port() const { return tnServer_Port(g_DebugServer->server); }
     // Room 0 is there for the game to start in.
     void Start(const char* debugIP = nullptr)

@@ -11,6 +11,7 @@
 
 #include "core/ValueTestSupport.h"
 #include "gamebuild/GameImage.h"
+#include "host/Runner_Reset.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/CCode.h"
 #include "vm/Script.h"
@@ -64,7 +65,7 @@ class HandlerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedGlobal_ = GlobalObject;
+        Runner_ResetAll();
         GlobalObject = TNObjectBase_Alloc(GLOBAL_SLOTS, (int32_t)KIND_UNSET, true);
         VM_Init();
         BuiltinVariable_Clear();
@@ -81,15 +82,10 @@ protected:
             delete instance;
         }
         instances_.clear();
-        Object_Reset();
-        Script_Free();
         for (CCode* code : codes_) delete code;
         codes_.clear();
-        Code_ReleaseBuffers();
-        gamebuild::GameImage::Uninstall();
-        TNObjectBase_Free(GlobalObject);
-        GlobalObject = savedGlobal_;
         BuiltinVariable_Clear();
+        Runner_ResetAll();
     }
 
     // Adds an assembled unit; returns its code index.
@@ -208,7 +204,6 @@ protected:
 
 private:
     ErrorCapture capture_;
-    TNObjectBase* savedGlobal_ = nullptr;
 };
 
 inline RValue Int32(int32_t number)

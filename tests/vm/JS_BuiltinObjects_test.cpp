@@ -42,19 +42,11 @@ protected:
     }
     void TearDown() override
     {
-        Sound_FreeAll();
-        Audio_FreeSounds();
-        Shader_FreeAll();
-        Font_Free();
-        Sprite_FreeAll();
-        Room_ResetGlobals();
-        Object_Reset();
         BuiltinVariable_Clear();
-        Code_Constant_Free();
+        Code_Constant_Free();  // the tables start-up fills
         // The object model's stop frees it with every other script object.
         GlobalObject = GlobalScopeObject = nullptr;
         JSTest::TearDown();
-        JS_ResetBuiltinObjects();
     }
     void Build()
     {

@@ -17,11 +17,6 @@ using namespace jstest;
 
 class JSFunctions : public JSTest {
 protected:
-    void TearDown() override
-    {
-        Code_Variable_Free();
-        JSTest::TearDown();
-    }
     // The thrown error's message, or "" when nothing was thrown; drops it.
     static std::string TakeThrown()
     {

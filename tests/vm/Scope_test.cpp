@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/VariableAccess.h"
@@ -51,6 +52,7 @@ struct ScopeTest : ::testing::Test {
 
     void SetUp() override
     {
+        Runner_ResetAll();
         BuiltinVariable_Clear();
         BuiltinVariable_Register("x", GetX, SetX);
         BuiltinVariable_Register("id", GetId, nullptr);
@@ -71,10 +73,9 @@ struct ScopeTest : ::testing::Test {
             InstanceIdMap_Remove(instance->id);
             delete instance;
         }
-        InstanceChangeList_FreeAll();
-        Object_Reset();
         Current_Room = nullptr;
         BuiltinVariable_Free();
+        Runner_ResetAll();
     }
 
     // An instance at x in the room's active list (appended), or only known

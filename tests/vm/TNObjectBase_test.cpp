@@ -7,6 +7,7 @@
 
 #include "JSTestSupport.h"
 #include "data/GameImage.h"
+#include "host/Runner_Reset.h"
 #include "vm/CVariableList.h"
 #include "vm/Code_Variable.h"
 #include "world/CInstance.h"
@@ -134,6 +135,7 @@ class NamedProperties : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         ScriptObjectModeFlag = true;
         Code_Variable_InitTables(2, 3);
         Code_Variable_SetName("score", -5, 1);
@@ -141,7 +143,7 @@ protected:
     }
     void TearDown() override
     {
-        Code_Variable_Free();
+        Runner_ResetAll();
         ScriptObjectModeFlag = false;
     }
 };

@@ -34,11 +34,6 @@ protected:
         GlobalObject->slots[G_TRUE].val = 1.0;
         SetGlobal(G_ITERATOR, OfKind(KIND_ITERATOR, 0));
     }
-    void TearDown() override
-    {
-        Math_Reset();
-        HandlerTest::TearDown();
-    }
 };
 
 const handlertest::ValueCase kValueCases[] = {

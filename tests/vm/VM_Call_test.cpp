@@ -77,7 +77,6 @@ protected:
     {
         Current_Room = nullptr;
         room_.activeHead = nullptr;  // the instances are the fixture's
-        InstanceChangeList_FreeAll();
         HandlerTest::TearDown();
     }
 
@@ -503,7 +502,7 @@ TEST_F(CallTest, WithScopesPickTheirInstances)
         EXPECT_EQ(g_selves, cases[i].selves) << cases[i].scope;
         EXPECT_EQ(g_others, cases[i].others) << cases[i].scope;
     }
-    ObjectChangeList.items = nullptr;
+    ObjectChangeList = InstanceChangeList{};  // the table was the test's
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -716,11 +716,6 @@ protected:
         HandlerTest::SetUp();
         VMDebugServerActive = GetParam().debugLoop;
     }
-    void TearDown() override
-    {
-        VM_Reset();
-        HandlerTest::TearDown();
-    }
 };
 
 #define TRUTH "\nbf no\npush.d 1\nconv.d.v\nb out\nno:\npush.d 0\nconv.d.v\nout:"

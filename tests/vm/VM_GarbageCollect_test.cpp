@@ -13,6 +13,7 @@
 #include "core/CDS_Queue.h"
 #include "core/CDS_Stack.h"
 #include "core/DS_Core.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
 #include "vm/CVariableList.h"
@@ -57,6 +58,7 @@ class GarbageCollect : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         savedMode = ScriptObjectModeFlag;
         ScriptObjectModeFlag = true;
         GlobalObject = TNObjectBase_Alloc(0, (int32_t)KIND_UNSET, false);
@@ -73,6 +75,7 @@ protected:
         VM_GarbageCollect();
         EXPECT_EQ(ScriptObjectTable.count, 0);
         ScriptObjectModeFlag = savedMode;
+        Runner_ResetAll();
     }
     bool savedMode = false;
 };

@@ -166,7 +166,6 @@ protected:
 
     void TearDown() override
     {
-        Code_Variable_Free();
         HandlerTest::TearDown();
         model_.Stop();
     }

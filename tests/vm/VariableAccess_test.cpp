@@ -7,6 +7,7 @@
 
 #include "core/ValueTestSupport.h"
 #include "data/GameImage.h"
+#include "host/Runner_Reset.h"
 #include "io/IBuffer.h"
 #include "io/RValue_Save.h"
 #include "vm/BuiltinVariable.h"
@@ -61,11 +62,10 @@ void SetNamed(TNObjectBase* object, const char* name, RValue value, uint32_t fla
 
 struct VariableAccessTest : ::testing::Test {
     ErrorCapture capture;
-    TNObjectBase* previousGlobal = GlobalObject;
-    TNObjectBase* previousScope = GlobalScopeObject;
 
     void SetUp() override
     {
+        Runner_ResetAll();
         BuiltinVariable_Clear();
         BuiltinVariable_Register("x", GetSeven, nullptr);
         BuiltinVariable_Register("speed", GetSeven, SetRefused);
@@ -79,12 +79,9 @@ struct VariableAccessTest : ::testing::Test {
     }
     void TearDown() override
     {
-        GlobalObject = previousGlobal;
-        GlobalScopeObject = previousScope;
-        Code_Variable_Free();
+        GlobalObject = GlobalScopeObject = nullptr;  // the tests'
         BuiltinVariable_Free();
-        GlobalDeclaredFlags_Free();
-        GameData_Reset();
+        Runner_ResetAll();
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include "data/Path.h"
 #include "data/Sprite.h"
+#include "host/Runner_Reset.h"
 #include "vm/TNObjectBase.h"
 #include "world/CObject.h"
 #include "world/EventDispatch.h"
@@ -18,12 +19,11 @@ namespace {
 
 class InstanceTest : public ::testing::Test {
 protected:
+    void SetUp() override { Runner_ResetAll(); }
     void TearDown() override
     {
         instances_.clear();
-        Object_Reset();
-        InstanceChangeList_FreeAll();
-        EventDispatch_Reset();
+        Runner_ResetAll();
     }
 
     // A definition with flags, depth and mask set in code.
@@ -394,11 +394,6 @@ protected:
         Path_Get(line)->AddPoint(0, 0, 100);
         Path_Get(line)->AddPoint(100, 0, 100);
         Path_Add();
-    }
-    void TearDown() override
-    {
-        Path_Free();
-        InstanceTest::TearDown();
     }
 };
 

@@ -29,10 +29,6 @@ protected:
     {
         EmptyRoom(&room_);
         Current_Room = nullptr;
-        Collision_Reset();
-        InstanceChangeList_FreeAll();
-        Object_SpatialIndexOption = false;
-        Sprite_FreeAll();
         WorldTest::TearDown();
     }
 

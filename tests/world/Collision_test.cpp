@@ -183,14 +183,7 @@ protected:
     void SetUp() override
     {
         CollisionPassTest::SetUp();
-        IO_Reset();
         IO_Init();
-    }
-
-    void TearDown() override
-    {
-        IO_Reset();
-        CollisionPassTest::TearDown();
     }
 };
 

@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        IO_Reset();
         IO_DoubleClickEnabled = 0;
         IO_Init();
         IO_Update();
@@ -35,7 +34,6 @@ protected:
 
     void TearDown() override
     {
-        IO_Reset();
         DispatchHooks = DispatchHookTable{};
         WorldTest::TearDown();
     }

@@ -8,6 +8,7 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -19,10 +20,8 @@ std::string LastError()
 
 struct ExternalTest : ::testing::Test {
     ErrorCapture capture;
-    void TearDown() override
-    {
-        External_Reset();
-    }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 TEST_F(ExternalTest, DefiningAlwaysFailsWithTheDefineError)

@@ -16,16 +16,6 @@ protected:
     void SetUp() override
     {
         ActionTest::SetUp();
-        ParticleSystems_Init();
-        Action_ResetParticles();
-        Argument_Relative = 0;
-    }
-    void TearDown() override
-    {
-        ParticleSystems_Init();
-        Action_ResetParticles();
-        Argument_Relative = 0;
-        ActionTest::TearDown();
     }
 };
 

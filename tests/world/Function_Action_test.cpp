@@ -265,14 +265,7 @@ TEST_F(ActionTest, GameRequestsAndRoomOrder)
 
 namespace {
 
-class PlaceActionTest : public motiontest::BlockWorld {
-protected:
-    void TearDown() override
-    {
-        Events_Reset();
-        BlockWorld::TearDown();
-    }
-};
+class PlaceActionTest : public motiontest::BlockWorld {};
 
 TEST_F(PlaceActionTest, EmptyAndCollisionTestOppositeKinds)
 {
@@ -356,7 +349,6 @@ protected:
     {
         WorldTest::SetUp();
         LoadObjects({{{7, 6}, {7, 9}}});
-        Run_InitGlobals();
         self_ = Make(0, 100001);
         room_.activeHead = self_;
         Current_Room = &room_;
@@ -365,9 +357,6 @@ protected:
     void TearDown() override
     {
         room_.activeHead = nullptr;  // the instance is the fixture's
-        Argument_Relative = 0;
-        Run_InitGlobals();
-        HighScore_Reset();
         WorldTest::TearDown();
     }
 

@@ -8,6 +8,7 @@
 
 #include "core/Platform.h"
 #include "core/ValueTestSupport.h"
+#include "host/Runner_Reset.h"
 #include "vm/Code_Function.h"
 #include "vm/Code_Variable.h"
 #include "vm/HandlerTestSupport.h"
@@ -42,11 +43,11 @@ void CaptureLog(const char* text) { g_logged.push_back(text); }
 struct MiscTest : ::testing::Test {
     ErrorCapture capture;
     TNObjectBase global;
-    TNObjectBase* previousGlobal = GlobalObject;
     PlatformLogSink previousSink;
 
     void SetUp() override
     {
+        Runner_ResetAll();
         GlobalObject = &global;
         previousSink = Platform_SetLogSink(CaptureLog);
         g_logged.clear();
@@ -54,9 +55,8 @@ struct MiscTest : ::testing::Test {
     void TearDown() override
     {
         Platform_SetLogSink(previousSink);
-        GlobalObject = previousGlobal;
-        Code_Variable_Free();
-        Run_Reset();
+        GlobalObject = nullptr;  // the fixture's
+        Runner_ResetAll();
     }
 };
 

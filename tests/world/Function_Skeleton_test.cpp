@@ -39,14 +39,6 @@ protected:
         sprite->frameCount = 1;
         self_ = Add(1, 10, 10);
         self_->SetSpriteIndex(plain_);
-        VertexBatch_Reset();
-    }
-    void TearDown() override
-    {
-        VertexBatch_Reset();
-        DS_Reset();
-        MotionTest::TearDown();
-        Sprite_FreeAll();
     }
 
     int plain_ = -1;

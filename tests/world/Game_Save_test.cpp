@@ -57,7 +57,6 @@ protected:
     {
         Game_ApplyQueuedLoad();  // nothing stays queued
         EndGame();
-        Buffer_Reset();
         WorldTest::TearDown();
     }
 
@@ -271,7 +270,6 @@ protected:
     {
         Game_ApplyQueuedLoad();
         EndGame();
-        Buffer_Reset();
         for (CCode* code : codes_) delete code;
         codes_.clear();
         WorldTest::TearDown();

@@ -12,6 +12,7 @@
 #include "core/MemoryManager.h"
 #include "core/ValueTestSupport.h"
 #include "host/RunnerStartUp.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -32,9 +33,10 @@ class GrowthLimitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Runner_ResetAll();
         if (g_BuiltinFunctionCount == 0) InitLCLFunctions();
     }
-    void TearDown() override { Error_ResetState(); }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 TEST_F(GrowthLimitTest, TablesRefuseTheAddAndServeAfterwards)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TempRoots.h"
+#include "host/Runner_Reset.h"
 
 namespace {
 
@@ -64,12 +65,8 @@ void FillTable()
 }
 
 struct HighScoreTest : ::testing::Test {
-    void SetUp() override { HighScore_Reset(); }
-    void TearDown() override
-    {
-        HighScore_SetCaption(HIGHSCORE_CAPTION_NOBODY, "<nobody>");
-        HighScore_Reset();
-    }
+    void SetUp() override { Runner_ResetAll(); }
+    void TearDown() override { Runner_ResetAll(); }
 };
 
 TEST_F(HighScoreTest, ResetAndCaptions)

@@ -12,6 +12,7 @@
 
 #include "core/IniFile.h"
 #include "core/Platform.h"
+#include "host/Runner_Reset.h"
 #include "io/IBuffer.h"
 #include "room/Room.h"
 #include "vm/Code_Constant.h"
@@ -41,16 +42,15 @@ struct InputTest : ::testing::Test {
     {
         Logged().clear();
         previousSink = Platform_SetLogSink(Record);
-        IO_Reset();
+        Runner_ResetAll();
         g_now = 10000000;
         IO_SetClock(FakeClock);
         IO_Init();
         IO_Update();  // settles the previous raw and tap words
-        for (int i = 0; i < 16; i++) Room_InverseGUIMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
     }
     void TearDown() override
     {
-        IO_Reset();
+        Runner_ResetAll();
         Platform_SetLogSink(previousSink);
     }
 

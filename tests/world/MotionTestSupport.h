@@ -119,11 +119,6 @@ protected:
         Object_Get(0)->flags |= OBJECT_SOLID;
         path_ = Path_Add();
     }
-    void TearDown() override
-    {
-        Path_Free();
-        CollisionWorld::TearDown();
-    }
 
     int path_ = -1;
 };

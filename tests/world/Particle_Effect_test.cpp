@@ -4,6 +4,7 @@
 
 #include "core/Random.h"
 #include "data/GameHeader.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
 #include "world/Particle_Main.h"
@@ -15,10 +16,8 @@ class EffectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ParticleSystems_Init();
+        Runner_ResetAll();
         Random_Seed(99);
-        GameHeader_SetLayerModel(false);
-        previous_ = Current_Room;
         room_.width = 1000;
         room_.height = 400;
         room_.speed = 30;
@@ -27,18 +26,15 @@ protected:
     }
     void TearDown() override
     {
-        ParticleSystems_Init();
+        Runner_ResetAll();  // the systems leave the fixture's room first
         Layers_ClearRoom(&room_);
-        Current_Room = previous_;
-        GameHeader_SetLayerModel(false);
-        Fps = 0;
+        Current_Room = nullptr;
     }
     static const CParticleSystem* System(bool below)
     {
         return ParticleSystem_Get(below ? Effect_BelowSystem() : Effect_AboveSystem());
     }
     CRoom room_;
-    CRoom* previous_ = nullptr;
 };
 
 TEST_F(EffectTest, SpeedFactorFollowsTheStepAndFrameRates)

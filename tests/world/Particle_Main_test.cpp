@@ -11,6 +11,7 @@
 #include "core/Random.h"
 #include "core/ValueTestSupport.h"
 #include "data/GameHeader.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
 
@@ -37,15 +38,10 @@ class ParticleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ParticleSystems_Init();
+        Runner_ResetAll();
         Random_Seed(1234);
-        GameHeader_SetLayerModel(false);
     }
-    void TearDown() override
-    {
-        ParticleSystems_Init();
-        GameHeader_SetLayerModel(false);
-    }
+    void TearDown() override { Runner_ResetAll(); }
     static const CParticle& P(int system, int i) { return ParticleSystem_Get(system)->particles[i]; }
     static const char* LastError()
     {

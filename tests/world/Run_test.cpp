@@ -40,15 +40,12 @@ protected:
         savedHooks_ = RunHooks;
         g_now = 5000000;
         Run_SetClock(FakeClock);
-        IO_Reset();
         IO_Init();
     }
 
     void TearDown() override
     {
         Current_Room = nullptr;
-        RoomArray_SetLength(&Room_Running, 0);
-        InstanceChangeList_FreeAll();
         RunHooks = savedHooks_;
         WorldTest::TearDown();
     }

@@ -14,14 +14,7 @@ using gamebuild::GameFile;
 
 namespace {
 
-class TimeLineTest : public LoaderTest {
-protected:
-    void TearDown() override
-    {
-        TimeLine_FreeAll();
-        LoaderTest::TearDown();
-    }
-};
+class TimeLineTest : public LoaderTest {};
 
 std::vector<int> Times(const CTimeLine* timeline)
 {

@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "data/Sprite.h"
+#include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "vm/HandlerTestSupport.h"
 #include "vm/VariableAccess.h"
@@ -46,12 +47,10 @@ struct VariableTest : ::testing::Test {
 
     void SetUp() override
     {
+        Runner_ResetAll();
         BuiltinVariables_Init();
-        Run_InitGlobals();
-        IO_Clear();
         room.activeHead = nullptr;
         Current_Room = &room;
-        Run_Reset();
         self = new CInstance(0, 0, 100001, 0, false);
     }
 
@@ -60,8 +59,7 @@ struct VariableTest : ::testing::Test {
         room.activeHead = nullptr;  // self is the fixture's
         delete self;
         Current_Room = nullptr;
-        Run_Reset();
-        Run_InitGlobals();
+        Runner_ResetAll();
         BuiltinVariable_Clear();
     }
 
@@ -533,13 +531,6 @@ struct VariableScriptTest : handlertest::HandlerTest {
     {
         HandlerTest::SetUp();
         BuiltinVariables_Init();
-        Run_InitGlobals();
-    }
-    void TearDown() override
-    {
-        Run_Reset();
-        Run_InitGlobals();
-        HandlerTest::TearDown();
     }
 };
 

@@ -85,7 +85,6 @@ protected:
     {
         Hook() = nullptr;
         instances_.clear();
-        Object_FreeEventLists();
         Current_Room = nullptr;
         Reenter() = false;
         LoaderTest::TearDown();
