@@ -26,7 +26,6 @@
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
-#include "host/Runner_Reset.h"
 #include "world/MotionTestSupport.h"
 #include "world/Run_Globals.h"
 

@@ -6,7 +6,6 @@
 #include <array>
 #include <vector>
 
-#include "core/Error.h"
 #include "gfx/D3DTestSupport.h"
 #include "GLTestContext.h"
 #include "gfx/BatchTestSupport.h"

@@ -14,7 +14,6 @@
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"

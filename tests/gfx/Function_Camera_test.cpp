@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Camera.h"
+#include "gfx/Gfx.h"
 #include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"

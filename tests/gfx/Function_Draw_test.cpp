@@ -16,8 +16,6 @@
 #include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
-#include "gpu/GPUState.h"
 #include "host/Runner_Reset.h"
 #include "image/PNG.h"
 #include "room/Room.h"

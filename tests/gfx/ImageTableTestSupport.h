@@ -20,7 +20,6 @@
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"

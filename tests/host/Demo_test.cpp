@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "draw/Room_Draw.h"
-#include "gfx/Gfx.h"
-#include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
 #include "host/ES2Renderer.h"
 #include "host/Frame.h"
 #include "host/StartUp.h"

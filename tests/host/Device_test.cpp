@@ -126,8 +126,8 @@ TEST_F(DeviceTest, AllowedOrientationsFollowTheFlags)
 // options file's; an unknown orientation unlocks all four.
 TEST_F(DeviceTest, LockingTheOrientationKeepsTheCurrentOne)
 {
-    RunnerIni.orientations[0] = true;  // landscape
-    RunnerIni.orientations[2] = true;  // landscape flipped
+    // The options file allows landscape and landscape flipped only.
+    for (int i = 0; i < 4; i++) RunnerIni.orientations[i] = i % 2 == 0;
     const struct {
         int width, height, lock, mask;
     } cases[] = {
