@@ -5,6 +5,7 @@
 // silent sounds, never in a read outside the file or of freed data.
 #include "audio/AudioDevice.h"
 #include "audio/AudioGroup.h"
+#include "audio/AudioState.h"
 #include "audio/Audio_Sound.h"
 #include "audio/CSoundAsset.h"
 #include "core/MemoryManager.h"
@@ -21,22 +22,22 @@ LC_FUZZ_TARGET(audio_group)
     PlatformLogSink sink = Platform_SetLogSink(Quiet);
     uint32_t flags = GameOptions.flags;
     GameOptions.flags |= OPTION_NEW_AUDIO;
-    Audio_Sounds.SetLength(3);
-    Audio_SoundNames.SetLength(3);
+    g_Audio.assets.sounds.SetLength(3);
+    g_Audio.assets.names.SetLength(3);
     for (int i = 0; i < 3; i++) {
         CSoundAsset* sound = new CSoundAsset();
         sound->audioGroup = 1;
         sound->audioDataIndex = i;
         sound->decompressAtLoad = i == 1;
         sound->compressed = i == 2;
-        Audio_Sounds.items[i] = sound;
+        g_Audio.assets.sounds.items[i] = sound;
     }
     AudioGroup_CreateAll(2);
     AudioGroup_AssignSounds();
     uint8_t* bytes = (uint8_t*)MemoryManager_Alloc(size ? size : 1, __FILE__, __LINE__, false);
     if (size) memcpy(bytes, data, size);
     if (AudioGroup_LoadData(1, bytes, (int)size, "audiogroup1.dat")) {
-        while (AudioGroups[1]->loader->thread.running) Thread_Sleep(1);
+        while (g_Audio.groups.list[1]->loader->thread.running) Thread_Sleep(1);
         AudioGroup_Tick();
         for (int i = 0; i < 3; i++) Audio_GetSoundLength(i);
         AudioGroup_Unload(1);

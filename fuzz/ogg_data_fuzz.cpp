@@ -3,6 +3,7 @@
 // and the streaming decode of buffer after buffer, once and looping. Damaged
 // data must end in a refusal or silence, never in a read outside the bytes,
 // and a looping decode must end its piece even when the stream yields nothing.
+#include "audio/AudioState.h"
 #include "audio/COggAudio.h"
 #include "audio/CSoundAsset.h"
 #include "core/MemoryManager.h"
@@ -26,7 +27,7 @@ LC_FUZZ_TARGET(ogg_data)
     sound.compressed = 1;
     sound.compressedData = bytes;
     sound.compressedLength = (int32_t)size;
-    OggAudio.ReadSoundInfo(&sound);
+    g_Audio.ogg.ReadSoundInfo(&sound);
     // Once, looping, and looping after a seek into the stream.
     for (int pass = 0; pass < 3; pass++) {
         bool loop = pass != 0;

@@ -1,6 +1,7 @@
 // The audio engine's state, start-up and tick: see the header.
 #include "audio/Audio.h"
 
+#include "audio/AudioState.h"
 #include "audio/Audio_Sound.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
@@ -15,11 +16,7 @@
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 
-static bool g_suspended;
 
-uint32_t* Audio_SourceNames;
-int32_t Audio_SourceCount;
-int32_t Audio_MaxVoices = 127;
 
 bool Audio_IsNewAudio() { return SoundSystem_Current()->engine; }
 
@@ -33,9 +30,9 @@ void Audio_CheckError(const char* label)
 
 void Audio_CreateSources(int count)
 {
-    Audio_SourceNames = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)(count > 0 ? count : 1));
+    g_Audio.engine.sourceNames = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)(count > 0 ? count : 1));
     AudioBackend_GetError();
-    AudioBackend_GenSources(count, Audio_SourceNames);
+    AudioBackend_GenSources(count, g_Audio.engine.sourceNames);
     int error = AudioBackend_GetError();
     if (error != 0) {
         dbg_csol->Output("Error creating audio sources %d\n", (int)error);
@@ -44,31 +41,31 @@ void Audio_CreateSources(int count)
         while (count > 0 && error != 0) {
             count -= 4;
             if (count <= 0) break;
-            AudioBackend_GenSources(count, Audio_SourceNames);
+            AudioBackend_GenSources(count, g_Audio.engine.sourceNames);
             error = AudioBackend_GetError();
         }
         if (count < 0) count = 0;
         dbg_csol->Output("Audio using %d sources\n", count);
     }
-    Audio_SourceCount = count;
-    OggAudio.Create(4, count);
-    Audio_MaxVoices = count;
+    g_Audio.engine.sourceCount = count;
+    g_Audio.ogg.Create(4, count);
+    g_Audio.engine.maxVoices = count;
     Audio_CheckError("Audio_CreateSources");
 }
 
 static void DeleteSources()
 {
-    for (int i = 0; i < Audio_SourceCount; i++) AudioBackend_Sourcei(Audio_SourceNames[i], AUDIO_BUFFER, 0);
-    if (Audio_SourceCount > 0) AudioBackend_DeleteSources(Audio_SourceCount, Audio_SourceNames);
-    MEMORY_FREE(Audio_SourceNames);
-    Audio_SourceNames = nullptr;
-    Audio_SourceCount = 0;
+    for (int i = 0; i < g_Audio.engine.sourceCount; i++) AudioBackend_Sourcei(g_Audio.engine.sourceNames[i], AUDIO_BUFFER, 0);
+    if (g_Audio.engine.sourceCount > 0) AudioBackend_DeleteSources(g_Audio.engine.sourceCount, g_Audio.engine.sourceNames);
+    MEMORY_FREE(g_Audio.engine.sourceNames);
+    g_Audio.engine.sourceNames = nullptr;
+    g_Audio.engine.sourceCount = 0;
 }
 
 void Audio_Init()
 {
-    if (Audio_Listener == nullptr) Audio_Listener = new CAudioListener();
-    if (Audio_SourceNames == nullptr) Audio_CreateSources(Audio_MaxVoices + 1);
+    if (g_Audio.emitters.listener == nullptr) g_Audio.emitters.listener = new CAudioListener();
+    if (g_Audio.engine.sourceNames == nullptr) Audio_CreateSources(g_Audio.engine.maxVoices + 1);
     AudioBackend_DistanceModel(AUDIO_DISTANCE_INVERSE);
     const float orientation[6] = {0, 0, 1, 0, 1, 0};
     AudioBackend_Listener3f(AUDIO_POSITION, 0, 0, 0);
@@ -86,18 +83,18 @@ void Audio_SetChannelCount(int count)
     if (channels > limit) channels = limit;
     channels += channels % 4;
     while (channels > limit) channels -= 4;
-    if (channels == Audio_SourceCount) return;
+    if (channels == g_Audio.engine.sourceCount) return;
     dbg_csol->Output("Audio setting channel count to %d\n", channels);
-    for (int i = 0; i < Audio_Voices.count; i++) AudioVoice_Stop(Audio_Voices.items[i], true);
-    OggAudio.Destroy();
+    for (int i = 0; i < g_Audio.voices.list.count; i++) AudioVoice_Stop(g_Audio.voices.list.items[i], true);
+    g_Audio.ogg.Destroy();
     DeleteSources();
     // Voices still listed by emitters are about to go.
-    for (int i = 0; i < Audio_Emitters.count; i++) {
-        if (CAudioEmitter* emitter = Audio_Emitters.items[i]) {
+    for (int i = 0; i < g_Audio.emitters.list.count; i++) {
+        if (CAudioEmitter* emitter = g_Audio.emitters.list.items[i]) {
             for (int v = 0; v < emitter->voiceCount; v++) emitter->voices[v] = nullptr;
         }
     }
-    Audio_Voices.SetLength(0);
+    g_Audio.voices.list.SetLength(0);
     Audio_CreateSources(channels);
 }
 
@@ -119,8 +116,8 @@ static void FadeTable(cARRAY_CLASS<CSoundAsset>& table)
 
 static void TickVoices()
 {
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice == nullptr || !voice->active) continue;
         if (voice->stopState != 0) {
             int state = voice->stopState;
@@ -129,7 +126,7 @@ static void TickVoices()
             continue;
         }
         if (voice->fadeCount >= 1) StepFade(&voice->gain, voice->fadeStep, &voice->fadeCount);
-        if (voice->sourceIndex >= 0 && voice->sourceIndex < Audio_SourceCount) {
+        if (voice->sourceIndex >= 0 && voice->sourceIndex < g_Audio.engine.sourceCount) {
             AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_GAIN, AudioVoice_EffectiveGain(voice));
         }
     }
@@ -137,8 +134,8 @@ static void TickVoices()
 
 static void TickEmitters()
 {
-    for (int i = 0; i < Audio_Emitters.count; i++) {
-        CAudioEmitter* emitter = Audio_Emitters.items[i];
+    for (int i = 0; i < g_Audio.emitters.list.count; i++) {
+        CAudioEmitter* emitter = g_Audio.emitters.list.items[i];
         if (emitter == nullptr || !emitter->inUse) continue;
         for (int v = 0; v < emitter->voiceCount; v++) {
             CAudioVoice* voice = emitter->voices[v];
@@ -164,14 +161,14 @@ static void TickEmitters()
 
 void Audio_Tick()
 {
-    if (g_suspended) return;
+    if (g_Audio.engine.suspended) return;
     AudioGroup_Tick();
-    if (Audio_Listener) Audio_Listener->Apply();
+    if (g_Audio.emitters.listener) g_Audio.emitters.listener->Apply();
     Audio_CheckError("Audio_Tick Start");
-    OggAudio.Tick(Audio_Voices.items, Audio_Voices.count);
-    FadeTable(Audio_Sounds);
-    FadeTable(Audio_BufferSounds);
-    FadeTable(Audio_PlayQueues);
+    g_Audio.ogg.Tick(g_Audio.voices.list.items, g_Audio.voices.list.count);
+    FadeTable(g_Audio.assets.sounds);
+    FadeTable(g_Audio.assets.bufferSounds);
+    FadeTable(g_Audio.assets.playQueues);
     TickVoices();
     TickEmitters();
     Audio_TickRecorders();
@@ -182,21 +179,21 @@ void Audio_Tick()
 // A game of the older system has no voices.
 void Audio_StopAll(bool immediate)
 {
-    for (int i = 0; i < Audio_Voices.count; i++) AudioVoice_Stop(Audio_Voices.items[i], immediate);
+    for (int i = 0; i < g_Audio.voices.list.count; i++) AudioVoice_Stop(g_Audio.voices.list.items[i], immediate);
 }
 
 void Audio_PauseAll()
 {
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice && voice->active) AudioVoice_Pause(voice);
     }
 }
 
 void Audio_ResumeAll()
 {
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice && voice->active) AudioVoice_Resume(voice);
     }
 }
@@ -204,19 +201,19 @@ void Audio_ResumeAll()
 void Audio_Suspend()
 {
     dbg_csol->Output("Suspending Audio...\n");
-    g_suspended = true;
-    OggAudio.Suspend();
+    g_Audio.engine.suspended = true;
+    g_Audio.ogg.Suspend();
     dbg_csol->Output("Audio Suspended\n");
 }
 
 void Audio_Resume()
 {
-    if (!g_suspended) return;
-    g_suspended = false;
-    OggAudio.Resume();
+    if (!g_Audio.engine.suspended) return;
+    g_Audio.engine.suspended = false;
+    g_Audio.ogg.Resume();
 }
 
-bool Audio_IsSuspended() { return g_suspended; }
+bool Audio_IsSuspended() { return g_Audio.engine.suspended; }
 
 static int (*g_frameRate)();
 
@@ -226,25 +223,23 @@ int Audio_FadeFps() { return g_frameRate != nullptr ? g_frameRate() : 30; }
 
 void Audio_Shutdown()
 {
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        if (CAudioVoice* voice = Audio_Voices.items[i]) {
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        if (CAudioVoice* voice = g_Audio.voices.list.items[i]) {
             AudioBackend_Stop(AudioVoice_Source(voice));
         }
     }
-    OggAudio.Destroy();
+    g_Audio.ogg.Destroy();
     AudioGroup_FreeAll();
     Audio_FreeRecorders();
-    OggAudio.debugGroup = 0;
-    OggAudio_SuspendFlag = 0;
     DeleteSources();
-    Audio_Voices.SetLength(0);
-    Audio_Emitters.SetLength(0);
+    g_Audio.voices.list.SetLength(0);
+    g_Audio.emitters.list.SetLength(0);
     Audio_FreeSounds();
-    delete Audio_Listener;
-    Audio_Listener = nullptr;
-    Audio_MaxVoices = 127;
-    Audio_NextInstanceId = 400001;
-    Audio_GlobalListenerMask = 1;
-    g_suspended = false;
+    delete g_Audio.emitters.listener;
+    g_Audio.engine = AudioEngineState{};
+    g_Audio.voices = AudioVoiceState{};
+    g_Audio.emitters = AudioEmitterState{};
+    g_Audio.ogg = COggAudio{};
+    g_Audio.oggSuspendFlag = 0;
     AudioBackend_DistanceModel(AUDIO_DISTANCE_INVERSE);
 }

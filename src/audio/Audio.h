@@ -16,9 +16,15 @@
 // back end's: "-noaudio", or no device).
 bool Audio_IsNewAudio();
 
-extern uint32_t* Audio_SourceNames;
-extern int32_t Audio_SourceCount;
-extern int32_t Audio_MaxVoices;  // 127 before the sources are made
+// The engine's sources and suspension, held by g_Audio.engine (AudioState.h).
+struct AudioEngineState {
+    uint32_t* sourceNames = nullptr;  // voice i plays on source i
+    int32_t sourceCount = 0;
+    int32_t maxVoices = 127;  // 127 before the sources are made
+    bool suspended = false;
+    bool operator==(const AudioEngineState&) const = default;
+};
+
 
 // Start-up after the device is open: listener, 128 sources, the distance
 // model and the listener's frame.

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "audio/AudioBackend.h"
+#include "audio/AudioState.h"
 #include "audio/AudioDevice.h"
 #include "audio/SoundSystem.h"
 
@@ -52,20 +53,19 @@ void GetBufferi(uint32_t buffer, AudioBufferParam param, int* value)
 }
 
 // alut keeps its last error until asked: the reason of the last refusal.
-int g_fileError;
 
 uint32_t BufferFromFileImage(const void* data, int bytes)
 {
     alutGetError();
     ALuint buffer = alutCreateBufferFromFileImage(data, bytes);
-    g_fileError = (int)alutGetError();
-    return g_fileError == ALUT_ERROR_NO_ERROR ? buffer : 0;
+    g_Audio.device.fileError = (int)alutGetError();
+    return g_Audio.device.fileError == ALUT_ERROR_NO_ERROR ? buffer : 0;
 }
 
 int FileError()
 {
-    int error = g_fileError;
-    g_fileError = ALUT_ERROR_NO_ERROR;
+    int error = g_Audio.device.fileError;
+    g_Audio.device.fileError = ALUT_ERROR_NO_ERROR;
     return error;
 }
 

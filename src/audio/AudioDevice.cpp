@@ -10,19 +10,16 @@
 
 #include <cstdlib>
 
+#include "audio/AudioState.h"
 #include "core/Console.h"
 
-static ALCdevice* g_device;
-static ALCcontext* g_context;
-static bool g_loopback;
-static bool g_alut;
-static LPALCRENDERSAMPLESSOFT g_render;
+static bool g_alut;  // freealut is started once a process
 
-static ALCcontext* g_letGo;  // the context an interruption let go
+// The record's OpenAL objects in their own types.
+static ALCdevice* Device() { return (ALCdevice*)g_Audio.device.device; }
+static ALCcontext* Context() { return (ALCcontext*)g_Audio.device.context; }
 
-static int g_sourceLimit;
 static void (*g_lostHook)();
-static bool g_lost;
 
 // The context asks for the sources wanted (OpenAL Soft gives 256 unless
 // asked) after the given attributes; the limit is what it gave.
@@ -40,19 +37,19 @@ static bool MakeContext(const ALCint* attributes, int sources)
     all[n++] = ALC_STEREO_SOURCES;
     all[n++] = 1;
     all[n] = 0;
-    g_context = alcCreateContext(g_device, all);
-    if (g_context == nullptr || !alcMakeContextCurrent(g_context)) {
-        if (g_context) alcDestroyContext(g_context);
-        g_context = nullptr;
-        alcCloseDevice(g_device);
-        g_device = nullptr;
+    g_Audio.device.context = alcCreateContext(Device(), all);
+    if (Context() == nullptr || !alcMakeContextCurrent(Context())) {
+        if (Context()) alcDestroyContext(Context());
+        g_Audio.device.context = nullptr;
+        alcCloseDevice(Device());
+        g_Audio.device.device = nullptr;
         return false;
     }
     if (!g_alut) g_alut = alutInitWithoutContext(nullptr, nullptr) == AL_TRUE;
     ALCint mono = 0, stereo = 0;
-    alcGetIntegerv(g_device, ALC_MONO_SOURCES, 1, &mono);
-    alcGetIntegerv(g_device, ALC_STEREO_SOURCES, 1, &stereo);
-    g_sourceLimit = mono + stereo;
+    alcGetIntegerv(Device(), ALC_MONO_SOURCES, 1, &mono);
+    alcGetIntegerv(Device(), ALC_STEREO_SOURCES, 1, &stereo);
+    g_Audio.device.sourceLimit = mono + stereo;
     return true;
 }
 
@@ -78,10 +75,10 @@ static void QuietLibraries()
 bool AudioDevice_Open(int sources)
 {
     // A device already open (the loopback device of a test) is kept.
-    if (g_device) return true;
+    if (Device()) return true;
     QuietLibraries();
-    g_device = alcOpenDevice(nullptr);
-    if (g_device == nullptr || !MakeContext(nullptr, sources)) {
+    g_Audio.device.device = alcOpenDevice(nullptr);
+    if (Device() == nullptr || !MakeContext(nullptr, sources)) {
         dbg_csol->Output("No sound device: the game runs without sound\n");
         return false;
     }
@@ -92,10 +89,10 @@ bool AudioDevice_OpenLoopback(int rate, int channels, int sources)
 {
     AudioDevice_Close();
     auto open = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
-    g_render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
-    if (open == nullptr || g_render == nullptr) return false;
-    g_device = open(nullptr);
-    if (g_device == nullptr) return false;
+    g_Audio.device.render = alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
+    if (open == nullptr || g_Audio.device.render == nullptr) return false;
+    g_Audio.device.device = open(nullptr);
+    if (Device() == nullptr) return false;
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
                                  channels == 2 ? ALC_STEREO_SOFT : ALC_MONO_SOFT,
                                  ALC_FORMAT_TYPE_SOFT,
@@ -108,28 +105,23 @@ bool AudioDevice_OpenLoopback(int rate, int channels, int sources)
                                  ALC_FALSE,
                                  0};
     if (!MakeContext(attributes, sources)) return false;
-    g_loopback = true;
+    g_Audio.device.loopback = true;
     return true;
 }
 
 void AudioDevice_Render(float* out, int frames)
 {
-    if (g_loopback && g_device) g_render(g_device, out, frames);
+    if (g_Audio.device.loopback && Device()) ((LPALCRENDERSAMPLESSOFT)g_Audio.device.render)(Device(), out, frames);
 }
 
 void AudioDevice_Close()
 {
-    if (g_context) {
+    if (Context()) {
         alcMakeContextCurrent(nullptr);
-        alcDestroyContext(g_context);
+        alcDestroyContext(Context());
     }
-    if (g_device) alcCloseDevice(g_device);
-    g_context = nullptr;
-    g_device = nullptr;
-    g_loopback = false;
-    g_sourceLimit = 0;
-    g_lost = false;
-    g_letGo = nullptr;
+    if (Device()) alcCloseDevice(Device());
+    g_Audio.device = AudioDeviceState{};
 }
 
 bool AudioDevice_HasContext() { return alcGetCurrentContext() != nullptr; }
@@ -138,14 +130,14 @@ void AudioDevice_LetGoContext()
 {
     ALCcontext* current = alcGetCurrentContext();
     if (current == nullptr) return;
-    g_letGo = current;
+    g_Audio.device.letGo = current;
     alcMakeContextCurrent(nullptr);
 }
 
 void AudioDevice_TakeBackContext()
 {
-    if (g_letGo) alcMakeContextCurrent(g_letGo);
-    g_letGo = nullptr;
+    if (g_Audio.device.letGo) alcMakeContextCurrent((ALCcontext*)g_Audio.device.letGo);
+    g_Audio.device.letGo = nullptr;
 }
 
 void AudioDevice_SetLostHook(void (*hook)()) { g_lostHook = hook; }
@@ -153,9 +145,9 @@ void AudioDevice_SetLostHook(void (*hook)()) { g_lostHook = hook; }
 // A device without the disconnect extension counts as connected.
 static bool AlcConnected()
 {
-    if (!alcIsExtensionPresent(g_device, "ALC_EXT_disconnect")) return true;
+    if (!alcIsExtensionPresent(Device(), "ALC_EXT_disconnect")) return true;
     ALCint connected = 1;
-    alcGetIntegerv(g_device, ALC_CONNECTED, 1, &connected);
+    alcGetIntegerv(Device(), ALC_CONNECTED, 1, &connected);
     return connected != 0;
 }
 
@@ -165,13 +157,13 @@ void AudioDevice_SetConnectedQuery(bool (*connected)()) { g_connected = connecte
 
 void AudioDevice_Poll()
 {
-    if (g_device == nullptr || g_lost || g_connected()) return;
-    g_lost = true;
+    if (Device() == nullptr || g_Audio.device.lost || g_connected()) return;
+    g_Audio.device.lost = true;
     dbg_csol->Output("The sound device was lost\n");
     if (g_lostHook) g_lostHook();
 }
 
-int AudioDevice_SourceLimit() { return g_sourceLimit; }
+int AudioDevice_SourceLimit() { return g_Audio.device.sourceLimit; }
 
 // ---- Capture ----
 

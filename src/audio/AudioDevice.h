@@ -7,6 +7,20 @@
 
 #include <cstdint>
 
+// The open device, held by g_Audio.device (AudioState.h); the OpenAL
+// objects are opaque outside the back end.
+struct AudioDeviceState {
+    void* device = nullptr;   // ALCdevice
+    void* context = nullptr;  // ALCcontext
+    void* letGo = nullptr;    // the context an interruption let go
+    void* render = nullptr;   // the loopback device's alcRenderSamplesSOFT
+    bool loopback = false;
+    int sourceLimit = 0;
+    bool lost = false;
+    int fileError = 0;  // the reason of the last file image refused
+    bool operator==(const AudioDeviceState&) const = default;
+};
+
 // The most sources a context is asked for.
 const int AUDIODEVICE_MAX_SOURCES = 8192;
 // The sources a context is asked for unless told otherwise: the engine's

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/Audio_Sound.h"
 #include "audio/CAudioVoice.h"
@@ -18,8 +19,6 @@
 #include "data/ChunkReader.h"
 #include "io/LoadSaveFOpen.h"
 
-int32_t AudioGroup_Count;
-CAudioGroup** AudioGroups;
 
 static const int ASYNC_AUDIO_GROUP = 72;
 
@@ -44,12 +43,12 @@ void CAudioGroup::SetName(const char* text)
 void AudioGroup_CreateAll(int count)
 {
     AudioGroup_FreeAll();
-    AudioGroups = (CAudioGroup**)MEMORY_ALLOC(sizeof(CAudioGroup*) * (size_t)count);
+    g_Audio.groups.list = (CAudioGroup**)MEMORY_ALLOC(sizeof(CAudioGroup*) * (size_t)count);
     for (int i = 0; i < count; i++) {
-        AudioGroups[i] = new CAudioGroup();
-        AudioGroups[i]->id = i;
+        g_Audio.groups.list[i] = new CAudioGroup();
+        g_Audio.groups.list[i]->id = i;
     }
-    AudioGroup_Count = count;
+    g_Audio.groups.count = count;
 }
 
 bool AudioGroup_Load(const FormChunk* chunk)
@@ -68,22 +67,22 @@ bool AudioGroup_Load(const FormChunk* chunk)
         const char* text;
         snprintf(what, sizeof what, "audio group %u name", i);
         if (!reader.Text(Form_ReadU32(chunk->base + entries[i]), &text, what)) return false;
-        AudioGroups[i]->SetName(text);
+        g_Audio.groups.list[i]->SetName(text);
     }
     return true;
 }
 
-CAudioGroup* AudioGroup_Get(int group) { return group >= 0 && group < AudioGroup_Count ? AudioGroups[group] : nullptr; }
+CAudioGroup* AudioGroup_Get(int group) { return group >= 0 && group < g_Audio.groups.count ? g_Audio.groups.list[group] : nullptr; }
 
 void AudioGroup_AssignSounds()
 {
-    if (AudioGroup_Count == 0) return;
-    for (int i = 0; i < Audio_Sounds.count; i++) {
-        CSoundAsset* sound = Audio_Sounds.items[i];
+    if (g_Audio.groups.count == 0) return;
+    for (int i = 0; i < g_Audio.assets.sounds.count; i++) {
+        CSoundAsset* sound = g_Audio.assets.sounds.items[i];
         if (CAudioGroup* group = sound ? AudioGroup_Get(sound->audioGroup) : nullptr) group->soundCount++;
     }
-    for (int i = 0; i < Audio_Sounds.count; i++) {
-        CSoundAsset* sound = Audio_Sounds.items[i];
+    for (int i = 0; i < g_Audio.assets.sounds.count; i++) {
+        CSoundAsset* sound = g_Audio.assets.sounds.items[i];
         CAudioGroup* group = sound ? AudioGroup_Get(sound->audioGroup) : nullptr;
         if (group == nullptr) continue;
         if (group->sounds == nullptr) {
@@ -161,7 +160,7 @@ int AudioGroup_StartLoad(int index)
 
 int AudioGroup_LoadData(int index, uint8_t* data, int length, const char* fileName)
 {
-    CAudioGroup* group = AudioGroups[index];
+    CAudioGroup* group = g_Audio.groups.list[index];
     group->fileData = data;
     if (length < 16 || memcmp(data + 8, "AUDO", 4) != 0 || Form_ReadU32(data + 12) == 0 ||
         !BindSounds(group, length)) {
@@ -203,7 +202,7 @@ int AudioGroup_Unload(int index)
     Report(group, "Unloading...");
     AudioGroup_StopAll(index);
     // Sync groups let its sounds go before the data goes.
-    for (int i = 0; i < group->filled; i++) OggAudio.DropFromSyncGroups(group->sounds[i]);
+    for (int i = 0; i < group->filled; i++) g_Audio.ogg.DropFromSyncGroups(group->sounds[i]);
     return 1;
 }
 
@@ -246,8 +245,8 @@ static int VoiceGroup(const CAudioVoice* voice)
 
 void AudioGroup_StopAll(int index)
 {
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice && voice->active && voice->stopState == 0 && VoiceGroup(voice) == index) {
             AudioVoice_Stop(voice, false);
         }
@@ -256,29 +255,29 @@ void AudioGroup_StopAll(int index)
 
 int AudioGroup_IsIdle(int index)
 {
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice && voice->active && VoiceGroup(voice) == index) return 0;
     }
     CAudioGroup* group = AudioGroup_Get(index);
     for (int i = 0; group && i < group->filled; i++) {
-        if (OggAudio.IsStreaming(group->sounds[i])) return 0;
+        if (g_Audio.ogg.IsStreaming(group->sounds[i])) return 0;
     }
     return 1;
 }
 
 void AudioGroup_SetGain(int index, float gain, int timeMs)
 {
-    for (int i = 0; i < Audio_Sounds.count; i++) {
-        CSoundAsset* sound = Audio_Sounds.items[i];
+    for (int i = 0; i < g_Audio.assets.sounds.count; i++) {
+        CSoundAsset* sound = g_Audio.assets.sounds.items[i];
         if (sound && sound->audioGroup == index) Audio_SetSoundGain(i, timeMs, gain);
     }
 }
 
 void AudioGroup_Tick()
 {
-    for (int i = 1; i < AudioGroup_Count; i++) {
-        CAudioGroup* group = AudioGroups[i];
+    for (int i = 1; i < g_Audio.groups.count; i++) {
+        CAudioGroup* group = g_Audio.groups.list[i];
         if (group->state == GROUP_LOADING && !group->loader->thread.running) {
             Thread_Join(&group->loader->thread);
             group->loader->thread.body = nullptr;
@@ -298,8 +297,8 @@ void AudioGroup_Tick()
 
 void AudioGroup_FreeAll()
 {
-    for (int i = 0; i < AudioGroup_Count; i++) delete AudioGroups[i];
-    MEMORY_FREE(AudioGroups);
-    AudioGroups = nullptr;
-    AudioGroup_Count = 0;
+    for (int i = 0; i < g_Audio.groups.count; i++) delete g_Audio.groups.list[i];
+    MEMORY_FREE(g_Audio.groups.list);
+    g_Audio.groups.list = nullptr;
+    g_Audio.groups.count = 0;
 }

@@ -39,8 +39,12 @@ struct CAudioGroup {
     void SetName(const char* text);
 };
 
-extern int32_t AudioGroup_Count;
-extern CAudioGroup** AudioGroups;
+// The group table, held by g_Audio.groups (AudioState.h).
+struct AudioGroupTable {
+    int32_t count = 0;
+    CAudioGroup** list = nullptr;
+    bool operator==(const AudioGroupTable&) const = default;
+};
 
 // AGRP chunk handler: the group table and names; false on damage.
 bool AudioGroup_Load(const FormChunk* chunk);

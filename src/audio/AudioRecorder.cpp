@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "audio/AudioState.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
 #include "audio/cARRAY.h"
@@ -13,15 +14,13 @@
 #include "io/Buffer_Manager.h"
 #include "io/LoadSaveFOpen.h"
 
-namespace {
-
 struct RecorderName {
     char* text = nullptr;
     ~RecorderName() { MEMORY_FREE(text); }
 };
 
-cARRAY_CLASS<CAudioRecorder> g_recorders;
-cARRAY_CLASS<RecorderName> g_names;
+namespace {
+
 
 const int RECORD_RATE = 16000;
 const int ASYNC_AUDIO_RECORDING = 73;
@@ -29,7 +28,7 @@ const int ASYNC_AUDIO_RECORDING = 73;
 // The name of a listed device; null outside the list or for an empty slot.
 const char* DeviceName(int device)
 {
-    RecorderName* name = g_names.Get(device);
+    RecorderName* name = g_Audio.recorders.names.Get(device);
     return name ? name->text : nullptr;
 }
 
@@ -47,14 +46,14 @@ CAudioRecorder::~CAudioRecorder()
 
 int Audio_GetRecorderCount()
 {
-    g_names.SetLength(0);
+    g_Audio.recorders.names.SetLength(0);
     const char* names = AudioDevice_Capture()->deviceNames();
     int count = 0;
     for (const char* name = names; name && *name; name += strlen(name) + 1) {
         // One name per capture device.
-        if (!g_names.SetLength(count + 1)) MemoryManager_OutOfMemory(sizeof(void*) * ((size_t)count + 1), __FILE__, __LINE__);
-        g_names.items[count] = new RecorderName();
-        g_names.items[count]->text = VM_StrDup(name);
+        if (!g_Audio.recorders.names.SetLength(count + 1)) MemoryManager_OutOfMemory(sizeof(void*) * ((size_t)count + 1), __FILE__, __LINE__);
+        g_Audio.recorders.names.items[count] = new RecorderName();
+        g_Audio.recorders.names.items[count]->text = VM_StrDup(name);
         count++;
     }
     return count;
@@ -62,7 +61,7 @@ int Audio_GetRecorderCount()
 
 int Audio_GetRecorderInfo(int device)
 {
-    if (device < 0 || device > g_names.count) {
+    if (device < 0 || device > g_Audio.recorders.names.count) {
         dbg_csol->Output("audio_get_recorder_info: device %d not available\n", device);
         return -1;
     }
@@ -83,7 +82,7 @@ int Audio_GetRecorderInfo(int device)
 
 int Audio_StartRecording(int device)
 {
-    if (device < 0 || device > g_names.count) {
+    if (device < 0 || device > g_Audio.recorders.names.count) {
         dbg_csol->Output("audio_start_recording: device %d out of range\n", device);
         return -1;
     }
@@ -92,8 +91,8 @@ int Audio_StartRecording(int device)
         dbg_csol->Output("audio_start_recording: device %d not available\n", device);
         return -1;
     }
-    for (int i = 0; i < g_recorders.count; i++) {
-        CAudioRecorder* recorder = g_recorders.items[i];
+    for (int i = 0; i < g_Audio.recorders.list.count; i++) {
+        CAudioRecorder* recorder = g_Audio.recorders.list.items[i];
         if (recorder && strcmp(recorder->deviceName, name) == 0) {
             dbg_csol->Output("audio_start_recording: device %d already recording\n", device);
             return -1;
@@ -106,35 +105,35 @@ int Audio_StartRecording(int device)
         return -1;
     }
     int slot = 0;
-    while (slot < g_recorders.count && g_recorders.items[slot] != nullptr) slot++;
-    if (slot == g_recorders.count && !g_recorders.SetLength(slot + 1)) return -1;
+    while (slot < g_Audio.recorders.list.count && g_Audio.recorders.list.items[slot] != nullptr) slot++;
+    if (slot == g_Audio.recorders.list.count && !g_Audio.recorders.list.SetLength(slot + 1)) return -1;
     CAudioRecorder* recorder = new CAudioRecorder();
     recorder->format = AUDIO_FORMAT_MONO16;
     recorder->deviceName = VM_StrDup(name);
     recorder->captureDevice = handle;
     capture->start(handle);
     recorder->recording = 1;
-    g_recorders.items[slot] = recorder;
+    g_Audio.recorders.list.items[slot] = recorder;
     return slot;
 }
 
 int Audio_StopRecording(int index)
 {
-    CAudioRecorder* recorder = g_recorders.Get(index);
+    CAudioRecorder* recorder = g_Audio.recorders.list.Get(index);
     if (recorder == nullptr || !recorder->recording) {
         dbg_csol->Output("audio_stop_recording : recorder %d is not currently recording\n", index);
         return -1;
     }
     delete recorder;  // capture stopped, device closed
-    g_recorders.items[index] = nullptr;
+    g_Audio.recorders.list.items[index] = nullptr;
     return 0;
 }
 
 void Audio_TickRecorders()
 {
     const AudioCaptureDevice* capture = AudioDevice_Capture();
-    for (int i = 0; i < g_recorders.count; i++) {
-        CAudioRecorder* recorder = g_recorders.items[i];
+    for (int i = 0; i < g_Audio.recorders.list.count; i++) {
+        CAudioRecorder* recorder = g_Audio.recorders.list.items[i];
         if (recorder == nullptr || !recorder->recording) continue;
         int samples = capture->available(recorder->captureDevice);
         if ((double)samples / recorder->sampleRate <= 0.1) continue;
@@ -155,6 +154,6 @@ void Audio_TickRecorders()
 
 void Audio_FreeRecorders()
 {
-    g_recorders.SetLength(0);
-    g_names.SetLength(0);
+    g_Audio.recorders.list.SetLength(0);
+    g_Audio.recorders.names.SetLength(0);
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "audio/cARRAY.h"
+
 struct CAudioRecorder {
     int32_t sampleRate = 16000;
     int32_t format = 0;  // an AudioSampleFormat
@@ -17,6 +19,16 @@ struct CAudioRecorder {
     void* captureDevice = nullptr;
 
     ~CAudioRecorder();
+};
+
+struct RecorderName;
+
+// The recorder table and the capture device list, held by g_Audio.recorders
+// (AudioState.h).
+struct AudioRecorderState {
+    cARRAY_CLASS<CAudioRecorder> list;
+    cARRAY_CLASS<RecorderName> names;
+    bool operator==(const AudioRecorderState&) const = default;
 };
 
 int Audio_GetRecorderCount();

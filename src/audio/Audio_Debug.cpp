@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/COggAudio.h"
@@ -23,10 +24,10 @@ void Audio_SetDebug(int flag) { SetDebugWord(flag != 0 ? DEBUG_OPTION_AUDIO_SOUR
 void Audio_SetSyncGroupDebug(int group)
 {
     SetDebugWord(group == -1 ? 0 : DEBUG_OPTION_AUDIO_SYNC_GROUP);
-    OggAudio.SetDebugGroup(group);
+    g_Audio.ogg.SetDebugGroup(group);
 }
 
-int Audio_GetDebugGroup() { return OggAudio.debugGroup; }
+int Audio_GetDebugGroup() { return g_Audio.ogg.debugGroup; }
 
 const uint32_t OUTLINE = 0x0FF00000u;
 const uint32_t WHITE = 0xFFFFFFFFu;
@@ -45,8 +46,8 @@ void Audio_DebugDrawSources(const AudioDebugPainter* painter)
     int w5 = painter->textWidth("MMMMM");
     int w8 = painter->textWidth("MMMMMMMM");
     int y = 100;
-    for (int i = 0; i < Audio_SourceCount; i++) {
-        uint32_t source = Audio_SourceNames[i];
+    for (int i = 0; i < g_Audio.engine.sourceCount; i++) {
+        uint32_t source = g_Audio.engine.sourceNames[i];
         int state = AUDIO_SOURCE_STOPPED;
         AudioBackend_GetSourcei(source, AUDIO_SOURCE_STATE, &state);
         if (state != AUDIO_SOURCE_PLAYING) continue;
@@ -87,17 +88,17 @@ void Audio_DebugDrawSources(const AudioDebugPainter* painter)
 void Audio_DebugDrawStreams(const AudioDebugPainter* painter)
 {
     const uint32_t BLACK = 0xFF000000u;
-    int index = OggAudio.debugGroup;
+    int index = g_Audio.ogg.debugGroup;
     if (index == -1) return;
     char text[512];
-    OggSyncThread* group = OggAudio.GetSyncGroup(index);
+    OggSyncThread* group = g_Audio.ogg.GetSyncGroup(index);
     if (group == nullptr) {
-        snprintf(text, sizeof text, "Audio Sync Count %d", OggAudio.syncCount);
+        snprintf(text, sizeof text, "Audio Sync Count %d", g_Audio.ogg.syncCount);
         painter->print(10, 100, BLACK, WHITE, text);
         return;
     }
     int line = painter->lineHeight;
-    snprintf(text, sizeof text, "Audio Sync Count %d Debug %d, %d channels, %d fails", OggAudio.syncCount, index,
+    snprintf(text, sizeof text, "Audio Sync Count %d Debug %d, %d channels, %d fails", g_Audio.ogg.syncCount, index,
              group->added, group->restarts.load());
     painter->print(10, 100, BLACK, WHITE, text);
     int queued = 0, offset = 0, state = AUDIO_SOURCE_INITIAL;
@@ -125,7 +126,7 @@ void Audio_DebugDrawStreams(const AudioDebugPainter* painter)
         long long total = 0;
         uint32_t colour = MARK;
         if (sound) {
-            if (sound->sampleRate < 1) OggAudio.ReadSoundInfo(sound);
+            if (sound->sampleRate < 1) g_Audio.ogg.ReadSoundInfo(sound);
             soundChannels = sound->channels;
             rate = sound->sampleRate;
             total = sound->totalSamples;

@@ -1,6 +1,7 @@
 // Buffer sounds and play queues: see the header.
 #include "audio/Audio_Queue.h"
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/CAudioEmitter.h"
@@ -72,7 +73,7 @@ int32_t Audio_CreateBufferSound(int bufferIndex, int format, int rate, int offse
     }
     int hz = ClampRate(rate);
     int bytes = length != 0 ? length : buffer->usedSize - start;
-    int slot = FreeSlot(Audio_BufferSounds, 16);
+    int slot = FreeSlot(g_Audio.assets.bufferSounds, 16);
     if (slot < 0) return -1;
     CSoundAsset* sound = new CSoundAsset();
     sound->buffer = AUDIO_NO_BUFFER;
@@ -89,7 +90,7 @@ int32_t Audio_CreateBufferSound(int bufferIndex, int format, int rate, int offse
     sound->length = (float)bytes / (float)(hz * sound->channels * sampleBytes);
     sound->sourceBuffer = bufferIndex;
     buffer->useCount++;
-    Audio_BufferSounds.items[slot] = sound;
+    g_Audio.assets.bufferSounds.items[slot] = sound;
     return AUDIO_BUFFER_SOUND_BASE + slot;
 }
 
@@ -103,14 +104,14 @@ static void DeleteRecord(cARRAY_CLASS<CSoundAsset>& table, int slot)
 int Audio_FreeBufferSound(int32_t id)
 {
     int slot = id - AUDIO_BUFFER_SOUND_BASE;
-    if (Audio_BufferSounds.Get(slot) == nullptr) return 0;
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    if (g_Audio.assets.bufferSounds.Get(slot) == nullptr) return 0;
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice && voice->soundId == id) AudioVoice_Stop(voice, true);
     }
-    IBuffer* buffer = Buffer_Get(Audio_BufferSounds.items[slot]->sourceBuffer);
+    IBuffer* buffer = Buffer_Get(g_Audio.assets.bufferSounds.items[slot]->sourceBuffer);
     if (buffer != nullptr && buffer->useCount > 0) buffer->useCount--;
-    DeleteRecord(Audio_BufferSounds, slot);
+    DeleteRecord(g_Audio.assets.bufferSounds, slot);
     return 1;
 }
 
@@ -124,7 +125,7 @@ int32_t Audio_CreatePlayQueue(int format, int rate, int channels)
         Error_Show("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", 0);
         return -1;
     }
-    int slot = FreeSlot(Audio_PlayQueues, 1);
+    int slot = FreeSlot(g_Audio.assets.playQueues, 1);
     if (slot < 0) return -1;
     CSoundAsset* queue = new CSoundAsset();
     queue->buffer = 0;
@@ -133,7 +134,7 @@ int32_t Audio_CreatePlayQueue(int format, int rate, int channels)
     queue->queueFormat = format;
     queue->queueChannels = channels;
     queue->singleInstance = 1;
-    Audio_PlayQueues.items[slot] = queue;
+    g_Audio.assets.playQueues.items[slot] = queue;
     dbg_csol->Output("create queue %d\n", AUDIO_QUEUE_BASE + slot);
     return AUDIO_QUEUE_BASE + slot;
 }
@@ -144,8 +145,8 @@ int32_t Audio_CreatePlayQueue(int format, int rate, int channels)
 static CAudioVoice* QueueVoice(CSoundAsset* queue, int32_t queueId)
 {
     CAudioVoice* found = nullptr;
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice == nullptr || voice->soundId != queueId) continue;
         found = voice;
         if (voice == queue->queueVoice) break;
@@ -157,7 +158,7 @@ static CAudioVoice* QueueVoice(CSoundAsset* queue, int32_t queueId)
 int32_t Audio_QueueSound(int32_t queueId, int buffer, int offset, int length)
 {
     if (!Audio_IsNewAudio()) return -1;
-    CSoundAsset* queue = Audio_IsQueueId(queueId) ? Audio_PlayQueues.items[queueId - AUDIO_QUEUE_BASE] : nullptr;
+    CSoundAsset* queue = Audio_IsQueueId(queueId) ? g_Audio.assets.playQueues.items[queueId - AUDIO_QUEUE_BASE] : nullptr;
     if (queue == nullptr) {
         dbg_csol->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queueId);
         return -1;
@@ -175,11 +176,11 @@ int32_t Audio_QueueSound(int32_t queueId, int buffer, int offset, int length)
             Audio_FreeBufferSound(soundId);
             return -1;
         }
-        voice->instanceId = Audio_NextInstanceId++;
+        voice->instanceId = g_Audio.voices.nextInstanceId++;
         voice->soundId = queueId;
         voice->gain = 1.0f;
         voice->fadeCount = 0;
-        voice->listenerMask = Audio_GlobalListenerMask;
+        voice->listenerMask = g_Audio.emitters.globalListenerMask;
         voice->loop = 0;
         voice->priority = 10.0f;
         AudioVoice_PlaceAtListener(voice, queue->gain, queue->pitch);
@@ -207,8 +208,8 @@ static int ReturnOne(uint32_t source)
 {
     uint32_t name = 0;
     AudioBackend_UnqueueBuffers(source, 1, &name);
-    for (int i = 0; i < Audio_BufferSounds.count; i++) {
-        CSoundAsset* sound = Audio_BufferSounds.items[i];
+    for (int i = 0; i < g_Audio.assets.bufferSounds.count; i++) {
+        CSoundAsset* sound = g_Audio.assets.bufferSounds.items[i];
         if (sound && name != 0 && sound->buffer == (int32_t)name) {
             int bufferIndex = sound->sourceBuffer;
             Audio_FreeBufferSound(AUDIO_BUFFER_SOUND_BASE + i);
@@ -244,7 +245,7 @@ int Audio_FreePlayQueue(int32_t queueId)
 {
     if (!Audio_IsQueueId(queueId)) return 0;
     int slot = queueId - AUDIO_QUEUE_BASE;
-    CSoundAsset* queue = Audio_PlayQueues.items[slot];
+    CSoundAsset* queue = g_Audio.assets.playQueues.items[slot];
     if (queue == nullptr) return 0;
     if (CAudioVoice* voice = QueueVoice(queue, queueId)) {
         // Played and stopped at once, every queued buffer counts as processed.
@@ -254,17 +255,17 @@ int Audio_FreePlayQueue(int32_t queueId)
         AudioVoice_ReturnQueuedBuffers(voice, queueId, true);
         AudioVoice_Stop(voice, true);
     }
-    DeleteRecord(Audio_PlayQueues, slot);
+    DeleteRecord(g_Audio.assets.playQueues, slot);
     return 1;
 }
 
 void Audio_TickQueues()
 {
-    for (int i = 0; i < Audio_PlayQueues.count; i++) {
-        if (Audio_PlayQueues.items[i] == nullptr) continue;
+    for (int i = 0; i < g_Audio.assets.playQueues.count; i++) {
+        if (g_Audio.assets.playQueues.items[i] == nullptr) continue;
         int32_t id = AUDIO_QUEUE_BASE + i;
-        for (int v = 0; v < Audio_Voices.count; v++) {
-            CAudioVoice* voice = Audio_Voices.items[v];
+        for (int v = 0; v < g_Audio.voices.list.count; v++) {
+            CAudioVoice* voice = g_Audio.voices.list.items[v];
             if (voice && voice->stopState == 0 && voice->soundId == id) {
                 AudioVoice_ReturnQueuedBuffers(voice, id, false);
                 break;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
@@ -34,8 +35,8 @@ void AudioVoice_ApplyGain(CAudioVoice* voice)
 
 void Audio_ApplySoundGain(int32_t id)
 {
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice->soundId == id) AudioVoice_ApplyGain(voice);
     }
 }
@@ -100,8 +101,8 @@ void Audio_SetSoundPitch(int32_t id, float pitch)
     CSoundAsset* sound = Audio_GetSound(id);
     if (sound == nullptr) return;
     sound->pitch = value;
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (!voice->active || voice->stopState != 0 || voice->soundId != id) continue;
         float emitterPitch = voice->emitter ? voice->emitter->pitch : 1.0f;
         AudioBackend_Sourcef(AudioVoice_Source(voice), AUDIO_PITCH, value * emitterPitch);
@@ -135,7 +136,7 @@ float Audio_GetSoundLength(int32_t id)
     bool unread = sound->UsesStreaming() && sound->sampleRate < 1;
     if (sound->length >= 0 && !unread) return sound->length;
     if (sound->UsesStreaming()) {
-        OggAudio.ReadSoundInfo(sound);
+        g_Audio.ogg.ReadSoundInfo(sound);
         return sound->length;
     }
     if (sound->buffer < 1) return sound->length;
@@ -170,7 +171,7 @@ void Audio_SetTrackPos(int32_t id, float seconds)
     if (voice == nullptr) return;
     CSoundAsset* sound = Audio_GetSound(voice->soundId);
     if (sound && sound->UsesStreaming()) {
-        OggAudio.SetPosition(voice->sourceIndex, position);
+        g_Audio.ogg.SetPosition(voice->sourceIndex, position);
         return;
     }
     if (!AudioVoice_IsPlaying(voice)) return;
@@ -187,7 +188,7 @@ void Audio_SetTrackPos(int32_t id, float seconds)
 static float StreamedTrackPos(const CAudioVoice* voice, CSoundAsset* sound)
 {
     if (voice->stopping) return 0;
-    if (sound->sampleRate < 1) OggAudio.ReadSoundInfo(sound);
+    if (sound->sampleRate < 1) g_Audio.ogg.ReadSoundInfo(sound);
     int offset = 0;
     AudioBackend_GetError();
     AudioBackend_GetSourcei(AudioVoice_Source(voice), AUDIO_SAMPLE_OFFSET, &offset);
@@ -195,7 +196,7 @@ static float StreamedTrackPos(const CAudioVoice* voice, CSoundAsset* sound)
     if (error != 0) {
         dbg_csol->Output("OpenAL error: %d (%s)\n", (int)error, "Audio_GetTrackPos");
     }
-    SOggChannel* channel = OggAudio.FindChannel(voice->sourceIndex, voice->syncGroup);
+    SOggChannel* channel = g_Audio.ogg.FindChannel(voice->sourceIndex, voice->syncGroup);
     if (channel == nullptr || sound->sampleRate <= 0) return 0;
     int channels = sound->channels > 0 ? sound->channels : 1;
     float position = (float)(offset + (OGG_BUFFER_BYTES / (2 * channels)) * channel->buffersConsumed) /
@@ -216,8 +217,8 @@ float Audio_GetTrackPos(int32_t id)
     }
     CAudioVoice* voice = nullptr;
     if (Audio_IsQueueId(id)) {
-        for (int i = 0; i < Audio_Voices.count && voice == nullptr; i++) {
-            CAudioVoice* candidate = Audio_Voices.items[i];
+        for (int i = 0; i < g_Audio.voices.list.count && voice == nullptr; i++) {
+            CAudioVoice* candidate = g_Audio.voices.list.items[i];
             if (candidate->stopState == 0 && candidate->soundId == id) voice = candidate;
         }
     } else {

@@ -1,6 +1,7 @@
 // Streams and sync-group calls: see the header.
 #include "audio/Audio_Stream.h"
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioGroup.h"
 #include "audio/CAudioVoice.h"
@@ -24,8 +25,8 @@ int32_t Audio_CreateStream(const char* fileName)
         return -1;
     }
     int slot = 0;
-    while (slot < Audio_Streams.count && Audio_Streams.items[slot] != nullptr) slot++;
-    if (slot == Audio_Streams.count && !Audio_Streams.SetLength(slot + 1)) return -1;
+    while (slot < g_Audio.assets.streams.count && g_Audio.assets.streams.items[slot] != nullptr) slot++;
+    if (slot == g_Audio.assets.streams.count && !g_Audio.assets.streams.SetLength(slot + 1)) return -1;
     CSoundAsset* stream = new CSoundAsset();
     stream->buffer = 0;
     stream->streamed = 1;
@@ -33,7 +34,7 @@ int32_t Audio_CreateStream(const char* fileName)
     stream->length = 0;
     stream->fileName = VM_StrDup(path);
     stream->resolvedPath = VM_StrDup(path);
-    Audio_Streams.items[slot] = stream;
+    g_Audio.assets.streams.items[slot] = stream;
     dbg_csol->Output("create stream %d\n", AUDIO_STREAM_BASE + slot);
     return AUDIO_STREAM_BASE + slot;
 }
@@ -44,14 +45,14 @@ int Audio_DestroyStream(int32_t id)
         dbg_csol->Output("audio_destroy_stream : Invalid stream id: %d\n", id);
         return -1;
     }
-    CSoundAsset* stream = Audio_Streams.Get(id - AUDIO_STREAM_BASE);
+    CSoundAsset* stream = g_Audio.assets.streams.Get(id - AUDIO_STREAM_BASE);
     if (stream == nullptr || stream->destroyed) return -1;
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice && voice->soundId == id) AudioVoice_Stop(voice, true);
     }
     // A sync group playing it lets it go first; the tick frees it after.
-    OggAudio.DropFromSyncGroups(stream);
+    g_Audio.ogg.DropFromSyncGroups(stream);
     stream->destroyed = 1;
     return 1;
 }
@@ -59,19 +60,19 @@ int Audio_DestroyStream(int32_t id)
 int Audio_CreateSyncGroup(bool loop)
 {
     if (!Audio_IsNewAudio()) return -1;
-    int group = OggAudio.CreateSyncGroup(loop);
+    int group = g_Audio.ogg.CreateSyncGroup(loop);
     Audio_CheckError("Audio_CreateSyncGroup");
     return group;
 }
 
-void Audio_DestroySyncGroup(int group) { OggAudio.DestroySyncGroup(group); }
-void Audio_StartSyncGroup(int group) { OggAudio.StartSyncGroup(group); }
-void Audio_PauseSyncGroup(int group) { OggAudio.PauseSyncGroup(group); }
-void Audio_ResumeSyncGroup(int group) { OggAudio.ResumeSyncGroup(group); }
-void Audio_StopSyncGroup(int group) { OggAudio.StopSyncGroup(group); }
-float Audio_GetSyncGroupTrackPos(int group) { return OggAudio.GetSyncGroupTrackPos(group); }
+void Audio_DestroySyncGroup(int group) { g_Audio.ogg.DestroySyncGroup(group); }
+void Audio_StartSyncGroup(int group) { g_Audio.ogg.StartSyncGroup(group); }
+void Audio_PauseSyncGroup(int group) { g_Audio.ogg.PauseSyncGroup(group); }
+void Audio_ResumeSyncGroup(int group) { g_Audio.ogg.ResumeSyncGroup(group); }
+void Audio_StopSyncGroup(int group) { g_Audio.ogg.StopSyncGroup(group); }
+float Audio_GetSyncGroupTrackPos(int group) { return g_Audio.ogg.GetSyncGroupTrackPos(group); }
 
-int Audio_SyncGroupIsPlaying(int group) { return OggAudio.SyncGroupIsPlaying(group) ? 1 : 0; }
+int Audio_SyncGroupIsPlaying(int group) { return g_Audio.ogg.SyncGroupIsPlaying(group) ? 1 : 0; }
 
 int Audio_PlayInSyncGroup(int group, int32_t id)
 {
@@ -91,6 +92,6 @@ int Audio_PlayInSyncGroup(int group, int32_t id)
     }
     OggAudio_ResolvePath(sound);
     // A group that does not exist takes no sound.
-    if (OggAudio.GetSyncGroup(group) == nullptr) return -1;
-    return OggAudio.PlaySound(-1, sound, false, 1, group, 0);
+    if (g_Audio.ogg.GetSyncGroup(group) == nullptr) return -1;
+    return g_Audio.ogg.PlaySound(-1, sound, false, 1, group, 0);
 }

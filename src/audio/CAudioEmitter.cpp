@@ -1,6 +1,7 @@
 // Emitters, the listener and the falloff model: see the header.
 #include "audio/CAudioEmitter.h"
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/CAudioVoice.h"
@@ -9,9 +10,6 @@
 #include "core/DS_Native.h"
 #include "core/MemoryManager.h"
 
-cARRAY_CLASS<CAudioEmitter> Audio_Emitters;
-CAudioListener* Audio_Listener;
-int32_t Audio_GlobalListenerMask = 1;
 
 CAudioEmitter::~CAudioEmitter() { MEMORY_FREE(voices); }
 
@@ -45,7 +43,7 @@ void CAudioEmitter::Reset()
 {
     MEMORY_FREE(voices);
     *this = CAudioEmitter();
-    listenerMask = Audio_GlobalListenerMask;
+    listenerMask = g_Audio.emitters.globalListenerMask;
 }
 
 void CAudioListener::SetGain(float value)
@@ -72,24 +70,24 @@ void CAudioListener::Apply() const
 
 CAudioEmitter* Audio_GetEmitter(int index)
 {
-    CAudioEmitter* emitter = Audio_Emitters.Get(index);
+    CAudioEmitter* emitter = g_Audio.emitters.list.Get(index);
     return emitter && emitter->inUse ? emitter : nullptr;
 }
 
 static CAudioEmitter* NewEmitter(int slot)
 {
     CAudioEmitter* emitter = new CAudioEmitter();
-    emitter->listenerMask = Audio_GlobalListenerMask;
+    emitter->listenerMask = g_Audio.emitters.globalListenerMask;
     emitter->inUse = 1;
-    Audio_Emitters.items[slot] = emitter;
+    g_Audio.emitters.list.items[slot] = emitter;
     return emitter;
 }
 
 int Audio_CreateEmitter()
 {
     if (!Audio_IsNewAudio()) return -1;
-    for (int i = 0; i < Audio_Emitters.count; i++) {
-        CAudioEmitter* emitter = Audio_Emitters.items[i];
+    for (int i = 0; i < g_Audio.emitters.list.count; i++) {
+        CAudioEmitter* emitter = g_Audio.emitters.list.items[i];
         if (emitter == nullptr) {
             NewEmitter(i);
             return i;
@@ -99,8 +97,8 @@ int Audio_CreateEmitter()
             return i;
         }
     }
-    int slot = Audio_Emitters.count;
-    if (!Audio_Emitters.SetLength(slot + 8)) return -1;
+    int slot = g_Audio.emitters.list.count;
+    if (!g_Audio.emitters.list.SetLength(slot + 8)) return -1;
     NewEmitter(slot);
     return slot;
 }
@@ -220,7 +218,7 @@ int32_t Audio_GetEmitterListenerMask(int index)
 }
 
 // Listener 0 when it exists (the engine made it at start-up).
-static CAudioListener* Listener(int index) { return index == 0 ? Audio_Listener : nullptr; }
+static CAudioListener* Listener(int index) { return index == 0 ? g_Audio.emitters.listener : nullptr; }
 
 void Audio_SetListenerPosition(int index, float x, float y, float z)
 {
@@ -269,7 +267,7 @@ void Audio_SetMasterGain(int index, float gain)
 {
     if (index != 0) return;
     if (gain < 0) gain = 0;
-    if (Audio_Listener) Audio_Listener->SetGain(gain);
+    if (g_Audio.emitters.listener) g_Audio.emitters.listener->SetGain(gain);
 }
 
 float Audio_GetMasterGain(int index)
@@ -278,8 +276,8 @@ float Audio_GetMasterGain(int index)
     return listener ? listener->GetGain() : 0;
 }
 
-void Audio_SetListenerMask(int32_t mask) { Audio_GlobalListenerMask = mask; }
-int32_t Audio_GetListenerMask() { return Audio_GlobalListenerMask; }
+void Audio_SetListenerMask(int32_t mask) { g_Audio.emitters.globalListenerMask = mask; }
+int32_t Audio_GetListenerMask() { return g_Audio.emitters.globalListenerMask; }
 
 int Audio_GetListenerInfo(int index)
 {

@@ -43,9 +43,14 @@ struct CAudioListener {
     void Apply() const;
 };
 
-extern cARRAY_CLASS<CAudioEmitter> Audio_Emitters;
-extern CAudioListener* Audio_Listener;  // made by Audio_Init
-extern int32_t Audio_GlobalListenerMask;  // 1 at start
+// The emitter table, the listener and the global listener mask, held by
+// g_Audio.emitters (AudioState.h).
+struct AudioEmitterState {
+    cARRAY_CLASS<CAudioEmitter> list;
+    CAudioListener* listener = nullptr;  // made by Audio_Init
+    int32_t globalListenerMask = 1;
+    bool operator==(const AudioEmitterState&) const = default;
+};
 
 CAudioEmitter* Audio_GetEmitter(int index);  // an emitter in use, else null
 

@@ -1,6 +1,7 @@
 // Voices: see the header.
 #include "audio/CAudioVoice.h"
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
@@ -10,13 +11,11 @@
 #include "audio/CSoundAsset.h"
 #include "core/Console.h"
 
-cARRAY_CLASS<CAudioVoice> Audio_Voices;
-int32_t Audio_NextInstanceId = 400001;
 
 uint32_t AudioVoice_Source(const CAudioVoice* voice)
 {
     int index = voice->sourceIndex;
-    return index >= 0 && index < Audio_SourceCount ? Audio_SourceNames[index] : 0;
+    return index >= 0 && index < g_Audio.engine.sourceCount ? g_Audio.engine.sourceNames[index] : 0;
 }
 
 static int SourceState(const CAudioVoice* voice)
@@ -39,8 +38,8 @@ void AudioVoice_PlaceAtListener(const CAudioVoice* voice, float gain, float pitc
 
 CAudioVoice* Audio_FindVoice(int32_t instanceId)
 {
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice && voice->active && voice->stopState == 0 && voice->instanceId == instanceId) return voice;
     }
     return nullptr;
@@ -68,13 +67,13 @@ CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
     CSoundAsset* sound = Audio_GetSound(soundId);
     bool streamRequest = sound && sound->UsesStreaming();
     if (sound && sound->singleInstance) {
-        for (int i = 0; i < Audio_Voices.count; i++) {
-            CAudioVoice* voice = Audio_Voices.items[i];
+        for (int i = 0; i < g_Audio.voices.list.count; i++) {
+            CAudioVoice* voice = g_Audio.voices.list.items[i];
             if (voice && voice->stopState == 0 && voice->soundId == soundId) return voice;
         }
     }
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (Audio_IsQueueId(voice->soundId)) {
             int queued = 0;
             AudioBackend_GetSourcei(AudioVoice_Source(voice), AUDIO_BUFFERS_QUEUED, &queued);
@@ -94,19 +93,19 @@ CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
             return voice;
         }
     }
-    if (Audio_Voices.count < Audio_MaxVoices) {
+    if (g_Audio.voices.list.count < g_Audio.engine.maxVoices) {
         // Bounded by the voice limit.
-        if (!Audio_Voices.SetLength(Audio_Voices.count + 1))
-            MemoryManager_OutOfMemory(sizeof(CAudioVoice*) * ((size_t)Audio_Voices.count + 1), __FILE__, __LINE__);
+        if (!g_Audio.voices.list.SetLength(g_Audio.voices.list.count + 1))
+            MemoryManager_OutOfMemory(sizeof(CAudioVoice*) * ((size_t)g_Audio.voices.list.count + 1), __FILE__, __LINE__);
         CAudioVoice* voice = new CAudioVoice();
-        voice->listenerMask = Audio_GlobalListenerMask;
-        voice->sourceIndex = Audio_Voices.count - 1;
-        Audio_Voices.items[voice->sourceIndex] = voice;
+        voice->listenerMask = g_Audio.emitters.globalListenerMask;
+        voice->sourceIndex = g_Audio.voices.list.count - 1;
+        g_Audio.voices.list.items[voice->sourceIndex] = voice;
         return voice;
     }
     CAudioVoice* lowest = nullptr;
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice->streamed && !streamRequest) continue;
         if (voice->priority < priority && (lowest == nullptr || voice->priority < lowest->priority)) lowest = voice;
     }
@@ -135,7 +134,7 @@ int AudioVoice_Start(CSoundAsset* sound, CAudioVoice* voice)
         AudioBackend_Play(source);
     } else {
         OggAudio_ResolvePath(sound);
-        if (OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop != 0, voice->listenerMask, -1,
+        if (g_Audio.ogg.PlaySound(voice->sourceIndex, sound, voice->loop != 0, voice->listenerMask, -1,
                                sound->startPosition) == -1) {
             return 0;
         }
@@ -172,7 +171,7 @@ static CSoundAsset* PlayableSound(int32_t soundId, int32_t* failure, int32_t gro
 
 static void TakePlay(CAudioVoice* voice, int32_t soundId, int loop, float priority)
 {
-    voice->instanceId = Audio_NextInstanceId++;
+    voice->instanceId = g_Audio.voices.nextInstanceId++;
     voice->soundId = soundId;
     voice->loop = loop > 0 ? 1 : 0;
     voice->priority = priority;
@@ -191,7 +190,7 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, int loop, float priority)
     if (Audio_IsQueueId(soundId) && SourceState(voice) == AUDIO_SOURCE_PLAYING) return -1;
     if (AudioBackend_GetError() != 0) dbg_csol->Output("Error before playing sample %d\n", soundId);
     TakePlay(voice, soundId, loop, priority);
-    voice->listenerMask = Audio_GlobalListenerMask;
+    voice->listenerMask = g_Audio.emitters.globalListenerMask;
     AudioVoice_PlaceAtListener(voice, sound->gain, sound->pitch);
     AudioVoice_Start(sound, voice);
     if (AudioBackend_GetError() != 0) dbg_csol->Output("Error playing simple sound %d\n", soundId);
@@ -228,7 +227,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, int loop, float x, float y, float z, 
 int32_t Audio_PlaySound(int emitterIndex, int32_t soundId, int loop, float priority)
 {
     if (!Audio_IsNewAudio()) return -1;
-    if (emitterIndex < 0 || emitterIndex >= Audio_Emitters.count) return -1;
+    if (emitterIndex < 0 || emitterIndex >= g_Audio.emitters.list.count) return -1;
     CAudioEmitter* emitter = Audio_GetEmitter(emitterIndex);
     if (emitter == nullptr) {
         dbg_csol->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterIndex);
@@ -267,7 +266,7 @@ void AudioVoice_Stop(CAudioVoice* voice, bool immediate)
         voice->stopping = 1;
         // A streamed voice stays active until the streaming tick releases it.
         if (voice->streamed) {
-            OggAudio.StopSound(voice->sourceIndex);
+            g_Audio.ogg.StopSound(voice->sourceIndex);
             return;
         }
         AudioBackend_GetError();
@@ -294,8 +293,8 @@ void Audio_StopSound(int32_t id)
         AudioVoice_Stop(Audio_FindVoice(id), false);
         return;
     }
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice->soundId != id || voice->stopping || voice->stopState != 0) continue;
         if (voice->active || Audio_IsQueueId(id)) AudioVoice_Stop(voice, false);
     }
@@ -305,7 +304,7 @@ void AudioVoice_Pause(CAudioVoice* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
     if (voice->streamed) {
-        OggAudio.PauseSound(voice->sourceIndex);
+        g_Audio.ogg.PauseSound(voice->sourceIndex);
         return;
     }
     uint32_t source = AudioVoice_Source(voice);
@@ -320,7 +319,7 @@ void AudioVoice_Resume(CAudioVoice* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
     if (voice->streamed) {
-        OggAudio.ResumeSound(voice->sourceIndex);
+        g_Audio.ogg.ResumeSound(voice->sourceIndex);
         return;
     }
     uint32_t source = AudioVoice_Source(voice);
@@ -339,8 +338,8 @@ static void ForSound(int32_t id, void (*action)(CAudioVoice*))
         if (CAudioVoice* voice = Audio_FindVoice(id)) action(voice);
         return;
     }
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        if (Audio_Voices.items[i]->soundId == id) action(Audio_Voices.items[i]);
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        if (g_Audio.voices.list.items[i]->soundId == id) action(g_Audio.voices.list.items[i]);
     }
 }
 
@@ -360,8 +359,8 @@ int AudioVoice_IsPlaying(const CAudioVoice* voice)
 int Audio_IsPlaying(int32_t id)
 {
     if (id >= AUDIO_VOICE_BASE) return AudioVoice_IsPlaying(Audio_FindVoice(id));
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice->soundId == id && AudioVoice_IsPlaying(voice)) return 1;
     }
     return 0;
@@ -373,8 +372,8 @@ int Audio_IsPaused(int32_t id)
         CAudioVoice* voice = Audio_FindVoice(id);
         return voice && SourceState(voice) == AUDIO_SOURCE_PAUSED ? 1 : 0;
     }
-    for (int i = 0; i < Audio_Voices.count; i++) {
-        CAudioVoice* voice = Audio_Voices.items[i];
+    for (int i = 0; i < g_Audio.voices.list.count; i++) {
+        CAudioVoice* voice = g_Audio.voices.list.items[i];
         if (voice->active && voice->soundId == id && SourceState(voice) == AUDIO_SOURCE_PAUSED) return 1;
     }
     return 0;

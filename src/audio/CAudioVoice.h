@@ -32,10 +32,15 @@ struct CAudioVoice {
     CAudioEmitter* emitter = nullptr;
 };
 
-const float AUDIO_STOPPING_PRIORITY = -1e9f;
+// The voice table and the next play's instance id, held by g_Audio.voices
+// (AudioState.h).
+struct AudioVoiceState {
+    cARRAY_CLASS<CAudioVoice> list;
+    int32_t nextInstanceId = 400001;
+    bool operator==(const AudioVoiceState&) const = default;
+};
 
-extern cARRAY_CLASS<CAudioVoice> Audio_Voices;
-extern int32_t Audio_NextInstanceId;  // 400001 at start
+const float AUDIO_STOPPING_PRIORITY = -1e9f;
 
 // The first active voice with stop state 0 that carries the instance id.
 CAudioVoice* Audio_FindVoice(int32_t instanceId);

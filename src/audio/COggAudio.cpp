@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
@@ -18,8 +19,6 @@
 #include "core/RValue.h"
 #include "core/Timing.h"
 
-COggAudio OggAudio;
-std::atomic<uint8_t> OggAudio_SuspendFlag{0};
 
 // ---- Message log ----
 
@@ -170,7 +169,7 @@ bool OggWorker::Join()
 
 bool COggThread::Start(int index, int stride, int channelCount)
 {
-    if (channelCount < 1 || index + stride * (channelCount - 1) >= Audio_SourceCount) return false;
+    if (channelCount < 1 || index + stride * (channelCount - 1) >= g_Audio.engine.sourceCount) return false;
     channels = new SOggChannel[channelCount];
     count = channelCount;
     log.hasMessage = false;
@@ -179,7 +178,7 @@ bool COggThread::Start(int index, int stride, int channelCount)
     this->index = index;
     for (int j = 0; j < count; j++) {
         int sourceIndex = index + j * stride;
-        channels[j].Init(Audio_SourceNames[sourceIndex], sourceIndex);
+        channels[j].Init(g_Audio.engine.sourceNames[sourceIndex], sourceIndex);
     }
     commands = (uint8_t*)calloc((size_t)count, 1);
     if (!Launch(ThreadMain)) {
@@ -331,7 +330,7 @@ void* COggThread::ThreadMain(Thread* record)
     COggThread* self = (COggThread*)record->argument;
     while (true) {
         int64_t start = Timing_GetTime();
-        self->suspended = OggAudio_SuspendFlag.load();
+        self->suspended = g_Audio.oggSuspendFlag.load();
         if (!self->suspended) {
             self->lock->Lock();
             bool quitting = self->quit;
@@ -501,8 +500,8 @@ void COggAudio::SetPosition(int sourceIndex, float seconds)
 static int SourceState(int sourceIndex)
 {
     int state = AUDIO_SOURCE_INITIAL;
-    if (sourceIndex >= 0 && sourceIndex < Audio_SourceCount) {
-        AudioBackend_GetSourcei(Audio_SourceNames[sourceIndex], AUDIO_SOURCE_STATE, &state);
+    if (sourceIndex >= 0 && sourceIndex < g_Audio.engine.sourceCount) {
+        AudioBackend_GetSourcei(g_Audio.engine.sourceNames[sourceIndex], AUDIO_SOURCE_STATE, &state);
     }
     return state;
 }
@@ -514,9 +513,9 @@ void COggAudio::PauseOrResume(int sourceIndex, bool pause)
     int state = SourceState(sourceIndex);
     if (state == (pause ? AUDIO_SOURCE_PLAYING : AUDIO_SOURCE_PAUSED)) {
         if (pause) {
-            AudioBackend_Pause(Audio_SourceNames[sourceIndex]);
+            AudioBackend_Pause(g_Audio.engine.sourceNames[sourceIndex]);
         } else {
-            AudioBackend_Play(Audio_SourceNames[sourceIndex]);
+            AudioBackend_Play(g_Audio.engine.sourceNames[sourceIndex]);
         }
     } else if (state != AUDIO_SOURCE_PLAYING && state != AUDIO_SOURCE_PAUSED) {
         int channel;
@@ -581,7 +580,7 @@ void COggAudio::ReadSoundInfo(CSoundAsset* sound)
 void COggAudio::Suspend()
 {
     if (threads == nullptr) return;
-    OggAudio_SuspendFlag = 1;
+    g_Audio.oggSuspendFlag = 1;
     for (int t = 0; t < threadCount; t++) {
         if (!threads[t].started) continue;
         while (!threads[t].suspended) Thread_Sleep(1);
@@ -589,7 +588,7 @@ void COggAudio::Suspend()
     }
 }
 
-void COggAudio::Resume() { OggAudio_SuspendFlag = 0; }
+void COggAudio::Resume() { g_Audio.oggSuspendFlag = 0; }
 
 bool COggAudio::IsStreaming(const CSoundAsset* sound)
 {
@@ -625,11 +624,11 @@ void COggAudio::Tick(CAudioVoice** voices, int voiceCount)
             if (voice && voice->active && voice->streamed && !thread.IsActive(j)) AudioVoice_Release(voice);
         }
     }
-    for (int i = Audio_Streams.count - 1; i >= 0; i--) {
-        CSoundAsset* stream = Audio_Streams.items[i];
+    for (int i = g_Audio.assets.streams.count - 1; i >= 0; i--) {
+        CSoundAsset* stream = g_Audio.assets.streams.items[i];
         if (stream && stream->destroyed && !IsStreaming(stream)) {
             delete stream;
-            Audio_Streams.items[i] = nullptr;
+            g_Audio.assets.streams.items[i] = nullptr;
         }
     }
     for (int g = 0; g < syncCount; g++) {

@@ -189,6 +189,7 @@ public:
     float GetSyncGroupTrackPos(int group);
     void SetDebugGroup(int group) { debugGroup = group; }
     void DestroySyncGroups();
+    bool operator==(const COggAudio&) const = default;
 
 private:
     void PauseOrResume(int sourceIndex, bool pause);
@@ -196,10 +197,6 @@ private:
     // be or has no such channel.
     COggThread* ThreadFor(int sourceIndex, int* channel);
 };
-
-extern COggAudio OggAudio;
-// Read by every streaming and sync-group thread at the top of each pass.
-extern std::atomic<uint8_t> OggAudio_SuspendFlag;
 
 // Resolves a streamed sound's file in the bundle when it has no path yet.
 void OggAudio_ResolvePath(CSoundAsset* sound);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioGroup.h"
@@ -16,11 +17,6 @@
 #include "sound/OggDecode.h"
 #include "sound/SoundImage.h"
 
-cARRAY_CLASS<CSoundAsset> Audio_Sounds;
-cARRAY_MEMORY Audio_SoundNames;
-cARRAY_CLASS<CSoundAsset> Audio_BufferSounds;
-cARRAY_CLASS<CSoundAsset> Audio_PlayQueues;
-cARRAY_CLASS<CSoundAsset> Audio_Streams;
 
 CSoundAsset::~CSoundAsset() { Release(); }
 
@@ -44,13 +40,13 @@ void CSoundAsset::FreeBuffer()
 
 CSoundAsset* Audio_GetSound(int32_t id)
 {
-    if (id >= 0 && id < Audio_Sounds.count) return Audio_Sounds.items[id];
-    if (id - AUDIO_BUFFER_SOUND_BASE >= 0 && id - AUDIO_BUFFER_SOUND_BASE < Audio_BufferSounds.count) {
-        return Audio_BufferSounds.items[id - AUDIO_BUFFER_SOUND_BASE];
+    if (id >= 0 && id < g_Audio.assets.sounds.count) return g_Audio.assets.sounds.items[id];
+    if (id - AUDIO_BUFFER_SOUND_BASE >= 0 && id - AUDIO_BUFFER_SOUND_BASE < g_Audio.assets.bufferSounds.count) {
+        return g_Audio.assets.bufferSounds.items[id - AUDIO_BUFFER_SOUND_BASE];
     }
-    if (Audio_IsQueueId(id)) return Audio_PlayQueues.items[id - AUDIO_QUEUE_BASE];
-    if (id - AUDIO_STREAM_BASE >= 0 && id - AUDIO_STREAM_BASE < Audio_Streams.count) {
-        CSoundAsset* stream = Audio_Streams.items[id - AUDIO_STREAM_BASE];
+    if (Audio_IsQueueId(id)) return g_Audio.assets.playQueues.items[id - AUDIO_QUEUE_BASE];
+    if (id - AUDIO_STREAM_BASE >= 0 && id - AUDIO_STREAM_BASE < g_Audio.assets.streams.count) {
+        CSoundAsset* stream = g_Audio.assets.streams.items[id - AUDIO_STREAM_BASE];
         return stream && !stream->destroyed ? stream : nullptr;
     }
     return nullptr;
@@ -58,7 +54,7 @@ CSoundAsset* Audio_GetSound(int32_t id)
 
 bool Audio_IsQueueId(int32_t id)
 {
-    return id - AUDIO_QUEUE_BASE >= 0 && id - AUDIO_QUEUE_BASE < Audio_PlayQueues.count;
+    return id - AUDIO_QUEUE_BASE >= 0 && id - AUDIO_QUEUE_BASE < g_Audio.assets.playQueues.count;
 }
 
 // The flags of a SOND kind: streamed, compressed, decompressed at load.
@@ -85,10 +81,10 @@ bool Audio_Load(const FormChunk* chunk)
     uint32_t count;
     const uint32_t* entries;
     if (!reader.Table(0, &count, &entries, "sound table")) return false;
-    Audio_Sounds.SetLength(0);
-    Audio_SoundNames.SetLength(0);
-    if (!Audio_Sounds.SetLength((int32_t)count) || !Audio_SoundNames.SetLength((int32_t)count)) {
-        Audio_Sounds.SetLength(0);
+    g_Audio.assets.sounds.SetLength(0);
+    g_Audio.assets.names.SetLength(0);
+    if (!g_Audio.assets.sounds.SetLength((int32_t)count) || !g_Audio.assets.names.SetLength((int32_t)count)) {
+        g_Audio.assets.sounds.SetLength(0);
         return Form_Fail(chunk, "no memory for %u sounds", count);
     }
     for (uint32_t i = 0; i < count; i++) {
@@ -112,9 +108,9 @@ bool Audio_Load(const FormChunk* chunk)
         sound->audioGroup = Form_ReadI32(entry + 28);
         sound->audioDataIndex = Form_ReadI32(entry + 32);
         SetKindFlags(sound, Form_ReadI32(entry + 4));
-        Audio_Sounds.items[i] = sound;
-        MEMORY_FREE(Audio_SoundNames.items[i]);
-        Audio_SoundNames.items[i] = name ? VM_StrDup(name) : nullptr;
+        g_Audio.assets.sounds.items[i] = sound;
+        MEMORY_FREE(g_Audio.assets.names.items[i]);
+        g_Audio.assets.names.items[i] = name ? VM_StrDup(name) : nullptr;
     }
     return true;
 }
@@ -126,21 +122,21 @@ bool Audio_WAVs(const FormChunk* chunk, int group)
     uint32_t count;
     const uint32_t* offsets;
     if (!reader.Table(0, &count, &offsets, "audio table")) return false;
-    for (int i = 0; i < Audio_Sounds.count; i++) {
-        CSoundAsset* sound = Audio_Sounds.items[i];
+    for (int i = 0; i < g_Audio.assets.sounds.count; i++) {
+        CSoundAsset* sound = g_Audio.assets.sounds.items[i];
         if (sound == nullptr) continue;
         // Without group records every sound is in group 0.
-        if (AudioGroup_Count == 0) sound->audioGroup = 0;
+        if (g_Audio.groups.count == 0) sound->audioGroup = 0;
         if (sound->audioGroup != group) continue;
         int32_t index = sound->audioDataIndex;
         uint32_t at = index >= 0 && (uint32_t)index < count ? offsets[index] : 0;
         sound->audioData = nullptr;
         if (at == 0) continue;
         char what[160];
-        What(what, sizeof what, (uint32_t)i, Audio_SoundNames.items[i], "audio data length");
+        What(what, sizeof what, (uint32_t)i, g_Audio.assets.names.items[i], "audio data length");
         if (!reader.Record(at, 4, what)) return false;
         uint32_t bytes = Form_ReadU32(chunk->base + at);
-        What(what, sizeof what, (uint32_t)i, Audio_SoundNames.items[i], "audio data");
+        What(what, sizeof what, (uint32_t)i, g_Audio.assets.names.items[i], "audio data");
         if (!reader.Record((uint64_t)at + 4, bytes, what)) return false;
         sound->audioData = chunk->base + at;
     }
@@ -168,7 +164,7 @@ void Audio_PrepareSound(CSoundAsset* sound, int group) { SoundSystem_Current()->
 void Audio_PrepareSoundData(CSoundAsset* sound, int group)
 {
     if (sound == nullptr || sound->audioData == nullptr) return;
-    if (AudioGroup_Count == 0) sound->audioGroup = 0;
+    if (g_Audio.groups.count == 0) sound->audioGroup = 0;
     if (sound->audioGroup != group) return;
     if (sound->streamed) {
         MEMORY_FREE(sound->resolvedPath);
@@ -199,24 +195,24 @@ void Audio_PrepareSoundData(CSoundAsset* sound, int group)
 bool Audio_Prepare()
 {
     AudioGroup_AssignSounds();
-    for (int i = 0; i < Audio_Sounds.count; i++) Audio_PrepareSound(Audio_Sounds.items[i], 0);
+    for (int i = 0; i < g_Audio.assets.sounds.count; i++) Audio_PrepareSound(g_Audio.assets.sounds.items[i], 0);
     return true;
 }
 
 void Audio_FreeSounds()
 {
     AudioGroup_FreeAll();
-    Audio_Sounds.SetLength(0);
-    Audio_SoundNames.SetLength(0);
-    Audio_BufferSounds.SetLength(0);
-    Audio_PlayQueues.SetLength(0);
-    Audio_Streams.SetLength(0);
+    g_Audio.assets.sounds.SetLength(0);
+    g_Audio.assets.names.SetLength(0);
+    g_Audio.assets.bufferSounds.SetLength(0);
+    g_Audio.assets.playQueues.SetLength(0);
+    g_Audio.assets.streams.SetLength(0);
 }
 
 int Audio_FindSound(const char* name)
 {
-    for (int i = Audio_SoundNames.count - 1; i >= 0; i--) {
-        const char* entry = Audio_SoundNames.items[i];
+    for (int i = g_Audio.assets.names.count - 1; i >= 0; i--) {
+        const char* entry = g_Audio.assets.names.items[i];
         if (entry && strcmp(entry, name) == 0) return i;
     }
     return -1;
@@ -233,17 +229,17 @@ const char* Audio_TableName(int32_t id)
         if (voice == nullptr) return "<undefined>";
         id = voice->soundId;
     }
-    if (id >= 0 && id < Audio_Sounds.count && Audio_SoundNames.items[id]) return Audio_SoundNames.items[id];
+    if (id >= 0 && id < g_Audio.assets.sounds.count && g_Audio.assets.names.items[id]) return g_Audio.assets.names.items[id];
     return "<undefined>";
 }
 
-int Audio_GetSoundCount() { return Audio_SoundNames.count; }
-const char* Audio_GetNameUnchecked(int index) { return Audio_SoundNames.items[index]; }
+int Audio_GetSoundCount() { return g_Audio.assets.names.count; }
+const char* Audio_GetNameUnchecked(int index) { return g_Audio.assets.names.items[index]; }
 
 bool Audio_TableExists(int32_t id)
 {
     if (id >= AUDIO_VOICE_BASE) return AudioVoice_IsPlaying(Audio_FindVoice(id)) != 0;
-    return id >= 0 && id < Audio_Sounds.count && Audio_Sounds.items[id] != nullptr;
+    return id >= 0 && id < g_Audio.assets.sounds.count && g_Audio.assets.sounds.items[id] != nullptr;
 }
 
 int Audio_TableType(int32_t id)

@@ -61,12 +61,17 @@ struct CSoundAsset {
     void FreeBuffer();
 };
 
-// The sound table and its names (same order), and the run-time tables.
-extern cARRAY_CLASS<CSoundAsset> Audio_Sounds;
-extern cARRAY_MEMORY Audio_SoundNames;
-extern cARRAY_CLASS<CSoundAsset> Audio_BufferSounds;
-extern cARRAY_CLASS<CSoundAsset> Audio_PlayQueues;
-extern cARRAY_CLASS<CSoundAsset> Audio_Streams;
+// The sound tables, held by g_Audio.assets (AudioState.h): the game's sounds
+// and their names (same order), and the run-time tables of buffer sounds,
+// play queues and streams.
+struct SoundAssetState {
+    cARRAY_CLASS<CSoundAsset> sounds;
+    cARRAY_MEMORY names;
+    cARRAY_CLASS<CSoundAsset> bufferSounds;
+    cARRAY_CLASS<CSoundAsset> playQueues;
+    cARRAY_CLASS<CSoundAsset> streams;
+    bool operator==(const SoundAssetState&) const = default;
+};
 
 // The record an id names (sound, buffer sound, queue, stream that is not
 // destroyed), null for none; voice ids are not resolved here.

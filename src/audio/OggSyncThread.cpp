@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/CSoundAsset.h"
@@ -190,7 +191,7 @@ void* OggSyncThread::ThreadMain(Thread* record)
     OggSyncThread* self = (OggSyncThread*)record->argument;
     while (true) {
         int64_t start = Timing_GetTime();
-        self->suspended = OggAudio_SuspendFlag.load();
+        self->suspended = g_Audio.oggSuspendFlag.load();
         if (self->suspended) {
             if (self->Quitting()) break;
         } else if (!self->Pass()) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioDevice.h"
@@ -22,11 +23,7 @@
 #include "sound/SoundImage.h"
 #include "vm/Profiler.h"
 
-static bool g_hardware;
-static float g_masterVolume = 1.0f;
 
-static SoundChannel* g_channels;
-static int g_channelCount;
 
 // The music player: one decoded file on a source of its own.
 struct MusicPlayer {
@@ -34,14 +31,6 @@ struct MusicPlayer {
     uint32_t buffer = 0;
 };
 
-static MusicPlayer* g_player;
-static char* g_playerPath;  // the file the player was made for; null after a stop
-static char g_musicName[256];
-static float g_musicVolume = 1.0f;
-static float g_musicFadeVolume = 1.0f;
-static float g_musicFadeStep;
-static int32_t g_musicFadeFrames;
-static char* g_musicFile;  // the sound file whose play started the music
 
 // Nothing plays without a device (the null back end, or an interruption).
 static bool Silent() { return !AudioBackend_HasDevice(); }
@@ -109,7 +98,7 @@ static void SoundHardware_Play(HardwareSample* sample, bool loop)
     if (Silent() || sample == nullptr) return;
     uint32_t source = sample->sources[sample->nextSource];
     sample->nextSource = sample->nextSource >= 3 ? 0 : sample->nextSource + 1;
-    AudioBackend_Sourcef(source, AUDIO_GAIN, sample->volume * g_masterVolume);
+    AudioBackend_Sourcef(source, AUDIO_GAIN, sample->volume * g_Audio.hardware.masterVolume);
     AudioBackend_Sourcei(source, AUDIO_LOOPING, loop ? 1 : 0);
     AudioBackend_Play(source);
     CheckAL();
@@ -153,33 +142,33 @@ static int FadeFrames(int fadeMs)
 static int AllocateChannel(int kind)
 {
     int id = 0;
-    while (id < g_channelCount && g_channels[id].inUse) id++;
-    if (id == g_channelCount) {
-        if (!MEMORY_GROW(g_channels, (size_t)g_channelCount + 1)) return -1;
-        g_channelCount++;
+    while (id < g_Audio.hardware.channelCount && g_Audio.hardware.channels[id].inUse) id++;
+    if (id == g_Audio.hardware.channelCount) {
+        if (!MEMORY_GROW(g_Audio.hardware.channels, (size_t)g_Audio.hardware.channelCount + 1)) return -1;
+        g_Audio.hardware.channelCount++;
     }
-    g_channels[id] = SoundChannel{1, kind == 3 ? SOUND_MUSIC : kind, nullptr};
+    g_Audio.hardware.channels[id] = SoundChannel{1, kind == 3 ? SOUND_MUSIC : kind, nullptr};
     return id;
 }
 
-static bool ValidId(int id) { return id >= 0 && id < g_channelCount; }
+static bool ValidId(int id) { return id >= 0 && id < g_Audio.hardware.channelCount; }
 
 static void FreeChannels()
 {
-    for (int i = 0; i < g_channelCount; i++) FreeHardwareSample(g_channels[i].sample);
-    MEMORY_FREE(g_channels);
-    g_channels = nullptr;
-    g_channelCount = 0;
+    for (int i = 0; i < g_Audio.hardware.channelCount; i++) FreeHardwareSample(g_Audio.hardware.channels[i].sample);
+    MEMORY_FREE(g_Audio.hardware.channels);
+    g_Audio.hardware.channels = nullptr;
+    g_Audio.hardware.channelCount = 0;
 }
 
 int Sound_LoadSample(const uint8_t* data, int kind)
 {
     int id = AllocateChannel(kind);
     if (id < 0) return -1;
-    if (g_channels[id].kind != SOUND_MUSIC && data != nullptr) {
+    if (g_Audio.hardware.channels[id].kind != SOUND_MUSIC && data != nullptr) {
         uint32_t length;
         memcpy(&length, data, 4);
-        g_channels[id].sample = SoundHardware_Load(data + 4, length);
+        g_Audio.hardware.channels[id].sample = SoundHardware_Load(data + 4, length);
     }
     return id;
 }
@@ -188,8 +177,8 @@ int Sound_LoadSampleFromStream(const CStream* stream, int kind)
 {
     int id = AllocateChannel(kind);
     if (id < 0) return -1;
-    if (g_channels[id].kind != SOUND_MUSIC && stream != nullptr && stream->GetData() != nullptr) {
-        g_channels[id].sample = SoundHardware_Load(stream->GetData(), (uint32_t)stream->GetSize());
+    if (g_Audio.hardware.channels[id].kind != SOUND_MUSIC && stream != nullptr && stream->GetData() != nullptr) {
+        g_Audio.hardware.channels[id].sample = SoundHardware_Load(stream->GetData(), (uint32_t)stream->GetSize());
     }
     return id;
 }
@@ -197,45 +186,45 @@ int Sound_LoadSampleFromStream(const CStream* stream, int kind)
 void Sound_FreeSample(int id)
 {
     if (!ValidId(id)) return;
-    FreeHardwareSample(g_channels[id].sample);
-    g_channels[id].sample = nullptr;
+    FreeHardwareSample(g_Audio.hardware.channels[id].sample);
+    g_Audio.hardware.channels[id].sample = nullptr;
 }
 
-int Sound_ChannelCount() { return g_channelCount; }
-const SoundChannel* Sound_GetChannel(int id) { return ValidId(id) ? &g_channels[id] : nullptr; }
-float Sound_GetGlobalVolume() { return g_masterVolume; }
+int Sound_ChannelCount() { return g_Audio.hardware.channelCount; }
+const SoundChannel* Sound_GetChannel(int id) { return ValidId(id) ? &g_Audio.hardware.channels[id] : nullptr; }
+float Sound_GetGlobalVolume() { return g_Audio.hardware.masterVolume; }
 
 // ---- Music ----
 
 static void ReleasePlayer()
 {
-    if (g_player != nullptr) {
+    if (g_Audio.hardware.player != nullptr) {
         if (AudioBackend_HasDevice()) {
-            AudioBackend_Stop(g_player->source);
-            AudioBackend_DeleteSources(1, &g_player->source);
-            AudioBackend_DeleteBuffers(1, &g_player->buffer);
+            AudioBackend_Stop(g_Audio.hardware.player->source);
+            AudioBackend_DeleteSources(1, &g_Audio.hardware.player->source);
+            AudioBackend_DeleteBuffers(1, &g_Audio.hardware.player->buffer);
             AudioBackend_GetError();
         }
-        delete g_player;
-        g_player = nullptr;
+        delete g_Audio.hardware.player;
+        g_Audio.hardware.player = nullptr;
     }
-    MEMORY_FREE(g_playerPath);
-    g_playerPath = nullptr;
+    MEMORY_FREE(g_Audio.hardware.playerPath);
+    g_Audio.hardware.playerPath = nullptr;
 }
 
 // Rewinds and stops the player; it stays for a later reuse but cannot be
 // resumed.
 static void StopPlayer()
 {
-    MEMORY_FREE(g_playerPath);
-    g_playerPath = nullptr;
-    if (g_player != nullptr) AudioBackend_Rewind(g_player->source);
+    MEMORY_FREE(g_Audio.hardware.playerPath);
+    g_Audio.hardware.playerPath = nullptr;
+    if (g_Audio.hardware.player != nullptr) AudioBackend_Rewind(g_Audio.hardware.player->source);
 }
 
 static int PlayerState()
 {
     int state = AUDIO_SOURCE_INITIAL;
-    if (g_player != nullptr) AudioBackend_GetSourcei(g_player->source, AUDIO_SOURCE_STATE, &state);
+    if (g_Audio.hardware.player != nullptr) AudioBackend_GetSourcei(g_Audio.hardware.player->source, AUDIO_SOURCE_STATE, &state);
     return state;
 }
 
@@ -290,13 +279,13 @@ static uint32_t MusicBuffer(const uint8_t* bytes, size_t length, char* error, si
 static void PlayMusicName(bool loop)
 {
     char path[LOADSAVE_PATH_SIZE];
-    MusicPath(g_musicName, path);
-    if (g_player != nullptr && g_playerPath != nullptr && strcmp(path, g_playerPath) == 0) {
-        AudioBackend_Sourcei(g_player->source, AUDIO_LOOPING, loop ? 1 : 0);
-        AudioBackend_Sourcef(g_player->source, AUDIO_GAIN, g_musicVolume);
+    MusicPath(g_Audio.hardware.musicName, path);
+    if (g_Audio.hardware.player != nullptr && g_Audio.hardware.playerPath != nullptr && strcmp(path, g_Audio.hardware.playerPath) == 0) {
+        AudioBackend_Sourcei(g_Audio.hardware.player->source, AUDIO_LOOPING, loop ? 1 : 0);
+        AudioBackend_Sourcef(g_Audio.hardware.player->source, AUDIO_GAIN, g_Audio.hardware.musicVolume);
         // A paused player stays paused; otherwise the music starts again.
-        if (PlayerState() == AUDIO_SOURCE_PAUSED) AudioBackend_Sourcef(g_player->source, AUDIO_SEC_OFFSET, 0);
-        else AudioBackend_Play(g_player->source);
+        if (PlayerState() == AUDIO_SOURCE_PAUSED) AudioBackend_Sourcef(g_Audio.hardware.player->source, AUDIO_SEC_OFFSET, 0);
+        else AudioBackend_Play(g_Audio.hardware.player->source);
         CheckAL();
         return;
     }
@@ -307,18 +296,18 @@ static void PlayMusicName(bool loop)
     uint32_t buffer = bytes ? MusicBuffer((const uint8_t*)bytes, (size_t)length, error, sizeof error) : 0;
     MEMORY_FREE(bytes);
     if (buffer == 0) {
-        dbg_csol->Output("Unable to play music %s: %s\n", g_musicName, error);
+        dbg_csol->Output("Unable to play music %s: %s\n", g_Audio.hardware.musicName, error);
         return;
     }
-    g_player = new MusicPlayer();
-    g_player->buffer = buffer;
-    AudioBackend_GenSources(1, &g_player->source);
-    AudioBackend_Sourcei(g_player->source, AUDIO_BUFFER, (int)buffer);
-    AudioBackend_Sourcei(g_player->source, AUDIO_LOOPING, loop ? 1 : 0);
-    AudioBackend_Sourcef(g_player->source, AUDIO_GAIN, g_musicVolume);
-    AudioBackend_Play(g_player->source);
+    g_Audio.hardware.player = new MusicPlayer();
+    g_Audio.hardware.player->buffer = buffer;
+    AudioBackend_GenSources(1, &g_Audio.hardware.player->source);
+    AudioBackend_Sourcei(g_Audio.hardware.player->source, AUDIO_BUFFER, (int)buffer);
+    AudioBackend_Sourcei(g_Audio.hardware.player->source, AUDIO_LOOPING, loop ? 1 : 0);
+    AudioBackend_Sourcef(g_Audio.hardware.player->source, AUDIO_GAIN, g_Audio.hardware.musicVolume);
+    AudioBackend_Play(g_Audio.hardware.player->source);
     CheckAL();
-    g_playerPath = VM_StrDup(path);
+    g_Audio.hardware.playerPath = VM_StrDup(path);
 }
 
 // Takes the new music name; the player is stopped unless the same file plays
@@ -328,12 +317,12 @@ static void PlayMusic(const char* name, bool loop)
     if (Silent()) return;
     char path[LOADSAVE_PATH_SIZE];
     MusicPath(name, path);
-    bool same = g_playerPath != nullptr && strcmp(path, g_playerPath) == 0;
-    if (g_musicName[0] != '\0') {
-        g_musicName[0] = '\0';
+    bool same = g_Audio.hardware.playerPath != nullptr && strcmp(path, g_Audio.hardware.playerPath) == 0;
+    if (g_Audio.hardware.musicName[0] != '\0') {
+        g_Audio.hardware.musicName[0] = '\0';
         if (!same) StopPlayer();
     }
-    snprintf(g_musicName, sizeof g_musicName, "%s", name);
+    snprintf(g_Audio.hardware.musicName, sizeof g_Audio.hardware.musicName, "%s", name);
     PlayMusicName(loop);
 }
 
@@ -353,7 +342,7 @@ void SoundHardware_PlayMIDI(const char* fileName, bool loop)
 void SoundHardware_StopMusic()
 {
     if (Silent()) return;
-    g_musicName[0] = '\0';
+    g_Audio.hardware.musicName[0] = '\0';
     StopPlayer();
 }
 
@@ -361,29 +350,29 @@ bool SoundHardware_IsMusicPlaying() { return !Silent() && PlayerState() == AUDIO
 
 void SoundHardware_PauseMusic()
 {
-    if (!Silent() && g_player != nullptr) AudioBackend_Pause(g_player->source);
+    if (!Silent() && g_Audio.hardware.player != nullptr) AudioBackend_Pause(g_Audio.hardware.player->source);
 }
 
 void SoundHardware_ResumeMusic()
 {
-    if (Silent() || g_player == nullptr || g_playerPath == nullptr) return;
-    if (PlayerState() != AUDIO_SOURCE_PLAYING) AudioBackend_Play(g_player->source);
+    if (Silent() || g_Audio.hardware.player == nullptr || g_Audio.hardware.playerPath == nullptr) return;
+    if (PlayerState() != AUDIO_SOURCE_PLAYING) AudioBackend_Play(g_Audio.hardware.player->source);
 }
 
 void Audio_PauseLegacyMusic()
 {
-    if (g_hardware) SoundHardware_PauseMusic();
+    if (g_Audio.hardware.started) SoundHardware_PauseMusic();
 }
 
 void Audio_ResumeLegacyMusic()
 {
-    if (g_hardware) SoundHardware_ResumeMusic();
+    if (g_Audio.hardware.started) SoundHardware_ResumeMusic();
 }
 
-const char* SoundHardware_MusicName() { return g_musicName; }
-float SoundHardware_MusicVolume() { return g_musicVolume; }
-float SoundHardware_MusicFadeVolume() { return g_musicFadeVolume; }
-uint32_t SoundHardware_MusicSource() { return g_player ? g_player->source : 0; }
+const char* SoundHardware_MusicName() { return g_Audio.hardware.musicName; }
+float SoundHardware_MusicVolume() { return g_Audio.hardware.musicVolume; }
+float SoundHardware_MusicFadeVolume() { return g_Audio.hardware.musicFadeVolume; }
+uint32_t SoundHardware_MusicSource() { return g_Audio.hardware.player ? g_Audio.hardware.player->source : 0; }
 
 // ---- Channel operations ----
 
@@ -395,8 +384,8 @@ static bool EndsWith(const char* text, const char* end)
 
 static void KeepMusicFile(const char* fileName)
 {
-    MEMORY_FREE(g_musicFile);
-    g_musicFile = VM_StrDup(fileName);
+    MEMORY_FREE(g_Audio.hardware.musicFile);
+    g_Audio.hardware.musicFile = VM_StrDup(fileName);
 }
 
 void Sound_Play(const char* fileName, int id, bool loop)
@@ -411,34 +400,34 @@ void Sound_Play(const char* fileName, int id, bool loop)
         SoundHardware_PlayMIDI(fileName, loop);
         return;
     }
-    if (ValidId(id)) SoundHardware_Play(g_channels[id].sample, loop);
+    if (ValidId(id)) SoundHardware_Play(g_Audio.hardware.channels[id].sample, loop);
 }
 
 static bool IsMusicFile(const char* fileName)
 {
-    return fileName != nullptr && g_musicFile != nullptr && strcmp(fileName, g_musicFile) == 0;
+    return fileName != nullptr && g_Audio.hardware.musicFile != nullptr && strcmp(fileName, g_Audio.hardware.musicFile) == 0;
 }
 
 void Sound_Stop(const char* fileName, int id)
 {
     if (IsMusicFile(fileName)) {
         SoundHardware_StopMusic();
-        MEMORY_FREE(g_musicFile);
-        g_musicFile = nullptr;
+        MEMORY_FREE(g_Audio.hardware.musicFile);
+        g_Audio.hardware.musicFile = nullptr;
         return;
     }
-    if (ValidId(id)) SoundHardware_Stop(g_channels[id].sample);
+    if (ValidId(id)) SoundHardware_Stop(g_Audio.hardware.channels[id].sample);
 }
 
 bool Sound_IsPlaying(const char* fileName, int id)
 {
     if (IsMusicFile(fileName)) return SoundHardware_IsMusicPlaying();
-    return ValidId(id) && SoundHardware_IsPlaying(g_channels[id].sample);
+    return ValidId(id) && SoundHardware_IsPlaying(g_Audio.hardware.channels[id].sample);
 }
 
 void Sound_StopAll()
 {
-    for (int i = 0; i < g_channelCount; i++) SoundHardware_Stop(g_channels[i].sample);
+    for (int i = 0; i < g_Audio.hardware.channelCount; i++) SoundHardware_Stop(g_Audio.hardware.channels[i].sample);
     SoundHardware_StopMusic();
 }
 
@@ -446,18 +435,18 @@ void Sound_SetVolume(int id, int fadeMs, double volume)
 {
     if (!ValidId(id)) return;
     int frames = FadeFrames(fadeMs);
-    if (g_channels[id].kind == SOUND_MUSIC) {
-        g_musicFadeStep = ((float)volume - g_musicFadeVolume) / (float)frames;
-        g_musicFadeFrames = frames;
+    if (g_Audio.hardware.channels[id].kind == SOUND_MUSIC) {
+        g_Audio.hardware.musicFadeStep = ((float)volume - g_Audio.hardware.musicFadeVolume) / (float)frames;
+        g_Audio.hardware.musicFadeFrames = frames;
         return;
     }
-    HardwareSample* sample = g_channels[id].sample;
+    HardwareSample* sample = g_Audio.hardware.channels[id].sample;
     if (sample == nullptr) return;
     sample->fadeStep = ((float)volume - sample->volume) / (float)frames;
     sample->fadeFrames = frames;
 }
 
-void Sound_SetGlobalVolume(float volume) { g_masterVolume = volume; }
+void Sound_SetGlobalVolume(float volume) { g_Audio.hardware.masterVolume = volume; }
 
 void Sound_SetPan(int, double) {}
 void Sound_SetEffects(int, int) {}
@@ -470,33 +459,33 @@ static void SoundHardware_Tick()
 {
     if (Audio_IsSuspended()) return;
     Audio_CheckError("SoundHardware::Tick");
-    for (int i = 0; i < g_channelCount; i++) {
-        HardwareSample* sample = g_channels[i].sample;
-        if (!g_channels[i].inUse || sample == nullptr || sample->fadeFrames <= 0) continue;
+    for (int i = 0; i < g_Audio.hardware.channelCount; i++) {
+        HardwareSample* sample = g_Audio.hardware.channels[i].sample;
+        if (!g_Audio.hardware.channels[i].inUse || sample == nullptr || sample->fadeFrames <= 0) continue;
         float volume = sample->volume + sample->fadeStep;
         sample->volume = volume < 0 ? 0 : volume > 1 ? 1 : volume;
         sample->fadeFrames--;
         if (!AudioBackend_HasDevice()) continue;
         for (uint32_t source : sample->sources) {
-            if (SourcePlaying(source)) AudioBackend_Sourcef(source, AUDIO_GAIN, sample->volume * g_masterVolume);
+            if (SourcePlaying(source)) AudioBackend_Sourcef(source, AUDIO_GAIN, sample->volume * g_Audio.hardware.masterVolume);
         }
         CheckAL();
     }
-    if (g_musicFadeFrames >= 1) {
-        g_musicFadeVolume += g_musicFadeStep;
-        g_musicFadeFrames--;
-        g_musicVolume = g_musicFadeVolume;
-        if (g_player != nullptr && AudioBackend_HasDevice()) {
-            AudioBackend_Sourcef(g_player->source, AUDIO_GAIN, g_musicVolume);
+    if (g_Audio.hardware.musicFadeFrames >= 1) {
+        g_Audio.hardware.musicFadeVolume += g_Audio.hardware.musicFadeStep;
+        g_Audio.hardware.musicFadeFrames--;
+        g_Audio.hardware.musicVolume = g_Audio.hardware.musicFadeVolume;
+        if (g_Audio.hardware.player != nullptr && AudioBackend_HasDevice()) {
+            AudioBackend_Sourcef(g_Audio.hardware.player->source, AUDIO_GAIN, g_Audio.hardware.musicVolume);
         }
     }
 }
 
 int Sound_InitHardware()
 {
-    g_hardware = true;
-    g_masterVolume = 1.0f;
-    g_musicName[0] = '\0';
+    g_Audio.hardware.started = true;
+    g_Audio.hardware.masterVolume = 1.0f;
+    g_Audio.hardware.musicName[0] = '\0';
     // Four sources for each legacy sample, one for the music.
     AudioBackend_Start(AUDIODEVICE_DEFAULT_SOURCES + 4 * Sound_Count() + 1);
     FreeChannels();
@@ -510,7 +499,7 @@ void SoundHardware_Update()
 {
     ProfilerRoutineScope scope(PROFILE_SoundTick);
     AudioDevice_Poll();
-    if (g_hardware) SoundHardware_Tick();
+    if (g_Audio.hardware.started) SoundHardware_Tick();
     SoundSystem_Current()->tick();
 }
 
@@ -518,14 +507,8 @@ void Sound_ShutdownHardware()
 {
     FreeChannels();
     ReleasePlayer();
-    MEMORY_FREE(g_musicFile);
-    g_musicFile = nullptr;
-    g_musicName[0] = '\0';
-    g_musicVolume = g_musicFadeVolume = 1.0f;
-    g_musicFadeStep = 0;
-    g_musicFadeFrames = 0;
-    g_masterVolume = 1.0f;
-    g_hardware = false;
+    MEMORY_FREE(g_Audio.hardware.musicFile);
+    g_Audio.hardware = SoundHardwareState{};
 }
 
 void Sound_Shutdown()

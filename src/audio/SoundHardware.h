@@ -31,6 +31,26 @@ struct SoundChannel {
     HardwareSample* sample = nullptr;
 };
 
+struct MusicPlayer;
+
+// The older system's hardware, held by g_Audio.hardware (AudioState.h): the
+// channel table, the master volume and the music player with its fade.
+struct SoundHardwareState {
+    bool started = false;
+    float masterVolume = 1.0f;
+    SoundChannel* channels = nullptr;
+    int channelCount = 0;
+    MusicPlayer* player = nullptr;
+    char* playerPath = nullptr;  // the file the player was made for; null after a stop
+    char musicName[256] = {};
+    float musicVolume = 1.0f;
+    float musicFadeVolume = 1.0f;
+    float musicFadeStep = 0;
+    int32_t musicFadeFrames = 0;
+    char* musicFile = nullptr;  // the sound file whose play started the music
+    bool operator==(const SoundHardwareState&) const = default;
+};
+
 const int SOUND_MUSIC = 1;
 
 // Makes the hardware (master volume 1.0), opens the sound device unless the

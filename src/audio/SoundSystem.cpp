@@ -1,6 +1,7 @@
 // The two sound systems behind one interface: see the header.
 #include "audio/SoundSystem.h"
 
+#include "audio/AudioState.h"
 #include "audio/Audio.h"
 #include "audio/AudioBackend.h"
 #include "audio/CAudioVoice.h"
@@ -144,11 +145,10 @@ static constexpr SoundSystem Silenced(SoundSystem system)
 
 const SoundSystem SoundSystem_Silent = Silenced(SoundSystem_Older);
 
-static bool g_newAudio;
 
-void SoundSystem_Choose(bool newAudio) { g_newAudio = newAudio; }
+void SoundSystem_Choose(bool newAudio) { g_Audio.system.newAudio = newAudio; }
 
 const SoundSystem* SoundSystem_Current()
 {
-    return g_newAudio ? AudioBackend_Ops->engineSystem : AudioBackend_Ops->olderSystem;
+    return g_Audio.system.newAudio ? AudioBackend_Ops->engineSystem : AudioBackend_Ops->olderSystem;
 }

@@ -60,6 +60,12 @@ struct SoundSystem {
     BuiltinFunctionProc (*builtin)(const SoundFunctionEntry& entry);
 };
 
+// The game's choice, held by g_Audio.system (AudioState.h).
+struct SoundSystemState {
+    bool newAudio = false;
+    bool operator==(const SoundSystemState&) const = default;
+};
+
 extern const SoundSystem SoundSystem_Older;
 extern const SoundSystem SoundSystem_Engine;
 extern const SoundSystem SoundSystem_Silent;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/AudioState.h"
 #include "audio/SoundHardware.h"
 #include "audio/cARRAY.h"
 #include "core/CStream.h"
@@ -13,9 +14,6 @@
 #include "core/RValue.h"
 #include "data/ChunkReader.h"
 
-static cARRAY_CLASS<CSound> g_sounds;
-static cARRAY_MEMORY g_soundNames;
-static int32_t g_soundCount;
 
 CSound::~CSound() { Reset(); }
 
@@ -99,9 +97,9 @@ int CSound::GetSampleId() { return sampleId >= 0 ? sampleId : Restore(); }
 
 void Sound_FreeAll()
 {
-    g_sounds.SetLength(0);
-    g_soundNames.SetLength(0);
-    g_soundCount = 0;
+    g_Audio.legacy.sounds.SetLength(0);
+    g_Audio.legacy.names.SetLength(0);
+    g_Audio.legacy.count = 0;
 }
 
 const uint32_t SOND_ENTRY_SIZE = 36;
@@ -116,11 +114,11 @@ bool Sound_Init(const FormChunk* chunk)
     const uint32_t* entries;
     if (!reader.Table(0, &count, &entries, "sound table")) return false;
     Sound_FreeAll();
-    if (!g_sounds.SetLength((int32_t)count) || !g_soundNames.SetLength((int32_t)count)) {
+    if (!g_Audio.legacy.sounds.SetLength((int32_t)count) || !g_Audio.legacy.names.SetLength((int32_t)count)) {
         Sound_FreeAll();
         return Form_Fail(chunk, "no memory for %u sounds", count);
     }
-    g_soundCount = (int32_t)count;
+    g_Audio.legacy.count = (int32_t)count;
     for (uint32_t i = 0; i < count; i++) {
         uint32_t at = entries[i];
         if (at == 0) continue;
@@ -146,8 +144,8 @@ bool Sound_Init(const FormChunk* chunk)
         sound->pan = pan;
         sound->preload = Form_ReadU32(entry + 28) != 0 ? 1 : 0;
         sound->audioDataIndex = Form_ReadI32(entry + 32);
-        g_sounds.items[i] = sound;
-        g_soundNames.items[i] = CopyText(name);
+        g_Audio.legacy.sounds.items[i] = sound;
+        g_Audio.legacy.names.items[i] = CopyText(name);
     }
     return true;
 }
@@ -159,8 +157,8 @@ bool Wave_Init(const FormChunk* chunk)
     uint32_t count;
     const uint32_t* offsets;
     if (!reader.Table(0, &count, &offsets, "audio table")) return false;
-    for (int i = 0; i < g_sounds.count; i++) {
-        CSound* sound = g_sounds.items[i];
+    for (int i = 0; i < g_Audio.legacy.sounds.count; i++) {
+        CSound* sound = g_Audio.legacy.sounds.items[i];
         if (sound == nullptr) continue;
         int32_t index = sound->audioDataIndex;
         uint32_t at = index >= 0 && (uint32_t)index < count ? offsets[index] : 0;
@@ -177,58 +175,58 @@ bool Wave_Init(const FormChunk* chunk)
 
 bool Sound_Prepare()
 {
-    for (int i = 0; i < g_sounds.count; i++) {
-        if (g_sounds.items[i] != nullptr) g_sounds.items[i]->Preload();
+    for (int i = 0; i < g_Audio.legacy.sounds.count; i++) {
+        if (g_Audio.legacy.sounds.items[i] != nullptr) g_Audio.legacy.sounds.items[i]->Preload();
     }
     return true;
 }
 
-int Sound_Count() { return g_soundCount; }
+int Sound_Count() { return g_Audio.legacy.count; }
 
-bool Sound_Exists(int index) { return index >= 0 && index < g_soundCount && g_sounds.Get(index) != nullptr; }
+bool Sound_Exists(int index) { return index >= 0 && index < g_Audio.legacy.count && g_Audio.legacy.sounds.Get(index) != nullptr; }
 
 const char* Sound_GetName(int index)
 {
-    const char* name = Sound_Exists(index) ? g_soundNames.items[index] : nullptr;
+    const char* name = Sound_Exists(index) ? g_Audio.legacy.names.items[index] : nullptr;
     return name ? name : "<undefined>";
 }
 
 int Sound_Find(const char* name)
 {
     if (name == nullptr) return -1;
-    for (int i = 0; i < g_soundCount && i < g_soundNames.count; i++) {
-        const char* entry = g_soundNames.items[i];
-        if (entry != nullptr && g_sounds.items[i] != nullptr && strcmp(entry, name) == 0) return i;
+    for (int i = 0; i < g_Audio.legacy.count && i < g_Audio.legacy.names.count; i++) {
+        const char* entry = g_Audio.legacy.names.items[i];
+        if (entry != nullptr && g_Audio.legacy.sounds.items[i] != nullptr && strcmp(entry, name) == 0) return i;
     }
     return -1;
 }
 
-CSound* Sound_Get(int index) { return Sound_Exists(index) ? g_sounds.items[index] : nullptr; }
+CSound* Sound_Get(int index) { return Sound_Exists(index) ? g_Audio.legacy.sounds.items[index] : nullptr; }
 
 int Sound_Add(const char* fileName, int kind, bool preload)
 {
-    int index = g_soundCount;
-    if (!g_sounds.SetLength(index + 1) || !g_soundNames.SetLength(index + 1)) return -1;
-    g_soundCount++;
-    g_soundNames.items[index] = CopyText(fileName);
-    g_sounds.items[index] = new CSound();
-    return g_sounds.items[index]->LoadFromFile(fileName, kind, preload) ? index : -1;
+    int index = g_Audio.legacy.count;
+    if (!g_Audio.legacy.sounds.SetLength(index + 1) || !g_Audio.legacy.names.SetLength(index + 1)) return -1;
+    g_Audio.legacy.count++;
+    g_Audio.legacy.names.items[index] = CopyText(fileName);
+    g_Audio.legacy.sounds.items[index] = new CSound();
+    return g_Audio.legacy.sounds.items[index]->LoadFromFile(fileName, kind, preload) ? index : -1;
 }
 
 bool Sound_Replace(int index, const char* fileName, int kind, bool preload)
 {
-    if (index < 0 || index >= g_soundCount) return false;
-    delete g_sounds.items[index];
-    g_sounds.items[index] = new CSound();
-    return g_sounds.items[index]->LoadFromFile(fileName, kind, preload);
+    if (index < 0 || index >= g_Audio.legacy.count) return false;
+    delete g_Audio.legacy.sounds.items[index];
+    g_Audio.legacy.sounds.items[index] = new CSound();
+    return g_Audio.legacy.sounds.items[index]->LoadFromFile(fileName, kind, preload);
 }
 
 bool Sound_Delete(int index)
 {
     if (!Sound_Exists(index)) return false;
-    delete g_sounds.items[index];
-    g_sounds.items[index] = nullptr;
-    MEMORY_FREE(g_soundNames.items[index]);
-    g_soundNames.items[index] = nullptr;
+    delete g_Audio.legacy.sounds.items[index];
+    g_Audio.legacy.sounds.items[index] = nullptr;
+    MEMORY_FREE(g_Audio.legacy.names.items[index]);
+    g_Audio.legacy.names.items[index] = nullptr;
     return true;
 }

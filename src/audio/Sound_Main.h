@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "audio/cARRAY.h"
+
 class CStream;
 struct FormChunk;
 
@@ -39,6 +41,14 @@ struct CSound {
     void Discard();
     // The id, restoring the sound first when it has none.
     int GetSampleId();
+};
+
+// The older system's sound table, held by g_Audio.legacy (AudioState.h).
+struct SoundTableState {
+    cARRAY_CLASS<CSound> sounds;
+    cARRAY_MEMORY names;
+    int32_t count = 0;
+    bool operator==(const SoundTableState&) const = default;
 };
 
 // Empties both tables (before the chunks are read, and at the end).

@@ -33,6 +33,8 @@ struct cARRAY_CLASS {
 
     // The element in slot i, null for an empty slot or an index out of range.
     T* Get(int32_t i) const { return i >= 0 && i < count ? items[i] : nullptr; }
+    // The same array (the state records compare with their defaults).
+    bool operator==(const cARRAY_CLASS&) const = default;
 };
 
 struct cARRAY_MEMORY {
@@ -58,4 +60,5 @@ struct cARRAY_MEMORY {
         count = n;
         return true;
     }
+    bool operator==(const cARRAY_MEMORY&) const = default;
 };

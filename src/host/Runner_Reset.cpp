@@ -2,11 +2,7 @@
 // one reset here in place of the entries for its modules.
 #include "host/Runner_Reset.h"
 
-#include "audio/Audio.h"
-#include "audio/AudioDevice.h"
-#include "audio/SoundHardware.h"
-#include "audio/SoundSystem.h"
-#include "audio/Sound_Main.h"
+#include "audio/AudioState.h"
 #include "core/DeviceTable.h"
 #include "core/DS_Core.h"
 #include "core/Error.h"
@@ -116,11 +112,7 @@ void Runner_ResetAll()
     for (int i = 0; i < 16; i++) Room_InverseGUIMatrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
 
     // audio
-    Sound_ShutdownHardware();
-    Audio_Shutdown();
-    AudioDevice_Close();
-    Sound_FreeAll();
-    SoundSystem_Choose(false);
+    Audio_ResetState();
 
     // physics: the rooms' worlds went with the game.
     PhysicsFixture_DeleteAll();

@@ -1,6 +1,7 @@
 #include "audio/AudioGroup.h"
 
 
+#include "audio/AudioState.h"
 #include "AudioEvents.h"
 #include "AudioTestSupport.h"
 #include "audio/CAudioVoice.h"
@@ -58,7 +59,7 @@ protected:
     {
         PutGroup(1, group_);
         ASSERT_EQ(AudioGroup_StartLoad(1), 1);
-        ASSERT_TRUE(WaitFor([] { return !AudioGroups[1]->loader->thread.running; }));
+        ASSERT_TRUE(WaitFor([] { return !g_Audio.groups.list[1]->loader->thread.running; }));
         Audio_Tick();
     }
 
@@ -69,7 +70,7 @@ protected:
 
 TEST_F(GroupTest, GroupZeroIsTheGameFilesAndAlwaysLoaded)
 {
-    EXPECT_EQ(AudioGroup_Count, 4);
+    EXPECT_EQ(g_Audio.groups.count, 4);
     EXPECT_EQ(AudioGroup_StartLoad(0), 0);
     EXPECT_EQ(AudioGroup_IsLoaded(0), 1);
     EXPECT_EQ(AudioGroup_GetProgress(0), 100);
@@ -78,11 +79,11 @@ TEST_F(GroupTest, GroupZeroIsTheGameFilesAndAlwaysLoaded)
     EXPECT_STREQ(AudioGroup_GetName(4), "<undefined>");
     EXPECT_EQ(AudioGroup_IsLoaded(1), 0);
     EXPECT_EQ(AudioGroup_IsLoaded(9), 0);
-    EXPECT_EQ(AudioGroups[1]->soundCount, 2);
-    EXPECT_EQ(AudioGroups[1]->sounds[1], Audio_Sounds.items[2]);
-    EXPECT_NE(Audio_Sounds.items[0]->buffer, 0);
+    EXPECT_EQ(g_Audio.groups.list[1]->soundCount, 2);
+    EXPECT_EQ(g_Audio.groups.list[1]->sounds[1], g_Audio.assets.sounds.items[2]);
+    EXPECT_NE(g_Audio.assets.sounds.items[0]->buffer, 0);
     // The group sounds have no data of the game file's AUDO chunk.
-    EXPECT_EQ(Audio_Sounds.items[1]->audioData, nullptr);
+    EXPECT_EQ(g_Audio.assets.sounds.items[1]->audioData, nullptr);
     audiotest::ConsoleCapture console;
     EXPECT_EQ(Audio_PlaySimpleSound(1, 0, 1), -1);
     EXPECT_NE(console.text.find("wav: Audio Group 1 is not loaded\n"), std::string::npos);
@@ -94,7 +95,7 @@ TEST_F(GroupTest, ALoadPreparesTheSoundsOnItsWorkerAndTheTickReportsIt)
     PutGroup(1, group_);
     ASSERT_EQ(AudioGroup_StartLoad(1), 1);
     EXPECT_EQ(AudioGroup_StartLoad(1), 0);  // already loading
-    ASSERT_TRUE(WaitFor([] { return !AudioGroups[1]->loader->thread.running; }));
+    ASSERT_TRUE(WaitFor([] { return !g_Audio.groups.list[1]->loader->thread.running; }));
     EXPECT_EQ(AudioGroup_GetProgress(1), 100);
     // Finished, but loaded only once the tick has seen it.
     EXPECT_EQ(AudioGroup_IsLoaded(1), 0);
@@ -110,7 +111,7 @@ TEST_F(GroupTest, ALoadPreparesTheSoundsOnItsWorkerAndTheTickReportsIt)
     EXPECT_EQ(events[0].subtype, 72);
     EXPECT_EQ(events[0].values["type"], "audiogroup_load");
     EXPECT_EQ(events[0].values["group_id"], "1");
-    EXPECT_GT(Audio_Sounds.items[2]->buffer, 0);  // the Ogg decoded whole
+    EXPECT_GT(g_Audio.assets.sounds.items[2]->buffer, 0);  // the Ogg decoded whole
     EXPECT_EQ(Audio_PlaySimpleSound(1, 0, 1), 400001);
     std::vector<float> out = Render(3000);
     for (size_t i = 0; i < out.size(); i++) ASSERT_NEAR(out[i], saw_[i] / 32768.0f, 1e-5) << i;
@@ -125,20 +126,20 @@ TEST_F(GroupTest, UnloadingWaitsForTheVoicesThenFreesTheDataAndItsPointers)
     EXPECT_EQ(AudioGroup_Unload(1), 0);
     EXPECT_EQ(AudioGroup_IsLoaded(1), 0);
     Audio_Tick();  // the stop request completes; the group step came first
-    EXPECT_EQ(AudioGroups[1]->state, GROUP_UNLOADING);
+    EXPECT_EQ(g_Audio.groups.list[1]->state, GROUP_UNLOADING);
     EXPECT_EQ(Audio_IsPlaying(voice), 0);
     Audio_Tick();
-    EXPECT_EQ(AudioGroups[1]->state, GROUP_NOT_LOADED);
-    EXPECT_EQ(AudioGroups[1]->fileData, nullptr);
+    EXPECT_EQ(g_Audio.groups.list[1]->state, GROUP_NOT_LOADED);
+    EXPECT_EQ(g_Audio.groups.list[1]->fileData, nullptr);
     for (int i = 1; i <= 2; i++) {
-        EXPECT_EQ(Audio_Sounds.items[i]->audioData, nullptr);
-        EXPECT_EQ(Audio_Sounds.items[i]->compressedData, nullptr);
-        EXPECT_EQ(Audio_Sounds.items[i]->buffer, AUDIO_NO_BUFFER);
+        EXPECT_EQ(g_Audio.assets.sounds.items[i]->audioData, nullptr);
+        EXPECT_EQ(g_Audio.assets.sounds.items[i]->compressedData, nullptr);
+        EXPECT_EQ(g_Audio.assets.sounds.items[i]->buffer, AUDIO_NO_BUFFER);
     }
     // Loaded again from its file.
     Load();
     EXPECT_EQ(AudioGroup_IsLoaded(1), 1);
-    EXPECT_GT(Audio_Sounds.items[1]->buffer, 0);
+    EXPECT_GT(g_Audio.assets.sounds.items[1]->buffer, 0);
 }
 
 TEST_F(GroupTest, MissingDamagedAndUnstartableLoadsReportFailure)
@@ -158,14 +159,14 @@ TEST_F(GroupTest, MissingDamagedAndUnstartableLoadsReportFailure)
     PutGroup(1, damaged);
     EXPECT_EQ(AudioGroup_StartLoad(1), 0);
     EXPECT_FALSE(Form_Damaged);
-    EXPECT_EQ(Audio_Sounds.items[1]->audioData, nullptr);
-    EXPECT_EQ(AudioGroups[1]->state, GROUP_NOT_LOADED);
+    EXPECT_EQ(g_Audio.assets.sounds.items[1]->audioData, nullptr);
+    EXPECT_EQ(g_Audio.groups.list[1]->state, GROUP_NOT_LOADED);
     // A worker that cannot start: not loading, nothing bound.
     PutGroup(1, group_);
     Thread_FailNextStarts(1);
     EXPECT_EQ(AudioGroup_StartLoad(1), 0);
-    EXPECT_EQ(AudioGroups[1]->state, GROUP_NOT_LOADED);
-    EXPECT_EQ(Audio_Sounds.items[1]->audioData, nullptr);
+    EXPECT_EQ(g_Audio.groups.list[1]->state, GROUP_NOT_LOADED);
+    EXPECT_EQ(g_Audio.assets.sounds.items[1]->audioData, nullptr);
     Audio_Tick();
     EXPECT_EQ(AudioGroup_IsLoaded(1), 0);
     // A group without sounds cannot be loaded.
@@ -179,9 +180,9 @@ TEST_F(GroupTest, SetGainReachesEverySoundOfTheGroupAndItsVoices)
     Load();
     int32_t voice = Audio_PlaySimpleSound(1, 1, 1);
     AudioGroup_SetGain(1, 0.25f, 0);
-    EXPECT_EQ(Audio_Sounds.items[1]->gain, 0.25f);
-    EXPECT_EQ(Audio_Sounds.items[2]->gain, 0.25f);
-    EXPECT_EQ(Audio_Sounds.items[0]->gain, 1.0f);
+    EXPECT_EQ(g_Audio.assets.sounds.items[1]->gain, 0.25f);
+    EXPECT_EQ(g_Audio.assets.sounds.items[2]->gain, 0.25f);
+    EXPECT_EQ(g_Audio.assets.sounds.items[0]->gain, 1.0f);
     std::vector<float> out = Render(100);
     for (size_t i = 0; i < out.size(); i++) ASSERT_NEAR(out[i], saw_[i] / 32768.0f * 0.25f, 1e-5) << i;
     AudioGroup_StopAll(1);

@@ -1,6 +1,7 @@
 #include <AL/al.h>
 
 #include "AudioTestSupport.h"
+#include "audio/AudioState.h"
 #include "audio/Audio_Debug.h"
 #include "audio/Audio_Stream.h"
 #include "audio/OggSyncThread.h"
@@ -50,7 +51,7 @@ TEST_F(AudioTest, TheStreamDisplayShowsTheChosenSyncGroup)
     int group = Audio_CreateSyncGroup(true);
     Audio_PlayInSyncGroup(group, 0);
     Audio_StartSyncGroup(group);
-    OggSyncThread* record = OggAudio.GetSyncGroup(group);
+    OggSyncThread* record = g_Audio.ogg.GetSyncGroup(group);
     ASSERT_TRUE(WaitFor([&] {
         ALint queued = 0;
         alGetSourcei(record->source, AL_BUFFERS_QUEUED, &queued);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioState.h"
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
 #include "audio/CAudioVoice.h"
@@ -71,7 +72,7 @@ TEST_F(AudioTest, EachPlayingSourceHasARowWithItsQueueAndPlayCursor)
     const uint32_t outline = 0x0FF00000u, white = 0xFFFFFFFFu, mark = 0xFF0000FFu;
     std::vector<Drawn> expected;
     for (int row = 0; row < 2; row++) {
-        uint32_t source = Audio_SourceNames[row];
+        uint32_t source = g_Audio.engine.sourceNames[row];
         ALint buffer = 0;
         alGetSourcei(source, AL_BUFFER, &buffer);
         int y = 100 + 12 * row;

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 
+#include "audio/AudioState.h"
 #include "AudioEvents.h"
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
@@ -74,7 +75,7 @@ TEST_F(QueueTest, RatesAreClampedAndLengthsFollowTheFormat)
         EXPECT_NEAR(Audio_GetSound(id)->length, c.length, 1e-4) << c.rate;
     }
     // The table grows by 16 and reuses the first empty slot.
-    EXPECT_EQ(Audio_BufferSounds.count, 16);
+    EXPECT_EQ(g_Audio.assets.bufferSounds.count, 16);
     Audio_FreeBufferSound(100001);
     EXPECT_EQ(Audio_CreateBufferSound(buffer, eBuffer_S16, 8000, 0, 0, 0), 100001);
 }
@@ -99,7 +100,7 @@ TEST_F(QueueTest, BadBuffersOffsetsAndLengthsAreRefused)
     EXPECT_EQ(Audio_CreateBufferSound(buffer, eBuffer_S16, 8000, 0, 0, 3), -1);
     EXPECT_EQ(Audio_CreatePlayQueue(eBuffer_S16, 8000, -1), -1);
     EXPECT_EQ(Audio_CreatePlayQueue(eBuffer_F32, 8000, 0), -1);
-    EXPECT_EQ(Audio_BufferSounds.count, 0);
+    EXPECT_EQ(g_Audio.assets.bufferSounds.count, 0);
     // A negative offset counts from the start.
     EXPECT_EQ(Audio_CreateBufferSound(buffer, eBuffer_S16, 8000, -5, 100, 0), 100000);
 }
@@ -192,7 +193,7 @@ TEST_F(QueueTest, AQueueFindsItsVoiceAgainAfterTheVoicesAreRebuilt)
     int32_t before = Audio_QueueSound(queue, a, 0, 0);
     Audio_PlaySimpleSound(queue, 0, 1);
     Render(100);
-    Audio_SetChannelCount(Audio_SourceCount + 8);
+    Audio_SetChannelCount(g_Audio.engine.sourceCount + 8);
     int32_t after = Audio_QueueSound(queue, b, 0, 0);
     EXPECT_GT(after, before);
     EXPECT_GT(Audio_PlaySimpleSound(queue, 0, 1), 0);

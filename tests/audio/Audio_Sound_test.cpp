@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 
+#include "audio/AudioState.h"
 #include "AudioTestSupport.h"
 #include "audio/CAudioVoice.h"
 #include "data/GameHeader.h"
@@ -62,10 +63,10 @@ TEST_F(SoundPropertiesTest, AFadeTurnsItsTimeIntoFramesOfTheGameSpeed)
         SCOPED_TRACE(std::to_string(c.fps) + " " + std::to_string(c.timeMs));
         GameHeader.hasGameSpeed = c.fps != 0;
         GameTimer.fps = c.fps;
-        Audio_Sounds.items[1]->gain = 1.0f;
+        g_Audio.assets.sounds.items[1]->gain = 1.0f;
         Audio_SetSoundGain(1, c.timeMs, 0.5f);
-        EXPECT_EQ(Audio_Sounds.items[1]->fadeCount, c.frames);
-        EXPECT_FLOAT_EQ(Audio_Sounds.items[1]->fadeStep, -0.5f / c.frames);
+        EXPECT_EQ(g_Audio.assets.sounds.items[1]->fadeCount, c.frames);
+        EXPECT_FLOAT_EQ(g_Audio.assets.sounds.items[1]->fadeStep, -0.5f / c.frames);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 
+#include "audio/AudioState.h"
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
 #include "audio/CAudioVoice.h"
@@ -35,7 +36,7 @@ TEST_F(EmitterTest, AFreedEmitterIsHandedOutAgainWithItsSettings)
     int second = Audio_CreateEmitter();
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
-    EXPECT_EQ(Audio_Emitters.count, 8);
+    EXPECT_EQ(g_Audio.emitters.list.count, 8);
     Audio_SetEmitterPosition(first, 1, 2, 3);
     Audio_SetEmitterFalloff(first, 5, 6, 7);
     Audio_SetEmitterGain(first, 0.25f);
@@ -48,7 +49,7 @@ TEST_F(EmitterTest, AFreedEmitterIsHandedOutAgainWithItsSettings)
     float x, y, z;
     Audio_GetEmitterPosition(first, &x, &y, &z);
     EXPECT_EQ(x + y + z, 6.0f);
-    EXPECT_EQ(Audio_Emitters.items[first]->falloffMax, 6.0f);
+    EXPECT_EQ(g_Audio.emitters.list.items[first]->falloffMax, 6.0f);
     EXPECT_EQ(Audio_GetEmitterGain(first), 0.25f);
     EXPECT_EQ(Audio_GetEmitterPitch(first), 2.0f);
     EXPECT_EQ(Audio_GetEmitterListenerMask(first), 6);
@@ -59,7 +60,7 @@ TEST_F(EmitterTest, AFreedEmitterIsHandedOutAgainWithItsSettings)
     EXPECT_EQ(Audio_GetEmitterPitch(first), 2.0f);
     for (int i = 2; i < 8; i++) Audio_CreateEmitter();
     EXPECT_EQ(Audio_CreateEmitter(), 8);
-    EXPECT_EQ(Audio_Emitters.count, 16);
+    EXPECT_EQ(g_Audio.emitters.list.count, 16);
 }
 
 TEST_F(EmitterTest, PlaysOnAFreeOrMissingEmitterFail)
@@ -121,7 +122,7 @@ TEST_F(EmitterTest, EmitterGainWaitsForTheTickAndPitchActsAtOnce)
     EXPECT_EQ(Audio_FindVoice(id), nullptr);
     Audio_Tick();
     EXPECT_EQ(Audio_IsPlaying(0), 0);
-    EXPECT_EQ(Audio_Emitters.items[emitter]->voices[0], nullptr);
+    EXPECT_EQ(g_Audio.emitters.list.items[emitter]->voices[0], nullptr);
 }
 
 TEST_F(EmitterTest, AFinishedVoiceLeavesItsEmitterAtTheTick)
@@ -131,12 +132,12 @@ TEST_F(EmitterTest, AFinishedVoiceLeavesItsEmitterAtTheTick)
     int32_t id = Audio_PlaySound(emitter, 0, 0, 1);
     EXPECT_EQ(Audio_GetSoundListenerMask(id), 4);
     CAudioVoice* voice = Audio_FindVoice(id);
-    EXPECT_EQ(voice->emitter, Audio_Emitters.items[emitter]);
+    EXPECT_EQ(voice->emitter, g_Audio.emitters.list.items[emitter]);
     Render(8100);
     Audio_Tick();
     EXPECT_EQ(voice->emitter, nullptr);
     EXPECT_EQ(voice->active, 0);
-    EXPECT_EQ(Audio_Emitters.items[emitter]->voices[0], nullptr);
+    EXPECT_EQ(g_Audio.emitters.list.items[emitter]->voices[0], nullptr);
 }
 
 TEST_F(EmitterTest, TheListenerAndMasterGain)

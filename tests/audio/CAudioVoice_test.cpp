@@ -1,5 +1,6 @@
 #include "audio/CAudioVoice.h"
 
+#include "audio/AudioState.h"
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
 #include "audio/CAudioEmitter.h"
@@ -25,14 +26,14 @@ protected:
 
 TEST_F(VoiceTest, APlayRendersTheWavAtTheSoundGainAndEndsWithIt)
 {
-    Audio_Sounds.items[1]->gain = 0.5f;
+    g_Audio.assets.sounds.items[1]->gain = 0.5f;
     EXPECT_EQ(Audio_PlaySimpleSound(1, 0, 1), 400001);
     ExpectSamples(Render(4200), saw_, 0, 0.5f);
     EXPECT_EQ(Audio_IsPlaying(400001), 0);
     EXPECT_EQ(Audio_IsPlaying(1), 0);
     // The next play takes the finished voice, with a new instance id.
     EXPECT_EQ(Audio_PlaySimpleSound(0, 0, 1), 400002);
-    EXPECT_EQ(Audio_Voices.count, 1);
+    EXPECT_EQ(g_Audio.voices.list.count, 1);
     EXPECT_EQ(Audio_IsPlaying(400001), 0);
     EXPECT_EQ(Audio_IsPlaying(400002), 1);
 }
@@ -52,9 +53,9 @@ TEST_F(VoiceTest, UnknownAndUnpreparedSoundsGiveNoInstanceId)
     EXPECT_EQ(Audio_PlaySoundAt(-1, 0, 0, 0, 0, 1, 2, 1, 1), 0);
     EXPECT_NE(console.text.find("Error: no sound exists for soundid 7\n"), std::string::npos);
     // A sound whose data never made a buffer: -1, no voice taken, no id spent.
-    Audio_Sounds.items[1]->FreeBuffer();
+    g_Audio.assets.sounds.items[1]->FreeBuffer();
     EXPECT_EQ(Audio_PlaySimpleSound(1, 0, 1), -1);
-    EXPECT_EQ(Audio_Voices.count, 0);
+    EXPECT_EQ(g_Audio.voices.list.count, 0);
     EXPECT_EQ(Audio_PlaySimpleSound(0, 0, 1), 400001);
 }
 
@@ -70,7 +71,7 @@ TEST_F(VoiceTest, AStopRequestSilencesAtOnceAndStopsOnTheNextTick)
     Audio_Tick();
     EXPECT_EQ(Audio_IsPlaying(0), 0);
     EXPECT_EQ(Audio_IsPlaying(id), 0);
-    EXPECT_EQ(Audio_Voices.items[0]->active, 0);
+    EXPECT_EQ(g_Audio.voices.list.items[0]->active, 0);
 }
 
 TEST_F(VoiceTest, PauseHoldsThePositionAndResumeGoesOn)
@@ -95,28 +96,28 @@ TEST_F(VoiceTest, PauseHoldsThePositionAndResumeGoesOn)
 TEST_F(VoiceTest, VoicesGoByPriorityWhenEverySourceIsBusy)
 {
     Audio_SetChannelCount(4);
-    ASSERT_EQ(Audio_SourceCount, 4);
+    ASSERT_EQ(g_Audio.engine.sourceCount, 4);
     for (int i = 0; i < 4; i++) EXPECT_EQ(Audio_PlaySimpleSound(0, 1, i == 2 ? 3.0f : 1.0f), 400001 + i);
     // Equal priority takes nothing over.
     EXPECT_EQ(Audio_PlaySimpleSound(1, 1, 1), -1);
     // A higher one takes the first voice of the lowest priority, stopped at once.
     EXPECT_EQ(Audio_PlaySimpleSound(1, 1, 2), 400005);
-    EXPECT_EQ(Audio_Voices.items[0]->instanceId, 400005);
+    EXPECT_EQ(g_Audio.voices.list.items[0]->instanceId, 400005);
     EXPECT_EQ(Audio_IsPlaying(400001), 0);
     EXPECT_EQ(Audio_PlaySimpleSound(1, 1, 2), 400006);
-    EXPECT_EQ(Audio_Voices.items[1]->instanceId, 400006);
+    EXPECT_EQ(g_Audio.voices.list.items[1]->instanceId, 400006);
     // A voice with a stop request is the first to be taken, even at priority 0.
     Audio_StopSound(400004);
     EXPECT_EQ(Audio_PlaySimpleSound(1, 1, 0), 400007);
-    EXPECT_EQ(Audio_Voices.items[3]->instanceId, 400007);
+    EXPECT_EQ(g_Audio.voices.list.items[3]->instanceId, 400007);
 }
 
 TEST_F(VoiceTest, TheDefaultTableHas128VoicesAndThe129thPlayFails)
 {
-    EXPECT_EQ(Audio_SourceCount, 128);
+    EXPECT_EQ(g_Audio.engine.sourceCount, 128);
     for (int i = 0; i < 128; i++) ASSERT_EQ(Audio_PlaySimpleSound(0, 1, 1), 400001 + i);
     EXPECT_EQ(Audio_PlaySimpleSound(0, 1, 1), -1);
-    EXPECT_EQ(Audio_Voices.count, 128);
+    EXPECT_EQ(g_Audio.voices.list.count, 128);
 }
 
 TEST_F(VoiceTest, ChannelCountsRoundByTheirRemainderAndDropEveryVoice)
@@ -124,8 +125,8 @@ TEST_F(VoiceTest, ChannelCountsRoundByTheirRemainderAndDropEveryVoice)
     const int cases[][2] = {{1, 4}, {2, 4}, {3, 6}, {4, 4}, {5, 6}, {6, 8}, {7, 10}, {8, 8}, {9, 10}};
     for (const auto& c : cases) {
         Audio_SetChannelCount(c[0]);
-        EXPECT_EQ(Audio_SourceCount, c[1]) << c[0];
-        EXPECT_EQ(Audio_MaxVoices, c[1]) << c[0];
+        EXPECT_EQ(g_Audio.engine.sourceCount, c[1]) << c[0];
+        EXPECT_EQ(g_Audio.engine.maxVoices, c[1]) << c[0];
     }
     int32_t id = Audio_PlaySimpleSound(0, 1, 1);
     audiotest::ConsoleCapture console;
@@ -134,7 +135,7 @@ TEST_F(VoiceTest, ChannelCountsRoundByTheirRemainderAndDropEveryVoice)
     EXPECT_EQ(Audio_IsPlaying(id), 1);
     Audio_SetChannelCount(12);
     EXPECT_EQ(console.text, "Audio setting channel count to 12\n");
-    EXPECT_EQ(Audio_Voices.count, 0);
+    EXPECT_EQ(g_Audio.voices.list.count, 0);
     EXPECT_EQ(Audio_IsPlaying(id), 0);
     EXPECT_EQ(Audio_PlaySimpleSound(0, 0, 1), id + 1);
     ExpectSamples(Render(100), saw_, 0, 1.0f);
@@ -146,7 +147,7 @@ TEST_F(VoiceTest, StopAllRequestsOrStopsAtOnce)
     Audio_PlaySimpleSound(1, 1, 1);
     Audio_StopAll(false);
     EXPECT_EQ(Audio_IsPlaying(0), 1);
-    EXPECT_EQ(Audio_Voices.items[0]->stopState, 1);
+    EXPECT_EQ(g_Audio.voices.list.items[0]->stopState, 1);
     Audio_Tick();
     EXPECT_EQ(Audio_IsPlaying(0) + Audio_IsPlaying(1), 0);
     Audio_PlaySimpleSound(0, 1, 1);
@@ -159,7 +160,7 @@ TEST_F(VoiceTest, WithNoAudioEveryOperationAnswersItsFailure)
     Audio_Shutdown();
     AudioBackend_Choose(AUDIO_BACKEND_NULL);
     SoundSystem_Current()->start();
-    EXPECT_EQ(Audio_SourceCount, 0);
+    EXPECT_EQ(g_Audio.engine.sourceCount, 0);
     EXPECT_FALSE(Audio_IsNewAudio());
     EXPECT_EQ(Audio_PlaySimpleSound(0, 0, 1), -1);
     EXPECT_EQ(Audio_PlaySoundAt(0, 0, 0, 0, 0, 1, 2, 1, 1), -1);
@@ -175,7 +176,7 @@ TEST_F(VoiceTest, WithNoAudioEveryOperationAnswersItsFailure)
     EXPECT_EQ(Audio_GetSoundPitch(0), 1.0f);
     EXPECT_EQ(Audio_GetSoundListenerMask(400001), 1);
     Audio_Tick();
-    EXPECT_EQ(Audio_Voices.count, 0);
+    EXPECT_EQ(g_Audio.voices.list.count, 0);
 }
 
 }  // namespace

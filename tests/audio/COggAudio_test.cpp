@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "audio/AudioState.h"
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Audio_Stream.h"
@@ -72,7 +73,7 @@ protected:
     std::vector<float> RenderStream(size_t samples)
     {
         std::vector<float> out;
-        uint32_t source = Audio_SourceNames[0];
+        uint32_t source = g_Audio.engine.sourceNames[0];
         while (out.size() < samples) {
             EXPECT_TRUE(WaitFor([&] {
                 return SourceInt(source, AL_BUFFERS_PROCESSED) == 0 && SourceInt(source, AL_BUFFERS_QUEUED) == 2 &&
@@ -88,7 +89,7 @@ protected:
     // Waits for the stream of source 0 to end and the tick to release its voice.
     void WaitForRelease()
     {
-        EXPECT_TRUE(WaitFor([] { return !OggAudio.threads[0].IsActive(0); }));
+        EXPECT_TRUE(WaitFor([] { return !g_Audio.ogg.threads[0].IsActive(0); }));
         Audio_Tick();
     }
 };
@@ -112,7 +113,7 @@ TEST_F(StreamTest, AnInMemoryOggStreamsTheSamplesOfItsWholeDecode)
     size_t full = whole.samples.size() / BLOCK * BLOCK;
     ExpectSamples(RenderStream(full), whole.samples, 0, false);
     // The last, short buffer alone is queued once the decoder has no more.
-    uint32_t source = Audio_SourceNames[0];
+    uint32_t source = g_Audio.engine.sourceNames[0];
     ASSERT_TRUE(WaitFor([&] {
         return SourceInt(source, AL_BUFFERS_PROCESSED) == 0 && SourceInt(source, AL_BUFFERS_QUEUED) == 1 &&
                SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING;
@@ -120,7 +121,7 @@ TEST_F(StreamTest, AnInMemoryOggStreamsTheSamplesOfItsWholeDecode)
     ExpectSamples(Render((int)(whole.samples.size() - full) + 500), whole.samples, full, false);
     WaitForRelease();
     EXPECT_EQ(Audio_IsPlaying(400001), 0);
-    EXPECT_EQ(Audio_Voices.items[0]->active, 0);
+    EXPECT_EQ(g_Audio.voices.list.items[0]->active, 0);
 }
 
 TEST_F(StreamTest, AStreamFromTheSaveAreaPlaysLikeTheWholeDecodeAndIsFreedAfterDestroy)
@@ -147,7 +148,7 @@ TEST_F(StreamTest, AStreamFromTheSaveAreaPlaysLikeTheWholeDecodeAndIsFreedAfterD
     EXPECT_EQ(Audio_GetSound(stream), nullptr);
     EXPECT_EQ(Audio_DestroyStream(stream), -1);
     WaitForRelease();
-    EXPECT_EQ(Audio_Streams.items[0], nullptr);
+    EXPECT_EQ(g_Audio.assets.streams.items[0], nullptr);
     EXPECT_EQ(Audio_CreateStream("music.ogg"), 300000);  // the slot is free again
 }
 
@@ -175,10 +176,10 @@ TEST_F(StreamTest, APositionChangeSeeksTheStreamAndPausedStaysPaused)
     Audio_PauseSound(voice);
     EXPECT_EQ(Audio_IsPaused(voice), 1);
     Audio_SetTrackPos(voice, 0.5f);
-    uint32_t source = Audio_SourceNames[0];
+    uint32_t source = g_Audio.engine.sourceNames[0];
     // The thread refills from the new place and pauses the source again.
     ASSERT_TRUE(WaitFor([&] {
-        return OggAudio.threads[0].channels[0].startOffset == 0.5f && SourceInt(source, AL_BUFFERS_QUEUED) == 2 &&
+        return g_Audio.ogg.threads[0].channels[0].startOffset == 0.5f && SourceInt(source, AL_BUFFERS_QUEUED) == 2 &&
                SourceInt(source, AL_BUFFERS_PROCESSED) == 0 && SourceInt(source, AL_SOURCE_STATE) == AL_PAUSED;
     }));
     EXPECT_NEAR(Audio_GetTrackPos(voice), 0.5f, 0.001f);
@@ -198,34 +199,34 @@ TEST_F(StreamTest, AStreamedSoundStartsAtItsStartPosition)
 TEST_F(StreamTest, AStopReplacesAPendingPlayAndTheVoiceIsReleased)
 {
     LoadOggs({"melody.ogg"});
-    OggAudio_SuspendFlag = 1;  // the thread takes no request meanwhile
+    g_Audio.oggSuspendFlag = 1;  // the thread takes no request meanwhile
     int32_t voice = Audio_PlaySimpleSound(0, 0, 1);
-    ASSERT_TRUE(WaitFor([] { return OggAudio.threads[0].suspended.load() != 0; }));
-    AudioVoice_Stop(Audio_Voices.items[0], true);
-    OggAudio_SuspendFlag = 0;
+    ASSERT_TRUE(WaitFor([] { return g_Audio.ogg.threads[0].suspended.load() != 0; }));
+    AudioVoice_Stop(g_Audio.voices.list.items[0], true);
+    g_Audio.oggSuspendFlag = 0;
     WaitForRelease();
     EXPECT_EQ(Audio_IsPlaying(voice), 0);
-    EXPECT_EQ(SourceInt(Audio_SourceNames[0], AL_BUFFERS_QUEUED), 0);
+    EXPECT_EQ(SourceInt(g_Audio.engine.sourceNames[0], AL_BUFFERS_QUEUED), 0);
 }
 
 TEST_F(StreamTest, SourcesMapToThreadsAndChannels)
 {
     LoadOggs({"tone.ogg"});
-    CSoundAsset* sound = Audio_Sounds.items[0];
-    EXPECT_EQ(OggAudio.sourceTotal, 128);
-    EXPECT_EQ(OggAudio.PlaySound(5, sound, false, 1, -1, 0), 1);
-    EXPECT_TRUE(OggAudio.threads[1].started);
-    EXPECT_EQ(OggAudio.threads[1].count, 32);
-    EXPECT_EQ(OggAudio.FindChannel(5, -1), &OggAudio.threads[1].channels[1]);
-    EXPECT_FALSE(OggAudio.threads[0].started);
-    OggAudio.StopSound(5);
+    CSoundAsset* sound = g_Audio.assets.sounds.items[0];
+    EXPECT_EQ(g_Audio.ogg.sourceTotal, 128);
+    EXPECT_EQ(g_Audio.ogg.PlaySound(5, sound, false, 1, -1, 0), 1);
+    EXPECT_TRUE(g_Audio.ogg.threads[1].started);
+    EXPECT_EQ(g_Audio.ogg.threads[1].count, 32);
+    EXPECT_EQ(g_Audio.ogg.FindChannel(5, -1), &g_Audio.ogg.threads[1].channels[1]);
+    EXPECT_FALSE(g_Audio.ogg.threads[0].started);
+    g_Audio.ogg.StopSound(5);
     // Six sources: one channel per thread, so source 4 has none.
     Audio_SetChannelCount(5);
-    EXPECT_EQ(Audio_SourceCount, 6);
-    EXPECT_EQ(OggAudio.sourceTotal, 4);
-    EXPECT_EQ(OggAudio.PlaySound(4, sound, false, 1, -1, 0), 1);
-    EXPECT_EQ(OggAudio.FindChannel(4, -1), nullptr);
-    EXPECT_EQ(OggAudio.threads[0].count, 1);
+    EXPECT_EQ(g_Audio.engine.sourceCount, 6);
+    EXPECT_EQ(g_Audio.ogg.sourceTotal, 4);
+    EXPECT_EQ(g_Audio.ogg.PlaySound(4, sound, false, 1, -1, 0), 1);
+    EXPECT_EQ(g_Audio.ogg.FindChannel(4, -1), nullptr);
+    EXPECT_EQ(g_Audio.ogg.threads[0].count, 1);
     COggAudio manager;
     manager.Create(4, 130);
     EXPECT_EQ(manager.sourceTotal, 128);
@@ -237,11 +238,11 @@ TEST_F(StreamTest, AThreadThatCannotStartDropsTheRequestAndTheNextRetries)
     LoadOggs({"tone.ogg"});
     audiotest::ConsoleCapture console;
     Thread_FailNextStarts(1);
-    EXPECT_EQ(OggAudio.PlaySound(0, Audio_Sounds.items[0], false, 1, -1, 0), 0);
-    EXPECT_FALSE(OggAudio.threads[0].started);
+    EXPECT_EQ(g_Audio.ogg.PlaySound(0, g_Audio.assets.sounds.items[0], false, 1, -1, 0), 0);
+    EXPECT_FALSE(g_Audio.ogg.threads[0].started);
     EXPECT_NE(console.text.find("Error 11 creating ogg thread\n"), std::string::npos);
-    EXPECT_EQ(OggAudio.PlaySound(0, Audio_Sounds.items[0], false, 1, -1, 0), 0);
-    EXPECT_TRUE(OggAudio.threads[0].started);
+    EXPECT_EQ(g_Audio.ogg.PlaySound(0, g_Audio.assets.sounds.items[0], false, 1, -1, 0), 0);
+    EXPECT_TRUE(g_Audio.ogg.threads[0].started);
 }
 
 TEST_F(StreamTest, AStreamedSoundWithoutItsFileDoesNotPlayAndTheThreadLogsReachTheConsole)
@@ -262,7 +263,7 @@ TEST_F(StreamTest, AStreamedSoundWithoutItsFileDoesNotPlayAndTheThreadLogsReachT
     Audio_PlaySimpleSound(0, 0, 1);
     EXPECT_NE(console.text.find("COggAudio::PlaySound- could not find audio file for sound nowhere.ogg\n"),
               std::string::npos);
-    EXPECT_EQ(Audio_Voices.items[0]->active, 0);
+    EXPECT_EQ(g_Audio.voices.list.items[0]->active, 0);
     EXPECT_EQ(Audio_GetSoundLength(0), -1.0f);
     EXPECT_NE(console.text.find("can't find file for nowhere.ogg at "), std::string::npos);
     // Data that is not Ogg: the thread's message comes out at a tick and

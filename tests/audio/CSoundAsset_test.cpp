@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "audio/AudioState.h"
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
 #include "audio/CAudioVoice.h"
@@ -39,7 +40,7 @@ TEST_F(AudioTest, TheSoundChunkFillsTheTableInItsOrder)
     ASSERT_EQ(Audio_GetSoundCount(), 7);
     EXPECT_EQ(Audio_FindSound("a"), 3);  // the later of two
     EXPECT_EQ(Audio_FindSound("zz"), -1);
-    EXPECT_EQ(Audio_Sounds.items[2], nullptr);
+    EXPECT_EQ(g_Audio.assets.sounds.items[2], nullptr);
     EXPECT_EQ(Audio_GetNameUnchecked(2), nullptr);
     EXPECT_STREQ(Audio_GetName(1), "b");
     EXPECT_STREQ(Audio_GetName(2), "<undefined>");
@@ -47,7 +48,7 @@ TEST_F(AudioTest, TheSoundChunkFillsTheTableInItsOrder)
     EXPECT_TRUE(Audio_Exists(1));
     EXPECT_FALSE(Audio_Exists(2));
     EXPECT_FALSE(Audio_Exists(7));
-    CSoundAsset* streamed = Audio_Sounds.items[1];
+    CSoundAsset* streamed = g_Audio.assets.sounds.items[1];
     EXPECT_STREQ(streamed->fileName, "music.ogg");
     EXPECT_EQ(streamed->gain, 0.5f);
     EXPECT_EQ(streamed->length, -1.0f);
@@ -56,22 +57,22 @@ TEST_F(AudioTest, TheSoundChunkFillsTheTableInItsOrder)
     };
     const Flags flags[] = {{0, 0, 0, 0}, {1, 1, 1, 0}, {3, 0, 0, 1}, {4, 0, 1, 0}, {5, 0, 0, 0}, {6, 1, 1, 0}};
     for (const Flags& f : flags) {
-        CSoundAsset* sound = Audio_Sounds.items[f.index];
+        CSoundAsset* sound = g_Audio.assets.sounds.items[f.index];
         EXPECT_EQ(sound->streamed, f.streamed) << f.index;
         EXPECT_EQ(sound->compressed, f.compressed) << f.index;
         EXPECT_EQ(sound->decompressAtLoad, f.atLoad) << f.index;
         EXPECT_EQ(Audio_GetType(f.index), f.streamed) << f.index;
     }
     // Without group records every sound is in group 0.
-    EXPECT_EQ(Audio_Sounds.items[4]->audioGroup, 0);
+    EXPECT_EQ(g_Audio.assets.sounds.items[4]->audioGroup, 0);
     EXPECT_EQ(Audio_GetType(AUDIO_VOICE_BASE + 1), -1);
 
     Audio_Prepare();
-    EXPECT_GE(Audio_Sounds.items[0]->buffer, 1);  // WAV
-    EXPECT_GE(Audio_Sounds.items[3]->buffer, 1);  // Ogg decoded whole
-    EXPECT_EQ(Audio_Sounds.items[4]->buffer, 0);  // Ogg kept for the streaming threads
-    EXPECT_NE(Audio_Sounds.items[4]->compressedData, nullptr);
-    EXPECT_EQ(Audio_Sounds.items[1]->buffer, 0);  // streamed from its file
+    EXPECT_GE(g_Audio.assets.sounds.items[0]->buffer, 1);  // WAV
+    EXPECT_GE(g_Audio.assets.sounds.items[3]->buffer, 1);  // Ogg decoded whole
+    EXPECT_EQ(g_Audio.assets.sounds.items[4]->buffer, 0);  // Ogg kept for the streaming threads
+    EXPECT_NE(g_Audio.assets.sounds.items[4]->compressedData, nullptr);
+    EXPECT_EQ(g_Audio.assets.sounds.items[1]->buffer, 0);  // streamed from its file
     EXPECT_NEAR(Audio_GetSoundLength(3), 0.25f, 0.01f);
 }
 
@@ -107,7 +108,7 @@ TEST_F(AudioTest, ADamagedWavLeavesItsSoundSilent)
     file.audio = {wav};
     ASSERT_TRUE(LoadChunks(file));
     Audio_Prepare();
-    EXPECT_LT(Audio_Sounds.items[0]->buffer, 1);
+    EXPECT_LT(g_Audio.assets.sounds.items[0]->buffer, 1);
     EXPECT_EQ(Audio_PlaySimpleSound(0, 0, 1), -1);
 }
 
@@ -155,27 +156,27 @@ TEST_F(AudioTest, DamagedSoundChunksAreLoadErrorsNamingTheSound)
     Form_Damaged = false;
     EXPECT_TRUE(LoadImage());
     // An audio index outside the chunk's table leaves the sound without data.
-    Audio_Sounds.items[1]->audioDataIndex = 5;
+    g_Audio.assets.sounds.items[1]->audioDataIndex = 5;
     ASSERT_TRUE(LoadImage());
 }
 
 TEST_F(AudioTest, TheIdSpaceResolvesEveryTable)
 {
     audiotest::LoadSoundNames({"a", "b"});
-    Audio_BufferSounds.SetLength(2);
-    Audio_BufferSounds.items[1] = new CSoundAsset();
-    Audio_Streams.SetLength(1);
-    Audio_Streams.items[0] = new CSoundAsset();
-    Audio_Streams.items[0]->streamed = 1;
-    EXPECT_EQ(Audio_GetSound(1), Audio_Sounds.items[1]);
+    g_Audio.assets.bufferSounds.SetLength(2);
+    g_Audio.assets.bufferSounds.items[1] = new CSoundAsset();
+    g_Audio.assets.streams.SetLength(1);
+    g_Audio.assets.streams.items[0] = new CSoundAsset();
+    g_Audio.assets.streams.items[0]->streamed = 1;
+    EXPECT_EQ(Audio_GetSound(1), g_Audio.assets.sounds.items[1]);
     EXPECT_EQ(Audio_GetSound(2), nullptr);
-    EXPECT_EQ(Audio_GetSound(AUDIO_BUFFER_SOUND_BASE + 1), Audio_BufferSounds.items[1]);
+    EXPECT_EQ(Audio_GetSound(AUDIO_BUFFER_SOUND_BASE + 1), g_Audio.assets.bufferSounds.items[1]);
     EXPECT_EQ(Audio_GetSound(AUDIO_BUFFER_SOUND_BASE + 2), nullptr);
-    EXPECT_EQ(Audio_GetSound(AUDIO_STREAM_BASE), Audio_Streams.items[0]);
+    EXPECT_EQ(Audio_GetSound(AUDIO_STREAM_BASE), g_Audio.assets.streams.items[0]);
     EXPECT_FALSE(Audio_Exists(AUDIO_BUFFER_SOUND_BASE + 1));  // valid, yet not a game sound
     EXPECT_EQ(Audio_GetType(AUDIO_BUFFER_SOUND_BASE + 1), 0);
     EXPECT_EQ(Audio_GetType(AUDIO_STREAM_BASE), 1);
-    Audio_Streams.items[0]->destroyed = 1;
+    g_Audio.assets.streams.items[0]->destroyed = 1;
     EXPECT_EQ(Audio_GetSound(AUDIO_STREAM_BASE), nullptr);
     EXPECT_EQ(Audio_GetSound(AUDIO_QUEUE_BASE), nullptr);
 }

@@ -3,6 +3,7 @@
 #include <AL/al.h>
 
 
+#include "audio/AudioState.h"
 #include "AudioTestSupport.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Audio_Stream.h"
@@ -83,7 +84,7 @@ protected:
 
 TEST_F(SyncGroupTest, TheGroupPlaysTheClampedSumOfItsStemsAtTheirGains)
 {
-    Audio_Sounds.items[1]->gain = 0.5f;
+    g_Audio.assets.sounds.items[1]->gain = 0.5f;
     int group = Audio_CreateSyncGroup(true);
     ASSERT_EQ(group, 0);
     EXPECT_EQ(Audio_PlayInSyncGroup(group, 0), 0);
@@ -91,7 +92,7 @@ TEST_F(SyncGroupTest, TheGroupPlaysTheClampedSumOfItsStemsAtTheirGains)
     EXPECT_EQ(Audio_SyncGroupIsPlaying(group), 0);
     Audio_StartSyncGroup(group);
     EXPECT_EQ(Audio_SyncGroupIsPlaying(group), 1);
-    OggSyncThread* record = OggAudio.GetSyncGroup(group);
+    OggSyncThread* record = g_Audio.ogg.GetSyncGroup(group);
     for (int block = 0; block < 3; block++) {
         std::vector<float> out = RenderBlock(record);
         if (block == 0) {
@@ -109,19 +110,19 @@ TEST_F(SyncGroupTest, TheGroupPlaysTheClampedSumOfItsStemsAtTheirGains)
     Audio_StopSyncGroup(group);
     EXPECT_EQ(Audio_SyncGroupIsPlaying(group), 0);
     Audio_DestroySyncGroup(group);
-    EXPECT_EQ(OggAudio.GetSyncGroup(group), nullptr);
+    EXPECT_EQ(g_Audio.ogg.GetSyncGroup(group), nullptr);
     EXPECT_EQ(Audio_SyncGroupIsPlaying(group), 0);
     EXPECT_EQ(Audio_GetSyncGroupTrackPos(group), -1.0f);
 }
 
 TEST_F(SyncGroupTest, ASilentStemJoinsAtTheGroupPositionRampingUp)
 {
-    Audio_Sounds.items[1]->gain = 0;
+    g_Audio.assets.sounds.items[1]->gain = 0;
     int group = Audio_CreateSyncGroup(true);
     Audio_PlayInSyncGroup(group, 0);
     Audio_PlayInSyncGroup(group, 1);
     Audio_StartSyncGroup(group);
-    OggSyncThread* record = OggAudio.GetSyncGroup(group);
+    OggSyncThread* record = g_Audio.ogg.GetSyncGroup(group);
     RenderBlock(record);
     // Raised before the third block is mixed; the tick hands the gain over.
     Audio_SetSoundGain(1, 0, 1.0f);
@@ -188,7 +189,7 @@ TEST_F(SyncGroupTest, AGroupWhoseStreamCannotOpenIsDestroyedAtTheNextTick)
     Audio_PlayInSyncGroup(group, 0);
     Audio_PlayInSyncGroup(group, 3);
     Audio_StartSyncGroup(group);
-    OggSyncThread* record = OggAudio.GetSyncGroup(group);
+    OggSyncThread* record = g_Audio.ogg.GetSyncGroup(group);
     ASSERT_TRUE(WaitFor([&] {
         record->lock->Lock();
         bool failed = record->failed;
@@ -196,7 +197,7 @@ TEST_F(SyncGroupTest, AGroupWhoseStreamCannotOpenIsDestroyedAtTheNextTick)
         return failed;
     }));
     Audio_Tick();
-    EXPECT_EQ(OggAudio.GetSyncGroup(group), nullptr);
+    EXPECT_EQ(g_Audio.ogg.GetSyncGroup(group), nullptr);
     EXPECT_NE(console.text.find("(0): ov_open_callbacks error -"), std::string::npos) << console.text;
     EXPECT_NE(console.text.find("failed to open stream file!"), std::string::npos);
     EXPECT_EQ(Audio_CreateSyncGroup(false), group);  // the index is free again

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/AudioState.h"
 #include "AudioTestSupport.h"
 #include "audio/Audio_Stream.h"
 #include "audio/CAudioEmitter.h"
@@ -47,15 +48,15 @@ TEST(SoundSystemChoice, TheEngineNeedsItsOptionAndAnAudioBackEnd)
 TEST_F(OlderGameTest, AGameOfTheOlderSystemLeavesTheEngineUnstarted)
 {
     LoadWavs({Saw(4000)});
-    EXPECT_EQ(Audio_SourceCount, 0);
-    EXPECT_EQ(Audio_Listener, nullptr);
+    EXPECT_EQ(g_Audio.engine.sourceCount, 0);
+    EXPECT_EQ(g_Audio.emitters.listener, nullptr);
     EXPECT_EQ(Audio_PlaySimpleSound(0, 0, 1), -1);
     EXPECT_EQ(Audio_CreateEmitter(), -1);
     EXPECT_EQ(Audio_CreateSyncGroup(false), -1);
     EXPECT_EQ(Audio_IsPlaying(0), 0);
     EXPECT_STREQ(Audio_GetName(0), "<undefined>");
     SoundSystem_Current()->tick();
-    EXPECT_EQ(Audio_Voices.count, 0);
+    EXPECT_EQ(g_Audio.voices.list.count, 0);
     SoundSystem_Current()->play(0, true);
     EXPECT_TRUE(SoundSystem_Current()->isPlaying(0));
     EXPECT_STREQ(SoundSystem_Current()->name(0), "snd0");
