@@ -12,6 +12,7 @@
 #include "core/Platform.h"
 #include "data/GameOptions.h"
 #include "fuzz/FuzzTarget.h"
+#include "io/LoadSaveFOpen.h"
 
 static void Quiet(const char*) {}
 
@@ -44,6 +45,8 @@ LC_FUZZ_TARGET(audio_group)
         AudioGroup_Tick();
     }
     Audio_FreeSounds();
+    // The load's event waits for a drain that never comes here.
+    AsyncRequest_FreeAll();
     GameOptions.flags = flags;
     Platform_SetLogSink(sink);
     return 0;
