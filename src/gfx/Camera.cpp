@@ -381,3 +381,17 @@ void Camera_FreeScriptInstance(CCameraManager* manager)
     delete manager->scriptInstance;
     manager->scriptInstance = nullptr;
 }
+
+int Camera_CreateForRoom() { return Camera_Create(&g_Gfx.cameras)->id; }
+
+int Camera_CreateForRoomView(const CRoomView* view) { return Camera_CreateFromRoomView(&g_Gfx.cameras, view)->id; }
+
+int Camera_CloneForRoom(int id)
+{
+    CCamera* camera = Camera_Clone(&g_Gfx.cameras, id);
+    return camera != nullptr ? camera->id : -1;
+}
+
+void Camera_DestroyForRoom(int id) { Camera_Destroy(&g_Gfx.cameras, id); }
+
+void Camera_DestroyAllForRoom() { Camera_DestroyAll(&g_Gfx.cameras); }

@@ -102,3 +102,12 @@ CCamera* Camera_CreateFromRoomView(CCameraManager* manager, const CRoomView* vie
 CCamera* Camera_Clone(CCameraManager* manager, int id);
 void Camera_CreateScriptInstance(CCameraManager* manager);
 void Camera_FreeScriptInstance(CCameraManager* manager);
+
+// The cameras of room views (room/Room.h's camera hooks), on g_Gfx.cameras
+// and by id: a new camera, one from a view, a copy (-1 when the id names
+// none), one destroyed, all destroyed.
+int Camera_CreateForRoom();
+int Camera_CreateForRoomView(const CRoomView* view);
+int Camera_CloneForRoom(int id);
+void Camera_DestroyForRoom(int id);
+void Camera_DestroyAllForRoom();

@@ -36,7 +36,7 @@ static const int SAVED_STATES[4] = {RS_CULLMODE, RS_ZTESTENABLE, RS_LIGHTING, RS
 
 void DebugOverlay_Reset() { g_Gfx.overlay = DebugOverlayState{}; }
 
-int DebugOverlay_Init()
+void DebugOverlay_Init()
 {
     g_Gfx.overlay.timingScale = DebugOverlayState{}.timingScale;
     g_GPU.timing.depth = g_GPU.timing.unrecordedOpen = 0;
@@ -44,7 +44,6 @@ int DebugOverlay_Init()
     BuiltinGlyph at = {};
     BuiltinFont_Glyph('@', &at);
     g_Gfx.overlay.lineHeight = at.height + 2;
-    return g_Gfx.overlay.lineHeight;
 }
 
 // Made at first need, and again only when the texture table was emptied

@@ -61,8 +61,9 @@ struct DebugOverlayState {
     bool operator==(const DebugOverlayState&) const = default;
 };
 
-// Graphics start-up: the timing state; returns the line height.
-int DebugOverlay_Init();
+// Graphics start-up (the device's timing-bars hook): the timing state and
+// the line height.
+void DebugOverlay_Init();
 int DebugOverlay_LineHeight();
 // The overlay font's texture id (256 x 128), shared with the built-in font
 // of text drawing.

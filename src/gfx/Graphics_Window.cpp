@@ -286,6 +286,8 @@ int GR_Window_ViewsMouseY(int device)
     return ViewsMouse(device, &x, &y) ? y : 0;
 }
 
+void GR_Window_ViewsMouse(int32_t* x, int32_t* y) { ViewsMouse(0, x, y); }
+
 int GR_Window_MouseX() { return IO_DeviceMouseX[0]; }
 int GR_Window_MouseY() { return IO_DeviceMouseY[0]; }
 

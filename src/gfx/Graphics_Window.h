@@ -72,6 +72,9 @@ int GR_Window_ViewMouseY(int index);
 // A device (0..9) through the drawn views; 0 for other devices.
 int GR_Window_ViewsMouseX(int device);
 int GR_Window_ViewsMouseY(int device);
+// Device 0 through the drawn views, both coordinates (the mouse the event
+// dispatchers see).
+void GR_Window_ViewsMouse(int32_t* x, int32_t* y);
 int GR_Window_MouseX();
 int GR_Window_MouseY();
 

@@ -122,6 +122,36 @@ void Room_ResizeWindow()
     if (w != g_Gfx.window.renderWidth || h != g_Gfx.window.renderHeight) GR_SetScreenSize(w, h);
 }
 
+void Room_StartViews(CRoom*)
+{
+    if (GameData_LayerModel()) Camera_CreateScriptInstance(&g_Gfx.cameras);
+    Room_ResizeWindow();
+}
+
+void Room_EndViews()
+{
+    if (GameData_LayerModel()) Camera_FreeScriptInstance(&g_Gfx.cameras);
+}
+
+void Room_ViewCameraRect(int view, int32_t rect[4])
+{
+    rect[0] = rect[1] = rect[2] = rect[3] = 0;
+    const CRoom* room = Current_Room;
+    if (room == nullptr || view < 0 || view >= ROOM_VIEW_COUNT) return;
+    const CCamera* camera = Camera_Find(&g_Gfx.cameras, room->views[view]->cameraId);
+    if (camera == nullptr) return;
+    const float* m = camera->inverseViewProjection;
+    for (int corner = 0; corner < 4; corner++) {
+        float nx = corner & 1 ? 1.0f : -1.0f, ny = corner & 2 ? 1.0f : -1.0f;
+        int32_t x = GR_Window_Truncate(nx * m[0] + ny * m[4] + m[12]);
+        int32_t y = GR_Window_Truncate(nx * m[1] + ny * m[5] + m[13]);
+        if (corner == 0 || x < rect[0]) rect[0] = x;
+        if (corner == 0 || y < rect[1]) rect[1] = y;
+        if (corner == 0 || x > rect[2]) rect[2] = x;
+        if (corner == 0 || y > rect[3]) rect[3] = y;
+    }
+}
+
 // GUI width / height over the render area; no scaling for a negative GUI
 // size, and a size of 0 keeps the scale at 1 too.
 static float GUIScale(int area, int guiSize) { return guiSize > 0 ? (float)area / (float)guiSize : 1.0f; }

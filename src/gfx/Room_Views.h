@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct CRoom;
+
 // Held by g_Gfx.views (gfx/Gfx.h).
 struct RoomViewsState {
     // The area being drawn, in room coordinates: left, top, right, bottom.
@@ -24,6 +26,15 @@ void Room_UpdateViews();
 // Through the default camera (nothing without one).
 void Room_SetViewArea(float x, float y, float w, float h, float angle);
 void Room_ResizeWindow();
+// A room's start: layer-model rooms run camera scripts on an instance of
+// their own, and the window takes the room's size. Its end frees that
+// instance.
+void Room_StartViews(CRoom* room);
+void Room_EndViews();
+// The room rectangle (left, top, right, bottom) that view v's camera sees:
+// the bounds of the device corners through its inverse view x projection;
+// all 0 without a current room or a camera.
+void Room_ViewCameraRect(int view, int32_t rect[4]);
 void Room_UpdateGUIRegion();
 void Room_ResetProjection();
 // The GUI view matrix (a scale, then a translation) and its inverse, with

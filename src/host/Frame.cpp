@@ -4,10 +4,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "audio/Audio.h"
 #include "audio/SoundHardware.h"
 #include "core/Timing.h"
 #include "draw/Room_Draw.h"
 #include "gfx/DebugOverlay.h"
+#include "gfx/Gfx.h"
+#include "gfx/Graphics_Text.h"
+#include "gpu/GPU.h"
+#include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "host/AdClient.h"
@@ -42,6 +47,20 @@ void DoAStep()
     if (drawn) DrawRoom();
     Run_StepDrawEnd(drawn);
     Run_StepEnd();
+}
+
+void Frame_GameStartDisplay()
+{
+    GR_SetTextureInterpolation(g_GPU.device.interpolationOption);
+    g_Gfx.surfaces.appSettings.resizePending = 0;
+    g_Gfx.surfaces.appSettings.resizeWidth = g_Gfx.surfaces.appSettings.resizeHeight = -1;
+}
+
+void Frame_GameEndReset()
+{
+    Audio_StopAll(true);
+    GR_ResetStates(&g_GPU.states);
+    GR_Text_Reset();
 }
 
 BUILTIN(F_ActionSleep)

@@ -18,6 +18,13 @@ int TickRunner();
 // update, the room's drawing when drawing is automatic, the backgrounds'
 // scrolling. A room change asked for stops it.
 void DoAStep();
+// A new game's display (the world's run hook at game start): texture
+// interpolation from the options, and no resize of the application surface
+// pending.
+void Frame_GameStartDisplay();
+// A game's end (the world's run hook): every voice stops at once, then the
+// GPU and text states reset.
+void Frame_GameEndReset();
 // action_sleep(milliseconds, redraw): with redraw the room is drawn and the
 // frame presented at once and a new frame begun on the screen; then the game
 // thread sleeps.

@@ -25,24 +25,32 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/Timing.h"
+#include "data/Background.h"
 #include "data/ChunkReader.h"
 #include "data/GameHeader.h"
 #include "data/GameOptions.h"
+#include "data/Sprite.h"
 #include "draw/Function_Particle.h"
 #include "draw/Particle_Draw.h"
+#include "gfx/DebugOverlay.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Function_3D.h"
 #include "gfx/Function_Camera.h"
 #include "gfx/Function_Shader.h"
 #include "gfx/Function_Vertex.h"
+#include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexFormat.h"
 #include "host/CommandLine.h"
 #include "host/AppDelegate_Push.h"
 #include "host/Device.h"
+#include "host/ES2Renderer.h"
 #include "host/ExtensionObjects.h"
 #include "host/Function_Gamepad.h"
 #include "host/Function_Action.h"
@@ -52,6 +60,8 @@
 #include "host/Function_Push.h"
 #include "host/Function_Resource.h"
 #include "host/Function_Tarn.h"
+#include "host/GameWindow.h"
+#include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
 #include "io/Function_Buffer.h"
 #include "io/Function_File.h"
@@ -135,6 +145,47 @@ int InitSubsystems()
     ParticleSystems_Init();
     ProcessMessages();
     return 1;
+}
+
+// The overlay's settings: the "Debug" switch of the options file, and the
+// touch sequences of the app settings (else the built-in ones).
+static void OverlaySettings()
+{
+    if (RunnerIni.debugOverlayFlags) DebugOptions = (uint32_t)RunnerIni.debugOverlayFlags;
+    static const char* const keys[2] = {"DebugOverlayOpenSequence", "DebugOverlayEnableSequence"};
+    for (int which = 0; which < 2; which++) {
+        std::string value;
+        if (!InfoPlist_GetValue(keys[which], &value)) continue;
+        if (!DebugOverlay_SetSequence(which, value.c_str())) {
+            dbg_csol->Output("%s: not a touch sequence, the built-in one is kept\n", keys[which]);
+        }
+    }
+}
+
+// The start-up step "Init Graphics": the graphics device on the renderer's
+// screen at the game's window size, bound before each frame as the renderer
+// does (a window takes the game's name), and the overlay's settings; then the
+// resource tables' textures, still empty here (theirs are made as the chunks
+// load). False when the screen or the device cannot be made.
+static bool InitGraphics()
+{
+    if (Option_IsSet(OPTION_DISPLAY_MODE)) GR_Display_SetAll(-1, -1, -1, -1);
+    dbg_csol->Output("GR_D3D_Init()\n");
+    int width = GameHeader.windowWidth, height = GameHeader.windowHeight;
+    GameWindow_SetTitle(GameHeader_DisplayName());
+    if (!ES2Renderer_SetScreenSize(width, height)) return false;
+    TexturesM_Init();
+    SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
+    if (GR_D3D_Init(nullptr, width, height, GameHeader.infoFlags) == 0) return false;
+    OverlaySettings();
+    GR_Draw_Init();
+    Window_SetSize(width, height);
+    dbg_csol->Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    dbg_csol->Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    dbg_csol->Output("Font_InitTextures()\n");
+    return true;
 }
 
 // The tables above the loader, emptied before the chunk loop.

@@ -29,7 +29,6 @@ typedef bool (*FormChunkHandler)(const FormChunk* chunk);
 
 struct FormHookTable {
     void (*registerBuiltins)();  // every built-in family (the pre-scan, after the header)
-    bool (*graphicsInit)(int width, int height, uint32_t infoFlags);
 };
 
 extern FormHookTable FormHooks;

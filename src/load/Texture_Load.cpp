@@ -1,18 +1,14 @@
-// TXTR: page images to the graphics layer, and the graphics start-up step.
+// TXTR: page images to the graphics layer.
 #include "load/Texture_Load.h"
 
 #include <cstring>
 
 #include "core/Console.h"
 #include "core/MemoryManager.h"
-#include "data/Background.h"
 #include "data/ChunkReader.h"
 #include "data/GameHeader.h"
 #include "data/GameImage.h"
-#include "data/GameOptions.h"
-#include "data/Sprite.h"
 #include "data/TPAG.h"
-#include "gpu/GraphicsCaps.h"
 #include "gpu/Graphics_Texture.h"
 #include "load/Runner_Form.h"
 
@@ -95,22 +91,4 @@ bool TXTR_Load(const FormChunk* chunk)
         }
     }
     return true;
-}
-
-int InitGraphics()
-{
-    if (Option_IsSet(OPTION_DISPLAY_MODE)) GR_Display_SetAll(-1, -1, -1, -1);
-    dbg_csol->Output("GR_D3D_Init()\n");
-    if (FormHooks.graphicsInit &&
-        !FormHooks.graphicsInit(GameHeader.windowWidth, GameHeader.windowHeight, GameHeader.infoFlags)) {
-        return 0;
-    }
-    // The resource tables are still empty at start-up; their textures are
-    // made as the chunks load.
-    dbg_csol->Output("Background_InitTextures()\n");
-    Background_InitTextures();
-    dbg_csol->Output("Sprite_InitTextures()\n");
-    Sprite_InitTextures();
-    dbg_csol->Output("Font_InitTextures()\n");
-    return 1;
 }

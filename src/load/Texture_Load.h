@@ -13,6 +13,4 @@ extern int32_t* TXTR_TextureIds;
 
 // The TXTR chunk; false when damaged.
 bool TXTR_Load(const FormChunk* chunk);
-// The start-up step "Init Graphics": 1, or 0 when the graphics layer failed.
-int InitGraphics();
 void TXTR_Free();

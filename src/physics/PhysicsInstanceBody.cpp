@@ -9,6 +9,7 @@
 #include "physics/CPhysicsWorld.h"
 #include "physics/PhysicsFixture.h"
 #include "room/Room.h"
+#include "vm/Debug_PhysicsBody.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 
@@ -97,3 +98,32 @@ CPhysicsWorld* Physics_CreateRoomWorld(const CRoom* room)
 CPhysicsWorld* Physics_CopyRoomWorld(const CPhysicsWorld* source) { return CPhysicsWorld::CopyConstruct(source); }
 
 void Physics_DestroyRoomWorld(CPhysicsWorld* world) { delete world; }
+
+bool Physics_ReadDebugBody(const CInstance* instance, DebugPhysicsBody* out)
+{
+    const CPhysicsObject* object = instance->physicsObject;
+    if (object == nullptr || object->body == nullptr) return false;
+    const b2Body* body = object->body;
+    float s = object->world->scale;
+    float r = (float)PhysicsWorld_UpdateSpeed(Current_Room);
+    b2Vec2 velocity = body->GetLinearVelocity();
+    out->active = body->IsEnabled();
+    out->fixedRotation = body->IsFixedRotation();
+    out->bullet = body->IsBullet();
+    out->dynamic = body->GetType() == b2_dynamicBody;
+    out->kinematic = body->GetType() == b2_kinematicBody;
+    out->sleeping = !body->IsAwake();
+    out->angularVelocity = body->GetAngularVelocity() * (180.0f / 3.14159265358979f);
+    out->linearVelocityX = velocity.x / s;
+    out->linearVelocityY = velocity.y / s;
+    out->speedX = velocity.x / s / r;
+    out->speedY = velocity.y / s / r;
+    out->positionX = body->GetPosition().x / s;
+    out->positionY = body->GetPosition().y / s;
+    out->angle = body->GetAngle() * (180.0f / 3.14159265358979f);
+    out->comX = body->GetWorldCenter().x / s;
+    out->comY = body->GetWorldCenter().y / s;
+    out->inertia = body->GetInertia();
+    out->mass = body->GetMass();
+    return true;
+}

@@ -2,10 +2,12 @@
 // InstancePhysics hooks at start-up): the world a room gets, copies and
 // destroys, the body an instance of a physics object gets in its room's
 // world (the object's shape scaled by the instance, with the object's
-// material), its destruction, and the step.
+// material), its destruction, and the step; and the debugger's view of a
+// body (installed as Debug_ReadPhysicsBody).
 #pragma once
 
 struct CInstance;
+struct DebugPhysicsBody;
 struct CPhysicsObject;
 struct CPhysicsWorld;
 struct CRoom;
@@ -22,3 +24,6 @@ bool Physics_StepRoomWorld(CRoom* room, bool anyPath);
 CPhysicsWorld* Physics_CreateRoomWorld(const CRoom* room);
 CPhysicsWorld* Physics_CopyRoomWorld(const CPhysicsWorld* source);
 void Physics_DestroyRoomWorld(CPhysicsWorld* world);
+// The instance's body in the phy_* variables' units (speeds per step of the
+// current room's world); false when the instance has no body.
+bool Physics_ReadDebugBody(const CInstance* instance, DebugPhysicsBody* out);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/RValue.h"
+#include "vm/Debug_PhysicsBody.h"
 
 class IBuffer;
 struct tnSocket;
@@ -46,15 +47,9 @@ void Debug_WriteFunctions(IBuffer* buffer);
 void Debug_WriteRoomCode(IBuffer* buffer);
 void Debug_WriteTimelines(IBuffer* buffer);
 
-// What the instance record shows of a physics body, in the units of the
-// phy_* variables (pixels, degrees).
-struct DebugPhysicsBody {
-    bool active, fixedRotation, bullet, dynamic, kinematic, sleeping;
-    float angularVelocity, linearVelocityX, linearVelocityY, speedX, speedY;
-    float positionX, positionY, angle, comX, comY, inertia, mass;
-};
-// Installed by the physics layer at start-up: false when the instance has no
-// body. Unset: no instance shows a body.
+// What the instance record shows of a physics body, installed at start-up
+// (the physics layer's reading): false when the instance has no body. Unset:
+// no instance shows a body.
 extern bool (*Debug_ReadPhysicsBody)(const CInstance* instance, DebugPhysicsBody* out);
 
 void Debug_WriteInstance(IBuffer* buffer, CInstance* instance);

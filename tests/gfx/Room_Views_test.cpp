@@ -148,6 +148,39 @@ TEST_F(RoomViewsTest, LayerModelViewsUpdateTheirCameras)
     EXPECT_EQ(g_Gfx.window.viewPorts[1].cameraId, camera->id);
 }
 
+// The dispatchers' view rectangle: the room area a view's camera sees,
+// turned cameras giving the box around the turned area.
+TEST_F(RoomViewsTest, AViewsCameraRectIsTheBoxOfWhatItsCameraSees)
+{
+    GameHeader_SetLayerModel(true);
+    CCamera* camera = Camera_Create(&g_Gfx.cameras);
+    camera->viewWidth = 200;
+    camera->viewHeight = 100;
+    room_->views[2]->cameraId = camera->id;
+    struct Case {
+        float angle;
+        std::array<int32_t, 4> rect;
+    } cases[] = {{0, {100, 50, 300, 150}}, {90, {150, 0, 250, 200}}, {180, {100, 50, 300, 150}}};
+    for (const Case& c : cases) {
+        camera->angle = c.angle;
+        Camera_Build2DView(camera, 200, 100);
+        std::array<int32_t, 4> rect = {-1, -1, -1, -1};
+        Room_ViewCameraRect(2, rect.data());
+        for (int i = 0; i < 4; i++) EXPECT_NEAR(rect[(size_t)i], c.rect[(size_t)i], 1) << c.angle << " " << i;
+    }
+    // No camera, no such view, no room: all 0.
+    const std::array<int32_t, 4> none = {0, 0, 0, 0};
+    for (int view : {1, -1, ROOM_VIEW_COUNT}) {
+        std::array<int32_t, 4> rect = {-1, -1, -1, -1};
+        Room_ViewCameraRect(view, rect.data());
+        EXPECT_EQ(rect, none) << view;
+    }
+    Current_Room = nullptr;
+    std::array<int32_t, 4> rect = {-1, -1, -1, -1};
+    Room_ViewCameraRect(2, rect.data());
+    EXPECT_EQ(rect, none);
+}
+
 TEST_F(RoomViewsTest, TheGUITransformScalesTheGUISizeOntoTheRenderArea)
 {
     g_Gfx.window.windowWidth = g_Gfx.window.displayWidth = 640;

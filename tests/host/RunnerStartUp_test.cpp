@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "gfx/DebugOverlay.h"
+#include "gfx/Graphics_Window.h"
 #include "gfx/Function_Vertex.h"
 #include "io/Function_Buffer.h"
 #include "io/Function_Network.h"
+#include "load/LoaderTestSupport.h"
 #include "vm/Code_Function.h"
+#include "world/Run.h"
 
 namespace {
 
@@ -78,6 +82,26 @@ TEST(InitLCLFunctions, TheNetworkingLabelHoldsTheNetworkingFamily)
     ASSERT_EQ(console.at.count("Shaders.."), 1u);
     EXPECT_EQ(NamesOf(console.at["Networking.."], console.at["Shaders.."]), network);
     g_BuiltinFunctionCount = first;
+}
+
+class RunnerStartUpGame : public loadertest::LoaderTest {};
+
+// Graphics start-up hands the overlay the options' "Debug" switch (the timing
+// bars) and the touch sequences of the app settings; one that is not a
+// sequence keeps the built-in one.
+TEST_F(RunnerStartUpGame, TheOverlayTakesTheDebugSwitchAndTheTouchSequences)
+{
+    roots_.Put("bundle/options.ini",
+               "[iOS]\nDebug=1\nDebugOverlayOpenSequence=\"3:3\"\nDebugOverlayEnableSequence=\"3:x\"\n");
+    gamebuild::GameFile file;
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_EQ(DebugOptions, DEBUG_OVERLAY_BARS);
+    int w = GR_Window_GetRenderWidth(), h = GR_Window_GetRenderHeight();
+    ASSERT_GT(w, 0);
+    EXPECT_TRUE(DebugOverlay_MatchSequence(DEBUG_SEQUENCE_OPEN, w * 35 / 100, h * 35 / 100));
+    EXPECT_TRUE(Logged("DebugOverlayEnableSequence: not a touch sequence, the built-in one is kept"));
+    EXPECT_FALSE(Logged("DebugOverlayOpenSequence: not a touch sequence, the built-in one is kept"));
+    EXPECT_FALSE(DebugOverlay_MatchSequence(DEBUG_SEQUENCE_ENABLE, w * 35 / 100, h * 35 / 100));
 }
 
 }  // namespace

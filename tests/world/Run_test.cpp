@@ -411,7 +411,10 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
         const TimingMarker& marker = g_GPU.timing.markers[i];
         bars.push_back(std::string(marker.name) + (marker.end >= marker.start ? "" : " open"));
     }
-    EXPECT_EQ(bars, (Texts{"Total open", "Garbage Collector", "IO&Tarn", "Update", "Draw", "Scroll"}));
+    // Graphics are up (the game's start-up brought them up): the frame's
+    // start and the room's clears have theirs too.
+    EXPECT_EQ(bars, (Texts{"Total", "glFlush", "Garbage Collector", "IO&Tarn", "Update", "Draw", "Clear", "Clear",
+                           "Scroll"}));
     EXPECT_TRUE(PlatformServices_IsPaused());
     PlatformServices_Reset();
     EXPECT_EQ(Run_StepCounter, 1);
