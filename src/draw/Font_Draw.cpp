@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/Colour.h"
+#include "data/Sprite.h"
+#include "draw/Sprite_Draw.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
@@ -96,13 +98,11 @@ static void DrawLine(CFontLC* font, const uint16_t* text, TextLine& line)
 {
     if (font == nullptr || text == nullptr) return;
     bool spriteFont = font->sprite >= 0;
-    int texture = -1, spriteWidth = 0, spriteHeight = 0;
+    int texture = -1;
+    const CSprite* sprite = nullptr;
     if (spriteFont) {
-        int frames;
-        if (Font_SpriteHooks.getInfo == nullptr ||
-            !Font_SpriteHooks.getInfo(font->sprite, &frames, &spriteWidth, &spriteHeight)) {
-            return;
-        }
+        sprite = Sprite_Get(font->sprite);
+        if (sprite == nullptr) return;
     } else {
         const TPageEntry* entry;
         texture = Font_GetTexture(font, &entry);
@@ -129,12 +129,13 @@ static void DrawLine(CFontLC* font, const uint16_t* text, TextLine& line)
         if (spriteFont) {
             if (glyph->ch != ' ') {
                 float sx = line.spriteRotates ? ox : line.x + offset, sy = line.spriteRotates ? oy : line.y;
-                if (line.gradient && Font_SpriteHooks.drawGeneral) {
-                    Font_SpriteHooks.drawGeneral(font->sprite, glyph->w, 0, 0, (float)spriteWidth, (float)spriteHeight,
-                                                 sx, sy, line.xscale, line.yscale, line.degrees, corners, line.alpha);
-                } else if (!line.gradient && Font_SpriteHooks.draw) {
-                    Font_SpriteHooks.draw(font->sprite, glyph->w, sx, sy, line.xscale, line.yscale, line.degrees,
-                                          line.colour, line.alpha);
+                if (line.gradient) {
+                    Sprite_DrawGeneral(sprite, glyph->w, corners[0], corners[1], corners[2], corners[3], 0, 0,
+                                       (float)sprite->width, (float)sprite->height, sx, sy, line.xscale, line.yscale,
+                                       line.degrees, line.alpha);
+                } else {
+                    Sprite_Draw(sprite, glyph->w, line.colour, sx, sy, line.xscale, line.yscale, line.degrees,
+                                line.alpha);
                 }
             }
         } else if (line.gradient) {

@@ -2,7 +2,7 @@
 // width is Font_TextWidth's, gfx/Font_Class.h): the pen starts at (x, y) and moves right, or along a rotated
 // baseline, by each glyph's shift. Texture fonts add two triangles per glyph
 // to the vertex batch (or draw a part of their page entry or texture with
-// corner colours); sprite fonts draw frames through the font's sprite hooks
+// corner colours); sprite fonts draw their sprite's frames (draw/Sprite_Draw.h)
 // and never draw a space. A character the font lacks (with no U+25AF glyph)
 // draws nothing and does not move the pen. Colours are 24-bit words, red in
 // the low byte; alpha 0..1. Game thread only.

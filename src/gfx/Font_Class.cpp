@@ -13,14 +13,14 @@
 #include "core/RValue.h"
 #include "core/UTF8.h"
 #include "data/ChunkReader.h"
+#include "data/Sprite.h"
 #include "gfx/Gfx.h"
+#include "gfx/Sprite_Image.h"
 #include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
-
-FontSpriteHooks Font_SpriteHooks;
 
 static const uint16_t MISSING_GLYPH = 0x25AF;
 static const uint32_t CLEAR_PIXEL = 0x00FFFFFFu;
@@ -466,10 +466,9 @@ static const uint32_t REPLACEMENT_CHARACTER = 0xFFFD;
 CFontLC* Font_ConstructSprite(int sprite, const char* characters, bool proportional, int separation)
 {
     CFontLC* font = Font_Construct();
-    int frames, width, height;
-    if (Font_SpriteHooks.getInfo == nullptr || !Font_SpriteHooks.getInfo(sprite, &frames, &width, &height)) {
-        return font;
-    }
+    const CSprite* source = Sprite_Get(sprite);
+    if (source == nullptr) return font;
+    int frames = source->frameCount, width = source->width, height = source->height;
     font->sprite = sprite;
     // Counted and decoded by the same walk, so the two always agree.
     int count = UTF8_Length(characters);
@@ -490,10 +489,10 @@ CFontLC* Font_ConstructSprite(int sprite, const char* characters, bool proportio
         glyph->w = (int16_t)i;
         glyph->h = (int16_t)height;
         if (proportional) {
-            int left = 0, right = width;
-            if (Font_SpriteHooks.getFrameBounds) Font_SpriteHooks.getFrameBounds(sprite, i, &left, &right);
-            glyph->shift = (int16_t)(right + separation - left);
-            glyph->offset = (int16_t)-left;
+            int32_t* bounds = Sprite_GetFrameBounds(source, i);
+            glyph->shift = (int16_t)(bounds[2] + separation - bounds[0]);
+            glyph->offset = (int16_t)-bounds[0];
+            MemoryManager_Free(bounds);
         } else {
             glyph->shift = (int16_t)(width + separation);
         }

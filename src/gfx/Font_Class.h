@@ -86,21 +86,6 @@ struct CFontLC {
     int GetLast() const { return last; }
 };
 
-// What sprite fonts need of the sprite table; installed by the start-up.
-struct FontSpriteHooks {
-    // False for a missing sprite; else its frame count and size.
-    bool (*getInfo)(int sprite, int* frames, int* width, int* height);
-    // Left and right of frame's drawn bounds.
-    void (*getFrameBounds)(int sprite, int frame, int* left, int* right);
-    // Draws a frame at (x, y) scaled, rotated (degrees), blended with colour.
-    void (*draw)(int sprite, int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
-                 float alpha);
-    // Draws part of a frame with four corner colours.
-    void (*drawGeneral)(int sprite, int frame, float left, float top, float width, float height, float x, float y,
-                        float xscale, float yscale, float angle, const uint32_t colours[4], float alpha);
-};
-extern FontSpriteHooks Font_SpriteHooks;
-
 CFontLC* Font_Construct();
 CFontLC* Font_ConstructFreeType(const char* fileName, int size, bool bold, bool italic, int first, int last);
 CFontLC* Font_ConstructSprite(int sprite, const char* characters, bool proportional, int separation);

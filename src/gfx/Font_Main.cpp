@@ -8,6 +8,7 @@
 #include "core/RValue.h"
 #include "core/UTF8.h"
 #include "data/ChunkReader.h"
+#include "data/Sprite.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Gfx.h"
 
@@ -144,9 +145,8 @@ static char* CharacterText(int first, int count, uint16_t (*map)(int code))
 
 static int SpriteFrames(int sprite)
 {
-    int frames = 0, width, height;
-    if (Font_SpriteHooks.getInfo && !Font_SpriteHooks.getInfo(sprite, &frames, &width, &height)) frames = 0;
-    return frames;
+    const CSprite* source = Sprite_Get(sprite);
+    return source != nullptr ? source->frameCount : 0;
 }
 
 // -1 for a file FreeType could not read as a font.

@@ -4,22 +4,18 @@
 #include "audio/CSoundAsset.h"
 #include "audio/Sound_Main.h"
 #include "core/Error.h"
-#include "core/MemoryManager.h"
 #include "data/Background.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "draw/AudioDebug_Draw.h"
-#include "draw/Sprite_Draw.h"
 #include "gfx/BuiltinImages.h"
 #include "gfx/Camera.h"
 #include "gfx/DebugOverlay.h"
-#include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
 #include "gfx/Function_Display.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Room_Views.h"
 #include "gfx/Shader.h"
-#include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
 #include "gfx/Variable_Graphics.h"
 #include "gfx/VectorBitmap.h"
@@ -78,50 +74,12 @@ static const JSResourceKind RESOURCE_KINDS[] = {
     {Shader_Count, Shader_Exists, Shader_GetName},
 };
 
-// What sprite fonts ask of the sprite table.
-static bool FontSpriteInfo(int index, int* frames, int* width, int* height)
-{
-    CSprite* sprite = Sprite_Get(index);
-    if (sprite == nullptr) return false;
-    *frames = sprite->frameCount;
-    *width = sprite->width;
-    *height = sprite->height;
-    return true;
-}
-
-static void FontSpriteBounds(int index, int frame, int* left, int* right)
-{
-    CSprite* sprite = Sprite_Get(index);
-    if (sprite == nullptr) return;
-    int32_t* bounds = Sprite_GetFrameBounds(sprite, frame);
-    *left = bounds[0];
-    *right = bounds[2];
-    MemoryManager_Free(bounds);
-}
-
-static void FontSpriteDraw(int index, int frame, float x, float y, float xscale, float yscale, float angle,
-                           uint32_t colour, float alpha)
-{
-    if (CSprite* sprite = Sprite_Get(index)) Sprite_Draw(sprite, frame, colour, x, y, xscale, yscale, angle, alpha);
-}
-
-static void FontSpriteDrawGeneral(int index, int frame, float left, float top, float width, float height, float x,
-                                  float y, float xscale, float yscale, float angle, const uint32_t colours[4],
-                                  float alpha)
-{
-    CSprite* sprite = Sprite_Get(index);
-    if (sprite == nullptr) return;
-    Sprite_DrawGeneral(sprite, frame, colours[0], colours[1], colours[2], colours[3], left, top, width, height, x, y,
-                       xscale, yscale, angle, alpha);
-}
-
 void StartUp_InstallHooks()
 {
     // The extension classes a game's settings can name.
     ExtensionClass_Register(&AdvertsExt_Class);
     ExtensionClass_Register(&FacebookExtension_Class);
     SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture, Skeleton_CreateFromBlock, Skeleton_DestroySprite};
-    Font_SpriteHooks = FontSpriteHooks{FontSpriteInfo, FontSpriteBounds, FontSpriteDraw, FontSpriteDrawGeneral};
     Platform_InstallFileRoots();
     File_SetParameters(CommandLineTokens, &CommandLineTokenCount);
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, AppDelegate_StopAfterError};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Colour.h"
+#include "data/Sprite.h"
 #include "gfx/FontTestSupport.h"
 #include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
@@ -249,53 +250,55 @@ TEST_F(TextTest, GradientsSpreadTheCornerColoursOverTheLine)
     delete zero;
 }
 
+// Sprite fonts draw the sprite's frames from the sprite table (a frame's
+// quad starts at its trimmed image); a space only moves the pen.
 TEST_F(TextTest, SpriteFontsDrawFramesAndSkipSpaces)
 {
-    Sprites() = {{3, 10, 16, {{2, 7}, {1, 9}}}};
+    // Frame 0 is trimmed to 2..7 (5 wide), frame 1 to 1..9, frame 2 is whole.
+    PutSprites({{3, 10, 16, {{2, 7}, {1, 9}}}}, texture_);
+    g_GPU.device.cullingOff = true;
     CFontLC* font = Font_ConstructSprite(0, "A B", true, 1);
     font->xscale = 2;
     Font_DrawText(font, Units(Text(u"A BZ")), 0x112233, 100, 50, 0.5f);
-    ASSERT_EQ(SpriteDraws().size(), 2u) << "the space only moves the pen";
-    // 'A': shift 6, offset -2; ' ': frame 1, shift 9, offset -1; 'B': frame 2
-    // without bounds, shift 11.
-    const SpriteDraw& a = SpriteDraws()[0];
-    EXPECT_EQ(a.frame, 0);
-    EXPECT_EQ(a.x, 96);
-    EXPECT_EQ(a.y, 50);
-    EXPECT_EQ(a.xscale, 2);
-    EXPECT_EQ(a.angle, 0);
-    EXPECT_EQ(a.colour, 0x112233u);
-    EXPECT_EQ(a.alpha, 0.5f);
-    const SpriteDraw& b = SpriteDraws()[1];
-    EXPECT_EQ(b.frame, 2);
-    EXPECT_EQ(b.x, 100 + 2 * (6 + 9));
+    std::vector<VertexPosColourUV> v = Flushed();
+    ASSERT_EQ(v.size(), 12u) << "the space only moves the pen";
+    // 'A': frame 0 at the pen less its offset (2, scaled), its image 2 in;
+    // 'B': frame 2 after the shifts of 'A' (6) and ' ' (9); 'Z' has none.
+    EXPECT_EQ(v[0].x, 96 + 2 * 2);
+    EXPECT_EQ(v[0].y, 50);
+    EXPECT_EQ(v[1].x - v[0].x, 2 * 5);
+    EXPECT_EQ(v[2].y - v[1].y, 16);
+    EXPECT_EQ(v[0].colour, GR_PackColour(0x112233, 0.5f));
+    EXPECT_EQ(v[6].x, 100 + 2 * (6 + 9));
+    EXPECT_EQ(v[7].x - v[6].x, 2 * 10);
 
-    // Turned: frames sit at the pen plus the unturned offset.
-    SpriteDraws().clear();
-    Font_DrawTextTransformed(font, Units(Text(u"AB")), 0, 0, 0, 1, 1, 90, 1);
-    ASSERT_EQ(SpriteDraws().size(), 2u);
-    EXPECT_EQ(SpriteDraws()[0].x, -2);
-    EXPECT_EQ(SpriteDraws()[0].angle, 90);
-    EXPECT_NEAR(SpriteDraws()[1].x, 0, 1e-4);
-    EXPECT_NEAR(SpriteDraws()[1].y, -6, 1e-4);
+    // Turned: frames sit at the pen plus the unturned offset, turned with it.
+    Font_DrawTextTransformed(font, Units(Text(u"AB")), 0xFFFFFF, 0, 0, 1, 1, 90, 1);
+    v = Flushed();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_NEAR(v[0].x, -2, 1e-4);
+    EXPECT_NEAR(v[0].y, -2, 1e-4);
+    EXPECT_NEAR(v[6].x, 0, 1e-4);
+    EXPECT_NEAR(v[6].y, -6, 1e-4);
+    EXPECT_NEAR(v[7].y, -16, 1e-4);
 
     // Gradient: the whole frame with the corner colours; the space counts
     // towards the line's width.
-    SpriteDraws().clear();
     const uint32_t colours[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
     Font_DrawTextColour(font, Units(Text(u"A B")), colours, 0, 0, 1);
-    ASSERT_EQ(SpriteDraws().size(), 2u);
-    const SpriteDraw& general = SpriteDraws()[1];
-    EXPECT_TRUE(general.general);
-    EXPECT_EQ(std::vector<float>(general.part, general.part + 4), (std::vector<float>{0, 0, 10, 16}));
-    EXPECT_EQ(general.colours[1], colours[1]);
-    EXPECT_EQ(general.colours[0], Colour_Merge(colours[0], colours[1], 15.0f / 26));
+    v = Flushed();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(v[7].x - v[6].x, v[1].x - v[0].x + v[1].x - v[0].x) << "'B' whole, 'A' trimmed to half";
+    const std::vector<uint32_t> corners = {GR_PackColour(Colour_Merge(colours[0], colours[1], 15.0f / 26), 1),
+                                           GR_PackColour(colours[1], 1), GR_PackColour(colours[2], 1),
+                                           GR_PackColour(Colour_Merge(colours[3], colours[2], 15.0f / 26), 1)};
+    EXPECT_EQ(Corners(v, 6), corners);
 
     // A sprite that no longer exists draws nothing.
-    SpriteDraws().clear();
-    Sprites().clear();
+    Sprite_FreeAll();
     Font_DrawText(font, Units(Text(u"AB")), 0, 0, 0, 1);
-    EXPECT_TRUE(SpriteDraws().empty());
+    EXPECT_TRUE(Flushed().empty());
+    g_GPU.device.cullingOff = false;
     delete font;
 }
 

@@ -1,18 +1,20 @@
 // Shared fixture of the font tests: bitmap font files (BDF, which FreeType
 // reads at any of 1, 2, 4 and 8 bits per pixel) written into a temporary
-// bundle, console lines captured, a table of stand-in sprites behind the
-// font's sprite hooks, and every font, texture and queued vertex freed
-// afterwards.
+// bundle, console lines captured, sprites for sprite fonts put in the sprite
+// table, and every font, texture and queued vertex freed afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "core/MemoryManager.h"
 #include "core/Platform.h"
 #include "core/TempRoots.h"
+#include "data/Sprite.h"
 #include "gfx/D3DPrimitive.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
@@ -26,6 +28,7 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
+#include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
 #include "host/Runner_Reset.h"
@@ -94,74 +97,53 @@ inline BdfGlyph Solid(unsigned code, int advance, int w, int h, int xoff, int yo
     return BdfGlyph{code, advance, w, h, xoff, yoff, rows};
 }
 
+// A sprite that sprite fonts are made from: its frame count and size, and
+// the left and right of the drawn bounds of its first frames (later frames
+// span the whole width).
 struct FakeSprite {
     int frames, width, height;
     std::vector<std::pair<int, int>> bounds;  // left, right per frame
 };
 
-struct SpriteDraw {
-    int sprite, frame;
-    float x, y, xscale, yscale, angle;
-    uint32_t colour;
-    float alpha;
-    bool general;
-    float part[4];
-    uint32_t colours[4];
-};
-
-inline std::vector<FakeSprite>& Sprites()
+// The page entries of the sprites PutSprites made.
+inline std::deque<TPageEntry>& SpriteEntries()
 {
-    static std::vector<FakeSprite> sprites;
-    return sprites;
+    static std::deque<TPageEntry> entries;
+    return entries;
 }
 
-inline std::vector<SpriteDraw>& SpriteDraws()
+// Empties the sprite table and puts the sprites in it at indices 0, 1, ...:
+// each frame's page entry starts at its bounds' left and is as wide as they
+// are, as high as the sprite, on the texture.
+inline void PutSprites(const std::vector<FakeSprite>& sprites, int texture = -1)
 {
-    static std::vector<SpriteDraw> draws;
-    return draws;
+    Sprite_FreeAll();
+    SpriteEntries().clear();
+    for (const FakeSprite& s : sprites) {
+        CSprite* sprite = Sprite_Get(Sprite_AddNamed("spr_font"));
+        sprite->frameCount = s.frames;
+        sprite->width = s.width;
+        sprite->height = s.height;
+        sprite->pageEntries = (TPageEntry**)MEMORY_ALLOC(sizeof(TPageEntry*) * (size_t)(s.frames > 0 ? s.frames : 1));
+        for (int frame = 0; frame < s.frames; frame++) {
+            std::pair<int, int> bounds = frame < (int)s.bounds.size() ? s.bounds[(size_t)frame] : std::make_pair(0, s.width);
+            TPageEntry entry = {};
+            entry.xOffset = (int16_t)bounds.first;
+            entry.w = entry.cropWidth = (int16_t)(bounds.second - bounds.first);
+            entry.h = entry.cropHeight = (int16_t)s.height;
+            entry.fullWidth = (int16_t)s.width;
+            entry.fullHeight = (int16_t)s.height;
+            entry.texture = (int16_t)texture;
+            SpriteEntries().push_back(entry);
+            sprite->pageEntries[frame] = &SpriteEntries().back();
+        }
+    }
 }
 
 inline std::vector<std::string>& Lines()
 {
     static std::vector<std::string> lines;
     return lines;
-}
-
-inline bool SpriteInfo(int sprite, int* frames, int* width, int* height)
-{
-    if (sprite < 0 || sprite >= (int)Sprites().size()) return false;
-    const FakeSprite& s = Sprites()[(size_t)sprite];
-    *frames = s.frames;
-    *width = s.width;
-    *height = s.height;
-    return true;
-}
-
-inline void SpriteBounds(int sprite, int frame, int* left, int* right)
-{
-    const FakeSprite& s = Sprites()[(size_t)sprite];
-    if (frame < (int)s.bounds.size()) {
-        *left = s.bounds[(size_t)frame].first;
-        *right = s.bounds[(size_t)frame].second;
-    } else {
-        *left = 0;
-        *right = s.width;
-    }
-}
-
-inline void SpriteDrawFrame(int sprite, int frame, float x, float y, float xscale, float yscale, float angle,
-                            uint32_t colour, float alpha)
-{
-    SpriteDraws().push_back(SpriteDraw{sprite, frame, x, y, xscale, yscale, angle, colour, alpha, false, {}, {}});
-}
-
-inline void SpriteDrawGeneral(int sprite, int frame, float left, float top, float width, float height, float x,
-                              float y, float xscale, float yscale, float angle, const uint32_t colours[4],
-                              float alpha)
-{
-    SpriteDraw draw{sprite, frame, x, y, xscale, yscale, angle, 0, alpha, true, {left, top, width, height}, {}};
-    for (int i = 0; i < 4; i++) draw.colours[i] = colours[i];
-    SpriteDraws().push_back(draw);
 }
 
 inline void OnLog(const char* text) { Lines().push_back(text); }
@@ -171,11 +153,7 @@ protected:
     void SetUp() override
     {
         Lines().clear();
-        Sprites().clear();
-        SpriteDraws().clear();
         sink_ = Platform_SetLogSink(OnLog);
-        hooks_ = Font_SpriteHooks;
-        Font_SpriteHooks = FontSpriteHooks{SpriteInfo, SpriteBounds, SpriteDrawFrame, SpriteDrawGeneral};
         Runner_ResetAll();
         Font_Init();
     }
@@ -183,7 +161,7 @@ protected:
     void TearDown() override
     {
         Runner_ResetAll();
-        Font_SpriteHooks = hooks_;
+        SpriteEntries().clear();
         Platform_SetLogSink(sink_);
     }
 
@@ -206,30 +184,22 @@ protected:
 
 private:
     PlatformLogSink sink_ = nullptr;
-    FontSpriteHooks hooks_{};
 };
 
-// A loaded-game fixture with an empty font table whose sprite fonts see one
-// stand-in sprite (index 3: 10 frames, 16 wide).
+// A loaded-game fixture with an empty font table.
 class FontLoaderTest : public loadertest::LoaderTest {
 protected:
     void SetUp() override
     {
         LoaderTest::SetUp();
-        hooks_ = Font_SpriteHooks;
-        Font_SpriteHooks = FontSpriteHooks{SpriteInfo, SpriteBounds, nullptr, nullptr};
-        Sprites() = {{3, 10, 16, {}}};
         Font_Init();
     }
 
     void TearDown() override
     {
         LoaderTest::TearDown();
-        Font_SpriteHooks = hooks_;
+        SpriteEntries().clear();
     }
-
-private:
-    FontSpriteHooks hooks_{};
 };
 
 }  // namespace fonttest

@@ -253,11 +253,12 @@ TEST_F(FontTest, TheSaveAreaCopyOfAFontFileComesFirst)
 
 TEST_F(FontTest, SpriteFontsTakeOneFramePerCharacter)
 {
-    Sprites() = {
+    const std::vector<FakeSprite> sprites = {
         {12, 10, 16, {}},
         {2, 10, 20, {{2, 7}, {1, 9}}},
         {3, 10, 16, {}},
     };
+    PutSprites(sprites);
     struct Expected {
         uint16_t ch;
         int frame, shift, offset;
@@ -288,14 +289,14 @@ TEST_F(FontTest, SpriteFontsTakeOneFramePerCharacter)
         ASSERT_EQ(font->glyphCount, c.count);
         EXPECT_EQ(font->first, font->glyphs[0]->ch);
         EXPECT_EQ(font->last, font->first + font->glyphCount);
-        EXPECT_EQ(font->lineHeight, Sprites()[(size_t)c.sprite].height);
+        EXPECT_EQ(font->lineHeight, sprites[(size_t)c.sprite].height);
         for (int i = 1; i < font->glyphCount; i++) EXPECT_LT(font->glyphs[i - 1]->ch, font->glyphs[i]->ch);
         for (const Expected& e : c.glyphs) {
             FontGlyph* glyph = Font_FindGlyph(font, e.ch);
             ASSERT_NE(glyph, nullptr) << e.ch;
             EXPECT_EQ(glyph->ch, e.ch);
             EXPECT_EQ(glyph->w, e.frame) << e.ch;
-            EXPECT_EQ(glyph->h, Sprites()[(size_t)c.sprite].height);
+            EXPECT_EQ(glyph->h, sprites[(size_t)c.sprite].height);
             EXPECT_EQ(glyph->shift, e.shift) << e.ch;
             EXPECT_EQ(glyph->offset, e.offset) << e.ch;
         }

@@ -176,6 +176,7 @@ TEST_F(FontTableTest, AddingDeletingAndReplacingKeepIndicesAndNames)
 {
     GameFile file = Fonts();
     ASSERT_EQ(Load(file), 0);
+    fonttest::PutSprites({{3, 10, 16, {}}});
     // A file FreeType cannot open makes no font and takes no slot.
     EXPECT_EQ(Font_Add("none.ttf", 12, false, false, 32, 127), -1);
     EXPECT_EQ(Font_GetCount(), 3);
@@ -226,6 +227,7 @@ TEST_F(FontTableTest, SpriteFontsByFirstCodeMapThroughTheCharacterTable)
     file.fontCharacters[66] = 0x263A;  // three UTF-8 bytes
     file.fontCharacters[67] = 'z';
     ASSERT_EQ(Load(file), 0);
+    fonttest::PutSprites({{3, 10, 16, {}}});
 
     auto chars = [](int index) {
         std::vector<int> out;

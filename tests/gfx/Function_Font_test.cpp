@@ -40,7 +40,7 @@ protected:
         b.last = 57;
         file.fonts = {a, b};
         ASSERT_EQ(Load(file), 0);
-        ASSERT_EQ(Sprite_AddNamed("spr_font"), 0);  // the one sprite of the table and of the hooks
+        fonttest::PutSprites({{3, 10, 16, {}}});  // the one sprite of the table
         Lines().clear();
     }
 };
