@@ -1,8 +1,9 @@
 // The audio displays of the debug overlay: the table of the engine's playing
 // OpenAL sources with their buffer queues, and the chosen sync group. The
 // overlay owns the flag word, handed in at start-up: bit 4 (16) shows the
-// sources, bit 5 (32) the sync group. Drawing goes through the painter the overlay
-// hands in, so this module needs nothing of the graphics core. Game thread
+// sources, bit 5 (32) the sync group. Drawing goes through a painter that the
+// overlay's drawing (draw/AudioDebug_Draw) hands in, so this module needs
+// nothing of the graphics core. Game thread
 // only.
 #pragma once
 
