@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "core/CDS_Map.h"
-#include "core/CDS_Queue.h"
 #include "core/Console.h"
 #include "core/DS_Core.h"
 #include "core/DS_Native.h"
@@ -36,9 +36,9 @@ static Mutex& StoreMutex()
 }
 // The reply queue, guarded by the store mutex.
 static std::vector<CDS_Map*>* g_replies = nullptr;
-// The deferred request queue: a ds_queue of request maps, -1 until the
-// first deferral.
-static int g_deferredQueue = -1;
+// The deferred requests, oldest first: the module's own queue, out of the
+// scripts' reach (a ds_queue would let a game dequeue or forge the maps).
+static std::deque<CDS_Map*> g_deferred;
 
 void IAP_Init() { StoreMutex(); }
 
@@ -266,9 +266,7 @@ void IAP_SendRequest(CDS_Map* request)
 static void Defer(CDS_Map* request)
 {
     dbg_csol->Output("BILLING: Request deferred, store isn't available right now\n");
-    if (g_deferredQueue < 0) g_deferredQueue = DS_QueueCreate();
-    DSQueueItem item = {0, request};
-    DS_QueueEnqueue(g_deferredQueue, 1, &item);
+    g_deferred.push_back(request);
 }
 
 void IAP_Dispatch(CDS_Map* request)
@@ -303,13 +301,9 @@ void IAP_Dispatch(CDS_Map* request)
 // The oldest deferred request, if any, goes to the store.
 static void RunDeferred()
 {
-    if (DS_QueueSize(g_deferredQueue) <= 0) return;
-    RValue head = {};
-    head.kind = KIND_UNDEFINED;
-    DS_QueueDequeue(g_deferredQueue, &head);
-    CDS_Map* request = RValue_Kind(&head) == KIND_PTR ? (CDS_Map*)head.ptr : nullptr;
-    RValue_Release(&head);
-    if (request == nullptr) return;
+    if (g_deferred.empty()) return;
+    CDS_Map* request = g_deferred.front();
+    g_deferred.pop_front();
     dbg_csol->Output("BILLING: Executing deferred request=%d\n", IntegerOf(request, "type", -1));
     IAP_SendRequest(request);
 }
@@ -492,18 +486,8 @@ void IAP_Reset()
         g_replies->clear();
     }
     StoreMutex().Unlock();
-    // The deferred maps went with the ds tables when those were reset first.
-    if (DS_Exists(DS_TYPE_QUEUE, g_deferredQueue)) {
-        while (DS_QueueSize(g_deferredQueue) > 0) {
-            RValue head = {};
-            head.kind = KIND_UNDEFINED;
-            DS_QueueDequeue(g_deferredQueue, &head);
-            if (RValue_Kind(&head) == KIND_PTR) delete (CDS_Map*)head.ptr;
-            RValue_Release(&head);
-        }
-        delete g_DSQueueTable.Remove(g_deferredQueue);
-    }
-    g_deferredQueue = -1;
+    for (CDS_Map* request : g_deferred) delete request;
+    g_deferred.clear();
     for (int i = 0; i < IAP_ProductCount; i++) delete IAP_Products[i];
     MEMORY_FREE(IAP_Products);
     IAP_Products = nullptr;

@@ -390,6 +390,44 @@ TEST_F(IAPGameTest, TwoPurchasesWhileBusyRunOneAfterTheOther)
     EXPECT_EQ(LinesWith("BILLING: Executing deferred request"), 2);
 }
 
+// The deferred requests are out of the scripts' reach: a game that works
+// ds_queue 0 while a request waits (dequeues, enqueues twice, enqueues a
+// pointer) only touches its own queue, and the requests still run in order.
+TEST_F(IAPGameTest, AGameWorkingDsQueueZeroCannotReachTheWaitingRequests)
+{
+    StartGame();
+    Activate({"coins", "noads"});
+    double first = Call("iap_acquire", {Str("coins"), Str("")});
+    double second = Call("iap_acquire", {Str("noads"), Str("")});
+    double queue = Call("ds_queue_create", {});
+    EXPECT_EQ(queue, 0);
+    Call("ds_queue_enqueue", {Num(0), Num(7)});
+    {
+        BuiltinCall head(Builtin_Find("ds_queue_dequeue"), {Num(0)});
+        EXPECT_EQ(head.Real(), 7);
+        Call("ds_queue_enqueue", {Num(0), head.result, head.result});
+    }
+    {
+        BuiltinCall pointer(Builtin_Find("ptr"), {Num(12345)});
+        Call("ds_queue_enqueue", {Num(0), pointer.result});
+    }
+    Step();
+    Events();
+    Step();
+    std::vector<Event> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Real("index"), first);
+    Step();
+    events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Real("index"), second);
+    EXPECT_EQ(LinesWith("BILLING: Executing deferred request=1"), 2);
+    EXPECT_EQ(Call("ds_queue_size", {Num(0)}), 3);
+    EXPECT_EQ(Call("ds_queue_dequeue", {Num(0)}), 7);
+    EXPECT_EQ(Call("ds_queue_dequeue", {Num(0)}), 7);
+    EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
+}
+
 TEST_F(IAPGameTest, ConsumingForgetsThePurchaseOnce)
 {
     StartGame();
