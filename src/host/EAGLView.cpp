@@ -89,7 +89,7 @@ static void FingerDown(const SDL_TouchFingerEvent& event)
     *slot = {(int32_t)0x80000003u, x, y, true, event.touchId, event.fingerId, PHASE_BEGAN, 0};
     for (int device = 0; device < IO_DEVICE_COUNT; device++) {
         if (!DeviceFree(device)) continue;
-        IO_RawButtons[device] = 1;
+        IO_SetRawButtons(device, 1);
         g_devices[device] = slot;
         UpdateMousePos(device, ToPixels(x), ToPixels(y));
         return;
@@ -133,7 +133,7 @@ void EAGLView_UpdateTouches()
         if (slot.phase == PHASE_ENDED) {
             if (device >= 0) {
                 g_devices[device] = nullptr;
-                IO_RawButtons[device] = device == 0 ? g_mouseButtons : 0;
+                IO_SetRawButtons(device, device == 0 ? g_mouseButtons : 0);
             }
             slot.held = false;
         } else if (k < IO_TOUCH_COUNT) {
@@ -168,7 +168,7 @@ static void MouseButton(const SDL_MouseButtonEvent& event)
     else
         g_mouseButtons &= ~bit;
     // A finger holding device 0 keeps it.
-    if (g_devices[0] == nullptr) IO_RawButtons[0] = g_mouseButtons;
+    if (g_devices[0] == nullptr) IO_SetRawButtons(0, g_mouseButtons);
     UpdateMousePos(0, ToPixels(event.x), ToPixels(event.y));
 }
 
@@ -212,11 +212,11 @@ static void Key(const SDL_KeyboardEvent& event)
     int code = EAGLView_KeyCode(event.keysym.sym, &generic);
     if (code == 0) return;
     bool down = event.state == SDL_PRESSED;
-    IO_RawKeys[code] = down;
+    IO_SetRawKey(code, down);
     // A generic modifier is held while either side is.
     if (generic != 0) {
         int left = 160 + 2 * (generic - 16);
-        IO_RawKeys[generic] = IO_RawKeys[left] | IO_RawKeys[left + 1];
+        IO_SetRawKey(generic, IO_RawKeys[left] != 0 || IO_RawKeys[left + 1] != 0);
     }
     if (down && code == 8) IO_TypeCharacter(8);
 }

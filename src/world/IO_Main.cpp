@@ -37,6 +37,11 @@ struct InputState {
     IO_VirtualKey virtualKeys[IO_VIRTUAL_KEY_MAX] = {};
     int32_t virtualKeyCount = 0;
     int32_t clickOnTap = 1;
+    // Changes the platform made since the last update (IO_SetRawKey,
+    // IO_SetRawButtons), so that a press and release between two updates
+    // still count: by raw key code, and as button bits per device.
+    uint8_t keyPressLatch[IO_KEY_COUNT] = {}, keyReleaseLatch[IO_KEY_COUNT] = {};
+    int32_t buttonPressLatch[IO_DEVICE_COUNT] = {}, buttonReleaseLatch[IO_DEVICE_COUNT] = {};
 
     uint8_t keyDown[IO_KEY_COUNT] = {}, keyPressed[IO_KEY_COUNT] = {}, keyReleased[IO_KEY_COUNT] = {};
     uint8_t previousKeys[IO_KEY_COUNT] = {};  // keys the keyboard held at the last update
@@ -109,8 +114,38 @@ static void OpenRecordFile()
     if (g_io.recordFile != nullptr) setvbuf(g_io.recordFile, nullptr, _IONBF, 0);
 }
 
+static void ClearLatches()
+{
+    memset(g_io.keyPressLatch, 0, sizeof g_io.keyPressLatch);
+    memset(g_io.keyReleaseLatch, 0, sizeof g_io.keyReleaseLatch);
+    memset(g_io.buttonPressLatch, 0, sizeof g_io.buttonPressLatch);
+    memset(g_io.buttonReleaseLatch, 0, sizeof g_io.buttonReleaseLatch);
+}
+
+void IO_SetRawKey(int key, bool down)
+{
+    if (key < 0 || key >= IO_KEY_COUNT) return;
+    uint8_t now = down ? 1 : 0;
+    if (IO_RawKeys[key] == now) return;
+    IO_RawKeys[key] = now;
+    if (down)
+        g_io.keyPressLatch[key] = 1;
+    else
+        g_io.keyReleaseLatch[key] = 1;
+}
+
+void IO_SetRawButtons(int device, int32_t word)
+{
+    if (device < 0 || device >= IO_DEVICE_COUNT) return;
+    int32_t old = IO_RawButtons[device];
+    IO_RawButtons[device] = word;
+    g_io.buttonPressLatch[device] |= word & ~old;
+    g_io.buttonReleaseLatch[device] |= old & ~word;
+}
+
 void IO_Clear()
 {
+    ClearLatches();
     g_io.keyboardString[0] = 0;
     g_io.keyboardStringLength = 0;
     g_io.lastKey = 0;
@@ -249,12 +284,20 @@ static void UpdateDoubleTaps()
         int32_t word = IO_RawButtons[device];
         int32_t previous = g_io.tapWord[device];
         g_io.tapWord[device] = word;
-        if ((word & 1) == 0 || (previous & 1) != 0) continue;
+        bool tapped = ((word & 1) != 0 && (previous & 1) == 0) || (g_io.buttonPressLatch[device] & 1) != 0;
+        if (!tapped) continue;
         int64_t now = g_io.clock();
-        if (now - g_io.tapTime[device] < IO_DOUBLE_TAP_LIMIT)
-            IO_RawButtons[device] = (int32_t)0x80000002u;
-        else
+        if (now - g_io.tapTime[device] >= IO_DOUBLE_TAP_LIMIT) {
             g_io.tapTime[device] = now;
+            continue;
+        }
+        // The second tap is the second button, also when it was already
+        // lifted before this update.
+        if ((word & 1) != 0) IO_RawButtons[device] = (int32_t)0x80000002u;
+        int32_t& pressed = g_io.buttonPressLatch[device];
+        int32_t& released = g_io.buttonReleaseLatch[device];
+        if ((pressed & 1) != 0) pressed = (pressed & ~1) | 2;
+        if ((released & 1) != 0) released = (released & ~1) | 2;
     }
 }
 
@@ -269,22 +312,28 @@ static void ClearChanges()
 
 // The keyboard's keys through the key map; keyboard_key is the key last
 // pressed while it is held, keyboard_lastkey the key last pressed.
+// A key pressed and released since the last update is pressed and released
+// in this one.
 static void UpdateKeys()
 {
-    uint8_t down[IO_KEY_COUNT] = {};
+    uint8_t down[IO_KEY_COUNT] = {}, pressed[IO_KEY_COUNT] = {}, released[IO_KEY_COUNT] = {};
     for (int key = 0; key < IO_KEY_COUNT; key++) {
         int32_t mapped = g_io.keyMap[key];
-        if (IO_RawKeys[key] != 0 && mapped >= 0 && mapped < IO_KEY_COUNT) down[mapped] = 1;
+        if (mapped < 0 || mapped >= IO_KEY_COUNT) continue;
+        if (IO_RawKeys[key] != 0) down[mapped] = 1;
+        pressed[mapped] |= g_io.keyPressLatch[key];
+        released[mapped] |= g_io.keyReleaseLatch[key];
     }
     for (int key = 0; key < IO_KEY_COUNT; key++) {
         g_io.keyDown[key] = down[key];
-        if (down[key] == g_io.previousKeys[key]) continue;
-        if (down[key]) {
+        bool wasDown = g_io.previousKeys[key] != 0;
+        if ((down[key] && !wasDown) || pressed[key]) {
             g_io.keyPressed[key] = 1;
             g_io.lastKey = g_io.currentKey = key;
-        } else {
+        }
+        if ((!down[key] && wasDown) || released[key]) {
             g_io.keyReleased[key] = 1;
-            if (g_io.currentKey == key) g_io.currentKey = 0;
+            if (!down[key] && g_io.currentKey == key) g_io.currentKey = 0;
         }
     }
     memcpy(g_io.previousKeys, down, sizeof down);
@@ -297,7 +346,9 @@ static void UpdateButtons()
     UpdateKeys();
     for (int device = 0; device < IO_DEVICE_COUNT; device++) {
         int32_t word = IO_RawButtons[device];
-        int32_t changed = word ^ g_io.previousRaw[device];
+        int32_t previous = g_io.previousRaw[device];
+        int32_t pressedBits = (word & ~previous) | g_io.buttonPressLatch[device];
+        int32_t releasedBits = (previous & ~word) | g_io.buttonReleaseLatch[device];
         g_io.wheelUp[device] = IO_RawWheel[device] > 0;
         g_io.wheelDown[device] = IO_RawWheel[device] < 0;
         IO_RawWheel[device] = 0;
@@ -309,17 +360,15 @@ static void UpdateButtons()
             bool down = (word >> bit & 1) != 0;
             g_io.buttonDown[slot] = down;
             if (down) g_io.button[device] = bit + 1;
-            if ((changed >> bit & 1) != 0) {
-                if (down) {
-                    g_io.buttonPressed[slot] = 1;
-                    g_io.lastButton[device] = bit + 1;
-                } else {
-                    g_io.buttonReleased[slot] = 1;
-                }
+            if ((pressedBits >> bit & 1) != 0) {
+                g_io.buttonPressed[slot] = 1;
+                g_io.lastButton[device] = bit + 1;
             }
+            if ((releasedBits >> bit & 1) != 0) g_io.buttonReleased[slot] = 1;
         }
         g_io.previousRaw[device] = word;
     }
+    ClearLatches();
 }
 
 // A float coordinate as an int, truncated; values beyond int32 saturate.
@@ -378,6 +427,7 @@ void IO_Update()
     memset(g_io.wheelUp, 0, sizeof g_io.wheelUp);
     memset(g_io.wheelDown, 0, sizeof g_io.wheelDown);
     if (IO_IsPlayingBack()) {
+        ClearLatches();
         ReadRecord();
         return;
     }

@@ -52,6 +52,12 @@ extern int32_t (&IO_DeviceMouseX)[IO_DEVICE_COUNT];
 extern int32_t (&IO_DeviceMouseY)[IO_DEVICE_COUNT];
 extern int32_t& IO_MouseX;  // device 0
 extern int32_t& IO_MouseY;
+// The platform's way to write a raw key or a device's button word: besides
+// the raw state it keeps the presses and releases until the next update, so
+// a key or button pressed and released between two updates is seen pressed
+// and released by the next one.
+void IO_SetRawKey(int key, bool down);
+void IO_SetRawButtons(int device, int32_t word);
 
 extern uint8_t& IO_DoubleClickEnabled;  // device_mouse_dbclick_enable; on at start
 extern IO_VirtualKey (&IO_VirtualKeys)[IO_VIRTUAL_KEY_MAX];

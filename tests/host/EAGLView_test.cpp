@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/Platform.h"
 #include "host/AppDelegate.h"
 #include "host/Frame.h"
 #include "host/PlatformServices.h"
@@ -328,6 +330,94 @@ TEST_F(ViewTest, LosingFocusStopsFramesWithOnePauseEventAndRegainingItRestarts)
     EXPECT_FALSE(EAGLView_IsAnimating());
 }
 
+// Down and up between two frames: the frame sees the key or button pressed
+// and released (and not held); a held one let go and taken again is
+// released and pressed and still held.
+TEST_F(ViewTest, APressAndReleaseBetweenTwoFramesIsSeenByTheNextFrame)
+{
+    struct Case {
+        const char* name;
+        void (*events)();
+        std::string (*state)();
+        const char* seen;
+    } cases[] = {
+        {"key tap", [] { Key(SDLK_a, true); Key(SDLK_a, false); }, [] { return KeyState('A'); }, "-pr"},
+        {"generic shift tap", [] { Key(SDLK_LSHIFT, true); Key(SDLK_LSHIFT, false); },
+         [] { return KeyState(16); }, "-pr"},
+        {"left click", [] { MouseButton(SDL_BUTTON_LEFT, true, 5, 5); MouseButton(SDL_BUTTON_LEFT, false, 5, 5); },
+         [] { return Button(1, 0); }, "-pr"},
+        {"right click", [] { MouseButton(SDL_BUTTON_RIGHT, true, 5, 5); MouseButton(SDL_BUTTON_RIGHT, false, 5, 5); },
+         [] { return Button(2, 0); }, "-pr"},
+        {"finger tap", [] { Down(7, 5, 5); Up(7); }, [] { return Button(1, 0); }, "-pr"},
+    };
+    for (const Case& c : cases) {
+        g_now += 1000000;  // no double tap
+        c.events();
+        Frame();
+        EXPECT_EQ(c.state(), c.seen) << c.name;
+        Frame();
+        EXPECT_EQ(c.state(), "---") << c.name;
+    }
+    // Five quick clicks are five presses.
+    int presses = 0;
+    for (int i = 0; i < 5; i++) {
+        g_now += 1000000;
+        MouseButton(SDL_BUTTON_LEFT, true, 5, 5);
+        MouseButton(SDL_BUTTON_LEFT, false, 5, 5);
+        Frame();
+        presses += IO_ButtonCheckPressed(1, 0);
+    }
+    EXPECT_EQ(presses, 5);
+    // Held, let go and taken again before the frame.
+    Key(SDLK_b, true);
+    Frame();
+    EXPECT_EQ(KeyState('B'), "dp-");
+    Key(SDLK_b, false);
+    Key(SDLK_b, true);
+    Frame();
+    EXPECT_EQ(KeyState('B'), "dpr");
+    EXPECT_EQ(IO_GetCurrentKey(), 'B');
+    Key(SDLK_b, false);
+    Frame();
+    EXPECT_EQ(KeyState('B'), "--r");
+    EXPECT_EQ(IO_GetCurrentKey(), 0);
+    EXPECT_EQ(IO_GetLastKey(), 'B');
+}
+
+// A second quick tap already lifted when the frame comes is still the
+// second button.
+TEST_F(ViewTest, AQuickSecondTapLiftedBeforeTheFrameIsButtonTwo)
+{
+    Down(1, 5, 5);
+    Up(1);
+    Frame();
+    EXPECT_EQ(Button(1, 0), "-pr");
+    Down(2, 5, 5);
+    Up(2);
+    Frame();
+    EXPECT_EQ(Button(1, 0), "---");
+    EXPECT_EQ(Button(2, 0), "-pr");
+    Frame();
+    EXPECT_EQ(Button(2, 0), "---");
+}
+
+TEST_F(ViewTest, PausingAndResumingOnFocusAreLoggedOnceEach)
+{
+    static std::vector<std::string> lines;
+    lines.clear();
+    PlatformLogSink sink = Platform_SetLogSink([](const char* text) { lines.push_back(text); });
+    EAGLView_StartAnimation();
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    AppDelegate_PumpEvents();
+    Platform_SetLogSink(sink);
+    std::vector<std::string> expected = {"Focus lost: frames paused until the window has focus again",
+                                         "Focus regained: frames resumed"};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(ViewTest, AnimationFrameIntervalIgnoresValuesBelowOne)
 {
     EAGLView_SetAnimationFrameInterval(0);
@@ -353,6 +443,21 @@ protected:
         EndGame();
         LoaderTest::TearDown();
     }
+
+    // Loads and starts the game with one instance of the object in its room.
+    void Play(gamebuild::GameFile& file, const gamebuild::FileObject& object)
+    {
+        file.objects = {object};
+        gamebuild::FileRoom room;
+        room.name = "rm";
+        room.instances = {{0, 0, 0, 100001}};
+        file.rooms = {room};
+        file.header.roomOrder = {0};
+        file.header.lastInstanceId = 100001;
+        BuiltinVariables_Init();
+        ASSERT_EQ(Load(file), 0);
+        Run_Start();
+    }
 };
 
 TEST_F(MouseGameTest, MouseButtonIsTheButtonHeldAndLastButtonTheLastPressed)
@@ -375,16 +480,7 @@ exit.i
     gamebuild::FileObject mouse;
     mouse.name = "obj_mouse";
     mouse.events = {{3, 0, step}};
-    file.objects = {mouse};
-    gamebuild::FileRoom room;
-    room.name = "rm";
-    room.instances = {{0, 0, 0, 100001}};
-    file.rooms = {room};
-    file.header.roomOrder = {0};
-    file.header.lastInstanceId = 100001;
-    BuiltinVariables_Init();
-    ASSERT_EQ(Load(file), 0);
-    Run_Start();
+    ASSERT_NO_FATAL_FAILURE(Play(file, mouse));
     struct Case {
         uint8_t button;
         bool down;
@@ -406,6 +502,49 @@ exit.i
         TickRunner();
         EXPECT_EQ(LinesWith(c.said), 1) << c.said;
     }
+}
+
+// Key and mouse events of a game, each pressed and released between two of
+// its frames: every one reaches its press and release events.
+TEST_F(MouseGameTest, TapsBetweenFramesReachThePressAndReleaseEvents)
+{
+    gamebuild::GameFile file;
+    auto say = [&](const char* name, const char* text) {
+        return file.AddAsm(name, std::string("push.s \"") + text +
+                                     "\"\nconv.s.v\ncall.i show_debug_message, 1\npopz.v\nexit.i\n");
+    };
+    gamebuild::FileObject object;
+    object.name = "obj_input";
+    object.events = {{9, 'A', say("Object_obj_input_KeyPress_65", "press A")},
+                     {10, 'A', say("Object_obj_input_KeyRelease_65", "release A")},
+                     {6, 53, say("Object_obj_input_Mouse_53", "left pressed")},
+                     {6, 56, say("Object_obj_input_Mouse_56", "left released")}};
+    ASSERT_NO_FATAL_FAILURE(Play(file, object));
+    IO_DoubleClickEnabled = 0;  // quick clicks, not a double tap
+    for (int i = 0; i < 5; i++) {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.sym = SDLK_a;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = SDL_PRESSED;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        event.type = SDL_MOUSEBUTTONUP;
+        event.button.state = SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        AppDelegate_PumpEvents();
+        TickRunner();
+    }
+    EXPECT_EQ(LinesWith("press A"), 5);
+    EXPECT_EQ(LinesWith("release A"), 5);
+    EXPECT_EQ(LinesWith("left pressed"), 5);
+    EXPECT_EQ(LinesWith("left released"), 5);
 }
 
 }  // namespace
