@@ -114,6 +114,16 @@ static int ReadAllowedOrientations()
 }
 
 // The view follows the window's size in points and pixels.
+static void WindowResized();
+
+void AppDelegate_LayoutView()
+{
+    if (GameWindow_Exists())
+        WindowResized();
+    else
+        EAGLView_SetSize(Display_Width, Display_Height, 1.0f);
+}
+
 static void WindowResized()
 {
     int w, h, pixelsW, pixelsH;
@@ -135,7 +145,7 @@ bool AppDelegate_DidFinishLaunching(bool windowed)
     } else {
         made = ES2Renderer_Init(&Renderer_OffscreenSurface);
         if (made && windowed) dbg_csol->Output("No window (%s): drawing offscreen\n", GameWindow_Failure());
-        EAGLView_SetSize(Display_Width, Display_Height, 1.0f);
+        AppDelegate_LayoutView();
     }
     if (!made) {
         // Without a driver the run ends here: one line says so, last.
@@ -163,6 +173,7 @@ void AppDelegate_WillResignActive()
     // One pause event however often the focus is lost again.
     if (!g_active) return;
     g_active = false;
+    dbg_csol->Output("Focus lost: frames paused until the window has focus again\n");
     PlatformServices_RegisterPause();
     EAGLView_StopAnimation();
     ExtensionObjects_OnPause();
@@ -172,6 +183,7 @@ void AppDelegate_DidBecomeActive()
 {
     if (g_active) return;
     g_active = true;
+    dbg_csol->Output("Focus regained: frames resumed\n");
     EAGLView_StartAnimation();
     ExtensionObjects_OnResume();
 }

@@ -32,6 +32,10 @@ bool AppDelegate_GameFileExists();
 // one can be made) or offscreen, the frame clock started; false when no
 // renderer can be made.
 bool AppDelegate_DidFinishLaunching(bool windowed);
+// The game view takes the screen's size: the window's in points and pixels,
+// or offscreen the screen's pixels as points; called where the screen's size
+// changes.
+void AppDelegate_LayoutView();
 // Frames until the game ends, stops or the app terminates; the exit status:
 // 1 when the runner did not start or the game stopped after an error, else 0.
 int AppDelegate_Run();

@@ -341,11 +341,14 @@ void SetupExtensions()
         if (count >= 1) {
             ExtensionObjects_Reset();
             ExtensionObjects = new std::vector<ExtensionInstance>();
-            ExtensionObjects->reserve((size_t)count);
         }
     }
     dbg_csol->Output("Expecting %d extensions\n", count);
-    for (int i = 0; i < count; i++) {
+    // Only the class keys that are there are visited, so a huge count
+    // costs nothing.
+    std::vector<int> numbers = InfoPlist_NumberedKeys("TNExtensionClass", count);
+    if (ExtensionObjects != nullptr) ExtensionObjects->reserve(numbers.size());
+    for (int i : numbers) {
         char key[512];
         snprintf(key, sizeof key, "TNExtensionClass%d", i);
         if (!InfoPlist_GetValue(key, &value) || value.empty()) continue;

@@ -1,6 +1,9 @@
 // The app settings: see the header.
 #include "host/InfoPlist.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/IniFile.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
@@ -41,6 +44,41 @@ bool InfoPlist_GetOwnValue(const char* key, std::string* value)
     if (found == nullptr || found->value == nullptr) return false;
     *value = found->value;
     return true;
+}
+
+// The number after the prefix when the name is prefix and a decimal number
+// as "%d" writes it (no sign, no leading zero), else -1.
+static int NumberAfter(const char* name, const char* prefix, int limit)
+{
+    size_t length = strlen(prefix);
+    if (strncmp(name, prefix, length) != 0) return -1;
+    const char* digits = name + length;
+    if (digits[0] < '0' || digits[0] > '9' || (digits[0] == '0' && digits[1] != 0)) return -1;
+    long long number = 0;
+    for (const char* c = digits; *c != 0; c++) {
+        if (*c < '0' || *c > '9') return -1;
+        number = number * 10 + (*c - '0');
+        if (number >= limit) return -1;
+    }
+    return (int)number;
+}
+
+static void AddNumbered(IniSection* section, const char* prefix, int limit, std::vector<int>* numbers)
+{
+    for (IniKey* key = section != nullptr ? section->keys : nullptr; key != nullptr; key = key->next) {
+        int number = key->name != nullptr ? NumberAfter(key->name, prefix, limit) : -1;
+        if (number >= 0) numbers->push_back(number);
+    }
+}
+
+std::vector<int> InfoPlist_NumberedKeys(const char* prefix, int limit)
+{
+    std::vector<int> numbers;
+    if (g_settings != nullptr) AddNumbered(g_settings->FindSection(SETTINGS_SECTION), prefix, limit, &numbers);
+    if (RunnerIni.ini != nullptr) AddNumbered(RunnerIni.ini->FindSection("iOS"), prefix, limit, &numbers);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 bool InfoPlist_GetValue(const char* key, std::string* value)

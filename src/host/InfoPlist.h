@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Reads the settings beside the game file (none when the file is missing).
 void InfoPlist_Load(const char* gameFilePath);
@@ -15,3 +16,6 @@ void InfoPlist_LoadFromString(const char* text);
 bool InfoPlist_GetValue(const char* key, std::string* value);
 // The settings' own value, without the fallback.
 bool InfoPlist_GetOwnValue(const char* key, std::string* value);
+// The numbers n below limit for which the settings or the options file have
+// a key named prefix followed by n written in decimal, in ascending order.
+std::vector<int> InfoPlist_NumberedKeys(const char* prefix, int limit);

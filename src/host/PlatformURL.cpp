@@ -9,8 +9,38 @@
 #include <thread>
 
 #include "core/Console.h"
+#include "core/Timing.h"
 
 extern char** environ;
+
+static const int OPENS_PER_SECOND = 3;
+static int64_t (*g_clock)() = Timing_GetTime;
+// When the last few URLs went to the opener (microseconds), oldest first.
+static int64_t g_opened[OPENS_PER_SECOND];
+static int g_openedCount;
+
+void PlatformURL_SetClock(int64_t (*now)())
+{
+    g_clock = now != nullptr ? now : Timing_GetTime;
+    g_openedCount = 0;
+}
+
+// A game that opens URLs in a loop would start an opener each time: a few a
+// second go, the rest are dropped with a line.
+static bool WithinRate(const char* url)
+{
+    int64_t now = g_clock();
+    if (g_openedCount == OPENS_PER_SECOND) {
+        if (now - g_opened[0] < 1000000) {
+            dbg_csol->Output("URL not opened (more than %d a second): %s\n", OPENS_PER_SECOND, url);
+            return false;
+        }
+        memmove(g_opened, g_opened + 1, sizeof g_opened[0] * (OPENS_PER_SECOND - 1));
+        g_openedCount--;
+    }
+    g_opened[g_openedCount++] = now;
+    return true;
+}
 
 static bool HasDesktop()
 {
@@ -19,18 +49,25 @@ static bool HasDesktop()
     return (x != nullptr && x[0] != 0) || (wayland != nullptr && wayland[0] != 0);
 }
 
-// Starts xdg-open with the URL as its only argument; a thread of its own
-// reaps it, so no child is left behind.
+// Starts xdg-open with the URL as its only argument and none of the game's
+// descriptors beyond the standard three (its sockets and files stay its
+// own); a thread of its own reaps it, so no child is left behind.
 static void SpawnOpener(const char* url)
 {
+    if (!WithinRate(url)) return;
     if (!HasDesktop()) {
         dbg_csol->Output("No desktop to open the URL: %s\n", url);
         return;
     }
     char program[] = "xdg-open";
     char* const argv[] = {program, const_cast<char*>(url), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+    int failed = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
         dbg_csol->Output("Unable to start xdg-open for %s\n", url);
         return;
     }

@@ -5,6 +5,8 @@
 // desktop (no DISPLAY or WAYLAND_DISPLAY) the URL is only logged. Game thread.
 #pragma once
 
+#include <cstdint>
+
 // False when the URL was refused.
 bool Platform_OpenURL(const char* url);
 
@@ -13,5 +15,9 @@ bool Platform_OpenURL(const char* url);
 typedef void (*URLOpener)(const char* url);
 // Returns the opener it replaces; null puts the real one back.
 URLOpener PlatformURL_SetOpener(URLOpener opener);
+// The clock of the desktop opener's rate (at most 3 URLs a second; the rest
+// are logged and dropped): Timing_GetTime unless replaced (tests); setting
+// it forgets the URLs opened so far.
+void PlatformURL_SetClock(int64_t (*now)());
 // Whether the URL's scheme is one that is opened.
 bool PlatformURL_SchemeAllowed(const char* url);

@@ -48,6 +48,7 @@
 #include "gpu/TexturesM.h"
 #include "gpu/VertexFormat.h"
 #include "host/CommandLine.h"
+#include "host/AppDelegate.h"
 #include "host/AppDelegate_Push.h"
 #include "host/Device.h"
 #include "host/ES2Renderer.h"
@@ -174,6 +175,7 @@ static bool InitGraphics()
     int width = GameHeader.windowWidth, height = GameHeader.windowHeight;
     GameWindow_SetTitle(GameHeader_DisplayName());
     if (!ES2Renderer_SetScreenSize(width, height)) return false;
+    AppDelegate_LayoutView();
     TexturesM_Init();
     SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
     if (GR_D3D_Init(nullptr, width, height, GameHeader.infoFlags) == 0) return false;
@@ -220,10 +222,10 @@ int RunnerStartUp_LoadGame()
         Runner_SetGameDirectory(Runner_GamePath);
         failed = RunnerLoadGame();
     }
-    // The options file names the extension classes to make and the
-    // orientations allowed.
+    // The app settings, or the options file for what they lack, name the
+    // extension classes to make; the options file the orientations allowed.
+    SetupExtensions();
     if (RunnerIni.ini != nullptr) {
-        SetupExtensions();
         const bool* allowed = RunnerIni.orientations;
         Orientation_SetAllowed(allowed[0], allowed[1], allowed[2], allowed[3]);
     }

@@ -225,6 +225,26 @@ TEST_F(ExtensionObjectsTest, CountsBelowOneOrNotNumbersMakeNoArray)
     EXPECT_EQ(LinesWith("Unable to create"), 0);
 }
 
+// A count far beyond the class keys there are visits only those keys, in
+// their number order, whether they are in the settings or in the options
+// file; a key whose number is written otherwise than "%d" is none of them.
+TEST_F(ExtensionObjectsTest, AHugeCountVisitsOnlyTheClassKeysThereAre)
+{
+    for (const char* count : {"2000000000", "100000000"}) {
+        Lines().clear();
+        InfoPlist_LoadFromString((std::string("[Info]\nTNNumExtensionClasses=") + count +
+                                  "\nTNExtensionClass1999999999=ProbeSub\nTNExtensionClass07=DropExt\n"
+                                  "TNExtensionClass+8=DropExt\nTNExtensionClass5=ProbeExt\n")
+                                     .c_str());
+        SetupExtensions();
+        ASSERT_NE(ExtensionObjects, nullptr);
+        ASSERT_EQ(ExtensionObjects->size(), 1u + (count[0] == '2'));
+        EXPECT_EQ((*ExtensionObjects)[0].cls, &PROBE_CLASS);
+        if (count[0] == '2') EXPECT_EQ((*ExtensionObjects)[1].cls, &SUB_CLASS);
+        EXPECT_EQ(Lines()[0], std::string("Expecting ") + count + " extensions");
+    }
+}
+
 // Each argument encoding receives the number or text converted as the
 // method declares it.
 TEST_F(ExtensionObjectsTest, ArgumentsAreConvertedByTheMethodsEncoding)
@@ -454,6 +474,26 @@ TEST_F(ExtensionObjectsTest, AGameCallsItsClassThroughTheOptionsFile)
     EXPECT_TRUE(Logged("Created 1 classes "));
     EXPECT_EQ(GlobalReal("given"), 6);
     EXPECT_NE(std::find(Seen().begin(), Seen().end(), "0:pair:and: d1.5 *word"), Seen().end());
+}
+
+// Without an options file the settings beside the game name the classes.
+TEST_F(ExtensionObjectsTest, AGameCallsItsClassThroughInfoIniAlone)
+{
+    std::string settings = "[Info]\nTNNumExtensionClasses=1\nTNExtensionClass0=ProbeExt\n";
+    Put("Info.ini", std::vector<uint8_t>(settings.begin(), settings.end()));
+    InfoPlist_Load(PathOf("game.ios").c_str());
+    g_answer = 4;
+    gamebuild::GameFile file;
+    int main = file.AddAsm("main", "call.i probe_give, 0\npop.v.v global.$given\nexit.i");
+    file.globalInit.push_back(main);
+    gamebuild::FileExtension package = extensiontest::ClassPackage("ProbeExt", {{"probe_give", 2}});
+    package.files[0].functions[0].externalName = "give_d";
+    file.extensions = {package};
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_EQ(RunnerIni.ini, nullptr);
+    ASSERT_NE(ExtensionObjects, nullptr);
+    EXPECT_TRUE(Logged("Created 1 classes "));
+    EXPECT_EQ(GlobalReal("given"), 4);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 #include "gfx/DebugOverlay.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Function_Vertex.h"
+#include "host/AdvertsExt.h"
+#include "host/EAGLView.h"
+#include "host/ExtensionCallSupport.h"
+#include "host/ExtensionObjects.h"
+#include "host/InfoPlist.h"
 #include "io/Function_Buffer.h"
 #include "io/Function_Network.h"
 #include "load/LoaderTestSupport.h"
@@ -102,6 +107,26 @@ TEST_F(RunnerStartUpGame, TheOverlayTakesTheDebugSwitchAndTheTouchSequences)
     EXPECT_TRUE(Logged("DebugOverlayEnableSequence: not a touch sequence, the built-in one is kept"));
     EXPECT_FALSE(Logged("DebugOverlayOpenSequence: not a touch sequence, the built-in one is kept"));
     EXPECT_FALSE(DebugOverlay_MatchSequence(DEBUG_SEQUENCE_ENABLE, w * 35 / 100, h * 35 / 100));
+}
+
+// Offscreen the game view takes the game's size with its screen, so an
+// ad banner's size in pixels is its size in points (no window scales it).
+TEST_F(RunnerStartUpGame, TheViewTakesTheGamesSizeOffscreen)
+{
+    ExtensionClass_Register(&AdvertsExt_Class);
+    roots_.Put("bundle/Info.ini", "[Info]\nTNNumExtensionClasses=1\nTNExtensionClass0=AdvertsExt\n");
+    InfoPlist_Load(PathOf("game.ios").c_str());
+    gamebuild::GameFile file;
+    file.header.windowWidth = 640;
+    file.header.windowHeight = 360;
+    ASSERT_EQ(Load(file), 0);
+    int w = 0, h = 0;
+    EAGLView_GetSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 360);
+    exttest::Call("AdvertsExt", "Adverts_AddBanner", {exttest::Arg("unit"), exttest::Arg(1.0)});
+    EXPECT_EQ(exttest::Call("AdvertsExt", "Adverts_BannerGetWidth", {}).number, 320);
+    EXPECT_EQ(exttest::Call("AdvertsExt", "Adverts_BannerGetHeight", {}).number, 50);
 }
 
 }  // namespace
