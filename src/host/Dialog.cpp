@@ -46,7 +46,7 @@ const DialogBackend* Dialog_GetBackend()
 static const char* Text(const char* text) { return text != nullptr ? text : ""; }
 
 static void PutUp(DialogKind kind, bool modal, const char* title, const char* prompt, const char* field,
-                  const char* field2)
+                  const char* field2, const char* yes = nullptr, const char* no = nullptr)
 {
     DialogView& view = DialogViews[kind];
     view.modal = modal;
@@ -54,6 +54,8 @@ static void PutUp(DialogKind kind, bool modal, const char* title, const char* pr
     view.prompt = Text(prompt);
     view.field = Text(field);
     view.field2 = Text(field2);
+    view.yes = Text(yes);
+    view.no = Text(no);
     view.visible = true;
     Dialog_GetBackend()->show(kind);
 }
@@ -187,12 +189,19 @@ int Dialog_GetLoginAsync(const char* userName, const char* password)
     return DialogRequest_AddLogin(userName, password);
 }
 
+int Dialog_ShowAlertAsync(const char* text, const char* acceptTitle, const char* declineTitle,
+                          void (*answered)(bool accepted))
+{
+    GR_BeforeDialog();
+    return DialogRequest_AddAlert(text, acceptTitle, declineTitle, answered);
+}
+
 static void ShowAsync(DialogKind kind, int id, const char* title, const char* prompt, const char* field,
-                      const char* field2)
+                      const char* field2, const char* yes = nullptr, const char* no = nullptr)
 {
     Dialog_PendingId = id;
     g_pendingKind = kind;
-    PutUp(kind, false, title, prompt, field, field2);
+    PutUp(kind, false, title, prompt, field, field2, yes, no);
 }
 
 void InputQuery_ShowAsync(const char* caption, const char* prompt, const char* defaultText, int id)
@@ -200,9 +209,10 @@ void InputQuery_ShowAsync(const char* caption, const char* prompt, const char* d
     ShowAsync(DIALOG_INPUT_QUERY, id, prompt, nullptr, defaultText, nullptr);
 }
 
-void ShowQuestion_ShowAsync(const char* caption, const char* question, int id)
+void ShowQuestion_ShowAsync(const char* caption, const char* question, int id, const char* yesTitle,
+                            const char* noTitle)
 {
-    ShowAsync(DIALOG_QUESTION, id, caption, question, nullptr, nullptr);
+    ShowAsync(DIALOG_QUESTION, id, caption, question, nullptr, nullptr, yesTitle, noTitle);
 }
 
 void ShowMessage_ShowAsync(const char* caption, const char* text, int id)

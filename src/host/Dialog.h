@@ -40,6 +40,7 @@ struct DialogView {
     bool modal;  // put up by a blocking form
     std::string title, prompt;
     std::string field, field2;
+    std::string yes, no;  // the question's button titles; empty: Yes and No
 };
 extern DialogView DialogViews[DIALOG_KIND_COUNT];
 
@@ -75,10 +76,17 @@ int Dialog_GetStringAsync(const char* caption, const char* prompt, const char* d
 int Dialog_ShowQuestionAsync(const char* caption, const char* question);
 int Dialog_ShowMessageAsync(const char* caption, const char* text);
 int Dialog_GetLoginAsync(const char* userName, const char* password);
+// The runner's own alert: a question with the given button titles, queued
+// like the asynchronous forms; its answer goes to answered (true for the
+// first title), not to the game as a dialog event.
+int Dialog_ShowAlertAsync(const char* text, const char* acceptTitle, const char* declineTitle,
+                          void (*answered)(bool accepted));
 
 // The views put up for asynchronous requests (DialogRequest_ShowNext).
 void InputQuery_ShowAsync(const char* caption, const char* prompt, const char* defaultText, int id);
-void ShowQuestion_ShowAsync(const char* caption, const char* question, int id);
+// A question's button titles may be null (Yes and No).
+void ShowQuestion_ShowAsync(const char* caption, const char* question, int id, const char* yesTitle = nullptr,
+                            const char* noTitle = nullptr);
 void ShowMessage_ShowAsync(const char* caption, const char* text, int id);
 void LoginDialog_ShowAsync(const char* userName, const char* password, int id);
 

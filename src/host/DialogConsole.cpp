@@ -23,8 +23,12 @@ static void WriteView(DialogKind kind)
         dbg_csol->Output("Input: %s [%s]\n", view.title.c_str(), view.field.c_str());
         break;
     case DIALOG_QUESTION:
-        dbg_csol->Output("Question: %s%s%s (y/n)\n", view.title.c_str(), view.title.empty() ? "" : ": ",
-                         view.prompt.c_str());
+        if (view.yes.empty() && view.no.empty())
+            dbg_csol->Output("Question: %s%s%s (y/n)\n", view.title.c_str(), view.title.empty() ? "" : ": ",
+                             view.prompt.c_str());
+        else
+            dbg_csol->Output("Question: %s%s%s (y: %s / n: %s)\n", view.title.c_str(),
+                             view.title.empty() ? "" : ": ", view.prompt.c_str(), view.yes.c_str(), view.no.c_str());
         break;
     case DIALOG_MESSAGE:
         dbg_csol->Output("Message: %s%s%s\n", view.title.c_str(), view.title.empty() ? "" : ": ",

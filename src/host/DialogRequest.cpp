@@ -18,6 +18,7 @@ static int InputDone(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMa
 static int QuestionDone(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap);
 static int MessageDone(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap);
 static int LoginDone(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap);
+static int AlertDone(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap);
 
 static AsyncProcessFn CompletionOf(DialogKind kind)
 {
@@ -39,7 +40,8 @@ static void PollDialog(HTTP_REQ_CONTEXT* request)
 
 DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(DialogKind kind, const char* text1, const char* text2, const char* text3)
     : HTTP_REQ_CONTEXT(nullptr, 0, CompletionOf(kind), nullptr, nullptr, false), nextDialog(nullptr),
-      text1(CopyText(text1)), text2(CopyText(text2)), text3(CopyText(text3)), kind(kind)
+      text1(CopyText(text1)), text2(CopyText(text2)), text3(CopyText(text3)), kind(kind), yesTitle(nullptr),
+      noTitle(nullptr), answered(nullptr)
 {
     mark = 1;
     poll = PollDialog;
@@ -65,6 +67,8 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
     free(text1);
     free(text2);
     free(text3);
+    free(yesTitle);
+    free(noTitle);
 }
 
 void DialogRequest_ShowNext()
@@ -74,21 +78,37 @@ void DialogRequest_ShowNext()
     while (oldest->nextDialog != nullptr) oldest = oldest->nextDialog;
     switch (oldest->kind) {
     case DIALOG_INPUT_QUERY: InputQuery_ShowAsync(oldest->text1, oldest->text2, oldest->text3, oldest->id); break;
-    case DIALOG_QUESTION: ShowQuestion_ShowAsync(oldest->text1, oldest->text2, oldest->id); break;
+    case DIALOG_QUESTION:
+        ShowQuestion_ShowAsync(oldest->text1, oldest->text2, oldest->id, oldest->yesTitle, oldest->noTitle);
+        break;
     case DIALOG_MESSAGE: ShowMessage_ShowAsync(oldest->text1, oldest->text2, oldest->id); break;
     default: LoginDialog_ShowAsync(oldest->text1, oldest->text2, oldest->id); break;
     }
 }
 
-static int Add(DialogKind kind, const char* text1, const char* text2, const char* text3)
+static int Queue(DIALOG_REQ_CONTEXT* request)
 {
-    DIALOG_REQ_CONTEXT* request = new DIALOG_REQ_CONTEXT(kind, text1, text2, text3);
     int id = request->id;
     bool wasEmpty = DialogQueue == nullptr;
     request->nextDialog = DialogQueue;
     DialogQueue = request;
     if (wasEmpty) DialogRequest_ShowNext();
     return id;
+}
+
+static int Add(DialogKind kind, const char* text1, const char* text2, const char* text3)
+{
+    return Queue(new DIALOG_REQ_CONTEXT(kind, text1, text2, text3));
+}
+
+int DialogRequest_AddAlert(const char* text, const char* yesTitle, const char* noTitle, void (*answered)(bool yes))
+{
+    DIALOG_REQ_CONTEXT* request = new DIALOG_REQ_CONTEXT(DIALOG_QUESTION, nullptr, text, nullptr);
+    request->yesTitle = CopyText(yesTitle);
+    request->noTitle = CopyText(noTitle);
+    request->answered = answered;
+    request->process = AlertDone;
+    return Queue(request);
 }
 
 int DialogRequest_AddInputQuery(const char* caption, const char* prompt, const char* defaultText)
@@ -209,6 +229,15 @@ static int LoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncMap)
     };
     *asyncMap = DS_MapCreateFromPairs((int)(sizeof pairs / sizeof pairs[0]), pairs);
     return Finish(request);
+}
+
+static int AlertDone(HTTP_REQ_CONTEXT* request, void*, int32_t*)
+{
+    DIALOG_REQ_CONTEXT* alert = static_cast<DIALOG_REQ_CONTEXT*>(request);
+    bool yes = request->httpStatus == 1;
+    Finish(request);
+    if (alert->answered != nullptr) alert->answered(yes);
+    return 0;
 }
 
 void DialogRequest_Reset() { DialogQueue = nullptr; }

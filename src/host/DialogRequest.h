@@ -31,6 +31,11 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
     char* text2;
     char* text3;
     DialogKind kind;
+    // The runner's own alert (a question): its button titles, and where its
+    // answer goes in place of the game's dialog event.
+    char* yesTitle;
+    char* noTitle;
+    void (*answered)(bool yes);
 };
 
 // The queue's head, the newest request (null when empty).
@@ -42,6 +47,9 @@ int DialogRequest_AddInputQuery(const char* caption, const char* prompt, const c
 int DialogRequest_AddQuestion(const char* caption, const char* question);
 int DialogRequest_AddMessage(const char* caption, const char* text);
 int DialogRequest_AddLogin(const char* userName, const char* password);
+// A question with no caption and the given button titles whose answer goes
+// to answered; no dialog event fires for it.
+int DialogRequest_AddAlert(const char* text, const char* yesTitle, const char* noTitle, void (*answered)(bool yes));
 // Puts up the oldest queued request; nothing when the queue is empty.
 void DialogRequest_ShowNext();
 // Completes the request with that id: status 7, the HTTP status field set

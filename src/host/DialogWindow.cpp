@@ -47,6 +47,36 @@ static int Width(const std::string& text, int scale)
     return DebugOverlay_TextWidth(text.c_str(), (int)text.size()) * scale;
 }
 
+// The overlay font's width is the sum of its characters' widths, so a cut
+// walks the text once, and only as far as the room it fills; the texts come
+// from C strings (no NUL inside).
+static int CharWidth(char c, int scale) { return DebugOverlay_TextWidth(&c, 1) * scale; }
+
+size_t DialogWindow_FitHead(const std::string& text, int scale, int maxWidth)
+{
+    int width = 0;
+    size_t n = 0;
+    while (n < text.size() && width + CharWidth(text[n], scale) <= maxWidth) width += CharWidth(text[n++], scale);
+    return n;
+}
+
+size_t DialogWindow_FitTail(const std::string& text, int scale, int maxWidth)
+{
+    int width = 0;
+    size_t first = text.size();
+    while (first > 0 && width + CharWidth(text[first - 1], scale) <= maxWidth)
+        width += CharWidth(text[--first], scale);
+    return first;
+}
+
+// A line's width, measured no further than the limit (a wider line counts
+// as limit + 1).
+static int WidthUpTo(const std::string& text, int scale, int limit)
+{
+    size_t n = DialogWindow_FitHead(text, scale, limit);
+    return n < text.size() ? limit + 1 : Width(text, scale);
+}
+
 void DialogWindow_Layout(DialogKind kind, int screenWidth, int screenHeight, DialogLayout* layout)
 {
     const DialogView& view = DialogViews[kind];
@@ -60,17 +90,24 @@ void DialogWindow_Layout(DialogKind kind, int screenWidth, int screenHeight, Dia
     if (kind == DIALOG_LOGIN) l.lines = {"User name:", "Password:"};
     l.fieldCount = kind == DIALOG_INPUT_QUERY ? 1 : kind == DIALOG_LOGIN ? 2 : 0;
     l.buttonCount = kind == DIALOG_QUESTION || kind == DIALOG_LOGIN ? 2 : 1;
-    l.labels[0] = kind == DIALOG_QUESTION ? "Yes" : "OK";
-    l.labels[1] = kind == DIALOG_QUESTION ? "No" : "Cancel";
+    bool titled = kind == DIALOG_QUESTION;
+    l.labels[0] = titled ? (view.yes.empty() ? "Yes" : view.yes.c_str()) : "OK";
+    l.labels[1] = titled ? (view.no.empty() ? "No" : view.no.c_str()) : "Cancel";
 
+    int margin = 4 * s;
+    int widest = std::max(screenWidth - 2 * margin - 2 * pad, 0);
+    // Buttons share the screen's width at most.
+    int buttonRoom = std::max((widest - (l.buttonCount - 1) * pad) / l.buttonCount, 1);
     int buttonW = 0;
-    for (int i = 0; i < l.buttonCount; i++) buttonW = std::max(buttonW, Width(l.labels[i], s) + 4 * pad);
+    for (int i = 0; i < l.buttonCount; i++)
+        buttonW = std::max(buttonW, WidthUpTo(l.labels[i], s, buttonRoom) + 4 * pad);
+    buttonW = std::min(buttonW, buttonRoom);
     int buttonH = lineH + pad;
     int fieldH = lineH + pad;
     int fieldW = l.fieldCount > 0 ? 160 * s : 0;
-    int content = std::max({Width(view.title, s), fieldW, l.buttonCount * buttonW + (l.buttonCount - 1) * pad});
-    for (const std::string& line : l.lines) content = std::max(content, Width(line, s));
-    int margin = 4 * s;
+    int content = std::max({WidthUpTo(view.title, s, widest), fieldW,
+                            l.buttonCount * buttonW + (l.buttonCount - 1) * pad});
+    for (const std::string& line : l.lines) content = std::max(content, WidthUpTo(line, s, widest));
     l.box.w = std::min(content + 2 * pad, std::max(screenWidth - 2 * margin, 0));
 
     // A text too long for the screen keeps the lines that fit.
@@ -113,8 +150,7 @@ static void Fill(unsigned rgb, const DialogRect& r)
 
 static void Text(unsigned rgb, const std::string& text, int x, int y, int scale, int maxWidth)
 {
-    int n = (int)text.size();
-    while (n > 0 && DebugOverlay_TextWidth(text.c_str(), n) * scale > maxWidth) n--;
+    int n = (int)DialogWindow_FitHead(text, scale, maxWidth);
     DebugOverlay_DrawText(Word(rgb), text.c_str(), n, (float)x, (float)y, (float)scale, (float)scale);
 }
 
@@ -140,9 +176,7 @@ static void DrawView(DialogKind kind, int width, int height)
         std::string shown = kind == DIALOG_LOGIN && i == 1 ? std::string(typed.size(), '*') : typed;
         int textX = field.x + pad / 2, textY = field.y + pad / 2;
         // The end of a long text stays in sight.
-        size_t first = 0;
-        while (first < shown.size() && Width(shown.substr(first), s) > field.w - pad) first++;
-        shown = shown.substr(first);
+        shown = shown.substr(DialogWindow_FitTail(shown, s, field.w - pad));
         Text(0x000000, shown, textX, textY, s, field.w - pad);
         bool focused = l.fieldCount == 1 || g_focus == i;
         if (focused) Fill(0x000000, {textX + Width(shown, s), textY, s, l.lineHeight - s});
@@ -150,7 +184,7 @@ static void DrawView(DialogKind kind, int width, int height)
     for (int i = 0; i < l.buttonCount; i++) {
         const DialogRect& button = l.buttons[i];
         Fill(DIALOG_BUTTON_COLOUR, button);
-        int labelW = Width(l.labels[i], s);
+        int labelW = std::min(WidthUpTo(l.labels[i], s, button.w), button.w);
         Text(0x000000, l.labels[i], button.x + (button.w - labelW) / 2, button.y + pad / 2, s, button.w);
     }
 }

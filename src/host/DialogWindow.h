@@ -38,6 +38,11 @@ struct DialogLayout {
     const char* labels[2];
 };
 void DialogWindow_Layout(DialogKind kind, int screenWidth, int screenHeight, DialogLayout* layout);
+// How much of a text the overlay font at that scale fits into a width: the
+// length of the longest head, and the start of the longest tail (a field
+// keeps the end of its text in sight).
+size_t DialogWindow_FitHead(const std::string& text, int scale, int maxWidth);
+size_t DialogWindow_FitTail(const std::string& text, int scale, int maxWidth);
 
 // Colours of the parts, 0xRRGGBB.
 const unsigned DIALOG_TITLE_COLOUR = 0x204080;

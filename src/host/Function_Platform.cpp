@@ -164,14 +164,14 @@ void ShowRatingAlert(const char* text, const char* acceptTitle, const char* decl
     for (char& c : message)
         if (c == '#') c = '\n';
     Replace(&RatingURL, url);
-    // The dialog layer's question has yes and no for the accept and decline
-    // buttons; yes opens the URL and lets it go.
-    (void)acceptTitle;
-    (void)declineTitle;
-    if (Dialog_ShowQuestion("", message.c_str()) != 1 || RatingURL == nullptr) return;
-    Platform_OpenURL(RatingURL);
-    MemoryManager_Free(RatingURL);
-    RatingURL = nullptr;
+    // The game goes on while the alert is up; the accept button opens the
+    // kept URL and lets it go.
+    Dialog_ShowAlertAsync(message.c_str(), acceptTitle, declineTitle, [](bool accepted) {
+        if (!accepted || RatingURL == nullptr) return;
+        Platform_OpenURL(RatingURL);
+        MemoryManager_Free(RatingURL);
+        RatingURL = nullptr;
+    });
 }
 
 BUILTIN(F_ShopLeaveRating) { ShowRatingAlert(Text(args, 0), Text(args, 1), Text(args, 2), Text(args, 3)); }

@@ -219,6 +219,59 @@ TEST_F(DialogWindowTest, ClicksTypedTextAndKeysAnswerTheDialog)
     EXPECT_FALSE(DialogWindow_HandleEvent(event));
 }
 
+// A text of a megabyte, as one line and as a field's text, is cut to the
+// box once per draw: the head that fits is drawn, and the field keeps the
+// end in sight.
+TEST_F(DialogWindowTest, AMegabyteOfTextIsCutToTheBox)
+{
+    const size_t MEGABYTE = 1 << 20;
+    std::string text(MEGABYTE, 'W');
+    text[MEGABYTE - 1] = 'i';
+    int scale = 2, glyph = DebugOverlay_TextWidth("W", 1) * scale;
+    ASSERT_GT(glyph, 0);
+    EXPECT_EQ(DialogWindow_FitHead(text, scale, 10 * glyph + glyph - 1), 10u);
+    EXPECT_EQ(DialogWindow_FitHead(text, scale, 0), 0u);
+    int narrow = DebugOverlay_TextWidth("i", 1) * scale;
+    EXPECT_EQ(DialogWindow_FitTail(text, scale, narrow + 3 * glyph), MEGABYTE - 4);
+    EXPECT_EQ(DialogWindow_FitTail("Wi", scale, 1000), 0u);
+
+    Dialog_ShowMessageAsync("Caption", text.c_str());
+    DialogWindow_Draw(false);
+    DialogLayout l;
+    DialogWindow_Layout(DIALOG_MESSAGE, WIDTH, HEIGHT, &l);
+    EXPECT_EQ(l.box.w, WIDTH - 8 * l.scale);
+    ASSERT_EQ(l.lines.size(), 1u);
+    // The text runs to the box's inner edge and no further.
+    int inner = l.box.w - 12 * l.scale;
+    int wide = DebugOverlay_TextWidth("W", 1) * l.scale;
+    int drawnTo = l.textX + (int)DialogWindow_FitHead(text, l.scale, inner) * wide;
+    EXPECT_LE(drawnTo, l.textX + inner);
+    EXPECT_GT(Count({l.textX, l.textY, drawnTo - l.textX, l.lineHeight}, Screen(0x000000)), 0);
+    EXPECT_EQ(Count({drawnTo, l.textY, l.box.x + l.box.w - drawnTo, l.lineHeight}, Screen(0x000000)), 0);
+    AsyncRequest_FreeAll();
+    Dialog_Reset();
+
+    int input = Dialog_GetStringAsync("", "Prompt", text.c_str());
+    DialogWindow_Draw(false);
+    DialogWindow_Layout(DIALOG_INPUT_QUERY, WIDTH, HEIGHT, &l);
+    EXPECT_GT(Count(l.fields[0], Screen(0x000000)), 0);
+    Key(SDLK_RETURN);
+    ASSERT_NE(Request(input), nullptr);
+    EXPECT_EQ(strlen((const char*)Request(input)->data), MEGABYTE);
+    AsyncRequest_FreeAll();
+    Dialog_Reset();
+
+    // An alert's buttons carry its own titles, a megabyte one cut to its share.
+    Dialog_ShowAlertAsync("Rate?", "Sure", text.c_str(), nullptr);
+    DialogWindow_Draw(false);
+    DialogWindow_Layout(DIALOG_QUESTION, WIDTH, HEIGHT, &l);
+    EXPECT_STREQ(l.labels[0], "Sure");
+    EXPECT_EQ(strlen(l.labels[1]), MEGABYTE);
+    EXPECT_GE(l.buttons[0].x, l.box.x);
+    EXPECT_LE(l.buttons[1].x + l.buttons[1].w, l.box.x + l.box.w);
+    EXPECT_GT(Count(l.buttons[1], Screen(0x000000)), 0);
+}
+
 // Another back end's dialogs are not the window's to draw or answer.
 TEST_F(DialogWindowTest, OnlyTheWindowsBackEndDrawsAndTakesEvents)
 {

@@ -23,6 +23,7 @@
 #include "host/Runner_Reset.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/Runner_Form.h"
+#include "world/EventDispatch.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
 
@@ -356,27 +357,44 @@ TEST_F(PlatformFunctionsTest, ApplicationSurfaceAndReleaseMode)
     SetReleaseMode(0);
 }
 
-// The rating prompt asks its text ("#" as line breaks) as a question: yes
-// opens the kept URL and lets it go, no keeps it.
-TEST_F(PlatformFunctionsTest, RatingPromptOpensTheURLOnYes)
+// The rating prompt is an alert with the game's button titles and its text
+// ("#" as line breaks); the game goes on while it is up. The accept button
+// opens the kept URL and lets it go, the decline button keeps it; the game
+// gets no dialog event for it.
+TEST_F(PlatformFunctionsTest, RatingPromptIsAnAlertWithTheGamesTitles)
 {
     dialogtest::ScriptedDialogs scripted;
-    dialogtest::Script() = {dialogtest::Answer(dialogtest::NO), dialogtest::Answer(dialogtest::YES)};
-    for (const char* url : {"https://r.example/no", "https://r.example/yes"}) {
-        BuiltinCall call(F_ShopLeaveRating, {Str("Like it?#Rate us"), Str("Sure"), Str("Later"), Str(url)});
+    {
+        BuiltinCall call(F_ShopLeaveRating,
+                         {Str("Like it?#Rate us"), Str("Sure"), Str("Later"), Str("https://r.example/no")});
     }
-    ASSERT_EQ(dialogtest::ShownViews().size(), 2u);
-    for (const dialogtest::Shown& shown : dialogtest::ShownViews()) {
-        EXPECT_EQ(shown.kind, DIALOG_QUESTION);
-        EXPECT_EQ(shown.title, "");
-        EXPECT_EQ(shown.prompt, "Like it?\nRate us");
+    ASSERT_EQ(dialogtest::ShownViews().size(), 1u);
+    const dialogtest::Shown& shown = dialogtest::ShownViews()[0];
+    EXPECT_EQ(shown.kind, DIALOG_QUESTION);
+    EXPECT_FALSE(shown.modal);
+    EXPECT_EQ(shown.title, "");
+    EXPECT_EQ(shown.prompt, "Like it?\nRate us");
+    EXPECT_EQ(DialogViews[DIALOG_QUESTION].yes, "Sure");
+    EXPECT_EQ(DialogViews[DIALOG_QUESTION].no, "Later");
+    EXPECT_STREQ(RatingURL, "https://r.example/no");
+    dialogtest::Script() = {dialogtest::Answer(dialogtest::NO)};
+    HandleHttpEvents();  // answered
+    HandleHttpEvents();  // done: no event
+    EXPECT_EQ(AsyncRequestList, nullptr);
+    EXPECT_TRUE(Opened().empty());
+    ASSERT_NE(RatingURL, nullptr);
+    EXPECT_STREQ(RatingURL, "https://r.example/no");
+
+    {
+        BuiltinCall call(F_ShopLeaveRating, {Str("x"), Str("a"), Str("b"), Str("https://r.example/yes")});
     }
+    EXPECT_TRUE(Opened().empty());
+    dialogtest::Script() = {dialogtest::Answer(dialogtest::YES)};
+    HandleHttpEvents();
+    HandleHttpEvents();
     EXPECT_EQ(Opened(), (std::vector<std::string>{"https://r.example/yes"}));
     EXPECT_EQ(RatingURL, nullptr);
-    BuiltinCall unanswered(F_ShopLeaveRating, {Str("x"), Str("a"), Str("b"), Str("https://r.example/kept")});
-    ASSERT_NE(RatingURL, nullptr);
-    EXPECT_STREQ(RatingURL, "https://r.example/kept");
-    EXPECT_EQ(Opened().size(), 1u);
+    EXPECT_FALSE(Dialog_AnyVisible());
 }
 
 // The video action sets the splash settings for a full-screen or windowed
