@@ -2,6 +2,7 @@
 #include "physics/CPhysicsJoint.h"
 
 #include <cfloat>
+#include <cmath>
 
 #include "physics/CPhysicsObject.h"
 #include "physics/CPhysicsWorld.h"
@@ -185,6 +186,10 @@ void CPhysicsJoint::EnableMotor(bool flag)
     }
 }
 
+// A joint's impulses are 0 until the library first solves it, but a distance
+// joint's axis is not set before then: the product read is 0 or not a number.
+static float Reaction(float value) { return std::isfinite(value) ? value : 0; }
+
 float CPhysicsJoint::GetValue(int property) const
 {
     float scale = world->scale;
@@ -195,9 +200,9 @@ float CPhysicsJoint::GetValue(int property) const
     case PHY_JOINT_ANCHOR_1_Y: return joint->GetAnchorA().y / scale;
     case PHY_JOINT_ANCHOR_2_X: return joint->GetAnchorB().x / scale;
     case PHY_JOINT_ANCHOR_2_Y: return joint->GetAnchorB().y / scale;
-    case PHY_JOINT_REACTION_FORCE_X: return joint->GetReactionForce(inverseStep).x;
-    case PHY_JOINT_REACTION_FORCE_Y: return joint->GetReactionForce(inverseStep).y;
-    case PHY_JOINT_REACTION_TORQUE: return joint->GetReactionTorque(inverseStep);
+    case PHY_JOINT_REACTION_FORCE_X: return Reaction(joint->GetReactionForce(inverseStep).x);
+    case PHY_JOINT_REACTION_FORCE_Y: return Reaction(joint->GetReactionForce(inverseStep).y);
+    case PHY_JOINT_REACTION_TORQUE: return Reaction(joint->GetReactionTorque(inverseStep));
     case PHY_JOINT_MOTOR_SPEED:
         if (kind == PHYSICS_JOINT_REVOLUTE) return Revolute(joint)->GetMotorSpeed();
         if (kind == PHYSICS_JOINT_PRISMATIC) return Prismatic(joint)->GetMotorSpeed();
@@ -230,10 +235,10 @@ float CPhysicsJoint::GetValue(int property) const
         return kind == PHYSICS_JOINT_PRISMATIC ? Prismatic(joint)->GetMaxMotorForce() : 0;
     case PHY_JOINT_LENGTH_1:
         if (kind == PHYSICS_JOINT_DISTANCE) return Distance(joint)->GetLength() / scale;
-        if (kind == PHYSICS_JOINT_PULLEY) return Pulley(joint)->GetLengthA() / scale;
+        if (kind == PHYSICS_JOINT_PULLEY) return Pulley(joint)->GetCurrentLengthA() / scale;
         return 0;
     case PHY_JOINT_LENGTH_2:
-        return kind == PHYSICS_JOINT_PULLEY ? Pulley(joint)->GetLengthB() / scale : 0;
+        return kind == PHYSICS_JOINT_PULLEY ? Pulley(joint)->GetCurrentLengthB() / scale : 0;
     case PHY_JOINT_DAMPING_RATIO:
     case PHY_JOINT_FREQUENCY:
         if (kind != PHYSICS_JOINT_DISTANCE && kind != PHYSICS_JOINT_WHEEL && kind != PHYSICS_JOINT_WELD) return 0;

@@ -22,18 +22,17 @@ void CPhysicsObject::Wake()
 
 void CPhysicsObject::SetPosition(float x, float y)
 {
-    body->SetTransform(b2Vec2(x, y), body->GetAngle());
-    Wake();
+    if (PhysicsLibrary_SetTransform(body, b2Vec2(x, y), body->GetAngle())) Wake();
 }
 
 void CPhysicsObject::SetRotation(float degrees)
 {
-    body->SetTransform(body->GetPosition(), degrees * DEGREES_TO_RADIANS);
-    Wake();
+    if (PhysicsLibrary_SetTransform(body, body->GetPosition(), degrees * DEGREES_TO_RADIANS)) Wake();
 }
 
 void CPhysicsObject::SetLinearVelocity(float vx, float vy)
 {
+    if (!PhysicsLibrary_ValidVelocity(b2Vec2(vx, vy))) return;
     if (vx * vx + vy * vy > 0 && body->GetType() == b2_staticBody) PhysicsLibrary_SetType(body, b2_kinematicBody);
     if (body->GetType() != b2_staticBody) body->SetLinearVelocity(b2Vec2(vx, vy));
     Wake();
@@ -41,18 +40,19 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy)
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond)
 {
-    if (body->GetType() != b2_staticBody) body->SetAngularVelocity(degreesPerSecond * DEGREES_TO_RADIANS);
+    float velocity = degreesPerSecond * DEGREES_TO_RADIANS;
+    if (body->GetType() != b2_staticBody && !PhysicsLibrary_SetAngularVelocity(body, velocity)) return;
     Wake();
 }
 
 void CPhysicsObject::ApplyForce(float x, float y, float fx, float fy)
 {
-    if (body->GetType() == b2_dynamicBody) body->ApplyForce(b2Vec2(fx, fy), b2Vec2(x, y), true);
+    if (body->GetType() == b2_dynamicBody) PhysicsLibrary_ApplyForce(body, b2Vec2(fx, fy), b2Vec2(x, y));
 }
 
 void CPhysicsObject::ApplyImpulse(float x, float y, float ix, float iy)
 {
-    if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(x, y), true);
+    if (body->GetType() == b2_dynamicBody) PhysicsLibrary_ApplyImpulse(body, b2Vec2(ix, iy), b2Vec2(x, y));
 }
 
 void CPhysicsObject::ApplyLocalForce(float x, float y, float fx, float fy)
@@ -71,12 +71,12 @@ void CPhysicsObject::ApplyLocalImpulse(float x, float y, float ix, float iy)
 
 void CPhysicsObject::ApplyTorque(float torque)
 {
-    if (body->GetType() == b2_dynamicBody) body->ApplyTorque(torque, true);
+    if (body->GetType() == b2_dynamicBody) PhysicsLibrary_ApplyTorque(body, torque);
 }
 
 void CPhysicsObject::ApplyAngularImpulse(float impulse)
 {
-    if (body->GetType() == b2_dynamicBody) body->ApplyAngularImpulse(impulse, true);
+    if (body->GetType() == b2_dynamicBody) PhysicsLibrary_ApplyAngularImpulse(body, impulse);
 }
 
 void CPhysicsObject::SetMassProperties(float mass, float centreX, float centreY, float inertia)
@@ -124,6 +124,7 @@ bool CPhysicsObject::RemoveFixture(int id)
     int i = IndexOf(this, id);
     if (i < 0) return false;
     b2Fixture* fixture = fixtures[i].fixture;
+    if (!PhysicsLibrary_CanDestroyFixture(fixture)) return false;
     world->ForgetFixture(fixture);
     body->DestroyFixture(fixture);
     for (int j = i + 1; j < fixtureCount; j++) fixtures[j - 1] = fixtures[j];
@@ -151,7 +152,7 @@ float CPhysicsObject::GetFixtureRestitution(int id) const
 
 void CPhysicsObject::SetFixtureFriction(int id, float value)
 {
-    if (b2Fixture* fixture = FindFixture(id)) fixture->SetFriction(value);
+    if (b2Fixture* fixture = FindFixture(id)) PhysicsLibrary_SetFriction(fixture, value);
 }
 
 void CPhysicsObject::SetFixtureDensity(int id, float value)
@@ -161,5 +162,5 @@ void CPhysicsObject::SetFixtureDensity(int id, float value)
 
 void CPhysicsObject::SetFixtureRestitution(int id, float value)
 {
-    if (b2Fixture* fixture = FindFixture(id)) fixture->SetRestitution(value);
+    if (b2Fixture* fixture = FindFixture(id)) PhysicsLibrary_SetRestitution(fixture, value);
 }

@@ -1,7 +1,8 @@
 // The physics object of an instance: its library body with what the runner
 // keeps beside it. The world that owns the body is kept with it and every
 // operation works in that world, whichever room is current. Positions are
-// metres, angles radians unless noted. Game thread only.
+// metres, angles radians unless noted. A value that is not finite changes
+// nothing (the physics checks report it). Game thread only.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -51,6 +52,7 @@ struct CPhysicsObject {
     // The next id, mapped to the fixture when it is on the body.
     int AddFixture(b2Fixture* fixture);
     b2Fixture* FindFixture(int id) const;
+    // False when the id is unknown or the body's mass would be unsound without it.
     bool RemoveFixture(int id);
     float GetFixtureFriction(int id) const;
     float GetFixtureDensity(int id) const;

@@ -65,6 +65,7 @@ CPhysicsWorld::~CPhysicsWorld()
 {
     delete particles;
     MEMORY_FREE(particleGroups);
+    MEMORY_FREE(freeGroupSlots);
     world->SetContactListener(nullptr);
     delete listener;
     // Instances of any room, active or not, lose their objects with the
@@ -80,6 +81,15 @@ CPhysicsWorld::~CPhysicsWorld()
     PhysicsJoint_ForgetWorld(this);
     PhysicsLibrary_DestroyWorld(world);
     contacts.Free();
+}
+
+void CPhysicsWorld::SetIterations(int count)
+{
+    if (count > PHYSICS_MAX_ITERATIONS) {
+        dbg_csol->Output("Physics world iterations %d capped at %d\n", count, PHYSICS_MAX_ITERATIONS);
+        count = PHYSICS_MAX_ITERATIONS;
+    }
+    iterations = count;
 }
 
 void CPhysicsWorld::SetGravity(float x, float y)
@@ -270,14 +280,28 @@ void CPhysicsWorld::Update(int fps, bool anyOnPath)
         instance->physicsObject->previousX = body->GetPosition().x;
         instance->physicsObject->previousY = body->GetPosition().y;
     }
-    float d = (float)updateSpeed / (float)fps;
-    float h = 1.0f / (float)updateSpeed;
     if (updateSpeed > 0) {
-        while (d > 0) {
-            float dt = d > 1 ? h : h * d;
+        // update speed / fps steps of 1 / update speed, the last one covering
+        // what is left of the frame, counted in integers.
+        int64_t speed = updateSpeed;
+        if (speed > (int64_t)PHYSICS_MAX_STEPS_PER_FRAME * fps) {
+            speed = (int64_t)PHYSICS_MAX_STEPS_PER_FRAME * fps;
+            if (!stepCapLogged) {
+                dbg_csol->Output("Physics world update speed %d at %d frames a second capped at %d steps a frame\n",
+                                 updateSpeed, fps, PHYSICS_MAX_STEPS_PER_FRAME);
+                stepCapLogged = true;
+            }
+        }
+        float h = 1.0f / (float)speed;
+        int64_t whole = speed / fps, rest = speed % fps;
+        for (int64_t i = 0; i < whole; i++) {
+            world->Step(h, iterations, iterations);
+            particles->Step(world, h, h);
+        }
+        if (rest > 0) {
+            float dt = h * ((float)rest / (float)fps);
             world->Step(dt, iterations, iterations);
             particles->Step(world, dt, h);
-            d -= 1;
         }
     }
     world->ClearForces();
@@ -286,6 +310,9 @@ void CPhysicsWorld::Update(int fps, bool anyOnPath)
         if (instance == nullptr || instance->physicsObject == nullptr) continue;
         const CPhysicsObject* object = instance->physicsObject;
         float a = body->GetAngle();
+        // A body the library lost to overflow leaves its instance where it was.
+        if (!std::isfinite(a) || !std::isfinite(body->GetPosition().x) || !std::isfinite(body->GetPosition().y))
+            continue;
         float rx = 0, ry = 0;
         if (object->offsetX != 0 || object->offsetY != 0) {
             rx = object->offsetX * std::cos(a) - object->offsetY * std::sin(a);
@@ -354,7 +381,9 @@ void CPhysicsContactStack::Push(b2Contact* contact)
     int32_t* slot = IndexSlot(this, a, b);
     CPhysicsContactEntry* entry = *slot ? &entries[*slot - 1] : nullptr;
     if (entry != nullptr && entry->manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {
-        dbg_csol->Output("WARNING: Too many manifolds in collision\n");
+        // Once per world: a frame of many sub-steps would repeat it without end.
+        if (!manifoldsWarned) dbg_csol->Output("WARNING: Too many manifolds in collision\n");
+        manifoldsWarned = true;
         return;
     }
     if (entry == nullptr) {

@@ -24,6 +24,9 @@ struct CRoom;
 
 const int PHYSICS_CATEGORY_SLOTS = 32;
 const int PHYSICS_CONTACT_MANIFOLDS = 8;
+// Far above what a game needs; more stalls the frame inside the library.
+const int PHYSICS_MAX_STEPS_PER_FRAME = 10000;
+const int PHYSICS_MAX_ITERATIONS = 1000;
 
 struct CollisionCategorySlot {
     int32_t owner;  // object index, -1 free
@@ -54,6 +57,7 @@ struct CPhysicsContactStack {
     int32_t* index = nullptr;  // open addressing: entry + 1, 0 free
     int32_t indexSize = 0;     // a power of two above twice the count
     bool indexStale = false;   // entries were popped since it was filled
+    bool manifoldsWarned = false;  // a pair's ninth manifold was dropped
 
     void Push(b2Contact* contact);
     CPhysicsContactEntry* Pop();  // the newest entry, null when empty
@@ -98,6 +102,7 @@ struct CPhysicsWorld {
     int32_t iterations = 10;  // velocity and position iterations of each step
     float scale = 0;          // metres per pixel
     bool paused = false;
+    bool stepCapLogged = false;  // the steps of a frame were capped
     CollisionCategorySlot categories[PHYSICS_CATEGORY_SLOTS];
     // Soft-body particles: the system, the group definition the group
     // built-ins fill across calls (it stays for the next group) and the
@@ -107,6 +112,8 @@ struct CPhysicsWorld {
     PendingParticleShape pendingShape;
     PhysicsParticleGroup** particleGroups = nullptr;
     int32_t particleGroupCount = 0;
+    int32_t* freeGroupSlots = nullptr;  // the empty slots, a min-heap
+    int32_t freeGroupSlotCount = 0;
 
     // Gravity (0, 10) m/s².
     CPhysicsWorld(int updateSpeed, float scale);
@@ -119,6 +126,8 @@ struct CPhysicsWorld {
     CPhysicsWorld(const CPhysicsWorld&) = delete;
     CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
 
+    // At most PHYSICS_MAX_ITERATIONS, with a log line when capped.
+    void SetIterations(int count);
     // Wakes every sleeping dynamic body unless the gravity is (0, 0).
     void SetGravity(float x, float y);
 
@@ -137,7 +146,9 @@ struct CPhysicsWorld {
     void DestroyBody(CPhysicsObject* object);
 
     // The step: kinematic bodies on paths, the library steps, the write-back
-    // and the collision events. fps below 1 does nothing.
+    // and the collision events. fps below 1 does nothing. At most
+    // PHYSICS_MAX_STEPS_PER_FRAME library steps a frame: a faster update
+    // speed is taken as that many (logged once per world).
     void Update(int fps, bool anyOnPath);
     void MoveKinematicOnPaths();
     void DispatchCollisionEvents();

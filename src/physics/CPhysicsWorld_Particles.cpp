@@ -136,6 +136,38 @@ void CPhysicsWorld::AddParticleGroupPoint(float x, float y)
     pendingShape.points[pendingShape.pointCount++].Set(x * scale, y * scale);
 }
 
+// The free slots of the group table are a binary min-heap, so a new group
+// takes the lowest empty slot without a walk over the table.
+static void FreeSlot(CPhysicsWorld* world, int32_t slot)
+{
+    world->particleGroups[slot] = nullptr;
+    int32_t* heap = world->freeGroupSlots;
+    int32_t i = world->freeGroupSlotCount++;
+    while (i > 0 && heap[(i - 1) / 2] > slot) {
+        heap[i] = heap[(i - 1) / 2];
+        i = (i - 1) / 2;
+    }
+    heap[i] = slot;
+}
+
+static int32_t TakeFreeSlot(CPhysicsWorld* world)
+{
+    int32_t* heap = world->freeGroupSlots;
+    int32_t lowest = heap[0];
+    int32_t last = heap[--world->freeGroupSlotCount];
+    int32_t n = world->freeGroupSlotCount, i = 0;
+    for (;;) {
+        int32_t child = 2 * i + 1;
+        if (child >= n) break;
+        if (child + 1 < n && heap[child + 1] < heap[child]) child++;
+        if (heap[child] >= last) break;
+        heap[i] = heap[child];
+        i = child;
+    }
+    if (n > 0) heap[i] = last;
+    return lowest;
+}
+
 int CPhysicsWorld::EndParticleGroup()
 {
     b2CircleShape circle;
@@ -148,17 +180,22 @@ int CPhysicsWorld::EndParticleGroup()
         if (!PhysicsLibrary_SetPolygon(&polygon, pendingShape.points, pendingShape.pointCount)) return -1;
         def.shape = &polygon;
     }
-    int slot = 0;
-    while (slot < particleGroupCount && particleGroups[slot] != nullptr) slot++;
-    if (slot == particleGroupCount) {
+    if (freeGroupSlotCount == 0) {
         int64_t grown = ((int64_t)particleGroupCount * 3 + 3) / 2;
         if (grown > GROUP_TABLE_CAP || !MEMORY_GROW(particleGroups, (size_t)grown)) return -1;
-        for (int64_t i = particleGroupCount; i < grown; i++) particleGroups[i] = nullptr;
+        if (!MEMORY_GROW(freeGroupSlots, (size_t)grown)) return -1;
+        for (int64_t i = particleGroupCount; i < grown; i++) {
+            particleGroups[i] = nullptr;
+            // In order, so the heap stays ordered.
+            freeGroupSlots[freeGroupSlotCount++] = (int32_t)i;
+        }
         particleGroupCount = (int32_t)grown;
     }
     PhysicsParticleGroup* group = particles->CreateParticleGroup(def);
     if (group == nullptr) return -1;
+    int slot = TakeFreeSlot(this);
     particleGroups[slot] = group;
+    group->slot = slot;
     return slot;
 }
 
@@ -170,9 +207,8 @@ PhysicsParticleGroup* CPhysicsWorld::ParticleGroup(int slot) const
 void CPhysicsWorld::ForgetParticleGroup(void* context, PhysicsParticleGroup* group)
 {
     auto* world = (CPhysicsWorld*)context;
-    for (int32_t i = 0; i < world->particleGroupCount; i++) {
-        if (world->particleGroups[i] == group) world->particleGroups[i] = nullptr;
-    }
+    int32_t slot = group->slot;
+    if (slot >= 0 && slot < world->particleGroupCount && world->particleGroups[slot] == group) FreeSlot(world, slot);
 }
 
 void CPhysicsWorld::JoinParticleGroups(int first, int second)
@@ -181,7 +217,7 @@ void CPhysicsWorld::JoinParticleGroups(int first, int second)
     PhysicsParticleGroup* b = ParticleGroup(second);
     if (a == nullptr || b == nullptr || a == b) return;
     particles->JoinParticleGroups(a, b);
-    particleGroups[second] = nullptr;
+    FreeSlot(this, second);
 }
 
 void CPhysicsWorld::DeleteParticleGroup(int slot)
@@ -189,7 +225,7 @@ void CPhysicsWorld::DeleteParticleGroup(int slot)
     PhysicsParticleGroup* group = ParticleGroup(slot);
     if (group == nullptr) return;
     particles->DestroyParticlesInGroup(group);
-    particleGroups[slot] = nullptr;
+    FreeSlot(this, slot);
 }
 
 void CPhysicsWorld::SetParticleGroupFlags(int slot, uint32_t flags)

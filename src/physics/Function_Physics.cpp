@@ -11,6 +11,7 @@
 #include "physics/CPhysicsObject.h"
 #include "physics/CPhysicsWorld.h"
 #include "physics/Function_PhysicsParticles.h"
+#include "physics/PhysicsAssert.h"
 #include "physics/PhysicsFixture.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
@@ -112,6 +113,8 @@ static BUILTIN(F_PhysicsWorldCreate)
         return;
     }
     float scale = TNGetFloat(args, 0);
+    // Every length is divided by the scale on its way out.
+    if (!Physics_Check(std::isfinite(scale) && scale != 0.0f, L"b2IsValid(scale) && scale != 0.0f")) return;
     int speed = PhysicsWorld_UpdateSpeed(Current_Room);
     if (CPhysicsWorld* world = Current_Room->physicsWorld) {
         world->scale = scale;
@@ -136,7 +139,7 @@ static BUILTIN(F_PhysicsWorldUpdateSpeed)
 static BUILTIN(F_PhysicsWorldUpdateIterations)
 {
     CPhysicsWorld* world = WorldOrReport(NO_ROOM);
-    if (world) world->iterations = TNGetInt32(args, 0);
+    if (world) world->SetIterations(TNGetInt32(args, 0));
 }
 
 static BUILTIN(F_PhysicsPauseEnable)

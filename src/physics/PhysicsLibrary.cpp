@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/MemoryManager.h"
 #include "physics/PhysicsAssert.h"
 
 static bool Finite(float value) { return std::isfinite(value); }
@@ -159,28 +160,43 @@ bool PhysicsLibrary_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int 
     return true;
 }
 
+static bool ApartBySlop(const b2Vec2& a, const b2Vec2& b)
+{
+    return Physics_Check(b2DistanceSquared(a, b) > b2_linearSlop * b2_linearSlop,
+                         L"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop");
+}
+
 bool PhysicsLibrary_SetChain(b2ChainShape* shape, const b2Vec2* points, int count, bool loop)
 {
     shape->Clear();
+    // A loop drawn back to its first point closes by itself.
+    if (loop && count > 3 && b2DistanceSquared(points[0], points[count - 1]) <= b2_linearSlop * b2_linearSlop) count--;
     if (!Physics_Check(count >= (loop ? 3 : 2), loop ? L"count >= 3" : L"count >= 2")) return false;
     for (int i = 0; i < count; i++) {
         if (!Physics_Check(Finite(points[i]), L"vertices[i].IsValid()")) return false;
     }
     for (int i = 1; i < count; i++) {
-        if (!Physics_Check(b2DistanceSquared(points[i - 1], points[i]) > b2_linearSlop * b2_linearSlop,
-                           L"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop"))
-            return false;
+        if (!ApartBySlop(points[i - 1], points[i])) return false;
     }
-    if (loop) {
-        shape->CreateLoop(points, count);
-    } else {
-        // Ghost vertices that continue the end edges straight on.
-        b2Vec2 before = points[0] + (points[0] - points[1]);
-        b2Vec2 after = points[count - 1] + (points[count - 1] - points[count - 2]);
-        shape->CreateChain(points, count, before, after);
-    }
+    if (loop && !ApartBySlop(points[count - 1], points[0])) return false;
+    // The library's chain edges collide on their right side only: the chain
+    // runs through its points and back, so each edge is there in both
+    // windings, each with its true neighbours except where the walk turns.
+    int length = loop ? 2 * count + 1 : 2 * count - 1;
+    auto* walk = (b2Vec2*)MEMORY_ALLOC(sizeof(b2Vec2) * (size_t)length);
+    if (walk == nullptr) return false;
+    int n = 0;
+    for (int i = 0; i < count; i++) walk[n++] = points[i];
+    if (loop) walk[n++] = points[0];
+    for (int i = loop ? count - 1 : count - 2; i >= 0; i--) walk[n++] = points[i];
+    // Before the first edge and after the last one comes the other winding.
+    b2Vec2 ghost = loop ? points[count - 1] : points[1];
+    shape->CreateChain(walk, length, ghost, ghost);
+    MEMORY_FREE(walk);
     return true;
 }
+
+int PhysicsLibrary_ChainEdgeCount(const b2ChainShape* shape) { return (shape->m_count - 1) / 2; }
 
 // ---- bodies and their mass ----
 
@@ -249,13 +265,47 @@ b2Body* PhysicsLibrary_CreateBody(b2World* world, const b2BodyDef* def)
     return world->CreateBody(def);
 }
 
+// Every length and point of the shape is a number.
+static bool FiniteShape(const b2Shape* shape)
+{
+    if (!Finite(shape->m_radius)) return false;
+    switch (shape->GetType()) {
+    case b2Shape::e_circle:
+        return Finite(((const b2CircleShape*)shape)->m_p);
+    case b2Shape::e_edge: {
+        auto* edge = (const b2EdgeShape*)shape;
+        return Finite(edge->m_vertex1) && Finite(edge->m_vertex2);
+    }
+    case b2Shape::e_polygon: {
+        auto* polygon = (const b2PolygonShape*)shape;
+        for (int i = 0; i < polygon->m_count; i++) {
+            if (!Finite(polygon->m_vertices[i])) return false;
+        }
+        return Finite(polygon->m_centroid);
+    }
+    default:
+        return true;  // chains are checked when they are made
+    }
+}
+
 b2Fixture* PhysicsLibrary_CreateFixture(b2Body* body, const b2FixtureDef* def)
 {
     if (!Physics_Check(Finite(def->density) && def->density >= 0.0f, L"b2IsValid(density) && density >= 0.0f"))
         return nullptr;
+    if (!Physics_Check(Finite(def->friction) && Finite(def->restitution),
+                       L"b2IsValid(friction) && b2IsValid(restitution)"))
+        return nullptr;
+    if (!Physics_Check(FiniteShape(def->shape), L"shape->IsValid()")) return nullptr;
     if (!MassIsSound(body, body->GetType(), body->IsFixedRotation(), nullptr, 0, def->shape, def->density))
         return nullptr;
     return body->CreateFixture(def);
+}
+
+bool PhysicsLibrary_CanDestroyFixture(const b2Fixture* fixture)
+{
+    const b2Body* body = fixture->GetBody();
+    // As if the fixture weighed nothing: the mass of the fixtures left.
+    return MassIsSound(body, body->GetType(), body->IsFixedRotation(), fixture, 0, nullptr, 0);
 }
 
 bool PhysicsLibrary_SetDensity(b2Fixture* fixture, float density)
@@ -291,6 +341,85 @@ bool PhysicsLibrary_SetMassData(b2Body* body, const b2MassData* data)
         if (!Physics_Check(data->I - mass * b2Dot(data->center, data->center) > 0.0f, L"m_I > 0.0f")) return false;
     }
     body->SetMassData(data);
+    return true;
+}
+
+// ---- body state, forces and materials ----
+
+bool PhysicsLibrary_SetTransform(b2Body* body, const b2Vec2& position, float angle)
+{
+    if (!Physics_Check(Finite(position) && Finite(angle), L"position.IsValid() && b2IsValid(angle)")) return false;
+    body->SetTransform(position, angle);
+    return true;
+}
+
+bool PhysicsLibrary_ValidVelocity(const b2Vec2& velocity)
+{
+    return Physics_Check(Finite(velocity), L"v.IsValid()");
+}
+
+bool PhysicsLibrary_SetAngularVelocity(b2Body* body, float velocity)
+{
+    if (!Physics_Check(Finite(velocity), L"b2IsValid(w)")) return false;
+    body->SetAngularVelocity(velocity);
+    return true;
+}
+
+bool PhysicsLibrary_SetLinearDamping(b2Body* body, float damping)
+{
+    if (!Physics_Check(Finite(damping) && damping >= 0.0f, L"b2IsValid(linearDamping) && linearDamping >= 0.0f"))
+        return false;
+    body->SetLinearDamping(damping);
+    return true;
+}
+
+bool PhysicsLibrary_SetAngularDamping(b2Body* body, float damping)
+{
+    if (!Physics_Check(Finite(damping) && damping >= 0.0f, L"b2IsValid(angularDamping) && angularDamping >= 0.0f"))
+        return false;
+    body->SetAngularDamping(damping);
+    return true;
+}
+
+bool PhysicsLibrary_ApplyForce(b2Body* body, const b2Vec2& force, const b2Vec2& point)
+{
+    if (!Physics_Check(Finite(force) && Finite(point), L"force.IsValid() && point.IsValid()")) return false;
+    body->ApplyForce(force, point, true);
+    return true;
+}
+
+bool PhysicsLibrary_ApplyImpulse(b2Body* body, const b2Vec2& impulse, const b2Vec2& point)
+{
+    if (!Physics_Check(Finite(impulse) && Finite(point), L"impulse.IsValid() && point.IsValid()")) return false;
+    body->ApplyLinearImpulse(impulse, point, true);
+    return true;
+}
+
+bool PhysicsLibrary_ApplyTorque(b2Body* body, float torque)
+{
+    if (!Physics_Check(Finite(torque), L"b2IsValid(torque)")) return false;
+    body->ApplyTorque(torque, true);
+    return true;
+}
+
+bool PhysicsLibrary_ApplyAngularImpulse(b2Body* body, float impulse)
+{
+    if (!Physics_Check(Finite(impulse), L"b2IsValid(impulse)")) return false;
+    body->ApplyAngularImpulse(impulse, true);
+    return true;
+}
+
+bool PhysicsLibrary_SetFriction(b2Fixture* fixture, float friction)
+{
+    if (!Physics_Check(Finite(friction), L"b2IsValid(friction)")) return false;
+    fixture->SetFriction(friction);
+    return true;
+}
+
+bool PhysicsLibrary_SetRestitution(b2Fixture* fixture, float restitution)
+{
+    if (!Physics_Check(Finite(restitution), L"b2IsValid(restitution)")) return false;
+    fixture->SetRestitution(restitution);
     return true;
 }
 

@@ -43,20 +43,43 @@ bool PhysicsLibrary_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int 
 // A chain or loop built afresh on the shape (a chain shape is built once per
 // shape in the library, so the shape is cleared first); false for fewer than
 // 2 points (3 for a loop) or two neighbouring points closer than the
-// library's linear slop.
+// library's linear slop, the last and first of a loop included. A loop's
+// last point on its first is dropped. The chain collides on both sides: its
+// children are the edges first to last, then the same edges back.
 bool PhysicsLibrary_SetChain(b2ChainShape* shape, const b2Vec2* points, int count, bool loop);
+// The edges of one winding of a chain made above: the children below it.
+int PhysicsLibrary_ChainEdgeCount(const b2ChainShape* shape);
 
 // Null when a value is not finite or a damping is negative.
 b2Body* PhysicsLibrary_CreateBody(b2World* world, const b2BodyDef* def);
-// Null when the density is negative or not finite, or when the body's mass
+// Null when the density, friction, restitution or a length or point of the
+// shape is not finite, the density is negative, or when the body's mass
 // could not be computed with the new fixture (a dynamic body and a polygon
 // of no area with density, or a rotational inertia that is not positive).
 b2Fixture* PhysicsLibrary_CreateFixture(b2Body* body, const b2FixtureDef* def);
+// Whether the body's mass stays sound as above without the fixture (checked
+// before the library destroys it, which computes the mass again).
+bool PhysicsLibrary_CanDestroyFixture(const b2Fixture* fixture);
 // Each false when the change would leave the body's mass unsound as above.
 bool PhysicsLibrary_SetDensity(b2Fixture* fixture, float density);  // and the mass again
 bool PhysicsLibrary_SetType(b2Body* body, b2BodyType type);
 bool PhysicsLibrary_SetFixedRotation(b2Body* body, bool flag);
 bool PhysicsLibrary_SetMassData(b2Body* body, const b2MassData* data);
+
+// Body state, forces and fixture materials: each false (nothing set) unless
+// every value is finite (and a damping not negative). Forces and impulses
+// wake the body.
+bool PhysicsLibrary_SetTransform(b2Body* body, const b2Vec2& position, float angle);
+bool PhysicsLibrary_ValidVelocity(const b2Vec2& velocity);  // checked only
+bool PhysicsLibrary_SetAngularVelocity(b2Body* body, float velocity);
+bool PhysicsLibrary_SetLinearDamping(b2Body* body, float damping);
+bool PhysicsLibrary_SetAngularDamping(b2Body* body, float damping);
+bool PhysicsLibrary_ApplyForce(b2Body* body, const b2Vec2& force, const b2Vec2& point);
+bool PhysicsLibrary_ApplyImpulse(b2Body* body, const b2Vec2& impulse, const b2Vec2& point);
+bool PhysicsLibrary_ApplyTorque(b2Body* body, float torque);
+bool PhysicsLibrary_ApplyAngularImpulse(b2Body* body, float impulse);
+bool PhysicsLibrary_SetFriction(b2Fixture* fixture, float friction);
+bool PhysicsLibrary_SetRestitution(b2Fixture* fixture, float restitution);
 
 // Joints. Null when the world is stepping, when both bodies are one, or when
 // the definition breaks one of the library's checks: a prismatic joint's

@@ -885,7 +885,12 @@ void PhysicsParticleSystem::CollideWithFixtures(b2World* world)
         bool ReportFixture(b2Fixture* fixture) override
         {
             if (!PhysicsLibrary_ParticleShouldCollide(fixture)) return true;
-            for (int32_t c = 0; c < fixture->GetShape()->GetChildCount(); c++) {
+            const b2Shape* shape = fixture->GetShape();
+            // Particles meet both sides of an edge: one winding of a chain will do.
+            int32_t children = shape->GetType() == b2Shape::e_chain
+                                   ? PhysicsLibrary_ChainEdgeCount((const b2ChainShape*)shape)
+                                   : shape->GetChildCount();
+            for (int32_t c = 0; c < children; c++) {
                 if (!b2TestOverlap(fixture->GetAABB(c), reach)) continue;
                 if (!GrowArray(s->children, s->childCapacity, (int64_t)s->childCount + 1)) return false;
                 s->children[s->childCount++] = {fixture, c};

@@ -68,6 +68,7 @@ struct PhysicsParticleGroup {
     float angle;
     bool destroyAutomatically;
     int64_t userData;
+    int32_t slot = -1;  // in the world's group table, -1 none
     PhysicsParticleGroup* next;
 };
 

@@ -561,3 +561,42 @@ TEST_F(PhysicsJointTest, ACollisionEventDeletesTheJointWhileTheContactsAreWalked
 }
 
 }  // namespace
+
+// The library's distance joint sets its axis only when it first solves the
+// joint; before that the memory holds whatever was there.
+struct DistanceAxis : b2DistanceJoint {
+    static b2Vec2 b2DistanceJoint::*Member() { return &DistanceAxis::m_u; }
+};
+
+TEST_F(PhysicsJointTest, ReactionsReadZeroUntilTheJointIsSolved)
+{
+    CInstance* ground = Box(100, 100, 0);
+    CInstance* ball = Box(200, 100);
+    int distance = Create("physics_joint_distance_create", {Id(ground), Id(ball), 100, 100, 200, 100, 0});
+    int rope = Create("physics_joint_rope_create", {Id(ground), Id(ball), 100, 100, 200, 100, 120, 0});
+    for (int joint : {distance, rope}) {
+        auto* library = (b2DistanceJoint*)CPhysicsJoint::Find(joint)->joint;
+        (library->*DistanceAxis::Member()).Set(NAN, NAN);
+        for (int property : {4, 5, 6}) {
+            EXPECT_EQ(Call("physics_joint_get_value", {(double)joint, (double)property}), 0) << joint << " " << property;
+        }
+    }
+    // Solved: the joint pulls on the swinging ball.
+    Frames(5);
+    EXPECT_GT(std::hypot(Call("physics_joint_get_value", {(double)distance, 4}),
+                         Call("physics_joint_get_value", {(double)distance, 5})),
+              0);
+}
+
+TEST_F(PhysicsJointTest, PulleyLengthsAreTheCurrentOnes)
+{
+    CInstance* a = Box(200, 100);
+    CInstance* b = Box(300, 100);
+    int pulley = Create("physics_joint_pulley_create", {Id(a), Id(b), 200, 0, 300, 50, 0, 0, 0, 0, 1, 0});
+    ASSERT_GT(pulley, 0);
+    // Moved without a step: 150 and 80 pixels from the ground anchors.
+    Body(a)->SetTransform(b2Vec2(20, 15), 0);
+    Body(b)->SetTransform(b2Vec2(30, 13), 0);
+    EXPECT_NEAR(Call("physics_joint_get_value", {(double)pulley, 15}), 150, 1e-3);
+    EXPECT_NEAR(Call("physics_joint_get_value", {(double)pulley, 16}), 80, 1e-3);
+}

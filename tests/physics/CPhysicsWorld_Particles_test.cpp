@@ -96,6 +96,25 @@ TEST_F(PhysicsParticlesTest, GroupSlotsAreReusedAndReadBack)
     EXPECT_EQ(world->particleGroupCount, 6);
 }
 
+TEST_F(PhysicsParticlesTest, EmptiedSlotsAreRefilledLowestFirst)
+{
+    world->particles->SetRadius(0.05f);
+    world->SetParticleGroupCircle(0.1f);  // one particle a group
+    for (int i = 0; i < 20; i++) ASSERT_EQ(EndGroup(0, 10.0f * (float)i), i);
+    ASSERT_EQ(world->particleGroupCount, 25);
+    // Emptied in every way and in no order.
+    world->DeleteParticleGroup(13);
+    world->JoinParticleGroups(3, 4);
+    world->DeleteParticleGroup(17);
+    world->DeleteParticleGroup(0);
+    const PhysicsParticleGroup* group = world->ParticleGroup(9);
+    for (int i = group->first; i < group->last; i++) world->DeleteParticle(i);
+    world->Update(60, false);
+    ASSERT_EQ(world->ParticleGroup(9), nullptr);
+    for (int expected : {0, 4, 9, 13, 17, 20, 21, 22, 23, 24, 25, 26}) EXPECT_EQ(EndGroup(), expected);
+    EXPECT_EQ(world->particleGroupCount, 39);
+}
+
 // A group whose particles all go is freed by the particle step: its slot
 // empties with it, rather than pointing at the freed group.
 TEST_F(PhysicsParticlesTest, AGroupWhoseParticlesAllGoLeavesAnEmptySlot)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -36,6 +37,8 @@ TEST_F(PhysicsWorldTest, AFrameRunsTheSubStepsOfTheUpdateSpeed)
     } cases[] = {
         {60, 60, 1 / 60.0f}, {60, 30, 2 / 60.0f}, {60, 45, 1 / 60.0f + 1 / 180.0f},
         {30, 60, 1 / 60.0f}, {0, 60, 0},          {60, 0, 0},
+        // Beyond 10,000 steps a frame: 10,000 shorter ones.
+        {1000000000, 60, 1 / 60.0f}, {INT32_MAX, 60, 1 / 60.0f}, {16777216 * 60 - 60, 60, 1 / 60.0f},
     };
     for (const auto& c : cases) {
         delete room->physicsWorld;
@@ -44,8 +47,34 @@ TEST_F(PhysicsWorldTest, AFrameRunsTheSubStepsOfTheUpdateSpeed)
         ASSERT_EQ(BindBox(ball, 4, 4, 1), 0);
         world->Update(c.fps, false);
         // Free fall under (0, 10): the speed is 10 times the time stepped.
-        EXPECT_NEAR(Body(ball)->GetLinearVelocity().y, 10 * c.seconds, 1e-5) << c.speed << " at " << c.fps;
+        EXPECT_NEAR(Body(ball)->GetLinearVelocity().y, 10 * c.seconds, 1e-4) << c.speed << " at " << c.fps;
     }
+}
+
+static int LinesWith(const char* text)
+{
+    int count = 0;
+    for (const std::string& line : loadertest::Lines()) count += line.find(text) != std::string::npos;
+    return count;
+}
+
+TEST_F(PhysicsWorldTest, StepsAndIterationsBeyondAnyGamesNeedAreCappedWithOneLine)
+{
+    LoadPair();
+    MakeWorld(INT32_MAX, 0.1f);
+    CInstance* ball = Add(0, 100, 100);
+    ASSERT_EQ(BindBox(ball, 4, 4, 1), 0);
+    for (int frame = 0; frame < 3; frame++) world->Update(60, false);
+    EXPECT_NEAR(Body(ball)->GetLinearVelocity().y, 10 * 3 / 60.0f, 1e-3);
+    EXPECT_EQ(LinesWith("capped at 10000 steps a frame"), 1);
+
+    Call("physics_world_update_iterations", {2e9});
+    EXPECT_EQ(world->iterations, PHYSICS_MAX_ITERATIONS);
+    EXPECT_EQ(LinesWith("iterations 2000000000 capped at 1000"), 1);
+    world->updateSpeed = 60;
+    world->Update(60, false);
+    Call("physics_world_update_iterations", {7});
+    EXPECT_EQ(world->iterations, 7);
 }
 
 TEST_F(PhysicsWorldTest, BindingPlacesTheBodyAndTheWriteBackFollowsIt)
@@ -451,9 +480,13 @@ TEST_F(PhysicsContactTest, AFrameKeepsEightManifoldsOfAPair)
     for (int i = 0; i < 8; i++) world->AddContact(contact);
     EXPECT_EQ(world->contacts.count, 1);
     EXPECT_EQ(world->contacts.entries[0].manifoldCount, 8);
-    bool warned = false;
-    for (const std::string& line : loadertest::Lines()) warned |= line.find("WARNING: Too many manifolds in collision") != std::string::npos;
-    EXPECT_TRUE(warned);
+    EXPECT_EQ(LinesWith("WARNING: Too many manifolds in collision"), 1);
+    // Once per world, however many more come.
+    for (int i = 0; i < 20; i++) world->AddContact(contact);
+    world->DispatchCollisionEvents();
+    world->updateSpeed = 6000;  // 100 steps a frame
+    for (int frame = 0; frame < 3; frame++) world->Update(60, false);
+    EXPECT_EQ(LinesWith("WARNING: Too many manifolds in collision"), 1);
 }
 
 TEST_F(PhysicsContactTest, EachPairKeepsOneEntryAmongMany)

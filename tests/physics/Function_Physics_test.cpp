@@ -112,6 +112,49 @@ TEST_F(PhysicsFunctionTest, CreatingAWorldTwiceOnlyChangesItsScaleAndSpeed)
     EXPECT_EQ(world->iterations, 3);
 }
 
+TEST_F(PhysicsFunctionTest, AWorldScaleThatIsNoNumberOrZeroIsRefused)
+{
+    Physics_SetAssertHandler();
+    for (double scale : {0.0, (double)NAN, (double)INFINITY, 1e300}) {
+        Error_ResetState();
+        Call("physics_world_create", {scale});
+        EXPECT_EQ(room->physicsWorld, nullptr) << scale;
+        EXPECT_EQ(LastError(), "b2IsValid(scale) && scale != 0.0f ") << scale;
+    }
+    Call("physics_world_create", {0.1});
+    ASSERT_NE(room->physicsWorld, nullptr);
+    Call("physics_world_create", {0});
+    EXPECT_EQ(room->physicsWorld->scale, 0.1f);
+}
+
+TEST_F(PhysicsFunctionTest, AFixtureWhoseRemovalLeavesAnUnsoundMassStays)
+{
+    Physics_SetAssertHandler();
+    Call("physics_world_create", {0.1});
+    world = room->physicsWorld;
+    CInstance* a = Add(0, 0, 0);
+    EXPECT_EQ(Call("physics_fixture_bind", {(double)Circle(50, 1), -1}, a), 0);
+    // A speck of lead 200 pixels out: alone, its inertia about its centre is
+    // lost to rounding in the library's sums, which then stop the process.
+    int speck = (int)Call("physics_fixture_create", {});
+    Call("physics_fixture_set_polygon_shape", {(double)speck});
+    for (auto p : {b2Vec2(199.9f, 199.9f), b2Vec2(200.1f, 199.9f), b2Vec2(200.1f, 200.1f), b2Vec2(199.9f, 200.1f)}) {
+        Call("physics_fixture_add_point", {(double)speck, p.x, p.y});
+    }
+    Call("physics_fixture_set_density", {(double)speck, 1000});
+    EXPECT_EQ(Call("physics_fixture_bind", {(double)speck, -1}, a), 1);
+    float mass = Body(a)->GetMass();
+
+    EXPECT_EQ(Call("physics_remove_fixture", {-1, 0}, a), 0);
+    EXPECT_EQ(LastError(), "m_I > 0.0f ");
+    EXPECT_EQ(Body(a)->GetMass(), mass);
+    EXPECT_EQ(Call("physics_get_density", {0}, a), 1);  // still there
+    world->Update(60, false);
+    // The speck can go, leaving the circle.
+    EXPECT_EQ(Call("physics_remove_fixture", {-1, 1}, a), 1);
+    EXPECT_NEAR(Body(a)->GetMass(), 3.14159265 * 25, 1e-3);
+}
+
 TEST_F(PhysicsFunctionTest, BindingTargetsSelfAllObjectsAndIds)
 {
     Call("physics_world_create", {0.1});

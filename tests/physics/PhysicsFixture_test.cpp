@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "physics/PhysicsTestSupport.h"
+#include "world/Events.h"
 
 namespace {
 
@@ -102,7 +103,8 @@ TEST_F(PhysicsFixtureTest, OneChainTemplateBindsAgainAndAgain)
     for (int i = 0; i < 3; i++) {
         CInstance* instance = Add(0, 0, 0);
         EXPECT_EQ(world->BindFixture(chain, instance, 0, 0), 0);
-        EXPECT_EQ(((b2ChainShape*)Body(instance)->GetFixtureList()->GetShape())->m_count, 5);
+        // Four edges there and back.
+        EXPECT_EQ(((b2ChainShape*)Body(instance)->GetFixtureList()->GetShape())->m_count, 9);
     }
 }
 
@@ -150,6 +152,63 @@ TEST_F(PhysicsFixtureTest, ShapesThatCannotBeMadeAreNotBound)
         EXPECT_EQ(LastError(), c.message) << c.name;
     }
     EXPECT_EQ(world->world->GetBodyCount(), 0);
+}
+
+// obj0 boxes fall onto obj1 chains (the two collide), 10 pixels a metre.
+class ChainTest : public PhysicsTest {
+protected:
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        LoadObjects({{{EVENT_COLLISION, 1}}, {{EVENT_COLLISION, 0}}});
+        MakeWorld(60, 0.1f);
+    }
+
+    // A static chain through the points (pixels) on an instance at the origin.
+    void MakeChain(const std::vector<b2Vec2>& points, bool loop)
+    {
+        CPhysicsFixture* chain = PhysicsFixture_Create();
+        PhysicsFixture_SetChainShape(chain, loop);
+        for (b2Vec2 p : points) PhysicsFixture_AddPoint(chain, p.x * world->scale, p.y * world->scale);
+        ASSERT_EQ(world->BindFixture(chain, Add(1, 0, 0), 0, 0), 0);
+        PhysicsFixture_Delete(chain->id);
+    }
+};
+
+TEST_F(ChainTest, ChainsHoldBodiesOnBothSidesWhicheverWayTheyRun)
+{
+    const std::vector<b2Vec2> square = {{100, 100}, {300, 100}, {300, 300}, {100, 300}};
+    const std::vector<b2Vec2> backwards(square.rbegin(), square.rend());
+    std::vector<b2Vec2> closed = square;
+    closed.push_back({100, 100});  // the last point repeats the first
+    std::vector<b2Vec2> nearlyClosed = square;
+    nearlyClosed.push_back({100.02f, 100});  // within the library's slop of it
+    const struct {
+        const char* name;
+        std::vector<b2Vec2> points;
+        bool loop;
+        float boxY, restY;  // a box of 10 x 10 pixels dropped at x 200
+    } cases[] = {
+        {"floor left to right", {{0, 200}, {400, 200}}, false, 150, 195},
+        {"floor right to left", {{400, 200}, {0, 200}}, false, 150, 195},
+        {"floor of three points right to left", {{400, 200}, {200, 200}, {0, 200}}, false, 150, 195},
+        {"inside a loop", square, true, 200, 295},
+        {"inside a loop the other way round", backwards, true, 200, 295},
+        {"on top of a loop", square, true, 50, 95},
+        {"on top of a loop the other way round", backwards, true, 50, 95},
+        {"inside a loop drawn back to its first point", closed, true, 200, 295},
+        {"inside a loop drawn back nearly to its first point", nearlyClosed, true, 200, 295},
+    };
+    for (const auto& c : cases) {
+        delete room->physicsWorld;
+        MakeWorld(60, 0.1f);
+        MakeChain(c.points, c.loop);
+        CInstance* box = Add(0, 200, c.boxY);
+        ASSERT_EQ(BindBox(box, 5, 5, 1), 0);
+        for (int frame = 0; frame < 180; frame++) world->Update(60, false);
+        EXPECT_NEAR(box->y, c.restY, 1) << c.name;
+        EXPECT_NEAR(box->x, 200, 1) << c.name;
+    }
 }
 
 }  // namespace

@@ -164,9 +164,9 @@ std::string RunGame(gamebuild::GameFile game, const std::string& switches, bool*
     std::string folder = realpath(mkdtemp(pattern), real);
     EXPECT_TRUE(gamebuild::WriteFile(folder + "/game.ios", game.Build()));
     // Headless, leak checks left to the runner's own tests, and a time limit
-    // should the game never end.
+    // should the game never end (then killed, should it not end on SIGTERM).
     std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY LOOMCRAFT_SAVE_DIR='" + folder +
-                          "/save' ASAN_OPTIONS=detect_leaks=0 timeout 60 '" LC_RUNNER_PATH "' game.ios " + switches +
+                          "/save' ASAN_OPTIONS=detect_leaks=0 timeout -k 10 60 '" LC_RUNNER_PATH "' game.ios " + switches +
                           " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
@@ -305,6 +305,73 @@ TEST(PhysicsGameTest, ABallOnADistanceJointSwingsAtItsLength)
         EXPECT_NE(output.find("distance 100\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("def->bodyA != def->bodyB ") != std::string::npos, c.reported) << output;
     }
+}
+
+// Counts the frames in $steps; at the frame given prints "label" and the
+// rounded y of the instance and ends the game.
+std::string EndAtFrame(int frame, const std::string& label)
+{
+    return "push.v self.$steps\npush.d 1\nadd.d.v\npop.v.v self.$steps\n" +
+           At(frame, Print(label, "push.v builtin.$y\ncall.i round, 1\n") + CallCode("game_end", {})) + "exit.i\n";
+}
+
+// A ball whose world is asked for two billion steps a second and as many
+// iterations: each frame is capped at 10,000 steps, and the game's frames go on.
+TEST(PhysicsGameTest, AHugeUpdateSpeedStillEndsEachFrame)
+{
+    gamebuild::GameFile file = FallingBallGame();
+    gamebuild::FileObject& ball = file.objects[1];
+    int create = file.AddAsm("Object_obj_ball_Create_1", CallCode("physics_world_update_speed", {"2000000000"}) +
+                                                             CallCode("physics_world_update_iterations", {"2000000000"}) +
+                                                             "push.d 0\nconv.d.v\npop.v.v self.$steps\n" +
+                                                             BindCode(R"asm(
+push.d 8
+conv.d.v
+push.v global.$f
+call.i physics_fixture_set_circle_shape, 2
+popz.v
+push.d 1
+conv.d.v
+push.v global.$f
+call.i physics_fixture_set_density, 2
+popz.v
+)asm"));
+    ball.events[0] = {0, 0, create};
+    ball.events.push_back({3, 0, file.AddAsm("Object_obj_ball_Step_0", EndAtFrame(3, "ball at"))});
+    bool ended = false;
+    std::string output = RunGame(file, "", &ended);
+    EXPECT_TRUE(ended) << output;
+    EXPECT_NE(output.find("ball at 100\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("capped at 10000 steps a frame\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("iterations 2000000000 capped at 1000\n"), std::string::npos) << output;
+}
+
+// A box dropped inside a square loop whose last point repeats its first, drawn
+// the way round the library's chains do not collide from inside: it lands on
+// the loop's floor.
+TEST(PhysicsGameTest, ABoxInsideALoopLandsOnItsFloor)
+{
+    gamebuild::GameFile file;
+    std::string loop = CallCode("physics_fixture_create", {}, "$f") + CallCode("physics_fixture_set_chain_shape", {"$f", "1"});
+    for (const char* point : {"100 100", "100 300", "300 300", "300 100", "100 100"}) {
+        std::string xy = point;
+        loop += CallCode("physics_fixture_add_point", {"$f", xy.substr(0, 3), xy.substr(4)});
+    }
+    loop += CallCode("physics_fixture_bind", {"$f", "-1"}) + "exit.i\n";
+    std::string box = CallCode("physics_fixture_create", {}, "$f") +
+                      CallCode("physics_fixture_set_box_shape", {"$f", "5", "5"}) +
+                      CallCode("physics_fixture_set_density", {"$f", "1"}) + CallCode("physics_fixture_bind", {"$f", "-1"}) +
+                      "push.d 0\nconv.d.v\npop.v.v self.$steps\nexit.i\n";
+    SetUpTwoObjectRoom(file, "rm_loop", "obj_loop", {{0, 0, file.AddAsm("Object_obj_loop_Create_0", loop)}}, 0, 0,
+                       "obj_box",
+                       {{0, 0, file.AddAsm("Object_obj_box_Create_0", box)},
+                        {3, 0, file.AddAsm("Object_obj_box_Step_0", EndAtFrame(120, "box at"))},
+                        {4, 0, file.AddAsm("Object_obj_box_Collision_0", "exit.i\n")}},
+                       200, 200);
+    bool ended = false;
+    std::string output = RunGame(file, "", &ended);
+    EXPECT_TRUE(ended) << output;
+    EXPECT_NE(output.find("box at 295\n"), std::string::npos) << output;
 }
 
 }  // namespace

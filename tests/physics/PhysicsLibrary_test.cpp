@@ -103,6 +103,13 @@ TEST_F(PhysicsLibraryTest, RefusedInputIsReportedWithTheCheckAndNeverReachesTheL
              return PhysicsLibrary_SetChain(&shape, points, 2, true);
          },
          "count >= 3 "},
+        {"loop of three whose last point is its first",
+         [](PhysicsLibraryTest*) {
+             b2ChainShape shape;
+             b2Vec2 points[] = {P(0, 0), P(1, 0), P(0, 0)};
+             return PhysicsLibrary_SetChain(&shape, points, 3, true);
+         },
+         "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop "},
         {"chain with a repeated point",
          [](PhysicsLibraryTest*) {
              b2ChainShape shape;
@@ -206,8 +213,15 @@ TEST_F(PhysicsLibraryTest, SoundInputIsPassedOn)
     b2ChainShape chain;
     b2Vec2 line[] = {P(0, 0), P(1, 0), P(2, 1)};
     ASSERT_TRUE(PhysicsLibrary_SetChain(&chain, line, 3, false));
+    EXPECT_EQ(chain.m_count, 5);  // there and back
     ASSERT_TRUE(PhysicsLibrary_SetChain(&chain, line, 3, true));
-    EXPECT_EQ(chain.m_count, 4);  // the loop closes back to the first point
+    EXPECT_EQ(chain.m_count, 7);  // round to the first point, and back round
+    EXPECT_EQ(PhysicsLibrary_ChainEdgeCount(&chain), 3);
+    b2Vec2 closed[] = {P(0, 0), P(1, 0), P(2, 1), P(0.001f, 0)};
+    ASSERT_TRUE(PhysicsLibrary_SetChain(&chain, closed, 4, true));
+    EXPECT_EQ(chain.m_count, 7);  // the closing point is the first one
+    const b2Vec2 walk[] = {P(0, 0), P(1, 0), P(2, 1), P(0, 0), P(2, 1), P(1, 0), P(0, 0)};
+    for (int i = 0; i < 7; i++) EXPECT_EQ(chain.m_vertices[i], walk[i]) << i;
 
     b2Body* body = MakeBody(b2_dynamicBody);
     b2FixtureDef def;

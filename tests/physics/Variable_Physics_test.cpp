@@ -202,4 +202,67 @@ TEST_F(PhysicsVariableTest, ContactPointsCountThroughTheManifolds)
     world->currentContact = nullptr;
 }
 
+// Values that are not numbers, or too large for the library's floats, are
+// refused (and reported) before they reach the body; the instance stays where
+// the body is.
+TEST_F(PhysicsVariableTest, ValuesThatAreNotFiniteNeverReachTheBody)
+{
+    Physics_SetAssertHandler();
+    struct Write {
+        const char* name;  // a variable, or a built-in called with args
+        std::vector<double> args;  // the value goes where the 1e9 is
+    };
+    const Write writes[] = {
+        {"phy_position_x", {}},
+        {"phy_position_y", {}},
+        {"phy_rotation", {}},
+        {"phy_linear_velocity_x", {}},
+        {"phy_linear_velocity_y", {}},
+        {"phy_speed_x", {}},
+        {"phy_speed_y", {}},
+        {"phy_angular_velocity", {}},
+        {"phy_linear_damping", {}},
+        {"phy_angular_damping", {}},
+        {"physics_apply_force", {0, 0, 1e9, 0}},
+        {"physics_apply_force", {1e9, 0, 0, 1}},
+        {"physics_apply_impulse", {0, 0, 0, 1e9}},
+        {"physics_apply_impulse", {0, 1e9, 1, 0}},
+        {"physics_apply_local_force", {0, 0, 1e9, 1}},
+        {"physics_apply_local_impulse", {1e9, 0, 1, 1}},
+        {"physics_apply_torque", {1e9}},
+        {"physics_apply_angular_impulse", {1e9}},
+        {"physics_set_friction", {0, 1e9}},
+        {"physics_set_restitution", {0, 1e9}},
+        {"physics_mass_properties", {1e9, 0, 0, 1}},
+    };
+    for (double value : {(double)NAN, (double)INFINITY, -(double)INFINITY, 1e300, -1e300}) {
+        for (const Write& w : writes) {
+            // Built-in arguments that are not finite are read as 0; 1e300 is
+            // finite until it becomes a float.
+            if (!w.args.empty() && !std::isfinite(value)) continue;
+            Error_ResetState();
+            if (w.args.empty()) {
+                Set(w.name, value);
+            } else {
+                std::vector<double> args = w.args;
+                for (double& a : args) a = a == 1e9 ? value : a;
+                Call(w.name, args, self);
+            }
+            EXPECT_NE(LastError(), "") << w.name << " " << value << ": not reported";
+            for (int frame = 0; frame < 2; frame++) world->Update(30, false);
+            const b2Fixture* fixture = body()->GetFixtureList();
+            const float read[] = {body()->GetPosition().x,    body()->GetPosition().y,   body()->GetAngle(),
+                                  body()->GetLinearVelocity().x, body()->GetLinearVelocity().y,
+                                  body()->GetAngularVelocity(), body()->GetLinearDamping(),
+                                  body()->GetAngularDamping(),  body()->GetMass(),        body()->GetInertia(),
+                                  fixture->GetFriction(),       fixture->GetRestitution(),  self->x,
+                                  self->y,                      self->imageAngle};
+            for (size_t i = 0; i < sizeof read / sizeof read[0]; i++) {
+                ASSERT_TRUE(std::isfinite(read[i])) << w.name << " " << value << ": value " << i;
+            }
+            EXPECT_EQ(body()->GetPosition(), b2Vec2(0, 0)) << w.name << " " << value;
+        }
+    }
+}
+
 }  // namespace
