@@ -5,7 +5,7 @@
 // apart (radius 5 pixels at 0.01 m a pixel) and has fallen and settled for
 // a second before the frames are timed; the frames go on from there.
 // Argument: N. The goal: under 8 ms a frame at 10,000, no worse than linear
-// beyond.
+// beyond. A second case makes and deletes N particle groups in one frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -51,6 +51,28 @@ void BM_PhysicsParticleFrame(benchmark::State& state)
 }
 
 BENCHMARK(BM_PhysicsParticleFrame)->ArgName("n")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// N groups of one particle made one after another within a frame, all
+// deleted again, and the frame that frees them: linear in N.
+void BM_PhysicsParticleGroups(benchmark::State& state)
+{
+    int count = (int)state.range(0);
+    auto* world = new CPhysicsWorld(60, SCALE);
+    world->particles->SetRadius(RADIUS * SCALE);
+    world->SetParticleGroupCircle(RADIUS / 2);
+    for (auto _ : state) {
+        for (int i = 0; i < count; i++) {
+            float x = 4 * RADIUS * (float)(i % 200), y = 4 * RADIUS * (float)(i / 200);
+            world->BeginParticleGroup(0, 0, 0xFFFFFF, 0, x, y, 0, 0, 0, 0, 1, 1);
+            world->EndParticleGroup();
+        }
+        for (int i = 0; i < count; i++) world->DeleteParticleGroup(i);
+        world->Update(60, false);
+    }
+    delete world;
+}
+
+BENCHMARK(BM_PhysicsParticleGroups)->ArgName("n")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

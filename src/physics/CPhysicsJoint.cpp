@@ -6,6 +6,7 @@
 
 #include "physics/CPhysicsObject.h"
 #include "physics/CPhysicsWorld.h"
+#include "physics/PhysicsAssert.h"
 #include "physics/PhysicsIdMap.h"
 #include "physics/PhysicsLibrary.h"
 
@@ -76,6 +77,10 @@ CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef* def
                                      float frequency, float dampingRatio)
 {
     if (!PhysicsIdMap_Reserve(&g_joints)) return nullptr;
+    // The spring becomes the library's stiffness and damping.
+    if (!Physics_Check(std::isfinite(frequency) && std::isfinite(dampingRatio),
+                       L"b2IsValid(frequency) && b2IsValid(dampingRatio)"))
+        return nullptr;
     b2Joint* joint = PhysicsLibrary_CreateJoint(world->world, def);
     if (joint == nullptr) return nullptr;
     auto* wrapper = new CPhysicsJoint{world, joint, 0, kind, frequency, dampingRatio};
@@ -262,6 +267,7 @@ float CPhysicsJoint::GetValue(int property) const
 
 void CPhysicsJoint::SetValue(int property, float value)
 {
+    if (!Physics_Check(std::isfinite(value), L"b2IsValid(value)")) return;
     switch (property) {
     case PHY_JOINT_MOTOR_SPEED:
         if (kind != PHYSICS_JOINT_REVOLUTE && kind != PHYSICS_JOINT_PRISMATIC && kind != PHYSICS_JOINT_WHEEL) return;

@@ -69,7 +69,7 @@ struct CPhysicsJoint {
 
     // The library joint made from the definition and its wrapper, in the
     // map; null (reported through the physics checks) when the library
-    // would refuse the definition.
+    // would refuse the definition or a number of it is not finite.
     static CPhysicsJoint* Create(CPhysicsWorld* world, const b2JointDef* def, PhysicsJointKind kind,
                                  float frequency = 0, float dampingRatio = 0);
     static CPhysicsJoint* Find(int id);
@@ -82,7 +82,8 @@ struct CPhysicsJoint {
     // or off. Other kinds: nothing.
     void EnableMotor(bool flag);
     // Pixels and degrees where the property says so; 0 for a property the
-    // joint's kind does not have, whose write does nothing.
+    // joint's kind does not have, whose write does nothing; a value written
+    // that is not finite is refused (reported).
     float GetValue(int property) const;
     void SetValue(int property, float value);
 };

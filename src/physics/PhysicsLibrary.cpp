@@ -432,9 +432,55 @@ static bool CouplesDynamicBody(const b2Joint* joint)
     return const_cast<b2Joint*>(joint)->GetBodyB()->GetType() == b2_dynamicBody;
 }
 
+// Every number of the definition is finite.
+static bool FiniteJointDef(const b2JointDef* def)
+{
+    switch (def->type) {
+    case e_distanceJoint: {
+        auto* d = (const b2DistanceJointDef*)def;
+        return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->length) && Finite(d->minLength) &&
+               Finite(d->maxLength) && Finite(d->stiffness) && Finite(d->damping);
+    }
+    case e_revoluteJoint: {
+        auto* d = (const b2RevoluteJointDef*)def;
+        return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->referenceAngle) &&
+               Finite(d->lowerAngle) && Finite(d->upperAngle) && Finite(d->maxMotorTorque) && Finite(d->motorSpeed);
+    }
+    case e_prismaticJoint: {
+        auto* d = (const b2PrismaticJointDef*)def;
+        return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->localAxisA) &&
+               Finite(d->referenceAngle) && Finite(d->lowerTranslation) && Finite(d->upperTranslation) &&
+               Finite(d->maxMotorForce) && Finite(d->motorSpeed);
+    }
+    case e_pulleyJoint: {
+        auto* d = (const b2PulleyJointDef*)def;
+        return Finite(d->groundAnchorA) && Finite(d->groundAnchorB) && Finite(d->localAnchorA) &&
+               Finite(d->localAnchorB) && Finite(d->lengthA) && Finite(d->lengthB) && Finite(d->ratio);
+    }
+    case e_wheelJoint: {
+        auto* d = (const b2WheelJointDef*)def;
+        return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->localAxisA) &&
+               Finite(d->lowerTranslation) && Finite(d->upperTranslation) && Finite(d->maxMotorTorque) &&
+               Finite(d->motorSpeed) && Finite(d->stiffness) && Finite(d->damping);
+    }
+    case e_weldJoint: {
+        auto* d = (const b2WeldJointDef*)def;
+        return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->referenceAngle) &&
+               Finite(d->stiffness) && Finite(d->damping);
+    }
+    case e_frictionJoint: {
+        auto* d = (const b2FrictionJointDef*)def;
+        return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->maxForce) && Finite(d->maxTorque);
+    }
+    default:
+        return true;
+    }
+}
+
 b2Joint* PhysicsLibrary_CreateJoint(b2World* world, const b2JointDef* def)
 {
     if (!Physics_Check(!world->IsLocked(), L"IsLocked() == false")) return nullptr;
+    if (!Physics_Check(FiniteJointDef(def), L"def->IsValid()")) return nullptr;
     if (!Physics_Check(def->bodyA != def->bodyB, L"def->bodyA != def->bodyB")) return nullptr;
     switch (def->type) {
     case e_prismaticJoint: {

@@ -81,7 +81,8 @@ bool PhysicsLibrary_ApplyAngularImpulse(b2Body* body, float impulse);
 bool PhysicsLibrary_SetFriction(b2Fixture* fixture, float friction);
 bool PhysicsLibrary_SetRestitution(b2Fixture* fixture, float restitution);
 
-// Joints. Null when the world is stepping, when both bodies are one, or when
+// Joints. Null when the world is stepping, when a number of the definition
+// is not finite, when both bodies are one, or when
 // the definition breaks one of the library's checks: a prismatic joint's
 // lower translation above its upper one, a pulley ratio not above the
 // library's epsilon, a gear joint whose joints are not revolute or prismatic

@@ -600,3 +600,43 @@ TEST_F(PhysicsJointTest, PulleyLengthsAreTheCurrentOnes)
     EXPECT_NEAR(Call("physics_joint_get_value", {(double)pulley, 15}), 150, 1e-3);
     EXPECT_NEAR(Call("physics_joint_get_value", {(double)pulley, 16}), 80, 1e-3);
 }
+
+// Joint numbers too large for the library's floats are refused before they
+// reach the bodies.
+TEST_F(PhysicsJointTest, JointNumbersThatAreNotFiniteAreRefused)
+{
+    Physics_SetAssertHandler();
+    CInstance* ground = Box(100, 100, 0);
+    CInstance* ball = Box(200, 100);
+    const struct {
+        const char* name;
+        std::vector<double> rest;  // after the two instances
+    } creations[] = {
+        {"physics_joint_distance_create", {1e300, 100, 200, 100, 0}},
+        {"physics_joint_rope_create", {100, 100, 200, 100, 1e300, 0}},
+        {"physics_joint_revolute_create", {150, 100, -1e300, 45, 1, 7, 3, 0, 0}},
+        {"physics_joint_prismatic_create", {200, 100, 0, 1, -10, 20, 1, 9, 1e300, 1, 0}},
+        {"physics_joint_pulley_create", {200, 0, 300, 50, 0, 0, 1e300, 0, 1, 0}},
+        {"physics_joint_wheel_create", {300, 100, 0, 1, 0, 5, 4, 1e300, 0.5, 0}},
+        {"physics_joint_weld_create", {300, 100, 90, 2, 1e300, 0}},
+        {"physics_joint_friction_create", {300, 100, 6, 1e300, 0}},
+    };
+    for (const auto& c : creations) {
+        Error_ResetState();
+        std::vector<double> args = {Id(ground), Id(ball)};
+        args.insert(args.end(), c.rest.begin(), c.rest.end());
+        EXPECT_EQ(Create(c.name, args), -1) << c.name;
+        EXPECT_NE(LastError(), "") << c.name;
+    }
+    int revolute = Create("physics_joint_revolute_create", {Id(ground), Id(ball), 150, 100, -45, 45, 1, 7, 3, 1, 0});
+    ASSERT_GT(revolute, 0);
+    for (int property : {7, 10, 19, 20}) {
+        Error_ResetState();
+        Call("physics_joint_set_value", {(double)revolute, (double)property, 1e300});
+        EXPECT_NE(LastError(), "") << property;
+    }
+    Frames(10);
+    EXPECT_TRUE(std::isfinite(Body(ball)->GetPosition().x) && std::isfinite(Body(ball)->GetPosition().y));
+    EXPECT_TRUE(std::isfinite(ball->x) && std::isfinite(ball->y));
+    EXPECT_NEAR(Call("physics_joint_get_value", {(double)revolute, 7}), 3, 1e-6);
+}
