@@ -2,12 +2,15 @@
 // of alignment 1, as buffer_write and buffer_read use it), beside the twin:
 // the same bytes copied value by value with memcpy into and out of a block.
 // Cases: u8, u32, f64 and string (an 11-byte text and its terminator).
+// BM_BufferTableCreateDelete (no twin) makes and deletes a 64-byte buffer in
+// the script table, as a network data event does for each packet.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "io/Buffer_Manager.h"
 #include "io/IBuffer.h"
 
 namespace {
@@ -143,6 +146,18 @@ BENCHMARK(BM_BufferWrite)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyWrite)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BufferRead)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyRead)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_BufferTableCreateDelete(benchmark::State& state)
+{
+    int kept = Buffer_Create(16, eBuffer_Fixed, 1);  // the slot taken is not the first
+    for (auto _ : state) {
+        int index = Buffer_Create(64, eBuffer_Fixed, 1);
+        benchmark::DoNotOptimize(Buffer_Get(index));
+        Buffer_Delete(index);
+    }
+    Buffer_Delete(kept);
+}
+BENCHMARK(BM_BufferTableCreateDelete);
 
 }  // namespace
 

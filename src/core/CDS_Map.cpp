@@ -1,6 +1,7 @@
 // Map storage, look-ups, iteration and the two text forms.
 #include "core/CDS_Map.h"
 
+#include <atomic>
 #include <string>
 
 #include "core/CStream.h"
@@ -24,7 +25,10 @@ MapEntry::~MapEntry()
     RValue_Release(&value);
 }
 
-CDS_Map::CDS_Map(int bucketCount)
+// Store replies are built on the store's thread.
+static std::atomic<uint64_t> g_lastSerial;
+
+CDS_Map::CDS_Map(int bucketCount) : serial(g_lastSerial.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     if (bucketCount < 1) bucketCount = DS_MAP_DEFAULT_BUCKETS;
     if (bucketCount > DS_MAP_MAX_BUCKETS) bucketCount = DS_MAP_MAX_BUCKETS;

@@ -27,6 +27,9 @@ const int DS_MAP_DEFAULT_BUCKETS = 4096;
 class CDS_Map {
 public:
     HashMap<MapEntry>* map;
+    // A number no other map of the run has: a handle held while game code
+    // runs is checked against it (DS_Native.h, DSMapRef).
+    const uint64_t serial;
     mutable uint8_t busy = 0;  // set while Clear or Copy walks the entries (cycles of marks)
 
     // A bucket count below 1 gives the default; counts are capped at DS_MAP_MAX_BUCKETS.

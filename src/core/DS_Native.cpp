@@ -44,6 +44,23 @@ void DS_MapDestroy(int handle)
     DS_FreeMap(handle);
 }
 
+DSMapRef DS_MapRef(int handle)
+{
+    CDS_Map* map = DS_GetMap(handle);
+    return DSMapRef{handle, map != nullptr ? map->serial : 0};
+}
+
+CDS_Map* DS_MapGetRef(DSMapRef ref)
+{
+    CDS_Map* map = DS_GetMap(ref.handle);
+    return map != nullptr && map->serial == ref.serial ? map : nullptr;
+}
+
+void DS_MapDestroyRef(DSMapRef ref)
+{
+    if (DS_MapGetRef(ref) != nullptr) DS_FreeMap(ref.handle);
+}
+
 int DS_ReserveMapIndex() { return g_DSMapTable.Add(nullptr); }
 
 int DS_ReserveListIndex() { return g_DSListTable.Add(nullptr); }

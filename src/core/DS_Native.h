@@ -7,6 +7,8 @@
 // to the game thread first.
 #pragma once
 
+#include <cstdint>
+
 #include "core/RValue.h"
 
 class CDS_Map;
@@ -32,6 +34,20 @@ CDS_Map* DS_GetMap(int handle);
 // As ds_map_destroy: a handle outside the table reports the bad-handle
 // error, an empty slot does nothing, else the map and what it owns go.
 void DS_MapDestroy(int handle);
+
+// A map handle held while game code runs (an event, a pending request): the
+// slot and the serial of the map in it. A map made later in the same slot has
+// another serial, so it is never taken for the held one.
+struct DSMapRef {
+    int32_t handle;
+    uint64_t serial;  // 0: no map
+};
+// The reference of the map the handle names now (serial 0 when none).
+DSMapRef DS_MapRef(int handle);
+// The referenced map while its slot still holds it, else null.
+CDS_Map* DS_MapGetRef(DSMapRef ref);
+// Destroys the referenced map while its slot still holds it; else nothing.
+void DS_MapDestroyRef(DSMapRef ref);
 
 // Handle reservation for code that builds the container itself: the first
 // free slot of the table (the table grows when it has none). The slot stays

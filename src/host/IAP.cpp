@@ -465,8 +465,6 @@ void IAP_ProcessEvents()
         g_DSMapTable.slots[map] = reply;
         HandleReply(reply, map);
         HandleIapEvent(map);
-        // A map the event destroyed leaves an empty slot, which this skips.
-        DS_MapDestroy(map);
     }
 }
 

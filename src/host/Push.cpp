@@ -98,12 +98,7 @@ void DispatchPushEvents()
             {"status", (double)event->status, nullptr},
             {key, 0, event->text != nullptr ? event->text : ""},
         };
-        int map = DS_MapCreateFromPairs(3, pairs);
-        AsyncLoad = map;
-        HandleAsyncEvents(ASYNC_PUSH);
-        // A map the event destroyed leaves an empty slot, which this skips.
-        if (map >= 0) DS_MapDestroy(map);
-        AsyncLoad = -1;
+        HandleAsyncMapEvent(ASYNC_PUSH, DS_MapCreateFromPairs(3, pairs));
         FreeEvent(event);
     }
 }

@@ -19,8 +19,7 @@ namespace {
 // One file of a group.
 struct AsyncSaveLoadEntry {
     AsyncSaveLoadEntry* next;
-    int bufferIndex;  // loads: the target, found again by its slot
-    IBuffer* buffer;  // loads: the buffer the slot held when queued
+    BufferRef target;  // loads
     char* fileName;
     uint8_t* data;    // saves: the bytes at the time of the call
     int size;
@@ -67,9 +66,11 @@ struct {
     int saveSlotSize = -1;
 } g_options;
 
-// group + "/" + name, a new memory-manager text.
+// group + "/" + name, a new memory-manager text; the name alone for the
+// group "" (the save area's own folder).
 char* JoinPath(const char* group, const char* name)
 {
+    if (*group == '\0') return VM_StrDup(name);
     size_t length = strlen(group) + 1 + strlen(name);
     auto* path = (char*)MEMORY_ALLOC(length + 1);
     snprintf(path, length + 1, "%s/%s", group, name);
@@ -107,8 +108,8 @@ void AsyncSaveLoad_Poll(HTTP_REQ_CONTEXT* base)
             continue;
         }
         // The target must still be the buffer the slot held when the load was queued.
-        IBuffer* target = Buffer_Get(entry->bufferIndex);
-        if (target == nullptr || target != entry->buffer) {
+        IBuffer* target = Buffer_GetRef(entry->target);
+        if (target == nullptr) {
             request->fileStatus = 0;
             continue;
         }
@@ -172,7 +173,7 @@ int AsyncSaveLoad_Start(bool save, AsyncSaveLoadEntry* entries, const char* grou
 AsyncSaveLoadEntry* NewEntry(const char* fileName, int size, int offset)
 {
     auto* entry = (AsyncSaveLoadEntry*)MEMORY_ALLOC(sizeof(AsyncSaveLoadEntry));
-    *entry = {nullptr, -1, nullptr, VM_StrDup(fileName != nullptr ? fileName : ""), nullptr, size, offset};
+    *entry = {nullptr, BufferRef{-1, 0}, VM_StrDup(fileName != nullptr ? fileName : ""), nullptr, size, offset};
     return entry;
 }
 
@@ -223,8 +224,7 @@ BUILTIN(F_BUFFER_Load_Async)
         return;
     }
     AsyncSaveLoadEntry* entry = NewEntry(TNGetString(args, 1), TNGetInt32(args, 3), TNGetInt32(args, 2));
-    entry->bufferIndex = index;
-    entry->buffer = buffer;
+    entry->target = Buffer_Ref(index);
     entry->next = g_pendingLoads;
     g_pendingLoads = entry;
     if (g_groupName == nullptr) RValue_SetReal(result, AsyncSaveLoad_Start(false, g_pendingLoads, "default", false));

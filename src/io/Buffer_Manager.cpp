@@ -7,7 +7,9 @@
 #include "core/MemoryManager.h"
 
 static IBuffer** g_buffers;
+static uint64_t* g_serials;  // beside each slot: the serial of its buffer
 static int g_capacity;
+static uint64_t g_lastSerial;
 
 IBuffer* Buffer_Get(int index)
 {
@@ -24,11 +26,35 @@ static int FreeSlot()
         if (g_buffers[index] == nullptr) return index;
     }
     int grown = g_capacity == 0 ? 32 : g_capacity * 2;
-    if (!MEMORY_GROW(g_buffers, (size_t)grown)) return -1;
+    if (!MEMORY_GROW(g_serials, (size_t)grown) || !MEMORY_GROW(g_buffers, (size_t)grown)) return -1;
     memset(g_buffers + g_capacity, 0, sizeof(IBuffer*) * (size_t)(grown - g_capacity));
+    memset(g_serials + g_capacity, 0, sizeof(uint64_t) * (size_t)(grown - g_capacity));
     int first = g_capacity;
     g_capacity = grown;
     return first;
+}
+
+static void Fill(int index, IBuffer* buffer)
+{
+    g_buffers[index] = buffer;
+    g_serials[index] = ++g_lastSerial;
+}
+
+BufferRef Buffer_Ref(int index)
+{
+    if (Buffer_Get(index) == nullptr) return BufferRef{index, 0};
+    return BufferRef{index, g_serials[index]};
+}
+
+IBuffer* Buffer_GetRef(BufferRef ref)
+{
+    IBuffer* buffer = Buffer_Get(ref.index);
+    return buffer != nullptr && ref.serial != 0 && g_serials[ref.index] == ref.serial ? buffer : nullptr;
+}
+
+void Buffer_DeleteRef(BufferRef ref)
+{
+    if (Buffer_GetRef(ref) != nullptr) Buffer_Delete(ref.index);
 }
 
 int Buffer_Add(IBuffer* buffer)
@@ -38,7 +64,7 @@ int Buffer_Add(IBuffer* buffer)
         delete buffer;
         return -1;
     }
-    g_buffers[index] = buffer;
+    Fill(index, buffer);
     return index;
 }
 
@@ -51,10 +77,10 @@ int Buffer_Create(int size, int type, int alignmentRequest)
     case eBuffer_Grow:
     case eBuffer_Wrap:
     case eBuffer_VBuffer:
-        g_buffers[index] = new Buffer_Standard(size, type, alignmentRequest);
+        Fill(index, new Buffer_Standard(size, type, alignmentRequest));
         break;
     case eBuffer_Fast:
-        g_buffers[index] = new Buffer_Fast(size, alignmentRequest);
+        Fill(index, new Buffer_Fast(size, alignmentRequest));
         break;
     default:
         VM_Error("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
@@ -81,7 +107,9 @@ void Buffer_Reset()
 {
     for (int i = 0; i < g_capacity; i++) delete g_buffers[i];
     MEMORY_FREE(g_buffers);
+    MEMORY_FREE(g_serials);
     g_buffers = nullptr;
+    g_serials = nullptr;
     g_capacity = 0;
 }
 

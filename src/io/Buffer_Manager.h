@@ -1,7 +1,11 @@
 // The script buffer table: indices are slots of one growable array of
 // IBuffer pointers (32 slots at first, then doubling; never shrunk or
 // compacted); a new buffer takes the first empty slot, so a deleted buffer's
-// index is reused. The table owns its buffers. Game thread only.
+// index is reused. Each filling of a slot takes a new serial number (from one
+// counter, never reset): code that holds an index while game code runs (an
+// event, a pending request) holds a BufferRef and finds the buffer again
+// through it, never a successor in the same slot. The table owns its
+// buffers. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +33,17 @@ void Buffer_Delete(int index);
 int Buffer_WriteValue(int index, int dataType, RValue* value);
 // Deletes every buffer and frees the table (tests, game restart).
 void Buffer_Reset();
+// A buffer index with the serial of the buffer its slot held when taken.
+struct BufferRef {
+    int32_t index;
+    uint64_t serial;  // 0: no buffer
+};
+// The reference of the buffer the slot holds now (serial 0 when none).
+BufferRef Buffer_Ref(int index);
+// The referenced buffer while its slot still holds it, else null.
+IBuffer* Buffer_GetRef(BufferRef ref);
+// Deletes the referenced buffer while its slot still holds it; else nothing.
+void Buffer_DeleteRef(BufferRef ref);
+
 // Slots in the table (0 before the first buffer).
 int Buffer_TableCapacity();

@@ -49,9 +49,10 @@ int Http_ResultText(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap
     return HTTP_EVENT;
 }
 
-int Http_ResultBuffer(HTTP_REQ_CONTEXT* request, void* bufferIndex, int32_t* asyncMap)
+int Http_ResultBuffer(HTTP_REQ_CONTEXT* request, void* target, int32_t* asyncMap)
 {
-    IBuffer* buffer = Buffer_Get((int)(intptr_t)bufferIndex);
+    // A buffer deleted since the call (its slot maybe reused) receives nothing.
+    IBuffer* buffer = Buffer_GetRef(*(const BufferRef*)target);
     int length = BodyLength(request);
     double position = -1, status = -1;
     if (buffer != nullptr) {
@@ -92,8 +93,9 @@ int Http_ResultFile(HTTP_REQ_CONTEXT* request, void* path, int32_t* asyncMap)
     return HTTP_EVENT;
 }
 
-// The path is the request's for its whole life, also when it is never processed.
-static void Http_FreePath(HTTP_REQ_CONTEXT* request)
+// The path or buffer reference is the request's for its whole life, also
+// when it is never processed.
+static void Http_FreeUserData(HTTP_REQ_CONTEXT* request)
 {
     MEMORY_FREE(request->userData);
     request->userData = nullptr;
@@ -128,7 +130,7 @@ BUILTIN(F_HttpGetFile)
     path[0] = '\0';
     if (name != nullptr) LoadSave_SaveWritePath(path, name);
     if (path[0] != '\0') File_MakeParentDirectory(path);
-    RValue_SetReal(result, LoadSave_HttpGetFile(url, path, Http_ResultFile, Http_FreePath, VM_StrDup(path)));
+    RValue_SetReal(result, LoadSave_HttpGetFile(url, path, Http_ResultFile, Http_FreeUserData, VM_StrDup(path)));
 }
 
 // "key: value\r\n" for every entry of the map (bucket order), keys and
@@ -170,8 +172,10 @@ BUILTIN(F_HttpRequest)
     int index = textBody ? -1 : TNGetInt32(args, 3);
     IBuffer* buffer = index >= 0 ? Buffer_Get(index) : nullptr;
     if (buffer != nullptr && buffer->position == 0) {
-        RValue_SetReal(result, LoadSave_HttpRequest(url, method, headers.c_str(), "", 0, Http_ResultBuffer, nullptr,
-                                                     (void*)(intptr_t)index));
+        auto* target = (BufferRef*)MEMORY_ALLOC(sizeof(BufferRef));
+        *target = Buffer_Ref(index);
+        RValue_SetReal(result, LoadSave_HttpRequest(url, method, headers.c_str(), "", 0, Http_ResultBuffer,
+                                                     Http_FreeUserData, target));
         return;
     }
     const char* text = buffer != nullptr ? (const char*)buffer->data : "";

@@ -4,8 +4,9 @@
 // returns the new request's id, or -1 for a URL that does not begin with
 // "http://" or "https://". A failed transfer reaches the game with "status"
 // -1. http_get_file writes only inside the save area; the buffer form of
-// http_request keeps the buffer's index and writes into whatever buffer the
-// index names when the reply arrives (none: nothing). Registered in the file
+// http_request holds its buffer (io/Buffer_Manager.h, BufferRef) and writes
+// the reply into it only while it exists: a buffer deleted meanwhile, and one
+// made since in its slot, get nothing ("status" -1). Registered in the file
 // family's table (io/Function_File.cpp). Game thread only.
 #pragma once
 
@@ -22,5 +23,5 @@ BUILTIN(F_HttpRequest);
 
 // The result functions: each builds the map and returns 62.
 int Http_ResultText(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap);
-int Http_ResultBuffer(HTTP_REQ_CONTEXT* request, void* bufferIndex, int32_t* asyncMap);
+int Http_ResultBuffer(HTTP_REQ_CONTEXT* request, void* target, int32_t* asyncMap);  // target: a BufferRef
 int Http_ResultFile(HTTP_REQ_CONTEXT* request, void* path, int32_t* asyncMap);

@@ -23,7 +23,7 @@ NetworkHookTable NetworkHooks;
 
 // The event map as it was made: a script that destroyed it (and maybe got its
 // index for a map of its own) gets a new one, its own left alone.
-static CDS_Map* g_eventMapRecord;
+static DSMapRef g_eventMapRef = {-1, 0};
 
 static void Startup()
 {
@@ -128,15 +128,16 @@ int Network_SendUDPRaw(int entry, const char* host, int port, const uint8_t* dat
 
 static int EventMap()
 {
-    CDS_Map* map = NetworkConfig.eventMap >= 0 ? DS_GetMap(NetworkConfig.eventMap) : nullptr;
-    if (map != nullptr && map == g_eventMapRecord) {
+    CDS_Map* map = DS_MapGetRef(g_eventMapRef);
+    if (map != nullptr) {
         map->Clear();
         return NetworkConfig.eventMap;
     }
     // ds_map_create with 8 buckets: a few keys, cleared for every event.
-    g_eventMapRecord = new CDS_Map(8);
+    map = new CDS_Map(8);
     NetworkConfig.eventMap = DS_ReserveMapIndex();
-    g_DSMapTable.slots[NetworkConfig.eventMap] = g_eventMapRecord;
+    g_DSMapTable.slots[NetworkConfig.eventMap] = map;
+    g_eventMapRef = DS_MapRef(NetworkConfig.eventMap);
     return NetworkConfig.eventMap;
 }
 
@@ -225,7 +226,7 @@ void Network_Reset()
     for (int i = 0; i < NETWORK_SOCKET_SLOTS; i++) Network_DestroySocket(i);
     Reliable_Reset();
     NetworkConfig = NetworkConfigTable{-1, 50000, 1, 3.0f, 1.0f, 0, 0};
-    g_eventMapRecord = nullptr;
+    g_eventMapRef = DSMapRef{-1, 0};
 }
 
 // ---- Built-ins ----

@@ -115,7 +115,9 @@ void Report(Transfer* transfer, bool failed, const char* error)
         curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &finalUrl);
     }
     result.httpStatus = (int)status;
-    result.finalUrl = finalUrl;
+    // A transfer refused before it started has no URL of its own yet (""):
+    // the request keeps the one it was made with.
+    result.finalUrl = finalUrl != nullptr && *finalUrl != '\0' ? finalUrl : nullptr;
     result.headerText = transfer->replyHeaders.c_str();
     if (transfer->filePath.empty()) {
         result.body = (const uint8_t*)transfer->reply.data();

@@ -14,18 +14,11 @@
 HTTP_REQ_CONTEXT* AsyncRequestList;
 int32_t AsyncRequest_NextId;
 
-// The header map is destroyed only while its slot still holds the map this
-// request made: a script may have destroyed it and the slot been reused.
-static void DestroyHeaderMap(int32_t handle, const void* made)
-{
-    if (handle >= 0 && made != nullptr && DS_GetMap(handle) == made) DS_MapDestroy(handle);
-}
-
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int dataSize, AsyncProcessFn process, AsyncCleanupFn cleanup,
                                    void* userData, bool append)
     : next(nullptr), active(1), status(ASYNC_STATUS_PENDING), process(process), cleanup(cleanup), poll(nullptr),
       userData(userData), url(nullptr), id(0), httpStatus(200), headerMap(-1), mark(0), data(nullptr),
-      dataSize(dataSize), received(0), expectedSize(-1), failed(0), headerMapRecord(nullptr)
+      dataSize(dataSize), received(0), expectedSize(-1), failed(0), headerMapSerial(0)
 {
     if (dataSize > 0) {
         data = (uint8_t*)MEMORY_ALLOC((size_t)dataSize);
@@ -44,7 +37,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int dataSize, AsyncProcessFn
     // Past 2^31 requests the ids start again from 0 rather than going negative.
     AsyncRequest_NextId = AsyncRequest_NextId == INT32_MAX ? 0 : AsyncRequest_NextId + 1;
     headerMap = DS_MapCreateFromPairs(0, nullptr);
-    headerMapRecord = DS_GetMap(headerMap);
+    headerMapSerial = DS_MapRef(headerMap).serial;
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
@@ -53,8 +46,8 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
     data = nullptr;
     MEMORY_FREE(url);
     url = nullptr;
-    DestroyHeaderMap(headerMap, headerMapRecord);
-    headerMapRecord = nullptr;
+    DS_MapDestroyRef(DSMapRef{headerMap, headerMapSerial});
+    headerMapSerial = 0;
     headerMap = -1;
 }
 
@@ -196,16 +189,17 @@ namespace {
 
 // The user data of the ready-made map events.
 struct AsyncMapEvent {
-    int32_t map;
+    DSMapRef map;
     int32_t subtype;
-    int32_t buffer;  // -1: none
+    BufferRef buffer;  // serial 0: none
 };
 
 int Async_MapEventProcess(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncMap)
 {
     auto* event = (AsyncMapEvent*)userData;
-    *asyncMap = event->map;
-    event->map = -1;  // the drain destroys it now
+    if (DS_MapGetRef(event->map) == nullptr) return 0;
+    *asyncMap = event->map.handle;
+    event->map.serial = 0;  // the drain destroys it now
     return event->subtype;
 }
 
@@ -213,9 +207,9 @@ void Async_MapEventCleanup(HTTP_REQ_CONTEXT* request)
 {
     auto* event = (AsyncMapEvent*)request->userData;
     if (event == nullptr) return;
-    if (event->buffer >= 0) Buffer_Delete(event->buffer);
+    Buffer_DeleteRef(event->buffer);
     // A map dropped before its event (the list freed) is destroyed here.
-    if (event->map >= 0 && DS_GetMap(event->map) != nullptr) DS_MapDestroy(event->map);
+    DS_MapDestroyRef(event->map);
     MEMORY_FREE(event);
     request->userData = nullptr;
 }
@@ -225,7 +219,7 @@ void Async_MapEventCleanup(HTTP_REQ_CONTEXT* request)
 HTTP_REQ_CONTEXT* Async_PostMapBufferEvent(int32_t map, int buffer, int subtype)
 {
     auto* event = (AsyncMapEvent*)MEMORY_ALLOC(sizeof(AsyncMapEvent));
-    *event = {map, subtype, buffer};
+    *event = {DS_MapRef(map), subtype, buffer >= 0 ? Buffer_Ref(buffer) : BufferRef{-1, 0}};
     auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, Async_MapEventProcess, Async_MapEventCleanup, event, true);
     request->status = ASYNC_STATUS_COMPLETE;
     return request;

@@ -68,7 +68,7 @@ struct HTTP_REQ_CONTEXT {
     // The map made for headerMap: it is destroyed with the request only while
     // its slot still holds it (a script may have destroyed it and the slot
     // been reused).
-    const void* headerMapRecord;
+    uint64_t headerMapSerial;
 };
 
 // The list's head (null when empty) and the id the next request takes.
@@ -110,6 +110,8 @@ void LoadSave_HttpFailed(int id, int httpStatus, const char* error, const char* 
 // A finished map queued at the tail of the list (so maps fire in the order
 // posted), complete at once: in the next asynchronous phase it becomes
 // async_load of one event of the subtype and is then destroyed. The buffer
-// form also deletes the script buffer of that index after the event.
+// form also deletes the script buffer of that index after the event. Map and
+// buffer are held from the post on: one that is gone by then (its slot maybe
+// reused) is left alone, and a map gone before the event fires none.
 HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t map, int subtype);
 HTTP_REQ_CONTEXT* Async_PostMapBufferEvent(int32_t map, int buffer, int subtype);

@@ -445,9 +445,10 @@ void tnSocket_DeliverData(tnSocket* socket, int length, const uint8_t* data)
     if (buffer == nullptr) return;
     if (size > 0) memcpy(buffer->data, socket->deliveryCopy + offset, (size_t)size);
     buffer->usedSize = size;
+    BufferRef made = Buffer_Ref(index);
     Network_FireDataEvent(socket, index, size);
     // The script may have deleted the buffer and its slot gone to another.
-    if (Buffer_Get(index) == buffer) Buffer_Delete(index);
+    Buffer_DeleteRef(made);
 }
 
 // ---- Sending ----

@@ -319,10 +319,21 @@ void HandleAsyncEvents(int subtype)
     PerformAsync(subtype);
 }
 
+void HandleAsyncMapEvent(int subtype, int map)
+{
+    DSMapRef made = DS_MapRef(map);
+    AsyncLoad = map;
+    HandleAsyncEvents(subtype);
+    DS_MapDestroyRef(made);
+    AsyncLoad = -1;
+}
+
 void HandleIapEvent(int map)
 {
+    DSMapRef made = DS_MapRef(map);
     IAP_DataMap = map;
     PerformAsync(ASYNC_IAP);
+    DS_MapDestroyRef(made);
 }
 
 void HandleNetworkEvent(int map, bool dataEvent)
@@ -343,23 +354,17 @@ void HandleNetworkEvent(int map, bool dataEvent)
     AsyncLoad = saved;
 }
 
-// Destroys the result map of a request, if it made one.
-static void DropAsyncMap()
-{
-    if (AsyncLoad >= 0) DS_MapDestroy(AsyncLoad);
-    AsyncLoad = -1;
-}
-
-// A finished request: its result event, then its clean-up, then the context.
+// A finished request: its result event (a subtype of 59 or less fires
+// none, its map still goes), then its clean-up, then the context.
 static void FinishRequest(HTTP_REQ_CONTEXT* request)
 {
     AsyncRequest_Unlink(request);
     AsyncLoad = -1;
     if (request->process) {
         int subtype = request->process(request, request->userData, &AsyncLoad);
-        if (subtype > 59) HandleAsyncEvents(subtype);
+        HandleAsyncMapEvent(subtype, AsyncLoad);
     }
-    DropAsyncMap();
+    AsyncLoad = -1;
     if (request->cleanup) request->cleanup(request);
     delete request;
 }
@@ -374,9 +379,7 @@ static void ReportProgress(HTTP_REQ_CONTEXT* request)
         {"contentLength", (double)request->expectedSize, nullptr},
         {"sizeDownloaded", (double)request->received, nullptr},
     };
-    AsyncLoad = DS_MapCreateFromPairs((int)(sizeof pairs / sizeof pairs[0]), pairs);
-    HandleAsyncEvents(62);
-    DropAsyncMap();
+    HandleAsyncMapEvent(62, DS_MapCreateFromPairs((int)(sizeof pairs / sizeof pairs[0]), pairs));
 }
 
 void HandleHttpEvents()

@@ -49,8 +49,13 @@ void HandleOther();
 // Asynchronous subtypes 60..75 except 65, 66 and 68; others are ignored.
 // Performed also while a room change is pending.
 void HandleAsyncEvents(int subtype);
-// The store event (asynchronous subtype 66) with map in iap_data, which
-// keeps it afterwards; selected as HandleAsyncEvents selects.
+// The asynchronous event of the subtype (as HandleAsyncEvents) with map in
+// async_load. Then the map is destroyed, unless the event destroyed it (a map
+// the game made in its slot meanwhile is the game's), and async_load is -1.
+void HandleAsyncMapEvent(int subtype, int map);
+// The store event (asynchronous subtype 66) with map in iap_data, which keeps
+// its index afterwards; selected as HandleAsyncEvents selects, the map
+// destroyed after it as above.
 void HandleIapEvent(int map);
 void HandleHttpEvents();
 // One network event (asynchronous subtype 68) with map in async_load: data

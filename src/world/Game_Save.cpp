@@ -29,8 +29,9 @@ const int SAVE_FILE_BUFFER_SIZE = 131072;
 const int SAVED_FIELD_MIN_BYTES = 4;
 
 // The load waiting for the next step: a buffer of the script buffer table,
-// owned by the runner when a file was read into it.
-int g_queuedIndex = -1;
+// owned by the runner when a file was read into it, held so that a buffer
+// made in its slot after a delete is never loaded from or deleted.
+BufferRef g_queuedRef = {-1, 0};
 bool g_queuedOwned = false;
 
 const char* CaptionText(const RefCountedString* caption)
@@ -255,7 +256,7 @@ bool Game_LoadBuffer(IBuffer* buffer)
 
 int Game_LoadFromBuffer(int index)
 {
-    if (g_queuedIndex != -1 && g_queuedOwned) {
+    if (g_queuedRef.index != -1 && g_queuedOwned) {
         dbg_csol->Output("WARNING: Load game being ignored due to load game already queued\n");
         return 0;
     }
@@ -263,7 +264,7 @@ int Game_LoadFromBuffer(int index)
         dbg_csol->Output("WARNING: No buffer available for %d\n", index);
         return 0;
     }
-    g_queuedIndex = index;
+    g_queuedRef = Buffer_Ref(index);
     g_queuedOwned = false;
     return 1;
 }
@@ -293,24 +294,24 @@ void Game_Load(const char* name)
     memcpy(buffer->data, data, (size_t)length);
     buffer->usedSize = length;
     MEMORY_FREE(data);
-    if (g_queuedIndex != -1 && g_queuedOwned) {
+    if (g_queuedRef.index != -1 && g_queuedOwned) {
         dbg_csol->Output("WARNING: Load game being ignored due to load game already queued\n");
         Buffer_Delete(index);
         return;
     }
-    g_queuedIndex = index;
+    g_queuedRef = Buffer_Ref(index);
     g_queuedOwned = true;
 }
 
 void Game_ApplyQueuedLoad()
 {
-    if (g_queuedIndex == -1) return;
-    int index = g_queuedIndex;
+    if (g_queuedRef.index == -1) return;
+    BufferRef queued = g_queuedRef;
     bool owned = g_queuedOwned;
-    g_queuedIndex = -1;
+    g_queuedRef = BufferRef{-1, 0};
     g_queuedOwned = false;
     // The game may have deleted its buffer meanwhile: then nothing is loaded.
-    IBuffer* buffer = Buffer_Get(index);
+    IBuffer* buffer = Buffer_GetRef(queued);
     if (buffer != nullptr) {
         int start = buffer->position;
         buffer->Seek(0, 0);
@@ -319,5 +320,5 @@ void Game_ApplyQueuedLoad()
             if (!owned) buffer->Seek(0, start);
         }
     }
-    if (owned) Buffer_Delete(index);
+    if (owned) Buffer_DeleteRef(queued);
 }

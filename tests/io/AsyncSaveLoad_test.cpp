@@ -155,8 +155,22 @@ TEST_F(AsyncGroupGameTest, AGroupOfLoadsFillsItsBuffersInOneEvent)
     EXPECT_EQ(std::string((char*)buffer->data, 8), std::string("AAAA\0\0BB", 8));
 }
 
-// The event of one load deletes the target of the next: that load reports
-// failure and writes nothing.
+// The group "" saves into the save area's own folder.
+TEST_F(AsyncGroupGameTest, AGroupWithAnEmptyNameSavesIntoTheSaveArea)
+{
+    TempRoots roots;
+    LoadGame(std::string(MAKE_BUFFER) + GroupCall("buffer_async_group_begin", "") +
+             AsyncCall("buffer_save_async", "top.bin", 0, 4) + GroupCall("buffer_async_group_end", nullptr));
+    RecordEvents();
+    Run_Start();
+    Frame();
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0]["status"], 1);
+    EXPECT_EQ(roots.Get("save/top.bin"), std::string("\x2a\0\0\0", 4));
+}
+
+// The event of one load deletes the target of the next and makes a buffer
+// in its slot: that load reports failure and writes nothing, into neither.
 TEST_F(AsyncGroupGameTest, AnEventThatDeletesTheNextTargetMakesItFail)
 {
     TempRoots roots;
@@ -169,13 +183,16 @@ TEST_F(AsyncGroupGameTest, AnEventThatDeletesTheNextTargetMakesItFail)
         RValue_SetString(&key, "status");
         events_.push_back({{"status", map->Find(&key)->value.val}});
         RValue_Release(&key);
+        if (events_.size() > 1) return;
         Buffer_Delete(0);
+        ASSERT_EQ(Buffer_Create(16, eBuffer_Fixed, 1), 0);
     };
     Run_Start();
     Frame();
     ASSERT_EQ(events_.size(), 2u);
     EXPECT_EQ(events_[0]["status"], 1);
     EXPECT_EQ(events_[1]["status"], 0);
+    EXPECT_EQ(std::string((char*)Buffer_Get(0)->data, 16), std::string(16, '\0'));
 }
 
 }  // namespace

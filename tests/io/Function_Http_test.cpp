@@ -234,7 +234,9 @@ TEST_F(HttpBuiltinTest, GeneralRequestsSendMethodHeadersAndABodyFromTextOrBuffer
     DS_MapDestroy(headers);
 }
 
-TEST_F(HttpBuiltinTest, ABufferAtPositionZeroReceivesTheReplyByItsIndex)
+// The buffer is held by the request: deleted, it gets nothing, and a buffer
+// the game made in its slot meanwhile gets nothing either.
+TEST_F(HttpBuiltinTest, ABufferAtPositionZeroReceivesTheReply)
 {
     int target = Buffer_Create(4, eBuffer_Grow, 1);
     double id = Call(F_HttpRequest, {Str(Url("/_/large/300000").c_str()), Str("GET"), Real(-1), Real(target)});
@@ -242,8 +244,12 @@ TEST_F(HttpBuiltinTest, ABufferAtPositionZeroReceivesTheReplyByItsIndex)
     double failed = Call(F_HttpRequest, {Str(Url("/_/close").c_str()), Str("GET"), Real(-1), Real(failing)});
     int gone = Buffer_Create(4, eBuffer_Grow, 1);
     double lost = Call(F_HttpRequest, {Str(Url("/_/large/10").c_str()), Str("GET"), Real(-1), Real(gone)});
+    int replaced = Buffer_Create(4, eBuffer_Grow, 1);
+    double misdirected = Call(F_HttpRequest, {Str(Url("/_/large/10").c_str()), Str("GET"), Real(-1), Real(replaced)});
+    Buffer_Delete(replaced);
+    ASSERT_EQ(Buffer_Create(4, eBuffer_Grow, 1), replaced);
     Buffer_Delete(gone);
-    Drain(3);
+    Drain(4);
     std::map<std::string, Event> byId;
     for (const Event& event : events) byId[event.fields.at("id")] = event;
 
@@ -260,9 +266,14 @@ TEST_F(HttpBuiltinTest, ABufferAtPositionZeroReceivesTheReplyByItsIndex)
     for (int i = 0; i < 300000; i++) same &= buffer->data[i] == (uint8_t)(i % 251);
     EXPECT_TRUE(same);
 
-    // The deleted buffer's reply goes nowhere.
-    EXPECT_EQ(byId[Id(lost)].fields.at("status"), "-1");
-    EXPECT_EQ(byId[Id(lost)].fields.at("result"), "-1");
+    // The deleted buffer's reply goes nowhere, also not into its successor.
+    for (double deleted : {lost, misdirected}) {
+        EXPECT_EQ(byId[Id(deleted)].fields.at("status"), "-1");
+        EXPECT_EQ(byId[Id(deleted)].fields.at("result"), "-1");
+    }
+    EXPECT_EQ(Buffer_Get(replaced)->position, 0);
+    EXPECT_EQ(Buffer_Get(replaced)->size, 4);
+    EXPECT_EQ(Buffer_Get(replaced)->data[0], 0);
     // A failure writes nothing into the buffer.
     EXPECT_EQ(byId[Id(failed)].fields.at("status"), "-1");
     EXPECT_EQ(byId[Id(failed)].fields.at("result"), "0");
@@ -288,7 +299,11 @@ TEST_F(HttpBuiltinTest, GetFileWritesWholeRepliesOnlyInsideTheSaveArea)
     EXPECT_EQ(std::filesystem::file_size(roots.save + "deep/er/got.bin"), 200000u);
     EXPECT_EQ(byId[Id(broken)].fields.at("status"), "-1");
     EXPECT_EQ(roots.Get("save/keep/old.bin"), "old");
-    for (double id : {outside, absolute}) EXPECT_EQ(byId[Id(id)].fields.at("status"), "-1");
+    // A refused name fails the request, whose event still names its URL.
+    for (double id : {outside, absolute}) {
+        EXPECT_EQ(byId[Id(id)].fields.at("status"), "-1");
+        EXPECT_EQ(byId[Id(id)].fields.at("url"), Url("/_/large/10"));
+    }
     EXPECT_FALSE(std::filesystem::exists(roots.base + "/escaped.bin"));
     EXPECT_FALSE(std::filesystem::exists(roots.base + "/abs.bin"));
     // No temporary file stays anywhere.

@@ -10,6 +10,7 @@
 #include "core/DS_Native.h"
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
+#include "io/Buffer_Manager.h"
 #include "io/LoadSaveFOpen.h"
 #include "world/IO_Main.h"
 #include "world/Run_Globals.h"
@@ -413,6 +414,78 @@ TEST_F(DispatchTest, TheDrainFiresCompleteRequestsInListOrder)
     EXPECT_EQ(AsyncRequestList->next, nullptr);
     EXPECT_EQ(AsyncLoad, -1);
     AsyncRequest_FreeAll();
+}
+
+// Every producer that performs an event with a map it made destroys that map
+// afterwards, unless the event destroyed it: a map the game then made in the
+// same slot is the game's and stays. Likewise a posted buffer that the event
+// deleted leaves the game's new buffer in its slot alone.
+int g_eventMap, g_remadeMap, g_postedBuffer, g_remadeBuffer;
+
+int EmptyResultMap(HTTP_REQ_CONTEXT*, void*, int32_t* map)
+{
+    *map = DS_MapCreateFromPairs(0, nullptr);
+    return 62;
+}
+
+TEST_F(DispatchTest, AMapOrBufferMadeInTheSlotAnEventFreedIsTheGames)
+{
+    LoadObjects({{{7, 62}, {7, 66}, {7, 70}, {7, 71}, {7, 73}}});
+    Make(0, 100001);
+    worldtest::Hook() = [](CInstance*) {
+        g_eventMap = Current_Event_Subtype == 66 ? IAP_DataMap : AsyncLoad;
+        DS_MapDestroy(g_eventMap);
+        g_remadeMap = DS_MapCreateFromPairs(0, nullptr);
+        if (g_postedBuffer < 0) return;
+        Buffer_Delete(g_postedBuffer);
+        g_remadeBuffer = Buffer_Create(4, eBuffer_Fixed, 1);
+    };
+    const struct {
+        const char* name;
+        void (*produce)();
+    } producers[] = {
+        {"finished request",
+         [] {
+             int id = LoadSave_HttpGet("http://a", 0, EmptyResultMap, nullptr, nullptr);
+             LoadSave_HttpComplete("", 200, nullptr, id, 0, nullptr);
+             HandleHttpEvents();
+         }},
+        {"progress of a request",
+         [] {
+             LoadSave_HttpGet("http://a", 0, EmptyResultMap, nullptr, nullptr);
+             AsyncRequestList->status = ASYNC_STATUS_IN_PROGRESS;
+             HandleHttpEvents();
+             AsyncRequest_FreeAll();
+         }},
+        {"posted map",
+         [] {
+             Async_PostMapEvent(DS_MapCreateFromPairs(0, nullptr), 70);
+             HandleHttpEvents();
+         }},
+        {"posted map and buffer",
+         [] {
+             g_postedBuffer = Buffer_Create(4, eBuffer_Fixed, 1);
+             Async_PostMapBufferEvent(DS_MapCreateFromPairs(0, nullptr), g_postedBuffer, 73);
+             HandleHttpEvents();
+         }},
+        {"push", [] { HandleAsyncMapEvent(71, DS_MapCreateFromPairs(0, nullptr)); }},
+        {"store", [] { HandleIapEvent(DS_MapCreateFromPairs(0, nullptr)); }},
+    };
+    for (const auto& producer : producers) {
+        SCOPED_TRACE(producer.name);
+        g_eventMap = g_remadeMap = g_remadeBuffer = g_postedBuffer = -1;
+        producer.produce();
+        ASSERT_GE(g_eventMap, 0);
+        EXPECT_EQ(g_remadeMap, g_eventMap);
+        EXPECT_NE(DS_GetMap(g_remadeMap), nullptr);
+        DS_MapDestroy(g_remadeMap);
+        if (g_postedBuffer >= 0) {
+            EXPECT_EQ(g_remadeBuffer, g_postedBuffer);
+            EXPECT_NE(Buffer_Get(g_remadeBuffer), nullptr);
+            Buffer_Delete(g_remadeBuffer);
+        }
+        EXPECT_EQ(AsyncLoad, -1);
+    }
 }
 
 class TimelineDispatchTest : public DispatchTest {

@@ -257,6 +257,31 @@ TEST_F(GameSaveTest, LoadsAreQueuedOneFileAtATime)
     EXPECT_EQ(Game_LoadFromBuffer(index), 0);
     EXPECT_TRUE(Logged("WARNING: No buffer available for " + std::to_string(index)));
 
+    // A queued buffer (the game's, or one read from a file) that the game
+    // deletes, making its own save in the slot: nothing is loaded from the
+    // game's buffer, and it stays.
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from a file" : "from a buffer");
+        int queued = NewBuffer();
+        if (fromFile) {
+            Buffer_Delete(queued);
+            Game_Load("slot1.sav");
+            ASSERT_NE(Buffer_Get(queued), nullptr);
+        } else {
+            EXPECT_EQ(Game_LoadFromBuffer(queued), 1);
+        }
+        Buffer_Delete(queued);
+        Run_Score = 8;
+        int own = NewBuffer();
+        ASSERT_EQ(own, queued);
+        Game_SaveBuffer(own);
+        Run_Score = 0;
+        Game_ApplyQueuedLoad();
+        EXPECT_EQ(Run_Score, 0);
+        EXPECT_NE(Buffer_Get(own), nullptr);
+        Buffer_Delete(own);
+    }
+
     // Names stay inside the save area.
     Game_Save("../escaped.sav");
     EXPECT_FALSE(std::filesystem::exists(roots_.base + "/escaped.sav"));
