@@ -6,6 +6,12 @@
 // a new block each. Both sides send 64 packets, then read what came, until
 // 4096 packets are through. Both ends live in this process, so its
 // processor time (kernel time included) is the cost of the whole exchange.
+//
+// BM_NetworkStalledPeer: a game whose peer stops reading. Each of 2000 steps
+// sends one 16 KB packet with network_send_packet to a peer that accepted
+// the connection and reads nothing, then runs the step's network update; it
+// reports the longest step in wall time and how many sends were refused once
+// the socket's queue was full.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,6 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -104,6 +112,39 @@ bool ReceiveAll(int fd, uint8_t* to, size_t size)
     return true;
 }
 
+void BM_NetworkStalledPeer(benchmark::State& state)
+{
+    const int kSteps = 2000, kStalledPacket = 16384;
+    int port;
+    int listener = Listener(&port);
+    int client = (int)Call(F_NetworkCreateSocket, {MakeReal(0)});
+    RValue host = Text("127.0.0.1");
+    Call(F_NetworkConnectRaw, {MakeReal(client), host, MakeReal(port)});
+    int peer = accept(listener, nullptr, nullptr);
+    int buffer = Buffer_Create(kStalledPacket, eBuffer_Fixed, 1);
+    memset(Buffer_Get(buffer)->data, 's', kStalledPacket);
+    std::vector<RValue> send = {MakeReal(client), MakeReal(buffer), MakeReal(kStalledPacket)};
+    double longest = 0;
+    int refused = 0;
+    for (auto _ : state) {
+        for (int step = 0; step < kSteps; step++) {
+            auto start = std::chrono::steady_clock::now();
+            if (Call(F_NetworkSendPacket, send) < 0) refused++;
+            Network_Update();
+            std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, took.count());
+        }
+    }
+    state.counters["longest_step_ms"] = longest;
+    state.counters["refused"] = refused;
+    state.counters["steps"] = kSteps;
+    Network_Reset();
+    Buffer_Reset();
+    RValue_Release(&host);
+    close(peer);
+    close(listener);
+}
+
 void BM_PlainTwin(benchmark::State& state)
 {
     int port;
@@ -143,6 +184,8 @@ void BM_PlainTwin(benchmark::State& state)
 
 }  // namespace
 
+// First: the CSV output's columns are the counters of the first run.
+BENCHMARK(BM_NetworkStalledPeer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NetworkBuiltins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTwin)->Unit(benchmark::kMillisecond);
 

@@ -207,6 +207,7 @@ void Network_Update()
         if (!slot->inUse) continue;
         tnSocket* socket = slot->socket;
         if (socket != nullptr) {
+            if (tnSocket_QueuedBytes(socket) > 0) tnSocket_Flush(socket);
             tnSocket_BeginUse(socket);
             tnSocket_PollConnect(socket);
             if (tnSocket_EndUse(socket) || slot->socket != socket) continue;

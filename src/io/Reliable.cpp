@@ -4,6 +4,7 @@
 #include "io/Reliable.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ struct ReliablePending {
     int64_t sent;
 };
 
-static std::vector<ReliablePeer*> g_peers;
-static std::vector<ReliablePending*> g_pending;  // oldest sending first
+// Owned here, so what is left at exit is freed with the lists.
+static std::vector<std::unique_ptr<ReliablePeer>> g_peers;
+static std::vector<std::unique_ptr<ReliablePending>> g_pending;  // oldest sending first
 
 static uint32_t WordAt(const uint8_t* bytes, int offset)
 {
@@ -52,7 +54,8 @@ static int Unacknowledged(const ReliablePeer* peer)
 static int SendNumbered(int entry, const char* host, int port, int type, const uint8_t* payload, int size)
 {
     uint32_t sequence = (uint32_t)NetworkConfig.nextSequence++;
-    ReliablePending* pending = new ReliablePending{sequence, {}, host, port, entry, Reliable_Clock()};
+    auto pending =
+        std::make_unique<ReliablePending>(ReliablePending{sequence, {}, host, port, entry, Reliable_Clock()});
     pending->datagram.assign((size_t)size + RELIABLE_HEADER_SIZE, 0);
     uint8_t* bytes = pending->datagram.data();
     bytes[4] = (uint8_t)type;
@@ -61,7 +64,7 @@ static int SendNumbered(int entry, const char* host, int port, int type, const u
     uint32_t crc = CRC_Calc(bytes + 4, (int64_t)pending->datagram.size() - 4);
     memcpy(bytes, &crc, 4);
     int result = Network_SendUDPRaw(entry, host, port, bytes, (int)pending->datagram.size());
-    g_pending.push_back(pending);
+    g_pending.push_back(std::move(pending));
     return result;
 }
 
@@ -90,11 +93,11 @@ static void Acknowledge(ReliablePeer* peer)
 int Reliable_RecordReceipt(int entry, const char* host, int port, uint32_t sequence)
 {
     ReliablePeer* peer = nullptr;
-    for (ReliablePeer* p : g_peers)
-        if (p->port == port && p->socket == entry && p->host == host) peer = p;
+    for (const auto& p : g_peers)
+        if (p->port == port && p->socket == entry && p->host == host) peer = p.get();
     if (peer == nullptr) {
-        peer = new ReliablePeer{host, port, entry, {}, 0, 0, Reliable_Clock()};
-        g_peers.push_back(peer);
+        g_peers.push_back(std::make_unique<ReliablePeer>(ReliablePeer{host, port, entry, {}, 0, 0, Reliable_Clock()}));
+        peer = g_peers.back().get();
     } else {
         for (uint32_t received : peer->received) {
             if (received != sequence) continue;
@@ -112,12 +115,11 @@ int Reliable_RecordReceipt(int entry, const char* host, int port, uint32_t seque
 static void TakeAcknowledged(int entry, const char* host, int port, uint32_t sequence)
 {
     for (size_t i = 0; i < g_pending.size(); i++) {
-        ReliablePending* pending = g_pending[i];
+        const ReliablePending* pending = g_pending[i].get();
         if (pending->sequence != sequence || pending->port != port || pending->socket != entry ||
             pending->host != host)
             continue;
         g_pending.erase(g_pending.begin() + (long)i);
-        delete pending;
         return;
     }
 }
@@ -153,15 +155,16 @@ bool Reliable_Receive(int entry, const uint8_t* datagram, int length, const char
 void Reliable_Update()
 {
     int64_t now = Reliable_Clock();
-    for (ReliablePeer* peer : g_peers) {
-        if ((float)(now - peer->lastAck) / 1000000.0f > NetworkConfig.ackDelay && Unacknowledged(peer) > 0)
-            Acknowledge(peer);
+    for (const auto& peer : g_peers) {
+        if ((float)(now - peer->lastAck) / 1000000.0f > NetworkConfig.ackDelay && Unacknowledged(peer.get()) > 0)
+            Acknowledge(peer.get());
     }
     if (g_pending.empty()) return;
-    ReliablePending* oldest = g_pending.front();
+    ReliablePending* oldest = g_pending.front().get();
     if ((float)(now - oldest->sent) / 1000000.0f <= NetworkConfig.resendDelay) return;
+    std::unique_ptr<ReliablePending> moved = std::move(g_pending.front());
     g_pending.erase(g_pending.begin());
-    g_pending.push_back(oldest);
+    g_pending.push_back(std::move(moved));
     oldest->sent = now;
     Network_SendUDPRaw(oldest->socket, oldest->host.c_str(), oldest->port, oldest->datagram.data(),
                        (int)oldest->datagram.size());
@@ -171,8 +174,6 @@ int Reliable_PendingCount() { return (int)g_pending.size(); }
 
 void Reliable_Reset()
 {
-    for (ReliablePeer* peer : g_peers) delete peer;
-    for (ReliablePending* pending : g_pending) delete pending;
     g_peers.clear();
     g_pending.clear();
     Reliable_Clock = Timing_GetTime;

@@ -139,7 +139,9 @@ static void Refuse(tnSocket* client)
 
 static void Accept(tnServer* server)
 {
-    int descriptor = accept(server->listenSocket->descriptor, nullptr, nullptr);
+    // The connection is non-blocking like every descriptor here, whatever
+    // time-outs the listen socket has: sends queue, never wait or cut.
+    int descriptor = accept4(server->listenSocket->descriptor, nullptr, nullptr, SOCK_NONBLOCK);
     if (descriptor < 0) return;
     tnSocket* client = tnSocket_InitAccepted(descriptor, server->type, true);
     tnSocket_TakePeerAddress(client);
@@ -224,6 +226,8 @@ static void ProcessTCP(tnServer* server)
     for (int i = 0; i < server->master->capacity; i++) {
         tnSocket* socket = server->master->sockets[i];
         if (socket == nullptr || socket->descriptor < 0) continue;
+        // The debugger's clients are served here alone.
+        if (tnSocket_QueuedBytes(socket) > 0) tnSocket_Flush(socket);
         ready.push_back(pollfd{socket->descriptor, POLLIN, 0});
         owners.push_back(socket);
     }
@@ -247,15 +251,16 @@ static void ProcessUDP(tnServer* server)
     pollfd entry{socket->descriptor, POLLIN, 0};
     if (poll(&entry, 1, 0) <= 0) return;
     for (;;) {
+        // An empty datagram pends as 0 bytes, like none: the receive tells.
         int pending = tnSocket_Pending(socket);
         if (pending > server->receiveSize) {
             int size = pending > server->receiveSize + 32768 ? pending : server->receiveSize + 32768;
             if (!MEMORY_GROW(server->receiveBuffer, (size_t)size)) return;
             server->receiveSize = size;
         }
-        if (pending <= 0) return;
         int got = tnSocket_RecvFrom(socket, server->receiveBuffer, server->receiveSize);
-        if (got < 1) return;
+        if (got < 0) return;
+        if (got == 0) continue;
         tnServer_HandleData(server, socket, server->receiveBuffer, got);
         if (server->doomed) return;
     }

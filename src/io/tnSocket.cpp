@@ -32,6 +32,8 @@ int g_NetworkLastError;
 
 static const int64_t kHandshakeWait = 5000000;
 
+static void DropQueue(tnSocket* socket);
+
 static uint32_t WordAt(const uint8_t* bytes, int index)
 {
     uint32_t word;
@@ -72,11 +74,14 @@ static void CloseDescriptor(int* descriptor)
 
 static void Delete(tnSocket* socket)
 {
+    // What the system takes now still reaches the peer after the close.
+    tnSocket_Flush(socket);
     CloseDescriptor(&socket->descriptor);
     CloseDescriptor(&socket->secondDescriptor);
     MEMORY_FREE(socket->receiveBuffer);
     MEMORY_FREE(socket->deliveryCopy);
     MEMORY_FREE(socket->sendBuffer);
+    MEMORY_FREE(socket->queue);
     delete socket->packetBuffer;
     MEMORY_FREE(socket);
 }
@@ -85,6 +90,7 @@ void tnSocket_Free(tnSocket* socket)
 {
     if (socket == nullptr) return;
     if (socket->busy > 0) {
+        tnSocket_Flush(socket);
         CloseDescriptor(&socket->descriptor);
         socket->doomed = 1;
         return;
@@ -113,15 +119,16 @@ void tnSocket_AllocReceiveBuffer(tnSocket* socket, int size)
 bool tnSocket_CreateDescriptor(tnSocket* socket)
 {
     if (socket->type == eSocketType_UDP)
-        socket->descriptor = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        socket->descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, IPPROTO_UDP);
     else
-        socket->descriptor = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        socket->descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, IPPROTO_TCP);
     return socket->descriptor >= 0;
 }
 
 bool tnSocket_CreateServerSocket(tnSocket* socket)
 {
-    socket->descriptor = ::socket(AF_INET, socket->type == eSocketType_UDP ? SOCK_DGRAM : SOCK_STREAM, 0);
+    socket->descriptor =
+        ::socket(AF_INET, (socket->type == eSocketType_UDP ? SOCK_DGRAM : SOCK_STREAM) | SOCK_NONBLOCK, 0);
     if (socket->descriptor < 0) return false;
     int on = 1;
     setsockopt(socket->descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -134,7 +141,12 @@ bool tnSocket_CreateServerSocket(tnSocket* socket)
     return true;
 }
 
-void tnSocket_Close(tnSocket* socket) { CloseDescriptor(&socket->descriptor); }
+void tnSocket_Close(tnSocket* socket)
+{
+    tnSocket_Flush(socket);
+    CloseDescriptor(&socket->descriptor);
+    DropQueue(socket);
+}
 
 // A numeric IPv4 or IPv6 address with a port.
 static bool MakeAddress(const char* address, int port, sockaddr_storage* out, socklen_t* length)
@@ -186,7 +198,8 @@ int tnSocket_Bind(tnSocket* socket, int port, const char* address)
     if (port < 0 || port > 65535 || !MakeAddress(address, port, &local, &length)) return -1;
     if (socket->descriptor >= 0 && local.ss_family != AF_INET) {
         // The server socket was made for IPv4: remake it for the address's family.
-        int fd = ::socket(local.ss_family, socket->type == eSocketType_UDP ? SOCK_DGRAM : SOCK_STREAM, 0);
+        int kind = socket->type == eSocketType_UDP ? SOCK_DGRAM : SOCK_STREAM;
+        int fd = ::socket(local.ss_family, kind | SOCK_NONBLOCK, 0);
         if (fd < 0) return -1;
         int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -296,7 +309,8 @@ int tnSocket_ReadHeader(tnSocket* socket)
 {
     if (!GrowReceiveBuffer(socket, NETWORK_HEADER_SIZE)) return 0;
     int got = tnSocket_Recv(socket, socket->receiveBuffer + socket->gathered, NETWORK_HEADER_SIZE - socket->gathered);
-    if (got < 1) return 0;
+    if (got == 0) return -2;
+    if (got < 0) return 0;
     socket->gathered += got;
     if (socket->gathered < NETWORK_HEADER_SIZE) {
         if (CouldBeHeader(socket->receiveBuffer, socket->gathered)) return 2;
@@ -305,8 +319,11 @@ int tnSocket_ReadHeader(tnSocket* socket)
     }
     int64_t size = AnnouncedSize(socket->receiveBuffer);
     if (size < 0) return -1;
+    // Before its handshake reply a server's client holds no more than its
+    // first buffer: the reply is 16 bytes, and no packet is taken yet.
+    if (socket->state == eSocketState_Greeted && size > socket->receiveSize) return -1;
+    // The buffer grows as the packet's bytes arrive (see tnSocket_ReadPackets).
     socket->expected = size > 0 ? (int)size : -1;
-    if (!GrowReceiveBuffer(socket, socket->expected)) return -1;
     return 1;
 }
 
@@ -323,6 +340,16 @@ static bool HandOn(tnSocket* socket, tnServer* server)
     return !socket->doomed;
 }
 
+// The stream cannot be followed any further: the connection ends.
+static int Abandon(tnSocket* socket, const char* why)
+{
+    err_csol->Output("Network: %s from %s, closing\n", why, socket->address);
+    socket->expected = 0;
+    socket->gathered = 0;
+    tnSocket_Close(socket);
+    return 0;
+}
+
 int tnSocket_ReadPackets(tnSocket* socket, tnServer* server)
 {
     if (socket->receiveBuffer == nullptr || socket->descriptor < 0) return 0;
@@ -330,22 +357,22 @@ int tnSocket_ReadPackets(tnSocket* socket, tnServer* server)
     for (;;) {
         if (socket->expected == 0) {
             int header = tnSocket_ReadHeader(socket);
-            // A header cut short waits for its rest.
-            if (header == 0) return read;
-            if (header == 2) return 1;
-            if (header < 0) {
-                // A length no packet may have: the stream cannot be followed.
-                err_csol->Output("Network: packet of an impossible size from %s, closing\n", socket->address);
-                socket->expected = 0;
-                socket->gathered = 0;
-                tnSocket_Close(socket);
+            if (header == -2) {
+                // The peer closed: bytes that only looked like the start of
+                // a header were its last data.
+                if (socket->gathered > 0) HandOn(socket, server);
                 return 0;
             }
+            if (header == 0) return read;
+            // A header cut short waits for its rest.
+            if (header == 2) return 1;
+            if (header < 0) return Abandon(socket, "packet of an impossible size");
             read = 1;
         }
         // A non-blocking read says itself when nothing is there: no separate
         // query of the pending count per packet.
-        int want = socket->expected > 0 ? socket->expected : socket->receiveSize;
+        int want = socket->expected > 0 && socket->expected < socket->receiveSize ? socket->expected
+                                                                                   : socket->receiveSize;
         if (want > socket->gathered) {
             int got = tnSocket_Recv(socket, socket->receiveBuffer + socket->gathered, want - socket->gathered);
             if (got < 1) break;
@@ -357,8 +384,18 @@ int tnSocket_ReadPackets(tnSocket* socket, tnServer* server)
             continue;
         }
         if (socket->gathered >= socket->receiveSize) {
-            if (socket->receiveSize >= NETWORK_MAX_PACKET_SIZE) break;
-            if (!GrowReceiveBuffer(socket, socket->receiveSize * 2)) break;
+            // The buffer grows with the bytes that have come, never to a size
+            // a header merely announces.
+            if (socket->expected < 0 && socket->receiveSize >= NETWORK_MAX_PACKET_SIZE) break;
+            int64_t size = (int64_t)socket->receiveSize * 2;
+            if (socket->expected > 0 && size > socket->expected) size = socket->expected;
+            if (size > NETWORK_MAX_PACKET_SIZE) size = NETWORK_MAX_PACKET_SIZE;
+            if (!GrowReceiveBuffer(socket, (int)size)) {
+                // Unframed bytes go on in the pieces there are; a packet
+                // that cannot be held whole ends the connection.
+                if (socket->expected < 0) break;
+                return Abandon(socket, "no memory for a packet");
+            }
         }
     }
     if (socket->expected > 0) return read;
@@ -373,13 +410,16 @@ void tnSocket_ReadUDP(tnSocket* socket)
 {
     if (socket->receiveBuffer == nullptr) return;
     for (;;) {
+        // The pending count is the next datagram's size, 0 for an empty one
+        // as for none: only the receive tells them apart.
         int pending = tnSocket_Pending(socket);
         if (pending > socket->receiveSize &&
             !GrowReceiveBuffer(socket, pending > socket->receiveSize + 32768 ? pending : socket->receiveSize + 32768))
             return;
-        if (pending <= 0) return;
         int got = tnSocket_RecvFrom(socket, socket->receiveBuffer, socket->receiveSize);
-        if (got < 1) return;
+        if (got < 0) return;
+        // An empty datagram carries nothing to deliver.
+        if (got == 0) continue;
         if (socket->reliable) {
             int offset = 0;
             if (Reliable_Receive(socket->id, socket->receiveBuffer, got, socket->address, socket->port, &offset))
@@ -453,10 +493,90 @@ void tnSocket_DeliverData(tnSocket* socket, int length, const uint8_t* data)
 
 // ---- Sending ----
 
+int tnSocket_QueuedBytes(const tnSocket* socket) { return socket->queueTail - socket->queueHead; }
+
+// Bytes the system took (0 when it takes none now), or -1 when the
+// connection has failed.
+static int SendSome(tnSocket* socket, const uint8_t* data, int length)
+{
+    ssize_t sent = send(socket->descriptor, data, (size_t)length, socket->flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return (int)sent;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+}
+
+static void DropQueue(tnSocket* socket)
+{
+    socket->queueHead = socket->queueTail = 0;
+    // A queue that grew for a burst is not kept for the socket's life.
+    if (socket->queueCapacity > NETWORK_SCRIPT_BUFFER_SIZE) {
+        MEMORY_FREE(socket->queue);
+        socket->queue = nullptr;
+        socket->queueCapacity = 0;
+    }
+}
+
+static bool Enqueue(tnSocket* socket, const uint8_t* data, int length)
+{
+    int waiting = tnSocket_QueuedBytes(socket);
+    if (socket->queueTail + length > socket->queueCapacity) {
+        if (waiting + length > socket->queueCapacity) {
+            int capacity = socket->queueCapacity > 0 ? socket->queueCapacity : 4096;
+            while (capacity < waiting + length) capacity *= 2;
+            if (!MEMORY_GROW(socket->queue, (size_t)capacity)) return false;
+            socket->queueCapacity = capacity;
+        }
+        if (waiting > 0) memmove(socket->queue, socket->queue + socket->queueHead, (size_t)waiting);
+        socket->queueHead = 0;
+        socket->queueTail = waiting;
+    }
+    memcpy(socket->queue + socket->queueTail, data, (size_t)length);
+    socket->queueTail += length;
+    return true;
+}
+
+bool tnSocket_Flush(tnSocket* socket)
+{
+    int waiting = tnSocket_QueuedBytes(socket);
+    if (waiting == 0) return true;
+    if (socket->descriptor < 0) {
+        DropQueue(socket);
+        return false;
+    }
+    int sent = SendSome(socket, socket->queue + socket->queueHead, waiting);
+    if (sent < 0) {
+        DropQueue(socket);
+        return false;
+    }
+    socket->queueHead += sent;
+    if (socket->queueHead == socket->queueTail) DropQueue(socket);
+    return true;
+}
+
 int tnSocket_Send(tnSocket* socket, const void* data, int length)
 {
     if (socket == nullptr || socket->descriptor < 0 || length < 0) return -1;
-    return (int)send(socket->descriptor, data, (size_t)length, socket->flags | MSG_NOSIGNAL);
+    if (socket->type != eSocketType_TCP)
+        return (int)send(socket->descriptor, data, (size_t)length, socket->flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Bytes already waiting go first; a send is taken whole or not at all, so
+    // the peer never sees part of a packet followed by another.
+    if (!tnSocket_Flush(socket)) return -1;
+    int waiting = tnSocket_QueuedBytes(socket);
+    if (length > NETWORK_SEND_QUEUE_LIMIT - waiting) {
+        err_csol->Output("Network: send of %d bytes to %s refused, %d bytes still wait for the peer\n", length,
+                         socket->address, waiting);
+        return -1;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    int sent = waiting == 0 ? SendSome(socket, bytes, length) : 0;
+    if (sent < 0) return -1;
+    if (sent < length && !Enqueue(socket, bytes + sent, length - sent)) {
+        err_csol->Output("Network: no memory to queue %d bytes for %s\n", length - sent, socket->address);
+        // Part of it is out and the rest has no room: the stream cannot go
+        // on framed, so it ends.
+        if (sent > 0) tnSocket_Close(socket);
+        return -1;
+    }
+    return length;
 }
 
 static bool GrowSendBuffer(tnSocket* socket, int size)
@@ -527,7 +647,7 @@ int tnSocket_SendToRaw(tnSocket* socket, const char* host, int port, const void*
 int tnSocket_Broadcast(tnSocket* socket, int port, const void* data, int length)
 {
     if (socket->descriptor < 0) {
-        socket->descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+        socket->descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         int on = 1;
         if (socket->descriptor < 0 || setsockopt(socket->descriptor, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
             dbg_csol->Output("Error setting SO_BROADCAST\n");
@@ -680,17 +800,19 @@ int tnSocket_Connect(tnSocket* socket, const char* host, int port)
         tnSocket_Close(socket);
         return -1;
     }
-    fcntl(socket->descriptor, F_SETFL, flags);
+    // The descriptor stays non-blocking: sends queue what the peer cannot take yet.
     return 0;
 }
 
 // Reads until n bytes of the expected message have come, the bytes stop
-// matching it, or the wait is over; the local servers are served meanwhile.
+// matching it, or the wait is over; the local servers are served meanwhile,
+// and their events may destroy the socket (it is held, and the wait ends).
 static int WaitForMessage(tnSocket* socket, int n, const uint8_t* prefix, int prefixLength)
 {
     int64_t start = Timing_GetTime();
     int read = 0;
     for (;;) {
+        if (socket->doomed) return read;
         if (tnSocket_Pending(socket) > 0) {
             if (!GrowReceiveBuffer(socket, n)) return read;
             int got = tnSocket_Recv(socket, socket->receiveBuffer + read, n - read);
@@ -701,9 +823,32 @@ static int WaitForMessage(tnSocket* socket, int n, const uint8_t* prefix, int pr
         }
         if (Timing_GetTime() - start > kHandshakeWait) return read;
         Network_ProcessServers();
+        if (socket->doomed) return read;
         pollfd entry{socket->descriptor, POLLIN, 0};
         poll(&entry, 1, 1);
     }
+}
+
+// The blocking handshake; 0 connected, -1 failed.
+static int BlockingHandshake(tnSocket* socket)
+{
+    if (socket->receiveBuffer == nullptr) tnSocket_AllocReceiveBuffer(socket, NETWORK_SCRIPT_BUFFER_SIZE);
+    uint8_t answer[HANDSHAKE_ANSWER_SIZE];
+    Network_WriteAnswer(answer);
+    int got = WaitForMessage(socket, (int)sizeof NETWORK_GREETING, reinterpret_cast<const uint8_t*>(NETWORK_GREETING),
+                             (int)sizeof NETWORK_GREETING);
+    if (!socket->doomed && Network_IsGreeting(socket->receiveBuffer, got)) {
+        uint8_t reply[HANDSHAKE_REPLY_SIZE];
+        Network_WriteReply(reply);
+        tnSocket_Send(socket, reply, HANDSHAKE_REPLY_SIZE);
+        got = WaitForMessage(socket, HANDSHAKE_ANSWER_SIZE, answer, HANDSHAKE_ANSWER_SIZE);
+        if (!socket->doomed && Network_IsAnswer(socket->receiveBuffer, got)) {
+            dbg_csol->Output("Socket Connected.\n");
+            return 0;
+        }
+    }
+    tnSocket_Close(socket);
+    return -1;
 }
 
 int tnSocket_ConnectHandshake(tnSocket* socket, const char* host, int port)
@@ -714,23 +859,12 @@ int tnSocket_ConnectHandshake(tnSocket* socket, const char* host, int port)
         socket->handshakeAfterConnect = 1;
         return 0;
     }
-    if (socket->receiveBuffer == nullptr) tnSocket_AllocReceiveBuffer(socket, NETWORK_SCRIPT_BUFFER_SIZE);
-    uint8_t answer[HANDSHAKE_ANSWER_SIZE];
-    Network_WriteAnswer(answer);
-    int got = WaitForMessage(socket, (int)sizeof NETWORK_GREETING, reinterpret_cast<const uint8_t*>(NETWORK_GREETING),
-                             (int)sizeof NETWORK_GREETING);
-    if (Network_IsGreeting(socket->receiveBuffer, got)) {
-        uint8_t reply[HANDSHAKE_REPLY_SIZE];
-        Network_WriteReply(reply);
-        tnSocket_Send(socket, reply, HANDSHAKE_REPLY_SIZE);
-        got = WaitForMessage(socket, HANDSHAKE_ANSWER_SIZE, answer, HANDSHAKE_ANSWER_SIZE);
-        if (Network_IsAnswer(socket->receiveBuffer, got)) {
-            dbg_csol->Output("Socket Connected.\n");
-            return 0;
-        }
-    }
-    tnSocket_Close(socket);
-    return -1;
+    // The wait performs events of the local servers: one may destroy this
+    // socket, which is then freed here, when the wait is over.
+    tnSocket_BeginUse(socket);
+    result = BlockingHandshake(socket);
+    tnSocket_EndUse(socket);
+    return result;
 }
 
 // Readable with nothing to read: the peer has closed.
@@ -794,7 +928,9 @@ int tnSocket_HandshakeStep(tnSocket* socket)
         int pending = tnSocket_Pending(socket);
         dbg_csol->Output("handshake wait2 peek %d\n", pending);
         if (pending == 0 && (expired || PeerClosed(socket))) return FailHandshake(socket);
-        if (pending != HANDSHAKE_ANSWER_SIZE) return 1;
+        // A server may send a packet right behind its answer (in its connect
+        // event): the answer is the first 12 bytes, the rest is the reader's.
+        if (pending < HANDSHAKE_ANSWER_SIZE) return 1;
         uint8_t answer[HANDSHAKE_ANSWER_SIZE];
         int got = tnSocket_Recv(socket, answer, HANDSHAKE_ANSWER_SIZE);
         if (!Network_IsAnswer(answer, got)) return FailHandshake(socket);

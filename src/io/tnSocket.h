@@ -2,8 +2,11 @@
 // a server accepts and the debugger's. Framed messages carry a 12-byte header
 // {0xDEADC0DE, 12, payload length} (the debugger's requests {0xBE11C0DE, 44,
 // total size}); a TCP stream is reassembled into whole packets however it is
-// cut, anything unframed is handed on in the pieces that arrived. Every read
-// looks at what is pending first, so nothing but the connects waits.
+// cut, anything unframed is handed on in the pieces that arrived. Every
+// descriptor is non-blocking: a read takes what is there, and what a TCP
+// send cannot hand to the system at once waits whole in the socket's send
+// queue, which the network update flushes. Nothing but the blocking connect
+// and its handshake waits.
 //
 // Lifetime: an event fired while a socket is read may destroy it; such a
 // socket is only marked (doomed) and freed by the reader when its read ends
@@ -37,6 +40,9 @@ const int DEBUG_REQUEST_HEADER_SIZE = 16;
 // A packet a peer announces larger than this ends the connection: its length
 // is never trusted for an allocation.
 const int NETWORK_MAX_PACKET_SIZE = 16 * 1024 * 1024;
+// Bytes a TCP socket may hold queued for a peer that does not read: one
+// packet of the largest size always fits an empty queue.
+const int NETWORK_SEND_QUEUE_LIMIT = NETWORK_MAX_PACKET_SIZE;
 const int NETWORK_SCRIPT_BUFFER_SIZE = 65536;
 
 // The connection handshake (see tnSocket_ConnectHandshake).
@@ -68,6 +74,10 @@ struct tnSocket {
     int receiveSize;
     uint8_t* sendBuffer;
     int sendSize;
+    uint8_t* queue;    // bytes accepted for sending, not yet taken by the system
+    int queueCapacity;
+    int queueHead;     // the waiting bytes are [queueHead, queueTail)
+    int queueTail;
     uint8_t* deliveryCopy;
     int deliverySize;
     int id;            // entry in the script socket table, -1 none
@@ -112,6 +122,9 @@ int tnSocket_ApplyTimeouts(tnSocket* socket);
 int tnSocket_Pending(tnSocket* socket);
 int tnSocket_Recv(tnSocket* socket, void* buffer, int size);
 int tnSocket_RecvFrom(tnSocket* socket, void* buffer, int size);
+// 1 a header (or unframed bytes) read, 2 the start of a header waits for
+// its rest, 0 nothing to read, -1 a size no packet may have, -2 the peer
+// closed.
 int tnSocket_ReadHeader(tnSocket* socket);
 // 1 when anything was read, 0 when the peer closed (or broke the framing).
 int tnSocket_ReadPackets(tnSocket* socket, tnServer* server);
@@ -119,7 +132,14 @@ void tnSocket_ReadUDP(tnSocket* socket);
 int tnSocket_ReadAvailable(tnSocket* socket, int n);
 void tnSocket_DeliverData(tnSocket* socket, int length, const uint8_t* data);
 
+// TCP: the whole length is sent or queued (the length is returned), or
+// nothing is (-1: no connection, or the queue has no room for it, which is
+// logged). Other types send the datagram as it is.
 int tnSocket_Send(tnSocket* socket, const void* data, int length);
+// Hands queued bytes to the system as far as it takes them; false when the
+// connection has failed (the queue is dropped).
+bool tnSocket_Flush(tnSocket* socket);
+int tnSocket_QueuedBytes(const tnSocket* socket);
 int tnSocket_SendPacket(tnSocket* socket, const void* payload, int length);
 int tnSocket_SendToRaw(tnSocket* socket, const char* host, int port, const void* data, int length);
 int tnSocket_Broadcast(tnSocket* socket, int port, const void* data, int length);

@@ -1,4 +1,4 @@
-// Test helper: collects the debug console's lines while it lives.
+// Test helper: collects a console's lines while it lives.
 #pragma once
 
 #include <cstdarg>
@@ -7,11 +7,12 @@
 
 #include "core/Console.h"
 
-struct DebugConsoleCapture : tagIConsole {
+struct ConsoleLineCapture : tagIConsole {
+    tagIConsole** console;
     tagIConsole* previous;
     std::string text;
-    DebugConsoleCapture() : previous(dbg_csol) { dbg_csol = this; }
-    ~DebugConsoleCapture() override { dbg_csol = previous; }
+    explicit ConsoleLineCapture(tagIConsole** which) : console(which), previous(*which) { *which = this; }
+    ~ConsoleLineCapture() override { *console = previous; }
     void Output(const char* format, ...) override
     {
         char line[2048];
@@ -21,4 +22,12 @@ struct DebugConsoleCapture : tagIConsole {
         va_end(args);
         text += line;
     }
+};
+
+struct DebugConsoleCapture : ConsoleLineCapture {
+    DebugConsoleCapture() : ConsoleLineCapture(&dbg_csol) {}
+};
+
+struct ErrorConsoleCapture : ConsoleLineCapture {
+    ErrorConsoleCapture() : ConsoleLineCapture(&err_csol) {}
 };

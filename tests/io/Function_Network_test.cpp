@@ -585,6 +585,234 @@ TEST_F(NetworkBuiltinsTest, CreateAndConfigErrors)
     EXPECT_EQ(resolved.Text(), "127.0.0.1");
 }
 
+// A packet of kPacketSize bytes numbered i (its first four bytes), the rest
+// a letter of its own.
+static std::string Numbered(int i, int size)
+{
+    std::string payload((size_t)size, (char)('a' + i % 26));
+    memcpy(&payload[0], &i, 4);
+    return payload;
+}
+
+static void ExpectNumberedPackets(const std::vector<uint8_t>& stream, int count, int size)
+{
+    std::vector<std::string> payloads;
+    ASSERT_TRUE(Unframe(stream, &payloads)) << "the framing is lost";
+    ASSERT_EQ((int)payloads.size(), count);
+    for (int i = 0; i < count; i++) ASSERT_EQ(payloads[(size_t)i], Numbered(i, size)) << "packet " << i;
+}
+
+// Whatever the peer sends within the rounds, the step's update run between
+// reads of at most chunk bytes.
+static std::vector<uint8_t> ReadWhileStepping(int fd, size_t want, size_t chunk, int maxRounds)
+{
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> piece(chunk);
+    for (int round = 0; round < maxRounds && stream.size() < want; round++) {
+        Network_Update();
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, 2) != 1) continue;
+        ssize_t got = recv(fd, piece.data(), chunk, MSG_DONTWAIT);
+        if (got > 0) stream.insert(stream.end(), piece.begin(), piece.begin() + got);
+    }
+    return stream;
+}
+
+// A peer that stops reading: every send returns at once, whole or refused
+// (-1, logged) once the queue is full, never part of a packet; when the peer
+// reads again every packet taken arrives whole and in order.
+TEST_F(NetworkBuiltinsTest, APeerThatStopsReadingNeverStallsTheSender)
+{
+    ErrorConsoleCapture errors;
+    RawPeer listener;
+    int port = listener.Listen();
+    int client = (int)NetCall(F_NetworkCreateSocket, {Real(0)});
+    ASSERT_EQ(NetCall(F_NetworkConnectRaw, {Real(client), Str("127.0.0.1"), Real(port)}), 0);
+    ASSERT_TRUE(listener.Accept());
+    const int size = 60000;
+    int buffer = Buffer_Create(size, eBuffer_Fixed, 1);
+    int taken = 0;
+    bool refused = false;
+    // At most 60 MB: more than the queue and the system's buffers hold.
+    for (int i = 0; i < 1000 && !refused; i++) {
+        std::string payload = Numbered(taken, size);
+        memcpy(Buffer_Get(buffer)->data, payload.data(), payload.size());
+        double sent = NetCall(F_NetworkSendPacket, {Real(client), Real(buffer), Real(size)});
+        if (sent == -1) {
+            refused = true;
+        } else {
+            ASSERT_EQ(sent, size + 12);
+            taken++;
+        }
+        Network_Update();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_NE(errors.text.find("refused"), std::string::npos) << errors.text;
+    EXPECT_GT(tnSocket_QueuedBytes(g_NetworkSockets[client].socket), 0);
+    std::vector<uint8_t> stream =
+        ReadWhileStepping(listener.fd, (size_t)taken * (size + 12), 1 << 20, 20000);
+    ExpectNumberedPackets(stream, taken, size);
+    EXPECT_EQ(tnSocket_QueuedBytes(g_NetworkSockets[client].socket), 0);
+}
+
+// A connection accepted by a server sends to a peer that reads slowly: all
+// the packets arrive in order with their framing intact.
+TEST_F(NetworkBuiltinsTest, AServersConnectionSendsWholePacketsToASlowReader)
+{
+    NetEventLog log;
+    int server = Server(0, true);
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(PortOf(server)));
+    ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_Connect) == 1; }));
+    int accepted = (int)(*log.Last(eNetworkEvent_Connect))["socket"];
+    const int size = 65536, count = 100;
+    int buffer = Buffer_Create(size, eBuffer_Fixed, 1);
+    for (int i = 0; i < count; i++) {
+        std::string payload = Numbered(i, size);
+        memcpy(Buffer_Get(buffer)->data, payload.data(), payload.size());
+        ASSERT_EQ(NetCall(F_NetworkSendPacket, {Real(accepted), Real(buffer), Real(size)}), size + 12) << i;
+    }
+    std::vector<uint8_t> stream = ReadWhileStepping(peer.fd, (size_t)count * (size + 12), 16384, 40000);
+    ExpectNumberedPackets(stream, count, size);
+}
+
+// A header announces the largest packet and a few of its bytes come: the
+// connection holds those bytes, not what the header announced. Before its
+// handshake reply a client that announces a packet is dropped.
+TEST_F(NetworkBuiltinsTest, AnnouncedLengthsReserveNothingAheadOfTheirBytes)
+{
+    NetEventLog log;
+    ErrorConsoleCapture errors;
+    DebugConsoleCapture console;
+    int raw = Server(0, true, 16);
+    int64_t before = MemoryManager_GetTotal();
+    std::vector<RawPeer> peers(8);
+    for (int i = 0; i < (int)peers.size(); i++) {
+        // Accepted one by one: the listen backlog is short.
+        ASSERT_TRUE(peers[(size_t)i].Connect(PortOf(raw)));
+        ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_Connect) == i + 1; }));
+        peers[(size_t)i].Send(Framed(std::string(100, 'x'), NETWORK_MAX_PACKET_SIZE - NETWORK_HEADER_SIZE));
+    }
+    UpdateFor(10);
+    for (const NetEvent& event : log.events) {
+        tnSocket* accepted = g_NetworkSockets[(int)event["socket"]].socket;
+        ASSERT_NE(accepted, nullptr);
+        EXPECT_EQ(accepted->gathered, 112);
+        EXPECT_LE(accepted->receiveSize, 4096);
+    }
+    EXPECT_LT(MemoryManager_GetTotal() - before, 1 << 20);
+    EXPECT_EQ(log.Count(eNetworkEvent_Data), 0);
+
+    int normal = Server(0, false, 16);
+    RawPeer early;
+    ASSERT_TRUE(early.Connect(PortOf(normal)));
+    std::vector<uint8_t> greeting;
+    ASSERT_TRUE(UpdateUntil([&] {
+        std::vector<uint8_t> got = early.Receive(0);
+        greeting.insert(greeting.end(), got.begin(), got.end());
+        return greeting.size() >= 18;
+    }));
+    early.Send(Framed("x", 1 << 20));
+    bool closed = false;
+    ASSERT_TRUE(UpdateUntil([&] {
+        early.Receive(0, &closed);
+        return closed;
+    }));
+    EXPECT_EQ(g_NetworkSockets[normal].server->clientCount, 0);
+    EXPECT_EQ(log.Count(eNetworkEvent_Connect), (int)peers.size());
+}
+
+// An empty datagram is dropped: the datagrams behind it still arrive, at a
+// UDP socket and at a UDP server.
+TEST_F(NetworkBuiltinsTest, AnEmptyDatagramIsDroppedAndWhatFollowsArrives)
+{
+    NetEventLog log;
+    int server = Server(1);
+    int socket = (int)NetCall(F_NetworkCreateSocketExt, {Real(1), Real(0)});
+    ASSERT_GE(socket, 0);
+    int socketPort = g_NetworkSockets[socket].socket->port;
+    RawPeer peer;
+    peer.BindUDP();
+    for (int port : {PortOf(server), socketPort}) {
+        SCOPED_TRACE(port);
+        int before = log.Count(eNetworkEvent_Data);
+        peer.SendTo(port, {});
+        UpdateFor(3);
+        peer.SendTo(port, Bytes("after"));
+        ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_Data) == before + 1; }));
+        EXPECT_EQ(log.Last(eNetworkEvent_Data)->Bytes(), "after");
+        UpdateFor(3);
+        EXPECT_EQ(log.Count(eNetworkEvent_Data), before + 1);
+    }
+}
+
+// A server that sends a packet in its connect event, right behind its
+// answer: the non-blocking connect completes and the packet is a data
+// event of its own.
+TEST_F(NetworkBuiltinsTest, ANonBlockingConnectCompletesWhenAPacketFollowsTheAnswer)
+{
+    NetEventLog log;
+    DebugConsoleCapture console;
+    NetCall(F_NetworkSetConfig, {Real(1), Real(1)});
+    int server = Server();
+    int welcome = TextBuffer("welcome");
+    log.onEvent = [&](const NetEvent& event) {
+        if ((int)event["type"] == eNetworkEvent_Connect)
+            NetCall(F_NetworkSendPacket, {Real(event["socket"]), Real(welcome), Real(7)});
+    };
+    int client = (int)NetCall(F_NetworkCreateSocket, {Real(0)});
+    EXPECT_EQ(NetCall(F_NetworkConnect, {Real(client), Str("127.0.0.1"), Real(PortOf(server))}), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_Data) == 1; }));
+    ASSERT_EQ(log.Count(eNetworkEvent_NonBlockingConnect), 1);
+    EXPECT_EQ((*log.Last(eNetworkEvent_NonBlockingConnect))["succeeded"], 1);
+    EXPECT_EQ((*log.Last(eNetworkEvent_Data))["id"], client);
+    EXPECT_EQ(log.Last(eNetworkEvent_Data)->Bytes(), "welcome");
+}
+
+// Bytes that begin like a header wait for the rest of it; when the peer
+// closes instead they are delivered, then the disconnect follows.
+TEST_F(NetworkBuiltinsTest, BytesThatBeginLikeAHeaderAreDeliveredWhenThePeerCloses)
+{
+    NetEventLog log;
+    int server = Server(0, true);
+    std::vector<uint8_t> header = Framed("abc");
+    int round = 0;
+    for (size_t length : {1, 4, 11}) {
+        SCOPED_TRACE(length);
+        round++;
+        RawPeer peer;
+        ASSERT_TRUE(peer.Connect(PortOf(server)));
+        ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_Connect) == round; }));
+        std::vector<uint8_t> start(header.begin(), header.begin() + (long)length);
+        peer.Send(start);
+        UpdateFor(3);
+        EXPECT_EQ(log.Count(eNetworkEvent_Data), round - 1);
+        peer.Close();
+        ASSERT_TRUE(UpdateUntil([&] { return log.Count(eNetworkEvent_Disconnect) == round; }));
+        ASSERT_EQ(log.Count(eNetworkEvent_Data), round);
+        EXPECT_EQ(log.Last(eNetworkEvent_Data)->bytes, start);
+        EXPECT_EQ(log.events.back()["type"], eNetworkEvent_Disconnect);
+    }
+}
+
+// The server's connect event, performed while the client's blocking connect
+// waits, destroys the connecting socket: the wait ends, the connect fails
+// and the socket is freed only then.
+TEST_F(NetworkBuiltinsTest, ASocketDestroyedDuringItsBlockingConnectEndsTheWait)
+{
+    NetEventLog log;
+    DebugConsoleCapture console;
+    int server = Server();
+    int client = (int)NetCall(F_NetworkCreateSocket, {Real(0)});
+    log.onEvent = [&](const NetEvent& event) {
+        if ((int)event["type"] == eNetworkEvent_Connect) NetCall(F_NetworkDestroy, {Real(client)});
+    };
+    EXPECT_EQ(NetCall(F_NetworkConnect, {Real(client), Str("127.0.0.1"), Real(PortOf(server))}), -1);
+    EXPECT_EQ(log.Count(eNetworkEvent_Connect), 1);
+    EXPECT_FALSE(g_NetworkSockets[client].inUse);
+    UpdateFor(5);
+}
+
 // Servers watch their descriptors with poll(): a descriptor number far above
 // 1023 is served like any other.
 TEST_F(NetworkBuiltinsTest, ServersServeDescriptorsAbove1023)

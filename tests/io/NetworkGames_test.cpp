@@ -139,7 +139,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    RunResult Run(const std::vector<uint8_t>& game, int seconds = 60)
+    // leaks: the runner's exit is checked for blocks nothing points at.
+    RunResult Run(const std::vector<uint8_t>& game, int seconds = 60, bool leaks = false)
     {
         gamebuild::WriteFile((folder / "game.ios").string(), game);
         int out[2];
@@ -153,7 +154,7 @@ protected:
             if (chdir(folder.c_str()) != 0) _exit(126);
             setenv("LOOMCRAFT_SAVE_DIR", folder.c_str(), 1);
             setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            setenv("ASAN_OPTIONS", leaks ? "detect_leaks=1" : "detect_leaks=0", 1);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             const char* runner = getenv("LC_RUNNER") ? getenv("LC_RUNNER") : LC_RUNNER_PATH;
@@ -253,6 +254,47 @@ TEST_F(NetworkGamesTest, UDPDatagramsBetweenASocketAndAServer)
     EXPECT_TRUE(run.Has("raw sent 5")) << run.output;
     EXPECT_EQ(run.Count("udp udp!"), 2) << run.output;
     EXPECT_EQ(run.Count("udp id 0"), 2) << run.output;
+}
+
+// The server's connect event, performed while the client's blocking connect
+// waits for the answer, destroys the client: the connect gives -1 and the
+// game goes on (the sanitizers see any use of the freed socket).
+TEST_F(NetworkGamesTest, AClientDestroyedByTheServersConnectEventDuringItsBlockingConnect)
+{
+    int port = FreePort(SOCK_STREAM);
+    NetworkGame game;
+    std::string p = std::to_string(port);
+    game.create = Call("network_create_server", {"0", p, "4"}, "$server") +
+                  Call("network_create_socket", {"0"}, "$client") +
+                  Call("network_connect", {"$client", "'127.0.0.1'", p}, "$r") + Print("connect result ", "$r");
+    game.network = Field("type", "$t") + Print("net type ", "$t") +
+                   When("$t", 1, Call("network_destroy", {"$client"}) + Call("show_debug_message", {"'destroyed'"}));
+    RunResult run = Run(game.Build());
+    ExpectEnded(run);
+    EXPECT_EQ(run.Count("destroyed"), 1) << run.output;
+    EXPECT_TRUE(run.Has("connect result -1")) << run.output;
+}
+
+// Reliable packets still waiting for their acknowledgement when the game
+// ends are freed with the rest: the exit's leak check finds nothing.
+TEST_F(NetworkGamesTest, ReliablePacketsPendingAtTheEndAreNotLeaked)
+{
+    int port = FreePort(SOCK_DGRAM);
+    NetworkGame game;
+    std::string p = std::to_string(port);
+    game.create = Call("network_create_server", {"1", p, "4"}, "$server") +
+                  Call("network_create_socket", {"1"}, "$client") + Call("network_set_config", {"2", "$client"}) +
+                  Call("buffer_create", {"16", "1", "1"}, "$buf") + Call("buffer_write", {"$buf", "11", "'sure'"}) +
+                  Call("buffer_tell", {"$buf"}, "$size");
+    game.steps = {{2, Call("network_send_udp", {"$client", "'127.0.0.1'", p, "$buf", "$size"}, "$sent") +
+                          Print("sent ", "$sent")}};
+    game.network = Field("size", "$n") + Print("got ", "$n");
+    game.endStep = 6;
+    RunResult run = Run(game.Build(), 60, true);
+    ExpectEnded(run);
+    EXPECT_TRUE(run.Has("sent 5")) << run.output;
+    EXPECT_TRUE(run.Has("got 17")) << run.output;
+    EXPECT_FALSE(run.Has("LeakSanitizer")) << run.output;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/BuiltinCall.h"
+#include "core/ConsoleCapture.h"
 #include "core/CDS_Map.h"
 #include "core/DS_Native.h"
 #include "core/ValueTestSupport.h"
@@ -232,6 +233,24 @@ struct RawPeer {
         return got;
     }
 };
+
+// The payloads of the framed packets a TCP stream holds; false when the
+// stream is not a run of whole packets.
+inline bool Unframe(const std::vector<uint8_t>& stream, std::vector<std::string>* payloads)
+{
+    size_t at = 0;
+    while (at < stream.size()) {
+        uint32_t header[3];
+        if (stream.size() - at < sizeof header) return false;
+        memcpy(header, stream.data() + at, sizeof header);
+        if (header[0] != NETWORK_HEADER_MAGIC || header[1] != (uint32_t)NETWORK_HEADER_SIZE) return false;
+        at += sizeof header;
+        if (stream.size() - at < header[2]) return false;
+        payloads->emplace_back(reinterpret_cast<const char*>(stream.data() + at), header[2]);
+        at += header[2];
+    }
+    return true;
+}
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
