@@ -4,10 +4,13 @@
 // Mesa's software rasteriser on the calling thread, so one core, unless
 // LP_NUM_THREADS is set: ./benchmark also runs it on the driver's threads),
 // waited for with glFinish. The population stays at N: lives are long and
-// nothing spawns. Arguments: N, draw (0: the step alone).
+// nothing spawns. Arguments: N, draw (0: the step alone). Its twin,
+// BM_ParticleTwin, is the step's work as a plain loop (below).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/Random.h"
 #include "draw/Particle_Draw.h"
@@ -70,6 +73,84 @@ BENCHMARK(BM_ParticleFrame)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->ArgNames({"n", "draw"})
     ->Unit(benchmark::kMillisecond);
+
+// The step's twin: a plain loop over plain records doing the same work per
+// particle in Cartesian form, the way a particle library's update does it
+// (age and life, the velocity turned by the direction increment, gravity
+// added, the wiggles from per-phase tables, the move, the size, two-colour
+// blend and three-point alpha); the turn and the tables are worked out once.
+struct TwinParticle {
+    float x, y, vx, vy, speed, size, angle, alpha;
+    int32_t age, lifetime, seed, colour;
+};
+
+static uint32_t TwinBlend(uint32_t a, uint32_t b, float f)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        float mixed = (1.0f - f) * (float)(a >> shift & 255) + f * (float)(b >> shift & 255);
+        out |= ((uint32_t)std::lrint(mixed) & 255) << shift;
+    }
+    return out;
+}
+
+void BM_ParticleTwin(benchmark::State& state)
+{
+    int count = (int)state.range(0);
+    const float degrees = 3.1415927f / 180.0f;
+    const float turnCos = std::cos(0.5f * degrees), turnSin = std::sin(0.5f * degrees);
+    const float gravityX = 0.01f * std::cos(270 * degrees), gravityY = -(0.01f * std::sin(270 * degrees));
+    float wiggleCos[24], wiggleSin[24], speedWiggle[20];
+    for (int k = 0; k < 24; k++) {
+        float turn = 5.0f * Particle_Tri((float)k / 6.0f) * degrees;
+        wiggleCos[k] = std::cos(turn);
+        wiggleSin[k] = std::sin(turn);
+    }
+    for (int k = 0; k < 20; k++) speedWiggle[k] = 0.2f * Particle_Tri((float)k / 5.0f);
+    std::vector<TwinParticle> particles((size_t)count);
+    Random_Seed(1);
+    for (TwinParticle& p : particles) {
+        float direction = 360.0f * (float)Random_Real(1.0) * degrees;
+        p.speed = 0.5f + 1.5f * (float)Random_Real(1.0);
+        p.vx = std::cos(direction);
+        p.vy = -std::sin(direction);
+        p.x = 320;
+        p.y = 240;
+        p.size = 0.1f + 0.2f * (float)Random_Real(1.0);
+        p.angle = 360.0f * (float)Random_Real(1.0);
+        p.age = 0;
+        p.lifetime = 1000000;
+        p.seed = (int32_t)Random_Int(100000);
+        p.colour = 0xFF0000;
+        p.alpha = 1;
+    }
+    for (auto _ : state) {
+        for (TwinParticle& p : particles) {
+            if (++p.age >= p.lifetime) continue;
+            float ux = p.vx * turnCos + p.vy * turnSin, uy = p.vy * turnCos - p.vx * turnSin;
+            float vx = p.speed * ux + gravityX, vy = p.speed * uy + gravityY;
+            p.speed = std::sqrt(vx * vx + vy * vy);
+            p.vx = vx / p.speed;
+            p.vy = vy / p.speed;
+            int k = (p.age + 3 * p.seed) % 24;
+            float mx = p.vx * wiggleCos[k] + p.vy * wiggleSin[k], my = p.vy * wiggleCos[k] - p.vx * wiggleSin[k];
+            float s = p.speed + speedWiggle[(p.age + 4 * p.seed) % 20];
+            p.x += mx * s;
+            p.y += my * s;
+            p.angle += 1;
+            p.size = std::fmax(p.size + 0.0f, 0.0f);
+            float f = 2.0f * (float)p.age / (float)p.lifetime;
+            p.colour = (int32_t)TwinBlend(0xFF0000, 0x00FF00, std::fmin((float)p.age / (float)p.lifetime, 1.0f));
+            p.alpha = f < 1.0f ? (1.0f - f) * 1.0f + f * 0.8f : (2.0f - f) * 0.8f + (f - 1.0f) * 0.2f;
+        }
+        benchmark::DoNotOptimize(particles.data());
+    }
+    state.counters["ns_per_particle"] =
+        benchmark::Counter((double)count * (double)state.iterations(), benchmark::Counter::kIsRate |
+                                                                             benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ParticleTwin)->Arg(10000)->Arg(100000)->ArgName("n")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

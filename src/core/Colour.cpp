@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 uint32_t Colour_MakeRGB(int red, int green, int blue)
 {
@@ -80,7 +83,13 @@ uint32_t Colour_Merge(uint32_t a, uint32_t b, float amount)
         float channelA = float((a >> shift) & 255);
         float channelB = float((b >> shift) & 255);
         float mixed = (1.0f - amount) * channelA + channelB * amount;
+#if defined(__x86_64__)
+        // lrint's own instruction (nearest, ties to even), without the call:
+        // particles blend every step.
+        long rounded = (long)_mm_cvtss_si64(_mm_set_ss(mixed));
+#else
         long rounded = std::lrint(mixed);
+#endif
         result |= (static_cast<uint32_t>(rounded) & 255) << shift;
     }
     return result;

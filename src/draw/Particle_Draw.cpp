@@ -83,7 +83,7 @@ void ParticleSystem_DrawRange(int index, int from, int to, int step)
             if (texture == nullptr) continue;
         }
         float angle = p.angle;
-        if (t->angleRelative) angle += p.direction;
+        if (t->angleRelative) angle += Particle_Direction(p);
         angle += t->angleWiggle * Particle_Tri((float)((p.age + 2 * p.seed) % 16) * 0.25f);
         float size = p.size + t->sizeWiggle * Particle_Tri((float)((p.age + p.seed) % 16) * 0.25f);
         if (t->additive != additive) {

@@ -31,6 +31,9 @@ static float RandomIn(float a, float b)
     return a;
 }
 
+// max(v, 0) without the library call (NaN gives 0 as there).
+static inline float AtLeastZero(float v) { return v > 0.0f ? v : 0.0f; }
+
 // True with chance 1 in n (n > 0).
 static bool Chance(int n) { return (int64_t)(Random_Real(1.0) * (double)n) == 0; }
 
@@ -432,9 +435,11 @@ void Particle_ComputeColour(const CParticleType* type, CParticle* particle)
     }
     float age = (float)particle->age, life = (float)particle->lifetime;
     if (type->colourMode == PT_COLOUR_TWO) {
-        particle->colour = (int32_t)Colour_Merge((uint32_t)p[0], (uint32_t)p[1], std::fmin(age / life, 1.0f));
+        float t = age / life;
+        particle->colour = (int32_t)Colour_Merge((uint32_t)p[0], (uint32_t)p[1], t < 1.0f ? t : 1.0f);
     } else if (type->colourMode == PT_COLOUR_THREE) {
-        float t = std::fmin(2.0f * age / life, 2.0f);
+        float t = 2.0f * age / life;
+        if (!(t < 2.0f)) t = 2.0f;
         particle->colour = t < 1.0f ? (int32_t)Colour_Merge((uint32_t)p[0], (uint32_t)p[1], t)
                                     : (int32_t)Colour_Merge((uint32_t)p[1], (uint32_t)p[2], t - 1.0f);
     }
@@ -448,6 +453,7 @@ static void Particle_Setup(const CParticleType* t, int typeIndex, CParticle* p, 
     p->y = p->previousY = y;
     p->speed = RandomIn(t->speedMin, t->speedMax);
     p->direction = RandomIn(t->directionMin, t->directionMax);
+    p->heading = PT_HEADING_ANGLE;
     p->angle = RandomIn(t->angleMin, t->angleMax);
     p->age = 0;
     p->lifetime = (int32_t)RandomIn((float)t->lifeMin, (float)t->lifeMax);
@@ -701,16 +707,179 @@ static void Spawn(int systemIndex, int start, int parent, int type, int count)
     for (int i = first; i < system->liveCount; i++) g_parents[i - start] = parent;
 }
 
-static void UpdateLife(int systemIndex)
+// The motion pass in vector form. The step as written turns each velocity
+// into a speed and an angle and back every step, calling the maths library
+// five or six times a particle; here a particle keeps a unit vector along its
+// heading, turned by a rotation the type's increment gives, and gravity adds
+// to the velocity directly. A particle whose heading never changes moves by
+// exactly the products the angle form gives; the others agree within float
+// rounding. Terms that depend only on the type are worked out once per type
+// and kept while the type's motion settings stay the same.
+struct MotionPlan {
+    const CParticleType* type;
+    float directionIncr, directionWiggle, speedWiggle, gravityAmount, gravityDirection;  // what it was made from
+    bool made;
+    float turnCos, turnSin;  // the rotation by the direction increment
+    float gravityX, gravityY;  // gravity's velocity, y down
+    float wiggleCos[24], wiggleSin[24];  // the direction wiggle's rotation at each phase
+    float speedWiggle20[20];  // the speed wiggle at each phase
+};
+static MotionPlan* g_plans;
+static int32_t g_planCount;
+
+static bool SameMotion(const MotionPlan& m, const CParticleType* t)
+{
+    return m.made && m.directionIncr == t->directionIncr && m.directionWiggle == t->directionWiggle &&
+           m.speedWiggle == t->speedWiggle && m.gravityAmount == t->gravityAmount &&
+           m.gravityDirection == t->gravityDirection;
+}
+
+// The plan of a live type, null when there is no memory for the plans (the
+// particle then stays where it is this step).
+static const MotionPlan* PlanFor(int index, const CParticleType* t)
+{
+    if (index >= g_planCount) {
+        int count = ParticleTypes.count;
+        auto* grown = (MotionPlan*)MEMORY_REALLOC(g_plans, sizeof(MotionPlan) * (size_t)count);
+        if (grown == nullptr) return nullptr;
+        for (int i = g_planCount; i < count; i++) grown[i].made = false;
+        g_plans = grown;
+        g_planCount = count;
+    }
+    MotionPlan& m = g_plans[index];
+    m.type = t;
+    if (SameMotion(m, t)) return &m;
+    m.made = true;
+    m.directionIncr = t->directionIncr;
+    m.directionWiggle = t->directionWiggle;
+    m.speedWiggle = t->speedWiggle;
+    m.gravityAmount = t->gravityAmount;
+    m.gravityDirection = t->gravityDirection;
+    m.turnCos = std::cos(t->directionIncr * DEGREES);
+    m.turnSin = std::sin(t->directionIncr * DEGREES);
+    m.gravityX = t->gravityAmount * std::cos(t->gravityDirection * DEGREES);
+    m.gravityY = -(t->gravityAmount * std::sin(t->gravityDirection * DEGREES));
+    for (int k = 0; k < 24; k++) {
+        float turn = t->directionWiggle * Particle_Tri((float)k / 6.0f) * DEGREES;
+        m.wiggleCos[k] = std::cos(turn);
+        m.wiggleSin[k] = std::sin(turn);
+    }
+    for (int k = 0; k < 20; k++) m.speedWiggle20[k] = t->speedWiggle * Particle_Tri((float)k / 5.0f);
+    return &m;
+}
+
+// The direction (degrees, [0, 360)) of a velocity, y down, as the step as
+// written gives it: straight up or down when there is no x part.
+static float DirectionOf(float vx, float vy)
+{
+    if (vx == 0.0f) return vy > 0.0f ? 270.0f : 90.0f;
+    float a = std::atan2(vy, vx) / DEGREES;
+    float d = a > 0.0f ? 360.0f - a : -a;
+    return d - 360.0f * std::floor(d / 360.0f);
+}
+
+float Particle_Direction(const CParticle& particle)
+{
+    return particle.heading == PT_HEADING_VECTOR ? DirectionOf(particle.ux, particle.uy) : particle.direction;
+}
+
+static void HeadingFromDirection(CParticle* p)
+{
+    p->ux = std::cos(p->direction * DEGREES);
+    p->uy = -std::sin(p->direction * DEGREES);
+    p->heading = PT_HEADING_BOTH;
+}
+
+// A vector turned counter-clockwise on the screen (y down) by the angle whose
+// cosine and sine are given.
+static inline void Turn(float* x, float* y, float c, float s)
+{
+    float tx = *x * c + *y * s;
+    *y = *y * c - *x * s;
+    *x = tx;
+}
+
+static void Move(CParticle* p, const MotionPlan& m)
+{
+    const CParticleType* t = m.type;
+    p->previousX = p->x;
+    p->previousY = p->y;
+    p->speed = AtLeastZero(p->speed + t->speedIncr);
+    p->angle += t->angleIncr;
+    bool turning = m.directionIncr != 0.0f;
+    if (m.gravityAmount == 0.0f) {
+        if (p->heading == PT_HEADING_VECTOR) {
+            p->direction = DirectionOf(p->ux, p->uy);
+            p->heading = PT_HEADING_BOTH;
+        }
+        if (turning) {
+            p->direction += m.directionIncr;
+            if (p->heading == PT_HEADING_BOTH) Turn(&p->ux, &p->uy, m.turnCos, m.turnSin);
+        }
+        if (p->heading == PT_HEADING_ANGLE) HeadingFromDirection(p);
+    } else {
+        if (p->heading == PT_HEADING_ANGLE) {
+            p->direction += m.directionIncr;
+            HeadingFromDirection(p);
+        } else if (turning) {
+            Turn(&p->ux, &p->uy, m.turnCos, m.turnSin);
+        }
+        float vx = p->speed * p->ux + m.gravityX;
+        float vy = p->speed * p->uy + m.gravityY;
+        float speed = std::sqrt(vx * vx + vy * vy);
+        p->speed = speed;
+        p->heading = PT_HEADING_VECTOR;
+        if (vx == 0.0f) {
+            p->ux = 0.0f;
+            p->uy = vy > 0.0f ? 1.0f : -1.0f;
+        } else if (speed > 0.0f) {
+            float inverse = 1.0f / speed;
+            p->ux = vx * inverse;
+            p->uy = vy * inverse;
+        } else {
+            // Too small to square: its angle still gives the heading.
+            p->direction = DirectionOf(vx, vy);
+            HeadingFromDirection(p);
+        }
+    }
+    float mx = p->ux, my = p->uy, s = p->speed;
+    if (m.directionWiggle != 0.0f) {
+        int k = (p->age + 3 * p->seed) % 24;
+        Turn(&mx, &my, m.wiggleCos[k], m.wiggleSin[k]);
+    }
+    if (m.speedWiggle != 0.0f) s += m.speedWiggle20[(p->age + 4 * p->seed) % 20];
+    p->x += mx * s;
+    p->y += my * s;
+}
+
+// The look pass's work on one particle.
+static void UpdateLook(CParticle* p, const CParticleType* t)
+{
+    p->size = AtLeastZero(p->size + t->sizeIncr);
+    Particle_ComputeColour(t, p);
+    float f = p->lifetime < 1 ? 1.0f : 2.0f * (float)p->age / (float)p->lifetime;
+    p->alpha = f < 1.0f ? (1.0f - f) * t->alpha1 + f * t->alpha2 : (2.0f - f) * t->alpha2 + (f - 1.0f) * t->alpha3;
+}
+
+// The life, motion and look passes in one walk over the particles: a
+// particle's motion and look depend on nothing but the particle and its type
+// and draw no random number (every particle there is past its birth), so
+// moving each one right after its life step gives what three passes give,
+// with one trip through memory. Particles spawned during the walk are
+// appended and reached by it, as the life pass reaches them.
+static void UpdateParticles(int systemIndex)
 {
     CParticleSystem* system = ParticleSystems.items[systemIndex];
     int start = system->liveCount;
+    bool died = false;
     for (int j = 0; j < system->liveCount; j++) {
         CParticle* p = &system->particles[j];
         p->age++;
-        const CParticleType* type = ParticleType_Get(p->type);
+        int typeIndex = p->type;
+        const CParticleType* type = ParticleType_Get(typeIndex);
         if (p->age >= p->lifetime) {
             p->alive = 0;
+            died = true;
             if (type == nullptr) continue;
             int n = type->deathNumber;
             if (n < 0) n = Chance(-n) ? 1 : 0;
@@ -721,14 +890,21 @@ static void UpdateLife(int systemIndex)
         if (type == nullptr) continue;
         int n = type->stepNumber;
         if (n < 0) n = Chance(-n) ? 1 : 0;
-        if (n == 0) continue;
-        if (type->stepType == p->type) {
-            Error_Report(SAME_TYPE_ERROR, 0);
-            continue;
+        if (n != 0) {
+            if (type->stepType == typeIndex) {
+                Error_Report(SAME_TYPE_ERROR, 0);
+            } else {
+                Spawn(systemIndex, start, j, type->stepType, n);
+                system = ParticleSystems.items[systemIndex];
+                p = &system->particles[j];
+            }
         }
-        Spawn(systemIndex, start, j, type->stepType, n);
-        system = ParticleSystems.items[systemIndex];
+        const MotionPlan* plan = PlanFor(typeIndex, type);
+        if (plan == nullptr) continue;
+        Move(p, *plan);
+        UpdateLook(p, type);
     }
+    if (!died) return;
     int live = 0;
     for (int j = 0; j < system->liveCount; j++) {
         if (!system->particles[j].alive) continue;
@@ -738,52 +914,11 @@ static void UpdateLife(int systemIndex)
     system->liveCount = live;
 }
 
-// The motion and look passes in one walk: neither draws a random number
-// (every particle there is past its birth), and each particle's motion still
-// comes before its look.
-static void UpdateMotionAndLook(CParticleSystem* system)
-{
-    for (int j = 0; j < system->liveCount; j++) {
-        CParticle* p = &system->particles[j];
-        const CParticleType* t = ParticleType_Get(p->type);
-        if (t == nullptr) continue;
-        p->previousX = p->x;
-        p->previousY = p->y;
-        p->speed = std::fmax(p->speed + t->speedIncr, 0.0f);
-        p->direction += t->directionIncr;
-        p->angle += t->angleIncr;
-        float g = t->gravityAmount;
-        if (g != 0.0f) {
-            float vx = p->speed * std::cos(p->direction * DEGREES) + g * std::cos(t->gravityDirection * DEGREES);
-            float vy = -(g * std::sin(t->gravityDirection * DEGREES)) - p->speed * std::sin(p->direction * DEGREES);
-            if (vx == 0.0f) {
-                p->direction = vy > 0.0f ? 270.0f : 90.0f;
-            } else {
-                float a = std::atan2(vy, vx) / DEGREES;
-                p->direction = a > 0.0f ? 360.0f - a : -a;
-            }
-            p->speed = std::sqrt(vx * vx + vy * vy);
-            p->direction -= 360.0f * std::floor(p->direction / 360.0f);
-        }
-        float d = p->direction, s = p->speed;
-        if (t->directionWiggle != 0.0f) d += t->directionWiggle * Particle_Tri((float)((p->age + 3 * p->seed) % 24) / 6.0f);
-        if (t->speedWiggle != 0.0f) s += t->speedWiggle * Particle_Tri((float)((p->age + 4 * p->seed) % 20) / 5.0f);
-        p->x += std::cos(d * DEGREES) * s;
-        p->y -= std::sin(d * DEGREES) * s;
-
-        p->size = std::fmax(p->size + t->sizeIncr, 0.0f);
-        Particle_ComputeColour(t, p);
-        float f = p->lifetime < 1 ? 1.0f : 2.0f * (float)p->age / (float)p->lifetime;
-        p->alpha = f < 1.0f ? (1.0f - f) * t->alpha1 + f * t->alpha2 : (2.0f - f) * t->alpha2 + (f - 1.0f) * t->alpha3;
-    }
-}
-
 void ParticleSystem_Update(int index)
 {
     if (ParticleSystem_Get(index) == nullptr) return;
-    UpdateLife(index);
+    UpdateParticles(index);
     CParticleSystem* system = ParticleSystems.items[index];
-    UpdateMotionAndLook(system);
     for (int e = 0; e < system->emitterCount; e++) {
         const CParticleEmitter& emitter = system->emitters[e];
         if (emitter.exists && emitter.streamNumber != 0) {

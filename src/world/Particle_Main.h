@@ -62,13 +62,20 @@ struct CParticleType {
     uint8_t additive;
 };
 
+// Which of a particle's two forms of heading hold: the direction in degrees
+// (as made), the unit vector (ux, uy) the step moves along (y down), or both.
+// Gravity keeps only the vector: its direction is worked out when asked for.
+enum ParticleHeading : uint8_t { PT_HEADING_ANGLE = 0, PT_HEADING_BOTH, PT_HEADING_VECTOR };
+
 struct CParticle {
     uint8_t alive;
+    uint8_t heading;  // ParticleHeading
     int32_t type;
     int32_t age, lifetime;
     float x, y;  // relative to the system's offset
     float previousX, previousY;
     float speed, direction, angle;
+    float ux, uy;
     int32_t colour;
     float alpha, size;
     int32_t imageBase;
@@ -187,6 +194,9 @@ void ParticleSystem_Update(int system);
 // The colour rule: the birth colour when age < 1 or lifetime < 1, else the
 // colour the mode gives at the particle's age.
 void Particle_ComputeColour(const CParticleType* type, CParticle* particle);
+// The particle's direction in degrees, worked out from its vector when the
+// step keeps only that.
+float Particle_Direction(const CParticle& particle);
 // The wiggle wave: -1 at 0 through 1 at 2 back to -1 at 4.
 inline float Particle_Tri(float v) { return (v > 2.0f ? 4.0f - v : v) - 1.0f; }
 

@@ -198,7 +198,7 @@ TEST_F(ParticleTest, MotionGravityAndWiggleAfterSteps)
     Particle_Create(s, wiggle, 1, 10, 10);
     ParticleSystem_Update(s);
     EXPECT_NEAR(P(s, 0).speed, 0.5f, 1e-6);
-    EXPECT_NEAR(P(s, 0).direction, 270.0f, 1e-4);
+    EXPECT_NEAR(Particle_Direction(P(s, 0)), 270.0f, 1e-4);
     EXPECT_NEAR(P(s, 0).x, 10.0f, 1e-5);
     EXPECT_NEAR(P(s, 0).y, 10.5f, 1e-5);
     EXPECT_EQ(P(s, 0).previousY, 10.0f);
@@ -217,6 +217,164 @@ TEST_F(ParticleTest, MotionGravityAndWiggleAfterSteps)
     }
     EXPECT_NEAR(w.x, x, 1e-4);
     EXPECT_NEAR(w.y, y, 1e-4);
+}
+
+// Each kind of motion against positions recorded from the step as first
+// written (the velocity turned to and from its angle every step), for four
+// particles of each kind after 1, 10, 60 and 120 steps, some kinds changing
+// their type's motion half way. The constant motion must stay bit for bit;
+// the rest within float rounding of 120 steps.
+struct MotionKind {
+    const char* name;
+    float speedMin, speedMax, speedIncr, speedWiggle;
+    float directionMin, directionMax, directionIncr, directionWiggle;
+    float gravity, gravityDirection;
+    bool exact;
+    int then;  // the kind the type turns into after 60 steps, -1 none
+};
+static const MotionKind MOTION_KINDS[] = {
+    {"constant", 0.5f, 3, 0, 0, 0, 360, 0, 0, 0, 270, true, -1},
+    {"speeding up", 0.5f, 3, 0.05f, 0, 0, 360, 0, 0, 0, 270, false, -1},
+    {"slowing to a halt", 0.5f, 3, -0.05f, 0, 0, 360, 2, 0, 0, 270, false, -1},
+    {"turning", 1, 2, 0, 0, 0, 360, 3, 0, 0, 270, false, -1},
+    {"falling", 0.5f, 3, 0, 0, 0, 360, 0, 0, 0.2f, 270, false, -1},
+    {"blown sideways", 0, 0, 0, 0, 0, 0, 0, 0, 0.1f, 30, false, -1},
+    {"direction wiggle", 1, 2, 0, 0, 0, 360, 0, 20, 0, 270, false, -1},
+    {"speed wiggle", 1, 2, 0, 0.5f, 0, 360, 0, 0, 0, 270, false, -1},
+    {"negative start speed", -2, -1, 0.1f, 0, 0, 360, 1, 0, 0, 270, false, -1},
+    {"everything", 0.5f, 2, -0.01f, 0.2f, 0, 360, 0.5f, 5, 0.01f, 270, false, -1},
+    {"falling, then constant", 0.5f, 3, 0, 0, 0, 360, 0, 0, 0.2f, 270, false, 0},
+    {"constant, then falling", 0.5f, 3, 0, 0, 0, 360, 0, 0, 0, 270, false, 4},
+    {"falling, then turning", 0.5f, 3, 0, 0, 0, 360, 0, 0, 0.2f, 270, false, 3},
+};
+static const int MOTION_STEPS[] = {1, 10, 60, 120};
+
+// Positions of the four particles of each kind after each recorded step, as
+// the angle form gave them.
+static const float MOTION_EXPECTED[][4][4][2] = {
+    {  // 0
+        {{0x1.8fd4d4p+6, 0x1.9ba2c2p+6}, {0x1.91840ap+6, 0x1.8cbf64p+6}, {0x1.96439ap+6, 0x1.8ec7b4p+6}, {0x1.96a9bcp+6, 0x1.924d66p+6}},
+        {{0x1.8e5048p+6, 0x1.022dcap+7}, {0x1.9f2864p+6, 0x1.6f79e8p+6}, {0x1.cea404p+6, 0x1.83cd08p+6}, {0x1.d2a158p+6, 0x1.a705fcp+6}},
+        {{0x1.85e1bp+6, 0x1.12897p+8}, {0x1.eaf258p+6, 0x1.99b7p+5}, {0x1.83ec36p+7, 0x1.46ce3p+6}, {0x1.8fe408p+7, 0x1.0d11e8p+7}},
+        {{0x1.7bc36p+6, 0x1.c112bp+8}, {0x1.22f22ap+7, 0x1.36e4fcp+1}, {0x1.1fec2ap+8, 0x1.fb38cp+5}, {0x1.2be3eep+8, 0x1.5223ap+7}},
+    },
+    {  // 1
+        {{0x1.8fd416p+6, 0x1.9bd5f4p+6}, {0x1.9199aap+6, 0x1.8c90fcp+6}, {0x1.9675dcp+6, 0x1.8ebdeap+6}, {0x1.96da2p+6, 0x1.925e1ep+6}},
+        {{0x1.8e2776p+6, 0x1.07ada8p+7}, {0x1.a3cdeep+6, 0x1.658186p+6}, {0x1.d9701ep+6, 0x1.81b2cp+6}, {0x1.dd06ecp+6, 0x1.aa9da8p+6}},
+        {{0x1.80938ep+6, 0x1.6e06fap+8}, {0x1.42c6fcp+7, -0x1.fb8834p+4}, {0x1.1bc61cp+8, 0x1.00d7c6p+6}, {0x1.1e6d8ep+8, 0x1.48d618p+7}},
+        {{0x1.66b7c2p+6, 0x1.9604a2p+9}, {0x1.2ad078p+8, -0x1.4697d4p+8}, {0x1.421d4ep+9, -0x1.7f24p+2}, {0x1.417e3ap+9, 0x1.1f9f7ap+8}},
+    },
+    {  // 2
+        {{0x1.903bc4p+6, 0x1.9b6f44p+6}, {0x1.9152cp+6, 0x1.8ce17ep+6}, {0x1.9605d8p+6, 0x1.8e9b76p+6}, {0x1.968c52p+6, 0x1.92027cp+6}},
+        {{0x1.a1f22p+6, 0x1.f74ba6p+6}, {0x1.968aa4p+6, 0x1.781d8cp+6}, {0x1.c0ef2cp+6, 0x1.7cd424p+6}, {0x1.ca881ep+6, 0x1.98dee4p+6}},
+        {{0x1.23745ap+7, 0x1.3cf5d2p+7}, {0x1.96728p+6, 0x1.729bc8p+6}, {0x1.e01ecep+6, 0x1.5c3b0cp+6}, {0x1.01b94ap+7, 0x1.85efcap+6}},
+        {{0x1.23745ap+7, 0x1.3cf5d2p+7}, {0x1.96728p+6, 0x1.729bc8p+6}, {0x1.e01ecep+6, 0x1.5c3b0cp+6}, {0x1.01b94ap+7, 0x1.85efcap+6}},
+    },
+    {  // 3
+        {{0x1.904c2p+6, 0x1.97d964p+6}, {0x1.91bc4ap+6, 0x1.8bb3aep+6}, {0x1.9594d2p+6, 0x1.8e9b38p+6}, {0x1.95c8eap+6, 0x1.91aa62p+6}},
+        {{0x1.a4f9d2p+6, 0x1.dac6cp+6}, {0x1.96c3cp+6, 0x1.62abe4p+6}, {0x1.c27158p+6, 0x1.75b7f4p+6}, {0x1.cb75d6p+6, 0x1.92a91ep+6}},
+        {{0x1.5e05cap+7, 0x1.8c7e4cp+6}, {0x1.db314ap+5, 0x1.496ceap+6}, {0x1.605bfp+6, 0x1.72ed76p+5}, {0x1.d563c6p+6, 0x1.6980d8p+5}},
+        {{0x1.900002p+6, 0x1.8ffffap+6}, {0x1.9p+6, 0x1.900002p+6}, {0x1.9p+6, 0x1.900002p+6}, {0x1.900002p+6, 0x1.900002p+6}},
+    },
+    {  // 4
+        {{0x1.8fd4d4p+6, 0x1.9c6f9p+6}, {0x1.91840ap+6, 0x1.8d8c32p+6}, {0x1.96439ap+6, 0x1.8f948p+6}, {0x1.96a9bcp+6, 0x1.931a32p+6}},
+        {{0x1.8e5048p+6, 0x1.182dccp+7}, {0x1.9f2864p+6, 0x1.9b79fp+6}, {0x1.cea404p+6, 0x1.afcd0ap+6}, {0x1.d2a158p+6, 0x1.d305fep+6}},
+        {{0x1.85e1bp+6, 0x1.4044acp+9}, {0x1.eaf1ecp+6, 0x1.a136e6p+8}, {0x1.83ebep+7, 0x1.bfb38ep+8}, {0x1.8fe3c2p+7, 0x1.f489p+8}},
+        {{0x1.7bc31ap+6, 0x1.db44b8p+10}, {0x1.22f084p+7, 0x1.6b9b76p+10}, {0x1.1feaeap+8, 0x1.7ad9cep+10}, {0x1.2be354p+8, 0x1.95448cp+10}},
+    },
+    {  // 5
+        {{0x1.9058aep+6, 0x1.8fccccp+6}, {0x1.9058aep+6, 0x1.8fccccp+6}, {0x1.9058aep+6, 0x1.8fccccp+6}, {0x1.9058aep+6, 0x1.8fccccp+6}},
+        {{0x1.a30d74p+6, 0x1.85p+6}, {0x1.a30d74p+6, 0x1.85p+6}, {0x1.a30d74p+6, 0x1.85p+6}, {0x1.a30d74p+6, 0x1.85p+6}},
+        {{0x1.027b8ep+8, 0x1.10003ap+3}, {0x1.027b8ep+8, 0x1.10003ap+3}, {0x1.027b8ep+8, 0x1.10003ap+3}, {0x1.027b8ep+8, 0x1.10003ap+3}},
+        {{0x1.6c5e0ap+9, -0x1.06fffap+8}, {0x1.6c5e0ap+9, -0x1.06fffap+8}, {0x1.6c5e0ap+9, -0x1.06fffap+8}, {0x1.6c5e0ap+9, -0x1.06fffap+8}},
+    },
+    {  // 6
+        {{0x1.9057dp+6, 0x1.97d8eap+6}, {0x1.9314bp+6, 0x1.8c8964p+6}, {0x1.95b376p+6, 0x1.8f3b04p+6}, {0x1.95e128p+6, 0x1.914acep+6}},
+        {{0x1.9eb606p+6, 0x1.dcda9ep+6}, {0x1.a4815ep+6, 0x1.67262ep+6}, {0x1.c94dfep+6, 0x1.90a58ap+6}, {0x1.c5253p+6, 0x1.aac52ep+6}},
+        {{0x1.99966ap+6, 0x1.aeea9cp+7}, {0x1.00d26ap+7, 0x1.30ce74p+5}, {0x1.6f1278p+7, 0x1.5b12eep+6}, {0x1.6d813cp+7, 0x1.06add4p+7}},
+        {{0x1.829e4cp+6, 0x1.4acc5ep+8}, {0x1.3b14aep+7, -0x1.776ab4p+4}, {0x1.09eebap+8, 0x1.0ebdbap+6}, {0x1.0b331ep+8, 0x1.3b8c3ep+7}},
+    },
+    {  // 7
+        {{0x1.8fe8ccp+6, 0x1.96411p+6}, {0x1.91f544p+6, 0x1.8bcc7p+6}, {0x1.94137ep+6, 0x1.8f34c8p+6}, {0x1.95b092p+6, 0x1.91f74ep+6}},
+        {{0x1.8ed52cp+6, 0x1.e08a2p+6}, {0x1.a7ce18p+6, 0x1.5cecp+6}, {0x1.ca6deep+6, 0x1.849efep+6}, {0x1.d2595ap+6, 0x1.a6ed1ep+6}},
+        {{0x1.892b9p+6, 0x1.b39e8cp+7}, {0x1.02be0ap+7, 0x1.27d48p+5}, {0x1.71661cp+7, 0x1.4e052ep+6}, {0x1.72b13p+7, 0x1.02fb1ap+7}},
+        {{0x1.82572p+6, 0x1.4f9e88p+8}, {0x1.3d7c0ep+7, -0x1.a0ae06p+4}, {0x1.0d661ap+8, 0x1.0c0a5cp+6}, {0x1.0eb13p+8, 0x1.3df62cp+7}},
+    },
+    {  // 8
+        {{0x1.9p+6, 0x1.9p+6}, {0x1.9p+6, 0x1.9p+6}, {0x1.9p+6, 0x1.9p+6}, {0x1.9p+6, 0x1.9p+6}},
+        {{0x1.920984p+6, 0x1.a1deeep+6}, {0x1.95747p+6, 0x1.7edc48p+6}, {0x1.a11256p+6, 0x1.8a5616p+6}, {0x1.a19c7p+6, 0x1.93a7fcp+6}},
+        {{0x1.a46e8cp+7, 0x1.cf7ad4p+7}, {0x1.aacdd4p+5, -0x1.053b7cp+6}, {0x1.9c989p+7, -0x1.175e3cp+5}, {0x1.039bcap+8, 0x1.2443acp+5}},
+        {{0x1.6997fcp+9, 0x1.9848eap+7}, {-0x1.a9fdacp+8, -0x1.f41e72p+7}, {0x1.27c74p+6, -0x1.09a556p+9}, {0x1.89e26ep+8, -0x1.cb522ep+8}},
+    },
+    {  // 9
+        {{0x1.90101ap+6, 0x1.972456p+6}, {0x1.9164d8p+6, 0x1.8d7bd4p+6}, {0x1.93e106p+6, 0x1.8f4d64p+6}, {0x1.94c68ap+6, 0x1.917d7ap+6}},
+        {{0x1.96b88cp+6, 0x1.de47e4p+6}, {0x1.9c422ep+6, 0x1.7565c6p+6}, {0x1.bc038cp+6, 0x1.89c8cp+6}, {0x1.c15f16p+6, 0x1.a29fb8p+6}},
+        {{0x1.fc6d1ap+6, 0x1.a82072p+7}, {0x1.a66ca6p+6, 0x1.5d94b4p+6}, {0x1.273bcep+7, 0x1.7897ap+6}, {0x1.3ebd64p+7, 0x1.e20bb8p+6}},
+        {{0x1.7ddf1p+7, 0x1.2fff46p+8}, {0x1.a7589p+6, 0x1.60d352p+6}, {0x1.44b878p+7, 0x1.9912b6p+6}, {0x1.8654cep+7, 0x1.14a598p+7}},
+    },
+    {  // 10
+        {{0x1.8fd4d4p+6, 0x1.9c6f9p+6}, {0x1.91840ap+6, 0x1.8d8c32p+6}, {0x1.96439ap+6, 0x1.8f948p+6}, {0x1.96a9bcp+6, 0x1.931a32p+6}},
+        {{0x1.8e5048p+6, 0x1.182dccp+7}, {0x1.9f2864p+6, 0x1.9b79fp+6}, {0x1.cea404p+6, 0x1.afcd0ap+6}, {0x1.d2a158p+6, 0x1.d305fep+6}},
+        {{0x1.85e1bp+6, 0x1.4044acp+9}, {0x1.eaf1ecp+6, 0x1.a136e6p+8}, {0x1.83ebep+7, 0x1.bfb38ep+8}, {0x1.8fe3c2p+7, 0x1.f489p+8}},
+        {{0x1.7bc2e8p+6, 0x1.7fc4a6p+10}, {0x1.22f16p+7, 0x1.101b62p+10}, {0x1.1feb88p+8, 0x1.1f59c2p+10}, {0x1.2be388p+8, 0x1.39c468p+10}},
+    },
+    {  // 11
+        {{0x1.8fd4d4p+6, 0x1.9ba2c2p+6}, {0x1.91840ap+6, 0x1.8cbf64p+6}, {0x1.96439ap+6, 0x1.8ec7b4p+6}, {0x1.96a9bcp+6, 0x1.924d66p+6}},
+        {{0x1.8e5048p+6, 0x1.022dcap+7}, {0x1.9f2864p+6, 0x1.6f79e8p+6}, {0x1.cea404p+6, 0x1.83cd08p+6}, {0x1.d2a158p+6, 0x1.a705fcp+6}},
+        {{0x1.85e1bp+6, 0x1.12897p+8}, {0x1.eaf258p+6, 0x1.99b7p+5}, {0x1.83ec36p+7, 0x1.46ce3p+6}, {0x1.8fe408p+7, 0x1.0d11e8p+7}},
+        {{0x1.7bc36p+6, 0x1.978962p+9}, {0x1.22f216p+7, 0x1.706dc6p+8}, {0x1.1fec16p+8, 0x1.ad671ap+8}, {0x1.2be3e6p+8, 0x1.0b88fap+9}},
+    },
+    {  // 12
+        {{0x1.8fd4d4p+6, 0x1.9c6f9p+6}, {0x1.91840ap+6, 0x1.8d8c32p+6}, {0x1.96439ap+6, 0x1.8f948p+6}, {0x1.96a9bcp+6, 0x1.931a32p+6}},
+        {{0x1.8e5048p+6, 0x1.182dccp+7}, {0x1.9f2864p+6, 0x1.9b79fp+6}, {0x1.cea404p+6, 0x1.afcd0ap+6}, {0x1.d2a158p+6, 0x1.d305fep+6}},
+        {{0x1.85e1bp+6, 0x1.4044acp+9}, {0x1.eaf1ecp+6, 0x1.a136e6p+8}, {0x1.83ebep+7, 0x1.bfb38ep+8}, {0x1.8fe3c2p+7, 0x1.f489p+8}},
+        {{0x1.4d6e54p+9, 0x1.399e72p+9}, {0x1.12c8bp+9, 0x1.878eaap+8}, {0x1.3f813ep+9, 0x1.783424p+8}, {0x1.5342bap+9, 0x1.a85912p+8}},
+    },
+};
+
+static void SetMotion(int type, const MotionKind& k)
+{
+    ParticleType_SetSpeed(type, k.speedMin, k.speedMax, k.speedIncr, k.speedWiggle);
+    ParticleType_SetDirection(type, k.directionMin, k.directionMax, k.directionIncr, k.directionWiggle);
+    ParticleType_SetGravity(type, k.gravity, k.gravityDirection);
+}
+
+TEST_F(ParticleTest, EachKindOfMotionKeepsItsPositions)
+{
+    static_assert(std::size(MOTION_EXPECTED) == std::size(MOTION_KINDS));
+    for (size_t kind = 0; kind < std::size(MOTION_KINDS); kind++) {
+        const MotionKind& k = MOTION_KINDS[kind];
+        SCOPED_TRACE(k.name);
+        Runner_ResetAll();
+        Random_Seed(99);
+        int s = ParticleSystem_Create(), t = ParticleType_Create();
+        SetMotion(t, k);
+        ParticleType_SetLife(t, 1000, 1000);
+        Particle_Create(s, t, 4, 100, 100);
+        int record = 0;
+        float path[4] = {};
+        for (int step = 1; step <= 120; step++) {
+            if (step == 61 && k.then >= 0) SetMotion(t, MOTION_KINDS[k.then]);
+            ParticleSystem_Update(s);
+            for (int i = 0; i < 4; i++) path[i] += std::hypot(P(s, i).x - P(s, i).previousX, P(s, i).y - P(s, i).previousY);
+            if (step != MOTION_STEPS[record]) continue;
+            for (int i = 0; i < 4; i++) {
+                const float* expected = MOTION_EXPECTED[kind][record][i];
+                for (int axis = 0; axis < 2; axis++) {
+                    float got = axis == 0 ? P(s, i).x : P(s, i).y;
+                    if (k.exact) {
+                        EXPECT_EQ(got, expected[axis]) << "particle " << i << " step " << step << " axis " << axis;
+                    } else {
+                        // The heading rounds differently each step: errors of a
+                        // few units in the last place, along the way travelled.
+                        float allowed = 1e-4f + 2e-5f * path[i];
+                        EXPECT_NEAR(got, expected[axis], allowed) << "particle " << i << " step " << step << " axis " << axis;
+                    }
+                }
+            }
+            record++;
+        }
+    }
 }
 
 TEST_F(ParticleTest, LifeAlphaAndColourOverTime)
