@@ -3,6 +3,11 @@
 // -headless ends the process (the room has started; its first frame is next).
 // Its twin is the runner binary started directly, which shows what ./run
 // itself adds. ./benchmark prints both.
+// With a display (./benchmark runs it under xvfb-run) also the first frame in
+// a window: the runner on a game whose one instance draws a rectangle and
+// ends the game in its first draw event, from exec to exit, beside its twin,
+// a bare SDL2 + GLES2 program that opens the same window, clears, swaps and
+// exits (bench/StartTwin_SDL2.cpp).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -24,12 +29,21 @@ namespace {
 
 std::string g_folder;  // the temporary game and save folder, removed at the end
 
+const std::string& Folder()
+{
+    if (g_folder.empty()) {
+        char pattern[] = "/tmp/lcstartbenchXXXXXX";
+        g_folder = mkdtemp(pattern);
+        setenv("LOOMCRAFT_SAVE_DIR", (g_folder + "/save").c_str(), 1);
+    }
+    return g_folder;
+}
+
 const std::string& GamePath()
 {
     static std::string path;
     if (!path.empty()) return path;
-    char pattern[] = "/tmp/lcstartbenchXXXXXX";
-    g_folder = mkdtemp(pattern);
+    Folder();
     gamebuild::GameFile file;
     int code = file.AddAsm("RoomCC_rm_main_Create", "push.s \"started\"\nconv.s.v\n"
                                                         "call.i show_debug_message, 1\npopz.v\nexit.i");
@@ -40,15 +54,43 @@ const std::string& GamePath()
     file.header.roomOrder = {0};
     path = g_folder + "/game.ios";
     gamebuild::WriteFile(path, file.Build());
-    setenv("LOOMCRAFT_SAVE_DIR", (g_folder + "/save").c_str(), 1);
     return path;
 }
 
-// Runs the program on the game with -headless, its output dropped; the exit
-// status, or -1 when it could not be started.
-int RunHeadless(const char* program)
+// A game whose one instance draws a rectangle and ends the game in its first
+// draw event: the process ends after its first frame.
+const std::string& FirstFrameGamePath()
 {
-    std::vector<char*> argv = {(char*)program, (char*)GamePath().c_str(), (char*)"-headless", nullptr};
+    static std::string path;
+    if (!path.empty()) return path;
+    Folder();
+    gamebuild::GameFile file;
+    int draw = file.AddAsm("Object_obj_frame_Draw_0", "push.d 0\nconv.d.v\npush.d 100\nconv.d.v\npush.d 100\nconv.d.v\n"
+                                                        "push.d 10\nconv.d.v\npush.d 10\nconv.d.v\n"
+                                                        "call.i draw_rectangle, 5\npopz.v\n"
+                                                        "call.i game_end, 0\npopz.v\nexit.i");
+    gamebuild::FileObject object;
+    object.name = "obj_frame";
+    object.events = {{8, 0, draw}};
+    file.objects = {object};
+    gamebuild::FileRoom room;
+    room.name = "rm_main";
+    room.instances = {{0, 0, 0, 100001}};
+    file.rooms = {room};
+    file.header.roomOrder = {0};
+    file.header.lastInstanceId = 100001;
+    path = g_folder + "/frame.ios";
+    gamebuild::WriteFile(path, file.Build());
+    return path;
+}
+
+// Runs the program with the arguments, its output dropped; the exit status,
+// or -1 when it could not be started.
+int RunProgram(const char* program, std::vector<const char*> arguments)
+{
+    std::vector<char*> argv = {(char*)program};
+    for (const char* argument : arguments) argv.push_back((char*)argument);
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -62,16 +104,16 @@ int RunHeadless(const char* program)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void TimeStarts(benchmark::State& state, const char* program)
+void TimeStarts(benchmark::State& state, const char* program, const std::vector<const char*>& arguments)
 {
     // The first start may bring the build's stamp up to date.
-    if (RunHeadless(program) != 0) {
+    if (RunProgram(program, arguments) != 0) {
         state.SkipWithError("the start failed");
         return;
     }
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        int status = RunHeadless(program);
+        int status = RunProgram(program, arguments);
         auto end = std::chrono::steady_clock::now();
         if (status != 0) {
             state.SkipWithError("the start failed");
@@ -81,11 +123,36 @@ void TimeStarts(benchmark::State& state, const char* program)
     }
 }
 
-void BM_StartRun(benchmark::State& state) { TimeStarts(state, LC_SOURCE_DIR "/run"); }
-void BM_StartRun_Binary(benchmark::State& state) { TimeStarts(state, LC_RUNNER_PATH); }
+void BM_StartRun(benchmark::State& state) { TimeStarts(state, LC_SOURCE_DIR "/run", {GamePath().c_str(), "-headless"}); }
+void BM_StartRun_Binary(benchmark::State& state)
+{
+    TimeStarts(state, LC_RUNNER_PATH, {GamePath().c_str(), "-headless"});
+}
+
+bool HasDisplay(benchmark::State& state)
+{
+    const char* display = getenv("DISPLAY");
+    if (display != nullptr && *display != '\0') return true;
+    state.SkipWithError("no display (run under xvfb-run)");
+    return false;
+}
+
+void BM_StartWindow(benchmark::State& state)
+{
+    if (HasDisplay(state)) TimeStarts(state, LC_RUNNER_PATH, {FirstFrameGamePath().c_str()});
+}
 
 BENCHMARK(BM_StartRun)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_StartRun_Binary)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StartWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+#ifdef LC_TWIN_PATH
+void BM_StartWindow_Twin(benchmark::State& state)
+{
+    if (HasDisplay(state)) TimeStarts(state, LC_TWIN_PATH, {});
+}
+BENCHMARK(BM_StartWindow_Twin)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+#endif
 
 }  // namespace
 

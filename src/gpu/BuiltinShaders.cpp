@@ -173,20 +173,30 @@ static const BuiltinSet SETS[] = {
     {12, 16, LIT_VERTEX, TEXTURED_FRAGMENT, true},
 };
 
-void BuiltinShaders_Build()
+// Compiles one slot's program; a program that does not compile leaves the
+// slot failed, so that later draws do not try again.
+static void BuildSlot(int slot)
 {
     for (const BuiltinSet& set : SETS) {
-        if (g_GPU.shaders.slots[set.first] != -1) continue;
-        for (int v = 0; v < set.variants; v++) {
-            std::string defines;
-            if (v & 1) defines += "#define USE_FOG\n";
-            if (v & 2) defines += "#define USE_ALPHATEST\n";
-            if (set.lit) defines += "#define MAX_VS_LIGHTS " + std::to_string(1 << (v >> 2)) + "\n";
-            std::string vertex = "#define LOWPREC lowp\n" + defines + VERTEX_PRELUDE + set.vertexBody;
-            std::string fragment =
-                "precision mediump float;\n#define LOWPREC lowp\n" + defines + FRAGMENT_PRELUDE + set.fragmentBody;
-            g_GPU.shaders.slots[set.first + v] = ShaderProgram_Add(vertex.c_str(), fragment.c_str(), nullptr, 0, nullptr);
-        }
+        if (slot < set.first || slot >= set.first + set.variants) continue;
+        int v = slot - set.first;
+        std::string defines;
+        if (v & 1) defines += "#define USE_FOG\n";
+        if (v & 2) defines += "#define USE_ALPHATEST\n";
+        if (set.lit) defines += "#define MAX_VS_LIGHTS " + std::to_string(1 << (v >> 2)) + "\n";
+        std::string vertex = "#define LOWPREC lowp\n" + defines + VERTEX_PRELUDE + set.vertexBody;
+        std::string fragment =
+            "precision mediump float;\n#define LOWPREC lowp\n" + defines + FRAGMENT_PRELUDE + set.fragmentBody;
+        int program = ShaderProgram_Add(vertex.c_str(), fragment.c_str(), nullptr, 0, nullptr);
+        g_GPU.shaders.slots[slot] = program >= 0 ? program : BUILTIN_SLOT_FAILED;
+        return;
+    }
+}
+
+void BuiltinShaders_Build()
+{
+    for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) {
+        if (g_GPU.shaders.slots[slot] == -1) BuildSlot(slot);
     }
 }
 
@@ -272,6 +282,7 @@ ShaderProgram* BuiltinShaders_Bind(int format)
         } else {
             return nullptr;
         }
+        if (g_GPU.shaders.slots[slot] == -1) BuildSlot(slot);
         p = ShaderProgram_Get(g_GPU.shaders.slots[slot]);
         if (p == nullptr) return nullptr;
         ShaderProgram_UseGL(p->program);

@@ -1,7 +1,9 @@
 // The 28 built-in programs that draw when no game shader is in force, made
-// from the GLSL ES 1.00 texts kept here and compiled once at graphics
-// start-up, chosen per draw by vertex format and the fog, alpha-test and
-// lighting copies; and the table of 8 lights that the lit programs receive.
+// from the GLSL ES 1.00 texts kept here, chosen per draw by vertex format and
+// the fog, alpha-test and lighting copies, each compiled the first time a
+// draw needs it (a game typically uses three: compiling all at start-up cost
+// a fifth of the time to the first frame); and the table of 8 lights that the
+// lit programs receive.
 // Slots: 0-3 format 24, 4-7 format 36 unlit, 8-11 format 16, 12-27 format 36
 // lit; within a set bit 0 is fog, bit 1 alpha test, and in the lit set bits
 // 2-3 the light-count code (1, 2, 4 or 8 lights). Main thread only.
@@ -12,6 +14,7 @@
 struct ShaderProgram;
 
 const int BUILTIN_SHADER_SLOTS = 28;
+const int BUILTIN_SLOT_FAILED = -2;
 struct BuiltinLights {
     float ambient[4] = {0, 0, 0, 1};
     float colour[8][4] = {{1, 0, 0, 0}};
@@ -27,7 +30,8 @@ struct BuiltinLights {
 // The built-in programs' slots and the lights, held by g_GPU.shaders
 // (gpu/GPU.h). The slots' programs live as long as the GL context.
 struct BuiltinShaderState {
-    // Program indices of the slots; -1 while a set is not built.
+    // Program indices of the slots; -1 while a slot is not built,
+    // BUILTIN_SLOT_FAILED when its program did not compile.
     int32_t slots[BUILTIN_SHADER_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     BuiltinLights lights;
@@ -35,6 +39,7 @@ struct BuiltinShaderState {
     bool operator==(const BuiltinShaderState&) const = default;
 };
 
+// Compiles every slot not built yet (draws build their own slot on first use).
 void BuiltinShaders_Build();
 // Chooses, binds and feeds the program for one draw of the format (enabling
 // the attribute arrays it will feed); null draws nothing.

@@ -8,7 +8,6 @@
 #include "core/Error.h"
 #include "core/ProfilerScope.h"
 #include "core/Timing.h"
-#include "gpu/BuiltinShaders.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GLFunctions.h"
 #include "gpu/GPU.h"
@@ -54,7 +53,6 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     CreateDefaultTexture();
     ShaderProgram_ForgetGL();  // a new context binds nothing yet
     ShaderPrograms_Restore();
-    BuiltinShaders_Build();
 
     float identity[16];
     Matrix_Identity(identity);

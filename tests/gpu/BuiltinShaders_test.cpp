@@ -76,6 +76,23 @@ TEST_F(BuiltinShadersTest, EveryProgramCompiles)
     }
 }
 
+// Graphics start-up compiles no built-in program; a draw compiles the one it
+// uses, once.
+TEST_F(BuiltinShadersTest, GraphicsStartCompilesNoneAndADrawOnlyTheOneItUses)
+{
+    BuiltinShaders_Reset();
+    ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
+    for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) EXPECT_EQ(g_GPU.shaders.slots[slot], -1) << slot;
+    int programs = g_GPU.programs.count;
+    for (int draw = 0; draw < 2; draw++) {
+        EXPECT_EQ(SlotDrawn(16), 8);
+        EXPECT_EQ(g_GPU.programs.count, programs + 1);
+    }
+    for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) {
+        if (slot != 8) EXPECT_EQ(g_GPU.shaders.slots[slot], -1) << slot;
+    }
+}
+
 TEST_F(BuiltinShadersTest, TheSlotFollowsFormatFogAlphaTestAndLights)
 {
     EXPECT_EQ(SlotDrawn(24), 0);
