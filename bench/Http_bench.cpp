@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,7 +36,18 @@ const int IN_FLIGHT = 50;
 int g_done;
 
 // The calling thread's processor time: a step's own work, without the time
-// other processes of a loaded machine held the processor.
+// other processes of a loaded machine held the processor. On this kind of
+// virtual machine it still grows with the load (no steal time is reported:
+// a fixed 0.44 ms of arithmetic measured up to 4.4 ms at load 24), most in
+// steps where the thread was preempted; so the longest step is also given
+// among the steps that ran without an involuntary switch.
+long InvoluntarySwitches()
+{
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
 double ThreadCpuMs()
 {
     timespec now;
@@ -79,7 +91,7 @@ void BM_HttpRequests(benchmark::State& state)
     }
     std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/hello.txt";
     CRoom* room = MakeWorld();
-    double longest = 0, longestCpu = 0, rate = 0;
+    double longest = 0, longestCpu = 0, longestCpuRunning = 0, rate = 0;
     int steps = 0, over = 0, overCpu = 0;
     for (auto _ : state) {
         g_done = 0;
@@ -92,11 +104,13 @@ void BM_HttpRequests(benchmark::State& state)
             }
             auto stepBegin = std::chrono::steady_clock::now();
             double cpuBegin = ThreadCpuMs();
+            long switchesBegin = InvoluntarySwitches();
             HandleHttpEvents();
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stepBegin).count();
             double cpu = ThreadCpuMs() - cpuBegin;
             longest = std::max(longest, ms);
             longestCpu = std::max(longestCpu, cpu);
+            if (InvoluntarySwitches() == switchesBegin) longestCpuRunning = std::max(longestCpuRunning, cpu);
             over += ms > 16;
             overCpu += cpu > 16;
             steps++;
@@ -107,6 +121,7 @@ void BM_HttpRequests(benchmark::State& state)
     state.counters["requests_per_s"] = rate;
     state.counters["longest_step_ms"] = longest;
     state.counters["longest_step_cpu_ms"] = longestCpu;
+    state.counters["longest_unpreempted_step_cpu_ms"] = longestCpuRunning;
     state.counters["steps_over_16ms"] = over;
     state.counters["steps_over_16ms_cpu"] = overCpu;
     state.counters["steps"] = steps;
