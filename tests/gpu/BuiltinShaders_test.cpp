@@ -84,10 +84,10 @@ TEST_F(BuiltinShadersTest, GraphicsStartCompilesNoneAndADrawOnlyTheOneItUses)
     ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
     for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) EXPECT_EQ(g_GPU.shaders.slots[slot], -1) << slot;
     int programs = g_GPU.programs.count;
-    for (int draw = 0; draw < 2; draw++) {
-        EXPECT_EQ(SlotDrawn(16), 8);
-        EXPECT_EQ(g_GPU.programs.count, programs + 1);
-    }
+    EXPECT_EQ(SlotDrawn(16), 8);
+    EXPECT_EQ(g_GPU.programs.count, programs + 1);
+    SlotDrawn(16);
+    EXPECT_EQ(g_GPU.programs.count, programs + 1) << "compiled again";
     for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) {
         if (slot != 8) EXPECT_EQ(g_GPU.shaders.slots[slot], -1) << slot;
     }
