@@ -23,6 +23,7 @@
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
 #include "GLTestContext.h"
+#include "gpu/BuiltinShaders.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GPU.h"
 #include "gpu/Matrix.h"
@@ -66,6 +67,9 @@ TEST_F(RunnerResetTest, EveryGPURecordGoesBackToItsDefaults)
     TPageEntry_HandOut(&entry);
     DebugTiming_FrameBegin();
     Start_Frame();
+    // Draws compile the built-in program they use the first time: all of
+    // them now, so that the reset's flush of the rectangle compiles none.
+    BuiltinShaders_Build();
 
     auto expected = std::make_unique<GPURecord>();
     expected->programs.list = g_GPU.programs.list;
