@@ -400,6 +400,7 @@ void CRoom::Assign(const CRoom* source, bool instantiate)
                 instance->imageBlend = record.colour & 0xFFFFFF;
                 instance->imageAlpha = (float)(record.colour >> 24) / 255.0f;
                 Current_Event_Object = instance->objectIndex;
+                instance->CreatePhysicsBody(this);
                 instance->layerId = Layers_FindInstanceLayerId(source, instance->id);
                 InsertActive(instance);
                 InstanceIdMap_Add(instance);

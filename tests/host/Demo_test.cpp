@@ -52,6 +52,7 @@ TEST_F(DemoTest, TheDemoWalksThroughItsRoomsAndEndsItself)
         "walker 100002 reached x 100",
         "walker 100004 starts at x -40 in room 1",
         "keeper has seen 2 room(s)",
+        "crate 100005 lands on the ground",
         "walker 100004 reached x 100",
         "the last room is done: game_end",
     };
@@ -61,12 +62,14 @@ TEST_F(DemoTest, TheDemoWalksThroughItsRoomsAndEndsItself)
         EXPECT_GT(at, last) << line;
         last = at;
     }
+    EXPECT_EQ(LinesWith("crate 100005 lands on the ground"), 1);
     EXPECT_EQ(LinesWith("ERROR"), 0);
 }
 
 // The demo's picture, drawn offscreen and read back after its frames: each
 // walker's square where the walker stands and the room's colour where it
-// stood, the keeper's white title and its green ground bar, in both rooms.
+// stood, the keeper's white title and its green ground bar, in both rooms;
+// in the second room the crate still above the ground, then on it.
 class DemoPictureTest : public DemoTest {
 protected:
     void SetUp() override
@@ -118,6 +121,11 @@ TEST_F(DemoPictureTest, TheWalkersMoveAndTheKeeperDrawsItsTitleAndGround)
         if (look.id == 100004) lastX = x;
         EXPECT_EQ(Pixel(320, (DEMO_GROUND_TOP + DEMO_GROUND_BOTTOM) / 2), ground);
         EXPECT_EQ(Pixel(320, DEMO_GROUND_TOP - 2), room);
+        if (look.roomIndex == 1) {
+            uint32_t onGround = look.frames == 50 ? DEMO_WALKER_COLOUR : room;
+            EXPECT_EQ(Pixel(DEMO_CRATE_X + half, DEMO_GROUND_TOP - half), onGround) << "the crate";
+            EXPECT_EQ(Pixel(DEMO_CRATE_X + half, DEMO_GROUND_TOP - 3 * half), room) << "above the crate";
+        }
         int white = 0;
         for (int ty = 16; ty < 32; ty++)
             for (int tx = 16; tx < 200; tx++) white += Pixel(tx, ty) == 0xFFFFFFFFu;

@@ -106,6 +106,23 @@ std::string At(int at, const std::string& code)
     return "push.v self.$steps\npush.d " + std::to_string(at) + "\nset.d.v eq\nbf " + skip + "\n" + code + skip + ":\n";
 }
 
+// A white square sprite of the side, its origin at its centre, on a page of
+// its own.
+void AddSquareSprite(gamebuild::GameFile& file, const std::string& name, int16_t side)
+{
+    file.textures.push_back({0, gamebuild::PngImage((uint32_t)side, (uint32_t)side)});
+    gamebuild::FilePageEntry entry;
+    entry.w = entry.h = entry.cropWidth = entry.cropHeight = entry.fullWidth = entry.fullHeight = side;
+    entry.texture = (int16_t)(file.textures.size() - 1);
+    file.pageEntries.push_back(entry);
+    gamebuild::FileSprite sprite;
+    sprite.name = name;
+    sprite.width = sprite.height = side;
+    sprite.xOrigin = sprite.yOrigin = side / 2;
+    sprite.frames = {(int32_t)file.pageEntries.size() - 1};
+    file.sprites.push_back(sprite);
+}
+
 // The ground of the falling ball, water above it (a group of 91 particles
 // and three red particles of category 7, drawn with a white 4 x 4 sprite)
 // whose particles and group scripts delete while the world steps them and
@@ -113,16 +130,7 @@ std::string At(int at, const std::string& code)
 gamebuild::GameFile ParticleGame()
 {
     gamebuild::GameFile file = FallingBallGame();
-    file.textures.push_back({0, gamebuild::PngImage(4, 4)});
-    gamebuild::FilePageEntry entry;
-    entry.w = entry.h = entry.cropWidth = entry.cropHeight = entry.fullWidth = entry.fullHeight = 4;
-    file.pageEntries.push_back(entry);
-    gamebuild::FileSprite sprite;
-    sprite.name = "spr_drop";
-    sprite.width = sprite.height = 4;
-    sprite.xOrigin = sprite.yOrigin = 2;
-    sprite.frames = {0};
-    file.sprites.push_back(sprite);
+    AddSquareSprite(file, "spr_drop", 4);
 
     std::string create = CallCode("physics_particle_set_radius", {"4"}) +
                          CallCode("physics_particle_group_begin", {"0", "0", "200", "100", "0", "0", "0", "0", "16711680", "1", "1", "0"}) +
@@ -307,11 +315,14 @@ TEST(PhysicsGameTest, ABallOnADistanceJointSwingsAtItsLength)
     }
 }
 
+// Counts the instance's steps in $steps.
+const char COUNT_STEP[] = "push.v self.$steps\npush.d 1\nadd.d.v\npop.v.v self.$steps\n";
+
 // Counts the frames in $steps; at the frame given prints "label" and the
 // rounded y of the instance and ends the game.
 std::string EndAtFrame(int frame, const std::string& label)
 {
-    return "push.v self.$steps\npush.d 1\nadd.d.v\npop.v.v self.$steps\n" +
+    return COUNT_STEP +
            At(frame, Print(label, "push.v builtin.$y\ncall.i round, 1\n") + CallCode("game_end", {})) + "exit.i\n";
 }
 
@@ -372,6 +383,117 @@ TEST(PhysicsGameTest, ABoxInsideALoopLandsOnItsFloor)
     std::string output = RunGame(file, "", &ended);
     EXPECT_TRUE(ended) << output;
     EXPECT_NE(output.find("box at 295\n"), std::string::npos) << output;
+}
+
+// A line of the label and the rounded values, printed.
+std::string Say(const std::string& label, const std::vector<std::string>& values)
+{
+    std::string code = "push.s \"" + label + "\"\nconv.s.v\n";
+    for (const std::string& value : values) {
+        code += "push.s \" \"\nconv.s.v\nadd.v.v\n" + value + "call.i round, 1\ncall.i string, 1\nadd.v.v\n";
+    }
+    return code + "call.i show_debug_message, 1\npopz.v\n";
+}
+
+// The code once, on the instance's first run of it ($said set by the create
+// event).
+std::string Once(const std::string& code)
+{
+    return "push.v self.$said\npush.d 0\nset.d.v eq\nbf once\npush.d 1\nconv.d.v\npop.v.v self.$said\n" + code +
+           "once:\nexit.i\n";
+}
+
+// Boxes and a floor placed in rooms by the editor, their bodies made from the
+// objects' physics settings. rm_fall (a world, 10 pixels a metre, gravity
+// (0, 10), speed 60): a static floor 320 x 16 at (160, 200) and two boxes
+// 16 x 16 dropped from (100, 150) and (200, 120). rm_flat (no world): the
+// floor and a box at (100, 150). The floor and each box print their first
+// collision with the other; at step 150 each box prints where it is (and its
+// mass in rm_fall). A keeper placed in both rooms goes rm_fall, rm_flat,
+// rm_fall again, game_restart, rm_fall, and ends the game.
+gamebuild::GameFile PlacedBoxesGame()
+{
+    gamebuild::GameFile file;
+    AddSquareSprite(file, "spr_box", 16);
+
+    const std::string unsaid = "push.d 0\nconv.d.v\npop.v.v self.$said\npush.d 0\nconv.d.v\npop.v.v self.$steps\nexit.i\n";
+    int create = file.AddAsm("Object_obj_box_Create_0", unsaid);
+    gamebuild::FileObject floor;
+    floor.name = "obj_floor";
+    floor.spriteWord = 0;
+    floor.physics = true;
+    floor.shape = 1;
+    floor.density = 0;
+    floor.restitution = 0;
+    floor.points = {{-160, -8}, {160, -8}, {160, 8}, {-160, 8}};
+    floor.events = {{0, 0, create}, {4, 1, file.AddAsm("Object_obj_floor_Collision_1", Once(Say("floor hit", {})))}};
+    gamebuild::FileObject box = floor;
+    box.name = "obj_box";
+    box.density = 1;
+    box.points = {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}};
+    std::string where = Say("box", {"push.v builtin.$x\n", "push.v builtin.$y\n"});
+    std::string mass = Say("mass", {"push.v builtin.$phy_mass\npush.d 100\nmul.d.v\n"});
+    std::string inWorld = "push.v builtin.$room\npush.d 0\nset.d.v eq\nbf flat\n" + mass + "flat:\n";
+    box.events = {{0, 0, create},
+                  {3, 0, file.AddAsm("Object_obj_box_Step_0", COUNT_STEP + At(150, where + inWorld) + "exit.i\n")},
+                  {4, 0, file.AddAsm("Object_obj_box_Collision_0", Once(Say("box hit", {})))}};
+
+    // round 0: to rm_flat; rm_flat: round 1, back; round 1: round 2, restart;
+    // round 2: the end.
+    const std::string round = "push.v global.$round\npush.d ";
+    std::string keep = std::string(COUNT_STEP) + "push.v self.$steps\npush.d 160\nset.d.v eq\nbf wait\n" +
+                       "push.v builtin.$room\npush.d 1\nset.d.v eq\nbf fall\n" +
+                       "push.d 1\nconv.d.v\npop.v.v global.$round\n" + CallCode("room_goto", {"0"}) + "b wait\nfall:\n" +
+                       round + "0\nset.d.v eq\nbf second\n" + CallCode("room_goto", {"1"}) + "b wait\nsecond:\n" + round +
+                       "1\nset.d.v eq\nbf last\npush.d 2\nconv.d.v\npop.v.v global.$round\n" +
+                       CallCode("game_restart", {}) + "b wait\nlast:\n" + CallCode("game_end", {}) + "wait:\nexit.i\n";
+    gamebuild::FileObject keeper;
+    keeper.name = "obj_keeper";
+    keeper.events = {{0, 0, create}, {3, 0, file.AddAsm("Object_obj_keeper_Step_0", keep)}};
+    file.objects = {floor, box, keeper};
+    file.globalInit.push_back(file.AddAsm("gml_init", "push.d 0\nconv.d.v\npop.v.v global.$round\nexit.i\n"));
+
+    gamebuild::FileRoom fall;
+    fall.name = "rm_fall";
+    fall.speed = 60;
+    fall.physics = true;
+    fall.gravityY = 10;
+    fall.pixelsToMetres = 0.1f;
+    fall.instances = {{160, 200, 0, 100001}, {100, 150, 1, 100002}, {200, 120, 1, 100003}, {0, 0, 2, 100004}};
+    gamebuild::FileRoom flat = fall;
+    flat.name = "rm_flat";
+    flat.physics = false;
+    flat.instances = {{160, 200, 0, 100005}, {100, 150, 1, 100006}, {0, 0, 2, 100007}};
+    file.rooms = {fall, flat};
+    file.header.roomOrder = {0, 1};
+    file.header.lastInstanceId = 100007;
+    return file;
+}
+
+size_t Count(const std::string& text, const std::string& line)
+{
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) count++;
+    return count;
+}
+
+// Three entries of rm_fall (the second after rm_flat, the third after a
+// restart) each drop both boxes onto the floor; rm_flat's instances get no
+// body and the runner says nothing about them.
+TEST(PhysicsGameTest, BoxesPlacedInARoomFallCollideAndRestOnThePlacedFloor)
+{
+    bool ended = false;
+    std::string output = RunGame(PlacedBoxesGame(), "", &ended);
+    EXPECT_TRUE(ended) << output;
+    const struct {
+        const char* line;
+        size_t count;
+    } expected[] = {{"box 100 184\nmass 256\n", 3}, {"box 200 184\nmass 256\n", 3}, {"floor hit\n", 3},
+                    {"box hit\n", 6},                {"box 100 150\n", 1}};
+    for (const auto& e : expected) EXPECT_EQ(Count(output, e.line), e.count) << e.line << output;
+    for (const char* line : {"ERROR", "physics representation", "Corrupt shape", "Image scale"}) {
+        EXPECT_EQ(output.find(line), std::string::npos) << line << output;
+    }
 }
 
 }  // namespace

@@ -169,4 +169,79 @@ TEST_F(RoomWorldTest, LoadedRoomsMakeCopyAndDestroyTheirWorlds)
     EXPECT_EQ(Room_Data(1)->physicsWorld, loaded);
 }
 
+
+// Entering a room builds its placed instances' bodies in the entered room's
+// own world, from the objects' settings and each record's scale and angle;
+// a room without a world builds none and says nothing.
+TEST_F(RoomWorldTest, PlacedInstancesGetBodiesInTheEnteredRoomsWorld)
+{
+    gamebuild::GameFile file;
+    file.textures.push_back({0, gamebuild::PngImage(4, 4)});
+    file.pageEntries.push_back({});
+    gamebuild::FileSprite sprite;
+    sprite.name = "spr";
+    sprite.frames = {0};
+    file.sprites = {sprite};
+    gamebuild::FileObject box, plain;
+    box.name = "obj_box";
+    box.spriteWord = 0;
+    box.physics = true;
+    box.shape = 1;
+    box.density = 1;
+    box.points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    plain.name = "obj_plain";
+    plain.spriteWord = 0;
+    file.objects = {box, plain};
+    gamebuild::FileRoom flat, physical;
+    flat.name = "rm_flat";
+    flat.instances = {{5, 5, 0, 100001}};
+    physical.name = "rm_physical";
+    physical.physics = true;
+    physical.pixelsToMetres = 0.5f;
+    gamebuild::FileRoomInstance scaled = {10, 20, 0, 100002};
+    scaled.xscale = 2;
+    gamebuild::FileRoomInstance turned = {30, 40, 0, 100004};
+    turned.rotation = 90;
+    physical.instances = {scaled, {0, 0, 1, 100003}, turned};
+    file.rooms = {flat, physical};
+    file.header.roomOrder = {0, 1};
+    file.header.lastInstanceId = 100004;
+    LoadGame(file);
+    Error_ResetState();
+
+    auto* running = new CRoom();
+    running->Assign(Room_Data(1), true);
+    CPhysicsWorld* own = running->physicsWorld;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->world->GetBodyCount(), 2);
+    EXPECT_EQ(Room_Data(1)->physicsWorld->world->GetBodyCount(), 0);
+    const struct {
+        int id;
+        float x, y, angle, width;
+    } cases[] = {{100002, 5, 10, 0, 10}, {100004, 15, 20, -3.14159265f / 2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        CInstance* instance = InstanceIdMap_Find(c.id);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_NE(instance->physicsObject, nullptr);
+        EXPECT_EQ(instance->physicsObject->world, own);
+        const b2Body* body = instance->physicsObject->body;
+        EXPECT_FLOAT_EQ(body->GetPosition().x, c.x);
+        EXPECT_FLOAT_EQ(body->GetPosition().y, c.y);
+        EXPECT_FLOAT_EQ(body->GetAngle(), c.angle);
+        EXPECT_EQ(body->GetType(), b2_dynamicBody);
+        b2AABB box = body->GetFixtureList()->GetAABB(0);
+        EXPECT_NEAR(box.upperBound.x - box.lowerBound.x, c.width + 2 * b2_polygonRadius, 1e-4);
+    }
+    EXPECT_EQ(InstanceIdMap_Find(100003)->physicsObject, nullptr);
+    delete running;
+
+    running = new CRoom();
+    running->Assign(Room_Data(0), true);
+    ASSERT_NE(InstanceIdMap_Find(100001), nullptr);
+    EXPECT_EQ(InstanceIdMap_Find(100001)->physicsObject, nullptr);
+    EXPECT_EQ(LastError(), "");
+    delete running;
+}
+
 }  // namespace

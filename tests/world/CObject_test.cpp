@@ -32,9 +32,9 @@ TEST_F(ObjectTest, RecordsLoadByByteCodeVersion)
         int version;
         bool physics;
         float friction;
-        bool kinematic;
+        bool awake, kinematic;
     };
-    const Case cases[] = {{5, false, 0.0f, false}, {8, true, 0.2f, false}, {16, true, 0.7f, true}};
+    const Case cases[] = {{5, false, 0.0f, false, false}, {8, true, 0.2f, true, false}, {16, true, 0.7f, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         GameFile file;
@@ -49,7 +49,15 @@ TEST_F(ObjectTest, RecordsLoadByByteCodeVersion)
         a.depth = -20;
         a.mask = 4;
         a.physics = true;
+        a.sensor = true;
+        a.shape = 2;
+        a.group = -3;
+        a.density = 0.25f;
+        a.restitution = 0.75f;
+        a.linearDamping = 0.125f;
+        a.angularDamping = 0.375f;
         a.friction = 0.7f;
+        a.awake = false;
         a.kinematic = true;
         a.points = {{1, 2}, {3, 4}};
         FileObject b = Named("obj_b", 0);
@@ -70,7 +78,17 @@ TEST_F(ObjectTest, RecordsLoadByByteCodeVersion)
         EXPECT_EQ(loaded->mask, 4);
         EXPECT_EQ(loaded->usesPhysics, c.physics);
         EXPECT_FLOAT_EQ(loaded->friction, c.friction);
+        EXPECT_EQ(loaded->awake, c.awake);
         EXPECT_EQ(loaded->kinematic, c.kinematic);
+        if (c.physics) {
+            EXPECT_EQ(loaded->sensor, 1);
+            EXPECT_EQ(loaded->shape, 2);
+            EXPECT_EQ(loaded->group, -3);
+            EXPECT_FLOAT_EQ(loaded->density, 0.25f);
+            EXPECT_FLOAT_EQ(loaded->restitution, 0.75f);
+            EXPECT_FLOAT_EQ(loaded->linearDamping, 0.125f);
+            EXPECT_FLOAT_EQ(loaded->angularDamping, 0.375f);
+        }
         EXPECT_EQ(loaded->pointCount, c.physics ? 2 : 0);
         if (c.physics) EXPECT_FLOAT_EQ(loaded->points[3], 4.0f);
         ASSERT_NE(Object_GetOwnEvent(loaded, 3, 0), nullptr);

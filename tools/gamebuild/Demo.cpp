@@ -1,10 +1,13 @@
 // The demo game: two rooms of walkers, orange squares that say where they
-// start and move right; the first to reach x 100 says so and moves the game
+// start and step right by themselves (a room with a physics world moves no
+// instance by its speed); the first to reach x 100 says so and moves the game
 // on to the next room, and in the last room ends the game. A keeper instance
 // is persistent: it follows the game from room to room, counts the rooms it
 // has seen, plays a short beep (a WAV the writer makes) in each room and
-// draws the room's title and a green ground bar. The game runs at 30 frames
-// a second for 100 frames, a little over three seconds.
+// draws the room's title and a green ground bar. The second room has a
+// physics world: an orange crate placed above the ground bar falls onto it
+// (an unseen static body along the bar) and says so. The game runs at 30
+// frames a second for 100 frames, a little over three seconds.
 #include "gamebuild/Demo.h"
 
 #include <cmath>
@@ -20,9 +23,6 @@ GameFile DemoGame()
     file.header.windowHeight = 480;
     file.header.gameSpeed = 30;
     int create = file.AddAsm("Object_obj_walker_Create_0", R"asm(
-push.d 2
-conv.d.v
-pop.v.v builtin.$hspeed
 push.s "walker "
 push.v builtin.$id
 call.i string, 1
@@ -72,6 +72,10 @@ popz.v
 call.i game_end, 0
 popz.v
 done:
+push.v builtin.$x
+push.d 2
+add.d.v
+pop.v.v builtin.$x
 exit.i
 )asm");
     int roomStart = file.AddAsm("Object_obj_keeper_Other_4", R"asm(
@@ -97,12 +101,12 @@ call.i audio_play_sound, 3
 popz.v
 exit.i
 )asm");
-    int keeperCreate = file.AddAsm("Object_obj_keeper_Create_0", R"asm(
-push.d 0
-conv.d.v
-pop.v.v self.$rooms
-exit.i
-)asm");
+    // Create events that start a counter or flag of the instance at 0.
+    auto startAtZero = [&file](const std::string& name, const std::string& variable) {
+        return file.AddAsm(name, "push.d 0\nconv.d.v\npop.v.v self.$" + variable + "\nexit.i\n");
+    };
+    int keeperCreate = startAtZero("Object_obj_keeper_Create_0", "rooms");
+    int crateCreate = startAtZero("Object_obj_crate_Create_0", "landed");
     int keeperDraw = file.AddAsm("Object_obj_keeper_Draw_0", R"asm(
 push.d 16777215
 conv.d.v
@@ -138,6 +142,25 @@ call.i draw_rectangle, 5
 popz.v
 exit.i
 )asm");
+    int crateLands = file.AddAsm("Object_obj_crate_Collision_3", R"asm(
+push.v self.$landed
+push.d 0
+set.d.v eq
+bf done
+push.d 1
+conv.d.v
+pop.v.v self.$landed
+push.s "crate "
+push.v builtin.$id
+call.i string, 1
+add.v.s
+push.s " lands on the ground"
+add.s.v
+call.i show_debug_message, 1
+popz.v
+done:
+exit.i
+)asm");
     // One 32 x 32 orange square on one texture page.
     file.textures.push_back({0, PngImage(DEMO_WALKER_SIZE, DEMO_WALKER_SIZE, DEMO_WALKER_COLOUR)});
     FilePageEntry entry;
@@ -158,7 +181,24 @@ exit.i
     keeper.name = "obj_keeper";
     keeper.persistent = true;
     keeper.events = {{0, 0, keeperCreate}, {7, 4, roomStart}, {8, 0, keeperDraw}};
-    file.objects = {walker, keeper};
+    // Physics shapes in pixels from the sprite's origin (its top left).
+    const float side = (float)DEMO_WALKER_SIZE, groundHeight = (float)(DEMO_GROUND_BOTTOM - DEMO_GROUND_TOP);
+    FileObject crate;
+    crate.name = "obj_crate";
+    crate.spriteWord = 0;
+    crate.physics = true;
+    crate.shape = 1;
+    crate.density = 1;
+    crate.restitution = 0;
+    crate.points = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+    crate.events = {{0, 0, crateCreate}, {4, 3, crateLands}};
+    FileObject ground = crate;
+    ground.name = "obj_ground";
+    ground.visible = false;  // the keeper draws the bar
+    ground.density = 0;
+    ground.points = {{0, 0}, {640, 0}, {640, groundHeight}, {0, groundHeight}};
+    ground.events = {};
+    file.objects = {walker, keeper, crate, ground};
     FileRoom first;
     first.name = "rm_first";
     first.speed = 30;
@@ -168,10 +208,11 @@ exit.i
     second.name = "rm_second";
     second.speed = 30;
     second.colour = DEMO_ROOM_COLOUR;
-    second.instances = {{-40, 150, 0, 100004}};
+    second.physics = true;
+    second.instances = {{-40, 150, 0, 100004}, {DEMO_CRATE_X, 280, 2, 100005}, {0, DEMO_GROUND_TOP, 3, 100006}};
     file.rooms = {first, second};
     file.header.roomOrder = {0, 1};
-    file.header.lastInstanceId = 100004;
+    file.header.lastInstanceId = 100006;
     // A beep of 0.15 s at 660 Hz that fades out, for the audio engine.
     file.options.flags |= 1u << 2;
     const int rate = 22050;
