@@ -8,6 +8,10 @@
 
 #include "core/MemoryManager.h"
 #include "physics/PhysicsTestSupport.h"
+#include "world/IO_Main.h"
+#include "world/RoomStartEnd.h"
+#include "world/Run.h"
+#include "world/Run_Globals.h"
 
 namespace {
 
@@ -169,11 +173,9 @@ TEST_F(RoomWorldTest, LoadedRoomsMakeCopyAndDestroyTheirWorlds)
     EXPECT_EQ(Room_Data(1)->physicsWorld, loaded);
 }
 
-
-// Entering a room builds its placed instances' bodies in the entered room's
-// own world, from the objects' settings and each record's scale and angle;
-// a room without a world builds none and says nothing.
-TEST_F(RoomWorldTest, PlacedInstancesGetBodiesInTheEnteredRoomsWorld)
+// A game of one sprite and object 0, obj_box: a dynamic 10 x 10 box from its
+// top left corner.
+gamebuild::GameFile BoxGame()
 {
     gamebuild::GameFile file;
     file.textures.push_back({0, gamebuild::PngImage(4, 4)});
@@ -182,16 +184,27 @@ TEST_F(RoomWorldTest, PlacedInstancesGetBodiesInTheEnteredRoomsWorld)
     sprite.name = "spr";
     sprite.frames = {0};
     file.sprites = {sprite};
-    gamebuild::FileObject box, plain;
+    gamebuild::FileObject box;
     box.name = "obj_box";
     box.spriteWord = 0;
     box.physics = true;
     box.shape = 1;
     box.density = 1;
     box.points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    file.objects = {box};
+    return file;
+}
+
+// Entering a room builds its placed instances' bodies in the entered room's
+// own world, from the objects' settings and each record's scale and angle;
+// a room without a world builds none and says nothing.
+TEST_F(RoomWorldTest, PlacedInstancesGetBodiesInTheEnteredRoomsWorld)
+{
+    gamebuild::GameFile file = BoxGame();
+    gamebuild::FileObject plain;
     plain.name = "obj_plain";
     plain.spriteWord = 0;
-    file.objects = {box, plain};
+    file.objects.push_back(plain);
     gamebuild::FileRoom flat, physical;
     flat.name = "rm_flat";
     flat.instances = {{5, 5, 0, 100001}};
@@ -242,6 +255,43 @@ TEST_F(RoomWorldTest, PlacedInstancesGetBodiesInTheEnteredRoomsWorld)
     EXPECT_EQ(InstanceIdMap_Find(100001)->physicsObject, nullptr);
     EXPECT_EQ(LastError(), "");
     delete running;
+}
+
+// A persistent box carried into another room gets its body in that room's
+// world; carried back into the room that placed it, it takes over its
+// record's new instance and the body made for that: one instance, one body.
+TEST_F(RoomWorldTest, APersistentBoxCarriedBackIntoItsRoomHasOneBody)
+{
+    gamebuild::GameFile file = BoxGame();
+    file.objects[0].persistent = true;
+    gamebuild::FileRoom placing, other;
+    placing.name = "rm_placing";
+    placing.physics = true;
+    placing.instances = {{10, 20, 0, 100001}};
+    other.name = "rm_other";
+    other.physics = true;
+    file.rooms = {placing, other};
+    file.header.roomOrder = {0, 1};
+    LoadGame(file);
+    RunHookTable saved = RunHooks;
+    RunHooks = RunHookTable{};
+    IO_Init();
+    StartGame();
+    for (int index : {0, 1, 0}) {
+        SCOPED_TRACE(index);
+        if (Current_Room_Index != index) {
+            EndRoom(false);
+            StartRoom(index, false);
+        }
+        CInstance* carried = InstanceIdMap_Find(100001);
+        ASSERT_NE(carried, nullptr);
+        ASSERT_NE(carried->physicsObject, nullptr);
+        EXPECT_EQ(carried->physicsObject->world, Current_Room->physicsWorld);
+        EXPECT_EQ(Current_Room->physicsWorld->world->GetBodyCount(), 1);
+        EXPECT_EQ(Current_Room->activeCount, 1);
+    }
+    EndGame();
+    RunHooks = saved;
 }
 
 }  // namespace
