@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include "core/RValue.h"
 #include "vm/TNObjectBase.h"
 
@@ -27,4 +29,13 @@ inline int RunWithGlobalObject(int argc, char** argv)
     benchmark::Shutdown();
     TNObjectBase_Free(global);
     return 0;
+}
+
+// The calling thread's processor time: a step's own work, without the time
+// other processes of a loaded machine held the processor.
+inline double ThreadCpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec * 1000.0 + (double)now.tv_nsec / 1e6;
 }

@@ -35,24 +35,16 @@ const int IN_FLIGHT = 50;
 
 int g_done;
 
-// The calling thread's processor time: a step's own work, without the time
-// other processes of a loaded machine held the processor. On this kind of
-// virtual machine it still grows with the load (no steal time is reported:
-// a fixed 0.44 ms of arithmetic measured up to 4.4 ms at load 24), most in
-// steps where the thread was preempted; so the longest step is also given
-// among the steps that ran without an involuntary switch.
+// ThreadCpuMs (BenchSupport.h) is a step's own processor time. On this kind
+// of virtual machine it still grows with the load (no steal time is
+// reported: a fixed 0.44 ms of arithmetic measured up to 4.4 ms at load 24),
+// most in steps where the thread was preempted; so the longest step is also
+// given among the steps that ran without an involuntary switch.
 long InvoluntarySwitches()
 {
     rusage usage;
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_nivcsw;
-}
-
-double ThreadCpuMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double)now.tv_sec * 1000.0 + (double)now.tv_nsec / 1e6;
 }
 
 int CountedResult(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncMap)

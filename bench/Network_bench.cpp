@@ -10,8 +10,8 @@
 // BM_NetworkStalledPeer: a game whose peer stops reading. Each of 2000 steps
 // sends one 16 KB packet with network_send_packet to a peer that accepted
 // the connection and reads nothing, then runs the step's network update; it
-// reports the longest step in wall time and how many sends were refused once
-// the socket's queue was full.
+// reports the longest step in wall time and in the thread's processor time,
+// and how many sends were refused once the socket's queue was full.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -124,18 +124,21 @@ void BM_NetworkStalledPeer(benchmark::State& state)
     int buffer = Buffer_Create(kStalledPacket, eBuffer_Fixed, 1);
     memset(Buffer_Get(buffer)->data, 's', kStalledPacket);
     std::vector<RValue> send = {MakeReal(client), MakeReal(buffer), MakeReal(kStalledPacket)};
-    double longest = 0;
+    double longest = 0, longestCpu = 0;
     int refused = 0;
     for (auto _ : state) {
         for (int step = 0; step < kSteps; step++) {
             auto start = std::chrono::steady_clock::now();
+            double cpuStart = ThreadCpuMs();
             if (Call(F_NetworkSendPacket, send) < 0) refused++;
             Network_Update();
             std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
             longest = std::max(longest, took.count());
+            longestCpu = std::max(longestCpu, ThreadCpuMs() - cpuStart);
         }
     }
     state.counters["longest_step_ms"] = longest;
+    state.counters["longest_step_cpu_ms"] = longestCpu;
     state.counters["refused"] = refused;
     state.counters["steps"] = kSteps;
     Network_Reset();

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <cctype>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,7 +82,7 @@ static void Delete(tnSocket* socket)
     MEMORY_FREE(socket->receiveBuffer);
     MEMORY_FREE(socket->deliveryCopy);
     MEMORY_FREE(socket->sendBuffer);
-    MEMORY_FREE(socket->queue);
+    DropQueue(socket);
     delete socket->packetBuffer;
     MEMORY_FREE(socket);
 }
@@ -493,7 +494,17 @@ void tnSocket_DeliverData(tnSocket* socket, int length, const uint8_t* data)
 
 // ---- Sending ----
 
-int tnSocket_QueuedBytes(const tnSocket* socket) { return socket->queueTail - socket->queueHead; }
+// The send queue: a list of chunks, so a growing queue never copies what it
+// holds; bytes [head, tail) of each chunk wait.
+struct tnSendChunk {
+    tnSendChunk* next;
+    int head;
+    int tail;
+    uint8_t bytes[1];
+};
+static const int kChunkSize = 65536;
+
+int tnSocket_QueuedBytes(const tnSocket* socket) { return socket->queued; }
 
 // Bytes the system took (0 when it takes none now), or -1 when the
 // connection has failed.
@@ -504,51 +515,69 @@ static int SendSome(tnSocket* socket, const uint8_t* data, int length)
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
 
-static void DropQueue(tnSocket* socket)
+static void FreeChunks(tnSendChunk* chunk)
 {
-    socket->queueHead = socket->queueTail = 0;
-    // A queue that grew for a burst is not kept for the socket's life.
-    if (socket->queueCapacity > NETWORK_SCRIPT_BUFFER_SIZE) {
-        MEMORY_FREE(socket->queue);
-        socket->queue = nullptr;
-        socket->queueCapacity = 0;
+    while (chunk != nullptr) {
+        tnSendChunk* next = chunk->next;
+        MEMORY_FREE(chunk);
+        chunk = next;
     }
 }
 
+static void DropQueue(tnSocket* socket)
+{
+    FreeChunks(socket->queueFirst);
+    socket->queueFirst = socket->queueLast = nullptr;
+    socket->queued = 0;
+}
+
+// All of it or nothing: the chunks it needs are had before any byte moves.
 static bool Enqueue(tnSocket* socket, const uint8_t* data, int length)
 {
-    int waiting = tnSocket_QueuedBytes(socket);
-    if (socket->queueTail + length > socket->queueCapacity) {
-        if (waiting + length > socket->queueCapacity) {
-            int capacity = socket->queueCapacity > 0 ? socket->queueCapacity : 4096;
-            while (capacity < waiting + length) capacity *= 2;
-            if (!MEMORY_GROW(socket->queue, (size_t)capacity)) return false;
-            socket->queueCapacity = capacity;
+    tnSendChunk* last = socket->queueLast;
+    int room = last != nullptr ? kChunkSize - last->tail : 0;
+    tnSendChunk* added = nullptr;
+    tnSendChunk** link = &added;
+    for (int more = length - room; more > 0; more -= kChunkSize) {
+        tnSendChunk* chunk = static_cast<tnSendChunk*>(MEMORY_ALLOC(offsetof(tnSendChunk, bytes) + kChunkSize));
+        if (chunk == nullptr) {
+            FreeChunks(added);
+            return false;
         }
-        if (waiting > 0) memmove(socket->queue, socket->queue + socket->queueHead, (size_t)waiting);
-        socket->queueHead = 0;
-        socket->queueTail = waiting;
+        *link = chunk;
+        link = &chunk->next;
     }
-    memcpy(socket->queue + socket->queueTail, data, (size_t)length);
-    socket->queueTail += length;
+    if (last != nullptr) last->next = added;
+    else socket->queueFirst = added;
+    for (tnSendChunk* chunk = last != nullptr ? last : added; length > 0; chunk = chunk->next) {
+        int take = kChunkSize - chunk->tail < length ? kChunkSize - chunk->tail : length;
+        memcpy(chunk->bytes + chunk->tail, data, (size_t)take);
+        chunk->tail += take;
+        data += take;
+        length -= take;
+        socket->queued += take;
+        socket->queueLast = chunk;
+    }
     return true;
 }
 
 bool tnSocket_Flush(tnSocket* socket)
 {
-    int waiting = tnSocket_QueuedBytes(socket);
-    if (waiting == 0) return true;
-    if (socket->descriptor < 0) {
-        DropQueue(socket);
-        return false;
+    while (socket->queueFirst != nullptr) {
+        tnSendChunk* chunk = socket->queueFirst;
+        int waiting = chunk->tail - chunk->head;
+        int sent = socket->descriptor >= 0 ? SendSome(socket, chunk->bytes + chunk->head, waiting) : -1;
+        if (sent < 0) {
+            DropQueue(socket);
+            return false;
+        }
+        chunk->head += sent;
+        socket->queued -= sent;
+        if (chunk->head < chunk->tail) return true;
+        socket->queueFirst = chunk->next;
+        if (socket->queueFirst == nullptr) socket->queueLast = nullptr;
+        MEMORY_FREE(chunk);
     }
-    int sent = SendSome(socket, socket->queue + socket->queueHead, waiting);
-    if (sent < 0) {
-        DropQueue(socket);
-        return false;
-    }
-    socket->queueHead += sent;
-    if (socket->queueHead == socket->queueTail) DropQueue(socket);
     return true;
 }
 

@@ -74,10 +74,9 @@ struct tnSocket {
     int receiveSize;
     uint8_t* sendBuffer;
     int sendSize;
-    uint8_t* queue;    // bytes accepted for sending, not yet taken by the system
-    int queueCapacity;
-    int queueHead;     // the waiting bytes are [queueHead, queueTail)
-    int queueTail;
+    struct tnSendChunk* queueFirst;  // bytes accepted for sending, not yet taken by the system
+    struct tnSendChunk* queueLast;
+    int queued;
     uint8_t* deliveryCopy;
     int deliverySize;
     int id;            // entry in the script socket table, -1 none
