@@ -8,7 +8,7 @@ LC_FUZZ_TARGET(csv)
 {
     CSVRows csv;
     if (!Support_CutCSVRows((const char*)data, (int)size, &csv)) return 0;
-    int handle = Support_MakeCSVGrid(&csv);
+    int handle = Support_MakeCSVGrid(&csv, "csv");
     Support_FreeCSVRows(&csv);
     if (handle >= 0) delete g_DSGridTable.Remove(handle);
     return 0;

@@ -157,11 +157,12 @@ bool DS_Grid_SizeFits(int64_t width, int64_t height)
 }
 
 // A block of count fresh cells (real 0); null for no cells or no memory.
+// Taken as growth from nothing, so the memory manager's growth limit covers it.
 static RValue* NewCells(int64_t count)
 {
     if (count <= 0) return nullptr;
-    RValue* block = (RValue*)MEMORY_ALLOC(sizeof(RValue) * (size_t)count);
-    if (block == nullptr) return nullptr;
+    RValue* block = nullptr;
+    if (!MEMORY_GROW(block, (size_t)count)) return nullptr;
     for (int64_t i = 0; i < count; i++) SetRealCell(&block[i], 0.0);
     return block;
 }

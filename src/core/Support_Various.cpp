@@ -1,13 +1,17 @@
 // Support utilities. The CSV reader works on its own zero-terminated copy of
 // the file, and the field parser on one row at a time with a field buffer as
-// long as the row, so no access can leave either.
+// long as the row, so no access can leave either. The grid's size comes from
+// the first row's width and the row count, so it is held to a multiple of the
+// fields the file really has.
 #include "core/Support_Various.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/CDS_Grid.h"
 #include "core/DS_Core.h"
+#include "core/Error.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
@@ -37,8 +41,11 @@ bool Support_CutCSVRows(const char* block, int length, CSVRows* csv)
     memcpy(text, block, size);
 
     int32_t lineEnds = 0;
-    for (size_t i = 0; i < size; i++)
+    int64_t commas = 0;
+    for (size_t i = 0; i < size; i++) {
         if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) lineEnds++;
+        if (text[i] == ',') commas++;
+    }
     char** rows = lineEnds ? (char**)MemoryManager_Alloc(sizeof(char*) * (size_t)lineEnds, __FILE__, __LINE__, true)
                            : nullptr;
     if (rows == nullptr) {
@@ -62,6 +69,7 @@ bool Support_CutCSVRows(const char* block, int length, CSVRows* csv)
     csv->text = text;
     csv->rows = rows;
     csv->rowCount = lineEnds;
+    csv->fields = lineEnds + commas;
     Support_ParseCSVFields(rows, 1, INT32_MAX, 1, CountColumn, &csv->columns);
     return true;
 }
@@ -141,9 +149,38 @@ int32_t Support_ParseCSVRows(char** rows, int32_t rowCount, int32_t handle)
     return 1;
 }
 
-int32_t Support_MakeCSVGrid(const CSVRows* csv)
+// A grid up to this many times the file's fields, and any grid up to the
+// floor, is made: files whose first row is wider than the others stay readable.
+static const int64_t CSV_GRID_SLACK = 16;
+static const int64_t CSV_GRID_FLOOR = 1 << 16;
+
+int64_t Support_CSVGridLimit(int64_t fields)
 {
+    int64_t limit = fields < INT32_MAX ? fields * CSV_GRID_SLACK : (int64_t)INT32_MAX * CSV_GRID_SLACK;
+    return limit > CSV_GRID_FLOOR ? limit : CSV_GRID_FLOOR;
+}
+
+// The runtime error of a refused grid: -1.
+static int32_t RefuseGrid(const char* name, const char* why, const CSVRows* csv)
+{
+    char message[512];
+    snprintf(message, sizeof message, "load_csv - %s: %s %d x %d", name != nullptr ? name : "", why, csv->columns,
+             csv->rowCount);
+    Error_Report(message, 0);
+    return -1;
+}
+
+int32_t Support_MakeCSVGrid(const CSVRows* csv, const char* name)
+{
+    int64_t cells = (int64_t)csv->columns * csv->rowCount;
+    if (cells > Support_CSVGridLimit(csv->fields) || !DS_Grid_SizeFits(csv->columns, csv->rowCount))
+        return RefuseGrid(name, "the file's fields are too few for a grid of", csv);
     int32_t handle = DS_Grid_Create(csv->columns, csv->rowCount);
+    CDS_Grid* grid = g_DSGridTable.Get(handle);
+    if (grid != nullptr && (grid->width != csv->columns || grid->height != csv->rowCount)) {
+        delete g_DSGridTable.Remove(handle);
+        return RefuseGrid(name, "not enough memory for a grid of", csv);
+    }
     if (Support_ParseCSVRows(csv->rows, csv->rowCount, handle) == 0) {
         delete g_DSGridTable.Remove(handle);
         handle = -1;
@@ -155,7 +192,7 @@ int32_t Support_LoadCSV(const char* name)
 {
     CSVRows csv;
     if (!Support_ReadCSVRows(name, &csv)) return -1;
-    int32_t handle = Support_MakeCSVGrid(&csv);
+    int32_t handle = Support_MakeCSVGrid(&csv, name);
     Support_FreeCSVRows(&csv);
     return handle;
 }

@@ -7,12 +7,15 @@
 
 // A CSV file cut into rows: text owns the bytes (line ends turned into zero
 // bytes), rows points at each row's start. columns is the field count of row
-// 0 (1 + its separating commas outside quotes). Free with Support_FreeCSVRows.
+// 0 (1 + its separating commas outside quotes); fields counts the fields
+// the file itself holds at most (its rows plus its commas). Free with
+// Support_FreeCSVRows.
 struct CSVRows {
     char* text;
     char** rows;
     int32_t rowCount;
     int32_t columns;
+    int64_t fields;
 };
 
 // Reads the file (save area, else bundle) and cuts it into rows; a row ends at
@@ -36,11 +39,16 @@ void Support_ParseCSVFields(char** rows, int32_t rowCount, int32_t width, int32_
 // becomes a string cell; cells no field reaches keep what they held. 0 when
 // the handle is not a grid, else 1 (also for no rows).
 int32_t Support_ParseCSVRows(char** rows, int32_t rowCount, int32_t handle);
+// The most cells a grid made from a file of that many fields may have: a
+// first row far wider than the rest must not make a grid out of all
+// proportion to the file.
+int64_t Support_CSVGridLimit(int64_t fields);
 // A new grid (columns of row 0 by rows) filled from the rows; its handle, or
-// -1 when no grid could be made.
-int32_t Support_MakeCSVGrid(const CSVRows* csv);
+// -1 when no grid could be made: a grid beyond Support_CSVGridLimit or one
+// the memory cannot hold is refused with a runtime error naming the file.
+int32_t Support_MakeCSVGrid(const CSVRows* csv, const char* name);
 // Reads the file into a new grid (columns of row 0 by rows) and returns its
-// handle; -1 when the file is missing or yields no row.
+// handle; -1 when the file is missing, yields no row or makes no grid.
 int32_t Support_LoadCSV(const char* name);
 
 // Rewrites a zero-terminated UTF-8 text in place: '#' becomes a carriage

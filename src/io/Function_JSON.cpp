@@ -2,7 +2,8 @@
 // object under the key "default": an array as it stands, anything else as a
 // JSON string whose value is the text exactly (quotes and backslashes kept),
 // so every text decodes to a map. json_encode of a structure that contains
-// itself is a runtime error and gives an empty string.
+// itself, or that nests deeper than it writes, is a runtime error and gives an
+// empty string.
 #include "io/Function_JSON.h"
 
 #include <json-c/json.h>
@@ -26,8 +27,14 @@ BUILTIN(F_JsonEncode)
 {
     char* text = nullptr;
     int done = JSON_EncodeMap(TNGetInt32(args, 0), &text);
-    if (done == JSON_ENCODE_CUT) {
-        Error_Report("json_encode: a map or list contains itself", 0);
+    if (done == JSON_ENCODE_CYCLE || done == JSON_ENCODE_TOO_DEEP) {
+        char message[128];
+        if (done == JSON_ENCODE_CYCLE)
+            snprintf(message, sizeof message, "json_encode: a map or list contains itself");
+        else
+            snprintf(message, sizeof message, "json_encode: maps and lists nest deeper than %d levels",
+                     JSON_ENCODE_MAX_DEPTH);
+        Error_Report(message, 0);
         RValue_SetString(result, "");
     } else {
         RValue_SetString(result, text != nullptr ? text : "");
@@ -48,11 +55,9 @@ static int MapOfText(const char* text)
 // The text parsed as a JSON object into a new map; -1 when it is no object.
 static int MapOfObjectText(const char* text)
 {
-    enum json_tokener_error error = json_tokener_success;
-    json_object* object = json_tokener_parse_verbose(text, &error);
+    json_object* object = JSON_ParseText(text);
     int map = -1;
-    if (object != nullptr && error == json_tokener_success && json_object_get_type(object) == json_type_object)
-        map = JSON_NewMap(object);
+    if (object != nullptr && json_object_get_type(object) == json_type_object) map = JSON_NewMap(object);
     json_object_put(object);
     return map;
 }

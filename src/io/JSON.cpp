@@ -1,13 +1,20 @@
 // JSON conversion. Printing uses json-c's spaced form with doubles as "%lf".
-// Structures already being converted further up (cycles of marks) and arrays
-// nested beyond JSON_MAX_DEPTH come out as JSON null; JSON_EncodeMap says
-// when that happened.
+// Structures already being converted further up (cycles of marks) and
+// structures nested beyond JSON_ENCODE_MAX_DEPTH come out as JSON null;
+// JSON_EncodeMap says which of the two happened.
+//
+// json-c's parser keeps the last value of a name that occurs twice in one
+// object, and a map keeps the first: JSON_ParseText finds such later members
+// in the text json-c accepted and parses it again with them blanked out.
 #include "io/JSON.h"
 
 #include <json-c/json.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "core/CDS_List.h"
 #include "core/CDS_Map.h"
@@ -17,12 +24,11 @@
 #include "core/DS_Nested.h"
 #include "core/MemoryManager.h"
 
-static const int JSON_MAX_DEPTH = 1024;
-
 static json_object* FromValueAt(const RValue* value, int depth);
 
 // Set when a conversion met a cycle or the depth limit.
-static bool g_cut;
+static bool g_cycle;
+static bool g_tooDeep;
 
 // The integer part of a real, saturated to the int32 range (NaN gives 0).
 static int32_t IntegerPart(double real)
@@ -75,8 +81,8 @@ static json_object* FromListAt(const CDS_List* list, int depth)
 
 static json_object* FromValueAt(const RValue* value, int depth)
 {
-    if (depth > JSON_MAX_DEPTH) {
-        g_cut = true;
+    if (depth > JSON_ENCODE_MAX_DEPTH) {
+        g_tooDeep = true;
         return nullptr;
     }
     if (value->kind & (KIND_MARK_MAP | KIND_MARK_LIST)) {
@@ -85,12 +91,12 @@ static json_object* FromValueAt(const RValue* value, int depth)
         if (value->kind & KIND_MARK_MAP) {
             CDS_Map* map = g_DSMapTable.Get(handle);
             if (map == nullptr) return nullptr;
-            if (map->busy) g_cut = true;
+            if (map->busy) g_cycle = true;
             return !map->busy ? FromMapAt(map, depth) : nullptr;
         }
         CDS_List* list = g_DSListTable.Get(handle);
         if (list == nullptr) return nullptr;
-        if (list->busy) g_cut = true;
+        if (list->busy) g_cycle = true;
         return !list->busy ? FromListAt(list, depth) : nullptr;
     }
     switch (value->kind) {
@@ -140,14 +146,14 @@ int JSON_EncodeMap(int map, char** text)
         json_c_set_serialization_double_format("%lf", JSON_C_OPTION_GLOBAL);
         formatSet = true;
     }
-    g_cut = false;
+    g_cycle = false;
+    g_tooDeep = false;
     json_object* object = JSON_FromMap(source);
-    bool cut = g_cut;
     const char* printed = json_object_to_json_string(object);
     MEMORY_FREE(*text);
     *text = VM_StrDup(printed);
     json_object_put(object);
-    return cut ? JSON_ENCODE_CUT : JSON_ENCODE_DONE;
+    return g_cycle ? JSON_ENCODE_CYCLE : g_tooDeep ? JSON_ENCODE_TOO_DEEP : JSON_ENCODE_DONE;
 }
 
 void JSON_ToValue(json_object* object, RValue* value)
@@ -235,6 +241,124 @@ int JSON_NewMap(json_object* object)
     return handle;
 }
 
+// ---- Parsing: the first of two members of one name wins ----
+
+// One open object or array of the scan.
+struct ScanFrame {
+    bool object;
+    std::unordered_set<std::string> names;
+    size_t comma;       // offset of the comma before the current member (npos: first member)
+    bool later;         // the current member's name stood earlier in this object
+    bool expectName;    // an object waiting for a member's name
+};
+
+// The name a quoted token stands for, decoded as json-c decodes it (up to a
+// zero character, as json-c keeps names).
+static bool TokenName(const char* token, size_t length, std::string* name)
+{
+    if (memchr(token, '\\', length) == nullptr) {
+        name->assign(token + 1, length - 2);
+        name->resize(strlen(name->c_str()));
+        return true;
+    }
+    std::string quoted(token, length);
+    json_object* parsed = json_tokener_parse(quoted.c_str());
+    if (parsed == nullptr || json_object_get_type(parsed) != json_type_string) {
+        json_object_put(parsed);
+        return false;
+    }
+    name->assign(json_object_get_string(parsed));
+    json_object_put(parsed);
+    return true;
+}
+
+// The end of a quoted token starting at text[at], or npos.
+static size_t TokenEnd(const char* text, size_t at)
+{
+    char quote = text[at];
+    for (size_t i = at + 1; text[i] != '\0'; i++) {
+        if (text[i] == '\\' && text[i + 1] != '\0') i++;
+        else if (text[i] == quote) return i + 1;
+    }
+    return std::string::npos;
+}
+
+// Blanks every member of the text (one json-c accepted) whose name already
+// stood earlier in its object, from the comma before it to its end. False
+// when there was none, or the text holds a form this scan does not know
+// (the text is then left to json-c as it stands).
+static bool BlankLaterMembers(std::string* text)
+{
+    std::vector<ScanFrame> frames;
+    std::vector<std::pair<size_t, size_t>> blanks;
+    const char* t = text->c_str();
+    for (size_t i = 0; t[i] != '\0'; i++) {
+        char c = t[i];
+        ScanFrame* top = frames.empty() ? nullptr : &frames.back();
+        if (c == '/' && t[i + 1] == '*') {
+            const char* end = strstr(t + i + 2, "*/");
+            if (end == nullptr) return false;
+            i = (size_t)(end - t) + 1;
+        } else if (c == '/' && t[i + 1] == '/') {
+            while (t[i + 1] != '\0' && t[i + 1] != '\n') i++;
+        } else if (c == '"' || c == '\'') {
+            size_t end = TokenEnd(t, i);
+            if (end == std::string::npos) return false;
+            if (top != nullptr && top->object && top->expectName) {
+                std::string name;
+                if (!TokenName(t + i, end - i, &name)) return false;
+                top->later = !top->names.insert(name).second;
+                top->expectName = false;
+            }
+            i = end - 1;
+            if (frames.empty()) return false;  // a string alone holds no object
+        } else if (c == '{' || c == '[') {
+            if (top != nullptr && top->object && top->expectName) return false;
+            frames.push_back(ScanFrame{c == '{', {}, std::string::npos, false, c == '{'});
+        } else if (c == '}' || c == ']') {
+            if (top == nullptr || top->object != (c == '}')) return false;
+            if (top->later) blanks.emplace_back(top->comma, i);
+            frames.pop_back();
+            if (frames.empty()) break;
+        } else if (c == ',') {
+            if (top == nullptr) return false;
+            if (top->object) {
+                if (top->later) blanks.emplace_back(top->comma, i);
+                top->later = false;
+                top->comma = i;
+                top->expectName = true;
+            }
+        } else if (frames.empty() && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            return false;  // a number or word alone holds no object
+        }
+    }
+    for (const auto& blank : blanks) {
+        if (blank.first == std::string::npos) return false;
+        for (size_t i = blank.first; i < blank.second; i++) (*text)[i] = ' ';
+    }
+    return !blanks.empty();
+}
+
+json_object* JSON_ParseText(const char* text)
+{
+    if (text == nullptr) return nullptr;
+    enum json_tokener_error error = json_tokener_success;
+    json_object* object = json_tokener_parse_verbose(text, &error);
+    if (object == nullptr || error != json_tokener_success) {
+        json_object_put(object);
+        return nullptr;
+    }
+    std::string firstOnly = text;
+    if (!BlankLaterMembers(&firstOnly)) return object;
+    json_object* again = json_tokener_parse_verbose(firstOnly.c_str(), &error);
+    if (again == nullptr || error != json_tokener_success) {
+        json_object_put(again);
+        return object;
+    }
+    json_object_put(object);
+    return again;
+}
+
 int JSON_DecodeToMap(const char* text, int map)
 {
     if (text == nullptr) return -1;
@@ -243,9 +367,8 @@ int JSON_DecodeToMap(const char* text, int map)
         target = g_DSMapTable.Get(map);
         if (target == nullptr) return -1;
     }
-    enum json_tokener_error error = json_tokener_success;
-    json_object* object = json_tokener_parse_verbose(text, &error);
-    if (object == nullptr || error != json_tokener_success) return -1;
+    json_object* object = JSON_ParseText(text);
+    if (object == nullptr) return -1;
     int handle = -1;
     if (json_object_get_type(object) == json_type_object) {
         if (target != nullptr) {

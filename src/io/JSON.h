@@ -12,9 +12,12 @@ class CDS_List;
 
 enum JSONEncodeResult {
     JSON_ENCODE_DONE = 1,
-    JSON_ENCODE_NO_MAP = 0,  // *text left as it was
-    JSON_ENCODE_CUT = -1,    // a structure contains itself (or nests too deep): null there
+    JSON_ENCODE_NO_MAP = 0,     // *text left as it was
+    JSON_ENCODE_CYCLE = -1,     // a structure contains itself: null there
+    JSON_ENCODE_TOO_DEEP = -2,  // structures nest deeper than JSON_ENCODE_MAX_DEPTH: null there
 };
+// The deepest nesting json_encode writes.
+const int JSON_ENCODE_MAX_DEPTH = 1024;
 // When map names a map, frees *text (if any) and stores a new memory-manager
 // JSON text of it there; otherwise *text is left as it was.
 int JSON_EncodeMap(int map, char** text);
@@ -23,6 +26,10 @@ int JSON_EncodeMap(int map, char** text);
 // added to that map and the result is -1. -1 as well when the text does not
 // parse, is not an object, or map names no map (nothing is made then).
 int JSON_DecodeToMap(const char* text, int map);
+// json-c's parse of the text, except that of two members of one name in an
+// object the first is kept; null when the text does not parse. The caller
+// releases it (json_object_put).
+json_object* JSON_ParseText(const char* text);
 // A new map (4096 buckets) in a reserved slot filled from a JSON object; its handle.
 int JSON_NewMap(json_object* object);
 

@@ -8,6 +8,7 @@
 #include "core/BuiltinCall.h"
 #include "core/CDS_Grid.h"
 #include "core/ListMapTestSupport.h"
+#include "core/MemoryManager.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
 #include "io/ZipTestSupport.h"
@@ -68,6 +69,30 @@ TEST(JsonBuiltins, EncodingAStructureThatContainsItselfIsAnError)
     Error_ResetState();
 }
 
+// A chain of lists deeper than json_encode writes, with no cycle in it, is
+// reported as too deep, not as containing itself.
+TEST(JsonBuiltins, EncodingAStructureTooDeepNamesTheDepthLimit)
+{
+    ErrorCapture quiet;
+    int inner = DS_CreateList();
+    for (int i = 0; i < JSON_ENCODE_MAX_DEPTH + 10; i++) {
+        int outer = DS_CreateList();
+        RValue marked = Marked(inner, KIND_MARK_LIST);
+        ListOf(outer)->Add(&marked);
+        inner = outer;
+    }
+    int map = DS_CreateMap();
+    MapPut(MapOf(map), Str("deep"), Marked(inner, KIND_MARK_LIST));
+    {
+        BuiltinCall encoded(F_JsonEncode, {Real(map)});
+        EXPECT_EQ(encoded.Text(), "");
+        ASSERT_NE(Error_GetLastMessage(), nullptr);
+        EXPECT_STREQ(Error_GetLastMessage(), "json_encode: maps and lists nest deeper than 1024 levels");
+    }
+    DS_FreeMap(map);
+    Error_ResetState();
+}
+
 TEST(JsonBuiltins, DecodeWrapsWhatIsNotAnObjectUnderDefault)
 {
     struct Case {
@@ -97,8 +122,8 @@ TEST(JsonBuiltins, DecodeReadsObjectsAndBareArrays)
     int map = Decode(Str("  {\"x\": null, \"k\": 1, \"k\": 2, \"l\": [1, null]}  "));
     ASSERT_GE(map, 0);
     EXPECT_EQ(MapValue(map, "x"), "(missing)");
-    // json-c keeps the last of two members with one name.
-    EXPECT_EQ(MapValue(map, "k"), "2");
+    // Of two members with one name the first is kept.
+    EXPECT_EQ(MapValue(map, "k"), "1");
     CDS_Map* decoded = MapOf(map);
     RValue key = Str("l");
     MapEntry* entry = decoded->Find(&key);
@@ -157,6 +182,43 @@ TEST(JsonBuiltins, LoadCsvReadsAGridOrGivesMinusOne)
     EXPECT_EQ(BuiltinReal(F_LoadCSV, {Real(5)}), -1);
     ASSERT_NE(Error_GetLastMessage(), nullptr);
     EXPECT_STREQ(Error_GetLastMessage(), "load_csv - parameter should be a filename");
+    Error_ResetState();
+    DS_Reset();
+}
+
+// The grid is as wide as the first row and as tall as the file: a first row
+// far wider than the rest may not make a grid out of proportion to the file,
+// and a grid the memory cannot hold is an error, never an empty grid.
+TEST(JsonBuiltins, LoadCsvRefusesGridsTheFileCannotFill)
+{
+    TempRoots roots;
+    ErrorCapture quiet;
+    roots.Put("save/wide.csv", std::string(2000, ',') + "\n" + std::string(2000, '\n'));
+    EXPECT_EQ(BuiltinReal(F_LoadCSV, {Str("wide.csv")}), -1);
+    ASSERT_NE(Error_GetLastMessage(), nullptr);
+    EXPECT_STREQ(Error_GetLastMessage(), "load_csv - wide.csv: the file's fields are too few for a grid of 2001 x 2001");
+    Error_ResetState();
+
+    // A header wider than its rows, within the bound, still loads whole.
+    std::string header = std::string(99, ',') + "\n";
+    std::string rows;
+    for (int i = 0; i < 50; i++) rows += "x\n";
+    roots.Put("save/header.csv", header + rows);
+    int grid = (int)BuiltinReal(F_LoadCSV, {Str("header.csv")});
+    ASSERT_NE(g_DSGridTable.Get(grid), nullptr);
+    EXPECT_EQ(g_DSGridTable.Get(grid)->width, 100);
+    EXPECT_EQ(g_DSGridTable.Get(grid)->height, 51);
+    EXPECT_EQ(Error_GetLastMessage(), nullptr);
+
+    std::string table;
+    for (int i = 0; i < 30; i++) table += "a,b,c\n";
+    roots.Put("save/table.csv", table);
+    size_t previous = MemoryManager_SetGrowthLimit(1000);
+    double refused = BuiltinReal(F_LoadCSV, {Str("table.csv")});
+    MemoryManager_SetGrowthLimit(previous);
+    EXPECT_EQ(refused, -1);
+    ASSERT_NE(Error_GetLastMessage(), nullptr);
+    EXPECT_STREQ(Error_GetLastMessage(), "load_csv - table.csv: not enough memory for a grid of 3 x 30");
     Error_ResetState();
     DS_Reset();
 }

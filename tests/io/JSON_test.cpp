@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/ListMapTestSupport.h"
 
@@ -56,7 +58,7 @@ TEST(JSON, ACycleOfMarksEncodesAsNullAndIsReported)
     int map = DS_CreateMap();
     MapPut(MapOf(map), Str("me"), Marked(map, KIND_MARK_MAP));
     char* text = nullptr;
-    EXPECT_EQ(JSON_EncodeMap(map, &text), JSON_ENCODE_CUT);
+    EXPECT_EQ(JSON_EncodeMap(map, &text), JSON_ENCODE_CYCLE);
     EXPECT_STREQ(text, "{ \"me\": null }");
     MEMORY_FREE(text);
     DS_FreeMap(map);
@@ -140,6 +142,56 @@ TEST(JSON, DecodingIntoAnExistingMapAddsAndKeepsFirstValues)
     RValue_Release(&b);
     DS_FreeMap(map);
     EXPECT_EQ(JSON_DecodeToMap("{\"a\": 2}", map), -1);
+}
+
+// A map or list with what it nests, map entries sorted by key.
+std::string Deep(const RValue* value)
+{
+    if ((value->kind & KIND_MARK_LIST) && ListOf((int)value->val) != nullptr) {
+        const CDS_List* list = ListOf((int)value->val);
+        std::string text = "[";
+        for (int i = 0; i < list->count; i++) text += (i ? ", " : "") + Deep(&list->items[i]);
+        return text + "]";
+    }
+    if ((value->kind & KIND_MARK_MAP) && MapOf((int)value->val) != nullptr) {
+        const CDS_Map* map = MapOf((int)value->val);
+        std::vector<std::string> entries;
+        for (HashNode<MapEntry>* node = map->map->First(); node != nullptr; node = map->map->Next(node))
+            entries.push_back(Show(&node->element->key) + "=" + Deep(&node->element->value));
+        std::sort(entries.begin(), entries.end());
+        std::string text = "{";
+        for (size_t i = 0; i < entries.size(); i++) text += (i ? ", " : "") + entries[i];
+        return text + "}";
+    }
+    return Show(value);
+}
+
+// Of two members with one name in an object the first stays, wherever the
+// second stands and however the name is written; comments, quotes and
+// brackets inside strings do not confuse the search.
+TEST(JSON, ANameThatOccursTwiceKeepsItsFirstValue)
+{
+    struct Case {
+        const char* text;
+        const char* expected;  // MapText of the decoded map
+    } cases[] = {
+        {"{\"a\": 1, \"a\": 2}", "{'a'=1}"},
+        {"{\"b\": 1, \"a\": 2, \"b\": 3, \"c\": 4}", "{'a'=2, 'b'=1, 'c'=4}"},
+        {"{\"a\": \"x\", \"\\u0061\": \"y\"}", "{'a'='x'}"},
+        {"{'a': 1, \"a\": 2}", "{'a'=1}"},
+        {"{\"a\": 1, /* \"a\": 3, */ \"a\": 2 // \"a\"\n}", "{'a'=1}"},
+        {"{\"s\": \"}\\\",{\", \"s\": \"]\"}", "{'s'='}\",{'}"},
+        {"{\"a\": [1, {\"k\": 5, \"k\": 6}], \"a\": 0}", "{'a'=[1, {'k'=5}]}"},
+        {"{\"o\": {\"k\": \"first\", \"k\": \"second\"}, \"k\": 1}", "{'k'=1, 'o'={'k'='first'}}"},
+        {"{\"a\": 1, \"a\": 2} trailing", "{'a'=1}"},
+    };
+    for (const Case& c : cases) {
+        int map = JSON_DecodeToMap(c.text, -1);
+        ASSERT_GE(map, 0) << c.text;
+        RValue marked = Marked(map, KIND_MARK_MAP);
+        EXPECT_EQ(Deep(&marked), c.expected) << c.text;
+        DS_FreeMap(map);
+    }
 }
 
 TEST(JSON, ARoundTripKeepsNestedStructures)
