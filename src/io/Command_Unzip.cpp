@@ -2,10 +2,12 @@
 #include "io/Command_Unzip.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -103,13 +105,18 @@ static bool CheckArchive(zip_t* archive, zip_int64_t count, int64_t limit)
 }
 
 // Writes one entry; *written counts the bytes of the whole archive so far.
+// The bytes go to a new temporary file beside the target, which replaces the
+// target (a file already there, or a link, never followed) only once the
+// entry is complete: a damaged entry leaves the old file as it was.
 static bool Extract(zip_t* archive, zip_uint64_t index, const std::string& target, int64_t* written, int64_t limit)
 {
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
     if (entry == nullptr) return false;
-    // A file already there is replaced, never followed through a link.
-    remove(target.c_str());
-    FILE* out = fopen(target.c_str(), "wbx");
+    std::string temporary = target + ".XXXXXX";
+    int handle = mkstemp(temporary.data());
+    FILE* out = handle >= 0 ? fdopen(handle, "wb") : nullptr;
+    if (handle >= 0 && out == nullptr) close(handle);
+    if (out != nullptr) fchmod(fileno(out), 0644);
     bool ok = out != nullptr;
     char buffer[16384];
     zip_int64_t got = 0;
@@ -124,7 +131,8 @@ static bool Extract(zip_t* archive, zip_uint64_t index, const std::string& targe
     }
     if (ok && got < 0) ok = false;
     if (out != nullptr && fclose(out) != 0) ok = false;
-    if (!ok && out != nullptr) remove(target.c_str());
+    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok && handle >= 0) remove(temporary.c_str());
     zip_fclose(entry);
     return ok;
 }
@@ -151,6 +159,9 @@ int Command_Unzip(const char* zipPath, const char* folder)
         std::string relative = zip_get_name(archive, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
         if (!MakeFolders(root, relative) ||
             (relative.back() != '/' && !Extract(archive, (zip_uint64_t)i, root + "/" + relative, &written, limit))) {
+            dbg_csol->Output("Unpacking %s failed at entry %s (damaged or not writable): %d entries before it were "
+                             "unpacked, the file of that name is unchanged\n",
+                             zipPath, relative.c_str(), entries);
             entries = 0;
             break;
         }

@@ -3,8 +3,11 @@
 // ".." component or a backslash, or is a symbolic link refuses the whole
 // archive, and so does a declared unpacked total above the limit. While
 // writing, the bytes really inflated are counted as well (declared sizes can
-// lie): passing the limit stops there, the file being written is removed and
-// the result is 0. Main thread only.
+// lie): passing the limit stops there and the result is 0. Each entry is
+// written to a temporary file beside its target and renamed over it only once
+// complete, so an entry that is damaged, too large or cannot be written
+// leaves the file of that name as it was; the unpacking stops there with a
+// console line naming the entry, and the result is 0. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ConsoleCapture.h"
 #include "io/ZipTestSupport.h"
 
 namespace {
@@ -95,6 +97,37 @@ TEST_F(UnzipTest, AnArchiveThatExpandsPastTheLimitWritesNothing)
     ZipTest_Write(Path("fine.zip"), {{"text.txt", text}}, ZIP_CM_BZIP2);
     EXPECT_EQ(Command_Unzip(Path("fine.zip").c_str(), Path("out").c_str()), 1);
     EXPECT_EQ(Read(Path("out/text.txt")), text);
+}
+
+// A damaged entry stops the unpacking with a message; the save file of that
+// name keeps its old bytes (each entry replaces its file only once complete),
+// and no temporary file stays behind.
+TEST_F(UnzipTest, ADamagedEntryLeavesTheOldFileAndSaysSo)
+{
+    std::string fresh = "fresh save data, stored as it is";
+    ZipTest_Write(Path("update.zip"), {{"first.txt", "one"}, {"save.dat", fresh}}, ZIP_CM_STORE);
+    std::string bytes = Read(Path("update.zip"));
+    size_t at = bytes.find(fresh);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 3] ^= 0x55;  // the stored bytes no longer match their CRC
+    std::ofstream(Path("update.zip"), std::ios::binary | std::ios::trunc) << bytes;
+    std::filesystem::create_directories(Path("out"));
+    std::ofstream(Path("out/save.dat"), std::ios::binary) << "old save";
+
+    DebugConsoleCapture console;
+    EXPECT_EQ(Command_Unzip(Path("update.zip").c_str(), Path("out").c_str()), 0);
+    EXPECT_EQ(Read(Path("out/save.dat")), "old save");
+    EXPECT_EQ(Read(Path("out/first.txt")), "one");
+    EXPECT_NE(console.text.find("failed at entry save.dat"), std::string::npos) << console.text;
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(Path("out"))) names.push_back(file.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"first.txt", "save.dat"}));
+
+    // The same archive undamaged replaces the file.
+    ZipTest_Write(Path("update.zip"), {{"first.txt", "one"}, {"save.dat", fresh}}, ZIP_CM_STORE);
+    EXPECT_EQ(Command_Unzip(Path("update.zip").c_str(), Path("out").c_str()), 2);
+    EXPECT_EQ(Read(Path("out/save.dat")), fresh);
 }
 
 TEST_F(UnzipTest, AnArchiveThatIsNoArchiveUnpacksNothing)
