@@ -1,9 +1,12 @@
 // Data-structure hot paths: the value comparison that every search, sort and
-// key match runs, a stack's push and pop, and a priority queue's linear scan.
+// key match runs, a stack's push and pop, a priority queue's linear scan,
+// creating many lists (the handle table's free slots) and destroying a deep
+// chain of nested lists.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include "core/CDS_List.h"
 #include "core/CDS_Priority.h"
 #include "core/CDS_Stack.h"
 #include "core/DS_Core.h"
@@ -53,5 +56,40 @@ static void BM_CDS_Priority_FindMin(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_CDS_Priority_FindMin)->Arg(1000);
+
+// 200,000 lists created into an empty table, then all freed.
+static void BM_DS_CreateManyLists(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < 200000; i++) DS_CreateList();
+        state.PauseTiming();
+        DS_Reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DS_CreateManyLists)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A chain of 300,000 lists, each holding the next, destroyed from its head.
+static void BM_DS_DestroyDeepChain(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        int inner = DS_CreateList();
+        for (int i = 0; i < 300000; i++) {
+            int outer = DS_CreateList();
+            RValue marked = {};
+            RValue_SetReal(&marked, inner);
+            marked.kind |= KIND_MARK_LIST;
+            g_DSListTable.Get(outer)->Add(&marked);
+            inner = outer;
+        }
+        state.ResumeTiming();
+        DS_FreeList(inner);
+        state.PauseTiming();
+        DS_Reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DS_DestroyDeepChain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

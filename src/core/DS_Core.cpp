@@ -41,13 +41,6 @@ static void DeleteAll(DSTable<T>* table)
     for (int i = 0; i < table->count; i++) delete table->Remove(i);
 }
 
-template <class T>
-static void FreeSlots(DSTable<T>* table)
-{
-    MEMORY_FREE(table->slots);
-    *table = DSTable<T>{};
-}
-
 void DS_Reset()
 {
     DeleteAll(&g_DSListTable);
@@ -56,12 +49,12 @@ void DS_Reset()
     DeleteAll(&g_DSQueueTable);
     DeleteAll(&g_DSPriorityTable);
     DeleteAll(&g_DSGridTable);
-    FreeSlots(&g_DSListTable);
-    FreeSlots(&g_DSMapTable);
-    FreeSlots(&g_DSStackTable);
-    FreeSlots(&g_DSQueueTable);
-    FreeSlots(&g_DSPriorityTable);
-    FreeSlots(&g_DSGridTable);
+    g_DSListTable.Free();
+    g_DSMapTable.Free();
+    g_DSStackTable.Free();
+    g_DSQueueTable.Free();
+    g_DSPriorityTable.Free();
+    g_DSGridTable.Free();
     g_DSPrecision = DS_DEFAULT_PRECISION;
 }
 

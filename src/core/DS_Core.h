@@ -3,8 +3,9 @@
 // encoding with the hexadecimal text forms built on it.
 //
 // A script holds a handle: the index of a structure in its kind's table.
-// Tables grow by 16 slots, never shrink, and a destroyed structure leaves a
-// null slot that the next create of that kind reuses. Game thread only.
+// Tables grow (16 slots, then doubling), never shrink, and a destroyed
+// structure leaves a null slot that the next create of that kind reuses,
+// lowest first. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -25,19 +26,27 @@ struct DSTable {
     int capacity;
     T** slots;   // null marks a free slot; slots from count on are always null
     int count;   // every handle below count has been handed out at some time
+    // A min-heap of slots below count that were left null; an entry whose
+    // slot has since been filled (directly, after a reservation) is dropped
+    // when it comes to the top.
+    int* freeSlots;
+    int freeCount;
+    int freeCapacity;
 
     // Puts the structure in the first null slot below count, else at count
-    // (growing by 16 slots); returns its handle.
+    // (the slots doubling from 16); returns its handle. A null structure reserves
+    // the handle the caller fills in itself.
     int Add(T* structure)
     {
-        for (int i = 0; i < count; i++) {
-            if (slots[i] == nullptr) {
-                slots[i] = structure;
-                return i;
-            }
+        int slot = LowestFree();
+        if (slot >= 0) {
+            slots[slot] = structure;
+            if (structure != nullptr) PopFree();
+            return slot;
         }
         if (count >= capacity) {
-            int grown = count + 16;
+            // Doubling keeps many creates from copying the slots again and again.
+            int grown = capacity == 0 ? 16 : capacity <= INT32_MAX / 2 ? capacity * 2 : INT32_MAX;
             // A table that cannot grow refuses the structure: -1, and it is freed.
             if (!MEMORY_GROW(slots, (size_t)grown)) {
                 delete structure;
@@ -47,6 +56,7 @@ struct DSTable {
             capacity = grown;
         }
         slots[count] = structure;
+        if (structure == nullptr) PushFree(count);
         return count++;
     }
 
@@ -60,8 +70,56 @@ struct DSTable {
     T* Remove(int handle)
     {
         T* structure = Get(handle);
-        if (structure != nullptr) slots[handle] = nullptr;
+        if (structure != nullptr) {
+            slots[handle] = nullptr;
+            PushFree(handle);
+        }
         return structure;
+    }
+
+    // Frees the slot arrays (not the structures) and empties the table.
+    void Free()
+    {
+        MEMORY_FREE(slots);
+        MEMORY_FREE(freeSlots);
+        *this = DSTable{};
+    }
+
+private:
+    // The lowest null slot below count, or -1.
+    int LowestFree()
+    {
+        while (freeCount > 0 && slots[freeSlots[0]] != nullptr) PopFree();
+        return freeCount > 0 ? freeSlots[0] : -1;
+    }
+    void PushFree(int slot)
+    {
+        // Without room the slot is only not reused.
+        if (freeCount == freeCapacity) {
+            int grown = freeCapacity > 0 ? freeCapacity * 2 : 16;
+            if (!MEMORY_GROW(freeSlots, (size_t)grown)) return;
+            freeCapacity = grown;
+        }
+        int at = freeCount++;
+        while (at > 0 && freeSlots[(at - 1) / 2] > slot) {
+            freeSlots[at] = freeSlots[(at - 1) / 2];
+            at = (at - 1) / 2;
+        }
+        freeSlots[at] = slot;
+    }
+    void PopFree()
+    {
+        int last = freeSlots[--freeCount];
+        int at = 0;
+        for (;;) {
+            int child = 2 * at + 1;
+            if (child >= freeCount) break;
+            if (child + 1 < freeCount && freeSlots[child + 1] < freeSlots[child]) child++;
+            if (freeSlots[child] >= last) break;
+            freeSlots[at] = freeSlots[child];
+            at = child;
+        }
+        if (freeCount > 0) freeSlots[at] = last;
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/CDS_List.h"
 #include "core/CDS_Map.h"
 #include "core/DS_Core.h"
+#include "core/MemoryManager.h"
 
 bool DS_IsNested(const RValue* value)
 {
@@ -34,12 +35,48 @@ static CDS_List* NestedList(const RValue* value)
     return g_DSListTable.Get(DS_NestedHandle(value));
 }
 
+// Structures taken out of their tables and waiting to be deleted. Deleting
+// one clears it, which dooms what it owns in turn: the outermost call deletes
+// them one after another, so owned structures nested however deep never
+// deepen the stack.
+struct Doomed {
+    CDS_Map* map;
+    CDS_List* list;
+};
+static Doomed* g_doomed;
+static int g_doomedCount;
+static int g_doomedCapacity;
+static bool g_draining;
+
+static void DeleteDoomed(Doomed doomed)
+{
+    delete doomed.map;
+    delete doomed.list;
+}
+
+static void Doom(Doomed doomed)
+{
+    if (g_doomedCount == g_doomedCapacity) {
+        int grown = g_doomedCapacity > 0 ? g_doomedCapacity * 2 : 64;
+        if (!MEMORY_GROW(g_doomed, (size_t)grown)) {
+            DeleteDoomed(doomed);  // no memory for the queue: at once, as deep as it goes
+            return;
+        }
+        g_doomedCapacity = grown;
+    }
+    g_doomed[g_doomedCount++] = doomed;
+    if (g_draining) return;
+    g_draining = true;
+    while (g_doomedCount > 0) DeleteDoomed(g_doomed[--g_doomedCount]);
+    g_draining = false;
+}
+
 void DS_DestroyNested(const RValue* value)
 {
     if (CDS_Map* map = NestedMap(value)) {
-        if (!map->busy) DS_FreeMap(DS_NestedHandle(value));
+        if (!map->busy) Doom({g_DSMapTable.Remove(DS_NestedHandle(value)), nullptr});
     } else if (CDS_List* list = NestedList(value)) {
-        if (!list->busy) DS_FreeList(DS_NestedHandle(value));
+        if (!list->busy) Doom({nullptr, g_DSListTable.Remove(DS_NestedHandle(value))});
     }
 }
 

@@ -15,6 +15,7 @@ bool DS_IsNested(const RValue* value);
 int DS_NestedHandle(const RValue* value);
 // Destroys the structure a nested value owns and empties its table slot; a
 // value that is not nested, an invalid handle or a busy structure is skipped.
+// What the destroyed structure owns goes with it, without recursion.
 void DS_DestroyNested(const RValue* value);
 // target := a copy of source; a nested value that names a live, non-busy
 // structure becomes the marked handle of a new deep copy of it, one that

@@ -33,7 +33,29 @@ TEST(DSTable, ReusesTheLowestFreeSlotAndNeverShrinks)
     EXPECT_EQ(table.Get(16), &items[16]);
     EXPECT_EQ(table.Get(-1), nullptr);
     EXPECT_EQ(table.Get(17), nullptr);
-    MEMORY_FREE(table.slots);
+    table.Free();
+}
+
+// Freed slots come back lowest first, in any order of freeing; a reserved
+// handle (a null structure) stays free until the caller fills it.
+TEST(DSTable, FreedSlotsComeBackLowestFirst)
+{
+    DSTable<int> table = {};
+    int items[40];
+    for (int i = 0; i < 40; i++) table.Add(&items[i]);
+    for (int slot : {30, 3, 17, 8, 39, 0}) table.Remove(slot);
+    for (int expected : {0, 3, 8}) EXPECT_EQ(table.Add(&items[expected]), expected);
+    int reserved = table.Add(nullptr);
+    EXPECT_EQ(reserved, 17);
+    EXPECT_EQ(table.Add(nullptr), 17);
+    table.slots[reserved] = &items[17];
+    EXPECT_EQ(table.Add(&items[30]), 30);
+    EXPECT_EQ(table.Add(&items[39]), 39);
+    EXPECT_EQ(table.Add(nullptr), 40);
+    table.slots[40] = &items[0];
+    EXPECT_EQ(table.Add(&items[1]), 41);
+    EXPECT_EQ(table.count, 42);
+    table.Free();
 }
 
 // ---------------------------------------------------------------------------

@@ -172,4 +172,43 @@ TEST(DSNested, CyclesOfMarksEndWithoutDoubleDestruction)
     EXPECT_FALSE(MapAlive(newMap));
 }
 
+// Destroying the head of a chain nested far deeper than the stack could
+// recurse takes the whole chain, lists in lists and lists and maps in turn,
+// and frees every slot for reuse.
+TEST(DSNested, DestroyingADeepChainTakesItAllWithoutRecursion)
+{
+    struct Case {
+        const char* what;
+        int depth;
+        bool mixed;  // lists and maps in turn
+    } cases[] = {{"lists", 100000, false}, {"lists and maps", 60000, true}};
+    auto live = [] {
+        int alive = 0;
+        for (int i = 0; i < g_DSListTable.count; i++) alive += g_DSListTable.slots[i] != nullptr;
+        for (int i = 0; i < g_DSMapTable.count; i++) alive += g_DSMapTable.slots[i] != nullptr;
+        return alive;
+    };
+    for (const Case& c : cases) {
+        int before = live();
+        int inner = DS_CreateList();
+        bool innerIsMap = false;
+        for (int i = 0; i < c.depth; i++) {
+            RValue marked = Marked(inner, innerIsMap ? KIND_MARK_MAP : KIND_MARK_LIST);
+            if (c.mixed && !innerIsMap) {
+                inner = DS_CreateMap(1);
+                MapPut(MapOf(inner), Str("next"), marked);
+                innerIsMap = true;
+            } else {
+                inner = DS_CreateList();
+                ListOf(inner)->Add(&marked);
+                innerIsMap = false;
+            }
+        }
+        EXPECT_EQ(live(), before + c.depth + 1) << c.what;
+        if (innerIsMap) DS_FreeMap(inner);
+        else DS_FreeList(inner);
+        EXPECT_EQ(live(), before) << c.what;
+    }
+}
+
 }  // namespace
