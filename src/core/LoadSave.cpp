@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,12 +234,19 @@ void LoadSave_BundlePath(char* out, const char* name)
 void* LoadSave_ReadFile(const char* path, int* length)
 {
     if (path == nullptr || path[0] == '\0') return nullptr;
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) return nullptr;
-    // A folder opens for reading here but has no length to read.
+    // Opened without waiting (a FIFO would wait for a writer), and read only
+    // when it is a regular file: a folder or a device has no length to read.
+    int handle = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) return nullptr;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        fclose(file);
+    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(handle);
+        return nullptr;
+    }
+    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(handle, "rb");
+    if (file == nullptr) {
+        close(handle);
         return nullptr;
     }
     setvbuf(file, nullptr, _IOFBF, kReadBufferSize);
@@ -355,12 +363,12 @@ int LoadSave_ReplaceFile(const char* name, const void* data, int length)
     return 0;
 }
 
+// What opening for reading would allow, asked without opening: opening a
+// FIFO waits for a writer.
 static int OpensForReading(const char* path)
 {
-    FILE* file = path[0] ? fopen(path, "rb") : nullptr;
-    if (file == nullptr) return 0;
-    fclose(file);
-    return 1;
+    struct stat info;
+    return path[0] != '\0' && stat(path, &info) == 0 && access(path, R_OK) == 0 ? 1 : 0;
 }
 
 int LoadSave_SaveFileExists(const char* name)

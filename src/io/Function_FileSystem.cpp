@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "core/Builtin.h"
 #include "core/Console.h"
@@ -115,20 +116,25 @@ void FileFind_Clear(FileFindList* list)
     list->names = nullptr;
     list->index = 0;
     list->count = 0;
+    list->capacity = 0;
 }
 
-void FileFind_Add(FileFindList* list, const char* name)
+// Appends the name unless it is "." or "..", or already among the names seen.
+static void AddName(FileFindList* list, std::unordered_set<std::string>* seen, const char* name)
 {
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return;
-    for (int i = 0; i < list->count; i++)
-        if (strcmp(list->names[i], name) == 0) return;
-    char** grown = (char**)realloc(list->names, sizeof(char*) * (size_t)(list->count + 1));
-    if (grown == nullptr) return;
-    list->names = grown;
+    if (!seen->insert(name).second) return;
+    if (list->count == list->capacity) {
+        int32_t grown = list->capacity > 0 ? list->capacity * 2 : 16;
+        char** names = (char**)realloc(list->names, sizeof(char*) * (size_t)grown);
+        if (names == nullptr) return;
+        list->names = names;
+        list->capacity = grown;
+    }
     list->names[list->count++] = strdup(name);
 }
 
-static void GlobInto(FileFindList* list, const char* pattern)
+static void GlobInto(FileFindList* list, std::unordered_set<std::string>* seen, const char* pattern)
 {
     if (pattern[0] == '\0') return;
     glob_t found;
@@ -142,7 +148,7 @@ static void GlobInto(FileFindList* list, const char* pattern)
             const char* slash = strrchr(found.gl_pathv[i], '/');
             const char* name = slash != nullptr ? slash + 1 : found.gl_pathv[i];
             char* composed = (char*)utf8proc_NFC((const utf8proc_uint8_t*)name);
-            FileFind_Add(list, composed != nullptr ? composed : name);
+            AddName(list, seen, composed != nullptr ? composed : name);
             free(composed);
         }
     }
@@ -151,8 +157,10 @@ static void GlobInto(FileFindList* list, const char* pattern)
 
 void FileFind_Glob(FileFindList* list, const char* savePattern, const char* bundlePattern)
 {
-    GlobInto(list, savePattern);
-    GlobInto(list, bundlePattern);
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < list->count; i++) seen.insert(list->names[i]);
+    GlobInto(list, &seen, savePattern);
+    GlobInto(list, &seen, bundlePattern);
 }
 
 BUILTIN(F_FileFindFirst)

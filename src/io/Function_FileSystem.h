@@ -20,16 +20,16 @@ void File_SetParameters(const char* const* tokens, const int* count);
 struct FileFindList {
     int32_t index;
     int32_t count;
+    int32_t capacity;
     char** names;
     uint8_t found;  // 1 while the last search found a name
 };
 extern FileFindList FileFind;
 
-// Adds the name unless it is "." or "..", or already in the list.
-void FileFind_Add(FileFindList* list, const char* name);
-// The names matching either resolved pattern (save area first, each group in
-// glob's sorted order), in their composed (NFC) form; matches that lie
-// outside both roots are skipped.
+// Adds the names matching either resolved pattern (save area first, each
+// group in glob's sorted order), in their composed (NFC) form, to the list:
+// "." and "..", names already listed and matches that lie outside both
+// roots are skipped.
 void FileFind_Glob(FileFindList* list, const char* savePattern, const char* bundlePattern);
 // Empties the list.
 void FileFind_Clear(FileFindList* list);

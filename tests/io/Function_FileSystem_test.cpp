@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/BuiltinCall.h"
 #include "core/ConsoleCapture.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
+#include "io/Function_JSON.h"
 
 namespace {
 
@@ -45,6 +54,60 @@ TEST_F(FileSystemTest, ExistsLooksInBothRootsAndNowhereElse)
         {"../secret.txt", 0}, {roots.base + "/secret.txt", 0}, {"/etc/passwd", 0}, {"sub/../../secret.txt", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(BuiltinReal(F_FileExists, {Str(c.name.c_str())}), c.exists) << c.name;
+}
+
+// Opens the FIFO for writing, again and again, when the checks have not
+// finished after a generous deadline: a reader stuck opening it is let go, and
+// the test knows it was stuck.
+struct FifoRescue {
+    std::string path;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool rescued = false;
+    std::thread thread;
+
+    explicit FifoRescue(std::string fifo) : path(std::move(fifo))
+    {
+        thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (finished.wait_for(lock, std::chrono::seconds(20), [this] { return done; })) return;
+            rescued = true;
+            while (!done) {
+                int handle = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (handle >= 0) close(handle);
+                finished.wait_for(lock, std::chrono::milliseconds(10), [this] { return done; });
+            }
+        });
+    }
+    // True when nothing had to be let go.
+    bool Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        thread.join();
+        return !rescued;
+    }
+};
+
+// A FIFO in the save area exists, but nothing waits on it for a writer:
+// asking whether it exists opens nothing, and reading it is refused at once.
+TEST_F(FileSystemTest, AFifoIsAskedAboutWithoutOpeningIt)
+{
+    std::string fifo = roots.save + "pipe.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    FifoRescue rescue(fifo);
+    double exists = BuiltinReal(F_FileExists, {Str("pipe.csv")});
+    int length = -1;
+    void* bytes = LoadSave_ReadSaveOrBundleFile("pipe.csv", &length);
+    double grid = BuiltinReal(F_LoadCSV, {Str("pipe.csv")});
+    EXPECT_TRUE(rescue.Finish()) << "a call waited for a writer";
+    EXPECT_EQ(exists, 1);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(grid, -1);
 }
 
 TEST_F(FileSystemTest, DeleteAndRenameReachTheSaveAreaOnly)
