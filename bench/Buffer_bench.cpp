@@ -6,6 +6,7 @@
 // the script table, as a network data event does for each packet.
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -140,6 +141,22 @@ void BM_MemcpyRead(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
 }
+
+// One call over INT32_MAX bytes of a 1-byte wrap buffer: a fill (only the
+// last lap survives) and an MD5 (every lap is digested). Argument: 0 fill, 1 md5.
+void BM_WrapBufferLongRange(benchmark::State& state)
+{
+    Buffer_Standard buffer(1, eBuffer_Wrap, 1);
+    RValue value = MakeReal(7);
+    RValue digest = {};
+    for (auto _ : state) {
+        if (state.range(0) == 0) buffer.Fill(0, INT32_MAX, eBuffer_U8, &value, -1, true);
+        else buffer.MD5(&digest, 0, INT32_MAX);
+        benchmark::DoNotOptimize(buffer.data[0]);
+    }
+    RValue_Release(&digest);
+}
+BENCHMARK(BM_WrapBufferLongRange)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Argument: 0 u8, 1 u32, 2 f64, 3 string.
 BENCHMARK(BM_BufferWrite)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -543,7 +543,8 @@ int IBuffer::Base64Decode(const char* text, int destinationOffset, int count)
 }
 
 // Feeds the digest's range: a wrap buffer from its offset lap after lap,
-// others by the range rule. False when there is nothing to take from.
+// others by the range rule. The laps of a small wrap buffer go in blocks of
+// many laps, so a long range costs its bytes and not a call per lap.
 template <typename Feed>
 static void DigestRange(const IBuffer* buffer, int offset, int count, Feed feed)
 {
@@ -557,6 +558,16 @@ static void DigestRange(const IBuffer* buffer, int offset, int count, Feed feed)
         Buffer_TakeRange(buffer, &start, &taken);
         at = start;
         left = taken;
+    }
+    const int64_t blockBytes = 1 << 16;
+    if (buffer->type == eBuffer_Wrap && buffer->size < blockBytes && left > 2 * blockBytes) {
+        int64_t block = blockBytes / buffer->size * buffer->size;
+        auto* bytes = (uint8_t*)MEMORY_ALLOC((size_t)block);
+        for (int64_t i = 0; i < block; i++) bytes[i] = buffer->data[(at + i) % buffer->size];
+        for (; left >= block; left -= block) feed(bytes, (size_t)block);
+        if (left > 0) feed(bytes, (size_t)left);
+        MEMORY_FREE(bytes);
+        return;
     }
     while (left > 0) {
         int64_t piece = buffer->size - at < left ? buffer->size - at : left;
@@ -703,11 +714,18 @@ int IBuffer::Copy(int sourceOffset, int count, IBuffer* destination, int destina
 // ---- Fill ----
 
 // Writes (or zeroes, with bytes null) length bytes at offset, running round
-// a wrap buffer's end; the offset and length are within the fill's range.
+// a wrap buffer's end (of more than one lap only the last survives); the
+// offset and length are within the fill's range.
 static void PutBytes(IBuffer* buffer, int64_t offset, const uint8_t* bytes, int64_t length)
 {
     if (length <= 0) return;
     if (buffer->type == eBuffer_Wrap) {
+        if (length > buffer->size) {
+            int64_t skipped = length - buffer->size;
+            offset += skipped;
+            if (bytes != nullptr) bytes += skipped;
+            length = buffer->size;
+        }
         int64_t at = Modulo(offset, buffer->size);
         while (length > 0) {
             int64_t piece = buffer->size - at < length ? buffer->size - at : length;
@@ -728,6 +746,54 @@ static void PutBytes(IBuffer* buffer, int64_t offset, const uint8_t* bytes, int6
     }
 }
 
+static int64_t GreatestCommonDivisor(int64_t a, int64_t b)
+{
+    while (b != 0) {
+        int64_t rest = a % b;
+        a = b;
+        b = rest;
+    }
+    return a;
+}
+
+// Where a zero-gap fill of a wrap buffer over [start, end) may begin instead
+// of start and leave the same bytes: a place the walk really reaches, at
+// least one lap (and one element) before the end, so that every byte is still written and the
+// last write of each is the walk's own. The walk's step depends only on its
+// place modulo lcm(size, alignment): from a place on its cycle (found by
+// Brent's method, in no more steps than the buffer has aligned places) it
+// comes back in the same state a whole number of cycles on. start when no
+// later place is worth it.
+static int64_t FillResumePoint(const IBuffer* buffer, int64_t start, int64_t end, int64_t element, int stride)
+{
+    int64_t size = buffer->size;
+    int64_t limit = end - (size > element ? size : element);
+    if (limit <= start) return start;
+    if (stride >= 1) return start + (limit - start) / stride * stride;
+    int64_t mask = buffer->alignment - 1;
+    int64_t period = size / GreatestCommonDivisor(size, buffer->alignment) * buffer->alignment;
+    auto step = [&](int64_t at) {
+        bool write = (Modulo(at, size) & mask) == 0;
+        return ((write ? at + element : at + 1) + mask) & ~mask;
+    };
+    int64_t tortoise = start;
+    int64_t hare = step(start);
+    int64_t power = 1, lap = 1;
+    while ((hare - tortoise) % period != 0) {
+        if (hare > limit) return start;
+        if (power == lap) {
+            tortoise = hare;
+            power *= 2;
+            lap = 0;
+        }
+        hare = step(hare);
+        lap++;
+    }
+    if (tortoise > limit) return start;
+    int64_t cycle = hare - tortoise;
+    return tortoise + (limit - tortoise) / cycle * cycle;
+}
+
 void IBuffer::Fill(int offset, int count, int dataType, RValue* value, int stride, bool zeroGaps)
 {
     if (size <= 0) return;
@@ -745,6 +811,8 @@ void IBuffer::Fill(int offset, int count, int dataType, RValue* value, int strid
     int64_t end = start + range;
     int64_t element = stride >= 1 && stride < value_.length ? stride : value_.length;
     int64_t mask = alignment - 1;
+    // A range of many laps: only the last lap's writes survive.
+    if (type == eBuffer_Wrap && zeroGaps) start = FillResumePoint(this, start, end, element, stride);
     int64_t usedEnd = start;
     while (start < end) {
         if (end - start < element) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MD5.h"
 #include "core/MemoryManager.h"
 #include "core/TempRoots.h"
 
@@ -356,6 +357,69 @@ TEST(IBufferTest, FillRunsRoundAWrapBuffer)
     EXPECT_EQ(Bytes(buffer), expected);
 }
 
+// The fill of a wrap buffer walked place by place over its whole range, as
+// the walk is defined: the reference a fill of many laps must match.
+std::vector<uint8_t> WalkedFill(std::vector<uint8_t> bytes, int alignment, int offset, int count,
+                                const std::vector<uint8_t>& value)
+{
+    int64_t size = (int64_t)bytes.size(), mask = alignment - 1, element = (int64_t)value.size();
+    auto put = [&](int64_t at, const uint8_t* from, int64_t length) {
+        for (int64_t i = 0; i < length; i++) bytes[(size_t)((at + i) % size)] = from != nullptr ? from[i] : 0;
+    };
+    int64_t start = ((offset % size) + size) % size;
+    int64_t end = start + (count < 0 ? size : count);
+    for (int64_t at = start; at < end;) {
+        if (end - at < element) {
+            put(at, nullptr, end - at);
+            break;
+        }
+        bool write = ((at % size) & mask) == 0;
+        int64_t written = at;
+        if (write) {
+            put(at, value.data(), element);
+            written = at + element;
+        }
+        int64_t next = ((write ? written : at + 1) + mask) & ~mask;
+        if (next > end) next = end;
+        if (next > written) put(written, nullptr, next - written);
+        at = next;
+    }
+    return bytes;
+}
+
+// A fill of many laps leaves what the walk over every lap leaves, for every
+// mix of buffer size, alignment, value size and offset.
+TEST(IBufferTest, FillOfManyLapsMatchesTheWalkOverEveryLap)
+{
+    const struct {
+        int type;
+        double value;
+        std::vector<uint8_t> bytes;
+    } values[] = {{eBuffer_U8, 7, {7}}, {eBuffer_U16, 0x0201, {1, 2}}, {eBuffer_U32, 0x04030201, {1, 2, 3, 4}}};
+    int checked = 0;
+    for (int size : {1, 2, 3, 5, 6, 7, 12}) {
+        for (int alignment : {1, 2, 4, 8}) {
+            for (const auto& v : values) {
+                for (int offset : {0, 1, 5}) {
+                    for (int count : {size * 3 + 1, 97, 1000, 4099}) {
+                        Buffer_Standard buffer(size, eBuffer_Wrap, alignment);
+                        for (int i = 0; i < size; i++) buffer.data[i] = (uint8_t)(0xA0 + i);
+                        std::vector<uint8_t> expected = WalkedFill(Bytes(buffer), alignment, offset, count, v.bytes);
+                        RValue value = Real(v.value);
+                        buffer.Fill(offset, count, v.type, &value, -1, true);
+                        ASSERT_EQ(Bytes(buffer), expected) << "size " << size << " alignment " << alignment
+                                                           << " value bytes " << v.bytes.size() << " offset "
+                                                           << offset << " count " << count;
+                        EXPECT_EQ(buffer.usedSize, size);
+                        checked++;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 7 * 4 * 3 * 3 * 4);
+}
+
 TEST(IBufferTest, CopyMemoryToBufferOfEachKind)
 {
     const uint8_t source[] = {1, 2, 3, 4, 5, 6};
@@ -493,6 +557,19 @@ TEST(IBufferTest, DigestsOfRangesAndWrapLaps)
     memcpy(wrap.data, "bca", 3);
     wrap.MD5(&md5.value, 2, 3);
     EXPECT_EQ(md5.text(), "900150983cd24fb0d6963f7d28e17f72");
+    // Many laps of a small wrap buffer digest as the bytes laid end to end.
+    for (int count : {131072, 200003}) {
+        std::string laid;
+        for (int i = 0; i < count; i++) laid += "abc"[i % 3];
+        MD5Context context;
+        MD5_Init(&context);
+        MD5_Update(&context, (const uint8_t*)laid.data(), laid.size());
+        MD5_Final(&context);
+        char text[33];
+        MD5_DigestText(&context, text);
+        wrap.MD5(&md5.value, 2, count);
+        EXPECT_EQ(md5.text(), text) << count;
+    }
     Buffer_Standard none(0, eBuffer_Fixed, 1);
     Out kept;
     none.MD5(&kept.value, 0, -1);
