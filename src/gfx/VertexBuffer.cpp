@@ -129,14 +129,15 @@ static int VerticesPerPrimitive(int kind)
     }
 }
 
-// Copies count vertices from the start of data into the batch, in one
-// request or in chunks.
+// Copies count vertices from the start of data into the batch: in one
+// request below the batch's vertex and byte limits, else (lists only) in
+// chunks of whole primitives, the largest one request takes.
 static void CopyIntoBatch(const uint8_t* data, int count, int kind, GLTexture* texture, const VertexFormat* format)
 {
     int stride = format->stride;
-    int perRequest = VERTEX_BATCH_MAX_REQUEST;
+    int perRequest = VertexBatch_MaxVertices() - 1;
     if (VertexBuffer_GetMaxBytes() / stride < perRequest) perRequest = VertexBuffer_GetMaxBytes() / stride;
-    if (count <= perRequest) {
+    if (count < VertexBatch_MaxVertices() && (int64_t)count * stride < VertexBuffer_GetMaxBytes()) {
         void* place = VertexBatch_Alloc(kind, texture, format->id, count);
         if (place != nullptr) memcpy(place, data, (size_t)count * (size_t)stride);
         return;

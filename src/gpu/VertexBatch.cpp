@@ -63,7 +63,9 @@ static void FillJoin(VertexBatchRecord& b)
 void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n)
 {
     VertexBatchRecord& b = g_GPU.batch;
-    if (n < 1 || n > VERTEX_BATCH_MAX_REQUEST) return nullptr;
+    // A request beyond VERTEX_BATCH_MAX_REQUEST starts a batch of its own,
+    // where no strip join needs room.
+    if (n < 1 || n >= VERTEX_BATCH_MAX_VERTICES) return nullptr;
     // The join of a strip takes up to 3 more slots.
     if (kind != b.kind || texture != b.texture || format != b.format || kind == PR_LINESTRIP ||
         kind == PR_TRIANGLEFAN || n + b.count > VERTEX_BATCH_MAX_REQUEST ||

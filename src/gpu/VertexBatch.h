@@ -26,7 +26,7 @@ enum PrimitiveKind {
 };
 
 const int VERTEX_BATCH_MAX_VERTICES = 16384;
-const int VERTEX_BATCH_MAX_REQUEST = 16381;  // room kept for the largest strip join
+const int VERTEX_BATCH_MAX_REQUEST = 16381;  // joins a batch: room kept for the largest strip join
 const int VERTEX_BATCH_BYTES = 589824;       // 16384 vertices of 36 bytes
 
 // The built-in vertex formats, named by their size.
@@ -75,7 +75,8 @@ struct VertexBatchRecord {
 
 // Room for n vertices at the current stride; the caller writes exactly n
 // before its next call into the graphics layer. Null (nothing reserved) for
-// n below 1, above 16381, or more bytes than the buffer holds.
+// n below 1, of 16384 or more, or more bytes than the buffer holds. A
+// request of more than 16381 vertices has a batch to itself.
 void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n);
 void VertexBatch_Flush();
 void VertexBatch_GiveBack(int n);

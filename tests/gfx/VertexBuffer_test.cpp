@@ -93,8 +93,7 @@ TEST_F(VertexBufferTest, LargeListsAreSubmittedInChunksOfWholePrimitives)
 {
     const VertexFormat* format = Format();
     const int count = 40000;
-    const int chunk = VERTEX_BATCH_MAX_REQUEST - VERTEX_BATCH_MAX_REQUEST % 3;
-    ASSERT_EQ(chunk, 16380);
+    const int chunk = 16383;  // the most whole triangles below the batch's 16384 vertices
     std::vector<VertexPosColourUV> vertices((size_t)count, VertexPosColourUV{0, 0, 0, WHITE, 0, 0});
     // A square of two triangles from the first vertex on, in one colour.
     auto square = [&vertices](int first, float x, float y, uint32_t colour) {
@@ -130,11 +129,11 @@ TEST_F(VertexBufferTest, LargeListsAreSubmittedInChunksOfWholePrimitives)
     // Point and line lists split at their own units.
     VertexBuffer_Submit(buffer, PR_LINELIST, nullptr);
     VertexBatch_Flush();
-    EXPECT_EQ(DrawCounts(calls), (std::vector<int>{16380, 16380, count - 2 * 16380}));
+    EXPECT_EQ(DrawCounts(calls), (std::vector<int>{16382, 16382, count - 2 * 16382}));
     calls.Clear();
     VertexBuffer_Submit(buffer, PR_POINTLIST, nullptr);
     VertexBatch_Flush();
-    EXPECT_EQ(DrawCounts(calls), (std::vector<int>{16381, 16381, count - 2 * 16381}));
+    EXPECT_EQ(DrawCounts(calls), (std::vector<int>{16383, 16383, count - 2 * 16383}));
 
     GR_Clear(BLACK, 0, 1, 1.0f);
     VertexBuffer_Freeze(buffer);
@@ -143,6 +142,41 @@ TEST_F(VertexBufferTest, LargeListsAreSubmittedInChunksOfWholePrimitives)
     VertexBuffer_Submit(buffer, PR_TRIANGLELIST, nullptr);
     EXPECT_EQ(DrawCounts(calls), std::vector<int>{count});
     for (const auto& p : probes) EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.x << ", " << p.y;
+}
+
+// Strips and fans up to one vertex below the batch's limit draw whole, in
+// one draw of their own, also after other vertices in the batch; at the
+// limit they draw nothing.
+TEST_F(VertexBufferTest, StripsAndFansJustBelowTheVertexLimitDraw)
+{
+    const VertexFormat* format = Format();
+    for (int kind : {PR_TRIANGLESTRIP, PR_TRIANGLEFAN}) {
+        for (int count : {16382, 16383, 16384}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << count << " vertices");
+            // A square from the first four vertices; the rest repeat the last corner.
+            const VertexPosColourUV strip[4] = {
+                {8, 8, 0, RED, 0, 0}, {24, 8, 0, RED, 0, 0}, {8, 24, 0, RED, 0, 0}, {24, 24, 0, RED, 0, 0}};
+            const VertexPosColourUV fan[4] = {
+                {8, 8, 0, RED, 0, 0}, {24, 8, 0, RED, 0, 0}, {24, 24, 0, RED, 0, 0}, {8, 24, 0, RED, 0, 0}};
+            const VertexPosColourUV* corners = kind == PR_TRIANGLESTRIP ? strip : fan;
+            std::vector<VertexPosColourUV> vertices((size_t)count, corners[3]);
+            for (int i = 0; i < 4; i++) vertices[(size_t)i] = corners[i];
+            VertexBuffer* buffer = Filled(format, vertices);
+            std::vector<VertexPosColourUV> small(3, VertexPosColourUV{40, 40, 0, GREEN, 0, 0});
+            VertexBuffer* before = Filled(format, small);
+
+            GR_Clear(BLACK, 0, 1, 1.0f);
+            GLCallRecorder calls;
+            VertexBuffer_Submit(before, PR_TRIANGLESTRIP, nullptr);
+            VertexBuffer_Submit(buffer, kind, nullptr);
+            VertexBatch_Flush();
+            bool drawn = count < 16384;
+            std::vector<int> draws = drawn ? std::vector<int>{3, count} : std::vector<int>{3};
+            EXPECT_EQ(DrawCounts(calls), draws);
+            EXPECT_EQ(Pixel(16, 16), drawn ? RED : BLACK);
+            EXPECT_EQ(Pixel(4, 4), BLACK);
+        }
+    }
 }
 
 // A buffer that fits one request merges with the batch; an empty one, or

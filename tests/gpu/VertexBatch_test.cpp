@@ -187,7 +187,11 @@ TEST_F(VertexBatchTest, AFullBatchIsDrawnFirst)
     ASSERT_NE(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 2), nullptr);
     EXPECT_EQ(Draws(calls).size(), 1u);
     EXPECT_EQ(g_GPU.batch.count, 2);
-    EXPECT_EQ(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 16382), nullptr);
+    // More than a shared batch takes has a batch of its own, below the vertex limit.
+    ASSERT_NE(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 16383), nullptr);
+    EXPECT_EQ(Draws(calls).size(), 2u);
+    EXPECT_EQ(g_GPU.batch.count, 16383);
+    EXPECT_EQ(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 16384), nullptr);
     EXPECT_EQ(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 0), nullptr);
 }
 
