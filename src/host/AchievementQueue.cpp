@@ -172,7 +172,11 @@ void AchievementQueue_Load()
 void AchievementQueue_Save()
 {
     char name[LOADSAVE_PATH_SIZE];
-    if (g_head != nullptr && CacheFileName(name, sizeof name)) {
+    // An emptied list empties the file, so that its last post is not posted
+    // again by the next load.
+    if (g_head == nullptr && CacheFileName(name, sizeof name) && LoadSave_SaveFileExists(name)) {
+        LoadSave_ReplaceFile(name, "", 0);
+    } else if (g_head != nullptr && CacheFileName(name, sizeof name)) {
         size_t size = 0;
         for (AchievementPost* post = g_head; post != nullptr; post = post->next) size += strlen(post->name) + 9;
         uint8_t* bytes = (uint8_t*)MEMORY_ALLOC(size);
@@ -241,8 +245,12 @@ void AchievementQueue_Step()
         case ACHIEVEMENT_QUEUE_WAITING:
             break;
         case ACHIEVEMENT_QUEUE_DONE:
+        case ACHIEVEMENT_QUEUE_REJECTED:
             // The post may have gone already (the list was reloaded empty).
             if (g_current != nullptr) {
+                if (g_state == ACHIEVEMENT_QUEUE_REJECTED)
+                    dbg_csol->Output("Achievement post %.64s dropped: the social service cannot take it\n",
+                                     g_current->name);
                 Unlink(g_current);
                 MEMORY_FREE(g_current);
                 g_current = nullptr;

@@ -2,10 +2,12 @@
 // here, oldest first, and the platform step hands them one at a time to the
 // social glue (host/GameCenter.h), whose completions report each outcome
 // back as a state. A failed post goes to the tail and the queue waits 601
-// steps. The queue is kept in a cache file of the authenticated player in
-// the save area ("<player id>achievementcache.dat": per post its kind (i32),
-// its name and a NUL, its value (i32 score or f32 percent), little endian,
-// back to back), so posts survive restarts. At most 2049 posts are held.
+// steps; a post the service can never take is dropped with a console line.
+// The queue is kept in a cache file of the authenticated player in the save
+// area ("<player id>achievementcache.dat": per post its kind (i32), its name
+// and a NUL, its value (i32 score or f32 percent), little endian, back to
+// back), so posts survive restarts; the file is emptied when the last post
+// leaves. At most 2049 posts are held.
 // Game thread only; the step holds the queue's mutex.
 #pragma once
 
@@ -23,6 +25,7 @@ enum AchievementQueueState {
     ACHIEVEMENT_QUEUE_DONE = 2,
     ACHIEVEMENT_QUEUE_FAILED = 3,
     ACHIEVEMENT_QUEUE_BACK_OFF = 4,
+    ACHIEVEMENT_QUEUE_REJECTED = 5,  // the service can never take the post: it is dropped
 };
 
 // One post, allocated as one block with its name right after the record.

@@ -159,7 +159,10 @@ static SocialDone ReportDone()
 {
     uint32_t ticket = AchievementQueue_CurrentTicket();
     return [ticket](const std::string& error) {
-        AchievementQueue_SetStateFor(ticket, error.empty() ? ACHIEVEMENT_QUEUE_DONE : ACHIEVEMENT_QUEUE_FAILED);
+        int state = error.empty()                         ? ACHIEVEMENT_QUEUE_DONE
+                    : SocialService_IsRejection(error) ? ACHIEVEMENT_QUEUE_REJECTED
+                                                       : ACHIEVEMENT_QUEUE_FAILED;
+        AchievementQueue_SetStateFor(ticket, state);
     };
 }
 
@@ -179,12 +182,16 @@ int GameCenter_PostScore(int kind, const char* name, int32_t value)
 
 int GameCenter_PostAchievement(int kind, const char* name, float percent)
 {
-    if (kind == ACHIEVEMENT_POST_ACHIEVEMENT && g_loggedIn) {
+    // The local service takes increments too (they add up, to 100 at most).
+    bool known = kind == ACHIEVEMENT_POST_ACHIEVEMENT || kind == ACHIEVEMENT_POST_INCREMENT;
+    if (known && g_loggedIn) {
         if (SocialService_LocalPlayer() == nullptr) dbg_csol->Output("Non Authenticated local player\n");
-        SocialService_ReportAchievement(name, (double)percent, ReportDone());
+        if (kind == ACHIEVEMENT_POST_INCREMENT)
+            SocialService_IncrementAchievement(name, (double)percent, ReportDone());
+        else
+            SocialService_ReportAchievement(name, (double)percent, ReportDone());
         return 1;
     }
-    if (kind == ACHIEVEMENT_POST_INCREMENT) dbg_csol->Output("Achievement incrementing not supported by this system\n");
     AchievementQueue_SetState(ACHIEVEMENT_QUEUE_FAILED);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "host/PlatformPaths.h"
 #include "host/PurchaseController.h"
 #include "host/RunnerStartUp.h"
+#include "host/SocialService.h"
 #include "host/StartUp.h"
 #include "host/StartupStates.h"
 #include "world/IO_Main.h"
@@ -82,11 +83,13 @@ static std::string AbsolutePath(const char* path)
     return result;
 }
 
-// Every way out: the recording written out, the store's thread and the
-// audio threads joined and the sound device closed, the window gone.
+// Every way out: the recording and the social service's changes written
+// out, the store's thread and the audio threads joined and the sound device
+// closed, the window gone.
 static void Host_Shutdown()
 {
     IO_CloseRecordFile();
+    SocialService_Flush();
     Store_Wait();
     Sound_Shutdown();
     GameWindow_Destroy();

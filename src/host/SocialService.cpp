@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,14 +15,24 @@
 #include "core/Console.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
+#include "core/Timing.h"
 
 static const char* const STORE_FILE = "socialservice.json";
+static const int64_t WRITE_INTERVAL = 1000000;  // microseconds
+static const char* const REJECTED = "The service does not take this report: ";
 
 static bool g_available = true;
 static std::string g_userName;  // test override
 static bool g_authenticated;
 static SocialPlayer g_player;
 static std::vector<std::function<void()>> g_pending;
+// The store file's contents, read once a run when first needed; changes are
+// written at most once a second (SocialService_Tick) and at the end.
+static json_object* g_store;
+static bool g_storeChanged;
+static bool g_written;
+static int64_t g_lastWrite;
+static int64_t (*g_clock)() = Timing_GetTime;
 
 // What the service keeps of the local player.
 struct PlayerRecord {
@@ -55,23 +66,78 @@ static std::string PlayerIdFor(const std::string& user)
 
 // ---- The store file ----
 
+static bool IsNumber(json_object* value)
+{
+    return json_object_is_type(value, json_type_double) || json_object_is_type(value, json_type_int);
+}
+
+// Keeps of one player's table the entries the service could have made:
+// names within the limit, numbers (integers for scores), at most the
+// limit's count of them.
+static void KeepTakeable(json_object* player, const char* table, bool integers)
+{
+    json_object* entries = nullptr;
+    if (!json_object_object_get_ex(player, table, &entries) || !json_object_is_type(entries, json_type_object)) return;
+    std::vector<std::string> dropped;
+    int kept = 0;
+    json_object_object_foreach(entries, name, value)
+    {
+        bool takeable = strlen(name) <= SOCIAL_NAME_MAX && kept < SOCIAL_ENTRIES_MAX &&
+                        (integers ? json_object_is_type(value, json_type_int) : IsNumber(value));
+        if (takeable) kept++;
+        else dropped.push_back(name);
+    }
+    for (const std::string& name : dropped) json_object_object_del(entries, name.c_str());
+}
+
+static void KeepTakeablePlayers(json_object* root)
+{
+    json_object* players = nullptr;
+    if (!json_object_object_get_ex(root, "players", &players) || !json_object_is_type(players, json_type_object))
+        return;
+    std::vector<std::string> dropped;
+    json_object_object_foreach(players, id, player)
+    {
+        if (strlen(id) > SOCIAL_NAME_MAX || !json_object_is_type(player, json_type_object)) {
+            dropped.push_back(id);
+            continue;
+        }
+        KeepTakeable(player, "achievements", false);
+        KeepTakeable(player, "scores", true);
+    }
+    for (const std::string& id : dropped) json_object_object_del(players, id.c_str());
+}
+
+json_object* SocialService_ParseStore(const char* text, int length)
+{
+    json_tokener* tokener = json_tokener_new();
+    json_object* root = json_tokener_parse_ex(tokener, text, length);
+    json_tokener_free(tokener);
+    if (root == nullptr || !json_object_is_type(root, json_type_object)) {
+        json_object_put(root);
+        return nullptr;
+    }
+    KeepTakeablePlayers(root);
+    return root;
+}
+
 static json_object* ReadStore()
 {
     int length = 0;
     char* text = (char*)LoadSave_ReadSaveFile(STORE_FILE, &length);
     json_object* root = nullptr;
     if (text != nullptr) {
-        json_tokener* tokener = json_tokener_new();
-        root = json_tokener_parse_ex(tokener, text, length);
-        json_tokener_free(tokener);
+        root = SocialService_ParseStore(text, length);
         MEMORY_FREE(text);
-        if (root == nullptr || !json_object_is_type(root, json_type_object)) {
-            dbg_csol->Output("Social service: %s is damaged: started afresh\n", STORE_FILE);
-            json_object_put(root);
-            root = nullptr;
-        }
+        if (root == nullptr) dbg_csol->Output("Social service: %s is damaged: started afresh\n", STORE_FILE);
     }
     return root != nullptr ? root : json_object_new_object();
+}
+
+static json_object* Store()
+{
+    if (g_store == nullptr) g_store = ReadStore();
+    return g_store;
 }
 
 // The object under key of parent, made when missing or of another type.
@@ -92,19 +158,22 @@ static json_object* PlayerObject(json_object* root)
     return player;
 }
 
-static void WriteStore(json_object* root)
+void SocialService_Flush()
 {
-    const char* text = json_object_to_json_string_ext(root, JSON_C_TO_STRING_PRETTY);
+    if (!g_storeChanged || g_store == nullptr) return;
+    const char* text = json_object_to_json_string_ext(g_store, JSON_C_TO_STRING_PRETTY);
     if (!LoadSave_ReplaceFile(STORE_FILE, text, (int)strlen(text))) {
         dbg_csol->Output("Social service: %s could not be written\n", STORE_FILE);
     }
+    g_storeChanged = false;
+    g_written = true;
+    g_lastWrite = g_clock();
 }
 
 static PlayerRecord ReadPlayer()
 {
     PlayerRecord record;
-    json_object* root = ReadStore();
-    json_object* player = PlayerObject(root);
+    json_object* player = PlayerObject(Store());
     json_object_object_foreach(Member(player, "achievements"), name, percent)
     {
         if (json_object_is_type(percent, json_type_double) || json_object_is_type(percent, json_type_int)) {
@@ -115,8 +184,21 @@ static PlayerRecord ReadPlayer()
     {
         if (json_object_is_type(value, json_type_int)) record.bestScores.push_back({board, json_object_get_int64(value)});
     }
-    json_object_put(root);
     return record;
+}
+
+bool SocialService_IsRejection(const std::string& error) { return error.rfind(REJECTED, 0) == 0; }
+
+// Why the service can never take a report under that name into the table,
+// or empty when it can.
+static std::string Refusal(json_object* table, const std::string& name)
+{
+    if (name.size() > SOCIAL_NAME_MAX)
+        return std::string(REJECTED) + "a name of more than " + std::to_string(SOCIAL_NAME_MAX) + " bytes";
+    bool known = json_object_object_get_ex(table, name.c_str(), nullptr);
+    if (!known && json_object_object_length(table) >= SOCIAL_ENTRIES_MAX)
+        return std::string(REJECTED) + "more than " + std::to_string(SOCIAL_ENTRIES_MAX) + " names";
+    return "";
 }
 
 // ---- Requests ----
@@ -143,35 +225,49 @@ void SocialService_ReportScore(const std::string& category, int64_t value, Socia
 {
     Later([category, value, done] {
         if (!g_authenticated) return done(NOT_AUTHENTICATED);
-        json_object* root = ReadStore();
-        json_object* scores = Member(PlayerObject(root), "scores");
+        json_object* scores = Member(PlayerObject(Store()), "scores");
+        std::string refusal = Refusal(scores, category);
+        if (!refusal.empty()) return done(refusal);
         json_object* best = nullptr;
         if (!json_object_object_get_ex(scores, category.c_str(), &best) || !json_object_is_type(best, json_type_int) ||
             json_object_get_int64(best) < value) {
             json_object_object_add(scores, category.c_str(), json_object_new_int64(value));
+            g_storeChanged = true;
         }
-        WriteStore(root);
-        json_object_put(root);
+        done("");
+    });
+}
+
+// An achievement's new percentage from the one kept (-1 when none).
+static void ReportPercent(const std::string& identifier, double amount, bool increment, SocialDone done)
+{
+    Later([identifier, amount, increment, done] {
+        if (!g_authenticated) return done(NOT_AUTHENTICATED);
+        json_object* achievements = Member(PlayerObject(Store()), "achievements");
+        std::string refusal = Refusal(achievements, identifier);
+        if (refusal.empty() && std::isnan(amount)) refusal = std::string(REJECTED) + "a percentage that is no number";
+        if (!refusal.empty()) return done(refusal);
+        json_object* known = nullptr;
+        double was = json_object_object_get_ex(achievements, identifier.c_str(), &known)
+                         ? json_object_get_double(known)
+                         : -1;
+        // Increments add up from nothing; neither form lowers what is kept.
+        double reached = increment ? std::max(was, 0.0) + amount : amount;
+        double kept = std::min(100.0, std::max(was, reached));
+        json_object_object_add(achievements, identifier.c_str(), json_object_new_double(kept));
+        g_storeChanged = true;
         done("");
     });
 }
 
 void SocialService_ReportAchievement(const std::string& identifier, double percent, SocialDone done)
 {
-    Later([identifier, percent, done] {
-        if (!g_authenticated) return done(NOT_AUTHENTICATED);
-        json_object* root = ReadStore();
-        json_object* achievements = Member(PlayerObject(root), "achievements");
-        json_object* known = nullptr;
-        double was = json_object_object_get_ex(achievements, identifier.c_str(), &known)
-                         ? json_object_get_double(known)
-                         : -1;
-        double kept = std::min(100.0, std::max(was, percent));
-        json_object_object_add(achievements, identifier.c_str(), json_object_new_double(kept));
-        WriteStore(root);
-        json_object_put(root);
-        done("");
-    });
+    ReportPercent(identifier, percent, false, std::move(done));
+}
+
+void SocialService_IncrementAchievement(const std::string& identifier, double amount, SocialDone done)
+{
+    ReportPercent(identifier, amount, true, std::move(done));
 }
 
 void SocialService_LoadAchievements(std::function<void(const std::vector<SocialAchievement>&, const std::string&)> done)
@@ -186,10 +282,8 @@ void SocialService_ResetAchievements(SocialDone done)
 {
     Later([done] {
         if (!g_authenticated) return done(NOT_AUTHENTICATED);
-        json_object* root = ReadStore();
-        json_object_object_add(PlayerObject(root), "achievements", json_object_new_object());
-        WriteStore(root);
-        json_object_put(root);
+        json_object_object_add(PlayerObject(Store()), "achievements", json_object_new_object());
+        g_storeChanged = true;
         done("");
     });
 }
@@ -281,7 +375,10 @@ void SocialService_Tick()
     std::vector<std::function<void()>> due;
     due.swap(g_pending);
     for (std::function<void()>& completion : due) completion();
+    if (g_storeChanged && (!g_written || g_clock() - g_lastWrite >= WRITE_INTERVAL)) SocialService_Flush();
 }
+
+void SocialService_SetClock(int64_t (*now)()) { g_clock = now != nullptr ? now : Timing_GetTime; }
 
 void SocialService_SetAvailable(bool available) { g_available = available; }
 void SocialService_SetUserName(const char* name) { g_userName = name != nullptr ? name : ""; }
@@ -293,4 +390,9 @@ void SocialService_Reset()
     g_authenticated = false;
     g_player = SocialPlayer();
     g_pending.clear();
+    json_object_put(g_store);
+    g_store = nullptr;
+    g_storeChanged = g_written = false;
+    g_lastWrite = 0;
+    g_clock = Timing_GetTime;
 }

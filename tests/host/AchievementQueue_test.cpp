@@ -131,8 +131,8 @@ TEST_F(AchievementQueueTest, PostsWhileLoggedOutFailAndWaitTheBackOff)
 }
 
 // Logged in, each post goes to the service, its completion comes a step
-// later and the next step takes the post off; removing the last post leaves
-// the file as it was, so the next start still finds that post.
+// later and the next step takes the post off; removing the last post empties
+// the file, so neither the next post nor the next start posts it again.
 TEST_F(AchievementQueueTest, PostsWhileLoggedInLeaveTheQueueOneAtATime)
 {
     LogIn();
@@ -148,7 +148,20 @@ TEST_F(AchievementQueueTest, PostsWhileLoggedInLeaveTheQueueOneAtATime)
     // post, (completed and) removed, post, removed, nothing left
     EXPECT_EQ(states, (std::vector<int>{1, 0, 1, 0, 0}));
     EXPECT_EQ(counts, (std::vector<int>{2, 1, 1, 0, 0}));
-    EXPECT_EQ(roots.Get(CACHE), Record(2, "ach", FloatBits(25)));
+    EXPECT_EQ(roots.Get(CACHE), "");
+    GameCenter_QueueScore("next", 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"next"}));
+    EXPECT_EQ(roots.Get(CACHE), Record(1, "next", 1));
+    Step();
+    Step();
+    EXPECT_EQ(roots.Get(CACHE), "");
+    SocialService_Flush();  // the end of the run
+    ResetAll();
+    SocialService_SetUserName("tester");
+    AchievementQueue_Init();
+    GameCenter_Init();
+    LogIn();
+    EXPECT_EQ(AchievementQueue_Count(), 0);
     std::string store = roots.Get("save/socialservice.json");
     EXPECT_NE(store.find("\"board\":700"), std::string::npos) << store;
     EXPECT_NE(store.find("\"ach\":25"), std::string::npos) << store;
@@ -173,10 +186,44 @@ TEST_F(AchievementQueueTest, PostsSurviveARestartThroughTheCacheFile)
     LogIn();
     EXPECT_EQ(Names(), (std::vector<std::string>{"kept", "inc"}));
     AchievementQueue_BackOffSteps = 0;
-    // The increment is never accepted; the score is.
     for (int i = 0; i < 8; i++) Step();
-    EXPECT_EQ(Names(), (std::vector<std::string>{"inc"}));
-    EXPECT_GE(Logged("Achievement incrementing not supported by this system"), 2);
+    EXPECT_EQ(AchievementQueue_Count(), 0);
+}
+
+// The local service takes increments: they add up from nothing to 100 at
+// most and never lower what an achievement reached. A post the service can
+// never take (a name too long) is dropped with a line at once, with no
+// back-off, and the posts behind it go on.
+TEST_F(AchievementQueueTest, IncrementsAddUpAndPostsTheServiceCannotTakeAreDropped)
+{
+    LogIn();
+    std::string longName(SOCIAL_NAME_MAX + 1, 'n');
+    GameCenter_QueueIncrement("inc", 30);
+    GameCenter_QueueIncrement("inc", 50);
+    GameCenter_QueueIncrement(longName.c_str(), 1);
+    GameCenter_QueueIncrement("inc", 40);
+    GameCenter_QueueAchievement("inc", 20);
+    GameCenter_QueueScore(longName.c_str(), 3);
+    GameCenter_QueueScore("board", 9);
+    std::vector<int> states;
+    for (int i = 0; i < 14; i++) {
+        Step();
+        states.push_back(AchievementQueue_GetState());
+    }
+    EXPECT_EQ(states, (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(AchievementQueue_Count(), 0);
+    EXPECT_EQ(Logged("dropped: the social service cannot take it"), 2);
+    EXPECT_EQ(Logged("Achievement post " + longName.substr(0, 64) + " dropped"), 2);
+    bool done = false;
+    SocialService_LoadAchievements([&](const std::vector<SocialAchievement>& achievements, const std::string& error) {
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(achievements.size(), 1u);
+        EXPECT_EQ(achievements[0].identifier, "inc");
+        EXPECT_EQ(achievements[0].percentComplete, 100);
+        done = true;
+    });
+    SocialService_Tick();
+    EXPECT_TRUE(done);
 }
 
 // A damaged file is ignored whole with one line; it is never read past its
