@@ -113,22 +113,31 @@ static int ReadAllowedOrientations()
     return mask != 0 ? mask : 15;
 }
 
-// The view follows the window's size in points and pixels.
-static void WindowResized();
+// The view takes the window's size in points and pixels.
+static void LayoutFromWindow(int* pixelsW, int* pixelsH)
+{
+    int w, h;
+    GameWindow_GetSize(&w, &h, pixelsW, pixelsH);
+    EAGLView_SetSize(w, h, w > 0 ? (float)*pixelsW / (float)w : 1.0f);
+}
 
+// A window's new size may not have arrived yet: only the view follows what
+// the window says now (its size-changed event brings the rest); the screen
+// keeps the size it was given.
 void AppDelegate_LayoutView()
 {
+    int pixelsW, pixelsH;
     if (GameWindow_Exists())
-        WindowResized();
+        LayoutFromWindow(&pixelsW, &pixelsH);
     else
         EAGLView_SetSize(Display_Width, Display_Height, 1.0f);
 }
 
+// The view and the screen follow the window's size.
 static void WindowResized()
 {
-    int w, h, pixelsW, pixelsH;
-    GameWindow_GetSize(&w, &h, &pixelsW, &pixelsH);
-    EAGLView_SetSize(w, h, w > 0 ? (float)pixelsW / (float)w : 1.0f);
+    int pixelsW, pixelsH;
+    LayoutFromWindow(&pixelsW, &pixelsH);
     ES2Renderer_ResizeFromLayer(pixelsW, pixelsH);
 }
 
