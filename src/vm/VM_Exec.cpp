@@ -666,12 +666,15 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
     uint32_t word;
 
 // The form entry of the code word at (the argument number for the operand
-// word of a built-in variable read).
+// word of a built-in variable read). The end's form is read first: past the
+// last instruction there is no word to read (the unit may end the file).
 #define LOOP_FORM(at) (*(const uint32_t*)((uintptr_t)(at) + formsAt))
 #define LOOP_NEXT()                                                   \
     do {                                                              \
+        uint32_t form = LOOP_FORM(ip);                                \
+        if (__builtin_expect(form == VMFORM_DONE, 0)) goto done;      \
         word = *ip;                                                   \
-        goto* labels[LOOP_FORM(ip)];                                  \
+        goto* labels[form];                                           \
     } while (0)
 
     LOOP_NEXT();
