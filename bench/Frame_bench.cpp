@@ -62,10 +62,10 @@ gamebuild::GameFile Game(int count, int scale)
         }
     }
     file.textures.push_back({0, gamebuild::PngImage(OBJECTS * SPRITE, SPRITE, 0, page)});
-    int create = file.AddAsm("gml_Object_obj_Create_0",
+    int create = file.AddAsm("Object_obj_Create_0",
                              "push.d 2\nconv.d.v\npush.d 360\nconv.d.v\ncall.i random, 1\n"
                              "call.i motion_set, 2\npopz.v\nexit.i");
-    int step = file.AddAsm("gml_Object_obj_Step_0",
+    int step = file.AddAsm("Object_obj_Step_0",
                            "push.d 0\nconv.d.v\npush.d 1\nconv.d.v\npush.d 1\nconv.d.v\n"
                            "call.i move_wrap, 3\npopz.v\nexit.i");
     for (int i = 0; i < OBJECTS; i++) {

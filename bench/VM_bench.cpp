@@ -180,7 +180,6 @@ void BM_StepEvents2000(benchmark::State& state)
     Current_Room = &room;
     for (int i = 0; i < 2000; i++) room.AddInstance(0, (float)(i % 50) * 16, (float)(i / 50) * 16);
     for (auto _ : state) PerformEventAllInstances(EVENT_STEP, 0);
-    state.counters["instances"] = 2000;
     room.DeleteActiveInstances();
     Current_Room = nullptr;
     table.events[0]->code = nullptr;

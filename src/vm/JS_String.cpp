@@ -14,8 +14,6 @@
 #include "vm/JS_StandardObjects.h"
 #include "vm/TNObjectBase.h"
 
-static bool IsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
 C_UTF16String::C_UTF16String(const char* utf8) : units(nullptr), count(0)
 {
     const char* cursor = utf8 ? utf8 : "";

@@ -625,7 +625,7 @@ struct GameFunctionEntry {
     BuiltinFunctionProc function;
     int argumentCount;
     int flag;
-    bool withoutLayers;  // left out under the layer model
+    bool withoutLayers = false;  // left out under the layer model
 };
 
 // The order is data: the game file's function table is resolved against it.
