@@ -10,11 +10,11 @@
 
 const int D3D_TRANSFORM_STACK_SIZE = 51;
 
-struct D3DTransformStackRecord {
+struct D3DTransformStack {
     float entries[D3D_TRANSFORM_STACK_SIZE][16] = {};
     int32_t top = -1;  // -1: empty
 
-    bool operator==(const D3DTransformStackRecord&) const = default;
+    bool operator==(const D3DTransformStack&) const = default;
 };
 
 // The 3D state, held by g_GPU.d3d (gpu/GPU.h).
@@ -24,7 +24,7 @@ struct Graphics3DState {
     // 1 after an orthographic legacy projection, 0 after a perspective one;
     // render targets save and restore it, room drawing sets it.
     uint8_t targetOrthographic = 0;
-    D3DTransformStackRecord transformStack;
+    D3DTransformStack transformStack;
     // A game of the newer layout (layers), handed in with the game's header:
     // its 2D drawing keeps the depth it is given.
     bool layerModel = false;

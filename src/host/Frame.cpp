@@ -75,7 +75,7 @@ BUILTIN(F_ActionSleep)
     if (microseconds >= 1) Timing_Sleep(microseconds >= 9.2e18 ? INT64_MAX : (int64_t)microseconds);
 }
 
-int TickRunner()
+int Run_Frame()
 {
     // The ad client's answers arrive between frames, as on a run loop.
     AdClient_RunLoop();
@@ -102,3 +102,5 @@ int TickRunner()
     TickDebugger();
     return Run_FrameRate();
 }
+
+int TickRunner() { return Run_Frame(); }

@@ -13,6 +13,8 @@
 #include "core/Builtin.h"
 
 // One frame; returns the frame rate that paces the next one.
+int Run_Frame();
+// The renderer's call each frame: Run_Frame.
 int TickRunner();
 // One step of the world: its start, the platform services' step, its
 // update, the room's drawing when drawing is automatic, the backgrounds'

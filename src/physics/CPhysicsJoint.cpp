@@ -12,7 +12,7 @@
 
 const float PI = 3.14159265358979f;
 
-static PhysicsIdMap g_joints;
+static PhysicsIdMap PhysicsJointMap;
 
 // The library joint as its kind's class; called only for that kind.
 static b2RevoluteJoint* Revolute(b2Joint* joint) { return (b2RevoluteJoint*)joint; }
@@ -76,7 +76,7 @@ static void ApplySpring(const CPhysicsJoint* wrapper)
 CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef* def, PhysicsJointKind kind,
                                      float frequency, float dampingRatio)
 {
-    if (!PhysicsIdMap_Reserve(&g_joints)) return nullptr;
+    if (!PhysicsIdMap_Reserve(&PhysicsJointMap)) return nullptr;
     // The spring becomes the library's stiffness and damping.
     if (!Physics_Check(std::isfinite(frequency) && std::isfinite(dampingRatio),
                        L"b2IsValid(frequency) && b2IsValid(dampingRatio)"))
@@ -84,13 +84,13 @@ CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef* def
     b2Joint* joint = PhysicsLibrary_CreateJoint(world->world, def);
     if (joint == nullptr) return nullptr;
     auto* wrapper = new CPhysicsJoint{world, joint, 0, kind, frequency, dampingRatio};
-    wrapper->id = PhysicsIdMap_Add(&g_joints, wrapper);
+    wrapper->id = PhysicsIdMap_Add(&PhysicsJointMap, wrapper);
     joint->GetUserData().pointer = (uintptr_t)wrapper;
     ApplySpring(wrapper);
     return wrapper;
 }
 
-CPhysicsJoint* CPhysicsJoint::Find(int id) { return (CPhysicsJoint*)PhysicsIdMap_Find(&g_joints, id); }
+CPhysicsJoint* CPhysicsJoint::Find(int id) { return (CPhysicsJoint*)PhysicsIdMap_Find(&PhysicsJointMap, id); }
 
 CPhysicsJoint* CPhysicsJoint::FindByLibraryJoint(const b2Joint* joint)
 {
@@ -123,7 +123,7 @@ static bool DestroyJoint(CPhysicsWorld* world, b2Joint* joint)
     CPhysicsJoint* wrapper = CPhysicsJoint::FindByLibraryJoint(joint);
     if (!PhysicsLibrary_DestroyJoint(world->world, joint)) return false;
     if (wrapper == nullptr) return true;
-    PhysicsIdMap_Remove(&g_joints, wrapper->id);
+    PhysicsIdMap_Remove(&PhysicsJointMap, wrapper->id);
     delete wrapper;
     return true;
 }
@@ -147,18 +147,18 @@ void PhysicsJoint_DeleteOnBody(CPhysicsWorld* world, b2Body* body)
 void PhysicsJoint_ForgetWorld(const CPhysicsWorld* world)
 {
     int kept = 0;
-    for (int i = 0; i < g_joints.count; i++) {
-        auto* wrapper = (CPhysicsJoint*)g_joints.entries[i].item;
+    for (int i = 0; i < PhysicsJointMap.count; i++) {
+        auto* wrapper = (CPhysicsJoint*)PhysicsJointMap.entries[i].item;
         if (wrapper->world == world) delete wrapper;
-        else g_joints.entries[kept++] = g_joints.entries[i];
+        else PhysicsJointMap.entries[kept++] = PhysicsJointMap.entries[i];
     }
-    g_joints.count = kept;
+    PhysicsJointMap.count = kept;
 }
 
 void PhysicsJoint_DeleteAll()
 {
-    for (int i = 0; i < g_joints.count; i++) delete (CPhysicsJoint*)g_joints.entries[i].item;
-    PhysicsIdMap_Clear(&g_joints);
+    for (int i = 0; i < PhysicsJointMap.count; i++) delete (CPhysicsJoint*)PhysicsJointMap.entries[i].item;
+    PhysicsIdMap_Clear(&PhysicsJointMap);
 }
 
 bool CPhysicsWorld::DeleteJoint(int id) { return CPhysicsJoint::Delete(this, id); }

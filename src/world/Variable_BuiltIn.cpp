@@ -1162,9 +1162,8 @@ void BuiltinVariables_RegisterInstance()
     for (const BuiltinVariableAccessor& entry : INSTANCE_VARIABLES) Register(entry);
 }
 
-void BuiltinVariables_RegisterGlobal()
+void BuiltinVariables_RegisterOS()
 {
-    for (const BuiltinVariableAccessor& entry : GLOBAL_VARIABLES) Register(entry);
     for (const SuppliedList& list : g_supplied) {
         for (int i = 0; i < list.count; i++) {
             const BuiltinVariableAccessor& entry = list.accessors[i];
@@ -1172,6 +1171,12 @@ void BuiltinVariables_RegisterGlobal()
             BuiltinVariable_Register(entry.name, entry.getter, entry.setter);
         }
     }
+}
+
+void BuiltinVariables_RegisterGlobal()
+{
+    for (const BuiltinVariableAccessor& entry : GLOBAL_VARIABLES) Register(entry);
+    BuiltinVariables_RegisterOS();
 }
 
 void BuiltinVariables_Init()

@@ -52,6 +52,9 @@ bool SV_ViewSurfaceId(CInstance* instance, int view, RValue* value);
 void BuiltinVariables_Init();
 void BuiltinVariables_RegisterInstance();
 void BuiltinVariables_RegisterGlobal();
+// The supplied names the tables lack, in the order supplied: the platform's
+// os_type ... browser_height.
+void BuiltinVariables_RegisterOS();
 
 // The conversions the setters share. Rounding: to the nearest integer, halves
 // to the even neighbour, saturated to 32 bits, NaN 0.
