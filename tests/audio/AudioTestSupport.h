@@ -48,7 +48,8 @@ inline std::vector<int16_t> Saw(size_t length)
 // when it never did.
 inline bool WaitFor(const std::function<bool()>& condition)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Generous: a loaded machine runs the audio threads late.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -67,15 +67,25 @@ protected:
         b_ = DecodeAll("stem.ogg");
     }
 
+    // Waits until the thread has mixed and queued two blocks, none played,
+    // and has started its source at full gain (it queues first).
+    void WaitForTwoQueued(OggSyncThread* group)
+    {
+        EXPECT_TRUE(WaitFor([&] {
+            ALint queued = 0, processed = 0, state = 0;
+            ALfloat gain = 0;
+            alGetSourcei(group->source, AL_BUFFERS_QUEUED, &queued);
+            alGetSourcei(group->source, AL_BUFFERS_PROCESSED, &processed);
+            alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+            alGetSourcef(group->source, AL_GAIN, &gain);
+            return queued == 2 && processed == 0 && state == AL_PLAYING && gain == 1.0f;
+        }));
+    }
+
     // Renders one block of the group once the thread has queued two.
     std::vector<float> RenderBlock(OggSyncThread* group)
     {
-        EXPECT_TRUE(WaitFor([&] {
-            ALint queued = 0, processed = 0;
-            alGetSourcei(group->source, AL_BUFFERS_QUEUED, &queued);
-            alGetSourcei(group->source, AL_BUFFERS_PROCESSED, &processed);
-            return queued == 2 && processed == 0;
-        }));
+        WaitForTwoQueued(group);
         return Render(BLOCK);
     }
 
@@ -123,10 +133,14 @@ TEST_F(SyncGroupTest, ASilentStemJoinsAtTheGroupPositionRampingUp)
     Audio_PlayInSyncGroup(group, 1);
     Audio_StartSyncGroup(group);
     OggSyncThread* record = g_Audio.ogg.GetSyncGroup(group);
-    RenderBlock(record);
-    // Raised before the third block is mixed; the tick hands the gain over.
+    // Raised once the first two blocks are mixed and before either plays:
+    // the thread mixes the third only when the first has played, so the
+    // third is the first at the new gain, however late the thread runs. The
+    // tick hands the gain over.
+    WaitForTwoQueued(record);
     Audio_SetSoundGain(1, 0, 1.0f);
     Audio_Tick();
+    RenderBlock(record);
     RenderBlock(record);
     std::vector<float> out = RenderBlock(record);
     for (int k = 0; k < BLOCK; k++) {
