@@ -6,6 +6,7 @@
 #include "core/LoadSave.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Console.h"
 #include "core/MemoryManager.h"
 
 static char g_bundlePath[LOADSAVE_PATH_SIZE];
@@ -195,9 +197,34 @@ static void ResolveSaveName(char* out, const char* name, bool writing)
     Confine(out, full, writing ? ROOTS_SAVE : ROOTS_SAVE | ROOTS_BUNDLE, writing);
 }
 
+// The save area is made by the first write into it, so that a game that
+// writes nothing leaves no folder behind. One that cannot be made or written
+// is named once, with the reason; the write then fails as it would.
+static void MakeSaveArea()
+{
+    static std::string reported;
+    std::string folder = g_saveDirectory;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) return;
+    errno = 0;
+    int error = 0;
+    if (!Platform_DirectoryExists(folder.c_str()) &&
+        (!Directory_CreateAll(folder.c_str()) || !Platform_DirectoryExists(folder.c_str())))
+        error = errno != 0 ? errno : ENOTDIR;
+    else if (access(folder.c_str(), W_OK) != 0)
+        error = errno;
+    if (error == 0 || reported == folder) return;
+    reported = folder;
+    dbg_csol->Output("The save area %s cannot be written: %s\n", folder.c_str(), strerror(error));
+}
+
 void LoadSave_SavePath(char* out, const char* name) { ResolveSaveName(out, name, false); }
 
-void LoadSave_SaveWritePath(char* out, const char* name) { ResolveSaveName(out, name, true); }
+void LoadSave_SaveWritePath(char* out, const char* name)
+{
+    ResolveSaveName(out, name, true);
+    if (out[0] != '\0') MakeSaveArea();
+}
 
 // Bundle files are looked up in lower case with blanks as underscores.
 static std::string BundleCase(const std::string& text)
@@ -312,7 +339,7 @@ int File_MakeParentDirectory(const char* path)
 // Resolves a name for writing and makes its folder; false when refused.
 static bool PrepareWrite(char* path, const char* name, const void* data, int length)
 {
-    ResolveSaveName(path, name, true);
+    LoadSave_SaveWritePath(path, name);
     if (path[0] == '\0' || length < 0 || (data == nullptr && length > 0)) return false;
     File_MakeParentDirectory(path);
     return true;

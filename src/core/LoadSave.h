@@ -41,8 +41,9 @@ void LoadSave_ResetRoots();
 // Name resolution into out (LOADSAVE_PATH_SIZE bytes); "" when refused.
 void LoadSave_SavePath(char* out, const char* name);
 void LoadSave_BundlePath(char* out, const char* name);
-// The path a write or delete of the name reaches: strictly inside the save
-// area (never the bundle, never the save folder itself); "" when refused.
+// The path a write of the name reaches: strictly inside the save area (never
+// the bundle, never the save folder itself); "" when refused. The save folder
+// is made here, by the first write.
 void LoadSave_SaveWritePath(char* out, const char* name);
 
 // Whole files. LoadSave_ReadFile takes an already resolved path and gives a

@@ -4,7 +4,6 @@
 #include "host/PlatformPaths.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/Console.h"
 #include "core/LoadSave.h"
 #include "host/RunnerStartUp.h"
 
@@ -103,18 +101,6 @@ std::string Platform_SaveFolderName(const char* name, uint32_t id)
     return folder + "-" + std::to_string(id);
 }
 
-// Creates the folder with its parents; 0, or the error of the step that
-// failed or that keeps the folder from being written.
-static int CreateFolders(const std::string& path)
-{
-    for (size_t at = 1; at <= path.size(); at++) {
-        if (at < path.size() && path[at] != '/') continue;
-        if (mkdir(path.substr(0, at).c_str(), 0775) != 0 && errno != EEXIST) return errno;
-    }
-    if (!Platform_DirectoryExists(path.c_str())) return ENOTDIR;
-    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
-}
-
 bool Platform_GetSaveDirectory(const char* bundleFolder, char* out, int size)
 {
     std::string folder;
@@ -135,14 +121,8 @@ bool Platform_GetSaveDirectory(const char* bundleFolder, char* out, int size)
         }
         folder += "/" + g_saveGame;
     }
-    std::string absolute = RootFolder(folder);
-    int error = CreateFolders(absolute);
-    static std::string reported;
-    if (error != 0 && reported != absolute) {
-        reported = absolute;
-        dbg_csol->Output("The save area %s cannot be written: %s\n", absolute.c_str(), strerror(error));
-    }
-    return CopyOut(RootFolder(absolute), out, size);
+    // Made by the first write (LoadSave_SaveWritePath).
+    return CopyOut(RootFolder(folder), out, size);
 }
 
 bool Platform_GetExecutablePath(char* out, int size)

@@ -18,9 +18,8 @@ void Platform_SetSaveDirectory(const char* folder);
 // Each writes an absolute, standardised folder path without a trailing "/"
 // into out and returns false when it does not fit or cannot be found.
 bool Platform_GetBundleDirectory(char* out, int size);
-// The save folder is created (with its parents) when it does not exist yet;
-// one that cannot be created or written is named on the console with the
-// reason, once.
+// The save folder need not exist: the first write makes it
+// (LoadSave_SaveWritePath).
 bool Platform_GetSaveDirectory(const char* bundleFolder, char* out, int size);
 // The game whose save folder the save area is (from the header); the roots
 // pick it up when next computed.

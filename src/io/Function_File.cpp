@@ -83,7 +83,7 @@ BUILTIN(F_FileBinOpen)
     MEMORY_FREE(entry->name);
     entry->name = nullptr;
     char path[LOADSAVE_PATH_SIZE];
-    FindPath(path, name, true);
+    FindPath(path, name, mode != 0);
     if (mode != 0 && path[0] != '\0' && !File_Exists(name)) File_MakeParentDirectory(path);
     LoadSaveFile* handle = LoadSaveFOpen_Open(path, mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
     if (handle == nullptr) {

@@ -102,10 +102,9 @@ void CProfiler::Init(const char* dumpFile, int interval)
     } else {
         enabled = 1;
         if (strchr(dumpFile, '/') == nullptr && strchr(dumpFile, '\\') == nullptr) {
-            const char* folder = GetSaveDirectory();
-            size_t length = strlen(folder) + strlen(dumpFile) + 1;
-            dumpPath = static_cast<char*>(MEMORY_ALLOC(length));
-            snprintf(dumpPath, length, "%s%s", folder, dumpFile);
+            char path[LOADSAVE_PATH_SIZE];
+            LoadSave_SaveWritePath(path, dumpFile);
+            dumpPath = VM_StrDup(path[0] != '\0' ? path : dumpFile);
         } else {
             dumpPath = VM_StrDup(dumpFile);
         }

@@ -38,9 +38,28 @@ TEST(LoadSave, RootsComeFromThePlatformWithATrailingSlash)
     TempRoots roots;
     EXPECT_EQ(std::string(GetBundlePath()), roots.bundle);
     EXPECT_EQ(std::string(GetSaveDirectory()), roots.save);
-    EXPECT_TRUE(std::filesystem::is_directory(roots.save)) << "the save folder is made on first use";
     EXPECT_EQ(GetTempDirectory(), nullptr);
     EXPECT_NE(std::string(GetExecutablePath()), "");
+}
+
+// The roots and reads leave a missing save folder missing; the first write
+// makes it, with its parents. Deletes make nothing.
+TEST(LoadSave, TheSaveFolderIsMadeByTheFirstWrite)
+{
+    TempRoots roots;
+    std::filesystem::remove(roots.save);
+    std::string save = roots.base + "/saves/deep/";
+    Platform_SetSaveDirectory(save.c_str());
+    LoadSave_ResetRoots();
+    EXPECT_EQ(std::string(GetSaveDirectory()), save);
+    EXPECT_FALSE(LoadSave_SaveFileExists("scores.dat"));
+    int length = 0;
+    EXPECT_EQ(LoadSave_ReadSaveFile("scores.dat", &length), nullptr);
+    EXPECT_EQ(LoadSave_DeleteFile("scores.dat"), 0);
+    EXPECT_EQ(SavePath("scores.dat"), save + "scores.dat");
+    EXPECT_FALSE(std::filesystem::exists(roots.base + "/saves")) << "nothing written yet";
+    EXPECT_EQ(LoadSave_WriteFile("scores.dat", "7", 1), 1);
+    EXPECT_EQ(roots.Get("saves/deep/scores.dat"), "7");
 }
 
 TEST(LoadSave, SavePathRules)

@@ -26,6 +26,9 @@ struct TempRoots {
         bundle = base + "/bundle/";
         save = saveFolder ? std::string(saveFolder) + "/" : base + "/save/";
         std::filesystem::create_directories(bundle);
+        // The runner makes the save folder on the first write; the tests'
+        // own writes find it made.
+        if (saveFolder == nullptr) std::filesystem::create_directories(save);
         Platform_SetBundleDirectory(bundle.c_str());
         Platform_SetSaveDirectory(saveFolder ? saveFolder : save.c_str());
         Runner_ClearGameDirectory();
