@@ -9,6 +9,7 @@
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "host/AppDelegate.h"
@@ -77,6 +78,34 @@ static int WidthUpTo(const std::string& text, int scale, int limit)
     return n < text.size() ? limit + 1 : Width(text, scale);
 }
 
+// The lines broken to fit the width: at the last blank that fits, else
+// inside a word too long for it. Nothing is cut off but the lines past the
+// limit, which are never measured.
+static std::vector<std::string> WrapLines(const std::vector<std::string>& lines, int width, int scale, size_t limit)
+{
+    std::vector<std::string> wrapped;
+    for (const std::string& line : lines) {
+        size_t at = 0;
+        for (;;) {
+            if (wrapped.size() >= limit) return wrapped;
+            int used = 0;
+            size_t end = at;
+            while (end < line.size() && used + CharWidth(line[end], scale) <= width) used += CharWidth(line[end++], scale);
+            if (end >= line.size()) {
+                wrapped.push_back(line.substr(at));
+                break;
+            }
+            size_t blank = end;
+            while (blank > at && line[blank] != ' ') blank--;
+            bool atBlank = blank > at;
+            size_t cut = atBlank ? blank : std::max(end, at + 1);
+            wrapped.push_back(line.substr(at, cut - at));
+            at = atBlank ? cut + 1 : cut;
+        }
+    }
+    return wrapped;
+}
+
 void DialogWindow_Layout(DialogKind kind, int screenWidth, int screenHeight, DialogLayout* layout)
 {
     const DialogView& view = DialogViews[kind];
@@ -110,10 +139,12 @@ void DialogWindow_Layout(DialogKind kind, int screenWidth, int screenHeight, Dia
     for (const std::string& line : l.lines) content = std::max(content, WidthUpTo(line, s, widest));
     l.box.w = std::min(content + 2 * pad, std::max(screenWidth - 2 * margin, 0));
 
-    // A text too long for the screen keeps the lines that fit.
+    // A text wider than the box is wrapped to it; one too long for the
+    // screen keeps the lines that fit.
     int fixed = buttonH + 4 * pad + (lineH + pad) + (kind == DIALOG_LOGIN ? 0 : l.fieldCount * (fieldH + pad));
     if (kind == DIALOG_LOGIN) fixed += 2 * (fieldH + pad);
     int room = std::max((screenHeight - 2 * margin - fixed) / lineH, 1);
+    if (kind != DIALOG_LOGIN) l.lines = WrapLines(l.lines, std::max(l.box.w - 2 * pad, 1), s, (size_t)room + 1);
     if (kind != DIALOG_LOGIN && (int)l.lines.size() > room) {
         l.lines.resize((size_t)room);
         l.lines.back() = "...";
@@ -187,6 +218,14 @@ static void DrawView(DialogKind kind, int width, int height)
         int labelW = std::min(WidthUpTo(l.labels[i], s, button.w), button.w);
         Text(0x000000, l.labels[i], button.x + (button.w - labelW) / 2, button.y + pad / 2, s, button.w);
     }
+}
+
+void DialogWindow_MakeTextures()
+{
+    if (!g_GPU.device.graphicsUp) return;
+    GLTexture* textures[] = {GR_Texture_Get(g_GPU.device.whiteTexture), GR_Texture_Get(DebugOverlay_FontTexture())};
+    for (GLTexture* texture : textures)
+        if (texture != nullptr && !TextureIsRealised(texture)) RealiseTexture(texture, true);
 }
 
 void DialogWindow_Draw(bool present)

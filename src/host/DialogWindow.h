@@ -29,7 +29,7 @@ struct DialogLayout {
     int scale;  // of the overlay font
     DialogRect box, titleBar;
     int titleX, titleY;
-    std::vector<std::string> lines;  // the text, split at its line breaks
+    std::vector<std::string> lines;  // the text, split at its line breaks and wrapped to the box
     int textX, textY, lineHeight;
     int fieldCount;
     DialogRect fields[2];
@@ -50,6 +50,10 @@ const unsigned DIALOG_BODY_COLOUR = 0xE0E0E0;
 const unsigned DIALOG_FIELD_COLOUR = 0xFFFFFF;
 const unsigned DIALOG_BUTTON_COLOUR = 0xA0A0A0;
 
+// Makes the textures the dialogs draw with, which are otherwise made (and
+// named on the console) by their first drawing: a message shown before any
+// frame was drawn then stays the console's last line.
+void DialogWindow_MakeTextures();
 // Every visible view over the screen when the window's back end is the
 // dialogs', with the batch drawn; presented at once when asked (a blocking
 // dialog's wait).

@@ -28,7 +28,7 @@
 
 static const char USAGE[] =
     "usage: loomcraft GAME_FILE [-noerrors] [-headless] [-trace] [-ext] [-steam] [-inawindow] [-record FILE] "
-    "[-playback FILE] [-profiledump FILE FRAMES] [-debug] [-audiodebug] [-noaudio] [-intel] [-networkdebug] "
+    "[-playback FILE] [-profiledump FILE N] [-debug] [-audiodebug] [-noaudio] [-intel] [-networkdebug] "
     "(others accepted, see --help); exit status 0 when the game ends, 1 when it does not load or stops after "
     "an error";
 

@@ -41,6 +41,7 @@
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
+#include "gpu/GPU.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_Texture.h"
@@ -49,6 +50,7 @@
 #include "gpu/VertexFormat.h"
 #include "host/CommandLine.h"
 #include "host/AppDelegate.h"
+#include "host/DialogWindow.h"
 #include "host/AppDelegate_Push.h"
 #include "host/Device.h"
 #include "host/ES2Renderer.h"
@@ -209,6 +211,24 @@ static bool PrepareSounds()
     return Audio_Prepare() && Sound_Prepare();
 }
 
+// A game file that cannot be played ends the start-up with its one line,
+// the same on the console, where it is the last line, and in a window, where
+// a dialog shows it (the graphics come up for it when the load failed before
+// them); then the process ends with status 1.
+static int GameFileFails()
+{
+    std::string text = Runner_LoadFailureText();
+    if (!text.empty()) {
+        if (GameWindow_Exists()) {
+            if (!g_GPU.device.graphicsUp) InitGraphics();
+            DialogWindow_MakeTextures();
+        }
+        Message_Show(text.c_str());
+    }
+    Error_Exit(1);
+    return 1;
+}
+
 int RunnerStartUp_LoadGame()
 {
     char version[64];
@@ -217,6 +237,7 @@ int RunnerStartUp_LoadGame()
     // The game's folder comes from the path as given, else from the resolved
     // one (a folder is set once).
     if (Runner_GamePath != nullptr && Runner_GamePath[0] != '\0') Runner_SetGameDirectory(Runner_GamePath);
+    Form_SetFailureText(nullptr);
     int failed = Runner_ResolveGameFile();
     if (failed == 0) {
         Runner_SetGameDirectory(Runner_GamePath);
@@ -229,7 +250,7 @@ int RunnerStartUp_LoadGame()
         const bool* allowed = RunnerIni.orientations;
         Orientation_SetAllowed(allowed[0], allowed[1], allowed[2], allowed[3]);
     }
-    if (failed != 0) return 1;
+    if (failed != 0) return GameFileFails();
     SetupPushNotifcations();
     uint32_t length;
     const uint8_t* image = Runner_GameImage(&length);
@@ -264,9 +285,7 @@ int RunnerStartUp_LoadGame()
     ResetTables();
     if (!LoadGameData()) {
         dbg_csol->Output("Failed to load the game\n");
-        // The reason goes last, where the user looks.
-        if (Form_FailureText()[0] != '\0') Message_Show(Form_FailureText());
-        return 1;
+        return GameFileFails();
     }
     // Debug mode ("-debug", or "Debug" in the options): failed physics checks
     // are reported from now on.

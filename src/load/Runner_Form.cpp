@@ -1,11 +1,14 @@
 // The game data file: the container, the side files and the three passes.
 #include "load/Runner_Form.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Console.h"
 #include "core/DeviceTable.h"
@@ -51,6 +54,10 @@ static RunnerIniValues DefaultIni()
 }
 
 RunnerIniValues RunnerIni = DefaultIni();
+
+// The game path as given (it names the game in messages) and as resolved.
+static std::string g_givenPath;
+static char g_resolvedPath[LOADSAVE_PATH_SIZE];
 
 static uint8_t* g_image;
 static uint32_t g_imageLength;
@@ -344,6 +351,7 @@ bool ProcessChunks(const uint8_t* data, uint32_t length)
                 if (chunk.size != 0 && id == nullptr) {
                     dbg_csol->Output("unknown Chunk %s:%d\n", tag, (int)chunk.tag);
                     std::string text = std::string("Unknown chunk ") + tag + " in the game file";
+                    if (!g_givenPath.empty()) text += " " + g_givenPath;
                     Form_SetFailureText(text.c_str());
                     result = false;
                 }
@@ -537,26 +545,44 @@ static bool IsFile(const char* path)
     return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Ends the start-up on a game file that cannot be used: the message, then
-// the process with status 1.
+// A game file that cannot be used: its line becomes the load's failure, for
+// the start-up to show; 1.
 static int GameFileFails(const std::string& text)
 {
-    Message_Show(text.c_str());
-    Error_Exit(1);
+    Form_SetFailureText(nullptr);
+    Form_SetFailureText(text.c_str());
     return 1;
 }
 
-// The game path as given (it names the game in messages) and as resolved.
-static std::string g_givenPath;
-static char g_resolvedPath[LOADSAVE_PATH_SIZE];
+// Why the game path as given reads as no game file.
+static std::string WhyUnreadable(const std::string& given)
+{
+    struct stat info;
+    if (stat(given.c_str(), &info) != 0) {
+        if (errno == ENOENT) return "no such file";
+        std::string reason = strerror(errno);
+        if (!reason.empty()) reason[0] = (char)tolower((unsigned char)reason[0]);
+        return reason;
+    }
+    if (S_ISDIR(info.st_mode)) return "a folder, not a game file";
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (access(given.c_str(), R_OK) != 0) return "permission denied";
+    return "it cannot be read";
+}
+
+std::string Runner_LoadFailureText()
+{
+    std::string text = Form_FailureText();
+    const std::string damaged = "Damaged game file: ";
+    if (text.rfind(damaged, 0) == 0 && !g_givenPath.empty())
+        return "Damaged game file " + g_givenPath + ": " + text.substr(damaged.size());
+    return text;
+}
 
 int Runner_ResolveGameFile()
 {
     dbg_csol->Output("RunnerLoadGame: %s\n", Runner_GamePath ? Runner_GamePath : "");
-    if (Runner_GamePath == nullptr || Runner_GamePath[0] == '\0') {
-        Error_Exit(1);
-        return 1;
-    }
+    if (Runner_GamePath == nullptr || Runner_GamePath[0] == '\0') return 1;
     g_givenPath = Runner_GamePath;
     const std::string& given = g_givenPath;
     char* resolved = g_resolvedPath;
@@ -588,7 +614,7 @@ int RunnerLoadGame()
     g_imageLength = g_image ? (uint32_t)length : 0;
     if (g_image) dbg_csol->Output("Loaded File %s(%d)\n", Runner_GamePath, length);
     else dbg_csol->Output("FAILED to load File %s\n", Runner_GamePath);
-    if (g_image == nullptr) return GameFileFails("Unable to find game!!: " + given);
+    if (g_image == nullptr) return GameFileFails("Unable to find game!!: " + given + " (" + WhyUnreadable(given) + ")");
     // The form tag is required: a file without it is not a game file, and
     // one whose tag was overwritten must not run.
     if (length == 0) return GameFileFails("Not a game file: " + given + " (the file is empty)");

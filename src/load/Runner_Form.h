@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct FormChunk;
 struct IniFile;
@@ -57,13 +58,15 @@ extern RunnerIniValues RunnerIni;
 
 // Resolves the game path: a full path that names a file is read as named,
 // else the bundle's file of that name, else the save area's; Runner_GamePath
-// becomes the resolved path. 0; ends the process with status 1 (through
-// Error_Exit) when there is no game path, and then answers 1.
+// becomes the resolved path. 0; 1 when there is no game path.
 int Runner_ResolveGameFile();
-// Reads the side files and the resolved game file: 0; ends the process with
-// status 1 (through Error_Exit) when the game file cannot be read or does not
-// begin with "FORM" (the message names the path as given), and then answers 1.
+// Reads the side files and the resolved game file: 0; 1 when the game file
+// cannot be read or does not begin with "FORM", with the reason as the load's
+// failure (Runner_LoadFailureText).
 int RunnerLoadGame();
+// Why the game file could not be loaded, as the one line the user sees: the
+// file as given and the cause ("" when nothing failed).
+std::string Runner_LoadFailureText();
 void PreScanGameData(const uint8_t* data, uint32_t length);
 bool ProcessChunks(const uint8_t* data, uint32_t length);
 bool LoadGameData();

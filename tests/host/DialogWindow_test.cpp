@@ -219,9 +219,9 @@ TEST_F(DialogWindowTest, ClicksTypedTextAndKeysAnswerTheDialog)
     EXPECT_FALSE(DialogWindow_HandleEvent(event));
 }
 
-// A text of a megabyte, as one line and as a field's text, is cut to the
-// box once per draw: the head that fits is drawn, and the field keeps the
-// end in sight.
+// A text of a megabyte, as one line and as a field's text, is measured only
+// as far as the box holds: the line is wrapped into the lines that fit, the
+// first its head, the last "...", and the field keeps the end in sight.
 TEST_F(DialogWindowTest, AMegabyteOfTextIsCutToTheBox)
 {
     const size_t MEGABYTE = 1 << 20;
@@ -240,7 +240,8 @@ TEST_F(DialogWindowTest, AMegabyteOfTextIsCutToTheBox)
     DialogLayout l;
     DialogWindow_Layout(DIALOG_MESSAGE, WIDTH, HEIGHT, &l);
     EXPECT_EQ(l.box.w, WIDTH - 8 * l.scale);
-    ASSERT_EQ(l.lines.size(), 1u);
+    ASSERT_GT(l.lines.size(), 1u);
+    EXPECT_EQ(l.lines.back(), "...");
     // The text runs to the box's inner edge and no further.
     int inner = l.box.w - 12 * l.scale;
     int wide = DebugOverlay_TextWidth("W", 1) * l.scale;
@@ -270,6 +271,40 @@ TEST_F(DialogWindowTest, AMegabyteOfTextIsCutToTheBox)
     EXPECT_GE(l.buttons[0].x, l.box.x);
     EXPECT_LE(l.buttons[1].x + l.buttons[1].w, l.box.x + l.box.w);
     EXPECT_GT(Count(l.buttons[1], Screen(0x000000)), 0);
+}
+
+// A text wider than the screen is broken into lines that fit the box, at
+// blanks where it has them; nothing of it is cut off.
+TEST_F(DialogWindowTest, ALongTextIsWrappedToTheBoxWhole)
+{
+    const std::string path = "/home/player/games/" + std::string(60, 'x') + "/game.ios";
+    const std::string texts[] = {
+        "Damaged game file: " + path + ": the form size does not match the file's 40 bytes",
+        std::string(200, 'y'),
+        "short\r" + std::string(120, 'z') + " end",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        Dialog_Reset();
+        Dialog_ShowMessageAsync("Caption", text.c_str());
+        DialogLayout l;
+        DialogWindow_Layout(DIALOG_MESSAGE, WIDTH, HEIGHT, &l);
+        ASSERT_GT(l.lines.size(), 1u);
+        std::string joined;
+        for (const std::string& line : l.lines) {
+            EXPECT_LE(DebugOverlay_TextWidth(line.c_str(), (int)line.size()) * l.scale, l.box.w - 12 * l.scale)
+                << line;
+            joined += line;
+        }
+        std::string expected;
+        for (char c : text)
+            if (c != ' ' && c != '\r') expected += c;
+        std::string got;
+        for (char c : joined)
+            if (c != ' ') got += c;
+        EXPECT_EQ(got, expected);
+        AsyncRequest_FreeAll();
+    }
 }
 
 // Another back end's dialogs are not the window's to draw or answer.

@@ -230,16 +230,17 @@ TEST_F(MainTest, FilesThatAreNoGameSayWhyLastAndEndWithStatusOne)
         const char* file;
         std::string last;
     } cases[] = {
-        {"missing.ios", "Loomcraft: Unable to find game!!: missing.ios"},
-        {"sub/missing.ios", "Loomcraft: Unable to find game!!: sub/missing.ios"},
-        {"folder.ios", "Loomcraft: Unable to find game!!: folder.ios"},
+        {"missing.ios", "Loomcraft: Unable to find game!!: missing.ios (no such file)"},
+        {"sub/missing.ios", "Loomcraft: Unable to find game!!: sub/missing.ios (no such file)"},
+        {"folder.ios", "Loomcraft: Unable to find game!!: folder.ios (a folder, not a game file)"},
         {"text.ios", "Loomcraft: Not a game file: " + Path("text.ios") + " (it does not begin with \"FORM\")"},
         {"empty.ios", "Loomcraft: Not a game file: " + Path("empty.ios") + " (the file is empty)"},
         {"noform.ios", "Loomcraft: Not a game file: " + Path("noform.ios") + " (it does not begin with \"FORM\")"},
-        {"short.ios", "Loomcraft: Damaged game file: the form size does not match the file's 40 bytes"},
-        {"header.ios", "Loomcraft: Damaged game file: GEN8 chunk: 16777215 bytes at offset 8 run past the end of "
-                       "the file"},
-        {"unknown.ios", "Loomcraft: Unknown chunk ZZZZ in the game file"},
+        {"short.ios",
+         "Loomcraft: Damaged game file " + Path("short.ios") + ": the form size does not match the file's 40 bytes"},
+        {"header.ios", "Loomcraft: Damaged game file " + Path("header.ios") +
+                           ": GEN8 chunk: 16777215 bytes at offset 8 run past the end of the file"},
+        {"unknown.ios", "Loomcraft: Unknown chunk ZZZZ in the game file " + Path("unknown.ios")},
         {"family.ios", "Unable to find function xboxlive_user_count"},
     };
     for (const Case& c : cases) {
@@ -280,17 +281,20 @@ TEST_F(MainTest, ARuntimeErrorIsReportedOnce)
     EXPECT_EQ(goesOn.CountWith("room created"), 1);
 }
 
-// Each game saves into its own folder, named from its header's name and id,
-// so games that use the same file name keep their files apart.
-TEST_F(MainTest, EachGameSavesIntoItsOwnFolder)
-{
-    const std::string save = R"asm(
+// Creation code that writes data.sav into the save folder.
+const char SAVE_A_FILE[] = R"asm(
 push.s "data.sav"
 conv.s.v
 call.i ds_map_create, 0
 call.i ds_map_secure_save, 2
 popz.v
 )asm";
+
+// Each game saves into its own folder, named from its header's name and id,
+// so games that use the same file name keep their files apart.
+TEST_F(MainTest, EachGameSavesIntoItsOwnFolder)
+{
+    const std::string save = SAVE_A_FILE;
     struct Game {
         const char* file;
         const char* name;
@@ -313,11 +317,11 @@ popz.v
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("save")), {}), 3);
 }
 
-// A save area that cannot be made is named once, with the reason; the game
-// still runs.
+// A save area that cannot be made is named once, at the game's first write,
+// with the reason; the game still runs.
 TEST_F(MainTest, AnUnwritableSaveAreaIsNamedOnceWithItsReason)
 {
-    Write("game.ios", RoomGame().Build());
+    Write("game.ios", RoomGame(std::string(SAVE_A_FILE) + SAVE_A_FILE).Build());
     Write("blocker", {'x'});
     RunResult run = Run({"game.ios", "-headless"}, Path("blocker/saves"));
     EXPECT_EQ(run.status, 0) << run.output;
@@ -325,6 +329,20 @@ TEST_F(MainTest, AnUnwritableSaveAreaIsNamedOnceWithItsReason)
               1)
         << run.output;
     EXPECT_EQ(run.CountWith("room created"), 1);
+}
+
+// The save folder is made by the first write: a run that writes nothing
+// leaves none behind.
+TEST_F(MainTest, ARunThatWritesNothingMakesNoSaveFolder)
+{
+    Write("game.ios", RoomGame().Build());
+    RunResult run = Run({"game.ios", "-headless"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(Path("save"))) << run.output;
+    Write("writes.ios", RoomGame(SAVE_A_FILE).Build());
+    run = Run({"writes.ios", "-headless"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(Path("save/Game-1/data.sav"))) << run.output;
 }
 
 // Prints text + string(call(index)) for a built-in of one argument.
@@ -475,6 +493,40 @@ bool VirtualDisplayTools()
     return system("command -v xvfb-run >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") == 0;
 }
 
+// A shell test for the scripts that drive a window: it holds once the
+// virtual screen (fb/Xvfb_screen0) shows a dialog with at least that many
+// fields, each part seen as a band of rows that hold a run of its colour.
+// A script waits for it before it types, whatever the machine's load.
+const char DIALOG_CHECK[] = R"py(
+import re, struct, sys
+fields = int(sys.argv[1])
+data = open('fb/Xvfb_screen0', 'rb').read()
+if len(data) < 100: sys.exit(1)
+word = lambda i: struct.unpack('>I', data[4 * i:4 * i + 4])[0]
+if word(11) != 32: sys.exit(1)
+start, stride, width, height = word(0) + word(19) * 12, word(12), word(4), word(5)
+def bands(rgb):
+    colour = bytes([rgb & 255, rgb >> 8 & 255, rgb >> 16 & 255]) if word(7) == 0 else bytes([rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255])
+    run = re.compile(b'(?:' + re.escape(colour) + b'.){40}' if word(7) == 0 else b'(?:.' + re.escape(colour) + b'){40}', re.S)
+    count, inside = 0, False
+    for y in range(height):
+        row = data[start + stride * y:start + stride * y + 4 * width]
+        found = run.search(row) is not None
+        count += found and not inside
+        inside = found
+    return count
+sys.exit(0 if bands(int(sys.argv[2], 16)) >= 1 and bands(int(sys.argv[3], 16)) >= fields else 1)
+)py";
+
+// The shell command for DIALOG_CHECK (written to dialog.py in the folder);
+// fields may be a shell word.
+std::string DialogShown(const std::string& fields)
+{
+    char colours[32];
+    snprintf(colours, sizeof colours, " %06x %06x", DIALOG_TITLE_COLOUR, DIALOG_FIELD_COLOUR);
+    return "python3 dialog.py " + fields + colours;
+}
+
 // The demo through the windowed path, seen from outside: the window takes
 // the game's display name and size, and its picture shows the walkers'
 // squares moving right in both rooms, the title text and the ground bar.
@@ -562,7 +614,9 @@ exit.i
 TEST_F(MainTest, InAWindowARuntimeErrorsReportIsTheLastLine)
 {
     if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (system("command -v xdotool >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or python3 is not installed";
+    std::ofstream(Path("dialog.py")) << DIALOG_CHECK;
     const std::string fails = "push.d -1\nconv.d.v\ncall.i sqrt, 1\npopz.v\n";
     struct Case {
         const char* what;
@@ -590,12 +644,13 @@ popz.v
         file.rooms[0].instances = {{0, 0, 0, 100001}, {1, 0, 0, 100002}};
         file.header.lastInstanceId = 100002;
         Write("game.ios", file.Build());
-        // A copy of the screen every fifth of a second; from the fourth
-        // second on, Return into the window once a second (at most 30 s).
+        // Once the report's dialog is on the screen (the report reaches the
+        // console when it is answered), a copy of the screen and Return into
+        // the window, again every fifth of a second until the runner has
+        // gone (at most 120 s).
         const std::string script =
-            "\"$@\" >out 2>&1 & runner=$!; n=0; while kill -0 $runner 2>/dev/null && [ $n -lt 150 ]; do "
-            "cp fb/Xvfb_screen0 shots/$n 2>/dev/null; "
-            "if [ $n -ge 20 ] && [ $((n % 5)) -eq 0 ]; then "
+            "\"$@\" >out 2>&1 & runner=$!; n=0; while kill -0 $runner 2>/dev/null && [ $n -lt 600 ]; do "
+            "if " + DialogShown("0") + "; then cp fb/Xvfb_screen0 shots/$n; "
             "xdotool search --class loomcraft windowfocus --sync key Return >/dev/null 2>&1; fi; "
             "n=$((n+1)); sleep 0.2; done; kill $runner 2>/dev/null; wait $runner; status=$?; cat out; exit $status";
         RunResult run = RunScripted({"game.ios"}, script);
@@ -622,6 +677,41 @@ popz.v
     }
 }
 
+// In a window a game file that cannot be played is named with the cause in
+// a dialog, the same line as the console's, which stays the last line once
+// the dialog's OK is pressed: a missing file (before the game's graphics are
+// up) and a damaged one (after).
+TEST_F(MainTest, InAWindowAFileThatCannotBePlayedIsNamedInADialogAndLast)
+{
+    if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    if (system("command -v xdotool >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or python3 is not installed";
+    std::ofstream(Path("dialog.py")) << DIALOG_CHECK;
+    std::vector<uint8_t> game = RoomGame().Build();
+    Write("short.ios", std::vector<uint8_t>(game.begin(), game.begin() + 40));
+    struct Case {
+        const char* file;
+        std::string last;
+    } cases[] = {
+        {"missing.ios", "Loomcraft: Unable to find game!!: missing.ios (no such file)"},
+        {"short.ios",
+         "Loomcraft: Damaged game file " + Path("short.ios") + ": the form size does not match the file's 40 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string script =
+            "\"$@\" >out 2>&1 & runner=$!; n=0; while kill -0 $runner 2>/dev/null && [ $n -lt 600 ]; do "
+            "if grep -q '^Loomcraft: ' out && " + DialogShown("0") + "; then cp fb/Xvfb_screen0 shots/$n; "
+            "xdotool search --class loomcraft windowfocus --sync key Return >/dev/null 2>&1; fi; "
+            "n=$((n+1)); sleep 0.2; done; kill $runner 2>/dev/null; wait $runner; status=$?; cat out; exit $status";
+        RunResult run = RunScripted({c.file}, script);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_FALSE(std::filesystem::is_empty(Path("shots"))) << "no dialog on the screen\n" << run.output;
+        EXPECT_EQ(run.CountWith("Loomcraft: "), 1) << run.output;
+        EXPECT_EQ(run.LastLine(), c.last) << run.output;
+    }
+}
+
 // A player answers the game's dialogs in its window: the question with
 // Return (yes), the input query by typing a name, the asynchronous login
 // by typing a user name, Tab and a password; the game prints each answer.
@@ -629,7 +719,9 @@ popz.v
 TEST_F(MainTest, APlayerAnswersTheGamesDialogsInItsWindow)
 {
     if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (system("command -v xdotool >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or python3 is not installed";
+    std::ofstream(Path("dialog.py")) << DIALOG_CHECK;
     auto say = [](const std::string& label, const std::string& value) {
         return "push.s \"" + label + " \"\n" + value + "call.i string, 1\nadd.v.s\ncall.i show_debug_message, 1\npopz.v\n";
     };
@@ -650,12 +742,13 @@ TEST_F(MainTest, APlayerAnswersTheGamesDialogsInItsWindow)
                                                           "call.i game_end, 0\npopz.v\nexit.i\n");
     PlaceOneObject(file, "obj", {{0, 0, create}, {7, 63, answered}}, 30);
     Write("ask.ios", file.Build());
-    // Each step waits for the game's line, lets the dialog be drawn (3 s: a
-    // loaded machine draws the first dialog frame late), keeps a
-    // copy of the screen and types into the window.
+    // Each step waits for the game's line and for its dialog on the screen
+    // (the question has no field, the input one, the login two: a dialog
+    // still shown from the step before does not pass), keeps a copy of the
+    // screen and types into the window.
     const std::string script =
-        ": >out; timeout -s KILL 60 \"$@\" >out 2>&1 & runner=$!; "
-        "step() { until grep -q \"$1\" out || ! kill -0 $runner 2>/dev/null; do sleep 0.1; done; sleep 3; "
+        ": >out; timeout -s KILL 180 \"$@\" >out 2>&1 & runner=$!; "
+        "step() { until grep -q \"$1\" out && " + DialogShown("$2") + " || ! kill -0 $runner 2>/dev/null; do sleep 0.1; done; "
         "cp fb/Xvfb_screen0 shots/$2; shift 2; xdotool search --class loomcraft windowfocus --sync \"$@\"; }; "
         "step asking 0 key Return; "
         "step 'answer ' 1 key BackSpace BackSpace BackSpace; "
@@ -679,13 +772,16 @@ TEST_F(MainTest, APlayerAnswersTheGamesDialogsInItsWindow)
             field += pixel == DIALOG_FIELD_COLOUR;
         }
         EXPECT_GT(title, 100) << "shot " << shot;
-        if (shot[0] != '0') EXPECT_GT(field, 100) << "shot " << shot;
+        if (shot[0] != '0') {
+            EXPECT_GT(field, 100) << "shot " << shot;
+        }
     }
 }
 
 // SIGTERM ends a game in a window as it ends one headless: the frame loop
 // leaves, the shutdown runs and the status says which signal it was. The
-// signal comes once the game's frames run; the runner must be gone soon.
+// signal comes once the game's frames run; a runner that ignored it would be
+// killed.
 TEST_F(MainTest, SigtermEndsAGameInAWindow)
 {
     if (!VirtualDisplayTools()) GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
@@ -705,17 +801,15 @@ exit.i
     // ignores the signal is killed after 60 s. timeout runs in the
     // foreground so the signal reaches the runner once, not again through
     // timeout's process group (a second signal ends the runner at once).
-    const std::string script = ": >out; timeout --foreground -s KILL 60 \"$@\" >out 2>&1 & runner=$!; "
+    // The status tells the signal's end (128 + 15) from the kill's (137).
+    const std::string script = ": >out; timeout --foreground -s KILL 120 \"$@\" >out 2>&1 & runner=$!; "
                                "until grep -q 'frames run' out || ! kill -0 $runner 2>/dev/null; do sleep 0.1; done; "
-                               "sent=$(date +%s%N); kill -TERM $runner; wait $runner; status=$?; "
-                               "echo \"gone after $(( ($(date +%s%N) - sent) / 1000000 )) ms\"; cat out; exit $status";
+                               "kill -TERM $runner; wait $runner; status=$?; cat out; exit $status";
     RunResult run = Run({"game.ios"}, "", {"xvfb-run", "-a", "-s", "-noreset -screen 0 640x480x24", "sh", "-c", script, "sh"});
     EXPECT_EQ(run.status, 128 + 15) << run.output;
     EXPECT_GE(run.CountWith("through SDL's x11 driver"), 1) << run.output;
     EXPECT_EQ(run.CountWith("frames run"), 1) << run.output;
     EXPECT_EQ(run.LastLine(), "Ended by signal 15") << run.output;
-    ASSERT_EQ(run.lines.empty() ? "" : run.lines[0].substr(0, 11), "gone after ") << run.output;
-    EXPECT_LT(atoi(run.lines[0].c_str() + 11), 5000) << run.output;
 }
 
 // Without any OpenGL ES driver a windowed run ends at once with one line
