@@ -35,18 +35,23 @@ inline void VMHarness_Step(VMExecFrame* frame)
     if (--VMHarness_Budget() < 0) VM_ErrorInFrame(frame, "instruction budget spent");
 }
 
-// Once per process; then a fresh budget for one input.
-inline void VMHarness_Begin(int budget)
+// The interpreter and the built-in families, once per process.
+inline void VMHarness_Init()
 {
     static bool started = false;
-    if (!started) {
-        started = true;
-        g_ShowErrorDialogs = false;
-        VM_Init();
-        InitJSFunctions();
-        InitMathFunctions();
-        InitDSFunctions();
-    }
+    if (started) return;
+    started = true;
+    g_ShowErrorDialogs = false;
+    VM_Init();
+    InitJSFunctions();
+    InitMathFunctions();
+    InitDSFunctions();
+}
+
+// A fresh budget for one input.
+inline void VMHarness_Begin(int budget)
+{
+    VMHarness_Init();
     VMHarness_Budget() = budget;
     VMDebugServerActive = true;
     VMBreakWaitHook = VMHarness_Step;
