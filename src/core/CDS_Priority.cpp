@@ -126,12 +126,14 @@ void CDS_Priority::Assign(const CDS_Priority* source)
         Clear();
         return;
     }
-    if (!DS_ResizeValues(&values, valueCapacity, source->valueCapacity)) return;
-    if (source->valueCapacity > valueCapacity) valueCapacity = source->valueCapacity;
-    if (!DS_ResizeValues(&priorities, priorityCapacity, source->priorityCapacity)) return;
+    // The old pairs are released before the blocks take the source's sizes
+    // (a smaller or empty source shrinks them).
     DS_ReleaseValues(values, valueCapacity);
     DS_ReleaseValues(priorities, priorityCapacity);
+    count = 0;
+    if (!DS_ResizeValues(&values, valueCapacity, source->valueCapacity)) return Clear();
     valueCapacity = source->valueCapacity;
+    if (!DS_ResizeValues(&priorities, priorityCapacity, source->priorityCapacity)) return Clear();
     priorityCapacity = source->priorityCapacity;
     count = source->count;
     for (int i = 0; i < valueCapacity; i++) RValue_Copy(&values[i], &source->values[i]);

@@ -113,6 +113,38 @@ TEST(CDSPriority, AssignCopiesStorageOrderAndReferences)
     RValue_Release(&text);
 }
 
+// A copy over a queue of any size, from an empty, a smaller and a larger
+// source, holds the source's pairs in blocks of the source's sizes, and the
+// pairs it held are released.
+TEST(CDSPriority, AssignOverAQueueOfAnySizeTakesTheSourcesSizes)
+{
+    const int sizes[] = {0, 1, 3, 17, 40};
+    for (int destination : sizes) {
+        for (int from : sizes) {
+            SCOPED_TRACE(std::to_string(destination) + " <- " + std::to_string(from));
+            RValue held = Str("held"), copied = Str("copied");
+            CDS_Priority copy, source;
+            for (int i = 0; i < destination; i++) {
+                RValue priority = Real(i);
+                copy.Add(&held, &priority);
+            }
+            for (int i = 0; i < from; i++) {
+                RValue priority = Real(i);
+                source.Add(&copied, &priority);
+            }
+            copy.Assign(&source);
+            EXPECT_EQ(copy.count, from);
+            EXPECT_EQ(copy.valueCapacity, source.valueCapacity);
+            EXPECT_EQ(copy.priorityCapacity, source.priorityCapacity);
+            EXPECT_EQ(Pairs(copy), Pairs(source));
+            EXPECT_EQ(held.pRefString->refCount, 1);
+            EXPECT_EQ(copied.pRefString->refCount, 1 + 2 * from);
+            RValue_Release(&held);
+            RValue_Release(&copied);
+        }
+    }
+}
+
 TEST(CDSPriority, TextFormListsPrioritiesThenValues)
 {
     CDS_Priority queue;
