@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -49,9 +50,14 @@ inline int FreeLoopbackPort(int type)
 }
 
 // Runs the runner (LC_RUNNER, else the one built beside the tests) in folder
-// with the arguments (the game file first) and the environment's additions.
+// with the arguments (the game file first) and the environment's additions;
+// behind a wrapper command when one is given (a virtual display), which is
+// looked up in PATH. onOutput sees the output so far and the runner's pid
+// each time it grows.
 inline RunnerRun RunRunner(const std::string& folder, const std::vector<std::string>& arguments,
-                           const std::vector<std::pair<std::string, std::string>>& environment, int seconds)
+                           const std::vector<std::pair<std::string, std::string>>& environment, int seconds,
+                           const std::vector<std::string>& wrapper = {},
+                           const std::function<void(const std::string&, pid_t)>& onOutput = {})
 {
     int out[2];
     if (pipe(out) != 0) return {};
@@ -63,16 +69,19 @@ inline RunnerRun RunRunner(const std::string& folder, const std::vector<std::str
         close(out[1]);
         if (chdir(folder.c_str()) != 0) _exit(126);
         setenv("LOOMCRAFT_SAVE_DIR", folder.c_str(), 1);
+        unsetenv("LOOMCRAFT_BUNDLE_DIR");
         setenv("ALSOFT_DRIVERS", "null", 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         const char* runner = getenv("LC_RUNNER") ? getenv("LC_RUNNER") : LC_RUNNER_PATH;
-        std::vector<char*> argv = {(char*)runner};
+        std::vector<char*> argv;
+        for (const std::string& word : wrapper) argv.push_back((char*)word.c_str());
+        argv.push_back((char*)runner);
         for (const std::string& argument : arguments) argv.push_back((char*)argument.c_str());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -91,6 +100,7 @@ inline RunnerRun RunRunner(const std::string& folder, const std::vector<std::str
         ssize_t got = read(out[0], buffer, sizeof buffer);
         if (got <= 0) break;
         result.output.append(buffer, (size_t)got);
+        if (onOutput) onOutput(result.output, child);
     }
     close(out[0]);
     int status = 0;

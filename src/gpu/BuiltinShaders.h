@@ -39,7 +39,7 @@ struct BuiltinShaderState {
     bool operator==(const BuiltinShaderState&) const = default;
 };
 
-// Compiles every slot not built yet (draws build their own slot on first use).
+// Compiles every slot that has no program (draws compile their own slot on first use).
 void BuiltinShaders_Build();
 // Chooses, binds and feeds the program for one draw of the format (enabling
 // the attribute arrays it will feed); null draws nothing.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "RunnerProcess.h"
 #include "gamebuild/GameFile.h"
 
 namespace {
@@ -127,20 +128,6 @@ gamebuild::FileSound Sound(const std::string& name, int kind, const std::string&
 
 // ---- Running the runner ----
 
-struct RunResult {
-    int status = -1;
-    bool timedOut = false;
-    std::string output;
-
-    int Count(const std::string& text) const
-    {
-        int count = 0;
-        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) count++;
-        return count;
-    }
-    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
-
 class AudioGamesTest : public ::testing::Test {
 protected:
     fs::path folder;
@@ -162,60 +149,21 @@ protected:
     // Runs the runner on game.ios in the folder with the arguments and the
     // extra environment; killed after seconds. With onOutput, called with
     // the output so far and the runner's pid as it grows.
-    RunResult Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+    RunnerRun Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                   int seconds = 90, const std::function<void(const std::string&, pid_t)>& onOutput = {})
     {
-        int out[2];
-        if (pipe(out) != 0) return {};
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            close(out[0]);
-            close(out[1]);
-            if (chdir(folder.c_str()) != 0) _exit(127);
-            setenv("LOOMCRAFT_SAVE_DIR", (folder / "save").c_str(), 1);
-            unsetenv("LOOMCRAFT_BUNDLE_DIR");
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            for (const std::string& pair : environment) putenv(strdup(pair.c_str()));
-            // LC_RUNNER names another build of the runner (an older one, to see a test fail).
-            const char* runner = getenv("LC_RUNNER") ? getenv("LC_RUNNER") : LC_RUNNER_PATH;
-            std::vector<char*> argv = {(char*)runner, (char*)"game.ios"};
-            for (const std::string& argument : arguments) argv.push_back((char*)argument.c_str());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+        std::vector<std::pair<std::string, std::string>> pairs = {{"LOOMCRAFT_SAVE_DIR", (folder / "save").string()}};
+        for (const std::string& pair : environment) {
+            size_t equals = pair.find('=');
+            pairs.push_back({pair.substr(0, equals), pair.substr(equals + 1)});
         }
-        close(out[1]);
-        RunResult result;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (true) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                result.timedOut = true;
-                kill(child, SIGKILL);
-                break;
-            }
-            pollfd poller = {out[0], POLLIN, 0};
-            if (poll(&poller, 1, (int)std::min<long long>(left.count(), 200)) <= 0) continue;
-            char buffer[4096];
-            ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            result.output.append(buffer, (size_t)got);
-            if (onOutput) onOutput(result.output, child);
-        }
-        close(out[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return result;
+        std::vector<std::string> words = {"game.ios"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return RunRunner(folder.string(), words, pairs, seconds, {}, onOutput);
     }
 
     // A run that ended by itself with status 0, its last step reached.
-    void ExpectEnded(const RunResult& run, const std::string& what)
+    void ExpectEnded(const RunnerRun& run, const std::string& what)
     {
         EXPECT_FALSE(run.timedOut) << what << ": never ended\n" << run.output;
         EXPECT_EQ(run.status, 0) << what << "\n" << run.output;
@@ -272,7 +220,7 @@ TEST_F(AudioGamesTest, TheKeptHostileOggGamesEnd)
     for (const Case& c : cases) {
         Write("game.ios", Fixture(c.game));
         if (c.ogg) Write("a.ogg", Fixture(c.ogg));
-        RunResult run = Run({"-noerrors"});
+        RunnerRun run = Run({"-noerrors"});
         EXPECT_FALSE(run.timedOut) << c.game << " never ended\n" << run.output;
         EXPECT_EQ(run.status, 0) << c.game << "\n" << run.output;
         EXPECT_FALSE(run.Has("Sanitizer")) << run.output;
@@ -302,10 +250,10 @@ TEST_F(AudioGamesTest, EveryWayOutJoinsTheAudioThreads)
     game.steps = {{4, "push.v self.$never\npopz.v\n"}};
     Write("game.ios", game.Build());
     for (int i = 0; i < 3; i++) {
-        RunResult headless = Run({"-headless"});
+        RunnerRun headless = Run({"-headless"});
         EXPECT_EQ(headless.status, 0) << headless.output;
         EXPECT_EQ(headless.Count("playing"), 1) << headless.output;
-        RunResult fatal = Run({});
+        RunnerRun fatal = Run({});
         EXPECT_EQ(fatal.status, 1) << fatal.output;
         EXPECT_TRUE(fatal.Has("not set before reading it")) << fatal.output;
         EXPECT_FALSE(fatal.Has("Sanitizer")) << fatal.output;
@@ -327,7 +275,7 @@ TEST_F(AudioGamesTest, TerminationSignalsEndTheGame)
     Write("game.ios", game.Build());
     for (int signal : {SIGTERM, SIGINT}) {
         bool sent = false;
-        RunResult run = Run({}, {}, 60, [&](const std::string& output, pid_t pid) {
+        RunnerRun run = Run({}, {}, 60, [&](const std::string& output, pid_t pid) {
             if (!sent && output.find("still running") != std::string::npos) {
                 kill(pid, signal);
                 sent = true;
@@ -364,7 +312,7 @@ TEST_F(AudioGamesTest, SyncGroupsLetGoOfDestroyedStreamsAndUnloadedGroups)
     game.endStep = 90;  // three seconds: every stem has wrapped since
     Write("game.ios", game.Build());
     Write("audiogroup1.dat", gamebuild::AudioGroupFile({Fixture("stem.ogg")}));
-    RunResult run = Run({});
+    RunnerRun run = Run({});
     ExpectEnded(run, "sync groups");
     EXPECT_TRUE(run.Has("loaded 1\n")) << run.output;
     EXPECT_TRUE(run.Has("slot 0\n")) << run.output;
@@ -389,7 +337,7 @@ TEST_F(AudioGamesTest, TheLengthOfASoundWhileItsGroupLoads)
     Write("game.ios", game.Build());
     std::vector<int16_t> samples(22050, 1000);
     Write("audiogroup1.dat", gamebuild::AudioGroupFile({{}, gamebuild::WavImage(22050, 1, samples)}));
-    RunResult run = Run({});
+    RunnerRun run = Run({});
     ExpectEnded(run, "length while loading");
     EXPECT_TRUE(run.Has("length 1.50\n")) << run.output;
 }
@@ -412,7 +360,7 @@ TEST_F(AudioGamesTest, SourcesAreAskedForAndLimitsKept)
     legacy.create = Call("sound_play", {"69"}) + Call("sound_isplaying", {"69"}, "$playing") +
                     Print("70th playing ", "$playing");
     Write("game.ios", legacy.Build());
-    RunResult run = Run({});
+    RunnerRun run = Run({});
     ExpectEnded(run, "legacy");
     EXPECT_TRUE(run.Has("70th playing 1\n")) << run.output;
 
@@ -460,7 +408,7 @@ TEST_F(AudioGamesTest, WithoutADeviceStreamsDoNotPlay)
     game.steps = {{3, Call("audio_is_playing", {"$v"}, "$on") + Print("playing ", "$on")}};
     Write("game.ios", game.Build());
     // The wave driver without a file name opens no device.
-    RunResult run = Run({}, {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (folder / "alsoft.conf").string()});
+    RunnerRun run = Run({}, {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (folder / "alsoft.conf").string()});
     ExpectEnded(run, "no device");
     EXPECT_TRUE(run.Has("No sound device: the game runs without sound")) << run.output;
     EXPECT_TRUE(run.Has("voice -1\n")) << run.output;
@@ -486,7 +434,7 @@ TEST_F(AudioGamesTest, LegacyMusicStaysInTheGamesFolder)
     Write("game/game.ios", game.Build());
     fs::path top = folder;
     folder = folder / "game";
-    RunResult run = Run({});
+    RunnerRun run = Run({});
     folder = top;
     ExpectEnded(run, "music");
     EXPECT_TRUE(run.Has("outside playing 0\n")) << run.output;
@@ -529,7 +477,7 @@ TEST_F(AudioGamesTest, ANonLoopingSyncGroupFallsSilentAfterItsStem)
     game.steps = {{80, Call("audio_sync_group_is_playing", {"$g"}, "$on") + Print("playing ", "$on")}};
     game.endStep = 90;  // three seconds
     Write("game.ios", game.Build());
-    RunResult run = Run({}, {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (folder / "alsoft.conf").string()});
+    RunnerRun run = Run({}, {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (folder / "alsoft.conf").string()});
     ExpectEnded(run, "non-looping group");
     EXPECT_TRUE(run.Has("playing 1\n")) << run.output;
     std::vector<int16_t> samples = WaveSamples(folder / "out.wav");

@@ -22,6 +22,7 @@
 #include <zip.h>
 
 #include "TestHttpServer.h"
+#include "RunnerProcess.h"
 #include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
 #include "host/DialogWindow.h"
@@ -62,39 +63,13 @@ protected:
     RunResult Run(const std::vector<std::string>& arguments, const std::string& saveDir = "",
                   const std::vector<std::string>& wrapper = {})
     {
-        int out[2];
-        if (pipe(out) != 0) return {};
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            close(out[0]);
-            close(out[1]);
-            if (chdir(folder.c_str()) != 0) _exit(127);
-            setenv("LOOMCRAFT_SAVE_DIR", (saveDir.empty() ? folder + "/save" : saveDir).c_str(), 1);
-            unsetenv("LOOMCRAFT_BUNDLE_DIR");
-            // The status is what is tested; the runner's leak checks belong to
-            // its own tests.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            std::vector<char*> argv;
-            for (const std::string& word : wrapper) argv.push_back((char*)word.c_str());
-            argv.push_back((char*)LC_RUNNER_PATH);
-            for (const std::string& argument : arguments) argv.push_back((char*)argument.c_str());
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
+        // Long enough for a window's tests on a loaded machine; a runner
+        // that never ends still ends the test.
+        RunnerRun run = RunRunner(folder, arguments, {{"LOOMCRAFT_SAVE_DIR", saveDir.empty() ? folder + "/save" : saveDir}},
+                                  900, wrapper);
         RunResult result;
-        char buffer[4096];
-        ssize_t got;
-        while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, (size_t)got);
-        close(out[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.status = run.status;
+        result.output = run.output;
         std::istringstream lines(result.output);
         for (std::string line; std::getline(lines, line);) {
             while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();

@@ -20,25 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "RunnerProcess.h"
 #include "gamebuild/GameFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A port nobody listens on right now (the system's choice).
-int FreePort(int type)
-{
-    int fd = socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // ---- Game code ----
 
@@ -113,20 +100,6 @@ struct NetworkGame {
     }
 };
 
-struct RunResult {
-    int status = -1;
-    bool timedOut = false;
-    std::string output;
-
-    int Count(const std::string& text) const
-    {
-        int count = 0;
-        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) count++;
-        return count;
-    }
-    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
-
 class NetworkGamesTest : public ::testing::Test {
 protected:
     fs::path folder;
@@ -140,53 +113,15 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     // leaks: the runner's exit is checked for blocks nothing points at.
-    RunResult Run(const std::vector<uint8_t>& game, int seconds = 60, bool leaks = false)
+    RunnerRun Run(const std::vector<uint8_t>& game, int seconds = 60, bool leaks = false)
     {
         gamebuild::WriteFile((folder / "game.ios").string(), game);
-        int out[2];
-        if (pipe(out) != 0) return {};
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            close(out[0]);
-            close(out[1]);
-            if (chdir(folder.c_str()) != 0) _exit(126);
-            setenv("LOOMCRAFT_SAVE_DIR", folder.c_str(), 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("ASAN_OPTIONS", leaks ? "detect_leaks=1" : "detect_leaks=0", 1);
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            const char* runner = getenv("LC_RUNNER") ? getenv("LC_RUNNER") : LC_RUNNER_PATH;
-            std::vector<char*> argv = {(char*)runner, (char*)"game.ios", (char*)"-noaudio", nullptr};
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        RunResult result;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (true) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                result.timedOut = true;
-                kill(child, SIGKILL);
-                break;
-            }
-            pollfd poller = {out[0], POLLIN, 0};
-            if (poll(&poller, 1, (int)std::min<long long>(left.count(), 200)) <= 0) continue;
-            char buffer[4096];
-            ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            result.output.append(buffer, (size_t)got);
-        }
-        close(out[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return result;
+        std::vector<std::pair<std::string, std::string>> environment;
+        if (leaks) environment.push_back({"ASAN_OPTIONS", "detect_leaks=1"});
+        return RunRunner(folder.string(), {"game.ios", "-noaudio"}, environment, seconds);
     }
 
-    void ExpectEnded(const RunResult& run)
+    void ExpectEnded(const RunnerRun& run)
     {
         EXPECT_FALSE(run.timedOut) << run.output;
         EXPECT_EQ(run.status, 0) << run.output;
@@ -201,7 +136,7 @@ protected:
 // one data event, no disconnect, and the game goes on to its end.
 TEST_F(NetworkGamesTest, ServerAndClientOfOneGameWithASocketDestroyedInItsOwnDataEvent)
 {
-    int port = FreePort(SOCK_STREAM);
+    int port = FreeLoopbackPort(SOCK_STREAM);
     NetworkGame game;
     std::string p = std::to_string(port);
     game.create = Call("network_create_server", {"0", p, "4"}, "$server") + Print("server ", "$server") +
@@ -218,7 +153,7 @@ TEST_F(NetworkGamesTest, ServerAndClientOfOneGameWithASocketDestroyedInItsOwnDat
                         Field("buffer", "$b") + Call("buffer_read", {"$b", "11"}, "$text") + Print("data ", "$text") +
                             Print("data id ", "$id") + Call("network_destroy", {"$id"}) +
                             Call("show_debug_message", {"'destroyed'"}));
-    RunResult run = Run(game.Build());
+    RunnerRun run = Run(game.Build());
     ExpectEnded(run);
     EXPECT_TRUE(run.Has("server 0")) << run.output;
     EXPECT_TRUE(run.Has("net type 1")) << run.output;
@@ -236,7 +171,7 @@ TEST_F(NetworkGamesTest, ServerAndClientOfOneGameWithASocketDestroyedInItsOwnDat
 // server's events carry its own entry as "id" and the sender's port.
 TEST_F(NetworkGamesTest, UDPDatagramsBetweenASocketAndAServer)
 {
-    int port = FreePort(SOCK_DGRAM);
+    int port = FreeLoopbackPort(SOCK_DGRAM);
     NetworkGame game;
     std::string p = std::to_string(port);
     game.create = Call("network_create_server", {"1", p, "4"}, "$server") +
@@ -248,7 +183,7 @@ TEST_F(NetworkGamesTest, UDPDatagramsBetweenASocketAndAServer)
                           Print("raw sent ", "$sent")}};
     game.network = Field("type", "$t") + Field("id", "$id") + Field("buffer", "$b") +
                    Call("buffer_read", {"$b", "11"}, "$text") + Print("udp ", "$text") + Print("udp id ", "$id");
-    RunResult run = Run(game.Build());
+    RunnerRun run = Run(game.Build());
     ExpectEnded(run);
     EXPECT_TRUE(run.Has("sent 17")) << run.output;
     EXPECT_TRUE(run.Has("raw sent 5")) << run.output;
@@ -261,7 +196,7 @@ TEST_F(NetworkGamesTest, UDPDatagramsBetweenASocketAndAServer)
 // game goes on (the sanitizers see any use of the freed socket).
 TEST_F(NetworkGamesTest, AClientDestroyedByTheServersConnectEventDuringItsBlockingConnect)
 {
-    int port = FreePort(SOCK_STREAM);
+    int port = FreeLoopbackPort(SOCK_STREAM);
     NetworkGame game;
     std::string p = std::to_string(port);
     game.create = Call("network_create_server", {"0", p, "4"}, "$server") +
@@ -269,7 +204,7 @@ TEST_F(NetworkGamesTest, AClientDestroyedByTheServersConnectEventDuringItsBlocki
                   Call("network_connect", {"$client", "'127.0.0.1'", p}, "$r") + Print("connect result ", "$r");
     game.network = Field("type", "$t") + Print("net type ", "$t") +
                    When("$t", 1, Call("network_destroy", {"$client"}) + Call("show_debug_message", {"'destroyed'"}));
-    RunResult run = Run(game.Build());
+    RunnerRun run = Run(game.Build());
     ExpectEnded(run);
     EXPECT_EQ(run.Count("destroyed"), 1) << run.output;
     EXPECT_TRUE(run.Has("connect result -1")) << run.output;
@@ -279,7 +214,7 @@ TEST_F(NetworkGamesTest, AClientDestroyedByTheServersConnectEventDuringItsBlocki
 // ends are freed with the rest: the exit's leak check finds nothing.
 TEST_F(NetworkGamesTest, ReliablePacketsPendingAtTheEndAreNotLeaked)
 {
-    int port = FreePort(SOCK_DGRAM);
+    int port = FreeLoopbackPort(SOCK_DGRAM);
     NetworkGame game;
     std::string p = std::to_string(port);
     game.create = Call("network_create_server", {"1", p, "4"}, "$server") +
@@ -290,7 +225,7 @@ TEST_F(NetworkGamesTest, ReliablePacketsPendingAtTheEndAreNotLeaked)
                           Print("sent ", "$sent")}};
     game.network = Field("size", "$n") + Print("got ", "$n");
     game.endStep = 6;
-    RunResult run = Run(game.Build(), 60, true);
+    RunnerRun run = Run(game.Build(), 60, true);
     ExpectEnded(run);
     EXPECT_TRUE(run.Has("sent 5")) << run.output;
     EXPECT_TRUE(run.Has("got 17")) << run.output;
