@@ -17,7 +17,7 @@
 #include "host/AppDelegate.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
-#include "host/NetAvailability.h"
+#include "platform/NetAvailability.h"
 #include "load/Runner_Form.h"
 
 static bool g_languageKnown, g_regionKnown;

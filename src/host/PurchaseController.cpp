@@ -26,7 +26,7 @@
 #include "core/MemoryManager.h"
 #include "core/Thread.h"
 #include "host/IAP.h"
-#include "host/NetAvailability.h"
+#include "platform/NetAvailability.h"
 #include "host/StoreCatalogue.h"
 
 namespace {

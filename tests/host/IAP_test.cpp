@@ -25,7 +25,7 @@
 #include "draw/GameDrawTestSupport.h"
 #include "host/Function_IAP.h"
 #include "host/IAPProduct.h"
-#include "host/NetAvailability.h"
+#include "platform/NetAvailability.h"
 #include "host/PurchaseController.h"
 #include "host/StoreCatalogue.h"
 #include "vm/Code_Function.h"

@@ -26,7 +26,7 @@
 #include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
 #include "host/DialogWindow.h"
-#include "host/NetAvailability.h"
+#include "platform/NetAvailability.h"
 #include "host/PlatformPaths.h"
 
 namespace {

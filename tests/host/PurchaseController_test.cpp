@@ -17,7 +17,7 @@
 
 #include "core/Platform.h"
 #include "core/TempRoots.h"
-#include "host/NetAvailability.h"
+#include "platform/NetAvailability.h"
 #include "host/Runner_Reset.h"
 
 namespace {

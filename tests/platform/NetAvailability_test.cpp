@@ -1,7 +1,7 @@
 // Internet availability from the routes the system has: the probe address
 // is pointed at loopback, which always has one, and at texts that are no
 // address, which never reach the network.
-#include "host/NetAvailability.h"
+#include "platform/NetAvailability.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Internet availability: see the header.
-#include "host/NetAvailability.h"
+#include "platform/NetAvailability.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
