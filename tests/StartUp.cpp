@@ -2,7 +2,7 @@
 // every test program.
 #include <cstdlib>
 
-#include "host/DialogConsole.h"
+#include "platform/DialogConsole.h"
 #include "host/StartUp.h"
 #include "io/HttpClient.h"
 

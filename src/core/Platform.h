@@ -1,5 +1,5 @@
 // Platform layer: the host services the runner calls, as Linux provides them.
-// The log goes to standard error. The message box (host/Dialog.h) blocks
+// The log goes to standard error. The message box (platform/Dialog.h) blocks
 // until its button is pressed: in a window it is drawn over the game;
 // without one its callers have logged the text and it returns at once.
 #pragma once

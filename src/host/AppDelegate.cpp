@@ -19,12 +19,12 @@
 #include "core/Error.h"
 #include "gpu/GraphicsCaps.h"
 #include "host/AdClient.h"
-#include "host/DialogWindow.h"
+#include "platform/DialogWindow.h"
 #include "host/EAGLView.h"
 #include "host/ExtensionObjects.h"
 #include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
-#include "host/HostSignals.h"
+#include "platform/HostSignals.h"
 #include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
@@ -301,4 +301,10 @@ void AppDelegate_Reset()
     g_active = true;
     g_terminated = false;
     AudioDevice_SetLostHook(nullptr);
+}
+
+void AppDelegate_AllowOrientations(int mask)
+{
+    AllowedOrientations = mask;
+    OrientationRequery = 1;
 }

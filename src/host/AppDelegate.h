@@ -13,6 +13,8 @@ union SDL_Event;
 // AllowedOrientations bits: 1 landscape right, 2 landscape left, 4 portrait,
 // 8 portrait upside down. 15 before launch, then from the app settings.
 extern int AllowedOrientations;
+// Sets AllowedOrientations and asks the view to requery them.
+void AppDelegate_AllowOrientations(int mask);
 
 // The runner's command line: the switches and the game file (run with
 // "-game", last). The game file can be replaced before the runner starts

@@ -189,3 +189,6 @@ void ES2Renderer_Reset()
     StartupStates_Reset();
     ES2Renderer_SetClock(nullptr, nullptr);
 }
+
+int ES2Renderer_DisplayWidth() { return Display_Width; }
+int ES2Renderer_DisplayHeight() { return Display_Height; }

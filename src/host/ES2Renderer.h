@@ -14,6 +14,8 @@ extern int64_t Renderer_FrameRate;  // 60 at init, then what each game frame ret
 extern double Renderer_LastFrameTime;  // seconds
 extern bool Renderer_FirstFrame;
 extern int32_t Display_Width, Display_Height;  // the backing size in pixels
+int ES2Renderer_DisplayWidth();
+int ES2Renderer_DisplayHeight();
 extern uint32_t GR_DefaultFramebuffer;
 
 // The screen a renderer draws to.

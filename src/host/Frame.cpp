@@ -16,7 +16,7 @@
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "host/AdClient.h"
-#include "host/DialogWindow.h"
+#include "platform/DialogWindow.h"
 #include "host/ES2Renderer.h"
 #include "host/Gamepad.h"
 #include "host/PlatformServices.h"

@@ -12,7 +12,7 @@
 #include "draw/Function_Interaction_Draw.h"
 #include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
-#include "host/Dialog.h"
+#include "platform/Dialog.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "world/Function_Interaction.h"
 #include "world/IO_Main.h"

@@ -2,7 +2,7 @@
 // the player. Its one ordered registration table is here, with the bodies
 // that serve the host: the splash settings and the media back ends (which
 // show nothing here), the dialog built-ins over the dialog layer
-// (host/Dialog.h), and the message, menu and file stubs. The keyboard,
+// (platform/Dialog.h), and the message, menu and file stubs. The keyboard,
 // mouse, joystick, GPIO and high-score bodies are the world's
 // (world/Function_Interaction.h), draw_highscore the drawing's
 // (draw/Function_Interaction_Draw.h). Game thread only.

@@ -16,7 +16,7 @@
 #include "core/Error.h"
 #include "host/AppDelegate.h"
 #include "host/GameWindow.h"
-#include "host/HostSignals.h"
+#include "platform/HostSignals.h"
 #include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
 #include "host/PurchaseController.h"

@@ -1,5 +1,5 @@
 // Platform layer for Linux: log to standard error (the message box is the
-// dialog layer's, host/Dialog.cpp).
+// dialog layer's, platform/Dialog.cpp).
 #include "core/Platform.h"
 
 #include <cstdio>

@@ -24,7 +24,7 @@
 #include "host/AdvertsExt.h"
 #include "host/AppDelegate.h"
 #include "host/CommandLine.h"
-#include "host/DialogWindow.h"
+#include "host/ES2Renderer.h"
 #include "host/ExtensionObjects.h"
 #include "host/FacebookExtension.h"
 #include "host/Frame.h"
@@ -38,6 +38,7 @@
 #include "io/Function_Network.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
+#include "platform/ShellHooks.h"
 #include "room/Room.h"
 #include "skeleton/SkeletonAnimation_Class.h"
 #include "vm/Code_Constant.h"
@@ -84,7 +85,16 @@ void StartUp_InstallHooks()
     File_SetParameters(CommandLineTokens, &CommandLineTokenCount);
     const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, AppDelegate_StopAfterError};
     Error_SetContext(&errors);
-    Dialog_SetWindowBackend(&DialogBackend_Window, GameWindow_Exists);
+    ShellHooks = ShellHookTable{GameWindow_Exists,
+                                GameWindow_GetSize,
+                                AppDelegate_PumpEvents,
+                                AppDelegate_Terminated,
+                                ES2Renderer_ScreenFramebuffer,
+                                ES2Renderer_Present,
+                                ES2Renderer_DisplayWidth,
+                                ES2Renderer_DisplayHeight,
+                                GetDisplayOrientation,
+                                AppDelegate_AllowOrientations};
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
     RunnerStartUp_InstallLoaderHooks();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DialogTestSupport.h"
+#include "platform/DialogTestSupport.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "draw/Function_Interaction_Draw.h"

@@ -13,7 +13,7 @@
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Function_Vertex.h"
-#include "DialogTestSupport.h"
+#include "platform/DialogTestSupport.h"
 #include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"

@@ -25,7 +25,7 @@
 #include "RunnerProcess.h"
 #include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
-#include "host/DialogWindow.h"
+#include "platform/DialogWindow.h"
 #include "platform/NetAvailability.h"
 #include "host/PlatformPaths.h"
 

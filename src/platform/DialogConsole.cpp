@@ -1,5 +1,5 @@
 // The dialog back ends without a window: see the header.
-#include "host/DialogConsole.h"
+#include "platform/DialogConsole.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/Console.h"
-#include "host/HostSignals.h"
+#include "platform/HostSignals.h"
 #include "world/Run.h"
 
 // ---- What both write ----

@@ -1,5 +1,5 @@
 // The dialog layer: see the header.
-#include "host/Dialog.h"
+#include "platform/Dialog.h"
 
 #include <unistd.h>
 
@@ -10,15 +10,15 @@
 #include "core/RValue.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GraphicsDevice.h"
-#include "host/DialogConsole.h"
-#include "host/DialogRequest.h"
+#include "platform/DialogConsole.h"
+#include "platform/DialogRequest.h"
+#include "platform/DialogWindow.h"
+#include "platform/ShellHooks.h"
 
 DialogView DialogViews[DIALOG_KIND_COUNT];
 int Dialog_PendingId = -1;
 
 static const DialogBackend* g_installed;
-static const DialogBackend* g_window;
-static bool (*g_windowExists)();
 // The blocking forms' state: the input query finished, the question's
 // answer (-1 open), the message box's button (-1 open).
 static bool g_inputFinished;
@@ -29,17 +29,11 @@ static DialogKind g_pendingKind = DIALOG_MESSAGE;
 
 void Dialog_SetBackend(const DialogBackend* backend) { g_installed = backend; }
 
-void Dialog_SetWindowBackend(const DialogBackend* backend, bool (*windowExists)())
-{
-    g_window = backend;
-    g_windowExists = windowExists;
-}
-
 const DialogBackend* Dialog_GetBackend()
 {
     if (g_installed != nullptr) return g_installed;
     if (g_Headless) return &DialogBackend_Headless;
-    if (g_window != nullptr && g_windowExists != nullptr && g_windowExists()) return g_window;
+    if (ShellHooks.windowExists != nullptr && ShellHooks.windowExists()) return &DialogBackend_Window;
     return isatty(STDIN_FILENO) ? &DialogBackend_Terminal : &DialogBackend_Headless;
 }
 

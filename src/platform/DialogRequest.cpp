@@ -1,5 +1,5 @@
 // Asynchronous dialog requests: see the header.
-#include "host/DialogRequest.h"
+#include "platform/DialogRequest.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "host/Function_Device.h"
+#include "platform/Function_Device.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // forms return only once a button answered them, so the game's frame does
 // not advance meanwhile; the asynchronous forms return a request id at once
 // and their answer reaches the game later as the dialog event (other, 63)
-// through the request list (host/DialogRequest.h).
+// through the request list (platform/DialogRequest.h).
 //
 // Four views stand for the platform's dialog views, one per kind: what they
 // show (labels and text fields) lives here and a back end puts them up.
@@ -12,7 +12,8 @@
 // dialog also answers the asynchronous dialog pending at that moment.
 //
 // Back ends, chosen each time a view is put up: the window's (the dialog
-// drawn over the game, host/DialogWindow.h) when the game has a window; the
+// drawn over the game, platform/DialogWindow.h) when the game has a window
+// (platform/ShellHooks.h); the
 // terminal's when standard input is a terminal; otherwise, and always with
 // the -headless switch, the headless one,
 // which answers every dialog at once as cancelled (question no, login
@@ -60,8 +61,6 @@ struct DialogBackend {
 // Null returns to the choice at run time.
 void Dialog_SetBackend(const DialogBackend* backend);
 const DialogBackend* Dialog_GetBackend();
-// The window's back end, installed by the start-up (null: no window code).
-void Dialog_SetWindowBackend(const DialogBackend* backend, bool (*windowExists)());
 
 // Blocking forms. The message box's caption is the window caption; its
 // result is the button's index (0). The question answers 1 yes, 0 no. The

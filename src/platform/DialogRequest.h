@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "host/Dialog.h"
+#include "platform/Dialog.h"
 #include "io/LoadSaveFOpen.h"
 
 struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {

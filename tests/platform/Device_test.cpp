@@ -1,4 +1,4 @@
-#include "host/Device.h"
+#include "platform/Device.h"
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>

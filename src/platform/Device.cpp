@@ -1,5 +1,5 @@
 // Device, display and OS information: see the header.
-#include "host/Device.h"
+#include "platform/Device.h"
 
 #include <SDL2/SDL.h>
 #include <sys/statvfs.h>
@@ -14,11 +14,9 @@
 #include "core/DS_Native.h"
 #include "core/DeviceTable.h"
 #include "gpu/GraphicsCaps.h"
-#include "host/AppDelegate.h"
-#include "host/EAGLView.h"
-#include "host/ES2Renderer.h"
-#include "platform/NetAvailability.h"
 #include "load/Runner_Form.h"
+#include "platform/NetAvailability.h"
+#include "platform/ShellHooks.h"
 
 static bool g_languageKnown, g_regionKnown;
 static std::string g_language, g_region;
@@ -26,8 +24,8 @@ static bool g_powerSave = true;
 
 int Device_GetType() { return DeviceType; }
 int Device_GetCPUDetails() { return 0; }
-double Platform_GetDisplayWidth() { return Display_Width; }
-double Platform_GetDisplayHeight() { return Display_Height; }
+double Platform_GetDisplayWidth() { return ShellHooks.displayWidth != nullptr ? ShellHooks.displayWidth() : 0; }
+double Platform_GetDisplayHeight() { return ShellHooks.displayHeight != nullptr ? ShellHooks.displayHeight() : 0; }
 
 // The leading digits of a part; 0 when it has none.
 static uint32_t PartNumber(const char* text, const char** end)
@@ -131,14 +129,13 @@ bool Device_PowerSaveEnabled() { return g_powerSave; }
 void Orientation_SetAllowed(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped)
 {
     int mask = (landscape ? 2 : 0) | (portrait ? 4 : 0) | (landscapeFlipped ? 1 : 0) | (portraitFlipped ? 8 : 0);
-    AllowedOrientations = mask == 0 ? 15 : mask;
-    OrientationRequery = 1;
+    if (ShellHooks.allowOrientations != nullptr) ShellHooks.allowOrientations(mask == 0 ? 15 : mask);
 }
 
 void Device_LockOrientation(int lock)
 {
     if (lock > 0) {
-        int orientation = GetDisplayOrientation();
+        int orientation = ShellHooks.displayOrientation != nullptr ? ShellHooks.displayOrientation() : -1;
         Orientation_SetAllowed(orientation == 0, orientation == 1, orientation == 2, orientation == 3);
     } else {
         const bool* flags = RunnerIni.orientations;

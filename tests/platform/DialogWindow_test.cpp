@@ -2,7 +2,7 @@
 // box, its title bar, fields and buttons where the layout puts them, in
 // their colours, with text in the title bar and on the buttons; and the
 // window's events that answer them (clicks, typed text, keys).
-#include "host/DialogWindow.h"
+#include "platform/DialogWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "GLTestContext.h"
 #include "gfx/DebugOverlay.h"
 #include "gpu/VertexBatch.h"
-#include "host/DialogRequest.h"
+#include "platform/DialogRequest.h"
 #include "host/Runner_Reset.h"
 #include "io/LoadSaveFOpen.h"
 

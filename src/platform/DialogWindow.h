@@ -1,4 +1,4 @@
-// The dialogs of a game in a window (host/Dialog.h): each visible view is
+// The dialogs of a game in a window (platform/Dialog.h): each visible view is
 // drawn over the game in the overlay font (gfx/DebugOverlay.h) as a box
 // with a title bar, its text, its fields and its buttons, and takes the
 // window's mouse and keyboard while it is up (text input from SDL; Return
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Dialog.h"
+#include "platform/Dialog.h"
 
 extern const DialogBackend DialogBackend_Window;
 

@@ -1,5 +1,5 @@
 // The dialogs of a game in a window: see the header.
-#include "host/DialogWindow.h"
+#include "platform/DialogWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,10 +12,8 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
-#include "host/AppDelegate.h"
-#include "host/ES2Renderer.h"
-#include "host/GameWindow.h"
-#include "host/HostSignals.h"
+#include "platform/HostSignals.h"
+#include "platform/ShellHooks.h"
 
 // Drawn from the bottom up: the message box over the others.
 static const DialogKind DRAW_ORDER[] = {DIALOG_INPUT_QUERY, DIALOG_QUESTION, DIALOG_LOGIN, DIALOG_MESSAGE};
@@ -238,7 +236,7 @@ void DialogWindow_Draw(bool present)
     int flip = g_GPU.apply.yFlipSign;
     // Over the screen even while the game draws into a surface.
     bool pushed = PushFramebuffer();
-    SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
+    SetCurrentFramebuffer(ShellHooks.screenFramebuffer != nullptr ? ShellHooks.screenFramebuffer() : 0);
     g_GPU.apply.yFlipSign = 1;
     GR_SetViewport(0, 0, width, height);
     DebugOverlay_Begin();
@@ -246,7 +244,7 @@ void DialogWindow_Draw(bool present)
         if (DialogViews[kind].visible) DrawView(kind, width, height);
     DebugOverlay_End();
     VertexBatch_Flush();
-    if (present) ES2Renderer_Present();
+    if (present && ShellHooks.present != nullptr) ShellHooks.present();
     if (pushed) PopFramebuffer();
     g_GPU.apply.yFlipSign = flip;
     GR_SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -301,7 +299,8 @@ static void Click(DialogKind kind, int x, int y)
     int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
     // Window points to screen pixels.
     int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
-    if (GameWindow_Exists()) GameWindow_GetSize(&pointsW, &pointsH, &pixelsW, &pixelsH);
+    if (ShellHooks.windowExists != nullptr && ShellHooks.windowExists() && ShellHooks.windowSize != nullptr)
+        ShellHooks.windowSize(&pointsW, &pointsH, &pixelsW, &pixelsH);
     if (pointsW > 0 && pointsH > 0) {
         x = (int)((int64_t)x * pixelsW / pointsW);
         y = (int)((int64_t)y * pixelsH / pointsH);
@@ -362,10 +361,11 @@ static void WindowShow(DialogKind kind)
 
 static void WindowWait(DialogKind kind)
 {
-    AppDelegate_PumpEvents();
+    if (ShellHooks.pumpEvents != nullptr) ShellHooks.pumpEvents();
     // Before the graphics are up (a game that does not load) nothing can be
     // drawn: the caller has logged the text.
-    if (AppDelegate_Terminated() || HostSignals_Pending() || !g_GPU.device.graphicsUp) {
+    bool terminated = ShellHooks.terminated == nullptr || ShellHooks.terminated();
+    if (terminated || HostSignals_Pending() || !g_GPU.device.graphicsUp) {
         Dialog_PressCancel(kind);
         return;
     }

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/Dialog.h"
+#include "platform/Dialog.h"
 
 namespace dialogtest {
 

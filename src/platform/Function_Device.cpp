@@ -1,5 +1,5 @@
 // The device, display and OS built-ins: see the header.
-#include "host/Function_Device.h"
+#include "platform/Function_Device.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@
 #include "gfx/Gfx.h"
 #include "gfx/Room_Views.h"
 #include "gfx/Graphics_Window.h"
-#include "host/Device.h"
+#include "platform/Device.h"
 #include "room/Room.h"
 #include "world/Function_Interaction.h"
 #include "world/IO_Main.h"

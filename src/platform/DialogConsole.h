@@ -1,4 +1,4 @@
-// The dialog back ends without a window (host/Dialog.h). The terminal's
+// The dialog back ends without a window (platform/Dialog.h). The terminal's
 // prints each view and reads its answer from standard input: a blocking
 // dialog waits for the line, an asynchronous one reads what has arrived at
 // each asynchronous phase, so the game runs on meanwhile; a message needs
@@ -11,7 +11,7 @@
 // them with its echo off. Game thread only.
 #pragma once
 
-#include "host/Dialog.h"
+#include "platform/Dialog.h"
 
 extern const DialogBackend DialogBackend_Terminal;
 extern const DialogBackend DialogBackend_Headless;

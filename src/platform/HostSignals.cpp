@@ -1,5 +1,5 @@
 // Termination signals: see the header.
-#include "host/HostSignals.h"
+#include "platform/HostSignals.h"
 
 #include <SDL2/SDL.h>
 

@@ -2,7 +2,7 @@
 // asynchronous forms as requests whose dialog events (other, 63) an
 // instance receives with their async_load maps, the queue that shows the
 // oldest first, and the headless and terminal back ends.
-#include "host/Dialog.h"
+#include "platform/Dialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 #include "core/DS_Native.h"
 #include "core/MemoryManager.h"
 #include "gfx/Graphics_Window.h"
-#include "host/DialogConsole.h"
-#include "host/DialogRequest.h"
+#include "platform/DialogConsole.h"
+#include "platform/DialogRequest.h"
 #include "io/LoadSaveFOpen.h"
 #include "world/Command.h"
 #include "world/EventDispatch.h"
