@@ -18,9 +18,17 @@
 #include "platform/NetAvailability.h"
 #include "platform/ShellHooks.h"
 
-static bool g_languageKnown, g_regionKnown;
-static std::string g_language, g_region;
-static bool g_powerSave = true;
+// The service's state, one record; Device_Reset puts it back.
+struct DeviceState {
+    // The language and region, each worked out once.
+    bool languageKnown = false, regionKnown = false;
+    std::string language, region;
+    bool powerSave = true;
+    // No accelerometer or keypad here: nothing writes them but tests.
+    float tilt[3] = {};
+    bool keypadOpen = false;
+};
+static DeviceState g_device;
 
 int Device_GetType() { return DeviceType; }
 int Device_GetCPUDetails() { return 0; }
@@ -93,29 +101,29 @@ static const char* FirstSetting(const char* const* names, int count)
 
 const char* Device_GetLanguage()
 {
-    if (!g_languageKnown) {
+    if (!g_device.languageKnown) {
         static const char* const NAMES[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-        g_language = Device_LanguageOfLocale(FirstSetting(NAMES, 4));
-        g_languageKnown = true;
+        g_device.language = Device_LanguageOfLocale(FirstSetting(NAMES, 4));
+        g_device.languageKnown = true;
     }
-    return g_language.c_str();
+    return g_device.language.c_str();
 }
 
 const char* Device_GetRegion()
 {
-    if (!g_regionKnown) {
+    if (!g_device.regionKnown) {
         static const char* const NAMES[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-        g_region = Device_RegionOfLocale(FirstSetting(NAMES, 3));
-        g_regionKnown = true;
+        g_device.region = Device_RegionOfLocale(FirstSetting(NAMES, 3));
+        g_device.regionKnown = true;
     }
-    return g_region.c_str();
+    return g_device.region.c_str();
 }
 
 bool Device_IsNetworkAvailable() { return NetAvailability_IsInternetAvailable(); }
 
 void Device_SetPowerSave(bool enable)
 {
-    g_powerSave = enable;
+    g_device.powerSave = enable;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     if (enable) {
         SDL_EnableScreenSaver();
@@ -124,7 +132,17 @@ void Device_SetPowerSave(bool enable)
     }
 }
 
-bool Device_PowerSaveEnabled() { return g_powerSave; }
+bool Device_PowerSaveEnabled() { return g_device.powerSave; }
+
+void Device_SetTilt(float x, float y, float z)
+{
+    g_device.tilt[0] = x;
+    g_device.tilt[1] = y;
+    g_device.tilt[2] = z;
+}
+
+float Device_GetTilt(int axis) { return axis >= 0 && axis < 3 ? g_device.tilt[axis] : 0; }
+bool Device_IsKeypadOpen() { return g_device.keypadOpen; }
 
 void Orientation_SetAllowed(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped)
 {
@@ -204,10 +222,4 @@ int Device_GetInfoMap()
     return map;
 }
 
-void Device_Reset()
-{
-    g_languageKnown = g_regionKnown = false;
-    g_language.clear();
-    g_region.clear();
-    g_powerSave = true;
-}
+void Device_Reset() { g_device = DeviceState{}; }

@@ -36,6 +36,12 @@ bool Device_IsNetworkAvailable();
 // Power saving on lets the screen saver start; off keeps it away.
 void Device_SetPowerSave(bool enable);
 bool Device_PowerSaveEnabled();
+// The accelerometer's tilt on each axis (0 x, 1 y, 2 z) and whether a
+// keypad is open: there is neither here, so they read 0 and false unless
+// set (tests).
+void Device_SetTilt(float x, float y, float z);
+float Device_GetTilt(int axis);
+bool Device_IsKeypadOpen();
 
 // AllowedOrientations from the four flags (a mask of 0 allows all four);
 // the view is asked to requery.
@@ -50,5 +56,6 @@ std::string Device_SysctlString(const char* name);
 // A new ds_map with the device entries and the graphics entries; its index.
 int Device_GetInfoMap();
 
-// The caches and the power-save state back to program start (tests).
+// The service's state back to program start (the reset-all): the caches,
+// the power-save state and the tilt.
 void Device_Reset();

@@ -12,26 +12,20 @@
 #include "gpu/GraphicsDevice.h"
 #include "platform/DialogConsole.h"
 #include "platform/DialogRequest.h"
+#include "platform/DialogState.h"
 #include "platform/DialogWindow.h"
 #include "platform/ShellHooks.h"
 
-DialogView DialogViews[DIALOG_KIND_COUNT];
-int Dialog_PendingId = -1;
+DialogState g_Dialog;
 
-static const DialogBackend* g_installed;
-// The blocking forms' state: the input query finished, the question's
-// answer (-1 open), the message box's button (-1 open).
-static bool g_inputFinished;
-static int g_questionResult = -1;
-static int g_messageButton = -1;
-// The kind of the asynchronous dialog on screen.
-static DialogKind g_pendingKind = DIALOG_MESSAGE;
+DialogView& Dialog_View(DialogKind kind) { return g_Dialog.views[kind]; }
+int Dialog_PendingRequest() { return g_Dialog.pendingId; }
 
-void Dialog_SetBackend(const DialogBackend* backend) { g_installed = backend; }
+void Dialog_SetBackend(const DialogBackend* backend) { g_Dialog.installed = backend; }
 
 const DialogBackend* Dialog_GetBackend()
 {
-    if (g_installed != nullptr) return g_installed;
+    if (g_Dialog.installed != nullptr) return g_Dialog.installed;
     if (g_Headless) return &DialogBackend_Headless;
     if (ShellHooks.windowExists != nullptr && ShellHooks.windowExists()) return &DialogBackend_Window;
     return isatty(STDIN_FILENO) ? &DialogBackend_Terminal : &DialogBackend_Headless;
@@ -42,7 +36,7 @@ static const char* Text(const char* text) { return text != nullptr ? text : ""; 
 static void PutUp(DialogKind kind, bool modal, const char* title, const char* prompt, const char* field,
                   const char* field2, const char* yes = nullptr, const char* no = nullptr)
 {
-    DialogView& view = DialogViews[kind];
+    DialogView& view = g_Dialog.views[kind];
     view.modal = modal;
     view.title = Text(title);
     view.prompt = Text(prompt);
@@ -56,8 +50,8 @@ static void PutUp(DialogKind kind, bool modal, const char* title, const char* pr
 
 static void Hide(DialogKind kind)
 {
-    if (!DialogViews[kind].visible) return;
-    DialogViews[kind].visible = false;
+    if (!g_Dialog.views[kind].visible) return;
+    g_Dialog.views[kind].visible = false;
     Dialog_GetBackend()->hide(kind);
 }
 
@@ -65,51 +59,51 @@ static void Hide(DialogKind kind)
 // too, whichever view's button it was.
 static void AnswerPending(DialogKind kind)
 {
-    Dialog_PendingId = -1;
+    g_Dialog.pendingId = -1;
     Hide(kind);
-    Hide(g_pendingKind);
+    Hide(g_Dialog.pendingKind);
 }
 
 static char* CopyOf(const std::string& text) { return VM_StrDup(text.c_str()); }
 
 void Dialog_PressInputOK()
 {
-    if (Dialog_PendingId >= 0) {
-        DialogRequest_SetResult(Dialog_PendingId, 1, CopyOf(DialogViews[DIALOG_INPUT_QUERY].field));
+    if (g_Dialog.pendingId >= 0) {
+        DialogRequest_SetResult(g_Dialog.pendingId, 1, CopyOf(g_Dialog.views[DIALOG_INPUT_QUERY].field));
         AnswerPending(DIALOG_INPUT_QUERY);
     }
-    g_inputFinished = true;
+    g_Dialog.inputFinished = true;
 }
 
 void Dialog_PressQuestion(bool yes)
 {
-    if (Dialog_PendingId >= 0) {
-        DialogRequest_SetResult(Dialog_PendingId, yes ? 1 : 0, VM_StrDup(yes ? "1" : "0"));
+    if (g_Dialog.pendingId >= 0) {
+        DialogRequest_SetResult(g_Dialog.pendingId, yes ? 1 : 0, VM_StrDup(yes ? "1" : "0"));
         AnswerPending(DIALOG_QUESTION);
     }
-    g_questionResult = yes ? 1 : 0;
+    g_Dialog.questionResult = yes ? 1 : 0;
 }
 
 void Dialog_PressMessage(int button)
 {
-    if (Dialog_PendingId >= 0) {
-        DialogRequest_SetResult(Dialog_PendingId, 0, VM_StrDup("OK"));
+    if (g_Dialog.pendingId >= 0) {
+        DialogRequest_SetResult(g_Dialog.pendingId, 0, VM_StrDup("OK"));
         AnswerPending(DIALOG_MESSAGE);
     }
-    g_messageButton = button;
+    g_Dialog.messageButton = button;
 }
 
 void Dialog_PressLoginOK()
 {
-    const DialogView& view = DialogViews[DIALOG_LOGIN];
+    const DialogView& view = g_Dialog.views[DIALOG_LOGIN];
     std::string text = view.field + "#" + view.field2;
-    DialogRequest_SetLoginResult(Dialog_PendingId, (int)view.field.size(), CopyOf(text));
+    DialogRequest_SetLoginResult(g_Dialog.pendingId, (int)view.field.size(), CopyOf(text));
     AnswerPending(DIALOG_LOGIN);
 }
 
 void Dialog_PressLoginCancel()
 {
-    DialogRequest_SetLoginResult(Dialog_PendingId, 0, VM_StrDup(""));
+    DialogRequest_SetLoginResult(g_Dialog.pendingId, 0, VM_StrDup(""));
     AnswerPending(DIALOG_LOGIN);
 }
 
@@ -134,26 +128,26 @@ static void WaitUntil(DialogKind kind, bool (*answered)())
 
 int Dialog_ShowMessage(const char* text)
 {
-    g_messageButton = -1;
+    g_Dialog.messageButton = -1;
     PutUp(DIALOG_MESSAGE, true, GR_Window_GetCaption(), text, nullptr, nullptr);
-    WaitUntil(DIALOG_MESSAGE, [] { return g_messageButton != -1; });
-    return g_messageButton;
+    WaitUntil(DIALOG_MESSAGE, [] { return g_Dialog.messageButton != -1; });
+    return g_Dialog.messageButton;
 }
 
 int Dialog_ShowQuestion(const char* caption, const char* question)
 {
-    g_questionResult = -1;
+    g_Dialog.questionResult = -1;
     PutUp(DIALOG_QUESTION, true, caption, question, nullptr, nullptr);
-    WaitUntil(DIALOG_QUESTION, [] { return g_questionResult >= 0; });
-    return g_questionResult;
+    WaitUntil(DIALOG_QUESTION, [] { return g_Dialog.questionResult >= 0; });
+    return g_Dialog.questionResult;
 }
 
 int Dialog_GetString(const char* caption, const char* prompt, const char* defaultText, char** out)
 {
-    g_inputFinished = false;
+    g_Dialog.inputFinished = false;
     PutUp(DIALOG_INPUT_QUERY, true, prompt, nullptr, defaultText, nullptr);
-    WaitUntil(DIALOG_INPUT_QUERY, [] { return g_inputFinished; });
-    *out = CopyOf(DialogViews[DIALOG_INPUT_QUERY].field);
+    WaitUntil(DIALOG_INPUT_QUERY, [] { return g_Dialog.inputFinished; });
+    *out = CopyOf(g_Dialog.views[DIALOG_INPUT_QUERY].field);
     return 1;
 }
 
@@ -193,8 +187,8 @@ int Dialog_ShowAlertAsync(const char* text, const char* acceptTitle, const char*
 static void ShowAsync(DialogKind kind, int id, const char* title, const char* prompt, const char* field,
                       const char* field2, const char* yes = nullptr, const char* no = nullptr)
 {
-    Dialog_PendingId = id;
-    g_pendingKind = kind;
+    g_Dialog.pendingId = id;
+    g_Dialog.pendingKind = kind;
     PutUp(kind, false, title, prompt, field, field2, yes, no);
 }
 
@@ -221,18 +215,15 @@ void LoginDialog_ShowAsync(const char* userName, const char* password, int id)
 
 bool Dialog_AnyVisible()
 {
-    for (const DialogView& view : DialogViews)
+    for (const DialogView& view : g_Dialog.views)
         if (view.visible) return true;
     return false;
 }
 
 void Dialog_Reset()
 {
-    for (DialogView& view : DialogViews) view = DialogView{};
-    Dialog_PendingId = -1;
-    g_pendingKind = DIALOG_MESSAGE;
-    g_inputFinished = false;
-    g_questionResult = -1;
-    g_messageButton = -1;
     DialogConsole_Reset();
+    const DialogBackend* installed = g_Dialog.installed;
+    g_Dialog = DialogState{};
+    g_Dialog.installed = installed;
 }

@@ -43,10 +43,10 @@ struct DialogView {
     std::string field, field2;
     std::string yes, no;  // the question's button titles; empty: Yes and No
 };
-extern DialogView DialogViews[DIALOG_KIND_COUNT];
+DialogView& Dialog_View(DialogKind kind);
 
 // The asynchronous dialog waiting for its button, -1 when none.
-extern int Dialog_PendingId;
+int Dialog_PendingRequest();
 
 // A back end puts views up and takes them down. wait is one slice of a
 // blocking dialog's wait: it must service the user and, whenever no answer
@@ -101,6 +101,8 @@ void Dialog_PressCancel(DialogKind kind);
 
 // Whether any view is up (the window draws them and takes the input).
 bool Dialog_AnyVisible();
-// Views, blocking state and the pending id back to start (tests, game end);
-// the request queue is DialogRequest_Reset's.
+// The service's state back to program start (the reset-all): views,
+// blocking state, the pending id, the request queue (its requests belong to
+// the request list) and the back ends' state; the terminal's echo is put
+// back on. A back end installed by Dialog_SetBackend is kept.
 void Dialog_Reset();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Console.h"
+#include "platform/DialogState.h"
 #include "platform/HostSignals.h"
 #include "world/Run.h"
 
@@ -17,7 +18,7 @@
 // The view as console lines; the login's password never.
 static void WriteView(DialogKind kind)
 {
-    const DialogView& view = DialogViews[kind];
+    const DialogView& view = g_Dialog.views[kind];
     switch (kind) {
     case DIALOG_INPUT_QUERY:
         dbg_csol->Output("Input: %s [%s]\n", view.title.c_str(), view.field.c_str());
@@ -38,19 +39,16 @@ static void WriteView(DialogKind kind)
     }
 }
 
-// The step in which the asynchronous view on screen was put up: it is
-// answered in a later one.
-static int g_shownStep = -1;
-
-static bool ShownThisStep() { return g_shownStep == Run_StepCounter; }
+// The asynchronous view on screen is answered in a later step than its own.
+static bool ShownThisStep() { return g_Dialog.shownStep == Run_StepCounter; }
 
 // ---- Headless ----
 
 static void HeadlessShow(DialogKind kind)
 {
-    const DialogView& view = DialogViews[kind];
+    const DialogView& view = g_Dialog.views[kind];
     if (!(view.modal && kind == DIALOG_MESSAGE)) WriteView(kind);
-    if (!view.modal) g_shownStep = Run_StepCounter;
+    if (!view.modal) g_Dialog.shownStep = Run_StepCounter;
 }
 
 static void HeadlessWait(DialogKind kind) { Dialog_PressCancel(kind); }
@@ -66,67 +64,54 @@ const DialogBackend DialogBackend_Headless = {HeadlessShow, HeadlessWait, Headle
 
 // ---- Terminal ----
 
-static std::string g_input;  // bytes read after the last whole line
-static bool g_inputEnded;
-static int g_loginStage;     // 0 user name, 1 password
-static bool g_echoOff;
-static termios g_savedTerminal;
-
 static void SetEcho(bool on)
 {
-    if (on == !g_echoOff) return;
+    if (on == !g_Dialog.echoOff) return;
     if (!on) {
-        if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return;
-        termios quiet = g_savedTerminal;
+        if (tcgetattr(STDIN_FILENO, &g_Dialog.savedTerminal) != 0) return;
+        termios quiet = g_Dialog.savedTerminal;
         quiet.c_lflag &= ~(tcflag_t)ECHO;
         if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) return;
-        g_echoOff = true;
+        g_Dialog.echoOff = true;
     } else {
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
-        g_echoOff = false;
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_Dialog.savedTerminal);
+        g_Dialog.echoOff = false;
     }
 }
 
-void DialogConsole_Reset()
-{
-    SetEcho(true);
-    g_input.clear();
-    g_inputEnded = false;
-    g_loginStage = 0;
-    g_shownStep = -1;
-}
+void DialogConsole_Reset() { SetEcho(true); }
 
 // A whole line into *line when one has arrived, waiting for it at most
 // timeout ms (-1: as long as it takes). False when none came; the end of
-// the input sets g_inputEnded.
+// the input sets g_Dialog.inputEnded.
 static bool ReadLine(int timeout, std::string* line)
 {
     for (;;) {
-        size_t end = g_input.find('\n');
+        size_t end = g_Dialog.input.find('\n');
         if (end != std::string::npos) {
-            *line = g_input.substr(0, end);
-            g_input.erase(0, end + 1);
+            *line = g_Dialog.input.substr(0, end);
+            g_Dialog.input.erase(0, end + 1);
             if (!line->empty() && line->back() == '\r') line->pop_back();
             return true;
         }
-        if (g_inputEnded) return false;
+        if (g_Dialog.inputEnded) return false;
         pollfd in = {STDIN_FILENO, POLLIN, 0};
         int ready = poll(&in, 1, timeout);
         if (ready <= 0) return false;
         char bytes[256];
         ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
         if (got <= 0) {
-            g_inputEnded = true;
+            g_Dialog.inputEnded = true;
             return false;
         }
-        g_input.append(bytes, (size_t)got);
+        g_Dialog.input.append(bytes, (size_t)got);
         timeout = 0;
     }
 }
 
 static void PromptLogin()
 {
-    if (g_loginStage == 0) {
+    if (g_Dialog.loginStage == 0) {
         WriteView(DIALOG_LOGIN);
     } else {
         dbg_csol->Output("Login: password (not shown; empty keeps the given one)\n");
@@ -136,14 +121,14 @@ static void PromptLogin()
 
 static void TerminalShow(DialogKind kind)
 {
-    const DialogView& view = DialogViews[kind];
-    if (!view.modal) g_shownStep = Run_StepCounter;
+    const DialogView& view = g_Dialog.views[kind];
+    if (!view.modal) g_Dialog.shownStep = Run_StepCounter;
     if (kind == DIALOG_MESSAGE) {
         if (!view.modal) WriteView(kind);
         return;
     }
     if (kind == DIALOG_LOGIN) {
-        g_loginStage = 0;
+        g_Dialog.loginStage = 0;
         PromptLogin();
         return;
     }
@@ -153,7 +138,7 @@ static void TerminalShow(DialogKind kind)
 // The line answers the view; false when the view needs another line.
 static bool Answer(DialogKind kind, const std::string& line)
 {
-    DialogView& view = DialogViews[kind];
+    DialogView& view = g_Dialog.views[kind];
     switch (kind) {
     case DIALOG_INPUT_QUERY:
         if (!line.empty()) view.field = line;
@@ -162,15 +147,15 @@ static bool Answer(DialogKind kind, const std::string& line)
     case DIALOG_QUESTION: Dialog_PressQuestion(!line.empty() && tolower((unsigned char)line[0]) == 'y'); return true;
     case DIALOG_MESSAGE: Dialog_PressMessage(0); return true;
     default:
-        if (g_loginStage == 0) {
+        if (g_Dialog.loginStage == 0) {
             if (!line.empty()) view.field = line;
-            g_loginStage = 1;
+            g_Dialog.loginStage = 1;
             PromptLogin();
             return false;
         }
         SetEcho(true);
         if (!line.empty()) view.field2 = line;
-        g_loginStage = 0;
+        g_Dialog.loginStage = 0;
         Dialog_PressLoginOK();
         return true;
     }
@@ -179,7 +164,7 @@ static bool Answer(DialogKind kind, const std::string& line)
 static void GiveUp(DialogKind kind)
 {
     SetEcho(true);
-    g_loginStage = 0;
+    g_Dialog.loginStage = 0;
     Dialog_PressCancel(kind);
 }
 
@@ -191,7 +176,7 @@ static void TerminalWait(DialogKind kind)
     }
     std::string line;
     for (;;) {
-        if (HostSignals_Pending() || g_inputEnded) {
+        if (HostSignals_Pending() || g_Dialog.inputEnded) {
             GiveUp(kind);
             return;
         }
@@ -208,7 +193,7 @@ static void TerminalPoll(DialogKind kind)
     std::string line;
     while (ReadLine(0, &line))
         if (Answer(kind, line)) return;
-    if (g_inputEnded && !ShownThisStep()) GiveUp(kind);
+    if (g_Dialog.inputEnded && !ShownThisStep()) GiveUp(kind);
 }
 
 const DialogBackend DialogBackend_Terminal = {TerminalShow, TerminalWait, TerminalPoll, Nothing};

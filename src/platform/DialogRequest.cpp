@@ -7,8 +7,9 @@
 
 #include "core/DS_Native.h"
 #include "core/MemoryManager.h"
+#include "platform/DialogState.h"
 
-DIALOG_REQ_CONTEXT* DialogQueue;
+DIALOG_REQ_CONTEXT* DialogRequest_Queue() { return g_Dialog.queue; }
 
 static const int DIALOG_EVENT = 63;
 
@@ -34,7 +35,7 @@ static AsyncProcessFn CompletionOf(DialogKind kind)
 static void PollDialog(HTTP_REQ_CONTEXT* request)
 {
     const DialogBackend* backend = Dialog_GetBackend();
-    if (request->id == Dialog_PendingId && backend->poll != nullptr)
+    if (request->id == g_Dialog.pendingId && backend->poll != nullptr)
         backend->poll(static_cast<DIALOG_REQ_CONTEXT*>(request)->kind);
 }
 
@@ -49,7 +50,7 @@ DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(DialogKind kind, const char* text1, const
 
 static void Unqueue(DIALOG_REQ_CONTEXT* request)
 {
-    for (DIALOG_REQ_CONTEXT** link = &DialogQueue; *link != nullptr; link = &(*link)->nextDialog) {
+    for (DIALOG_REQ_CONTEXT** link = &g_Dialog.queue; *link != nullptr; link = &(*link)->nextDialog) {
         if (*link == request) {
             *link = request->nextDialog;
             request->nextDialog = nullptr;
@@ -63,7 +64,7 @@ static void Unqueue(DIALOG_REQ_CONTEXT* request)
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
 {
     Unqueue(this);
-    if (Dialog_PendingId == id) Dialog_PendingId = -1;
+    if (g_Dialog.pendingId == id) g_Dialog.pendingId = -1;
     free(text1);
     free(text2);
     free(text3);
@@ -73,7 +74,7 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
 
 void DialogRequest_ShowNext()
 {
-    DIALOG_REQ_CONTEXT* oldest = DialogQueue;
+    DIALOG_REQ_CONTEXT* oldest = g_Dialog.queue;
     if (oldest == nullptr) return;
     while (oldest->nextDialog != nullptr) oldest = oldest->nextDialog;
     switch (oldest->kind) {
@@ -89,9 +90,9 @@ void DialogRequest_ShowNext()
 static int Queue(DIALOG_REQ_CONTEXT* request)
 {
     int id = request->id;
-    bool wasEmpty = DialogQueue == nullptr;
-    request->nextDialog = DialogQueue;
-    DialogQueue = request;
+    bool wasEmpty = g_Dialog.queue == nullptr;
+    request->nextDialog = g_Dialog.queue;
+    g_Dialog.queue = request;
     if (wasEmpty) DialogRequest_ShowNext();
     return id;
 }
@@ -239,5 +240,3 @@ static int AlertDone(HTTP_REQ_CONTEXT* request, void*, int32_t*)
     if (alert->answered != nullptr) alert->answered(yes);
     return 0;
 }
-
-void DialogRequest_Reset() { DialogQueue = nullptr; }

@@ -39,7 +39,7 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
 };
 
 // The queue's head, the newest request (null when empty).
-extern DIALOG_REQ_CONTEXT* DialogQueue;
+DIALOG_REQ_CONTEXT* DialogRequest_Queue();
 
 // Each adds a request, puts it up at once when no other dialog waits, and
 // returns its id.
@@ -60,7 +60,3 @@ void DialogRequest_SetResult(int id, int status, char* text);
 // says where the '#' is, which becomes the name's terminator when the name
 // is not empty.
 void DialogRequest_SetLoginResult(int id, int userNameLength, char* text);
-
-// Forgets the queue (its requests belong to the request list, which frees
-// them).
-void DialogRequest_Reset();

@@ -12,13 +12,12 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
+#include "platform/DialogState.h"
 #include "platform/HostSignals.h"
 #include "platform/ShellHooks.h"
 
 // Drawn from the bottom up: the message box over the others.
 static const DialogKind DRAW_ORDER[] = {DIALOG_INPUT_QUERY, DIALOG_QUESTION, DIALOG_LOGIN, DIALOG_MESSAGE};
-
-static int g_focus;  // the login's field that takes typed text
 
 // A vertex colour word of 0xRRGGBB, opaque.
 static uint32_t Word(unsigned rgb) { return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
@@ -106,7 +105,7 @@ static std::vector<std::string> WrapLines(const std::vector<std::string>& lines,
 
 void DialogWindow_Layout(DialogKind kind, int screenWidth, int screenHeight, DialogLayout* layout)
 {
-    const DialogView& view = DialogViews[kind];
+    const DialogView& view = g_Dialog.views[kind];
     DialogLayout& l = *layout;
     l = DialogLayout{};
     l.scale = screenHeight >= 400 ? 2 : 1;
@@ -185,7 +184,7 @@ static void Text(unsigned rgb, const std::string& text, int x, int y, int scale,
 
 static void DrawView(DialogKind kind, int width, int height)
 {
-    const DialogView& view = DialogViews[kind];
+    const DialogView& view = g_Dialog.views[kind];
     DialogLayout l;
     DialogWindow_Layout(kind, width, height, &l);
     int s = l.scale, pad = 6 * s, inner = l.box.w - 2 * pad;
@@ -207,7 +206,7 @@ static void DrawView(DialogKind kind, int width, int height)
         // The end of a long text stays in sight.
         shown = shown.substr(DialogWindow_FitTail(shown, s, field.w - pad));
         Text(0x000000, shown, textX, textY, s, field.w - pad);
-        bool focused = l.fieldCount == 1 || g_focus == i;
+        bool focused = l.fieldCount == 1 || g_Dialog.focus == i;
         if (focused) Fill(0x000000, {textX + Width(shown, s), textY, s, l.lineHeight - s});
     }
     for (int i = 0; i < l.buttonCount; i++) {
@@ -241,7 +240,7 @@ void DialogWindow_Draw(bool present)
     GR_SetViewport(0, 0, width, height);
     DebugOverlay_Begin();
     for (DialogKind kind : DRAW_ORDER)
-        if (DialogViews[kind].visible) DrawView(kind, width, height);
+        if (g_Dialog.views[kind].visible) DrawView(kind, width, height);
     DebugOverlay_End();
     VertexBatch_Flush();
     if (present && ShellHooks.present != nullptr) ShellHooks.present();
@@ -254,7 +253,7 @@ void DialogWindow_Draw(bool present)
 static bool TopView(DialogKind* kind)
 {
     for (int i = DIALOG_KIND_COUNT - 1; i >= 0; i--) {
-        if (DialogViews[DRAW_ORDER[i]].visible) {
+        if (g_Dialog.views[DRAW_ORDER[i]].visible) {
             *kind = DRAW_ORDER[i];
             return true;
         }
@@ -262,7 +261,7 @@ static bool TopView(DialogKind* kind)
     return false;
 }
 
-int DialogWindow_FocusedField() { return g_focus; }
+int DialogWindow_FocusedField() { return g_Dialog.focus; }
 
 static void PressButton(DialogKind kind, int button)
 {
@@ -279,8 +278,8 @@ static void PressButton(DialogKind kind, int button)
 
 static std::string* FocusedText(DialogKind kind)
 {
-    if (kind == DIALOG_INPUT_QUERY) return &DialogViews[kind].field;
-    if (kind == DIALOG_LOGIN) return g_focus == 0 ? &DialogViews[kind].field : &DialogViews[kind].field2;
+    if (kind == DIALOG_INPUT_QUERY) return &g_Dialog.views[kind].field;
+    if (kind == DIALOG_LOGIN) return g_Dialog.focus == 0 ? &g_Dialog.views[kind].field : &g_Dialog.views[kind].field2;
     return nullptr;
 }
 
@@ -314,7 +313,7 @@ static void Click(DialogKind kind, int x, int y)
         }
     }
     for (int i = 0; i < l.fieldCount; i++)
-        if (l.fields[i].Contains(x, y)) g_focus = i;
+        if (l.fields[i].Contains(x, y)) g_Dialog.focus = i;
 }
 
 bool DialogWindow_HandleEvent(const SDL_Event& event)
@@ -333,7 +332,7 @@ bool DialogWindow_HandleEvent(const SDL_Event& event)
         case SDLK_RETURN:
         case SDLK_KP_ENTER: PressButton(kind, 0); break;
         case SDLK_ESCAPE: Dialog_PressCancel(kind); break;
-        case SDLK_TAB: g_focus = 1 - g_focus; break;
+        case SDLK_TAB: g_Dialog.focus = 1 - g_Dialog.focus; break;
         case SDLK_BACKSPACE:
             if (std::string* text = FocusedText(kind)) Backspace(text);
             break;
@@ -355,7 +354,7 @@ static bool HasField(DialogKind kind) { return kind == DIALOG_INPUT_QUERY || kin
 
 static void WindowShow(DialogKind kind)
 {
-    g_focus = 0;
+    g_Dialog.focus = 0;
     if (HasField(kind)) SDL_StartTextInput();
 }
 
@@ -375,7 +374,7 @@ static void WindowWait(DialogKind kind)
 
 static void WindowHide(DialogKind)
 {
-    if (!DialogViews[DIALOG_INPUT_QUERY].visible && !DialogViews[DIALOG_LOGIN].visible) SDL_StopTextInput();
+    if (!g_Dialog.views[DIALOG_INPUT_QUERY].visible && !g_Dialog.views[DIALOG_LOGIN].visible) SDL_StopTextInput();
 }
 
 static void Nothing(DialogKind) {}

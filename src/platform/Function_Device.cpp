@@ -16,9 +16,6 @@
 #include "world/Function_Interaction.h"
 #include "world/IO_Main.h"
 
-float AccelerometerTilt[3];
-uint8_t Device_KeypadOpen;
-
 static void Real(RValue* result, double value) { RValue_SetReal(result, value); }
 
 static bool DeviceInRange(int device) { return device >= 0 && device < IO_DEVICE_COUNT; }
@@ -136,10 +133,10 @@ BUILTIN(F_DeviceMouseYToGui)
     Real(result, ToGUI(IO_DeviceMouseY[device], top, Room_GUI.height, g_Gfx.window.displayHeight));
 }
 
-BUILTIN(F_DeviceGetTiltX) { Real(result, AccelerometerTilt[0]); }
-BUILTIN(F_DeviceGetTiltY) { Real(result, AccelerometerTilt[1]); }
-BUILTIN(F_DeviceGetTiltZ) { Real(result, AccelerometerTilt[2]); }
-BUILTIN(F_DeviceIsKeypadOpen) { Real(result, Device_KeypadOpen != 0 ? 1 : 0); }
+BUILTIN(F_DeviceGetTiltX) { Real(result, Device_GetTilt(0)); }
+BUILTIN(F_DeviceGetTiltY) { Real(result, Device_GetTilt(1)); }
+BUILTIN(F_DeviceGetTiltZ) { Real(result, Device_GetTilt(2)); }
+BUILTIN(F_DeviceIsKeypadOpen) { Real(result, Device_IsKeypadOpen() ? 1 : 0); }
 
 // ---- OS switches ----
 

@@ -2,14 +2,11 @@
 // timer, platform and OS information, the GUI size and the mapping of
 // pointer devices onto it, the device input queries and the OS switches.
 // The GUI size state is Room_GUI (room/Room.h), which room drawing reads;
-// tilt comes from AccelerometerTilt, which nothing writes on this platform
-// (no accelerometer), so it reads 0. Main thread only.
+// tilt comes from the device's (platform/Device.h), which nothing writes on
+// this platform (no accelerometer), so it reads 0. Main thread only.
 #pragma once
 
 #include "core/Builtin.h"
-
-extern float AccelerometerTilt[3];
-extern uint8_t Device_KeypadOpen;  // nothing sets it here
 
 BUILTIN(F_GetTimer);
 BUILTIN(F_TarnGetPlatform);

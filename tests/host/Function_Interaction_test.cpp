@@ -137,7 +137,7 @@ TEST_F(InteractionTest, AsynchronousDialogBuiltinsReturnTheRequestId)
     ASSERT_EQ(ShownViews().size(), 1u);  // the others wait their turn
     EXPECT_EQ(ShownViews()[0].title, "Cap");
     EXPECT_EQ(ShownViews()[0].prompt, "one\rtwo");
-    EXPECT_EQ(DialogViews[DIALOG_MESSAGE].visible, true);
+    EXPECT_EQ(Dialog_View(DIALOG_MESSAGE).visible, true);
 }
 
 TEST_F(InteractionTest, KeyboardChecksTakeZeroAndOneAsNoneAndAny)

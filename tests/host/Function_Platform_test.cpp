@@ -374,8 +374,8 @@ TEST_F(PlatformFunctionsTest, RatingPromptIsAnAlertWithTheGamesTitles)
     EXPECT_FALSE(shown.modal);
     EXPECT_EQ(shown.title, "");
     EXPECT_EQ(shown.prompt, "Like it?\nRate us");
-    EXPECT_EQ(DialogViews[DIALOG_QUESTION].yes, "Sure");
-    EXPECT_EQ(DialogViews[DIALOG_QUESTION].no, "Later");
+    EXPECT_EQ(Dialog_View(DIALOG_QUESTION).yes, "Sure");
+    EXPECT_EQ(Dialog_View(DIALOG_QUESTION).no, "Later");
     EXPECT_STREQ(RatingURL, "https://r.example/no");
     dialogtest::Script() = {dialogtest::Answer(dialogtest::NO)};
     HandleHttpEvents();  // answered

@@ -45,7 +45,7 @@ inline std::vector<Shown>& ShownViews()
 
 inline void Press(DialogKind kind, const Answer& answer)
 {
-    DialogView& view = DialogViews[kind];
+    DialogView& view = Dialog_View(kind);
     if (!answer.keepFields || !answer.field.empty()) view.field = answer.field;
     if (!answer.keepFields || !answer.field2.empty()) view.field2 = answer.field2;
     switch (answer.button) {
@@ -74,7 +74,7 @@ inline void AnswerNext(DialogKind kind)
 
 inline void Show(DialogKind kind)
 {
-    const DialogView& view = DialogViews[kind];
+    const DialogView& view = Dialog_View(kind);
     ShownViews().push_back({kind, view.modal, view.title, view.prompt, view.field, view.field2});
 }
 inline void Poll(DialogKind kind)

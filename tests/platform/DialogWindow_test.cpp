@@ -156,7 +156,7 @@ TEST_F(DialogWindowTest, ThePasswordIsDrawnAsStars)
     DialogWindow_Layout(DIALOG_LOGIN, WIDTH, HEIGHT, &l);
     int drawn = Count(l.fields[1], Screen(0x000000));
     GR_Clear(0x000000, 0, 1, 1.0f);
-    DialogViews[DIALOG_LOGIN].field2 = "";
+    Dialog_View(DIALOG_LOGIN).field2 = "";
     DialogWindow_Draw(false);
     int caretOnly = Count(l.fields[1], Screen(0x000000));
     // Four stars of the overlay font, drawn alone, for comparison.

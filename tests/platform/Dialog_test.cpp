@@ -151,14 +151,14 @@ TEST_F(DialogTest, EachAsynchronousKindGivesItsEventMap)
                  : c.kind == DIALOG_QUESTION  ? Dialog_ShowQuestionAsync("cap", "question")
                  : c.kind == DIALOG_MESSAGE   ? Dialog_ShowMessageAsync("cap", "text")
                                               : Dialog_GetLoginAsync("user", "secret");
-        EXPECT_EQ(Dialog_PendingId, id);
+        EXPECT_EQ(Dialog_PendingRequest(), id);
         HandleHttpEvents();
         ASSERT_EQ(events.size(), 1u);
         Fields expected = c.expected;
         expected["id"] = std::to_string(id);
         EXPECT_EQ(events[0], expected);
-        EXPECT_EQ(Dialog_PendingId, -1);
-        EXPECT_EQ(DialogQueue, nullptr);
+        EXPECT_EQ(Dialog_PendingRequest(), -1);
+        EXPECT_EQ(DialogRequest_Queue(), nullptr);
         EXPECT_EQ(AsyncRequestList, nullptr);
         EXPECT_FALSE(Dialog_AnyVisible());
     }
@@ -223,7 +223,7 @@ TEST_F(DialogTest, ABlockingButtonAnswersThePendingDialogToo)
 {
     ScriptedDialogs scripted;
     int id = Dialog_ShowQuestionAsync("cap", "async?");
-    EXPECT_TRUE(DialogViews[DIALOG_QUESTION].visible);
+    EXPECT_TRUE(Dialog_View(DIALOG_QUESTION).visible);
     Script().assign(1, Answer{OK});
     EXPECT_EQ(Dialog_ShowMessage("blocking"), 0);
     EXPECT_FALSE(Dialog_AnyVisible());
@@ -248,7 +248,7 @@ TEST_F(DialogTest, AnEventHandlerThatOpensADialogOrDestroysItsInstance)
     HandleHttpEvents();
     ASSERT_EQ(events.size(), 1u);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(Dialog_PendingId, opened[0]);  // shown at once: the queue was empty
+    EXPECT_EQ(Dialog_PendingRequest(), opened[0]);  // shown at once: the queue was empty
     EXPECT_EQ(ShownViews().back().prompt, "again");
     Dialog_PressMessage(0);
     HandleHttpEvents();
@@ -276,11 +276,11 @@ TEST_F(DialogTest, FreeingTheRequestListEmptiesTheQueue)
     Dialog_ShowMessageAsync("cap", "one");
     Dialog_ShowMessageAsync("cap", "two");
     AsyncRequest_FreeAll();
-    EXPECT_EQ(DialogQueue, nullptr);
-    EXPECT_EQ(Dialog_PendingId, -1);
+    EXPECT_EQ(DialogRequest_Queue(), nullptr);
+    EXPECT_EQ(Dialog_PendingRequest(), -1);
     Dialog_PressMessage(0);  // answers nothing
     int id = Dialog_ShowMessageAsync("cap", "three");
-    EXPECT_EQ(Dialog_PendingId, id);
+    EXPECT_EQ(Dialog_PendingRequest(), id);
 }
 
 // Headless: blocking dialogs are cancelled at once, asynchronous ones in the

@@ -15,6 +15,7 @@
 #include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "host/Runner_Reset.h"
+#include "platform/Device.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
 #include "world/IO_Main.h"
@@ -32,7 +33,7 @@ struct DeviceFunctionsTest : ::testing::Test {
     void TearDown() override
     {
         Runner_ResetAll();
-        AccelerometerTilt[0] = AccelerometerTilt[1] = AccelerometerTilt[2] = 0;
+        Device_SetTilt(0, 0, 0);
     }
 
     // A display of the size with, when the surface size is given, that
@@ -185,9 +186,7 @@ TEST_F(DeviceFunctionsTest, MouseButtonChecksOfADevice)
 
 TEST_F(DeviceFunctionsTest, FixedAnswersAndTheKeptValues)
 {
-    AccelerometerTilt[0] = 0.25f;
-    AccelerometerTilt[1] = -0.5f;
-    AccelerometerTilt[2] = 1;
+    Device_SetTilt(0.25f, -0.5f, 1);
     DeviceTable_SetModel("iPad2,5");
     struct Case {
         BuiltinFunctionProc function;
