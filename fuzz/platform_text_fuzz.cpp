@@ -11,7 +11,7 @@
 #include "core/Function_Hash.h"
 #include "core/RValue.h"
 #include "host/Function_Platform.h"
-#include "host/PlatformURL.h"
+#include "platform/PlatformURL.h"
 
 static std::string g_input;
 static int g_opened;

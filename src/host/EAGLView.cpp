@@ -7,7 +7,7 @@
 
 #include "core/DeviceTable.h"
 #include "host/ES2Renderer.h"
-#include "host/Gamepad.h"
+#include "platform/Gamepad.h"
 #include "world/IO_Main.h"
 
 float ContentScale = 1.0f;
@@ -206,7 +206,7 @@ int EAGLView_KeyCode(int32_t sdlKey, int* generic)
 
 static void Key(const SDL_KeyboardEvent& event)
 {
-    // The arcade pad's keys (host/Gamepad.h) count as keys too.
+    // The arcade pad's keys (platform/Gamepad.h) count as keys too.
     GamepadKeyInput(event.keysym.sym, event.state == SDL_PRESSED);
     int generic;
     int code = EAGLView_KeyCode(event.keysym.sym, &generic);

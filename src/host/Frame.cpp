@@ -18,7 +18,7 @@
 #include "host/AdClient.h"
 #include "platform/DialogWindow.h"
 #include "host/ES2Renderer.h"
-#include "host/Gamepad.h"
+#include "platform/Gamepad.h"
 #include "host/PlatformServices.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/Profiler.h"

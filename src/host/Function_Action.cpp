@@ -7,7 +7,7 @@
 #include "draw/Function_Interaction_Draw.h"
 #include "gfx/Function_Action_Image.h"
 #include "host/Frame.h"
-#include "host/Function_Interaction.h"
+#include "platform/Function_Interaction_Dialog.h"
 #include "host/Function_Platform.h"
 #include "world/Function_Action.h"
 #include "world/Function_Action_Particle.h"

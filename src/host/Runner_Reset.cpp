@@ -23,10 +23,11 @@
 #include "host/ES2Renderer.h"
 #include "host/ExtensionObjects.h"
 #include "host/Function_Facebook.h"
-#include "host/Function_Interaction.h"
+#include "platform/Function_Interaction_Dialog.h"
 #include "host/Function_Platform.h"
 #include "host/GameCenter.h"
-#include "host/Gamepad.h"
+#include "platform/Gamepad.h"
+#include "platform/PlatformURL.h"
 #include "host/InfoPlist.h"
 #include "host/IAP.h"
 #include "host/LocalNotifications.h"
@@ -102,6 +103,7 @@ void Runner_ResetAll()
     Gamepad_Reset();
     Device_Reset();
     Dialog_Reset();
+    PlatformURL_Reset();
     SplashSettings_Reset();
     DeviceTable_SetModel(nullptr);
     EAGLView_Init();

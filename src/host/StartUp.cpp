@@ -30,7 +30,7 @@
 #include "host/Frame.h"
 #include "host/Function_Tarn.h"
 #include "host/GameWindow.h"
-#include "host/Gamepad.h"
+#include "platform/Gamepad.h"
 #include "host/PlatformPaths.h"
 #include "host/PlatformServices.h"
 #include "host/RunnerStartUp.h"

@@ -2,8 +2,8 @@
 // joystick and GPIO built-ins over the input state (world/IO_Main.h) and
 // the high-score built-ins over the table (world/HighScore.h) with the
 // high-score display's settings, which only this platform's missing display
-// would read. The family's one registration table is the host's
-// (host/Function_Interaction.h). Game thread only.
+// would read. The family's one registration table is the platform's
+// (platform/Function_Interaction_Dialog.h). Game thread only.
 #pragma once
 
 #include <cstdint>

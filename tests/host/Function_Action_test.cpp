@@ -15,7 +15,7 @@
 #include "draw/Function_Interaction_Draw.h"
 #include "gfx/Background_Image.h"
 #include "gfx/Function_Action_Image.h"
-#include "host/Function_Interaction.h"
+#include "platform/Function_Interaction_Dialog.h"
 #include "host/Function_Platform.h"
 #include "gpu/Graphics_Texture.h"
 #include "image/ImageFixtures.h"

@@ -1,4 +1,4 @@
-#include "host/Gamepad.h"
+#include "platform/Gamepad.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ struct GamepadTest : ::testing::Test {
 
 TEST_F(GamepadTest, StartUpMakesFivePadsAndAnnouncesTheArcadePad)
 {
-    ASSERT_EQ(GamepadTable.count, 5);
+    ASSERT_EQ(Gamepad_Count(), 5);
     EXPECT_EQ(Pad(0)->buttonCount, 8);
     EXPECT_EQ(Pad(0)->axisCount, 2);
     EXPECT_TRUE(Pad(0)->connected);
@@ -180,8 +180,8 @@ TEST_F(GamepadTest, KeysFeedTheArcadePad)
 
 TEST_F(GamepadTest, CodesMapToEachPadsIndices)
 {
-    ControllerKind[0] = 2;  // pad 1 extended
-    ControllerKind[1] = 1;  // pad 2 standard
+    Gamepad_SetControllerKind(0, 2);  // pad 1 extended
+    Gamepad_SetControllerKind(1, 1);  // pad 2 standard
     struct Case {
         int pad, code, button, axis;
     };
@@ -298,9 +298,9 @@ TEST_F(GamepadTest, VirtualControllersConnectReadAndDisconnect)
     EXPECT_EQ(Pad(1)->GetAxisCount(), 4);
     EXPECT_EQ(Pad(2)->GetButtonCount(), 21);
     EXPECT_EQ(Pad(2)->GetAxisCount(), 0);
-    EXPECT_EQ(ControllerKind[0], 2);
-    EXPECT_EQ(ControllerKind[1], 1);
-    EXPECT_EQ(ControllerKind[2], 0);
+    EXPECT_EQ(Gamepad_ControllerKind(0), 2);
+    EXPECT_EQ(Gamepad_ControllerKind(1), 1);
+    EXPECT_EQ(Gamepad_ControllerKind(2), 0);
     EXPECT_FALSE(Pad(4)->connected);
 
     SDL_JoystickSetVirtualButton(extended, SDL_CONTROLLER_BUTTON_A, 1);
@@ -343,12 +343,12 @@ TEST_F(GamepadTest, VirtualControllersConnectReadAndDisconnect)
     // controllers), and the last pad they left is lost.
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"lost 3"});
     EXPECT_STREQ(Pad(1)->description, "iOS Extended Controller");
-    EXPECT_EQ(ControllerKind[0], 1);
+    EXPECT_EQ(Gamepad_ControllerKind(0), 1);
     EXPECT_EQ(Pad(1)->GetButtonCount(), 21);
     EXPECT_EQ(Pad(1)->GetAxisCount(), 0);
     EXPECT_TRUE(Pad(1)->ButtonDown(GamepadMapButton(1, FACE4)));
-    EXPECT_EQ(ControllerKind[1], 0);
-    EXPECT_EQ(ControllerKind[2], 0);
+    EXPECT_EQ(Gamepad_ControllerKind(1), 0);
+    EXPECT_EQ(Gamepad_ControllerKind(2), 0);
     EXPECT_STREQ(Pad(3)->description, "");
     EXPECT_FALSE(Pad(3)->connected);
     Detach(standard);

@@ -52,15 +52,12 @@ const int GAMEPAD_CONTROLLER_BUTTONS = 23, GAMEPAD_CONTROLLER_AXES = 4;
 const int GAMEPAD_STANDARD_BUTTONS = 21;
 const int GAMEPAD_ASYNC_SUBTYPE = 75;
 
-struct GamepadTableState {
-    int count;
-    GamepadState** pads;  // null entries: no pad
-};
-extern GamepadTableState GamepadTable;
-
-// Controller kinds by position: 0 none or unrecognised, 1 standard (no
-// sticks), 2 extended.
-extern int32_t ControllerKind[4];
+// The number of pads in the table (0 before GamepadInit).
+int Gamepad_Count();
+// The kind of the controller at a position (0..3): 0 none or unrecognised,
+// 1 standard (no sticks), 2 extended. Polling sets it; tests may.
+int Gamepad_ControllerKind(int position);
+void Gamepad_SetControllerKind(int position, int kind);
 
 void GamepadInit();
 void GamepadResizeTable(int count);
@@ -94,6 +91,7 @@ void GamepadPollControllers();
 // The pause button of the controller at a position (0..3); others ignored.
 void GamepadPauseHandler(int position);
 
-// Frees the table, closes the controllers and forgets the arcade values
-// (tests, the end of the process).
+// The service's state back to program start (the reset-all): frees the
+// table, closes the controllers and forgets the kinds, the arcade values and
+// the pause presses; the controller subsystem stays as it was started.
 void Gamepad_Reset();

@@ -1,4 +1,4 @@
-#include "host/Function_Gamepad.h"
+#include "platform/Function_Gamepad.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "core/Platform.h"
 #include "core/ValueTestSupport.h"
 #include "draw/GameDrawTestSupport.h"
-#include "host/Gamepad.h"
+#include "platform/Gamepad.h"
 #include "host/Runner_Reset.h"
 #include "io/LoadSaveFOpen.h"
 #include "vm/Code_Function.h"
@@ -166,7 +166,7 @@ TEST_F(GamepadFunctionsTest, TheFamilyRegistersInOrderWithFlagOne)
         EXPECT_EQ(g_BuiltinFunctions[first + i].flag, 1) << expected[i].name;
     }
     EXPECT_EQ(g_BuiltinFunctions[first + 16].function, g_BuiltinFunctions[first + 17].function);
-    EXPECT_EQ(GamepadTable.count, 5);  // the table is made after the names
+    EXPECT_EQ(Gamepad_Count(), 5);  // the table is made after the names
 }
 
 // A game run by the runner sees a virtual controller come, press and go:

@@ -1,4 +1,4 @@
-// The gamepad built-ins over the gamepad table (host/Gamepad.h). Each sets
+// The gamepad built-ins over the gamepad table (platform/Gamepad.h). Each sets
 // its result to 0 first; a pad number outside the table leaves it so (the
 // description an empty string). Main thread only.
 #pragma once

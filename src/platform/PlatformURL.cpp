@@ -1,5 +1,5 @@
 // Opening URLs: see the header.
-#include "host/PlatformURL.h"
+#include "platform/PlatformURL.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,31 +14,41 @@
 extern char** environ;
 
 static const int OPENS_PER_SECOND = 3;
-static int64_t (*g_clock)() = Timing_GetTime;
-// When the last few URLs went to the opener (microseconds), oldest first.
-static int64_t g_opened[OPENS_PER_SECOND];
-static int g_openedCount;
+
+static void SpawnOpener(const char* url);
+
+// The service's state, one record; PlatformURL_Reset puts it back.
+struct URLState {
+    URLOpener opener = SpawnOpener;
+    int64_t (*clock)() = Timing_GetTime;
+    // When the last few URLs went to the opener (microseconds), oldest first.
+    int64_t opened[OPENS_PER_SECOND] = {};
+    int openedCount = 0;
+};
+static URLState g_url;
 
 void PlatformURL_SetClock(int64_t (*now)())
 {
-    g_clock = now != nullptr ? now : Timing_GetTime;
-    g_openedCount = 0;
+    g_url.clock = now != nullptr ? now : Timing_GetTime;
+    g_url.openedCount = 0;
 }
+
+void PlatformURL_Reset() { g_url = URLState{}; }
 
 // A game that opens URLs in a loop would start an opener each time: a few a
 // second go, the rest are dropped with a line.
 static bool WithinRate(const char* url)
 {
-    int64_t now = g_clock();
-    if (g_openedCount == OPENS_PER_SECOND) {
-        if (now - g_opened[0] < 1000000) {
+    int64_t now = g_url.clock();
+    if (g_url.openedCount == OPENS_PER_SECOND) {
+        if (now - g_url.opened[0] < 1000000) {
             dbg_csol->Output("URL not opened (more than %d a second): %s\n", OPENS_PER_SECOND, url);
             return false;
         }
-        memmove(g_opened, g_opened + 1, sizeof g_opened[0] * (OPENS_PER_SECOND - 1));
-        g_openedCount--;
+        memmove(g_url.opened, g_url.opened + 1, sizeof g_url.opened[0] * (OPENS_PER_SECOND - 1));
+        g_url.openedCount--;
     }
-    g_opened[g_openedCount++] = now;
+    g_url.opened[g_url.openedCount++] = now;
     return true;
 }
 
@@ -77,12 +87,10 @@ static void SpawnOpener(const char* url)
     }).detach();
 }
 
-static URLOpener g_opener = SpawnOpener;
-
 URLOpener PlatformURL_SetOpener(URLOpener opener)
 {
-    URLOpener previous = g_opener;
-    g_opener = opener != nullptr ? opener : SpawnOpener;
+    URLOpener previous = g_url.opener;
+    g_url.opener = opener != nullptr ? opener : SpawnOpener;
     return previous;
 }
 
@@ -99,6 +107,6 @@ bool Platform_OpenURL(const char* url)
         dbg_csol->Output("URL not opened (only http, https and mailto are): %s\n", url);
         return false;
     }
-    g_opener(url);
+    g_url.opener(url);
     return true;
 }

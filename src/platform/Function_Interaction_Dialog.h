@@ -1,6 +1,6 @@
 // The Interaction family: the built-ins through which older games talk to
-// the player. Its one ordered registration table is here, with the bodies
-// that serve the host: the splash settings and the media back ends (which
+// the player. Its one ordered registration table is here, with the dialog
+// built-ins and the platform's other bodies: the splash settings and the media back ends (which
 // show nothing here), the dialog built-ins over the dialog layer
 // (platform/Dialog.h), and the message, menu and file stubs. The keyboard,
 // mouse, joystick, GPIO and high-score bodies are the world's

@@ -21,3 +21,7 @@ URLOpener PlatformURL_SetOpener(URLOpener opener);
 void PlatformURL_SetClock(int64_t (*now)());
 // Whether the URL's scheme is one that is opened.
 bool PlatformURL_SchemeAllowed(const char* url);
+
+// The real opener and clock back, the URLs opened so far forgotten (the
+// reset-all).
+void PlatformURL_Reset();

@@ -1,5 +1,5 @@
 // The gamepad table: see the header.
-#include "host/Gamepad.h"
+#include "platform/Gamepad.h"
 
 #include <SDL2/SDL.h>
 
@@ -13,18 +13,43 @@
 #include "core/MemoryManager.h"
 #include "io/LoadSaveFOpen.h"
 
-GamepadTableState GamepadTable;
-int32_t ControllerKind[4];
-
-static float g_arcadeButtons[GAMEPAD_ARCADE_BUTTONS];
-static float g_arcadeAxes[GAMEPAD_ARCADE_AXES];
-static uint32_t g_arcadeKeysHeld;  // arcade bits of the keys held down
-static uint8_t g_pausePressed[4];
-
 static const int FLAG_AXIS_AS_BUTTON = 0x1000;  // for axis reads: a button as an axis
 static const int FLAG_NEGATIVE = 0x2000;
 static const int FLAG_IGNORED = 0x4000;
 static const int FLAG_NEGATED = 0x8000;
+
+// A controller of the machine.
+struct Controller {
+    SDL_JoystickID id;
+    SDL_Joystick* joystick;
+    SDL_GameController* controller;  // null: no game-controller mapping
+    bool handlerInstalled;
+    bool startDown;
+};
+
+// The service's state, one record; Gamepad_Reset puts it back.
+struct GamepadServiceState {
+    int count = 0;
+    GamepadState** pads = nullptr;  // null entries: no pad
+    int32_t controllerKind[4] = {};
+    float arcadeButtons[GAMEPAD_ARCADE_BUTTONS] = {};
+    float arcadeAxes[GAMEPAD_ARCADE_AXES] = {};
+    uint32_t arcadeKeysHeld = 0;  // arcade bits of the keys held down
+    uint8_t pausePressed[4] = {};
+    // The controllers in the order they were found: a position is an index here.
+    std::vector<Controller> controllers;
+    int sdlState = 0;  // 0 not tried, 1 up, -1 failed; kept by the reset
+};
+static GamepadServiceState g_pads;
+
+int Gamepad_Count() { return g_pads.count; }
+
+int Gamepad_ControllerKind(int position) { return position >= 0 && position < 4 ? g_pads.controllerKind[position] : 0; }
+
+void Gamepad_SetControllerKind(int position, int kind)
+{
+    if (position >= 0 && position < 4) g_pads.controllerKind[position] = kind;
+}
 
 static float* NewValues(int count)
 {
@@ -187,17 +212,17 @@ void GamepadState::SetColour(int) {}
 void GamepadResizeTable(int count)
 {
     GamepadState** pads = (GamepadState**)MEMORY_ALLOC(sizeof(GamepadState*) * (size_t)(count > 0 ? count : 1));
-    for (int i = 0; i < count; i++) pads[i] = i < GamepadTable.count ? GamepadTable.pads[i] : nullptr;
-    for (int i = count; i < GamepadTable.count; i++) delete GamepadTable.pads[i];
-    MEMORY_FREE(GamepadTable.pads);
-    GamepadTable.pads = pads;
-    GamepadTable.count = count;
+    for (int i = 0; i < count; i++) pads[i] = i < g_pads.count ? g_pads.pads[i] : nullptr;
+    for (int i = count; i < g_pads.count; i++) delete g_pads.pads[i];
+    MEMORY_FREE(g_pads.pads);
+    g_pads.pads = pads;
+    g_pads.count = count;
 }
 
 static int SlotOf(const GamepadState* pad)
 {
-    for (int i = 0; i < GamepadTable.count; i++) {
-        if (GamepadTable.pads[i] == pad) return i;
+    for (int i = 0; i < g_pads.count; i++) {
+        if (g_pads.pads[i] == pad) return i;
     }
     return -1;
 }
@@ -228,18 +253,18 @@ void GamepadInit()
     // Made anew when the families are registered again.
     GamepadResizeTable(0);
     GamepadResizeTable(GAMEPAD_COUNT);
-    GamepadTable.pads[0] = new GamepadState(GAMEPAD_ARCADE_BUTTONS, GAMEPAD_ARCADE_AXES);
-    GamepadSetConnected(GamepadTable.pads[0], true);
+    g_pads.pads[0] = new GamepadState(GAMEPAD_ARCADE_BUTTONS, GAMEPAD_ARCADE_AXES);
+    GamepadSetConnected(g_pads.pads[0], true);
     for (int i = 1; i < GAMEPAD_COUNT; i++) {
-        GamepadTable.pads[i] = new GamepadState(GAMEPAD_CONTROLLER_BUTTONS, GAMEPAD_CONTROLLER_AXES);
-        GamepadSetConnected(GamepadTable.pads[i], false);
+        g_pads.pads[i] = new GamepadState(GAMEPAD_CONTROLLER_BUTTONS, GAMEPAD_CONTROLLER_AXES);
+        GamepadSetConnected(g_pads.pads[i], false);
     }
 }
 
 void GamepadAnnounceConnected()
 {
-    for (int i = 0; i < GamepadTable.count; i++) {
-        if (GamepadTable.pads[i] != nullptr && GamepadTable.pads[i]->connected) PostConnection(i, true);
+    for (int i = 0; i < g_pads.count; i++) {
+        if (g_pads.pads[i] != nullptr && g_pads.pads[i]->connected) PostConnection(i, true);
     }
 }
 
@@ -254,7 +279,7 @@ int GamepadIsSupported() { return 1; }
 
 GamepadState* Gamepad_Get(int pad)
 {
-    return pad >= 0 && pad < GamepadTable.count ? GamepadTable.pads[pad] : nullptr;
+    return pad >= 0 && pad < g_pads.count ? g_pads.pads[pad] : nullptr;
 }
 
 // The script codes gp_face1 .. gp_axisrv.
@@ -285,8 +310,8 @@ int GamepadMapAxis(int pad, int code)
 int GamepadMapButtonIOS(int pad, int code)
 {
     if (code < GP_RAW_LIMIT) return code;
-    if (pad < 1 || pad > 4 || ControllerKind[pad - 1] == 0) return -1;
-    bool extended = ControllerKind[pad - 1] == 2;
+    if (pad < 1 || pad > 4 || g_pads.controllerKind[pad - 1] == 0) return -1;
+    bool extended = g_pads.controllerKind[pad - 1] == 2;
     switch (code) {
     case GP_FACE1: return 11;
     case GP_FACE2: return 12;
@@ -309,7 +334,7 @@ int GamepadMapAxisIOS(int pad, int code)
 {
     if (code < GP_RAW_LIMIT) return code;
     if (pad < 1 || pad > 4) return -1;
-    if (ControllerKind[pad - 1] == 2 && code >= GP_AXISLH && code <= GP_AXISRV) return code - GP_AXISLH;
+    if (g_pads.controllerKind[pad - 1] == 2 && code >= GP_AXISLH && code <= GP_AXISRV) return code - GP_AXISLH;
     return -1;
 }
 
@@ -319,17 +344,17 @@ void GamepadICadeInput(int bit, bool down)
 {
     float step = down ? 1.0f : -1.0f;
     switch (bit) {
-    case 1: g_arcadeAxes[1] += step; return;
-    case 2: g_arcadeAxes[0] += step; return;
-    case 4: g_arcadeAxes[1] -= step; return;
-    case 8: g_arcadeAxes[0] -= step; return;
+    case 1: g_pads.arcadeAxes[1] += step; return;
+    case 2: g_pads.arcadeAxes[0] += step; return;
+    case 4: g_pads.arcadeAxes[1] -= step; return;
+    case 8: g_pads.arcadeAxes[0] -= step; return;
     default: break;
     }
     static const struct {
         int bit, button;
     } BUTTONS[] = {{16, 2}, {32, 0}, {64, 3}, {128, 1}, {256, 4}, {512, 5}, {1024, 6}, {2048, 7}};
     for (const auto& entry : BUTTONS) {
-        if (entry.bit == bit) g_arcadeButtons[entry.button] = down ? 1.0f : 0.0f;
+        if (entry.bit == bit) g_pads.arcadeButtons[entry.button] = down ? 1.0f : 0.0f;
     }
 }
 
@@ -344,12 +369,12 @@ bool GamepadKeyInput(int32_t sdlKey, bool down)
     };
     for (const auto& entry : KEYS) {
         if (entry.key != sdlKey) continue;
-        bool held = (g_arcadeKeysHeld & (uint32_t)entry.bit) != 0;
+        bool held = (g_pads.arcadeKeysHeld & (uint32_t)entry.bit) != 0;
         if (held == down) return true;
         if (down) {
-            g_arcadeKeysHeld |= (uint32_t)entry.bit;
+            g_pads.arcadeKeysHeld |= (uint32_t)entry.bit;
         } else {
-            g_arcadeKeysHeld &= ~(uint32_t)entry.bit;
+            g_pads.arcadeKeysHeld &= ~(uint32_t)entry.bit;
         }
         GamepadICadeInput(entry.bit, down);
         return true;
@@ -359,46 +384,34 @@ bool GamepadKeyInput(int32_t sdlKey, bool down)
 
 void GamepadUpdateICade()
 {
-    if (GamepadTable.count == 0) return;  // the family is not registered
+    if (g_pads.count == 0) return;  // the family is not registered
     GamepadState* pad = Gamepad_Get(0);
     if (pad != nullptr && pad->buttonCount == GAMEPAD_ARCADE_BUTTONS && pad->axisCount == GAMEPAD_ARCADE_AXES) {
-        pad->Update(g_arcadeButtons, g_arcadeAxes);
+        pad->Update(g_pads.arcadeButtons, g_pads.arcadeAxes);
     }
     GamepadPollControllers();
 }
 
 // ---- The machine's controllers ----
 
-struct Controller {
-    SDL_JoystickID id;
-    SDL_Joystick* joystick;
-    SDL_GameController* controller;  // null: no game-controller mapping
-    bool handlerInstalled;
-    bool startDown;
-};
-
-// The controllers in the order they were found: a position is an index here.
-static std::vector<Controller> g_controllers;
-static int g_sdlState;  // 0 not tried, 1 up, -1 failed
-
 static bool StartControllers()
 {
-    if (g_sdlState == 0) {
+    if (g_pads.sdlState == 0) {
         // The game reads its pads only while its frames run, so input is
         // taken whether or not a window has the focus.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
             dbg_csol->Output("Game controllers unavailable: %s\n", SDL_GetError());
-            g_sdlState = -1;
+            g_pads.sdlState = -1;
         } else {
             // Polled, never queued: nothing may pile up in a queue that no
             // window drains.
             SDL_JoystickEventState(SDL_IGNORE);
             SDL_GameControllerEventState(SDL_IGNORE);
-            g_sdlState = 1;
+            g_pads.sdlState = 1;
         }
     }
-    return g_sdlState == 1;
+    return g_pads.sdlState == 1;
 }
 
 static void CloseController(Controller& entry)
@@ -416,19 +429,19 @@ static void CloseController(Controller& entry)
 static void RefreshControllers()
 {
     SDL_GameControllerUpdate();
-    for (size_t i = 0; i < g_controllers.size();) {
-        if (SDL_JoystickGetAttached(g_controllers[i].joystick)) {
+    for (size_t i = 0; i < g_pads.controllers.size();) {
+        if (SDL_JoystickGetAttached(g_pads.controllers[i].joystick)) {
             i++;
             continue;
         }
-        CloseController(g_controllers[i]);
-        g_controllers.erase(g_controllers.begin() + (long)i);
+        CloseController(g_pads.controllers[i]);
+        g_pads.controllers.erase(g_pads.controllers.begin() + (long)i);
     }
     int count = SDL_NumJoysticks();
     for (int device = 0; device < count; device++) {
         SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
         bool known = false;
-        for (const Controller& entry : g_controllers) known |= entry.id == id;
+        for (const Controller& entry : g_pads.controllers) known |= entry.id == id;
         if (known || id < 0) continue;
         Controller entry = {id, nullptr, nullptr, false, false};
         if (SDL_IsGameController(device)) {
@@ -436,7 +449,7 @@ static void RefreshControllers()
             if (entry.controller != nullptr) entry.joystick = SDL_GameControllerGetJoystick(entry.controller);
         }
         if (entry.joystick == nullptr) entry.joystick = SDL_JoystickOpen(device);
-        if (entry.joystick != nullptr) g_controllers.push_back(entry);
+        if (entry.joystick != nullptr) g_pads.controllers.push_back(entry);
     }
 }
 
@@ -468,7 +481,7 @@ static void FillStandardButtons(SDL_GameController* controller, float pause, flo
 
 void GamepadPauseHandler(int position)
 {
-    if (position >= 0 && position < 4) g_pausePressed[position] = 1;
+    if (position >= 0 && position < 4) g_pads.pausePressed[position] = 1;
 }
 
 void GamepadPollControllers()
@@ -478,15 +491,15 @@ void GamepadPollControllers()
     for (int i = 0; i < 4; i++) {
         GamepadState* pad = Gamepad_Get(i + 1);
         if (pad == nullptr) continue;
-        if ((size_t)i >= g_controllers.size()) {
-            ControllerKind[i] = 0;
+        if ((size_t)i >= g_pads.controllers.size()) {
+            g_pads.controllerKind[i] = 0;
             if (pad->connected) {
                 GamepadSetDescription(pad, "");
                 GamepadSetConnected(pad, false);
             }
             continue;
         }
-        Controller& entry = g_controllers[(size_t)i];
+        Controller& entry = g_pads.controllers[(size_t)i];
         if (!entry.handlerInstalled) {
             if (entry.controller != nullptr) SDL_GameControllerSetPlayerIndex(entry.controller, i);
             entry.handlerInstalled = true;
@@ -499,11 +512,11 @@ void GamepadPollControllers()
             if (startDown && !entry.startDown) GamepadPauseHandler(SDL_GameControllerGetPlayerIndex(controller));
             entry.startDown = startDown;
         }
-        float pause = g_pausePressed[i] ? 1.0f : 0.0f;
-        g_pausePressed[i] = 0;
+        float pause = g_pads.pausePressed[i] ? 1.0f : 0.0f;
+        g_pads.pausePressed[i] = 0;
         float buttons[GAMEPAD_CONTROLLER_BUTTONS] = {};
         if (controller != nullptr && SDL_GameControllerHasAxis(controller, SDL_CONTROLLER_AXIS_LEFTX)) {
-            ControllerKind[i] = 2;
+            g_pads.controllerKind[i] = 2;
             pad->Resize(GAMEPAD_CONTROLLER_BUTTONS, GAMEPAD_CONTROLLER_AXES);
             if (!pad->connected) {
                 GamepadSetDescription(pad, "iOS Extended Controller");
@@ -518,7 +531,7 @@ void GamepadPollControllers()
                 AxisOf(controller, SDL_CONTROLLER_AXIS_RIGHTX), AxisOf(controller, SDL_CONTROLLER_AXIS_RIGHTY)};
             pad->Update(buttons, axes);
         } else if (controller != nullptr) {
-            ControllerKind[i] = 1;
+            g_pads.controllerKind[i] = 1;
             pad->Resize(GAMEPAD_STANDARD_BUTTONS, 0);
             if (!pad->connected) {
                 GamepadSetDescription(pad, "iOS Standard Controller");
@@ -527,7 +540,7 @@ void GamepadPollControllers()
             FillStandardButtons(controller, pause, buttons);
             pad->Update(buttons, nullptr);
         } else {
-            ControllerKind[i] = 0;
+            g_pads.controllerKind[i] = 0;
             if (!pad->connected) {
                 GamepadSetDescription(pad, "Unrecognised Controller");
                 GamepadSetConnected(pad, true);
@@ -538,14 +551,10 @@ void GamepadPollControllers()
 
 void Gamepad_Reset()
 {
-    for (Controller& entry : g_controllers) CloseController(entry);
-    g_controllers.clear();
-    for (int i = 0; i < GamepadTable.count; i++) delete GamepadTable.pads[i];
-    MEMORY_FREE(GamepadTable.pads);
-    GamepadTable = {};
-    memset(ControllerKind, 0, sizeof ControllerKind);
-    memset(g_arcadeButtons, 0, sizeof g_arcadeButtons);
-    memset(g_arcadeAxes, 0, sizeof g_arcadeAxes);
-    memset(g_pausePressed, 0, sizeof g_pausePressed);
-    g_arcadeKeysHeld = 0;
+    for (Controller& entry : g_pads.controllers) CloseController(entry);
+    for (int i = 0; i < g_pads.count; i++) delete g_pads.pads[i];
+    MEMORY_FREE(g_pads.pads);
+    int sdlState = g_pads.sdlState;
+    g_pads = GamepadServiceState{};
+    g_pads.sdlState = sdlState;
 }

@@ -2,7 +2,7 @@
 // over a scripted dialog back end, the keyboard and mouse checks, the
 // high-score built-ins, the stubs' log lines, and a game that asks through
 // the runner.
-#include "host/Function_Interaction.h"
+#include "platform/Function_Interaction_Dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The gamepad built-ins: see the header.
-#include "host/Function_Gamepad.h"
+#include "platform/Function_Gamepad.h"
 
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "host/Gamepad.h"
+#include "platform/Gamepad.h"
 
 static void Real(RValue* result, double value) { RValue_SetReal(result, value); }
 
@@ -21,7 +21,7 @@ static float FloatArgument(int argc, RValue* args, int index) { return argc > in
 static int IntArgument(int argc, RValue* args, int index) { return argc > index ? TNGetInt32(args, index) : -1; }
 
 BUILTIN(F_GamepadIsSupported) { Real(result, GamepadIsSupported()); }
-BUILTIN(F_GamepadGetDeviceCount) { Real(result, GamepadTable.count); }
+BUILTIN(F_GamepadGetDeviceCount) { Real(result, Gamepad_Count()); }
 
 BUILTIN(F_GamepadIsConnected)
 {

@@ -1,4 +1,4 @@
-#include "host/PlatformURL.h"
+#include "platform/PlatformURL.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +168,31 @@ TEST(PlatformURLTest, AtMostThreeURLsASecondAreOpened)
                                 "URL not opened (more than 3 a second): https://example.com/later\n");
     }
     PlatformURL_SetClock(nullptr);
+}
+
+// The reset-all's reset: the real opener and clock come back and the URLs
+// opened so far no longer count against the rate.
+int g_recorded;
+void CountURL(const char*) { g_recorded++; }
+
+TEST(PlatformURLTest, TheResetPutsBackTheRealOpenerAndForgetsTheRate)
+{
+    EnvironmentValue display("DISPLAY", nullptr);
+    EnvironmentValue wayland("WAYLAND_DISPLAY", nullptr);
+    g_now = 5000000;
+    PlatformURL_SetClock(FakeClock);
+    {
+        DebugConsoleCapture console;
+        for (int i = 0; i < 3; i++) Platform_OpenURL("https://example.com/first");
+    }
+    g_recorded = 0;
+    PlatformURL_SetOpener(CountURL);
+    PlatformURL_Reset();
+    DebugConsoleCapture console;
+    for (int i = 0; i < 3; i++) Platform_OpenURL("https://example.com/after");
+    EXPECT_EQ(g_recorded, 0);
+    std::string line = "No desktop to open the URL: https://example.com/after\n";
+    EXPECT_EQ(console.text, line + line + line);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The Interaction family's table and its host bodies: see the header.
-#include "host/Function_Interaction.h"
+// The Interaction family's table, its dialog and platform bodies: see the header.
+#include "platform/Function_Interaction_Dialog.h"
 
 #include <cstdlib>
 
