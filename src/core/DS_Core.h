@@ -12,6 +12,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "core/SlotHeap.h"
 
 class CStream;
 class CDS_Stack;
@@ -100,27 +101,9 @@ private:
             if (!MEMORY_GROW(freeSlots, (size_t)grown)) return;
             freeCapacity = grown;
         }
-        int at = freeCount++;
-        while (at > 0 && freeSlots[(at - 1) / 2] > slot) {
-            freeSlots[at] = freeSlots[(at - 1) / 2];
-            at = (at - 1) / 2;
-        }
-        freeSlots[at] = slot;
+        SlotHeap_Push(freeSlots, &freeCount, slot);
     }
-    void PopFree()
-    {
-        int last = freeSlots[--freeCount];
-        int at = 0;
-        for (;;) {
-            int child = 2 * at + 1;
-            if (child >= freeCount) break;
-            if (child + 1 < freeCount && freeSlots[child + 1] < freeSlots[child]) child++;
-            if (freeSlots[child] >= last) break;
-            freeSlots[at] = freeSlots[child];
-            at = child;
-        }
-        if (freeCount > 0) freeSlots[at] = last;
-    }
+    void PopFree() { SlotHeap_Pop(freeSlots, &freeCount); }
 };
 
 extern DSTable<CDS_Stack> g_DSStackTable;

@@ -6,6 +6,7 @@
 #include "core/Builtin.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
+#include "core/SlotHeap.h"
 #include "data/Sprite.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
@@ -136,36 +137,17 @@ void CPhysicsWorld::AddParticleGroupPoint(float x, float y)
     pendingShape.points[pendingShape.pointCount++].Set(x * scale, y * scale);
 }
 
-// The free slots of the group table are a binary min-heap, so a new group
-// takes the lowest empty slot without a walk over the table.
+// The free slots of the group table are a min-heap, so a new group takes the
+// lowest empty slot without a walk over the table.
 static void FreeSlot(CPhysicsWorld* world, int32_t slot)
 {
     world->particleGroups[slot] = nullptr;
-    int32_t* heap = world->freeGroupSlots;
-    int32_t i = world->freeGroupSlotCount++;
-    while (i > 0 && heap[(i - 1) / 2] > slot) {
-        heap[i] = heap[(i - 1) / 2];
-        i = (i - 1) / 2;
-    }
-    heap[i] = slot;
+    SlotHeap_Push(world->freeGroupSlots, &world->freeGroupSlotCount, slot);
 }
 
 static int32_t TakeFreeSlot(CPhysicsWorld* world)
 {
-    int32_t* heap = world->freeGroupSlots;
-    int32_t lowest = heap[0];
-    int32_t last = heap[--world->freeGroupSlotCount];
-    int32_t n = world->freeGroupSlotCount, i = 0;
-    for (;;) {
-        int32_t child = 2 * i + 1;
-        if (child >= n) break;
-        if (child + 1 < n && heap[child + 1] < heap[child]) child++;
-        if (heap[child] >= last) break;
-        heap[i] = heap[child];
-        i = child;
-    }
-    if (n > 0) heap[i] = last;
-    return lowest;
+    return SlotHeap_Pop(world->freeGroupSlots, &world->freeGroupSlotCount);
 }
 
 int CPhysicsWorld::EndParticleGroup()
