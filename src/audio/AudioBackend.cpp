@@ -71,6 +71,9 @@ const AudioBackendOps* AudioBackend_Ops = &AudioBackend_OpenAL;
 
 void AudioBackend_Choose(AudioBackendKind kind)
 {
+    // OpenAL's calls are made only once its libraries are loaded (or known
+    // missing, when they have no effect).
+    if (kind == AUDIO_BACKEND_OPENAL) AudioDevice_LoadLibrary();
     g_backend = kind;
     AudioBackend_Ops = kind == AUDIO_BACKEND_NULL ? &g_null : &AudioBackend_OpenAL;
 }

@@ -1,15 +1,12 @@
 // The OpenAL Soft back end's sources, buffers and listener (its device is
 // AudioDevice.cpp). Our parameter and state names map onto OpenAL's here; a
 // query OpenAL refuses leaves its output as the caller set it.
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alut.h>
-
 #include <climits>
 
 #include "audio/AudioBackend.h"
 #include "audio/AudioState.h"
 #include "audio/AudioDevice.h"
+#include "audio/OpenALLibrary.h"
 #include "audio/SoundSystem.h"
 
 namespace {
@@ -32,33 +29,33 @@ ALenum Format(AudioSampleFormat format)
 
 int GetError()
 {
-    ALenum error = alGetError();
+    ALenum error = AL.alGetError();
     return AudioDevice_HasContext() ? (int)error : 0;
 }
 
-void GenSources(int count, uint32_t* names) { alGenSources(count, names); }
-void DeleteSources(int count, const uint32_t* names) { alDeleteSources(count, names); }
-void GenBuffers(int count, uint32_t* names) { alGenBuffers(count, names); }
-void DeleteBuffers(int count, const uint32_t* names) { alDeleteBuffers(count, names); }
+void GenSources(int count, uint32_t* names) { AL.alGenSources(count, names); }
+void DeleteSources(int count, const uint32_t* names) { AL.alDeleteSources(count, names); }
+void GenBuffers(int count, uint32_t* names) { AL.alGenBuffers(count, names); }
+void DeleteBuffers(int count, const uint32_t* names) { AL.alDeleteBuffers(count, names); }
 
 void BufferData(uint32_t buffer, AudioSampleFormat format, const void* data, int bytes, int rate)
 {
-    alBufferData(buffer, Format(format), data, bytes, rate);
+    AL.alBufferData(buffer, Format(format), data, bytes, rate);
 }
 
 void GetBufferi(uint32_t buffer, AudioBufferParam param, int* value)
 {
     static const ALenum PARAMS[] = {AL_SIZE, AL_BITS, AL_CHANNELS, AL_FREQUENCY};
-    alGetBufferi(buffer, PARAMS[param], value);
+    AL.alGetBufferi(buffer, PARAMS[param], value);
 }
 
 // alut keeps its last error until asked: the reason of the last refusal.
 
 uint32_t BufferFromFileImage(const void* data, int bytes)
 {
-    alutGetError();
-    ALuint buffer = alutCreateBufferFromFileImage(data, bytes);
-    g_Audio.device.fileError = (int)alutGetError();
+    AL.alutGetError();
+    ALuint buffer = AL.alutCreateBufferFromFileImage(data, bytes);
+    g_Audio.device.fileError = (int)AL.alutGetError();
     return g_Audio.device.fileError == ALUT_ERROR_NO_ERROR ? buffer : 0;
 }
 
@@ -69,30 +66,30 @@ int FileError()
     return error;
 }
 
-const char* FileErrorText(int error) { return alutGetErrorString(error); }
+const char* FileErrorText(int error) { return AL.alutGetErrorString(error); }
 
-void Sourcef(uint32_t source, AudioSourceParam param, float value) { alSourcef(source, SourceParam(param), value); }
+void Sourcef(uint32_t source, AudioSourceParam param, float value) { AL.alSourcef(source, SourceParam(param), value); }
 
 void Source3f(uint32_t source, AudioSourceParam param, float x, float y, float z)
 {
-    alSource3f(source, SourceParam(param), x, y, z);
+    AL.alSource3f(source, SourceParam(param), x, y, z);
 }
 
 void Sourcei(uint32_t source, AudioSourceParam param, int value)
 {
     if (param == AUDIO_LOOPING || param == AUDIO_SOURCE_RELATIVE) value = value ? AL_TRUE : AL_FALSE;
-    alSourcei(source, SourceParam(param), value);
+    AL.alSourcei(source, SourceParam(param), value);
 }
 
 void GetSourcef(uint32_t source, AudioSourceParam param, float* value)
 {
-    alGetSourcef(source, SourceParam(param), value);
+    AL.alGetSourcef(source, SourceParam(param), value);
 }
 
 void GetSourcei(uint32_t source, AudioSourceParam param, int* value)
 {
     ALint got = INT_MIN;
-    alGetSourcei(source, SourceParam(param), &got);
+    AL.alGetSourcei(source, SourceParam(param), &got);
     if (got == INT_MIN) return;
     if (param != AUDIO_SOURCE_STATE) {
         *value = got;
@@ -107,15 +104,15 @@ void GetSourcei(uint32_t source, AudioSourceParam param, int* value)
     }
 }
 
-void Play(uint32_t source) { alSourcePlay(source); }
-void Stop(uint32_t source) { alSourceStop(source); }
-void Pause(uint32_t source) { alSourcePause(source); }
-void Rewind(uint32_t source) { alSourceRewind(source); }
-void QueueBuffers(uint32_t source, int count, const uint32_t* buffers) { alSourceQueueBuffers(source, count, buffers); }
-void UnqueueBuffers(uint32_t source, int count, uint32_t* buffers) { alSourceUnqueueBuffers(source, count, buffers); }
-void ListenerGain(float gain) { alListenerf(AL_GAIN, gain); }
-void Listener3f(AudioSourceParam param, float x, float y, float z) { alListener3f(SourceParam(param), x, y, z); }
-void ListenerOrientation(const float atAndUp[6]) { alListenerfv(AL_ORIENTATION, atAndUp); }
+void Play(uint32_t source) { AL.alSourcePlay(source); }
+void Stop(uint32_t source) { AL.alSourceStop(source); }
+void Pause(uint32_t source) { AL.alSourcePause(source); }
+void Rewind(uint32_t source) { AL.alSourceRewind(source); }
+void QueueBuffers(uint32_t source, int count, const uint32_t* buffers) { AL.alSourceQueueBuffers(source, count, buffers); }
+void UnqueueBuffers(uint32_t source, int count, uint32_t* buffers) { AL.alSourceUnqueueBuffers(source, count, buffers); }
+void ListenerGain(float gain) { AL.alListenerf(AL_GAIN, gain); }
+void Listener3f(AudioSourceParam param, float x, float y, float z) { AL.alListener3f(SourceParam(param), x, y, z); }
+void ListenerOrientation(const float atAndUp[6]) { AL.alListenerfv(AL_ORIENTATION, atAndUp); }
 
 void DistanceModel(AudioDistanceModel model)
 {
@@ -126,7 +123,7 @@ void DistanceModel(AudioDistanceModel model)
                                     AL_LINEAR_DISTANCE_CLAMPED,
                                     AL_EXPONENT_DISTANCE,
                                     AL_EXPONENT_DISTANCE_CLAMPED};
-    alDistanceModel(MODELS[model]);
+    AL.alDistanceModel(MODELS[model]);
 }
 
 }  // namespace

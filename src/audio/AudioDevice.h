@@ -2,7 +2,7 @@
 // OpenAL device with the one context of both sound systems, or (tests) OpenAL
 // Soft's loopback device, whose output advances only when it is rendered.
 // freealut is started without a context of its own, for its WAV reader.
-// Game thread only.
+// Game thread only (the start-up thread is this module's own).
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,19 @@ const int AUDIODEVICE_MAX_SOURCES = 8192;
 // samples' four each.
 const int AUDIODEVICE_DEFAULT_SOURCES = 1024;
 
-// Opens the default device and makes its context current with the sources
-// asked for (a device already open is kept). Without a device
-// it logs one line and answers false: the run goes on silent, every OpenAL
-// call then having no effect.
+// OpenAL Soft and freealut are loaded at run time (audio/OpenALLibrary.h).
+// Start-up (game thread, once, unless "-noaudio"): loads them and opens the
+// default device on a thread of its own, which AudioDevice_Open (or Close,
+// or the process's exit) joins.
+void AudioDevice_StartOpening();
+// Loads the libraries (waiting for the start-up thread's load); false when
+// they cannot be loaded: OpenAL's calls then have no effect.
+bool AudioDevice_LoadLibrary();
+// Opens the default device (the one the start-up thread opened, when it ran)
+// and makes its context current with the sources asked for (a device already
+// open is kept). Without a device, or without the libraries, it logs why and
+// answers false: the run goes on silent, every OpenAL call then having no
+// effect.
 bool AudioDevice_Open(int sources = AUDIODEVICE_DEFAULT_SOURCES);
 // Opens the loopback device rendering 32-bit float samples of the given
 // channel count (1 or 2) at rate, with the output limiter off; false when it
@@ -42,7 +51,8 @@ int AudioDevice_SourceLimit();
 // Renders frames of the loopback device into out (frames x channels floats);
 // nothing for another device.
 void AudioDevice_Render(float* out, int frames);
-// Closes whatever device is open (the context first).
+// Closes whatever device is open (the context first), after joining the
+// start-up thread (a device it opened that nobody took is closed too).
 void AudioDevice_Close();
 // Whether a context is current.
 bool AudioDevice_HasContext();

@@ -6,12 +6,14 @@
 // stops after an error.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "audio/AudioDevice.h"
 #include "audio/SoundHardware.h"
 #include "core/Error.h"
 #include "host/AppDelegate.h"
@@ -129,6 +131,11 @@ int main(int argc, char** argv)
     InfoPlist_Load(game.c_str());
     // A window when there is a display; offscreen otherwise.
     if (!AppDelegate_DidFinishLaunching(GameWindow_DisplayPresent())) return 1;
+    // The sound libraries load and the device opens while the first frames
+    // are paced; the start-up takes the device where it prepares the sounds.
+    if (std::find_if(switches.begin(), switches.end(), [](const char* s) { return strcmp(s, "-noaudio") == 0; }) ==
+        switches.end())
+        AudioDevice_StartOpening();
     int status = AppDelegate_Run();
     Host_Shutdown();
     return status;

@@ -2,20 +2,44 @@
 #include "io/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
+// libcurl's entry points, loaded at run time (curl_ dropped from the names).
+#define CURL_LIBRARY_FUNCTIONS(F)                                                                                      \
+    F(global_init) F(easy_init) F(easy_cleanup) F(easy_setopt) F(easy_getinfo) F(easy_strerror) F(multi_init)          \
+    F(multi_cleanup) F(multi_add_handle) F(multi_remove_handle) F(multi_perform) F(multi_info_read) F(slist_append)    \
+    F(slist_free_all)
+
+struct CurlLibrary {
+#define CURL_LIBRARY_MEMBER(name) decltype(&::curl_##name) name;
+    CURL_LIBRARY_FUNCTIONS(CURL_LIBRARY_MEMBER)
+#undef CURL_LIBRARY_MEMBER
+};
+
+// The request as the game made it, kept until the library is there.
+struct Request {
+    std::string url, method;
+    std::vector<std::string> headerLines;
+    bool sendsBody = false, formPost = false, plainHttpOnly = false, failOnHttpError = false;
+};
+
 struct Transfer {
     int handle = 0;
+    Request request;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     HttpDoneFn done = nullptr;
@@ -29,6 +53,61 @@ struct Transfer {
     std::string writeError;  // why the file could not be written
     char error[CURL_ERROR_SIZE] = {};
 };
+
+// ---- Loading libcurl ----
+// libcurl and the libraries it needs are many and slow to load, so the runner
+// loads them when the game makes its first request, on a thread of its own
+// (the step goes on meanwhile): transfers made until then wait in g_waiting
+// and are sent, or fail with the reason, by the first poll after the load.
+// The thread writes the table and the reason, then sets g_loadEnded; the game
+// thread reads them after joining it.
+
+const char DEFAULT_LIBRARY[] = "libcurl.so.4";
+
+CurlLibrary Curl;
+std::string g_libraryFile = DEFAULT_LIBRARY;
+std::thread g_loader;
+std::atomic<bool> g_loadEnded;
+bool g_loaded;               // the table is filled (game thread, after the join)
+std::string g_loadFailure;   // why it is not, once the load ended
+std::vector<Transfer*> g_waiting;
+
+void LoadLibrary()
+{
+    void* library = dlopen(g_libraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        g_loadFailure = "cannot load the HTTP library: " + std::string(reason != nullptr ? reason : g_libraryFile);
+        g_loadEnded = true;
+        return;
+    }
+    std::string missing;
+#define CURL_LIBRARY_RESOLVE(name)                                                                                     \
+    Curl.name = (decltype(Curl.name))dlsym(library, "curl_" #name);                                                    \
+    if (Curl.name == nullptr && missing.empty()) missing = "curl_" #name;
+    CURL_LIBRARY_FUNCTIONS(CURL_LIBRARY_RESOLVE)
+#undef CURL_LIBRARY_RESOLVE
+    if (!missing.empty()) g_loadFailure = "cannot load the HTTP library: no " + missing + " in " + g_libraryFile;
+    else if (Curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) g_loadFailure = "cannot start the HTTP library";
+    g_loadEnded = true;
+}
+
+// Joins the loader once it has ended (or, waiting, whatever it is doing).
+void JoinLoader()
+{
+    if (!g_loader.joinable()) return;
+    g_loader.join();
+    g_loaded = g_loadFailure.empty();
+}
+
+void StartLoading()
+{
+    if (g_loader.joinable() || g_loadEnded) return;
+    // Every way out waits for a load under way before libcurl's own clean-up.
+    static bool atExit = atexit(JoinLoader) == 0;
+    (void)atExit;
+    g_loader = std::thread(LoadLibrary);
+}
 
 CURLM* g_multi;
 std::unordered_map<int, Transfer*> g_transfers;
@@ -69,11 +148,7 @@ bool IsToken(const char* text)
     return true;
 }
 
-void AddHeader(const std::string& line, void* context)
-{
-    auto* transfer = (Transfer*)context;
-    transfer->headers = curl_slist_append(transfer->headers, line.c_str());
-}
+void AddHeader(const std::string& line, void* context) { ((Transfer*)context)->request.headerLines.push_back(line); }
 
 bool NamesHeader(const curl_slist* headers, const char* name)
 {
@@ -95,10 +170,10 @@ void CloseFile(Transfer* transfer, bool keep)
 void Free(Transfer* transfer)
 {
     if (transfer->easy != nullptr) {
-        if (g_multi != nullptr) curl_multi_remove_handle(g_multi, transfer->easy);
-        curl_easy_cleanup(transfer->easy);
+        if (g_multi != nullptr) Curl.multi_remove_handle(g_multi, transfer->easy);
+        Curl.easy_cleanup(transfer->easy);
     }
-    curl_slist_free_all(transfer->headers);
+    if (transfer->headers != nullptr) Curl.slist_free_all(transfer->headers);
     CloseFile(transfer, false);
     delete transfer;
 }
@@ -111,8 +186,8 @@ void Report(Transfer* transfer, bool failed, const char* error)
     long status = 0;
     char* finalUrl = nullptr;
     if (transfer->easy != nullptr) {
-        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &finalUrl);
+        Curl.easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        Curl.easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &finalUrl);
     }
     result.httpStatus = (int)status;
     // A transfer refused before it started has no URL of its own yet (""):
@@ -139,7 +214,7 @@ void Finish(Transfer* transfer, CURLcode code)
     std::string error;
     if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) error = "the reply is larger than " + std::to_string(g_limits.replyCap) + " bytes";
     else if (!transfer->writeError.empty()) error = "cannot write " + transfer->filePath + ": " + transfer->writeError;
-    else if (code != CURLE_OK) error = transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(code);
+    else if (code != CURLE_OK) error = transfer->error[0] != '\0' ? transfer->error : Curl.easy_strerror(code);
     if (error.empty() && transfer->file != nullptr) {
         bool flushed = fflush(transfer->file) == 0 && fsync(fileno(transfer->file)) == 0;
         int closed = fclose(transfer->file);
@@ -165,6 +240,62 @@ void HttpClient_SetOffline(bool offline) { g_offline = offline; }
 
 static int NextHandle() { return g_lastHandle = g_lastHandle == INT32_MAX ? 1 : g_lastHandle + 1; }
 
+// Hands a transfer to libcurl; false (and the reason in error) when it cannot.
+static bool Submit(Transfer* transfer, std::string* error)
+{
+    if (!g_loaded) {
+        *error = g_loadFailure;
+        return false;
+    }
+    if (g_multi == nullptr) g_multi = Curl.multi_init();
+    transfer->easy = Curl.easy_init();
+    if (g_multi == nullptr || transfer->easy == nullptr) {
+        *error = "no HTTP client";
+        return false;
+    }
+    const Request& request = transfer->request;
+    CURL* easy = transfer->easy;
+    const char* protocols = request.plainHttpOnly ? "http" : "http,https";
+    Curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    Curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
+    Curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    Curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, (long)g_limits.connectSeconds);
+    Curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, (long)g_limits.idleSeconds);
+    Curl.easy_setopt(easy, CURLOPT_FAILONERROR, request.failOnHttpError ? 1L : 0L);
+    Curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+    Curl.easy_setopt(easy, CURLOPT_PRIVATE, transfer);
+    Curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteReply);
+    Curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+    Curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, WriteHeader);
+    Curl.easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
+    if (transfer->filePath.empty()) Curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)g_limits.replyCap);
+
+    bool get = request.method == "GET", head = request.method == "HEAD";
+    if (get && !request.plainHttpOnly) {
+        Curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        Curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 30L);
+    }
+    if (head) Curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (!get || request.sendsBody)
+        Curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.formPost ? "POST" : request.method.c_str());
+    for (const std::string& line : request.headerLines) transfer->headers = Curl.slist_append(transfer->headers, line.c_str());
+    if (request.sendsBody) {
+        Curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)transfer->requestBody.size());
+        Curl.easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->requestBody.data());
+        if (request.formPost) transfer->headers = Curl.slist_append(transfer->headers, "Content-Type: application/x-www-form-urlencoded");
+        // No wait for a go-ahead before a large body.
+        if (!NamesHeader(transfer->headers, "Expect")) transfer->headers = Curl.slist_append(transfer->headers, "Expect:");
+    }
+    Curl.easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    if (Curl.multi_add_handle(g_multi, easy) != CURLM_OK) {
+        *error = "no HTTP client";
+        return false;
+    }
+    return true;
+}
+
 int HttpClient_Start(const HttpTransferSpec& spec, HttpDoneFn done, void* context)
 {
     if (g_offline) return NextHandle();
@@ -174,9 +305,6 @@ int HttpClient_Start(const HttpTransferSpec& spec, HttpDoneFn done, void* contex
     if (spec.url == nullptr) return FailAtStart(transfer, "no URL");
     const char* method = spec.method != nullptr ? spec.method : "GET";
     if (!IsToken(method)) return FailAtStart(transfer, std::string("not a request method: ") + method);
-    if (g_multi == nullptr) g_multi = curl_multi_init();
-    transfer->easy = curl_easy_init();
-    if (g_multi == nullptr || transfer->easy == nullptr) return FailAtStart(transfer, "no HTTP client");
     if (spec.filePath != nullptr) {
         if (*spec.filePath == '\0') return FailAtStart(transfer, "cannot write the file: no name");
         transfer->filePath = spec.filePath;
@@ -192,61 +320,66 @@ int HttpClient_Start(const HttpTransferSpec& spec, HttpDoneFn done, void* contex
             return FailAtStart(transfer, "cannot write " + transfer->filePath + ": " + strerror(errno));
         }
     }
-
-    CURL* easy = transfer->easy;
-    const char* protocols = spec.plainHttpOnly ? "http" : "http,https";
-    curl_easy_setopt(easy, CURLOPT_URL, spec.url);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, (long)g_limits.connectSeconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, (long)g_limits.idleSeconds);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, spec.failOnHttpError ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteReply);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, WriteHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
-    if (transfer->filePath.empty()) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)g_limits.replyCap);
-
-    bool get = strcmp(method, "GET") == 0, head = strcmp(method, "HEAD") == 0;
-    if (get && !spec.plainHttpOnly) {
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 30L);
-    }
-    bool sendsBody = spec.body != nullptr && !head && (spec.formPost || spec.bodyLength > 0 || !get);
-    if (head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    else if (!get || sendsBody) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.formPost ? "POST" : method);
+    Request& request = transfer->request;
+    request.url = spec.url;
+    request.method = method;
+    request.formPost = spec.formPost;
+    request.plainHttpOnly = spec.plainHttpOnly;
+    request.failOnHttpError = spec.failOnHttpError;
+    bool get = request.method == "GET", head = request.method == "HEAD";
+    request.sendsBody = spec.body != nullptr && !head && (spec.formPost || spec.bodyLength > 0 || !get);
     if (spec.headerText != nullptr) HttpClient_SplitRequestHeaders(spec.headerText, AddHeader, transfer);
-    if (sendsBody) {
-        transfer->requestBody.assign(spec.body, (size_t)spec.bodyLength);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)transfer->requestBody.size());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->requestBody.data());
-        if (spec.formPost) transfer->headers = curl_slist_append(transfer->headers, "Content-Type: application/x-www-form-urlencoded");
-        // No wait for a go-ahead before a large body.
-        if (!NamesHeader(transfer->headers, "Expect")) transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-    }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    if (request.sendsBody) transfer->requestBody.assign(spec.body, (size_t)spec.bodyLength);
 
-    if (curl_multi_add_handle(g_multi, easy) != CURLM_OK) return FailAtStart(transfer, "no HTTP client");
+    if (!g_loaded) {
+        StartLoading();
+        if (!g_loadEnded) {
+            transfer->handle = NextHandle();
+            g_transfers[transfer->handle] = transfer;
+            g_waiting.push_back(transfer);
+            return transfer->handle;
+        }
+        JoinLoader();
+    }
+    std::string error;
+    if (!Submit(transfer, &error)) return FailAtStart(transfer, error);
     transfer->handle = NextHandle();
     g_transfers[transfer->handle] = transfer;
     return transfer->handle;
 }
 
+// Once the load has ended: the waiting transfers go to libcurl, or end
+// failed with the reason (their done calls from here, as for any failure).
+static void SendWaiting()
+{
+    if (g_waiting.empty() || !g_loadEnded) return;
+    JoinLoader();
+    std::vector<Transfer*> waiting;
+    waiting.swap(g_waiting);
+    std::vector<std::pair<Transfer*, std::string>> refused;
+    for (Transfer* transfer : waiting) {
+        std::string error;
+        if (!Submit(transfer, &error)) refused.push_back({transfer, error});
+    }
+    for (auto& entry : refused) g_transfers.erase(entry.first->handle);
+    for (auto& [transfer, error] : refused) {
+        Report(transfer, true, error.c_str());
+        Free(transfer);
+    }
+}
+
 void HttpClient_Poll()
 {
+    SendWaiting();
     if (g_multi == nullptr || g_transfers.empty()) return;
     int running = 0;
-    curl_multi_perform(g_multi, &running);
+    Curl.multi_perform(g_multi, &running);
     std::vector<std::pair<Transfer*, CURLcode>> ended;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(g_multi, &queued)) {
+    while (CURLMsg* message = Curl.multi_info_read(g_multi, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         Transfer* transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, (char**)&transfer);
+        Curl.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, (char**)&transfer);
         if (transfer == nullptr) continue;
         ended.push_back({transfer, message->data.result});
     }
@@ -261,6 +394,7 @@ void HttpClient_Cancel(int handle)
     if (found == g_transfers.end()) return;
     Transfer* transfer = found->second;
     g_transfers.erase(found);
+    g_waiting.erase(std::remove(g_waiting.begin(), g_waiting.end(), transfer), g_waiting.end());
     Free(transfer);
 }
 
@@ -269,8 +403,10 @@ bool HttpClient_Progress(int handle, int64_t* received, int64_t* expected)
     auto found = g_transfers.find(handle);
     if (found == g_transfers.end()) return false;
     curl_off_t now = 0, total = -1;
-    curl_easy_getinfo(found->second->easy, CURLINFO_SIZE_DOWNLOAD_T, &now);
-    curl_easy_getinfo(found->second->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    if (found->second->easy != nullptr) {
+        Curl.easy_getinfo(found->second->easy, CURLINFO_SIZE_DOWNLOAD_T, &now);
+        Curl.easy_getinfo(found->second->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    }
     *received = (int64_t)now;
     *expected = (int64_t)total;
     return true;
@@ -283,9 +419,18 @@ void HttpClient_Reset()
     std::vector<int> handles;
     for (auto& entry : g_transfers) handles.push_back(entry.first);
     for (int handle : handles) HttpClient_Cancel(handle);
-    if (g_multi != nullptr) curl_multi_cleanup(g_multi);
+    if (g_multi != nullptr) Curl.multi_cleanup(g_multi);
     g_multi = nullptr;
     g_limits = HTTP_CLIENT_DEFAULT_LIMITS;
+}
+
+void HttpClient_SetLibraryFile(const char* file)
+{
+    JoinLoader();
+    g_libraryFile = file != nullptr ? file : DEFAULT_LIBRARY;
+    g_loaded = false;
+    g_loadEnded = false;
+    g_loadFailure.clear();
 }
 
 void HttpClient_AddReplyHeaderLine(std::string* text, const char* line, size_t length)

@@ -1,5 +1,9 @@
 // The runner's one HTTP client: libcurl's multi interface, advanced by
-// HttpClient_Poll once a frame without ever waiting on the network. A
+// HttpClient_Poll once a frame without ever waiting on the network. libcurl
+// is loaded at run time, on a thread of its own, when the first transfer is
+// made: transfers made until it is there wait (with their handles) and are
+// sent by the first poll after; when it cannot be loaded they fail with the
+// reason, as a transfer that cannot connect does. A
 // transfer keeps its reply in memory (bounded by the reply cap) or streams it
 // into a file: a temporary name beside the target, renamed over it only when
 // the transfer has finished without error, removed otherwise. TLS peers are
@@ -47,6 +51,10 @@ bool HttpClient_Progress(int handle, int64_t* received, int64_t* expected);
 int HttpClient_ActiveCount();
 // Cancels every transfer and frees the client (tests, game end).
 void HttpClient_Reset();
+
+// Tests: the file the next load opens (null: the system's libcurl); the
+// library is loaded again at the next transfer. No transfer may be under way.
+void HttpClient_SetLibraryFile(const char* file);
 
 // Offline (tests that complete requests by hand): a transfer started then
 // gets a handle and is never sent nor reported. Reset leaves the setting.

@@ -91,6 +91,8 @@ TEST_F(AppDelegateTest, LaunchReadsTheAllowedOrientationsAndStartsFramesOffscree
 // it ends; none is current in between.
 TEST_F(AppDelegateTest, AnAudioInterruptionRestoresTheContextItFound)
 {
+    // The runner's OpenAL is loaded, as by the start-up, before any device.
+    ASSERT_TRUE(AudioDevice_LoadLibrary());
     ALCcontext* previous = alcGetCurrentContext();
     ALCdevice* device = alcOpenDevice(nullptr);
     ASSERT_NE(device, nullptr);

@@ -203,6 +203,30 @@ TEST_F(HttpBuiltinTest, FailedTransfersReachTheGameAsFailures)
     }
 }
 
+// An HTTP library that cannot be loaded fails each request as a transfer
+// that cannot connect does: an event with status -1 and the reason, for the
+// request made while the library loads and for one made after.
+TEST_F(HttpBuiltinTest, WithoutTheHttpLibraryRequestsFailAsEvents)
+{
+    HttpClient_SetLibraryFile("libcurl-missing.so.4");
+    double first = Get(Url("/_/echo"));
+    Drain(1);
+    double second = Get(Url("/_/echo"));
+    Drain(2);
+    HttpClient_SetLibraryFile(nullptr);
+    for (size_t i = 0; i < 2; i++) {
+        const Event& event = events[i];
+        EXPECT_EQ(event.fields.at("id"), Id(i == 0 ? first : second));
+        EXPECT_EQ(event.fields.at("status"), "-1");
+        EXPECT_EQ(event.fields.at("http_status"), "0");
+        EXPECT_NE(event.fields.at("result").find("libcurl-missing.so.4"), std::string::npos) << event.fields.at("result");
+    }
+    // The system's library serves the next request.
+    Get(Url("/_/echo"));
+    Drain(3);
+    EXPECT_EQ(events[2].fields.at("status"), "0");
+}
+
 TEST_F(HttpBuiltinTest, GeneralRequestsSendMethodHeadersAndABodyFromTextOrBuffer)
 {
     int headers = DS_MapCreateFromPairs(2, std::vector<DSMapPair>{{"X-Game", 0, "on"}, {"X-Number", 7, nullptr}}.data());

@@ -278,6 +278,43 @@ TEST_F(HttpClientTest, AFileAppearsOnlyAfterACompleteTransfer)
     EXPECT_EQ(Files().size(), 4u);
 }
 
+// Transfers made while the library loads wait with their handles; when it
+// cannot be loaded they end failed with the reason, and a file form leaves
+// no file. A waiting transfer can be cancelled and asked for its progress.
+TEST_F(HttpClientTest, WithoutTheLibraryTransfersFailWithTheReason)
+{
+    HttpClient_SetLibraryFile("libcurl-missing.so.4");
+    std::string url = Url("/file.txt"), path = Path("file.bin");
+    HttpTransferSpec memory, file;
+    memory.url = file.url = url.c_str();
+    file.filePath = path.c_str();
+    Outcome inMemory, inFile, cancelled;
+    HttpClient_Start(memory, Record, &inMemory);
+    HttpClient_Start(file, Record, &inFile);
+    int handle = HttpClient_Start(memory, Record, &cancelled);
+    if (handle > 0) {
+        int64_t received = -5, expected = -5;
+        EXPECT_TRUE(HttpClient_Progress(handle, &received, &expected));
+        EXPECT_EQ(received, 0);
+        EXPECT_EQ(expected, -1);
+        HttpClient_Cancel(handle);
+    }
+    Wait({&inMemory, &inFile});
+    for (Outcome* outcome : {&inMemory, &inFile}) {
+        EXPECT_TRUE(outcome->done && outcome->failed);
+        EXPECT_EQ(outcome->httpStatus, 0);
+        EXPECT_NE(outcome->error.find("cannot load the HTTP library"), std::string::npos) << outcome->error;
+        EXPECT_NE(outcome->error.find("libcurl-missing.so.4"), std::string::npos) << outcome->error;
+    }
+    EXPECT_EQ(cancelled.done, handle == 0);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(HttpClient_ActiveCount(), 0);
+
+    // Pointed back at the system's library, transfers go through.
+    HttpClient_SetLibraryFile(nullptr);
+    EXPECT_EQ(Get(url).body, "a served file");
+}
+
 TEST_F(HttpClientTest, ACancelledTransferReportsNothingAndLeavesNoFile)
 {
     HttpTransferSpec spec;
