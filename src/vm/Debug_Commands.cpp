@@ -266,21 +266,21 @@ void Debug_EvaluateWatch(VMBuffer* code, RValue* result)
         frame.stackBlock = static_cast<uint8_t*>(MEMORY_ALLOC((size_t)frame.stackSize));
         auto* record = reinterpret_cast<VMCallRecord*>(frame.stackBlock + frame.stackSize - sizeof(VMCallRecord));
         memset(record, 0, sizeof *record);
-        frame.callRecord = record;
-        frame.self = running != nullptr ? running->self : g_watchInstance;
-        frame.other = running != nullptr ? running->other : g_watchInstance;
-        frame.byteCode = code;
+        frame.level.callRecord = record;
+        frame.level.self = running != nullptr ? running->level.self : g_watchInstance;
+        frame.level.other = running != nullptr ? running->level.other : g_watchInstance;
+        frame.level.byteCode = code;
         frame.code = code->code;
         frame.length = code->length;
         frame.name = "watch";
-        frame.pc = 0;
+        frame.level.pc = 0;
         frame.instructionNumber = code->offsetMap[0];
         int freeLocals = 0;
         if (running != nullptr) {
-            frame.locals = VM_FrameLocals(running);
-            frame.localsGiven = 1;
+            frame.level.locals = VM_FrameLocals(running);
+            frame.level.localsGiven = 1;
         } else {
-            frame.locals = VM_NewLocals(VM_LocalSlotCount(code));
+            frame.level.locals = VM_NewLocals(VM_LocalSlotCount(code));
             freeLocals = 1;
         }
         frame.outer = running;

@@ -392,12 +392,12 @@ void Debug_WriteCallStack(IBuffer* buffer, bool asked)
 
     int at = Debug_WriteCountPlaceholder(buffer);
     uint32_t count = 0;
-    VMCallRecord* record = frame->callRecord;
-    for (int level = frame->depth; level > 0 && record != nullptr && record->savedCode != nullptr; level--) {
-        Debug_WriteU64(buffer, CodeAddress(record->savedCode));
-        Debug_WriteU32(buffer, (uint32_t)record->savedPc);
-        Debug_WriteU32(buffer, InstanceId(record->savedSelf));
-        Debug_WriteU32(buffer, InstanceId(record->savedOther));
+    VMCallRecord* record = frame->level.callRecord;
+    for (int level = frame->depth; level > 0 && record != nullptr && record->saved.codeObject != nullptr; level--) {
+        Debug_WriteU64(buffer, CodeAddress(record->saved.codeObject));
+        Debug_WriteU32(buffer, (uint32_t)record->saved.pc);
+        Debug_WriteU32(buffer, InstanceId(record->saved.self));
+        Debug_WriteU32(buffer, InstanceId(record->saved.other));
         // The record's own arguments sit above it on the value stack.
         int args = record->savedArgCount > 0 ? record->savedArgCount : 0;
         RValue* argValues = VMExecFrame_Holds(frame, record->savedArgs) ? record->savedArgs : nullptr;
@@ -409,7 +409,7 @@ void Debug_WriteCallStack(IBuffer* buffer, bool asked)
         }
         Debug_WriteLocals(buffer, true);
         count++;
-        record = record->caller;
+        record = record->saved.callRecord;
     }
     Debug_PatchCount(buffer, at, count);
 }
@@ -448,13 +448,13 @@ void Debug_WriteUpdate(IBuffer* buffer, int flags, uint32_t memoryInUse)
         VMExecFrame* frame = CurrentVMFrame;
         if (frame != nullptr) {
             Debug_WriteU64(buffer, Identity(frame->code));
-            Debug_WriteU32(buffer, (uint32_t)frame->pc);
-            Debug_WriteU32(buffer, InstanceId(frame->self));
-            Debug_WriteU32(buffer, InstanceId(frame->other));
+            Debug_WriteU32(buffer, (uint32_t)frame->level.pc);
+            Debug_WriteU32(buffer, InstanceId(frame->level.self));
+            Debug_WriteU32(buffer, InstanceId(frame->level.other));
             Debug_WriteLocals(buffer, (flags & DEBUG_UPDATE_LOCALS) != 0);
-            if ((flags & DEBUG_UPDATE_SELF) != 0 && frame->self != nullptr) {
+            if ((flags & DEBUG_UPDATE_SELF) != 0 && frame->level.self != nullptr) {
                 Debug_WriteU32(buffer, 1);
-                Debug_WriteInstance(buffer, frame->self);
+                Debug_WriteInstance(buffer, frame->level.self);
             } else {
                 Debug_WriteU32(buffer, 0);
             }
@@ -778,7 +778,7 @@ RefCountedArray* Debug_FindArray(uint64_t reference)
     ArraySearch search{(const void*)(uintptr_t)reference, 1 << 22};
     bool found = SearchObject(&search, GlobalObject);
     for (VMExecFrame* frame = CurrentVMFrame; !found && frame != nullptr; frame = frame->outer)
-        found = SearchObject(&search, frame->locals);
+        found = SearchObject(&search, frame->level.locals);
     if (!found && VMArgs != nullptr && VMArgCount > 0) found = SearchValues(&search, VMArgs, VMArgCount, 0);
     if (!found && Current_Room != nullptr)
         for (CInstance* instance = Current_Room->activeHead; !found && instance != nullptr; instance = instance->next)

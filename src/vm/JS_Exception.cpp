@@ -96,9 +96,9 @@ static TryRecord* TryList(VMCallRecord* record) { return static_cast<TryRecord*>
 // with a try record, else the frame's depth-0 level (null without records).
 static VMCallRecord* CatchingLevel(VMExecFrame* frame)
 {
-    VMCallRecord* record = frame->callRecord;
+    VMCallRecord* record = frame->level.callRecord;
     for (int depth = frame->depth; record && depth >= 1 && TryList(record) == nullptr; depth--) {
-        record = record->caller;
+        record = record->saved.callRecord;
         if (record == nullptr) return nullptr;
     }
     return record;
@@ -145,7 +145,7 @@ void JS_FindExceptionHandler()
         // The handler resumes with the stack as it was at the try.
         uint8_t* resume = frame->stackBlock + frame->stackSize - head->resumeDistance;
         VM_UnwindFrame(frame, level, resume);
-        frame->pc = head->catchOffset != -1 ? head->catchOffset : head->finallyOffset;
+        frame->level.pc = head->catchOffset != -1 ? head->catchOffset : head->finallyOffset;
         PendingException.stackPosition = resume;
         PendingException.frame = frame;
         return;
@@ -164,18 +164,18 @@ void JS_FreeTryList(void* list)
 void F_JS_TryHook(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     VMExecFrame* frame = CurrentVMFrame;
-    if (frame == nullptr || frame->callRecord == nullptr) return;
+    if (frame == nullptr || frame->level.callRecord == nullptr) return;
     auto* record = new TryRecord;
-    record->previous = TryList(frame->callRecord);
+    record->previous = TryList(frame->level.callRecord);
     record->catchOffset = -1;
     record->finallyOffset = -1;
     record->resumeDistance = 0;
-    frame->callRecord->tryList = record;
+    frame->level.callRecord->tryList = record;
     // Only the try statements the prepare pass verified may resume a level:
     // the hook's own call, with the offsets it was verified with.
     int catchOffset = TNGetInt32(args, 0);
     int finallyOffset = TNGetInt32(args, 1);
-    const VMTrySite* site = VMBuffer_FindTrySite(frame->byteCode, frame->currentOffset);
+    const VMTrySite* site = VMBuffer_FindTrySite(frame->level.byteCode, frame->currentOffset);
     uint8_t* position = g_BuiltinArguments.stackEnd;
     uint8_t* top = frame->stackBlock + frame->stackSize;
     if (site == nullptr || site->catchOffset != catchOffset || site->finallyOffset != finallyOffset ||
@@ -191,10 +191,10 @@ void F_JS_TryHook(RValue* result, CInstance* self, CInstance* other, int argc, R
 void F_JS_TryUnhook(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     VMExecFrame* frame = CurrentVMFrame;
-    if (frame == nullptr || frame->callRecord == nullptr) return;
-    TryRecord* head = TryList(frame->callRecord);
+    if (frame == nullptr || frame->level.callRecord == nullptr) return;
+    TryRecord* head = TryList(frame->level.callRecord);
     if (head == nullptr) return;
-    frame->callRecord->tryList = head->previous;
+    frame->level.callRecord->tryList = head->previous;
     delete head;
 }
 

@@ -197,8 +197,8 @@ void F_JS_ScriptRef(RValue* result, CInstance* self, CInstance* other, int argc,
     // not free them when it ends.
     VMExecFrame* frame = CurrentVMFrame;
     if (frame && VM_FrameLocals(frame)) {
-        frame->localsGiven++;
-        TNObjectBase_AddObject(function, "[[Scope]]", frame->locals, 0);
+        frame->level.localsGiven++;
+        TNObjectBase_AddObject(function, "[[Scope]]", frame->level.locals, 0);
     } else {
         TNObjectBase_AddNull(function, "[[Scope]]", 0);
     }

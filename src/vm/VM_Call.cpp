@@ -115,7 +115,7 @@ static uint8_t* Call_Builtin(int id, int n, uint8_t* sp, VMExecFrame* frame)
     if (g_ProfilingActive) g_Profiler.Push(PROFILE_BUILTIN, id);
     BuiltinFunctionEntry* saved = RunningBuiltin;
     RunningBuiltin = &g_BuiltinFunctions[id];
-    uint8_t* top = Call_Native(RunningBuiltin->function, frame->self, frame->other, &result, n, sp, frame,
+    uint8_t* top = Call_Native(RunningBuiltin->function, frame->level.self, frame->level.other, &result, n, sp, frame,
                                RunningBuiltin->argumentCount);
     RunningBuiltin = saved;
     if (g_ProfilingActive) g_Profiler.Pop();
@@ -244,7 +244,7 @@ static uint8_t* Call_Value(int n, uint8_t* sp, VMExecFrame* frame)
         uint8_t* top = VM_PushCallFrame(code, n, (RValue*)args, frame, locals, arguments);
         // Given locals outlive the call (closures keep them); the object
         // model's collector frees them.
-        if (frame->locals == locals) frame->self = reinterpret_cast<CInstance*>(thisObject);
+        if (frame->level.locals == locals) frame->level.self = reinterpret_cast<CInstance*>(thisObject);
         else TNObjectBase_Free(locals);
         return top;
     }
@@ -255,7 +255,7 @@ static uint8_t* Call_Value(int n, uint8_t* sp, VMExecFrame* frame)
     result.flags = 0;
     result.kind = KIND_UNDEFINED;
     TNObjectBase* thisObject = CallValue_This(&self, frame);
-    uint8_t* top = Call_Native(proc, reinterpret_cast<CInstance*>(thisObject), frame->other, &result, n, args, frame);
+    uint8_t* top = Call_Native(proc, reinterpret_cast<CInstance*>(thisObject), frame->level.other, &result, n, args, frame);
     RValue_Release(&self);
     return top;
 }
@@ -310,8 +310,8 @@ static uint8_t* Record_PushSingle(uint8_t* sp, CInstance* savedSelf, CInstance* 
 
 static void Frame_Branch(VMExecFrame* frame, uint32_t word)
 {
-    frame->pc = frame->currentOffset + 4 * VMI_BranchWords(word);
-    frame->instructionNumber = frame->byteCode->offsetMap[frame->pc / 4];
+    frame->level.pc = frame->currentOffset + 4 * VMI_BranchWords(word);
+    frame->instructionNumber = frame->level.byteCode->offsetMap[frame->level.pc / 4];
 }
 
 static inline bool IsUsable(const CInstance* instance) { return instance && !instance->marked && !instance->deactivated; }
@@ -397,8 +397,8 @@ static void Selection_Collect(WithSelection* selection, int scope)
 
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
 {
-    CInstance* self = frame->self;
-    CInstance* other = frame->other;
+    CInstance* self = frame->level.self;
+    CInstance* other = frame->level.other;
     if (word & 0x800000) {
         RValue target = VMStack_ReadValue(sp);
         if ((target.kind & KIND_MASK) != KIND_OBJECT) {
@@ -408,8 +408,8 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
             return Record_PushSingle(sp + 16, self, other);
         }
         sp = Record_PushSingle(sp + 16, self, other);
-        frame->other = self;
-        frame->self = reinterpret_cast<CInstance*>(target.pObj);
+        frame->level.other = self;
+        frame->level.self = reinterpret_cast<CInstance*>(target.pObj);
         return sp;
     }
     int scope = VMStack_ReadInt(sp);
@@ -424,12 +424,12 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
     case VMSCOPE_SELF:
     case VMSCOPE_BUILTIN_OR_SELF:
         sp = Record_PushSingle(sp, self, other);
-        frame->other = self;
+        frame->level.other = self;
         return sp;
     case VMSCOPE_OTHER:
         sp = Record_PushSingle(sp, self, other);
-        frame->self = other;
-        frame->other = self;
+        frame->level.self = other;
+        frame->level.other = self;
         return sp;
     case VMSCOPE_NOONE:
         sp = Record_PushSingle(sp, self, other);
@@ -440,11 +440,11 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
 
     WithSelection selection = {nullptr, 0, 0};
     Selection_Collect(&selection, scope);
-    frame->other = self;
+    frame->level.other = self;
     int k = selection.count;
     if (k <= 1) {
         sp = Record_PushSingle(sp, self, other);
-        if (k == 1) frame->self = selection.items[1];
+        if (k == 1) frame->level.self = selection.items[1];
         else Frame_Branch(frame, word);
         MemoryManager_Free(selection.items);
         return sp;
@@ -453,7 +453,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
         sp = Record_PushSingle(sp, self, other);
         sp -= 8;
         Record_Write(sp, selection.items[2]);
-        frame->self = selection.items[1];
+        frame->level.self = selection.items[1];
         MemoryManager_Free(selection.items);
         return sp;
     }
@@ -461,7 +461,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFra
     // (null, then the first k - 1) from its end.
     CInstance** array = selection.items;
     array[0] = nullptr;
-    frame->self = array[k];
+    frame->level.self = array[k];
     sp -= 40;
     Record_Write(sp, (void*)VM_WITH_LIST_MARKER);
     Record_Write(sp + 8, array + k);
@@ -485,8 +485,8 @@ void VM_DropWithRecord(uint8_t* at)
 // Restores self and other from the record whose saved other is at savedAt.
 static uint8_t* Record_Pop(uint8_t* savedAt, VMExecFrame* frame)
 {
-    frame->other = (CInstance*)Record_Read(savedAt);
-    frame->self = (CInstance*)Record_Read(savedAt + 8);
+    frame->level.other = (CInstance*)Record_Read(savedAt);
+    frame->level.self = (CInstance*)Record_Read(savedAt + 8);
     return savedAt + 16;
 }
 
@@ -497,7 +497,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFram
     if (first == (void*)VM_WITH_LIST_MARKER) {
         CInstance* next = exit ? nullptr : VM_WithListNext(sp);
         if (next) {
-            frame->self = next;
+            frame->level.self = next;
             Frame_Branch(frame, word);
             return sp;
         }
@@ -506,7 +506,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFram
     }
     if (first == nullptr) return Record_Pop(sp + 8, frame);
     if (exit) return Record_Pop(sp + 16, frame);
-    frame->self = (CInstance*)first;
+    frame->level.self = (CInstance*)first;
     Frame_Branch(frame, word);
     return sp + 8;
 }

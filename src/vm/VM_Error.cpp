@@ -68,12 +68,12 @@ static std::string CallStackText(VMExecFrame* frame, const char* name, int line,
     std::string stack(92, '-');
     stack += "\n";
     stack += Format("stack frame is\n%s (line %d)\n", name ? name : TextOrEmpty(VMExecFrame_Name(frame)), line);
-    VMCallRecord* record = frame->callRecord;
-    for (int i = 0; i < frame->depth && record && record->savedByteCode; i++) {
+    VMCallRecord* record = frame->level.callRecord;
+    for (int i = 0; i < frame->depth && record && record->saved.byteCode; i++) {
         VMBuffer* debugTable = VMCallRecord_DebugTable(record);
         const char* sourceText = VMCallRecord_SourceText(record);
         if (debugTable) {
-            const VMDebugRecord* debug = VMBuffer_FindDebugRecord(debugTable, record->savedPc);
+            const VMDebugRecord* debug = VMBuffer_FindDebugRecord(debugTable, record->saved.pc);
             char* lineName = nullptr;
             int callerLine = VM_GetLineNumber(debug, sourceText, &lineName);
             ActionFromLineName(lineName, action);
@@ -85,7 +85,7 @@ static std::string CallStackText(VMExecFrame* frame, const char* name, int line,
             stack += TextOrEmpty(VMCallRecord_Name(record));
             stack += "\n";
         }
-        record = record->caller;
+        record = record->saved.callRecord;
     }
     return stack;
 }
@@ -140,13 +140,13 @@ void VM_WriteErrorReport(TErrStreamConsole* report, const char* message, int fat
 // on the stack go with the stack block.
 static void Frame_EndRun(VMExecFrame* frame)
 {
-    VMCallRecord* record = frame->callRecord;
-    for (int level = frame->depth; level > 0 && record && record->savedByteCode; level--) {
-        if (!record->savedLocalsGiven && record->savedLocals) TNObjectBase_Free(record->savedLocals);
-        record->savedLocals = nullptr;
-        record = record->caller;
+    VMCallRecord* record = frame->level.callRecord;
+    for (int level = frame->depth; level > 0 && record && record->saved.byteCode; level--) {
+        if (!record->saved.localsGiven && record->saved.locals) TNObjectBase_Free(record->saved.locals);
+        record->saved.locals = nullptr;
+        record = record->saved.callRecord;
     }
-    frame->pc = frame->length;
+    frame->level.pc = frame->length;
     frame->depth = 0;
     frame->abandoned = 1;
 }

@@ -55,8 +55,8 @@ static void Stack_ReleaseValue(uint8_t* at)
 
 static void Frame_Jump(VMExecFrame* frame, int target)
 {
-    frame->pc = target;
-    frame->instructionNumber = frame->byteCode->offsetMap[target / 4];
+    frame->level.pc = target;
+    frame->instructionNumber = frame->level.byteCode->offsetMap[target / 4];
 }
 
 static uint8_t* DoB(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
@@ -121,7 +121,12 @@ static inline void Ret_CopyEntry(uint8_t* to, const uint8_t* from, int bytes)
     switch (bytes) {
     case 4: memcpy(to, from, 4); break;
     case 8: memcpy(to, from, 8); break;
-    case 16: memcpy(to, from, 16); break;
+    case 16:
+        // In halves: the entry was most likely just written in halves, and one
+        // wide load of two narrower stores waits for both to retire.
+        memcpy(to, from, 8);
+        memcpy(to + 8, from + 8, 8);
+        break;
     default: break;
     }
 }
@@ -204,11 +209,11 @@ TNObjectBase* VM_NewLocals(int count) { return TNObjectBase_Alloc((uint32_t)coun
 
 TNObjectBase* VM_FrameLocals(VMExecFrame* frame)
 {
-    if (frame->locals == nullptr && frame->byteCode != nullptr) {
-        frame->locals = VM_NewLocals(VM_LocalSlotCount(frame->byteCode));
-        frame->localsGiven = 0;
+    if (frame->level.locals == nullptr && frame->level.byteCode != nullptr) {
+        frame->level.locals = VM_NewLocals(VM_LocalSlotCount(frame->level.byteCode));
+        frame->level.localsGiven = 0;
     }
-    return frame->locals;
+    return frame->level.locals;
 }
 
 int VM_LocalSlotCount(const VMBuffer* byteCode)
@@ -316,11 +321,11 @@ static void StackBlock_FreeCache()
 static void Frame_SwitchTo(VMExecFrame* frame, CCode* code)
 {
     VMBuffer* buffer = code->byteCode;
-    frame->codeObject = code;
-    frame->byteCode = buffer;
+    frame->level.codeObject = code;
+    frame->level.byteCode = buffer;
     frame->code = buffer->code;
     frame->length = buffer->length;
-    frame->pc = code->startOffset;
+    frame->level.pc = code->startOffset;
 }
 
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNObjectBase* locals, int argCount,
@@ -350,11 +355,11 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNO
 
     auto* record = (VMCallRecord*)(copied - sizeof(VMCallRecord));
     memset(record, 0, sizeof *record);
-    frame.callRecord = record;
-    frame.self = self;
-    frame.other = other;
+    frame.level.callRecord = record;
+    frame.level.self = self;
+    frame.level.other = other;
     Frame_SwitchTo(&frame, code);
-    frame.instructionNumber = frame.byteCode->offsetMap[(uint32_t)frame.pc / 4];
+    frame.instructionNumber = frame.level.byteCode->offsetMap[(uint32_t)frame.level.pc / 4];
 
     VMExecFrame* outer = CurrentVMFrame;
     if (outer) outer->inner = &frame;
@@ -363,13 +368,13 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNO
     CurrentVMFrame = &frame;
 
     if (locals) {
-        frame.locals = locals;
-        frame.localsGiven = 1;
+        frame.level.locals = locals;
+        frame.level.localsGiven = 1;
     } else {
-        frame.locals = VM_NewLocals(VM_LocalSlotCount(code->byteCode));
-        frame.localsGiven = 0;
+        frame.level.locals = VM_NewLocals(VM_LocalSlotCount(code->byteCode));
+        frame.level.localsGiven = 0;
     }
-    Locals_SetArguments(frame.locals, argumentsObject);
+    Locals_SetArguments(frame.level.locals, argumentsObject);
 
     if (VMDebugServerActive) VM_ExecLoopDebug(&frame, result, 0);
     else VM_ExecLoop(&frame, result);
@@ -378,7 +383,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, TNO
     CurrentVMFrame = outer;
     VMArgCount = savedArgCount;
     VMArgs = savedArgs;
-    if (!frame.localsGiven && frame.locals) TNObjectBase_Free(frame.locals);
+    if (!frame.level.localsGiven && frame.level.locals) TNObjectBase_Free(frame.level.locals);
 }
 
 static void Frame_TakeException(VMExecFrame* frame, uint8_t** sp)
@@ -409,7 +414,7 @@ static uint8_t* Frame_Unwind(VMExecFrame* frame, uint8_t* sp, bool* caught)
         Frame_TakeException(frame, &sp);
         return sp;
     }
-    return (uint8_t*)frame->callRecord;
+    return (uint8_t*)frame->level.callRecord;
 }
 
 // ---- abandoned runs ----
@@ -503,10 +508,10 @@ static int Code_InstructionBefore(const VMBuffer* buffer, int next)
 
 static void Frame_ReleaseAbandoned(VMExecFrame* frame, uint8_t* sp)
 {
-    VMCallRecord* record = frame->callRecord;
-    if (record == nullptr || frame->byteCode == nullptr) return;
-    if (frame->abandonedBefore || !Level_Release(frame->byteCode, frame->currentOffset, true, 0, sp, (uint8_t*)record)) {
-        Level_Release(frame->byteCode, frame->currentOffset, false, 0, sp, (uint8_t*)record);
+    VMCallRecord* record = frame->level.callRecord;
+    if (record == nullptr || frame->level.byteCode == nullptr) return;
+    if (frame->abandonedBefore || !Level_Release(frame->level.byteCode, frame->currentOffset, true, 0, sp, (uint8_t*)record)) {
+        Level_Release(frame->level.byteCode, frame->currentOffset, false, 0, sp, (uint8_t*)record);
     }
     auto* args = (uint8_t*)VMArgs;
     int argCount = VMArgCount;
@@ -515,16 +520,16 @@ static void Frame_ReleaseAbandoned(VMExecFrame* frame, uint8_t* sp)
             JS_FreeTryList(record->tryList);
             record->tryList = nullptr;
         }
-        if (record->savedByteCode == nullptr || args == nullptr) break;
+        if (record->saved.byteCode == nullptr || args == nullptr) break;
         // The level's arguments, then its caller's entries below them, as
         // the call left them less its result.
         for (int i = 0; i < argCount; i++) Stack_ReleaseValue(args + i * 16);
         uint8_t* at = args + argCount * 16;
-        const VMBuffer* caller = record->savedByteCode;
-        int offset = Code_InstructionBefore(caller, record->savedPc);
+        const VMBuffer* caller = record->saved.byteCode;
+        int offset = Code_InstructionBefore(caller, record->saved.pc);
         args = (uint8_t*)record->savedArgs;
         argCount = record->savedArgCount;
-        record = record->caller;
+        record = record->saved.callRecord;
         if (record == nullptr) break;
         if (offset >= 0) Level_Release(caller, offset, true, 1, at, (uint8_t*)record);
     }
@@ -535,15 +540,15 @@ static void Frame_ReleaseAbandoned(VMExecFrame* frame, uint8_t* sp)
 // none when two of its size differ in kind.
 static void Frame_ReleaseLeftovers(VMExecFrame* frame, uint8_t* sp, bool resultTaken)
 {
-    auto* bottom = (uint8_t*)frame->callRecord;
+    auto* bottom = (uint8_t*)frame->level.callRecord;
     if (resultTaken) sp += 16;
     if (sp >= bottom) return;
-    if (!resultTaken && bottom - sp == 16 && frame->byteCode->resultOnTop) {
+    if (!resultTaken && bottom - sp == 16 && frame->level.byteCode->resultOnTop) {
         Stack_ReleaseValue(sp);
         return;
     }
     VMEntryShape shapes[VMVERIFY_END_SHAPES];
-    int count = VMVerify_EndShapes(frame->byteCode, shapes);
+    int count = VMVerify_EndShapes(frame->level.byteCode, shapes);
     int drop = resultTaken ? 1 : 0;
     int fitting = -1;
     for (int i = 0; i < count; i++) {
@@ -574,24 +579,24 @@ static void Loop_Finish(VMExecFrame* frame, uint8_t* sp, RValue* result, int sav
     VMArgCount = savedArgCount;
     // The entry on top is a value only where the prepare pass says so.
     bool taken = false;
-    if (result && !frame->abandoned && sp < (uint8_t*)frame->callRecord && frame->byteCode &&
-        frame->byteCode->resultOnTop) {
+    if (result && !frame->abandoned && sp < (uint8_t*)frame->level.callRecord && frame->level.byteCode &&
+        frame->level.byteCode->resultOnTop) {
         RValue value = VMStack_ReadValue(sp);
         RValue_Release(result);
         *result = value;
         taken = true;
     }
-    if (!frame->abandoned && frame->depth == 0 && frame->callRecord && frame->byteCode) {
+    if (!frame->abandoned && frame->depth == 0 && frame->level.callRecord && frame->level.byteCode) {
         Frame_ReleaseLeftovers(frame, sp, taken);
     }
-    if (!frame->abandoned && frame->callRecord && frame->callRecord->tryList) {
-        JS_FreeTryList(frame->callRecord->tryList);
-        frame->callRecord->tryList = nullptr;
+    if (!frame->abandoned && frame->level.callRecord && frame->level.callRecord->tryList) {
+        JS_FreeTryList(frame->level.callRecord->tryList);
+        frame->level.callRecord->tryList = nullptr;
     }
     StackBlock_Give(frame);
-    if (freeLocals && !frame->localsGiven && frame->locals) {
-        TNObjectBase_Free(frame->locals);
-        frame->locals = nullptr;
+    if (freeLocals && !frame->level.localsGiven && frame->level.locals) {
+        TNObjectBase_Free(frame->level.locals);
+        frame->level.locals = nullptr;
     }
 }
 
@@ -658,9 +663,9 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
     }
 
     const uint32_t* code = frame->code;
-    const uint32_t* ip = code + frame->pc / 4;
+    const uint32_t* ip = code + frame->level.pc / 4;
     // The form of the word at ip lies at the same distance in the form array.
-    uintptr_t formsAt = (uintptr_t)VMBuffer_FastForms(frame->byteCode) - (uintptr_t)code;
+    uintptr_t formsAt = (uintptr_t)VMBuffer_FastForms(frame->level.byteCode) - (uintptr_t)code;
     // Only handlers change the locals object or its slot array.
     FastLocals locals = Fast_Locals(frame);
     uint32_t word;
@@ -930,7 +935,7 @@ branchFalse:
 popEnv: {
     CInstance* next = ((word >> 16) & 0xFF) == 0xF0 ? nullptr : VM_WithListNext(sp);
     if (next == nullptr) goto generic;
-    frame->self = next;
+    frame->level.self = next;
     ip += VMI_BranchWords(word);
     LOOP_NEXT();
 }
@@ -943,16 +948,16 @@ popEnv: {
 // holds another handler); built-in variable reads run the handler's body.
 #define LOOP_SYNC_LENGTH(length)                                      \
     int pc = (int)(ip - code) * 4;                                    \
-    int k = frame->byteCode->offsetMap[(uint32_t)pc / 4];             \
+    int k = frame->level.byteCode->offsetMap[(uint32_t)pc / 4];             \
     frame->currentOffset = pc;                                        \
-    frame->pc = pc + (length);                                        \
+    frame->level.pc = pc + (length);                                        \
     frame->instructionNumber = k + 1
 #define LOOP_SYNC() LOOP_SYNC_LENGTH(VMI_Length(word))
 // Script calls and returns leave the instruction number (which only the
 // handlers keep) to the next handler's sync.
 #define LOOP_SYNC_PC_LENGTH(length)                                   \
     frame->currentOffset = (int)(ip - code) * 4;                      \
-    frame->pc = frame->currentOffset + (length)
+    frame->level.pc = frame->currentOffset + (length)
 #define LOOP_SYNC_PC() LOOP_SYNC_PC_LENGTH(VMI_Length(word))
 
 #define LOOP_RESUME()                                                 \
@@ -965,9 +970,9 @@ popEnv: {
                 return sp;                                            \
             }                                                         \
         }                                                             \
-        if ((uint32_t)frame->pc >= (uint32_t)frame->length) {         \
+        if ((uint32_t)frame->level.pc >= (uint32_t)frame->length) {         \
             code = frame->code;                                       \
-            ip = code + (uint32_t)frame->pc / 4;                      \
+            ip = code + (uint32_t)frame->level.pc / 4;                      \
             goto done;                                                \
         }                                                             \
         LOOP_ENTER();                                                 \
@@ -978,8 +983,8 @@ popEnv: {
 #define LOOP_ENTER()                                                  \
     do {                                                              \
         code = frame->code;                                           \
-        ip = code + (uint32_t)frame->pc / 4;                          \
-        formsAt = (uintptr_t)VMBuffer_FastForms(frame->byteCode) - (uintptr_t)code;\
+        ip = code + (uint32_t)frame->level.pc / 4;                          \
+        formsAt = (uintptr_t)VMBuffer_FastForms(frame->level.byteCode) - (uintptr_t)code;\
         locals = Fast_Locals(frame);                                  \
         LOOP_NEXT();                                                  \
     } while (0)
@@ -992,12 +997,12 @@ pushBuiltin: {
     int index = Fast_BuiltinIndex((const uint8_t*)(ip + 1));
     if (index >= g_BuiltinVariableCount) goto generic;
     LOOP_SYNC();
-    int next = frame->pc;
+    int next = frame->level.pc;
     uint32_t generation = g_BuiltinVariableGeneration;
     sp = Stack_PushBuiltin(index, sp);
     // A getter leaves the code, the locals and the table alone; only an error
     // or a thrown value moves on elsewhere.
-    if (!PendingException.pending && frame->pc == next && g_BuiltinVariableGeneration == generation) {
+    if (!PendingException.pending && frame->level.pc == next && g_BuiltinVariableGeneration == generation) {
         ip = code + (uint32_t)next / 4;
         LOOP_NEXT();
     }
@@ -1008,7 +1013,7 @@ pushBuiltin: {
 // the second to those whose handler is the script call's.
 call: {
     LOOP_SYNC_LENGTH(8);
-    sp = frame->byteCode->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
+    sp = frame->level.byteCode->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
 }
 
@@ -1039,7 +1044,7 @@ exitLevel:
 
 generic: {
     LOOP_SYNC();
-    sp = frame->byteCode->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
+    sp = frame->level.byteCode->handlers[k](word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_RESUME();
 }
 
@@ -1052,21 +1057,21 @@ done:
 #undef LOOP_SYNC_LENGTH
 #undef LOOP_NEXT
 #undef LOOP_FORM
-    frame->pc = (int)(ip - code) * 4;
-    frame->instructionNumber = frame->byteCode->offsetMap[frame->pc / 4] + 1;
+    frame->level.pc = (int)(ip - code) * 4;
+    frame->instructionNumber = frame->level.byteCode->offsetMap[frame->level.pc / 4] + 1;
     return sp;
 }
 
 void VM_ExecLoop(VMExecFrame* frame, RValue* result)
 {
-    uint8_t* sp = (uint8_t*)frame->callRecord;
+    uint8_t* sp = (uint8_t*)frame->level.callRecord;
     CurrentVMFrame = frame;
     int savedArgCount = VMArgCount;
     for (;;) {
-        if (frame->pc < frame->length) {
+        if (frame->level.pc < frame->length) {
             sp = Loop_RunLevel(frame, sp);
         } else {
-            frame->instructionNumber = frame->byteCode->offsetMap[frame->pc / 4] + 1;
+            frame->instructionNumber = frame->level.byteCode->offsetMap[frame->level.pc / 4] + 1;
         }
         if (frame->depth < 1) break;
         sp = Level_FallOffEnd(frame, sp);
@@ -1076,22 +1081,22 @@ void VM_ExecLoop(VMExecFrame* frame, RValue* result)
 
 void VM_ExecLoopDebug(VMExecFrame* frame, RValue* result, int freeLocals)
 {
-    uint8_t* sp = (uint8_t*)frame->callRecord;
+    uint8_t* sp = (uint8_t*)frame->level.callRecord;
     CurrentVMFrame = frame;
     int savedArgCount = VMArgCount;
     for (;;) {
-        while (frame->pc < frame->length) {
-            int offset = frame->pc;
+        while (frame->level.pc < frame->length) {
+            int offset = frame->level.pc;
             frame->currentOffset = offset;
             uint32_t word = frame->code[offset / 4];
-            frame->pc = offset + 4;
+            frame->level.pc = offset + 4;
             if (Step_WantsBreak(frame)) {
                 BreakRequested = false;
                 StepMode = -1;
                 word = VMI_STEP_BREAK_WORD;
             } else {
                 CurrentVMFrame = frame;
-                if (word & VMI_OPERAND_FLAG) frame->pc += VMOperandSizes[VMI_Type1(word)];
+                if (word & VMI_OPERAND_FLAG) frame->level.pc += VMOperandSizes[VMI_Type1(word)];
             }
             sp = VM_Handlers[VMI_Handler(word)](word, sp, (const uint8_t*)(frame->code + offset / 4 + 1), frame);
             CurrentVMFrame = frame;
@@ -1133,9 +1138,9 @@ static bool Frame_MoveToLargerBlock(VMExecFrame* frame, RValue** args, int need)
     uint8_t* moved = block + (size - frame->stackSize);
     memcpy(moved, frame->stackBlock, (size_t)frame->stackSize);
     auto rebase = [&](auto* at) { return (decltype(at))(moved + ((uint8_t*)at - frame->stackBlock)); };
-    if (VMExecFrame_Holds(frame, frame->callRecord)) frame->callRecord = rebase(frame->callRecord);
-    for (VMCallRecord* record = frame->callRecord; record != nullptr; record = record->caller) {
-        if (VMExecFrame_Holds(frame, record->caller)) record->caller = rebase(record->caller);
+    if (VMExecFrame_Holds(frame, frame->level.callRecord)) frame->level.callRecord = rebase(frame->level.callRecord);
+    for (VMCallRecord* record = frame->level.callRecord; record != nullptr; record = record->saved.callRecord) {
+        if (VMExecFrame_Holds(frame, record->saved.callRecord)) record->saved.callRecord = rebase(record->saved.callRecord);
         if (VMExecFrame_Holds(frame, record->savedArgs)) record->savedArgs = rebase(record->savedArgs);
     }
     if (VMExecFrame_Holds(frame, VMArgs)) VMArgs = rebase(VMArgs);
@@ -1185,30 +1190,24 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
 
     // Entries above may leave the arguments on any 4-byte boundary.
     auto* record = (VMCallRecord*)(((uintptr_t)args - sizeof(VMCallRecord)) & ~(uintptr_t)7);
-    record->savedPc = frame->pc;
+    record->saved = frame->level;
+    record->savedArgs = savedArgs;
     record->savedArgCount = VMArgCount;
-    record->caller = frame->callRecord;
-    record->savedSelf = frame->self;
-    record->savedOther = frame->other;
-    record->savedByteCode = frame->byteCode;
+    record->tryList = nullptr;
     // A caller's name and debug information are its code object's; only a
     // caller without one has them saved.
-    if (frame->codeObject == nullptr) {
+    if (frame->level.codeObject == nullptr) [[unlikely]] {
         record->savedDebugTable = frame->debugTable;
         record->savedSourceText = frame->sourceText;
         record->savedName = frame->name;
     }
-    record->tryList = nullptr;
-    record->savedLocalsGiven = frame->localsGiven;
-    record->savedLocals = frame->locals;
-    record->savedArgs = savedArgs;
-    record->savedCode = frame->codeObject;
 
-    frame->callRecord = record;
-    Frame_SwitchTo(frame, code);
+    VMBuffer* buffer = code->byteCode;
+    frame->level = {record, buffer, code, locals, frame->level.self, frame->level.other, code->startOffset,
+                    localsGiven};
+    frame->code = buffer->code;
+    frame->length = buffer->length;
     VMArgCount = argCount;
-    frame->locals = locals;
-    frame->localsGiven = localsGiven;
     frame->depth++;
     return (uint8_t*)record;
 }
@@ -1239,12 +1238,12 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
 {
     if (g_ProfilingActive) g_Profiler.Pop();
     frame->depth--;
-    VMCallRecord* record = frame->callRecord;
-    VMBuffer* buffer = record->savedByteCode;
+    VMCallRecord* record = frame->level.callRecord;
+    VMBuffer* buffer = record->saved.byteCode;
     if (buffer == nullptr) return (uint8_t*)(record + 1);
     // What the callee held goes first, so that the caller's state is written
     // after the last call out (the loop then finds it in registers).
-    if (frame->locals && !frame->localsGiven) TNObjectBase_Free(frame->locals);
+    if (frame->level.locals && !frame->level.localsGiven) TNObjectBase_Free(frame->level.locals);
     if (record->tryList) {
         JS_FreeTryList(record->tryList);
         record->tryList = nullptr;
@@ -1263,23 +1262,15 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     }
     VMArgs = record->savedArgs;
     VMArgCount = record->savedArgCount;
-
-    frame->self = record->savedSelf;
-    frame->other = record->savedOther;
-    frame->byteCode = buffer;
-    frame->codeObject = record->savedCode;
-    if (record->savedCode == nullptr) {
+    frame->level = record->saved;
+    if (record->saved.codeObject == nullptr) [[unlikely]] {
         frame->debugTable = record->savedDebugTable;
         frame->sourceText = record->savedSourceText;
         frame->name = record->savedName;
     }
-    frame->callRecord = record->caller;
     frame->code = buffer->code;
     frame->length = buffer->length;
-    frame->locals = record->savedLocals;
-    frame->localsGiven = record->savedLocalsGiven;
-    int32_t pc = record->savedPc;
-    frame->pc = pc;
+    int32_t pc = record->saved.pc;
     if (number) frame->instructionNumber = buffer->offsetMap[(uint32_t)pc / 4];
     return above;
 }
@@ -1289,15 +1280,15 @@ uint8_t* VM_ReturnFromCall(VMExecFrame* frame) { return Level_Return(frame); }
 void VM_UnwindFrame(VMExecFrame* frame, VMCallRecord* catching, uint8_t* resume)
 {
     uint8_t* top = frame->stackBlock + frame->stackSize;
-    auto stop = [&]() { return frame->callRecord == catching ? resume : (uint8_t*)frame->callRecord; };
-    frame->unwindCode = frame->byteCode;
+    auto stop = [&]() { return frame->level.callRecord == catching ? resume : (uint8_t*)frame->level.callRecord; };
+    frame->unwindCode = frame->level.byteCode;
     frame->unwindOffset = frame->currentOffset;
     frame->unwindDistance = (int32_t)(top - stop());
-    while (frame->depth >= 1 && frame->callRecord != catching) {
+    while (frame->depth >= 1 && frame->level.callRecord != catching) {
         uint8_t* above = Level_Return(frame);
         // What the caller left below the call, less the result it never gets.
-        int offset = Code_InstructionBefore(frame->byteCode, frame->pc);
-        if (offset >= 0) Level_ReleaseTop(frame->byteCode, offset, 1, above, stop());
+        int offset = Code_InstructionBefore(frame->level.byteCode, frame->level.pc);
+        if (offset >= 0) Level_ReleaseTop(frame->level.byteCode, offset, 1, above, stop());
     }
 }
 
@@ -1314,14 +1305,14 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMExecFrame* frame, bool rewind)
     }
     if (code != 0) return sp;
     g_Profiler.SetPaused(1);
-    if (rewind) frame->pc -= 4;
+    if (rewind) frame->level.pc -= 4;
     VM_RemoveBreakpoints();
     if (VMDebugServerActive && VMBreakWaitHook) VMBreakWaitHook(frame);
     if (frame->abandoned) frame->abandonedBefore = 1;
-    if (frame->pc < frame->length) {
-        int offset = frame->pc;
+    if (frame->level.pc < frame->length) {
+        int offset = frame->level.pc;
         uint32_t instruction = frame->code[offset / 4];
-        frame->pc = offset + VMI_Length(instruction);
+        frame->level.pc = offset + VMI_Length(instruction);
         // A break word that is part of the code itself has nothing to run.
         if (!(VMI_IsBreak(instruction) && (instruction & 0xFFFF) == 0)) {
             frame->currentOffset = offset;

@@ -28,50 +28,55 @@ const int VMStackCallReserve = 1024;
 // stack-overflow error.
 const int VMStackMaxSize = 8 * 1024 * 1024;
 
+struct VMCallRecord;
+
+// The running call level's state. A script call saves it whole in the
+// record it pushes and the return copies it back: one copy each way.
+struct VMLevel {
+    VMCallRecord* callRecord;  // the level's record; its value stack starts below it
+    VMBuffer* byteCode;
+    CCode* codeObject;  // null for a unit without one (a watch)
+    TNObjectBase* locals;
+    CInstance* self;
+    CInstance* other;
+    int32_t pc;
+    int32_t localsGiven;
+};
+
 // The caller's state below a call level's arguments. The caller's debug
 // table, source text and name are read through its code object; only a
-// caller without one (a watch) keeps them here.
+// caller without one (a watch) keeps them here. The depth-0 record is all
+// zero: its saved byte code is null.
 struct VMCallRecord {
-    int32_t savedPc;
-    int32_t savedArgCount;
-    VMCallRecord* caller;  // null at depth 0
-    CInstance* savedSelf;
-    CInstance* savedOther;
-    VMBuffer* savedByteCode;
-    VMBuffer* savedDebugTable;   // set only when savedCode is null
-    const char* savedSourceText;  // set only when savedCode is null
-    const char* savedName;        // set only when savedCode is null
-    void* tryList;
-    int32_t savedLocalsGiven;
-    TNObjectBase* savedLocals;
+    VMLevel saved;  // saved.callRecord: the caller's record, null at depth 0
     RValue* savedArgs;  // the caller's VMArgs
-    CCode* savedCode;
+    int32_t savedArgCount;
+    void* tryList;
+    VMBuffer* savedDebugTable;   // set only when saved.codeObject is null
+    const char* savedSourceText;  // set only when saved.codeObject is null
+    const char* savedName;        // set only when saved.codeObject is null
 };
 
 inline VMBuffer* VMCallRecord_DebugTable(const VMCallRecord* record)
 {
-    return record->savedCode ? record->savedCode->lineTable : record->savedDebugTable;
+    return record->saved.codeObject ? record->saved.codeObject->lineTable : record->savedDebugTable;
 }
 inline const char* VMCallRecord_SourceText(const VMCallRecord* record)
 {
-    return record->savedCode ? record->savedCode->sourceText : record->savedSourceText;
+    return record->saved.codeObject ? record->saved.codeObject->sourceText : record->savedSourceText;
 }
 inline const char* VMCallRecord_Name(const VMCallRecord* record)
 {
-    return record->savedCode ? record->savedCode->name : record->savedName;
+    return record->saved.codeObject ? record->saved.codeObject->name : record->savedName;
 }
 
 struct VMExecFrame {
     VMExecFrame* inner;
     VMExecFrame* outer;
     uint8_t* stackBlock;
-    int32_t localsGiven;
-    TNObjectBase* locals;
-    CInstance* self;
-    CInstance* other;
-    uint32_t* code;
-    VMCallRecord* callRecord;
-    VMBuffer* byteCode;
+    VMLevel level;
+    uint32_t* code;  // the level's code words and their length
+    int32_t length;
     // The unit's name, debug table and source text, kept here only for a
     // unit without a code object (a watch): read them through
     // VMExecFrame_Name and its siblings.
@@ -81,12 +86,9 @@ struct VMExecFrame {
     int32_t stackSize;
     // The lowest byte of the block the run's levels may write (null: any).
     uint8_t* stackLow;
-    int32_t pc;
     int32_t instructionNumber;
     int32_t depth;
-    int32_t length;
     int32_t currentOffset;
-    CCode* codeObject;
     int32_t abandoned;  // an error ended the run: no result is taken
     int32_t abandonedBefore;  // it ended before the instruction at currentOffset ran
     // The level a thrown value left running, released by the loop once its
@@ -100,15 +102,15 @@ struct VMExecFrame {
 
 inline const char* VMExecFrame_Name(const VMExecFrame* frame)
 {
-    return frame->codeObject ? frame->codeObject->name : frame->name;
+    return frame->level.codeObject ? frame->level.codeObject->name : frame->name;
 }
 inline VMBuffer* VMExecFrame_DebugTable(const VMExecFrame* frame)
 {
-    return frame->codeObject ? frame->codeObject->lineTable : frame->debugTable;
+    return frame->level.codeObject ? frame->level.codeObject->lineTable : frame->debugTable;
 }
 inline const char* VMExecFrame_SourceText(const VMExecFrame* frame)
 {
-    return frame->codeObject ? frame->codeObject->sourceText : frame->sourceText;
+    return frame->level.codeObject ? frame->level.codeObject->sourceText : frame->sourceText;
 }
 
 // Whether at lies in the frame's value stack block.

@@ -99,7 +99,7 @@ struct FastLocals {
 
 inline FastLocals Fast_Locals(const VMExecFrame* frame)
 {
-    const TNObjectBase* locals = frame->locals;
+    const TNObjectBase* locals = frame->level.locals;
     if (locals == nullptr || locals->slots == nullptr) return {nullptr, 0};
     return {locals->slots, locals->slotCount};
 }
@@ -205,7 +205,7 @@ inline bool Fast_StoreElement(RValue* holder, int32_t index, const RValue& copy)
 // user variables on an object without a named-variable list).
 inline RValue* Fast_SelfVariable(VMExecFrame* frame, int id)
 {
-    TNObjectBase* self = frame->self;
+    TNObjectBase* self = frame->level.self;
     uint32_t slot = (uint32_t)id - (uint32_t)CODE_ID_SCRIPT_BASE;
     if (self == nullptr || id < CODE_ID_SCRIPT_BASE) return nullptr;
     if (self->slots != nullptr) return slot < self->slotCount ? &self->slots[slot] : nullptr;

@@ -197,9 +197,9 @@ static void Mark_StandardObjects(uint8_t* marks, uint32_t markCount)
 static void Mark_Frames(uint8_t* marks, uint32_t markCount)
 {
     for (VMExecFrame* frame = CurrentVMFrame; frame; frame = frame->outer) {
-        TNObjectBase_Mark(frame->locals, marks, markCount);
-        TNObjectBase_Mark(frame->self, marks, markCount);
-        TNObjectBase_Mark(frame->other, marks, markCount);
+        TNObjectBase_Mark(frame->level.locals, marks, markCount);
+        TNObjectBase_Mark(frame->level.self, marks, markCount);
+        TNObjectBase_Mark(frame->level.other, marks, markCount);
     }
     if (PendingException.pending) TNObjectBase_MarkValue(&PendingException.value, marks, markCount);
 }

@@ -157,14 +157,14 @@ CInstance* AsInstance(CInstance* self)
 
 int SelfObjectIndex(VMExecFrame* frame)
 {
-    CInstance* self = AsInstance(frame->self);
+    CInstance* self = AsInstance(frame->level.self);
     return self ? self->objectIndex : -1;
 }
 
 const char* ScopeObjectName(VMExecFrame* frame, int scope)
 {
     if (scope == VMSCOPE_SELF) {
-        CInstance* self = AsInstance(frame->self);
+        CInstance* self = AsInstance(frame->level.self);
         return self ? Object_GetName(self->objectIndex) : "<unknown_object>";
     }
     return Scope_GetObjectName(scope);
@@ -212,12 +212,12 @@ bool LocalChain_Read(TNObjectBase* locals, int id, int index, RValue* out)
 
 bool Self_Read(VMExecFrame* frame, int id, int index, RValue* out)
 {
-    return frame->self && Instance_GetVariableById(frame->self, id, index, out);
+    return frame->level.self && Instance_GetVariableById(frame->level.self, id, index, out);
 }
 
 bool Self_Write(VMExecFrame* frame, int id, int index, RValue* value)
 {
-    return frame->self && Instance_SetVariableById(frame->self, id, index, value);
+    return frame->level.self && Instance_SetVariableById(frame->level.self, id, index, value);
 }
 
 bool Global_Write(int id, int index, RValue* value)
@@ -420,7 +420,7 @@ bool Variable_Read(VMExecFrame* frame, const VarRef& ref, const Container& conta
 {
     switch (ref.scope) {
     case VMSCOPE_SELF: return Self_Read(frame, ref.id, ref.index, out);
-    case VMSCOPE_OTHER: return frame->other && Instance_GetVariableById(frame->other, ref.id, ref.index, out);
+    case VMSCOPE_OTHER: return frame->level.other && Instance_GetVariableById(frame->level.other, ref.id, ref.index, out);
     case VMSCOPE_NOONE: ScopeNotFoundFlag = 1; return false;
     case VMSCOPE_GLOBAL: return GlobalObject && GlobalObject_GetVariableById(ref.id, ref.index, out);
     case VMSCOPE_BUILTIN_OR_SELF:
@@ -532,7 +532,7 @@ bool Variable_Write(VMExecFrame* frame, const VarRef& ref, const Container& cont
 {
     switch (ref.scope) {
     case VMSCOPE_SELF: return Self_Write(frame, ref.id, ref.index, value);
-    case VMSCOPE_OTHER: return frame->other && Instance_SetVariableById(frame->other, ref.id, ref.index, value);
+    case VMSCOPE_OTHER: return frame->level.other && Instance_SetVariableById(frame->level.other, ref.id, ref.index, value);
     case VMSCOPE_GLOBAL: return Global_Write(ref.id, ref.index, value);
     case VMSCOPE_BUILTIN_OR_SELF:
     case VMSCOPE_LOCAL_OR_SELF:

@@ -14,7 +14,7 @@ bool Step_WantsBreak(VMExecFrame* frame)
 {
     const char* sourceText = VMExecFrame_SourceText(frame);
     if (VMDebugServerActive && StepMode >= 0 && sourceText) {
-        const VMDebugRecord* record = VMBuffer_FindDebugRecord(VMExecFrame_DebugTable(frame), frame->pc);
+        const VMDebugRecord* record = VMBuffer_FindDebugRecord(VMExecFrame_DebugTable(frame), frame->level.pc);
         int line = VM_GetLineNumber(record, sourceText, nullptr);
         bool sameLine = sourceText == StepText && line == StepLine;
         if (!sameLine) {
@@ -32,7 +32,7 @@ bool Step_WantsBreak(VMExecFrame* frame)
 void Step_Start(VMExecFrame* frame, int mode)
 {
     if (frame != nullptr) {
-        const VMDebugRecord* record = VMBuffer_FindDebugRecord(VMExecFrame_DebugTable(frame), frame->pc);
+        const VMDebugRecord* record = VMBuffer_FindDebugRecord(VMExecFrame_DebugTable(frame), frame->level.pc);
         StepLine = VM_GetLineNumber(record, VMExecFrame_SourceText(frame), nullptr);
         StepText = VMExecFrame_SourceText(frame);
         StepDepth = frame->depth;

@@ -24,10 +24,10 @@ protected:
         JSTest::SetUp();
         frame_ = {};
         record_ = {};
-        frame_.callRecord = &record_;
+        frame_.level.callRecord = &record_;
         frame_.stackBlock = stack_;
         frame_.stackSize = sizeof stack_;
-        frame_.byteCode = &buffer_;
+        frame_.level.byteCode = &buffer_;
         savedFrame_ = CurrentVMFrame;
         CurrentVMFrame = &frame_;
     }
@@ -74,7 +74,7 @@ TEST_F(JS_ExceptionTest, ThrowGoesToTheCatchOfTheInnermostTryRecord)
     F_JS_Throw(&none, nullptr, nullptr, 1, &thrown);
     EXPECT_TRUE(JS_ExceptionUnwinding());
     EXPECT_TRUE(JS_ExceptionInFlight());
-    EXPECT_EQ(frame_.pc, 80);
+    EXPECT_EQ(frame_.level.pc, 80);
     EXPECT_EQ(PendingException.frame, &frame_);
     EXPECT_EQ(PendingException.stackPosition, Resume());  // the stack as it was at the try
     EXPECT_EQ(TextOf(PendingException.value), "boom");
@@ -89,7 +89,7 @@ TEST_F(JS_ExceptionTest, ThrowGoesToTheCatchOfTheInnermostTryRecord)
     F_JS_TryUnhook(&none, nullptr, nullptr, 0, nullptr);
     RValue second = RealValue(2);
     F_JS_Throw(&none, nullptr, nullptr, 1, &second);
-    EXPECT_EQ(frame_.pc, 40);
+    EXPECT_EQ(frame_.level.pc, 40);
     EXPECT_EQ(thrown.pRefString->refCount, 1);  // the earlier value was dropped
     RValue_Release(&thrown);
 }
@@ -100,13 +100,13 @@ TEST_F(JS_ExceptionTest, FinallyWithoutCatchThrowsAgainAtItsEnd)
     RValue thrown = RealValue(9);
     RValue none = UnsetValue();
     F_JS_Throw(&none, nullptr, nullptr, 1, &thrown);
-    EXPECT_EQ(frame_.pc, 20);
+    EXPECT_EQ(frame_.level.pc, 20);
     PendingException.pending = false;
     F_JS_TryUnhook(&none, nullptr, nullptr, 0, nullptr);
     Hook(60, -1);
     RValue result = UnsetValue();
     F_JS_FinishFinally(&result, nullptr, nullptr, 0, nullptr);
-    EXPECT_EQ(frame_.pc, 60);
+    EXPECT_EQ(frame_.level.pc, 60);
     EXPECT_EQ(result.val, 9.0);
 
     // A try record with neither offset lets the search go on: nothing catches.
@@ -156,7 +156,7 @@ TEST_F(JS_ExceptionTest, OnlyVerifiedTryStatementsResumeALevel)
     RValue none = UnsetValue();
     F_JS_Throw(&none, nullptr, nullptr, 1, &thrown);
     EXPECT_FALSE(JS_ExceptionUnwinding());
-    EXPECT_NE(frame_.pc, 44);
+    EXPECT_NE(frame_.level.pc, 44);
 }
 
 TEST_F(JS_ExceptionTest, TryHooksNeedARunningFrame)

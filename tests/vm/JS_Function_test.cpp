@@ -85,8 +85,8 @@ TNObjectBase* g_self;
 TNObjectBase* g_locals;
 uint8_t* RecordFrame(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
 {
-    g_self = reinterpret_cast<TNObjectBase*>(frame->self);
-    g_locals = frame->locals;
+    g_self = reinterpret_cast<TNObjectBase*>(frame->level.self);
+    g_locals = frame->level.locals;
     return sp;
 }
 

@@ -488,12 +488,12 @@ TEST(VMBufferBranch, AllOnesOffsetGoesBackOneWord)
     TestBuffer test("brk 1\nbrk 1\nword 0x167FFFFF");
     ASSERT_TRUE(VMBuffer_Prepare(&test.buffer));
     VMExecFrame frame = {};
-    frame.byteCode = &test.buffer;
+    frame.level.byteCode = &test.buffer;
     frame.currentOffset = 8;
-    frame.pc = 12;
+    frame.level.pc = 12;
     uint8_t stack[16];
     VM_Handlers[VMOP_B](0x167FFFFF, stack, nullptr, &frame);
-    EXPECT_EQ(frame.pc, 4);
+    EXPECT_EQ(frame.level.pc, 4);
     EXPECT_EQ(frame.instructionNumber, 1);
 }
 

@@ -658,7 +658,7 @@ std::string g_callArgText;
 void RecordCall(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     g_callSelf = reinterpret_cast<TNObjectBase*>(self);
-    g_callScopeParent = CurrentVMFrame && CurrentVMFrame->locals ? CurrentVMFrame->locals->scopeParent : nullptr;
+    g_callScopeParent = CurrentVMFrame && CurrentVMFrame->level.locals ? CurrentVMFrame->level.locals->scopeParent : nullptr;
     g_callArgCount = argc;
     g_callArgText = argc > 0 && RValue_Kind(&args[0]) == KIND_STRING ? TNGetString(args, 0) : "";
     RValue_SetReal(result, argc);

@@ -116,9 +116,9 @@ uint8_t* Throw(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
     PendingException.value = {};
     PendingException.value.kind = KIND_REAL;
     PendingException.value.val = 9;
-    PendingException.stackPosition = (uint8_t*)catcher->callRecord;
+    PendingException.stackPosition = (uint8_t*)catcher->level.callRecord;
     PendingException.frame = catcher;
-    catcher->pc = 24;
+    catcher->level.pc = 24;
     return sp;
 }
 
@@ -477,9 +477,9 @@ TEST_F(VMTest, ReturnGivesTheCallerItsNameAndDebugInformationBack)
         frame.stackBlock = static_cast<uint8_t*>(MemoryManager_Alloc((size_t)frame.stackSize, __FILE__, __LINE__, true));
         auto* base = reinterpret_cast<VMCallRecord*>(frame.stackBlock + frame.stackSize - sizeof(VMCallRecord));
         memset(base, 0, sizeof *base);
-        frame.callRecord = base;
-        frame.codeObject = c.codeObject;
-        frame.byteCode = callerCode->byteCode;
+        frame.level.callRecord = base;
+        frame.level.codeObject = c.codeObject;
+        frame.level.byteCode = callerCode->byteCode;
         frame.name = c.frameName;
         frame.debugTable = c.debugTable;
         frame.sourceText = c.sourceText;
@@ -493,15 +493,15 @@ TEST_F(VMTest, ReturnGivesTheCallerItsNameAndDebugInformationBack)
         EXPECT_STREQ(VMExecFrame_Name(&frame), "callee") << c.name;
         EXPECT_EQ(VMExecFrame_DebugTable(&frame), Code(callee)->lineTable) << c.name;
         EXPECT_EQ(VMExecFrame_SourceText(&frame), Code(callee)->sourceText) << c.name;
-        EXPECT_STREQ(VMCallRecord_Name(frame.callRecord), c.frameName) << c.name;
-        EXPECT_EQ(VMCallRecord_DebugTable(frame.callRecord), c.debugTable) << c.name;
-        EXPECT_EQ(VMCallRecord_SourceText(frame.callRecord), c.sourceText) << c.name;
+        EXPECT_STREQ(VMCallRecord_Name(frame.level.callRecord), c.frameName) << c.name;
+        EXPECT_EQ(VMCallRecord_DebugTable(frame.level.callRecord), c.debugTable) << c.name;
+        EXPECT_EQ(VMCallRecord_SourceText(frame.level.callRecord), c.sourceText) << c.name;
 
         VM_ReturnFromCall(&frame);
         EXPECT_EQ(frame.depth, 0) << c.name;
-        EXPECT_EQ(frame.callRecord, base) << c.name;
-        EXPECT_EQ(frame.codeObject, c.codeObject) << c.name;
-        EXPECT_EQ(frame.byteCode, callerCode->byteCode) << c.name;
+        EXPECT_EQ(frame.level.callRecord, base) << c.name;
+        EXPECT_EQ(frame.level.codeObject, c.codeObject) << c.name;
+        EXPECT_EQ(frame.level.byteCode, callerCode->byteCode) << c.name;
         EXPECT_STREQ(VMExecFrame_Name(&frame), c.frameName) << c.name;
         EXPECT_EQ(VMExecFrame_DebugTable(&frame), c.debugTable) << c.name;
         EXPECT_EQ(VMExecFrame_SourceText(&frame), c.sourceText) << c.name;
@@ -542,7 +542,7 @@ std::vector<int> g_breakDepths;
 
 void RecordBreak(VMExecFrame* frame)
 {
-    g_breakOffsets.push_back(frame->pc);
+    g_breakOffsets.push_back(frame->level.pc);
     g_breakDepths.push_back(frame->depth);
 }
 
@@ -635,7 +635,7 @@ TNObjectBase* g_locals;
 
 uint8_t* RecordLocals(uint32_t, uint8_t* sp, const uint8_t*, VMExecFrame* frame)
 {
-    g_locals = frame->locals;
+    g_locals = frame->level.locals;
     return sp;
 }
 

@@ -260,7 +260,7 @@ TEST_F(GarbageCollect, EachHolderKeepsItsObjectUntilItLetsGo)
          }},
         {"locals of a running frame",
          [&](TNObjectBase* o) {
-             frame.locals = o;
+             frame.level.locals = o;
              CurrentVMFrame = &frame;
          },
          [&] { CurrentVMFrame = nullptr; }},
