@@ -10,6 +10,7 @@
 #include "core/MemoryManager.h"
 #include "data/GameImage.h"
 #include "vm/Profiler.h"
+#include "vm/Script.h"
 #include "vm/VM_Exec.h"
 
 CCode* Code_ListHead;
@@ -35,6 +36,7 @@ static VMBuffer* NewBuffer()
 
 void Code_ReleaseBuffers()
 {
+    Script_TableChanged();
     for (VMBuffer* buffer : MadeBuffers()) delete buffer;
     MadeBuffers().clear();
     for (CCode* code = Code_ListHead; code; code = code->next) {
@@ -147,6 +149,8 @@ CCode* CCode::Construct(int codeIndex, int flag) { return new CCode(codeIndex, f
 
 CCode::~CCode()
 {
+    // A call site may hold this code object.
+    Script_TableChanged();
     for (CCode** link = &Code_ListHead; *link; link = &(*link)->next) {
         if (*link == this) {
             *link = next;

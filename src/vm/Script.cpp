@@ -22,6 +22,7 @@ static const uint32_t SCRIPT_TEXT_SEED = 0x5C817E47u;
 CScript** g_scripts;
 static char** g_scriptNames;
 int g_scriptCount;
+uint32_t g_scriptGeneration = 1;
 static int* g_globalInit;
 static int g_globalInitCount;
 
@@ -36,6 +37,7 @@ CScript::CScript() : textStream(nullptr), code(nullptr), codeIndex(-1), sourceTe
 
 CScript::~CScript()
 {
+    Script_TableChanged();
     CStream::Free(textStream);
     delete code;
     MemoryManager_Free(sourceText);
@@ -44,6 +46,7 @@ CScript::~CScript()
 
 bool CScript::LoadFromChunk(const uint8_t* entry)
 {
+    Script_TableChanged();
     MemoryManager_Free(name);
     name = VM_StrDup(GameData_Text(ReadU32(entry)));
     CStream::Free(textStream);
@@ -65,6 +68,7 @@ bool CScript::LoadFromChunk(const uint8_t* entry)
 bool CScript::Compile()
 {
     if (!GameData_HasCodeChunk) return false;
+    Script_TableChanged();
     delete code;
     code = CCode::Construct(codeIndex, 0);
     return true;
@@ -85,6 +89,7 @@ char* CScript::GetText()
 
 void Script_Free()
 {
+    Script_TableChanged();
     for (int i = 0; i < g_scriptCount; i++) {
         delete g_scripts[i];
         MemoryManager_Free(g_scriptNames[i]);
@@ -104,6 +109,7 @@ bool Script_Load(const uint8_t* chunk, size_t size)
     if (chunk == nullptr || size < 4) return false;
     uint32_t count = ReadU32(chunk);
     if (count > (size - 4) / 4) return false;
+    Script_TableChanged();
     for (int i = 0; i < g_scriptCount; i++) {
         delete g_scripts[i];
         MemoryManager_Free(g_scriptNames[i]);

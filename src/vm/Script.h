@@ -47,6 +47,15 @@ CScript* Script_Get(int index);
 // The script table, indexed by script index (null where a slot is empty).
 extern CScript** g_scripts;
 extern int g_scriptCount;
+// Bumped by every change to the script table or to a code object (scripts
+// loaded, compiled, replaced or freed, code objects deleted, byte code
+// released): a callee found under another generation is looked up again.
+// Never 0.
+extern uint32_t g_scriptGeneration;
+inline void Script_TableChanged()
+{
+    if (++g_scriptGeneration == 0) g_scriptGeneration = 1;
+}
 // The script's code object; null when there is no such script. Inline:
 // every script call looks its callee up here.
 inline CCode* Script_GetCode(int index)

@@ -23,7 +23,7 @@ int VM_OperandSize(int typeCode)
 VMBuffer::VMBuffer()
     : length(0), locals(0), arguments(0), code(nullptr), handlers(nullptr), offsetMap(nullptr), ownsCode(false),
       maxStack(0), refusal(nullptr), refusalOffset(0), entryOffset(0), resultOnTop(true), trySites(nullptr),
-      trySiteCount(0), fastForms(nullptr), argumentGeneration(0)
+      trySiteCount(0), fastForms(nullptr), argumentGeneration(0), callSites(nullptr), callSiteCount(0)
 {
 }
 
@@ -33,6 +33,7 @@ VMBuffer::~VMBuffer()
     MemoryManager_Free(offsetMap);
     MemoryManager_Free(trySites);
     MemoryManager_Free(fastForms);
+    MemoryManager_Free(callSites);
     if (ownsCode) MemoryManager_Free(code);
 }
 
@@ -317,9 +318,12 @@ static uint32_t FusedForm(const Sequence& at)
 }
 
 // One form per code word: the form of each instruction at its start, the end
-// of the run after the last.
-static uint32_t* ChooseForms(const VMBuffer* buffer, const int32_t* starts, int count, const VMHandler* handlers)
+// of the run after the last; a script call's operand word numbers its call
+// site (sites counts them).
+static uint32_t* ChooseForms(const VMBuffer* buffer, const int32_t* starts, int count, const VMHandler* handlers,
+                             int* sites)
 {
+    *sites = 0;
     int words = buffer->length / 4;
     auto* forms = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t) * (size_t)(words + 1));
     for (int w = 0; w < words; w++) forms[w] = VMFORM_GENERIC;
@@ -329,7 +333,10 @@ static uint32_t* ChooseForms(const VMBuffer* buffer, const int32_t* starts, int 
         uint32_t fused = VMI_IsBreak(word) ? (uint32_t)VMFORM_COUNT : FusedForm(Sequence{buffer, starts, k, count});
         uint32_t form = fused != VMFORM_COUNT ? fused : SingleForm(word);
         // A script call whose handler is the loop's own runs inline.
-        if (form == VMFORM_CALL && handlers[k] == DoCallScript) form = VMFORM_CALL_SCRIPT;
+        if (form == VMFORM_CALL && handlers[k] == DoCallScript) {
+            form = VMFORM_CALL_SCRIPT;
+            forms[starts[k] / 4 + 1] = (uint32_t)(*sites)++;
+        }
         forms[starts[k] / 4] = form;
     }
     return forms;
@@ -413,9 +420,10 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
         where = outcome.refusalOffset;
     }
     uint32_t* forms = nullptr;
+    int sites = 0;
     if (!why) {
         for (k = 0; k < count; k++) handlers[k] = ChooseHandler(buffer, starts[k]);
-        forms = ChooseForms(buffer, starts, count, handlers);
+        forms = ChooseForms(buffer, starts, count, handlers, &sites);
     }
     MemoryManager_Free(starts);
     MemoryManager_Free(isStart);
@@ -432,6 +440,8 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
     buffer->handlers = handlers;
     buffer->offsetMap = offsetMap;
     buffer->fastForms = forms;
+    buffer->callSites = (VMCallSite*)MEMORY_ALLOC(sizeof(VMCallSite) * (size_t)(sites + 1));
+    buffer->callSiteCount = sites;
     VMBuffer_NumberArguments(buffer);
     return true;
 }

@@ -4,8 +4,8 @@
 // operand whose size its type 1 gives. VMBuffer_Prepare turns a buffer into a
 // ready-to-run form once: a handler pointer per instruction (with the fast
 // forms chosen), the fast loop's form per instruction, a map from code words
-// to instruction numbers, and a bound on the value-stack bytes one call level
-// of the unit can use. It verifies the unit completely and refuses a damaged
+// to instruction numbers, a bound on the value-stack bytes one call level of
+// the unit can use, and an empty call site per script call of the fast forms. It verifies the unit completely and refuses a damaged
 // one (undefined codes, operands or branch targets outside the code, local
 // indices beyond the unit's locals, entries read as another kind than they
 // hold, VMVerify.h) so that the loops need no checks.
@@ -211,6 +211,17 @@ struct VMTrySite {
     int32_t finallyOffset;
 };
 
+struct CCode;
+
+// A script call's callee as the call's first run found it in the script
+// table; it stands while the table's generation (Script.h) is the one it was
+// found under.
+struct VMCallSite {
+    uint32_t generation;  // 0: not found yet
+    int32_t need;         // bytes the callee's level needs below its arguments
+    CCode* code;          // prepared, and starting at its entry
+};
+
 struct VMBuffer {
     int32_t length;      // bytes of code
     int32_t locals;      // local variable slots the unit may address
@@ -230,6 +241,10 @@ struct VMBuffer {
     // The built-in variable table generation whose argument numbers the
     // forms hold.
     uint32_t argumentGeneration;
+    // One per script call of the fast forms, its number in the form entry of
+    // the call's operand word; owned.
+    VMCallSite* callSites;
+    int32_t callSiteCount;
 
     VMBuffer();
     virtual ~VMBuffer();

@@ -112,8 +112,8 @@ static uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
 }
 
 static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* frame, bool number = true);
-static inline __attribute__((always_inline)) uint8_t* Call_Script(uint32_t word, uint8_t* sp, const uint8_t* operand,
-                                                                  VMExecFrame* frame);
+static inline __attribute__((always_inline)) uint8_t* Call_ScriptAt(VMCallSite* site, uint32_t word, uint8_t* sp,
+                                                                    const uint8_t* operand, VMExecFrame* frame);
 
 // Copies of the returned entry, by its size (each a fixed-size copy).
 static inline void Ret_CopyEntry(uint8_t* to, const uint8_t* from, int bytes)
@@ -662,10 +662,11 @@ static uint8_t* Loop_RunLevel(VMExecFrame* frame, uint8_t* sp)
         labels[VMFORM_ELEMENT_POP_CHECKED] = &&elementPopChecked;
     }
 
-    const uint32_t* code = frame->code;
-    const uint32_t* ip = code + frame->level.pc / 4;
+    // The code words are read through the frame: held in a register, they
+    // would push ip out of the registers kept across calls.
+    const uint32_t* ip = frame->code + frame->level.pc / 4;
     // The form of the word at ip lies at the same distance in the form array.
-    uintptr_t formsAt = (uintptr_t)VMBuffer_FastForms(frame->level.byteCode) - (uintptr_t)code;
+    uintptr_t formsAt = (uintptr_t)VMBuffer_FastForms(frame->level.byteCode) - (uintptr_t)frame->code;
     // Only handlers change the locals object or its slot array.
     FastLocals locals = Fast_Locals(frame);
     uint32_t word;
@@ -947,16 +948,16 @@ popEnv: {
 // the array (a script call still goes through the prepared array when that
 // holds another handler); built-in variable reads run the handler's body.
 #define LOOP_SYNC_LENGTH(length)                                      \
-    int pc = (int)(ip - code) * 4;                                    \
-    int k = frame->level.byteCode->offsetMap[(uint32_t)pc / 4];             \
+    int pc = (int)(ip - frame->code) * 4;                             \
+    int k = frame->level.byteCode->offsetMap[(uint32_t)pc / 4];       \
     frame->currentOffset = pc;                                        \
-    frame->level.pc = pc + (length);                                        \
+    frame->level.pc = pc + (length);                                  \
     frame->instructionNumber = k + 1
 #define LOOP_SYNC() LOOP_SYNC_LENGTH(VMI_Length(word))
 // Script calls and returns leave the instruction number (which only the
 // handlers keep) to the next handler's sync.
 #define LOOP_SYNC_PC_LENGTH(length)                                   \
-    frame->currentOffset = (int)(ip - code) * 4;                      \
+    frame->currentOffset = (int)(ip - frame->code) * 4;               \
     frame->level.pc = frame->currentOffset + (length)
 #define LOOP_SYNC_PC() LOOP_SYNC_PC_LENGTH(VMI_Length(word))
 
@@ -970,9 +971,8 @@ popEnv: {
                 return sp;                                            \
             }                                                         \
         }                                                             \
-        if ((uint32_t)frame->level.pc >= (uint32_t)frame->length) {         \
-            code = frame->code;                                       \
-            ip = code + (uint32_t)frame->level.pc / 4;                      \
+        if ((uint32_t)frame->level.pc >= (uint32_t)frame->length) {   \
+            ip = frame->code + (uint32_t)frame->level.pc / 4;         \
             goto done;                                                \
         }                                                             \
         LOOP_ENTER();                                                 \
@@ -982,9 +982,8 @@ popEnv: {
 // most the code's length, whose form ends the run: no bound test here.
 #define LOOP_ENTER()                                                  \
     do {                                                              \
-        code = frame->code;                                           \
-        ip = code + (uint32_t)frame->level.pc / 4;                          \
-        formsAt = (uintptr_t)VMBuffer_FastForms(frame->level.byteCode) - (uintptr_t)code;\
+        ip = frame->code + (uint32_t)frame->level.pc / 4;             \
+        formsAt = (uintptr_t)VMBuffer_FastForms(frame->level.byteCode) - (uintptr_t)frame->code;\
         locals = Fast_Locals(frame);                                  \
         LOOP_NEXT();                                                  \
     } while (0)
@@ -1003,7 +1002,7 @@ pushBuiltin: {
     // A getter leaves the code, the locals and the table alone; only an error
     // or a thrown value moves on elsewhere.
     if (!PendingException.pending && frame->level.pc == next && g_BuiltinVariableGeneration == generation) {
-        ip = code + (uint32_t)next / 4;
+        ip = frame->code + (uint32_t)next / 4;
         LOOP_NEXT();
     }
     LOOP_RESUME();
@@ -1019,7 +1018,8 @@ call: {
 
 callScript: {
     LOOP_SYNC_PC_LENGTH(8);
-    sp = Call_Script(word, sp, (const uint8_t*)(ip + 1), frame);
+    VMCallSite* site = &frame->level.byteCode->callSites[LOOP_FORM(ip + 1)];
+    sp = Call_ScriptAt(site, word, sp, (const uint8_t*)(ip + 1), frame);
     LOOP_ENTER();
 }
 
@@ -1057,7 +1057,7 @@ done:
 #undef LOOP_SYNC_LENGTH
 #undef LOOP_NEXT
 #undef LOOP_FORM
-    frame->level.pc = (int)(ip - code) * 4;
+    frame->level.pc = (int)(ip - frame->code) * 4;
     frame->instructionNumber = frame->level.byteCode->offsetMap[frame->level.pc / 4] + 1;
     return sp;
 }
@@ -1158,19 +1158,38 @@ static inline bool Frame_GrowStack(VMExecFrame* frame, RValue** args, int need)
     return Frame_MoveToLargerBlock(frame, args, need);
 }
 
-// The body of VM_PushCallFrame, inlined into the script-call handler.
-static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, int argCount, RValue* args,
-                                                                 VMExecFrame* frame, TNObjectBase* locals,
-                                                                 TNObjectBase* argumentsObject)
+// Copies a level field by field, each through a register. Its fields were
+// most likely just written one by one (the loop syncs pc, a call or return
+// switches the level), and a wider load over narrower stores waits until
+// they are all written: without the register the compiler merges
+// neighbouring fields into wide moves.
+template <typename T>
+static inline __attribute__((always_inline)) void Level_CopyField(T* to, const T* from)
 {
-    if (code == nullptr) {
-        VM_ErrorInFrame(frame, "call to non-existent script\n");
-        return Call_ReturnZero(argCount, args);
-    }
-    if (code->byteCode == nullptr || !Code_PrepareToRun(code, frame)) return Call_ReturnZero(argCount, args);
-    if (VMTraceFlag) dbg_csol->Output("script call = %s\n", code->name ? code->name : "");
+    T value = *from;
+    __asm__("" : "+r"(value));
+    *to = value;
+}
 
-    int need = Level_Need(code->byteCode);
+static inline __attribute__((always_inline)) void Level_Copy(VMLevel* to, const VMLevel* from)
+{
+    Level_CopyField(&to->callRecord, &from->callRecord);
+    Level_CopyField(&to->byteCode, &from->byteCode);
+    Level_CopyField(&to->codeObject, &from->codeObject);
+    Level_CopyField(&to->locals, &from->locals);
+    Level_CopyField(&to->self, &from->self);
+    Level_CopyField(&to->other, &from->other);
+    Level_CopyField(&to->pc, &from->pc);
+    Level_CopyField(&to->localsGiven, &from->localsGiven);
+}
+
+// A call level for the prepared code, whose level needs need bytes below
+// its arguments; inlined into the script-call handler.
+static inline __attribute__((always_inline)) uint8_t* Level_Enter(CCode* code, int need, int argCount, RValue* args,
+                                                                  VMExecFrame* frame, TNObjectBase* locals,
+                                                                  TNObjectBase* argumentsObject)
+{
+    if (VMTraceFlag) dbg_csol->Output("script call = %s\n", code->name ? code->name : "");
     if (!Frame_GrowStack(frame, &args, need)) {
         VM_ErrorInFrame(frame, "Stack overflow calling %s", code->name ? code->name : "<unknown>");
         return Call_ReturnZero(argCount, args);
@@ -1190,7 +1209,7 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
 
     // Entries above may leave the arguments on any 4-byte boundary.
     auto* record = (VMCallRecord*)(((uintptr_t)args - sizeof(VMCallRecord)) & ~(uintptr_t)7);
-    record->saved = frame->level;
+    Level_Copy(&record->saved, &frame->level);
     record->savedArgs = savedArgs;
     record->savedArgCount = VMArgCount;
     record->tryList = nullptr;
@@ -1212,20 +1231,58 @@ static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, in
     return (uint8_t*)record;
 }
 
+// A call level for code, or the report of why it cannot run.
+static inline __attribute__((always_inline)) uint8_t* Level_Push(CCode* code, int argCount, RValue* args,
+                                                                 VMExecFrame* frame, TNObjectBase* locals,
+                                                                 TNObjectBase* argumentsObject)
+{
+    if (code == nullptr) {
+        VM_ErrorInFrame(frame, "call to non-existent script\n");
+        return Call_ReturnZero(argCount, args);
+    }
+    if (code->byteCode == nullptr || !Code_PrepareToRun(code, frame)) return Call_ReturnZero(argCount, args);
+    return Level_Enter(code, Level_Need(code->byteCode), argCount, args, frame, locals, argumentsObject);
+}
+
 uint8_t* VM_PushCallFrame(CCode* code, int argCount, RValue* args, VMExecFrame* frame, TNObjectBase* locals,
                           TNObjectBase* argumentsObject)
 {
     return Level_Push(code, argCount, args, frame, locals, argumentsObject);
 }
 
-// The script-call handler's body, inlined into the fast loop.
-static inline __attribute__((always_inline)) uint8_t* Call_Script(uint32_t word, uint8_t* sp, const uint8_t* operand,
-                                                                  VMExecFrame* frame)
+// The script-call handler's body.
+static uint8_t* Call_Script(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
 {
     int32_t id;
     memcpy(&id, operand, 4);
     return Level_Push(Script_GetCode(id - CODE_ID_SCRIPT_BASE), (int)(word & 0xFFFF), (RValue*)sp, frame, nullptr,
                       nullptr);
+}
+
+// A script call of the fast loop whose site holds no callee of the table as
+// it is now: the callee is looked up and, when it can run, kept in the site.
+static __attribute__((noinline)) uint8_t* Call_ScriptFind(VMCallSite* site, uint32_t word, uint8_t* sp,
+                                                          const uint8_t* operand, VMExecFrame* frame)
+{
+    int32_t id;
+    memcpy(&id, operand, 4);
+    CCode* code = Script_GetCode(id - CODE_ID_SCRIPT_BASE);
+    // Prepared quietly here: a callee that cannot run is reported by the call.
+    if (code && code->byteCode && VMBuffer_Prepare(code->byteCode) &&
+        code->startOffset == code->byteCode->entryOffset) {
+        site->code = code;
+        site->need = Level_Need(code->byteCode);
+        site->generation = g_scriptGeneration;
+    }
+    return Call_Script(word, sp, operand, frame);
+}
+
+// The fast loop's script call: the callee its site holds, found once.
+static inline __attribute__((always_inline)) uint8_t* Call_ScriptAt(VMCallSite* site, uint32_t word, uint8_t* sp,
+                                                                    const uint8_t* operand, VMExecFrame* frame)
+{
+    if (site->generation != g_scriptGeneration) [[unlikely]] return Call_ScriptFind(site, word, sp, operand, frame);
+    return Level_Enter(site->code, site->need, (int)(word & 0xFFFF), (RValue*)sp, frame, nullptr, nullptr);
 }
 
 uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecFrame* frame)
@@ -1262,7 +1319,7 @@ static inline __attribute__((always_inline)) uint8_t* Level_Return(VMExecFrame* 
     }
     VMArgs = record->savedArgs;
     VMArgCount = record->savedArgCount;
-    frame->level = record->saved;
+    Level_Copy(&frame->level, &record->saved);
     if (record->saved.codeObject == nullptr) [[unlikely]] {
         frame->debugTable = record->savedDebugTable;
         frame->sourceText = record->savedSourceText;

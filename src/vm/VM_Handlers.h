@@ -102,7 +102,7 @@ inline uint32_t VMStack_ReadKind(const uint8_t* at)
 }
 // A typed-mode comparison (kinds 1-6: <, <=, ==, !=, >=, >) of two numbers
 // by their difference left - right, within the comparison epsilon.
-inline bool VM_CompareNumbers(int kind, double difference)
+inline __attribute__((always_inline)) bool VM_CompareNumbers(int kind, double difference)
 {
     double e = g_MathEpsilon;
     switch (kind) {

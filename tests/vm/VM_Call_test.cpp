@@ -63,6 +63,16 @@ int FunctionId(const char* name, BuiltinFunctionProc proc)
     return id;
 }
 
+// The script chunk the reload built-in puts in place of the table (a
+// script replaced or removed while code runs).
+std::vector<uint32_t> g_nextChunk;
+
+void ReloadScripts(RValue*, CInstance*, CInstance*, int, RValue*)
+{
+    ASSERT_TRUE(Script_Load((const uint8_t*)g_nextChunk.data(), g_nextChunk.size() * 4));
+    ASSERT_TRUE(Script_Prepare());
+}
+
 class CallTest : public HandlerTest {
 protected:
     void SetUp() override
@@ -438,6 +448,65 @@ TEST_F(CallTest, CallErrorsAreReported)
         {"pushi -5\npushenv end\nend:\npopenv end", "Cannot use global in with statement"},
     };
     ExpectErrors(cases);
+}
+
+// A call finds its callee once and keeps it until the script table
+// changes: between runs and while the calling code runs, a replaced script
+// is reached anew and a removed one is reported as missing.
+TEST_F(CallTest, ACallReachesTheScriptTableAsItIsNow)
+{
+    Script("one", "push.d 1\nconv.d.v\nret.v");
+    Script("two", "push.d 2\nconv.d.v\nret.v");
+    int reload = FunctionId("handlers_test_reload", ReloadScripts);
+    int twice = Unit("twice", "call.i 100000 0\nret.v");
+    // total = total * 10 + script0() twice, with the table reloaded after
+    // the first call: the same call instruction runs both times.
+    int loop = Unit("loop",
+                    "push.d 0\nconv.d.v\npop.v.v local.0\npush.i 0\nconv.i.v\npop.v.v local.1\n"
+                    "top:\npushloc 1\npush.i 2\nset.i.v lt\nbf done\n"
+                    "pushloc 0\npush.d 10\nconv.d.v\nmul.v.v\ncall.i 100000 0\nadd.v.v\npop.v.v local.0\n"
+                    "call.i " + std::to_string(reload) + " 0\npopz.v\n"
+                    "pushloc 1\npush.i 1\nadd.i.v\npop.v.v local.1\nb top\ndone:\npushloc 0\nret.v");
+    Install();
+    const std::vector<uint32_t> chunk = image_.ScriptChunk();  // count, then "one", "two"
+    std::vector<uint32_t> swapped = {2, chunk[2], chunk[1]};
+    std::vector<uint32_t> removed = {2, 0, chunk[2]};
+
+    EXPECT_EQ(Run(twice).val, 1);
+    ASSERT_TRUE(Script_Load((const uint8_t*)swapped.data(), swapped.size() * 4));
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(Run(twice).val, 2);
+
+    g_nextChunk = swapped;  // the table starts as swapped: script 0 is "two"
+    ASSERT_TRUE(Script_Load((const uint8_t*)chunk.data(), chunk.size() * 4));
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(Run(loop).val, 12);
+    EXPECT_TRUE(Errors().empty());
+
+    g_nextChunk = removed;
+    ASSERT_TRUE(Script_Load((const uint8_t*)chunk.data(), chunk.size() * 4));
+    ASSERT_TRUE(Script_Prepare());
+    RValue result = Run(loop);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0], ::testing::HasSubstr("call to non-existent script"));
+    RValue_Release(&result);
+    g_nextChunk.clear();
+}
+
+// A callee that cannot run is reported at each call, as before it was ever
+// found: the call keeps nothing of it.
+TEST_F(CallTest, ACalleeThatCannotRunIsReportedAtEveryCall)
+{
+    int broken = Script("broken", "push.d 1\nconv.d.v\nret.v");
+    image_.codes[(size_t)image_.scripts[(size_t)broken].second].startOffset = 2;  // inside an instruction
+    int main = Unit("main", "call.i 100000 0\nret.v");
+    Install();
+    for (int run = 1; run <= 3; run++) {
+        RValue result = Run(main);
+        RValue_Release(&result);
+        ASSERT_EQ(Errors().size(), (size_t)run);
+        EXPECT_THAT(Errors().back(), ::testing::HasSubstr("Cannot run broken: start offset 2"));
+    }
 }
 
 TEST_F(CallTest, WithAllRunsOneOrTwoInOrderAndMoreInReverse)

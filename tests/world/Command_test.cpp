@@ -138,6 +138,40 @@ TEST_F(CommandTest, DestroyPerformsTheDestroyEventOnce)
     EXPECT_EQ(InstanceIdMap_Find(100101), nullptr);
 }
 
+// A create event calls a script that destroys the event's instance: the
+// event goes on with that instance as self after the script returns (its
+// call level kept it), and the instance goes at the step's end.
+TEST_F(CommandTest, AnEventGoesOnAfterTheScriptItCallsDestroysItsInstance)
+{
+    EndGame();
+    gamebuild::GameFile file;
+    int destroy = file.AddScript("scr_destroy", file.AddAsm("scr_destroy", "call.i test_hook, 0\npopz.v\n"
+                                                                         "push.d 1\nconv.d.v\nret.v"));
+    int create = file.AddAsm("create", "call.i " + std::to_string(100000 + destroy) + " 0\npopz.v\n" +
+                                           worldtest::PROBE);
+    gamebuild::FileObject object;
+    object.name = "obj0";
+    object.events = {{0, 0, create}};
+    file.objects.push_back(object);
+    gamebuild::FileRoom room;
+    room.name = "rm0";
+    file.rooms.push_back(room);
+    file.header.roomOrder = {0};
+    file.header.lastInstanceId = 100100;
+    LoadGame(file);
+    Object_BuildEventLists();
+    StartRoom(0, false);
+    Calls().clear();
+    worldtest::Hook() = [](CInstance* self) { Command_InstanceDestroy(self); };
+    CInstance* instance = Command_InstanceCreate(0, 0, 0);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].self, instance->id);
+    EXPECT_TRUE(instance->marked);
+    Current_Room->RemoveDeletedInstances();
+    EXPECT_EQ(InstanceIdMap_Find(100101), nullptr);
+}
+
 TEST_F(CommandTest, ChangingAnInstancePerformsTheEventsAsAsked)
 {
     const struct {
