@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz/FuzzTarget.h"
-#include "host/StoreCatalogue.h"
+#include "platform/StoreCatalogue.h"
 
 LC_FUZZ_TARGET(store_catalogue)
 {

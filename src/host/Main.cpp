@@ -21,11 +21,11 @@
 #include "platform/HostSignals.h"
 #include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
-#include "host/PurchaseController.h"
 #include "host/RunnerStartUp.h"
 #include "host/SocialService.h"
 #include "host/StartUp.h"
 #include "host/StartupStates.h"
+#include "platform/PurchaseController.h"
 #include "world/IO_Main.h"
 
 static const char USAGE[] =

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "host/PurchaseController.h"
+#include "platform/PurchaseController.h"
 
 static PlatformLogSink g_logSink;
 

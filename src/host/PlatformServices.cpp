@@ -4,10 +4,10 @@
 #include "core/Console.h"
 #include "host/AchievementQueue.h"
 #include "host/DeferredScriptCalls.h"
-#include "host/IAP.h"
 #include "host/LocalNotifications.h"
 #include "host/Push.h"
 #include "host/SocialService.h"
+#include "platform/IAP.h"
 
 static bool g_pauseRegistered, g_paused;
 

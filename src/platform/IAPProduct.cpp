@@ -1,5 +1,5 @@
 // In-app purchase records: see the header.
-#include "host/IAPProduct.h"
+#include "platform/IAPProduct.h"
 
 #include <json-c/json.h>
 #include <strings.h>

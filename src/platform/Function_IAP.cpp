@@ -1,5 +1,5 @@
 // The in-app purchase built-ins: see the header.
-#include "host/Function_IAP.h"
+#include "platform/Function_IAP.h"
 
 #include <cstring>
 #include <string>
@@ -14,9 +14,9 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "core/RValue_Convert.h"
-#include "host/IAP.h"
-#include "host/IAPProduct.h"
 #include "io/Function_JSON.h"
+#include "platform/IAP.h"
+#include "platform/IAPProduct.h"
 
 // The text form of a value, for log lines.
 static std::string TextForm(const RValue* value)
@@ -35,7 +35,7 @@ static void AddProductsFromList(int list)
         const RValue* element = &source->items[i];
         if (RValue_Kind(element) != KIND_REAL || !(element->val >= 0)) continue;
         int product = IAP_AddProduct();
-        if (product >= 0) IAPProduct_FromMap(IAP_Products[product], Builtin_RealToInt32(element->val));
+        if (product >= 0) IAPProduct_FromMap(IAP_GetProduct(product), Builtin_RealToInt32(element->val));
     }
 }
 
@@ -52,10 +52,10 @@ static void AddProductsFromJSON(RValue* text)
         int product = IAP_AddProduct();
         if (product < 0) continue;
         if (RValue_Kind(key) == KIND_STRING && key->pRefString != nullptr)
-            IAP_SetText(&IAP_Products[product]->id, key->pRefString->text != nullptr ? key->pRefString->text : "");
+            IAP_SetText(&IAP_GetProduct(product)->id, key->pRefString->text != nullptr ? key->pRefString->text : "");
         const MapEntry* entry = map->Find(key);
         if (entry != nullptr && RValue_Kind(&entry->value) == KIND_REAL && entry->value.val >= 0)
-            IAPProduct_FromMap(IAP_Products[product], Builtin_RealToInt32(entry->value.val));
+            IAPProduct_FromMap(IAP_GetProduct(product), Builtin_RealToInt32(entry->value.val));
     }
     map->Clear();
     DS_MapDestroy(handle);
@@ -70,7 +70,7 @@ static BUILTIN(F_IAP_Activate)
     IAP_Dispatch(IAP_CreateMap(1, request));
 }
 
-static BUILTIN(F_IAP_Status) { RValue_SetReal(result, IAP_StoreState); }
+static BUILTIN(F_IAP_Status) { RValue_SetReal(result, IAP_GetStoreState()); }
 
 static BUILTIN(F_IAP_Acquire)
 {
@@ -83,8 +83,8 @@ static BUILTIN(F_IAP_Acquire)
     const char* payload = TNGetString(args, 1);
     int slot = IAP_AllocPurchase();
     if (slot < 0) return;
-    const char* id = IAP_Products[product]->id != nullptr ? IAP_Products[product]->id : "";
-    IAP_SetText(&IAP_Purchases[slot]->productId, id);
+    const char* id = IAP_GetProduct(product)->id != nullptr ? IAP_GetProduct(product)->id : "";
+    IAP_SetText(&IAP_GetPurchase(slot)->productId, id);
     const IAPMapEntry request[] = {
         {"type", STORE_REQUEST_PURCHASE, nullptr},
         {"product", 0, id},
@@ -104,7 +104,7 @@ static BUILTIN(F_IAP_Consume)
     }
     const IAPMapEntry request[] = {
         {"type", STORE_REQUEST_CONSUME, nullptr},
-        {"product", 0, IAP_Products[product]->id != nullptr ? IAP_Products[product]->id : ""},
+        {"product", 0, IAP_GetProduct(product)->id != nullptr ? IAP_GetProduct(product)->id : ""},
     };
     IAP_Dispatch(IAP_CreateMap(2, request));
 }
@@ -120,8 +120,8 @@ static BUILTIN(F_IAP_IsPurchased)
     RValue_SetReal(result, 0);
     const char* id = TNGetString(args, 0);
     if (id == nullptr) return;
-    for (int i = 0; i < IAP_PurchaseCount; i++) {
-        const IAPPurchase* record = IAP_Purchases[i];
+    for (int i = 0; i < IAP_GetPurchaseCount(); i++) {
+        const IAPPurchase* record = IAP_GetPurchase(i);
         if (record != nullptr && record->productId != nullptr && strcmp(record->productId, id) == 0 &&
             record->purchaseState == IAP_PURCHASED) {
             RValue_SetReal(result, 1);
@@ -137,10 +137,10 @@ static BUILTIN(F_IAP_EnumerateProducts)
         DS_ReportBadHandle();
         return;
     }
-    for (int i = 0; i < IAP_ProductCount; i++) {
+    for (int i = 0; i < IAP_GetProductCount(); i++) {
         RValue id = {};
         id.kind = KIND_UNDEFINED;
-        RValue_SetString(&id, IAP_Products[i]->id != nullptr ? IAP_Products[i]->id : "");
+        RValue_SetString(&id, IAP_GetProduct(i)->id != nullptr ? IAP_GetProduct(i)->id : "");
         list->Add(&id);
         RValue_Release(&id);
     }
@@ -152,14 +152,14 @@ static BUILTIN(F_IAP_ProductDetails)
     int product = IAP_FindProduct(&args[0]);
     if (product < 0) return;
     int map = TNGetInt32(args, 1);
-    if (!IAP_Products[product]->verified) {
+    if (!IAP_GetProduct(product)->verified) {
         const IAPMapEntry request[] = {
             {"type", STORE_REQUEST_DETAILS, nullptr},
-            {"product", 0, IAP_Products[product]->id != nullptr ? IAP_Products[product]->id : ""},
+            {"product", 0, IAP_GetProduct(product)->id != nullptr ? IAP_GetProduct(product)->id : ""},
         };
         IAP_Dispatch(IAP_CreateMap(2, request));
     }
-    IAPProduct_ToMap(IAP_Products[product], map);
+    IAPProduct_ToMap(IAP_GetProduct(product), map);
     RValue_SetReal(result, 1);
 }
 
@@ -169,16 +169,16 @@ static BUILTIN(F_IAP_PurchaseDetails)
     int slot = -1;
     if (RValue_Kind(&args[0]) == KIND_STRING) {
         const char* order = args[0].pRefString != nullptr && args[0].pRefString->text != nullptr ? args[0].pRefString->text : "";
-        for (int i = 0; i < IAP_PurchaseCount && slot < 0; i++) {
-            const IAPPurchase* record = IAP_Purchases[i];
+        for (int i = 0; i < IAP_GetPurchaseCount() && slot < 0; i++) {
+            const IAPPurchase* record = IAP_GetPurchase(i);
             if (record != nullptr && record->orderId != nullptr && strcmp(record->orderId, order) == 0) slot = i;
         }
     } else {
         double index = RValue_ToReal(&args[0]);
-        if (index >= 0 && index < IAP_PurchaseCount) slot = (int)index;
+        if (index >= 0 && index < IAP_GetPurchaseCount()) slot = (int)index;
     }
-    if (slot < 0 || IAP_Purchases[slot] == nullptr) return;
-    IAPPurchase_ToMap(IAP_Purchases[slot], TNGetInt32(args, 1));
+    if (slot < 0 || IAP_GetPurchase(slot) == nullptr) return;
+    IAPPurchase_ToMap(IAP_GetPurchase(slot), TNGetInt32(args, 1));
     RValue_SetReal(result, 1);
 }
 

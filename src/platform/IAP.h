@@ -30,7 +30,9 @@ enum StoreState {
     STORE_BUSY = 2,
     STORE_RESTORING = 3,
 };
-extern int IAP_StoreState;
+int IAP_GetStoreState();
+// Sets the state as a reply would (tests stage a store this way).
+void IAP_SetStoreState(int state);
 
 // Request kinds (the "type" of a request map).
 enum StoreRequestKind {
@@ -57,10 +59,13 @@ void IAP_OnPurchaseData(const char* text);
 void IAP_OnConsumeData(const char* text);
 
 // ---- Tables (game thread) ----
-extern int IAP_ProductCount;
-extern IAPProduct** IAP_Products;
-extern int IAP_PurchaseCount;      // slots, empty ones included
-extern IAPPurchase** IAP_Purchases;  // a slot is null once its purchase was consumed
+// The products by index (below the count).
+int IAP_GetProductCount();
+IAPProduct* IAP_GetProduct(int index);
+// The purchase slots, empty ones included: a slot is null once its purchase
+// was consumed.
+int IAP_GetPurchaseCount();
+IAPPurchase* IAP_GetPurchase(int index);
 
 // Appends a new empty product; its index.
 int IAP_AddProduct();

@@ -4,7 +4,7 @@
 // map the game prints as JSON. Also the reply texts, the deferred queue, the
 // console (no purchase data), and a handler that calls iap_* or destroys
 // its map while the replies are walked.
-#include "host/IAP.h"
+#include "platform/IAP.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -23,11 +23,11 @@
 #include "core/DS_Core.h"
 #include "core/DS_Native.h"
 #include "draw/GameDrawTestSupport.h"
-#include "host/Function_IAP.h"
-#include "host/IAPProduct.h"
+#include "platform/Function_IAP.h"
+#include "platform/IAPProduct.h"
 #include "platform/NetAvailability.h"
-#include "host/PurchaseController.h"
-#include "host/StoreCatalogue.h"
+#include "platform/PurchaseController.h"
+#include "platform/StoreCatalogue.h"
 #include "vm/Code_Function.h"
 
 namespace {
@@ -174,7 +174,7 @@ TEST_F(IAPGameTest, ActivationLoadsTheProductsInOrderThenReportsTheStatus)
     EXPECT_EQ(Call("iap_status", {}), STORE_NOT_ACTIVATED);
     Activate({"coins", "ghost", "noads"});
     EXPECT_EQ(Call("iap_status", {}), STORE_LOADING);
-    EXPECT_EQ(IAP_ProductCount, 3);
+    EXPECT_EQ(IAP_GetProductCount(), 3);
     Step();
     std::vector<Event> events = Events();
     ASSERT_EQ(events.size(), 3u);
@@ -193,9 +193,9 @@ TEST_F(IAPGameTest, ActivationLoadsTheProductsInOrderThenReportsTheStatus)
     // line break.
     int map = DS_CreateMap();
     EXPECT_EQ(Call("iap_product_details", {Str("coins"), Num(map)}), 1);
-    EXPECT_STREQ(IAP_Products[0]->title, "100 \"gold\" coins");
-    EXPECT_STREQ(IAP_Products[0]->description, "a\\b\nc");
-    EXPECT_STREQ(IAP_Products[0]->price, "$0.99");
+    EXPECT_STREQ(IAP_GetProduct(0)->title, "100 \"gold\" coins");
+    EXPECT_STREQ(IAP_GetProduct(0)->description, "a\\b\nc");
+    EXPECT_STREQ(IAP_GetProduct(0)->price, "$0.99");
     EXPECT_EQ(DS_GetMap(map)->Size(), 5);  // id, title, description, price, verified
     // An unverified product asks the store first (a details request).
     EXPECT_EQ(Call("iap_product_details", {Num(1), Num(map)}), 1);
@@ -205,7 +205,7 @@ TEST_F(IAPGameTest, ActivationLoadsTheProductsInOrderThenReportsTheStatus)
     events = Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Text("product"), "ghost");
-    EXPECT_EQ(IAP_Products[1]->verified, 1);
+    EXPECT_EQ(IAP_GetProduct(1)->verified, 1);
     EXPECT_EQ(Call("iap_status", {}), STORE_AVAILABLE);
     // A second activation once loaded is ignored.
     Activate({"more"});
@@ -231,16 +231,16 @@ TEST_F(IAPGameTest, ALongDescriptionArrivesWhole)
     ASSERT_EQ(Events().size(), 2u);
     std::string expected;
     for (int i = 0; i < 2000; i++) expected += "line " + std::to_string(i) + "\n\"";
-    EXPECT_EQ(IAP_Products[0]->description, expected);
+    EXPECT_EQ(IAP_GetProduct(0)->description, expected);
 }
 
 TEST_F(IAPGameTest, ActivationFromAJSONTextNamesTheProductsByTheirKeys)
 {
     StartGame();
     Call("iap_activate", {Str(R"({ "coins": { "title": "T", "price": 1.5 }, "noads": 3 })")});
-    ASSERT_EQ(IAP_ProductCount, 2);
+    ASSERT_EQ(IAP_GetProductCount(), 2);
     std::map<std::string, IAPProduct*> byId;
-    for (int i = 0; i < 2; i++) byId[IAP_Products[i]->id] = IAP_Products[i];
+    for (int i = 0; i < 2; i++) byId[IAP_GetProduct(i)->id] = IAP_GetProduct(i);
     ASSERT_EQ(byId.count("coins"), 1u);
     ASSERT_EQ(byId.count("noads"), 1u);
     EXPECT_STREQ(byId["coins"]->title, "T");
@@ -282,7 +282,7 @@ TEST_F(IAPGameTest, RequestsBeforeActivationAreIgnoredButGetASlot)
 {
     StartGame();
     IAP_AddProduct();
-    IAP_SetText(&IAP_Products[0]->id, "coins");
+    IAP_SetText(&IAP_GetProduct(0)->id, "coins");
     EXPECT_EQ(Call("iap_acquire", {Str("coins"), Str("p")}), 0);
     EXPECT_EQ(Call("iap_acquire", {Str("nope"), Str("p")}), -1);
     EXPECT_TRUE(Logged("BILLING(R): Error, product nope does not exist"));
@@ -291,10 +291,10 @@ TEST_F(IAPGameTest, RequestsBeforeActivationAreIgnoredButGetASlot)
     EXPECT_EQ(LinesWith("BILLING: Request ignored; Store is not available"), 1);
     Step();
     EXPECT_TRUE(Events().empty());
-    EXPECT_EQ(IAP_PurchaseCount, 1);
-    EXPECT_EQ(IAP_Purchases[0]->purchaseState, IAP_PURCHASE_NONE);
+    EXPECT_EQ(IAP_GetPurchaseCount(), 1);
+    EXPECT_EQ(IAP_GetPurchase(0)->purchaseState, IAP_PURCHASE_NONE);
     Call("iap_activate", {Num(1e300)});  // no list there: nothing added, the store loads
-    EXPECT_EQ(IAP_ProductCount, 1);
+    EXPECT_EQ(IAP_GetProductCount(), 1);
     EXPECT_EQ(Call("iap_status", {}), STORE_LOADING);
 }
 
@@ -331,7 +331,7 @@ TEST_F(IAPGameTest, PurchaseOutcomesReachTheEventAndThePurchaseRecord)
         EXPECT_EQ(details.Text("product"), c.product);
         EXPECT_EQ(details.Real("status"), c.state);
         EXPECT_EQ(details.Real("response"), 0);
-        EXPECT_EQ(IAP_Purchases[(int)slot]->purchaseState, c.state);
+        EXPECT_EQ(IAP_GetPurchase((int)slot)->purchaseState, c.state);
     }
     EXPECT_EQ(Call("iap_is_purchased", {Str("coins")}), 1);
     EXPECT_EQ(Call("iap_is_purchased", {Str("cancelled")}), 0);
@@ -438,7 +438,7 @@ TEST_F(IAPGameTest, ConsumingForgetsThePurchaseOnce)
     Call("iap_acquire", {Str("coins"), Str("")});
     Step();
     Events();
-    ASSERT_EQ(IAP_PurchaseCount, 2);
+    ASSERT_EQ(IAP_GetPurchaseCount(), 2);
     // The store consumes its latest purchase of the product; the older one
     // stays purchased.
     Call("iap_consume", {Str("coins")});
@@ -450,7 +450,7 @@ TEST_F(IAPGameTest, ConsumingForgetsThePurchaseOnce)
     EXPECT_EQ(events[0].Real("consumed"), 1);
     EXPECT_TRUE(Logged("BILLING(R): Product coins has been consumed"));
     EXPECT_TRUE(Logged("BILLING(R): Invalidating purchase 1"));
-    EXPECT_EQ(IAP_Purchases[1], nullptr);
+    EXPECT_EQ(IAP_GetPurchase(1), nullptr);
     double found = -1;
     PurchaseDetails(1, &found);
     EXPECT_EQ(found, 0);
@@ -459,7 +459,7 @@ TEST_F(IAPGameTest, ConsumingForgetsThePurchaseOnce)
     Call("iap_consume", {Str("coins")});
     Step();
     EXPECT_EQ(Events().size(), 1u);
-    EXPECT_NE(IAP_Purchases[0], nullptr);
+    EXPECT_NE(IAP_GetPurchase(0), nullptr);
     EXPECT_EQ(LinesWith("BILLING(R): Invalidating purchase"), 1);
     // The empty slot is reused by the next purchase.
     EXPECT_EQ(Call("iap_acquire", {Str("coins"), Str("")}), 1);
@@ -470,11 +470,11 @@ TEST_F(IAPGameTest, ConsumingForgetsThePurchaseOnce)
 TEST_F(IAPGameTest, ACapitalTrueConsumesAndTheLastRecordGoes)
 {
     StartGame();
-    IAP_StoreState = STORE_AVAILABLE;
+    IAP_SetStoreState(STORE_AVAILABLE);
     int slot = IAP_AllocPurchase();
-    IAP_SetText(&IAP_Purchases[slot]->productId, "gem");
-    IAP_SetText(&IAP_Purchases[slot]->purchaseToken, "T1");
-    IAP_Purchases[slot]->purchaseState = IAP_PURCHASED;
+    IAP_SetText(&IAP_GetPurchase(slot)->productId, "gem");
+    IAP_SetText(&IAP_GetPurchase(slot)->purchaseToken, "T1");
+    IAP_GetPurchase(slot)->purchaseState = IAP_PURCHASED;
     IAP_OnStoreReply(3, R"({ "productId":"gem", "token":"T1", "consumed":"TRUE", "response":0 })");
     TickRunner();
     std::vector<Event> events = Events();
@@ -507,12 +507,12 @@ TEST_F(IAPGameTest, RestoringReplacesTheRecordOfARestoredProduct)
     EXPECT_EQ(events[2].Real("result"), 1);
     EXPECT_EQ(LinesWith("Transaction restored"), 2);
     EXPECT_EQ(Call("iap_status", {}), STORE_AVAILABLE);
-    ASSERT_EQ(IAP_PurchaseCount, 3);  // slot 1: the dropped purchase, never answered
-    EXPECT_STREQ(IAP_Purchases[1]->productId, "coins");
-    EXPECT_EQ(IAP_Purchases[1]->purchaseState, IAP_PURCHASE_NONE);
-    EXPECT_STREQ(IAP_Purchases[2]->productId, "old");
-    EXPECT_EQ(IAP_Purchases[2]->purchaseState, IAP_PURCHASED);
-    EXPECT_EQ(IAP_Purchases[2]->response, 0);
+    ASSERT_EQ(IAP_GetPurchaseCount(), 3);  // slot 1: the dropped purchase, never answered
+    EXPECT_STREQ(IAP_GetPurchase(1)->productId, "coins");
+    EXPECT_EQ(IAP_GetPurchase(1)->purchaseState, IAP_PURCHASE_NONE);
+    EXPECT_STREQ(IAP_GetPurchase(2)->productId, "old");
+    EXPECT_EQ(IAP_GetPurchase(2)->purchaseState, IAP_PURCHASED);
+    EXPECT_EQ(IAP_GetPurchase(2)->response, 0);
     EXPECT_EQ(Call("iap_is_purchased", {Str("old")}), 1);
 }
 
@@ -551,7 +551,7 @@ TEST_F(IAPGameTest, MalformedRepliesAreDroppedAndPurchaseDataStaysOffTheConsole)
 TEST_F(IAPGameTest, RepliesWithoutAProductIdStillFireTheirEvents)
 {
     StartGame();
-    IAP_StoreState = STORE_BUSY;
+    IAP_SetStoreState(STORE_BUSY);
     IAP_OnStoreReply(1, R"({ "title":"no id" })");
     IAP_OnStoreReply(2, R"({ "purchaseIndex":4, "response":3 })");
     IAP_OnStoreReply(3, R"({ "consumed":"true" })");
@@ -568,8 +568,8 @@ TEST_F(IAPGameTest, RepliesWithoutAProductIdStillFireTheirEvents)
     EXPECT_EQ(events[2].Real("consumed"), 1);
     EXPECT_EQ(events[3].Real("status"), 0);
     EXPECT_EQ(events[4].Real("result"), 1);
-    EXPECT_EQ(IAP_ProductCount, 0);
-    EXPECT_EQ(IAP_PurchaseCount, 0);
+    EXPECT_EQ(IAP_GetProductCount(), 0);
+    EXPECT_EQ(IAP_GetPurchaseCount(), 0);
 }
 
 // The handler buys again and destroys its own map while the step walks the
@@ -584,7 +584,7 @@ TEST_F(IAPGameTest, AHandlerThatBuysAndDestroysItsMapWhileTheRepliesAreWalked)
     std::vector<Event> events = Events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[2].Real("type"), 0);
-    EXPECT_EQ(IAP_PurchaseCount, 3);
+    EXPECT_EQ(IAP_GetPurchaseCount(), 3);
     // The first two purchases were asked while loading and wait; the third
     // waits behind them.
     EXPECT_EQ(LinesWith("BILLING: Request deferred"), 3);
@@ -596,7 +596,7 @@ TEST_F(IAPGameTest, AHandlerThatBuysAndDestroysItsMapWhileTheRepliesAreWalked)
 TEST_F(IAPGameTest, RepliesFromAnotherThreadWhileTheGameSteps)
 {
     StartGame();
-    IAP_StoreState = STORE_BUSY;
+    IAP_SetStoreState(STORE_BUSY);
     const int replies = 300;
     std::atomic<bool> done{false};
     std::thread store([&] {
@@ -616,7 +616,7 @@ TEST_F(IAPGameTest, RepliesFromAnotherThreadWhileTheGameSteps)
     TickRunner();
     events += (int)Events().size();
     EXPECT_EQ(events, replies);
-    EXPECT_EQ(IAP_ProductCount, 7);
+    EXPECT_EQ(IAP_GetProductCount(), 7);
 }
 
 TEST(IAPRegistrationTest, TheFamilyRegistersInItsOrderWithFlagZero)

@@ -1,5 +1,5 @@
 // In-app purchases: see the header.
-#include "host/IAP.h"
+#include "platform/IAP.h"
 
 #include <json-c/json.h>
 #include <strings.h>
@@ -16,17 +16,24 @@
 #include "core/DS_Native.h"
 #include "core/MemoryManager.h"
 #include "core/Thread.h"
-#include "host/IAPProduct.h"
-#include "host/PurchaseController.h"
+#include "platform/IAPProduct.h"
+#include "platform/PurchaseController.h"
 #include "world/EventDispatch.h"
 
-int IAP_StoreState = STORE_NOT_ACTIVATED;
-
-int IAP_ProductCount = 0;
-IAPProduct** IAP_Products = nullptr;
-static int g_productCapacity = 0;
-int IAP_PurchaseCount = 0;
-IAPPurchase** IAP_Purchases = nullptr;
+// The service's state (game thread, but for the reply queue).
+struct IAPState {
+    int storeState = STORE_NOT_ACTIVATED;
+    int productCount = 0, productCapacity = 0;
+    IAPProduct** products = nullptr;
+    int purchaseCount = 0;         // slots, empty ones included
+    IAPPurchase** purchases = nullptr;
+    // The reply queue, guarded by the store mutex.
+    std::vector<CDS_Map*>* replies = nullptr;
+    // The deferred requests, oldest first: the module's own queue, out of the
+    // scripts' reach (a ds_queue would let a game dequeue or forge the maps).
+    std::deque<CDS_Map*> deferred;
+};
+static IAPState s_iap;
 
 // The store mutex, made on first use (safe from any thread).
 static Mutex& StoreMutex()
@@ -34,11 +41,6 @@ static Mutex& StoreMutex()
     static Mutex* mutex = new Mutex("StoreMutex");
     return *mutex;
 }
-// The reply queue, guarded by the store mutex.
-static std::vector<CDS_Map*>* g_replies = nullptr;
-// The deferred requests, oldest first: the module's own queue, out of the
-// scripts' reach (a ds_queue would let a game dequeue or forge the maps).
-static std::deque<CDS_Map*> g_deferred;
 
 void IAP_Init() { StoreMutex(); }
 
@@ -47,8 +49,8 @@ void IAP_Init() { StoreMutex(); }
 // Appends a reply under the store mutex (the caller holds it).
 static void Enqueue(CDS_Map* reply)
 {
-    if (g_replies == nullptr) g_replies = new std::vector<CDS_Map*>();
-    g_replies->push_back(reply);
+    if (s_iap.replies == nullptr) s_iap.replies = new std::vector<CDS_Map*>();
+    s_iap.replies->push_back(reply);
 }
 
 static void EnqueueNumber(int type, const char* key, int value)
@@ -134,25 +136,25 @@ void IAP_OnStoreReply(int kind, const char* text)
 
 int IAP_AddProduct()
 {
-    if (IAP_ProductCount >= g_productCapacity) {
-        int grown = g_productCapacity + 16;
-        if (!MEMORY_GROW(IAP_Products, (size_t)grown)) return -1;
-        g_productCapacity = grown;
+    if (s_iap.productCount >= s_iap.productCapacity) {
+        int grown = s_iap.productCapacity + 16;
+        if (!MEMORY_GROW(s_iap.products, (size_t)grown)) return -1;
+        s_iap.productCapacity = grown;
     }
-    IAP_Products[IAP_ProductCount] = new IAPProduct();
-    return IAP_ProductCount++;
+    s_iap.products[s_iap.productCount] = new IAPProduct();
+    return s_iap.productCount++;
 }
 
 int IAP_FindProduct(const RValue* value)
 {
     if (RValue_Kind(value) == KIND_REAL) {
-        if (!(value->val >= 0 && value->val < IAP_ProductCount)) return -1;
+        if (!(value->val >= 0 && value->val < s_iap.productCount)) return -1;
         return (int)value->val;
     }
     if (RValue_Kind(value) != KIND_STRING) return -1;
     const char* text = value->pRefString != nullptr && value->pRefString->text != nullptr ? value->pRefString->text : "";
-    for (int i = 0; i < IAP_ProductCount; i++) {
-        if (IAP_Products[i]->id != nullptr && strcmp(IAP_Products[i]->id, text) == 0) return i;
+    for (int i = 0; i < s_iap.productCount; i++) {
+        if (s_iap.products[i]->id != nullptr && strcmp(s_iap.products[i]->id, text) == 0) return i;
     }
     return -1;
 }
@@ -160,12 +162,12 @@ int IAP_FindProduct(const RValue* value)
 int IAP_AllocPurchase()
 {
     int slot = 0;
-    while (slot < IAP_PurchaseCount && IAP_Purchases[slot] != nullptr) slot++;
-    if (slot == IAP_PurchaseCount) {
-        if (!MEMORY_GROW(IAP_Purchases, (size_t)IAP_PurchaseCount + 1)) return -1;
-        IAP_Purchases[IAP_PurchaseCount++] = nullptr;
+    while (slot < s_iap.purchaseCount && s_iap.purchases[slot] != nullptr) slot++;
+    if (slot == s_iap.purchaseCount) {
+        if (!MEMORY_GROW(s_iap.purchases, (size_t)s_iap.purchaseCount + 1)) return -1;
+        s_iap.purchases[s_iap.purchaseCount++] = nullptr;
     }
-    IAP_Purchases[slot] = new IAPPurchase();
+    s_iap.purchases[slot] = new IAPPurchase();
     return slot;
 }
 
@@ -209,7 +211,7 @@ static const char* TextOf(const CDS_Map* map, const char* key)
 void IAP_LoadStore()
 {
     std::vector<const char*> ids;
-    for (int i = 0; i < IAP_ProductCount; i++) ids.push_back(IAP_Products[i]->id != nullptr ? IAP_Products[i]->id : "");
+    for (int i = 0; i < s_iap.productCount; i++) ids.push_back(s_iap.products[i]->id != nullptr ? s_iap.products[i]->id : "");
     Store_Load(ids.data(), (int)ids.size());
 }
 
@@ -237,27 +239,27 @@ void IAP_SendRequest(CDS_Map* request)
     std::string product = TextOf(request, "product");
     switch (type) {
     case STORE_REQUEST_ACTIVATE:
-        IAP_StoreState = STORE_LOADING;
+        s_iap.storeState = STORE_LOADING;
         IAP_LoadStore();
         break;
     case STORE_REQUEST_PURCHASE:
-        IAP_StoreState = STORE_BUSY;
+        s_iap.storeState = STORE_BUSY;
         IAP_Purchase(product.c_str(), TextOf(request, "payload"), IntegerOf(request, "purchaseIndex", -1));
         break;
     case STORE_REQUEST_CONSUME:
-        IAP_StoreState = STORE_BUSY;
+        s_iap.storeState = STORE_BUSY;
         IAP_Consume(product.c_str());
         break;
     case STORE_REQUEST_DETAILS:
-        IAP_StoreState = STORE_BUSY;
+        s_iap.storeState = STORE_BUSY;
         IAP_QueryProductDetails(product.c_str());
         break;
     case STORE_REQUEST_RESTORE:
-        IAP_StoreState = STORE_RESTORING;
+        s_iap.storeState = STORE_RESTORING;
         IAP_RestorePurchases();
         break;
     default:
-        IAP_StoreState = STORE_AVAILABLE;
+        s_iap.storeState = STORE_AVAILABLE;
         break;
     }
     delete request;
@@ -266,13 +268,13 @@ void IAP_SendRequest(CDS_Map* request)
 static void Defer(CDS_Map* request)
 {
     dbg_csol->Output("BILLING: Request deferred, store isn't available right now\n");
-    g_deferred.push_back(request);
+    s_iap.deferred.push_back(request);
 }
 
 void IAP_Dispatch(CDS_Map* request)
 {
     bool activate = IntegerOf(request, "type", -1) == STORE_REQUEST_ACTIVATE;
-    switch (IAP_StoreState) {
+    switch (s_iap.storeState) {
     case STORE_NOT_ACTIVATED:
     case STORE_UNAVAILABLE:
         if (activate) {
@@ -301,9 +303,9 @@ void IAP_Dispatch(CDS_Map* request)
 // The oldest deferred request, if any, goes to the store.
 static void RunDeferred()
 {
-    if (g_deferred.empty()) return;
-    CDS_Map* request = g_deferred.front();
-    g_deferred.pop_front();
+    if (s_iap.deferred.empty()) return;
+    CDS_Map* request = s_iap.deferred.front();
+    s_iap.deferred.pop_front();
     dbg_csol->Output("BILLING: Executing deferred request=%d\n", IntegerOf(request, "type", -1));
     IAP_SendRequest(request);
 }
@@ -339,14 +341,14 @@ static void OnProductReply(CDS_Map* reply, int map)
         RValue_Release(&id);
         if (index < 0) index = IAP_AddProduct();
         if (index >= 0) {
-            IAPProduct_Assign(IAP_Products[index], &local);
-            IAP_Products[index]->verified = 1;
+            IAPProduct_Assign(s_iap.products[index], &local);
+            s_iap.products[index]->verified = 1;
         }
         DS_MapAddString(map, "product", local.id);
         DS_MapAddReal(map, "index", index);
     }
-    if (IAP_StoreState != STORE_LOADING) {
-        IAP_StoreState = STORE_AVAILABLE;
+    if (s_iap.storeState != STORE_LOADING) {
+        s_iap.storeState = STORE_AVAILABLE;
         RunDeferred();
     }
 }
@@ -354,17 +356,17 @@ static void OnProductReply(CDS_Map* reply, int map)
 // The record a purchase reply belongs to (see the lookup order below).
 static int ChoosePurchase(const IAPPurchase* local, int index)
 {
-    if (index >= 0 && index < IAP_PurchaseCount && IAP_Purchases[index] != nullptr &&
-        IAP_Purchases[index]->productId != nullptr && strcasecmp(IAP_Purchases[index]->productId, local->productId) == 0)
+    if (index >= 0 && index < s_iap.purchaseCount && s_iap.purchases[index] != nullptr &&
+        s_iap.purchases[index]->productId != nullptr && strcasecmp(s_iap.purchases[index]->productId, local->productId) == 0)
         return index;
-    for (int i = 0; i < IAP_PurchaseCount; i++) {
-        const IAPPurchase* record = IAP_Purchases[i];
+    for (int i = 0; i < s_iap.purchaseCount; i++) {
+        const IAPPurchase* record = s_iap.purchases[i];
         if (record != nullptr && local->orderId != nullptr && record->orderId != nullptr &&
             strcmp(record->orderId, local->orderId) == 0)
             return i;
     }
-    for (int i = 0; i < IAP_PurchaseCount; i++) {
-        const IAPPurchase* record = IAP_Purchases[i];
+    for (int i = 0; i < s_iap.purchaseCount; i++) {
+        const IAPPurchase* record = s_iap.purchases[i];
         if (record != nullptr && record->productId != nullptr && strcmp(record->productId, local->productId) == 0 &&
             record->purchaseState == IAP_PURCHASED)
             return i;
@@ -380,12 +382,12 @@ static void OnPurchaseReply(CDS_Map* reply, int map)
     json_object_put(object);
     if (local.productId != nullptr) {
         index = ChoosePurchase(&local, index);
-        if (index >= 0) IAPPurchase_Assign(IAP_Purchases[index], &local);
+        if (index >= 0) IAPPurchase_Assign(s_iap.purchases[index], &local);
     }
     DS_MapAddReal(map, "index", index);
     DS_MapAddReal(map, "response", local.response);
-    if (IAP_StoreState != STORE_LOADING && IAP_StoreState != STORE_RESTORING) {
-        IAP_StoreState = STORE_AVAILABLE;
+    if (s_iap.storeState != STORE_LOADING && s_iap.storeState != STORE_RESTORING) {
+        s_iap.storeState = STORE_AVAILABLE;
         RunDeferred();
     }
 }
@@ -412,19 +414,19 @@ static void OnConsumeReply(CDS_Map* reply, int map)
     json_object_put(object);
     if (haveProduct && consumed) {
         dbg_csol->Output("BILLING(R): Product %s has been consumed\n", productId.c_str());
-        for (int i = 0; i < IAP_PurchaseCount; i++) {
-            IAPPurchase* record = IAP_Purchases[i];
+        for (int i = 0; i < s_iap.purchaseCount; i++) {
+            IAPPurchase* record = s_iap.purchases[i];
             if (record == nullptr || record->productId == nullptr || record->purchaseToken == nullptr) continue;
             if (productId != record->productId || token != record->purchaseToken) continue;
             dbg_csol->Output("BILLING(R): Invalidating purchase %d\n", i);
             delete record;
-            IAP_Purchases[i] = nullptr;
+            s_iap.purchases[i] = nullptr;
         }
     }
     if (haveProduct) DS_MapAddString(map, "product", productId.c_str());
     else DS_MapAddReal(map, "product", 0);
     DS_MapAddReal(map, "consumed", consumed ? 1 : 0);
-    IAP_StoreState = STORE_AVAILABLE;
+    s_iap.storeState = STORE_AVAILABLE;
     RunDeferred();
 }
 
@@ -432,14 +434,14 @@ static void HandleReply(CDS_Map* reply, int map)
 {
     switch (IntegerOf(reply, "type", -1)) {
     case 0:
-        IAP_StoreState = IntegerOf(reply, "status", -1) == 0 ? STORE_AVAILABLE : STORE_UNAVAILABLE;
-        if (IAP_StoreState == STORE_AVAILABLE) RunDeferred();
+        s_iap.storeState = IntegerOf(reply, "status", -1) == 0 ? STORE_AVAILABLE : STORE_UNAVAILABLE;
+        if (s_iap.storeState == STORE_AVAILABLE) RunDeferred();
         break;
     case 1: OnProductReply(reply, map); break;
     case 2: OnPurchaseReply(reply, map); break;
     case 3: OnConsumeReply(reply, map); break;
     case 4:
-        IAP_StoreState = STORE_AVAILABLE;
+        s_iap.storeState = STORE_AVAILABLE;
         RunDeferred();
         break;
     default: break;
@@ -449,12 +451,12 @@ static void HandleReply(CDS_Map* reply, int map)
 void IAP_ProcessEvents()
 {
     StoreMutex().Lock();
-    if (g_replies == nullptr || g_replies->empty()) {
+    if (s_iap.replies == nullptr || s_iap.replies->empty()) {
         StoreMutex().Unlock();
         return;
     }
     std::vector<CDS_Map*> replies;
-    replies.swap(*g_replies);
+    replies.swap(*s_iap.replies);
     StoreMutex().Unlock();
     for (CDS_Map* reply : replies) {
         int map = DS_ReserveMapIndex();
@@ -479,20 +481,27 @@ void IAP_Reset()
 {
     Store_Reset();
     StoreMutex().Lock();
-    if (g_replies != nullptr) {
-        for (CDS_Map* reply : *g_replies) DeleteReply(reply);
-        g_replies->clear();
+    if (s_iap.replies != nullptr) {
+        for (CDS_Map* reply : *s_iap.replies) DeleteReply(reply);
+        s_iap.replies->clear();
     }
     StoreMutex().Unlock();
-    for (CDS_Map* request : g_deferred) delete request;
-    g_deferred.clear();
-    for (int i = 0; i < IAP_ProductCount; i++) delete IAP_Products[i];
-    MEMORY_FREE(IAP_Products);
-    IAP_Products = nullptr;
-    IAP_ProductCount = g_productCapacity = 0;
-    for (int i = 0; i < IAP_PurchaseCount; i++) delete IAP_Purchases[i];
-    MEMORY_FREE(IAP_Purchases);
-    IAP_Purchases = nullptr;
-    IAP_PurchaseCount = 0;
-    IAP_StoreState = STORE_NOT_ACTIVATED;
+    for (CDS_Map* request : s_iap.deferred) delete request;
+    s_iap.deferred.clear();
+    for (int i = 0; i < s_iap.productCount; i++) delete s_iap.products[i];
+    MEMORY_FREE(s_iap.products);
+    s_iap.products = nullptr;
+    s_iap.productCount = s_iap.productCapacity = 0;
+    for (int i = 0; i < s_iap.purchaseCount; i++) delete s_iap.purchases[i];
+    MEMORY_FREE(s_iap.purchases);
+    s_iap.purchases = nullptr;
+    s_iap.purchaseCount = 0;
+    s_iap.storeState = STORE_NOT_ACTIVATED;
 }
+
+int IAP_GetStoreState() { return s_iap.storeState; }
+void IAP_SetStoreState(int state) { s_iap.storeState = state; }
+int IAP_GetProductCount() { return s_iap.productCount; }
+IAPProduct* IAP_GetProduct(int index) { return s_iap.products[index]; }
+int IAP_GetPurchaseCount() { return s_iap.purchaseCount; }
+IAPPurchase* IAP_GetPurchase(int index) { return s_iap.purchases[index]; }

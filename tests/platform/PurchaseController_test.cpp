@@ -2,7 +2,7 @@
 // purchases (completed, failed, not allowed), consumes and restores, the
 // loads that cannot happen, and the replies coming from the store's own
 // thread in the order the requests were made.
-#include "host/PurchaseController.h"
+#include "platform/PurchaseController.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -17,8 +17,8 @@
 
 #include "core/Platform.h"
 #include "core/TempRoots.h"
-#include "platform/NetAvailability.h"
 #include "host/Runner_Reset.h"
+#include "platform/NetAvailability.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The local store's catalogue: see the header.
-#include "host/StoreCatalogue.h"
+#include "platform/StoreCatalogue.h"
 
 #include <json-c/json.h>
 

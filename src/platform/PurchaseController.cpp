@@ -7,7 +7,7 @@
 // request at a time under the lock, works on a copy of what it needs and
 // sends its replies without the lock; it ends when no request is left and
 // the next request starts it again.
-#include "host/PurchaseController.h"
+#include "platform/PurchaseController.h"
 
 #include <sys/random.h>
 
@@ -25,9 +25,9 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/Thread.h"
-#include "host/IAP.h"
+#include "platform/IAP.h"
 #include "platform/NetAvailability.h"
-#include "host/StoreCatalogue.h"
+#include "platform/StoreCatalogue.h"
 
 namespace {
 
@@ -61,6 +61,8 @@ struct Controller {
     std::map<std::string, std::string> tokens;  // product id -> token of its latest completed purchase
     std::set<std::string> bought;             // non-consumables bought this run
     uint64_t transactions = 0;
+
+    std::atomic<StoreReplySink> sink{nullptr};  // read by the store thread without the lock
 };
 
 Controller& TheController()
@@ -95,11 +97,9 @@ bool CanMakePayments(Controller& c)
     return c.catalogue.paymentsAllowed;
 }
 
-std::atomic<StoreReplySink> g_sink{nullptr};
-
 void Reply(int kind, const std::string& text)
 {
-    StoreReplySink sink = g_sink;
+    StoreReplySink sink = TheController().sink;
     (sink != nullptr ? sink : IAP_OnStoreReply)(kind, text.c_str());
 }
 
@@ -357,7 +357,7 @@ void Store_AppendJSONText(std::string* out, const char* text)
     }
 }
 
-void Store_SetReplySink(StoreReplySink sink) { g_sink = sink; }
+void Store_SetReplySink(StoreReplySink sink) { TheController().sink = sink; }
 
 void Store_Load(const char* const* ids, int count)
 {
@@ -421,7 +421,7 @@ void Store_Reset()
     c.tokens.clear();
     c.bought.clear();
     c.lock.Unlock();
-    g_sink = nullptr;
+    c.sink = nullptr;
 }
 
 // ---- The device identifier ----
