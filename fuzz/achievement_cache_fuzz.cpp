@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fuzz/FuzzTarget.h"
-#include "host/AchievementQueue.h"
+#include "platform/AchievementQueue.h"
 
 LC_FUZZ_TARGET(achievement_cache)
 {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "fuzz/FuzzTarget.h"
-#include "host/SocialService.h"
+#include "platform/SocialService.h"
 
 static void CheckTable(json_object* player, const char* name)
 {

@@ -15,7 +15,7 @@ void Platform_GetDeviceIdentifier(char** out);
 
 // The extension-class caller: finds the method of className whose selector
 // begins with prefix among the extension objects made at start-up, and calls
-// it (host/ExtensionObjects.h); nothing is set when none answers.
+// it (platform/ExtensionObjects.h); nothing is set when none answers.
 void CallExtensionFunction(const char* className, const char* prefix, int id, int argc, const char* const* texts,
                            const double* reals, const int* kinds, double* outReal, const char** outText);
 

@@ -9,8 +9,8 @@
 #include "gfx/Graphics_Window.h"
 #include "host/AdClient.h"
 #include "host/EAGLView.h"
-#include "host/ExtensionObjects.h"
 #include "io/LoadSaveFOpen.h"
+#include "platform/ExtensionObjects.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/Console.h"
-#include "host/InfoPlist.h"
 #include "host/LocalNotifications.h"
 #include "host/Push.h"
+#include "platform/InfoPlist.h"
 
 const char PUSH_REGISTRATION_UNSUPPORTED[] = "Remote notifications are not supported on this platform";
 

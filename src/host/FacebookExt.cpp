@@ -9,7 +9,7 @@
 
 #include "core/Console.h"
 #include "core/Platform.h"
-#include "host/ExtensionObjects.h"
+#include "platform/ExtensionObjects.h"
 
 static const char CLASS_NAME[] = "FacebookExtension";
 

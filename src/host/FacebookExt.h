@@ -1,5 +1,5 @@
 // The Facebook bridge: each operation becomes a method call on the game's
-// extension object of the class "FacebookExtension" (host/ExtensionObjects.h),
+// extension object of the class "FacebookExtension" (platform/ExtensionObjects.h),
 // with the scripts' texts, permission lists and parameter records turned into
 // platform strings, arrays and dictionaries. Without such an object (or
 // method) nothing is invoked and the operation answers its default. Nothing

@@ -1,7 +1,7 @@
 // The Facebook class without a user: see the header.
 #include "host/FacebookExtension.h"
 
-#include "host/ExtensionObjects.h"
+#include "platform/ExtensionObjects.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include "core/Error.h"
 #include "host/AppDelegate.h"
 #include "host/GameWindow.h"
-#include "platform/HostSignals.h"
-#include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
-#include "host/SocialService.h"
 #include "host/StartUp.h"
 #include "host/StartupStates.h"
+#include "platform/HostSignals.h"
+#include "platform/InfoPlist.h"
 #include "platform/PurchaseController.h"
+#include "platform/SocialService.h"
 #include "world/IO_Main.h"
 
 static const char USAGE[] =

@@ -2,12 +2,12 @@
 #include "host/PlatformServices.h"
 
 #include "core/Console.h"
-#include "host/AchievementQueue.h"
 #include "host/DeferredScriptCalls.h"
 #include "host/LocalNotifications.h"
 #include "host/Push.h"
-#include "host/SocialService.h"
+#include "platform/AchievementQueue.h"
 #include "platform/IAP.h"
+#include "platform/SocialService.h"
 
 static bool g_pauseRegistered, g_paused;
 

@@ -15,12 +15,12 @@
 #include "host/AssetDownload.h"
 #include "host/ES2Renderer.h"
 #include "host/Frame.h"
-#include "host/InfoPlist.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
 #include "host/Splash.h"
 #include "io/Command_Unzip.h"
 #include "load/Runner_Form.h"
+#include "platform/InfoPlist.h"
 #include "world/Run.h"
 
 int32_t StartupState = 1;

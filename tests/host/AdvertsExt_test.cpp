@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "audio/AudioEvents.h"
 #include "draw/GameDrawTestSupport.h"
 #include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
+#include "GLTestContext.h"
 #include "host/AdClient.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
-#include "host/ExtensionCallSupport.h"
 #include "load/LoaderTestSupport.h"
+#include "platform/ExtensionCallSupport.h"
 #include "world/ExtensionTestSupport.h"
 
 using namespace loadertest;
@@ -57,7 +57,7 @@ protected:
         return exttest::Call("AdvertsExt", prefix, args);
     }
 
-    static const AdBannerView* Banner() { return AdvertsExt_GetBanner((*ExtensionObjects)[0].self); }
+    static const AdBannerView* Banner() { return AdvertsExt_GetBanner((*ExtensionObjects_Get())[0].self); }
 
     static std::vector<std::map<std::string, std::string>> Maps()
     {
@@ -328,7 +328,7 @@ TEST_F(AdvertsGameTest, AHandlerRemovesTheBannerAndItsInstanceDuringTheEventWalk
     room.name = "rm_ad";
     room.instances = {{0, 0, 0, 100001}, {0, 0, 0, 100002}};
     ASSERT_NO_FATAL_FAILURE(Start(file, room));
-    ASSERT_NE(ExtensionObjects, nullptr);
+    ASSERT_NE(ExtensionObjects_Get(), nullptr);
     for (int frame = 0; frame < 4; frame++) TickRunner();
     std::vector<std::string> said;
     for (const std::string& line : Lines()) {
@@ -337,7 +337,7 @@ TEST_F(AdvertsGameTest, AHandlerRemovesTheBannerAndItsInstanceDuringTheEventWalk
     ASSERT_EQ(said.size(), 2u);
     EXPECT_NE(said[0], "banner_load 0");
     EXPECT_EQ(said[1], "banner_load 0");
-    EXPECT_EQ(AdvertsExt_GetBanner((*ExtensionObjects)[0].self), nullptr);
+    EXPECT_EQ(AdvertsExt_GetBanner((*ExtensionObjects_Get())[0].self), nullptr);
     EXPECT_EQ(LinesWith("banner ad received"), 1);
 }
 

@@ -14,9 +14,9 @@
 #include "gpu/GraphicsCaps.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
-#include "host/InfoPlist.h"
 #include "host/Runner_Reset.h"
 #include "load/Runner_Form.h"
+#include "platform/InfoPlist.h"
 
 namespace {
 

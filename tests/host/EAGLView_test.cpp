@@ -14,10 +14,10 @@
 #include "host/PlatformServices.h"
 #include "host/Runner_Reset.h"
 #include "load/LoaderTestSupport.h"
+#include "world/IO_Main.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
 #include "world/Variable_BuiltIn.h"
-#include "world/IO_Main.h"
 
 namespace {
 

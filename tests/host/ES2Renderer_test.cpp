@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "GLTestContext.h"
-#include "gfx/Gfx.h"
-#include "gfx/Graphics_Window.h"
 #include "core/LoadSave.h"
 #include "gamebuild/GameFile.h"
+#include "gfx/Gfx.h"
+#include "gfx/Graphics_Window.h"
+#include "GLTestContext.h"
 #include "host/PlatformPaths.h"
 #include "host/Runner_Reset.h"
 #include "host/Splash.h"

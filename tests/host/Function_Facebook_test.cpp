@@ -10,9 +10,9 @@
 #include "core/DS_Core.h"
 #include "core/DS_Native.h"
 #include "core/ValueTestSupport.h"
-#include "host/ExtensionCallSupport.h"
 #include "host/FacebookExtension.h"
 #include "load/LoaderTestSupport.h"
+#include "platform/ExtensionCallSupport.h"
 #include "vm/Code_Variable.h"
 #include "vm/VariableAccess.h"
 

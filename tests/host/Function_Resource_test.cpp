@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioTestSupport.h"
 #include "audio/Sound_Main.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
-#include "audio/AudioTestSupport.h"
+#include "data/GameOptions.h"
 #include "gfx/FontTestSupport.h"
 #include "gfx/Shader.h"
-#include "data/GameOptions.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
 

@@ -21,13 +21,13 @@
 #include <json-c/json.h>
 #include <zip.h>
 
-#include "TestHttpServer.h"
-#include "RunnerProcess.h"
 #include "gamebuild/Demo.h"
 #include "gamebuild/GameFile.h"
+#include "host/PlatformPaths.h"
 #include "platform/DialogWindow.h"
 #include "platform/NetAvailability.h"
-#include "host/PlatformPaths.h"
+#include "RunnerProcess.h"
+#include "TestHttpServer.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "gpu/GPU.h"
 #include "gpu/Matrix.h"
 #include "host/EAGLView.h"
-#include "host/InfoPlist.h"
+#include "platform/InfoPlist.h"
 #include "room/Room.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "world/HighScore.h"

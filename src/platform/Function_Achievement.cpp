@@ -1,12 +1,12 @@
 // The achievement built-ins: see the header.
-#include "host/Function_Achievement.h"
+#include "platform/Function_Achievement.h"
 
 #include "core/Console.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "host/AchievementQueue.h"
-#include "host/GameCenter.h"
-#include "host/SocialService.h"
+#include "platform/AchievementQueue.h"
+#include "platform/GameCenter.h"
+#include "platform/SocialService.h"
 
 static void Real(RValue* result, double value) { RValue_SetReal(result, value); }
 

@@ -1,4 +1,4 @@
-#include "host/ExtensionObjects.h"
+#include "platform/ExtensionObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/Platform.h"
-#include "host/AppDelegate.h"
-#include "host/ExtensionCallSupport.h"
-#include "host/Function_Platform.h"
-#include "host/InfoPlist.h"
 #include "core/BuiltinCall.h"
+#include "core/Platform.h"
 #include "core/ValueTestSupport.h"
+#include "host/AppDelegate.h"
+#include "host/Function_Platform.h"
 #include "load/LoaderTestSupport.h"
+#include "platform/ExtensionCallSupport.h"
+#include "platform/InfoPlist.h"
 #include "vm/Code_Variable.h"
 #include "vm/VariableAccess.h"
 #include "world/ExtensionTestSupport.h"
@@ -184,9 +184,9 @@ protected:
 TEST_F(ExtensionObjectsTest, SettingsMakeTheRegisteredClassesOnly)
 {
     Setup({"NSFileManager", "ProbeExt"});
-    ASSERT_NE(ExtensionObjects, nullptr);
-    ASSERT_EQ(ExtensionObjects->size(), 1u);
-    EXPECT_EQ((*ExtensionObjects)[0].cls, &PROBE_CLASS);
+    ASSERT_NE(ExtensionObjects_Get(), nullptr);
+    ASSERT_EQ(ExtensionObjects_Get()->size(), 1u);
+    EXPECT_EQ((*ExtensionObjects_Get())[0].cls, &PROBE_CLASS);
     std::vector<std::string> expected = {"Expecting 2 extensions",
                                          "Unable to create extension class NSFileManager",
                                          "Attempting to create extension class ProbeExt",
@@ -213,15 +213,15 @@ TEST_F(ExtensionObjectsTest, CountsBelowOneOrNotNumbersMakeNoArray)
         Lines().clear();
         InfoPlist_LoadFromString(c.settings);
         SetupExtensions();
-        EXPECT_EQ(ExtensionObjects, nullptr) << c.settings;
+        EXPECT_EQ(ExtensionObjects_Get(), nullptr) << c.settings;
         EXPECT_EQ(Lines(), (std::vector<std::string>{c.line, "End SetupExtensions "})) << c.settings;
     }
     // A missing or empty class key is skipped without a line.
     Lines().clear();
     InfoPlist_LoadFromString("[Info]\nTNNumExtensionClasses=3\nTNExtensionClass1=\nTNExtensionClass2=ProbeExt\n");
     SetupExtensions();
-    ASSERT_NE(ExtensionObjects, nullptr);
-    EXPECT_EQ(ExtensionObjects->size(), 1u);
+    ASSERT_NE(ExtensionObjects_Get(), nullptr);
+    EXPECT_EQ(ExtensionObjects_Get()->size(), 1u);
     EXPECT_EQ(LinesWith("Unable to create"), 0);
 }
 
@@ -237,10 +237,10 @@ TEST_F(ExtensionObjectsTest, AHugeCountVisitsOnlyTheClassKeysThereAre)
                                   "TNExtensionClass+8=DropExt\nTNExtensionClass5=ProbeExt\n")
                                      .c_str());
         SetupExtensions();
-        ASSERT_NE(ExtensionObjects, nullptr);
-        ASSERT_EQ(ExtensionObjects->size(), 1u + (count[0] == '2'));
-        EXPECT_EQ((*ExtensionObjects)[0].cls, &PROBE_CLASS);
-        if (count[0] == '2') EXPECT_EQ((*ExtensionObjects)[1].cls, &SUB_CLASS);
+        ASSERT_NE(ExtensionObjects_Get(), nullptr);
+        ASSERT_EQ(ExtensionObjects_Get()->size(), 1u + (count[0] == '2'));
+        EXPECT_EQ((*ExtensionObjects_Get())[0].cls, &PROBE_CLASS);
+        if (count[0] == '2') EXPECT_EQ((*ExtensionObjects_Get())[1].cls, &SUB_CLASS);
         EXPECT_EQ(Lines()[0], std::string("Expecting ") + count + " extensions");
     }
 }
@@ -441,7 +441,7 @@ TEST_F(ExtensionObjectsTest, AHandlerThatDropsTheObjectsEndsTheBroadcast)
     Seen().clear();
     EXPECT_EQ(ExtensionObjects_Broadcast("onPause", nullptr, 0), 2);
     EXPECT_EQ(Seen(), (std::vector<std::string>{"0:onPause", "drop"}));
-    EXPECT_EQ(ExtensionObjects, nullptr);
+    EXPECT_EQ(ExtensionObjects_Get(), nullptr);
 }
 
 double GlobalReal(const char* name)
@@ -470,7 +470,7 @@ TEST_F(ExtensionObjectsTest, AGameCallsItsClassThroughTheOptionsFile)
     package.files[0].functions[1].externalName = "give_d";
     file.extensions = {package};
     ASSERT_EQ(Load(file), 0);
-    ASSERT_NE(ExtensionObjects, nullptr);
+    ASSERT_NE(ExtensionObjects_Get(), nullptr);
     EXPECT_TRUE(Logged("Created 1 classes "));
     EXPECT_EQ(GlobalReal("given"), 6);
     EXPECT_NE(std::find(Seen().begin(), Seen().end(), "0:pair:and: d1.5 *word"), Seen().end());
@@ -491,7 +491,7 @@ TEST_F(ExtensionObjectsTest, AGameCallsItsClassThroughInfoIniAlone)
     file.extensions = {package};
     ASSERT_EQ(Load(file), 0);
     EXPECT_EQ(RunnerIni.ini, nullptr);
-    ASSERT_NE(ExtensionObjects, nullptr);
+    ASSERT_NE(ExtensionObjects_Get(), nullptr);
     EXPECT_TRUE(Logged("Created 1 classes "));
     EXPECT_EQ(GlobalReal("given"), 4);
 }

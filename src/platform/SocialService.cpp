@@ -1,5 +1,5 @@
 // The local social service: see the header.
-#include "host/SocialService.h"
+#include "platform/SocialService.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 
 #include <json-c/json.h>
 
-#include "core/CRC.h"
 #include "core/Console.h"
+#include "core/CRC.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/Timing.h"
@@ -21,18 +21,22 @@ static const char* const STORE_FILE = "socialservice.json";
 static const int64_t WRITE_INTERVAL = 1000000;  // microseconds
 static const char* const REJECTED = "The service does not take this report: ";
 
-static bool g_available = true;
-static std::string g_userName;  // test override
-static bool g_authenticated;
-static SocialPlayer g_player;
-static std::vector<std::function<void()>> g_pending;
-// The store file's contents, read once a run when first needed; changes are
-// written at most once a second (SocialService_Tick) and at the end.
-static json_object* g_store;
-static bool g_storeChanged;
-static bool g_written;
-static int64_t g_lastWrite;
-static int64_t (*g_clock)() = Timing_GetTime;
+// The service's state.
+struct SocialServiceState {
+    bool available = true;
+    std::string userName;  // test override
+    bool authenticated = false;
+    SocialPlayer player;
+    std::vector<std::function<void()>> pending;
+    // The store file's contents, read once a run when first needed; changes
+    // are written at most once a second (SocialService_Tick) and at the end.
+    json_object* store = nullptr;
+    bool storeChanged = false;
+    bool written = false;
+    int64_t lastWrite = 0;
+    int64_t (*clock)() = Timing_GetTime;
+};
+static SocialServiceState s_social;
 
 // What the service keeps of the local player.
 struct PlayerRecord {
@@ -40,11 +44,11 @@ struct PlayerRecord {
     std::vector<std::pair<std::string, int64_t>> bestScores;
 };
 
-static void Later(std::function<void()> completion) { g_pending.push_back(std::move(completion)); }
+static void Later(std::function<void()> completion) { s_social.pending.push_back(std::move(completion)); }
 
 static std::string SystemUserName()
 {
-    if (!g_userName.empty()) return g_userName;
+    if (!s_social.userName.empty()) return s_social.userName;
     const passwd* entry = getpwuid(getuid());
     if (entry != nullptr && entry->pw_name != nullptr && entry->pw_name[0] != '\0') return entry->pw_name;
     const char* user = getenv("USER");
@@ -136,8 +140,8 @@ static json_object* ReadStore()
 
 static json_object* Store()
 {
-    if (g_store == nullptr) g_store = ReadStore();
-    return g_store;
+    if (s_social.store == nullptr) s_social.store = ReadStore();
+    return s_social.store;
 }
 
 // The object under key of parent, made when missing or of another type.
@@ -153,21 +157,21 @@ static json_object* Member(json_object* parent, const char* key)
 
 static json_object* PlayerObject(json_object* root)
 {
-    json_object* player = Member(Member(root, "players"), g_player.playerId.c_str());
-    json_object_object_add(player, "alias", json_object_new_string(g_player.alias.c_str()));
+    json_object* player = Member(Member(root, "players"), s_social.player.playerId.c_str());
+    json_object_object_add(player, "alias", json_object_new_string(s_social.player.alias.c_str()));
     return player;
 }
 
 void SocialService_Flush()
 {
-    if (!g_storeChanged || g_store == nullptr) return;
-    const char* text = json_object_to_json_string_ext(g_store, JSON_C_TO_STRING_PRETTY);
+    if (!s_social.storeChanged || s_social.store == nullptr) return;
+    const char* text = json_object_to_json_string_ext(s_social.store, JSON_C_TO_STRING_PRETTY);
     if (!LoadSave_ReplaceFile(STORE_FILE, text, (int)strlen(text))) {
         dbg_csol->Output("Social service: %s could not be written\n", STORE_FILE);
     }
-    g_storeChanged = false;
-    g_written = true;
-    g_lastWrite = g_clock();
+    s_social.storeChanged = false;
+    s_social.written = true;
+    s_social.lastWrite = s_social.clock();
 }
 
 static PlayerRecord ReadPlayer()
@@ -203,17 +207,17 @@ static std::string Refusal(json_object* table, const std::string& name)
 
 // ---- Requests ----
 
-bool SocialService_IsAvailable() { return g_available; }
+bool SocialService_IsAvailable() { return s_social.available; }
 
-const SocialPlayer* SocialService_LocalPlayer() { return g_authenticated ? &g_player : nullptr; }
+const SocialPlayer* SocialService_LocalPlayer() { return s_social.authenticated ? &s_social.player : nullptr; }
 
 void SocialService_Authenticate(SocialDone done)
 {
     Later([done] {
         std::string user = SystemUserName();
-        g_player.alias = user;
-        g_player.playerId = PlayerIdFor(user);
-        g_authenticated = true;
+        s_social.player.alias = user;
+        s_social.player.playerId = PlayerIdFor(user);
+        s_social.authenticated = true;
         done("");
     });
 }
@@ -224,7 +228,7 @@ static const char* const NOT_AUTHENTICATED = "The requested operation could not 
 void SocialService_ReportScore(const std::string& category, int64_t value, SocialDone done)
 {
     Later([category, value, done] {
-        if (!g_authenticated) return done(NOT_AUTHENTICATED);
+        if (!s_social.authenticated) return done(NOT_AUTHENTICATED);
         json_object* scores = Member(PlayerObject(Store()), "scores");
         std::string refusal = Refusal(scores, category);
         if (!refusal.empty()) return done(refusal);
@@ -232,7 +236,7 @@ void SocialService_ReportScore(const std::string& category, int64_t value, Socia
         if (!json_object_object_get_ex(scores, category.c_str(), &best) || !json_object_is_type(best, json_type_int) ||
             json_object_get_int64(best) < value) {
             json_object_object_add(scores, category.c_str(), json_object_new_int64(value));
-            g_storeChanged = true;
+            s_social.storeChanged = true;
         }
         done("");
     });
@@ -242,7 +246,7 @@ void SocialService_ReportScore(const std::string& category, int64_t value, Socia
 static void ReportPercent(const std::string& identifier, double amount, bool increment, SocialDone done)
 {
     Later([identifier, amount, increment, done] {
-        if (!g_authenticated) return done(NOT_AUTHENTICATED);
+        if (!s_social.authenticated) return done(NOT_AUTHENTICATED);
         json_object* achievements = Member(PlayerObject(Store()), "achievements");
         std::string refusal = Refusal(achievements, identifier);
         if (refusal.empty() && std::isnan(amount)) refusal = std::string(REJECTED) + "a percentage that is no number";
@@ -255,7 +259,7 @@ static void ReportPercent(const std::string& identifier, double amount, bool inc
         double reached = increment ? std::max(was, 0.0) + amount : amount;
         double kept = std::min(100.0, std::max(was, reached));
         json_object_object_add(achievements, identifier.c_str(), json_object_new_double(kept));
-        g_storeChanged = true;
+        s_social.storeChanged = true;
         done("");
     });
 }
@@ -273,7 +277,7 @@ void SocialService_IncrementAchievement(const std::string& identifier, double am
 void SocialService_LoadAchievements(std::function<void(const std::vector<SocialAchievement>&, const std::string&)> done)
 {
     Later([done] {
-        if (!g_authenticated) return done({}, NOT_AUTHENTICATED);
+        if (!s_social.authenticated) return done({}, NOT_AUTHENTICATED);
         done(ReadPlayer().achievements, "");
     });
 }
@@ -281,9 +285,9 @@ void SocialService_LoadAchievements(std::function<void(const std::vector<SocialA
 void SocialService_ResetAchievements(SocialDone done)
 {
     Later([done] {
-        if (!g_authenticated) return done(NOT_AUTHENTICATED);
+        if (!s_social.authenticated) return done(NOT_AUTHENTICATED);
         json_object_object_add(PlayerObject(Store()), "achievements", json_object_new_object());
-        g_storeChanged = true;
+        s_social.storeChanged = true;
         done("");
     });
 }
@@ -291,7 +295,7 @@ void SocialService_ResetAchievements(SocialDone done)
 void SocialService_LoadFriendIds(std::function<void(const std::vector<std::string>&, const std::string&)> done)
 {
     Later([done] {
-        if (!g_authenticated) return done({}, NOT_AUTHENTICATED);
+        if (!s_social.authenticated) return done({}, NOT_AUTHENTICATED);
         done({}, "");
     });
 }
@@ -302,8 +306,8 @@ void SocialService_LoadPlayers(const std::vector<std::string>& ids,
     Later([ids, done] {
         std::vector<SocialPlayer> players;
         for (const std::string& id : ids) {
-            if (!g_authenticated || id != g_player.playerId) return done({}, "No player with the identifier " + id);
-            players.push_back(g_player);
+            if (!s_social.authenticated || id != s_social.player.playerId) return done({}, "No player with the identifier " + id);
+            players.push_back(s_social.player);
         }
         done(players, "");
     });
@@ -314,12 +318,12 @@ void SocialService_LoadScores(const std::string& category, bool friendsOnly, int
 {
     (void)friendsOnly;  // the local player is in both scopes and alone in them
     Later([category, location, length, done] {
-        if (!g_authenticated) return done({}, NOT_AUTHENTICATED);
+        if (!s_social.authenticated) return done({}, NOT_AUTHENTICATED);
         std::vector<SocialScore> scores;
         // The one player holds rank 1.
         bool rankOneInRange = std::max(location, 1) == 1 && length > 0;
         for (const auto& [board, value] : ReadPlayer().bestScores) {
-            if (board == category && rankOneInRange) scores.push_back({g_player.playerId, board, value, 1});
+            if (board == category && rankOneInRange) scores.push_back({s_social.player.playerId, board, value, 1});
         }
         done(scores, "");
     });
@@ -356,7 +360,7 @@ void SocialService_LoadPhoto(const SocialPlayer& player,
 void SocialService_LoadChallenges(std::function<void(const std::vector<SocialChallenge>&, const std::string&)> done)
 {
     Later([done] {
-        if (!g_authenticated) return done({}, NOT_AUTHENTICATED);
+        if (!s_social.authenticated) return done({}, NOT_AUTHENTICATED);
         done({}, "");
     });
 }
@@ -373,26 +377,26 @@ void SocialService_ShowScreen(const char* what) { dbg_csol->Output("Social servi
 void SocialService_Tick()
 {
     std::vector<std::function<void()>> due;
-    due.swap(g_pending);
+    due.swap(s_social.pending);
     for (std::function<void()>& completion : due) completion();
-    if (g_storeChanged && (!g_written || g_clock() - g_lastWrite >= WRITE_INTERVAL)) SocialService_Flush();
+    if (s_social.storeChanged && (!s_social.written || s_social.clock() - s_social.lastWrite >= WRITE_INTERVAL)) SocialService_Flush();
 }
 
-void SocialService_SetClock(int64_t (*now)()) { g_clock = now != nullptr ? now : Timing_GetTime; }
+void SocialService_SetClock(int64_t (*now)()) { s_social.clock = now != nullptr ? now : Timing_GetTime; }
 
-void SocialService_SetAvailable(bool available) { g_available = available; }
-void SocialService_SetUserName(const char* name) { g_userName = name != nullptr ? name : ""; }
+void SocialService_SetAvailable(bool available) { s_social.available = available; }
+void SocialService_SetUserName(const char* name) { s_social.userName = name != nullptr ? name : ""; }
 
 void SocialService_Reset()
 {
-    g_available = true;
-    g_userName.clear();
-    g_authenticated = false;
-    g_player = SocialPlayer();
-    g_pending.clear();
-    json_object_put(g_store);
-    g_store = nullptr;
-    g_storeChanged = g_written = false;
-    g_lastWrite = 0;
-    g_clock = Timing_GetTime;
+    s_social.available = true;
+    s_social.userName.clear();
+    s_social.authenticated = false;
+    s_social.player = SocialPlayer();
+    s_social.pending.clear();
+    json_object_put(s_social.store);
+    s_social.store = nullptr;
+    s_social.storeChanged = s_social.written = false;
+    s_social.lastWrite = 0;
+    s_social.clock = Timing_GetTime;
 }

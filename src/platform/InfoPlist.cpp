@@ -1,5 +1,5 @@
 // The app settings: see the header.
-#include "host/InfoPlist.h"
+#include "platform/InfoPlist.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The local social service's store: read once a run, written at most once a
 // second and at the end, and bounded (names, entries per player), also when
 // a file beyond those bounds is read.
-#include "host/SocialService.h"
+#include "platform/SocialService.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>

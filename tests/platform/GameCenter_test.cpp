@@ -1,4 +1,4 @@
-#include "host/GameCenter.h"
+#include "platform/GameCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include "core/DS_TestSupport.h"
 #include "core/TempRoots.h"
 #include "data/Sprite.h"
-#include "host/AchievementQueue.h"
-#include "host/ExtensionCallSupport.h"
-#include "host/ExtensionObjects.h"
 #include "host/Runner_Reset.h"
-#include "host/SocialService.h"
 #include "io/LoadSaveFOpen.h"
+#include "platform/AchievementQueue.h"
+#include "platform/ExtensionCallSupport.h"
+#include "platform/ExtensionObjects.h"
+#include "platform/SocialService.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/AchievementQueue.h"
+#include "platform/AchievementQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include "core/DS_TestSupport.h"
 #include "core/TempRoots.h"
-#include "host/GameCenter.h"
 #include "host/Runner_Reset.h"
-#include "host/SocialService.h"
 #include "io/LoadSaveFOpen.h"
+#include "platform/GameCenter.h"
+#include "platform/SocialService.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST_F(AchievementQueueTest, TheCacheFileHoldsThePostsBackToBack)
 // saved under the player's name by the first change after it.
 TEST_F(AchievementQueueTest, PostsWhileLoggedOutFailAndWaitTheBackOff)
 {
-    AchievementQueue_BackOffSteps = 3;
+    AchievementQueue_SetBackOffSteps(3);
     GameCenter_QueueScore("first", 1);
     GameCenter_QueueScore("second", 2);
     GameCenter_QueueAchievement("not queued", 10);  // achievements only once they may be
@@ -185,7 +185,7 @@ TEST_F(AchievementQueueTest, PostsSurviveARestartThroughTheCacheFile)
     GameCenter_Init();
     LogIn();
     EXPECT_EQ(Names(), (std::vector<std::string>{"kept", "inc"}));
-    AchievementQueue_BackOffSteps = 0;
+    AchievementQueue_SetBackOffSteps(0);
     for (int i = 0; i < 8; i++) Step();
     EXPECT_EQ(AchievementQueue_Count(), 0);
 }
@@ -263,7 +263,7 @@ TEST_F(AchievementQueueTest, ADamagedCacheIsIgnored)
 
     const std::string odd = Record(7, "odd", 0) + Record(1, "b", 2);
     EXPECT_EQ(AchievementQueue_LoadFromMemory((const uint8_t*)odd.data(), (int)odd.size(), "cache.dat"), 2);
-    AchievementQueue_BackOffSteps = 2;
+    AchievementQueue_SetBackOffSteps(2);
     Step();
     EXPECT_EQ(Names(), (std::vector<std::string>{"b"}));
     EXPECT_EQ(AchievementQueue_GetState(), ACHIEVEMENT_QUEUE_BACK_OFF);

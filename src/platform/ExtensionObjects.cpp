@@ -1,5 +1,5 @@
 // The extension classes' registry and objects: see the header.
-#include "host/ExtensionObjects.h"
+#include "platform/ExtensionObjects.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,16 +7,23 @@
 
 #include "core/Console.h"
 #include "core/Platform.h"
-#include "host/InfoPlist.h"
+#include "platform/InfoPlist.h"
 
-std::vector<ExtensionInstance>* ExtensionObjects;
-const ExtObject* LaunchOptions;
+// The registry's state: the classes stay for the process, the objects for
+// a run.
+struct ExtensionRegistry {
+    std::vector<const ExtensionClass*> classes;
+    std::vector<ExtensionInstance>* objects = nullptr;  // null when none were configured
+    const ExtObject* launchOptions = nullptr;  // none on this platform
+};
 
-static std::vector<const ExtensionClass*>& Classes()
+static ExtensionRegistry& Registry()
 {
-    static std::vector<const ExtensionClass*> classes;
-    return classes;
+    static ExtensionRegistry registry;
+    return registry;
 }
+
+static std::vector<const ExtensionClass*>& Classes() { return Registry().classes; }
 
 // ---- Values ----
 
@@ -236,13 +243,13 @@ void ExtensionInvocation::Invoke()
 // The first object of the class or a subclass of it; logs when none.
 static const ExtensionInstance* FindTarget(const char* className, const ExtensionClass** cls)
 {
-    if (ExtensionObjects == nullptr) {
+    if (Registry().objects == nullptr) {
         dbg_csol->Output("Attempting to call extension function without any extensions\n");
         return nullptr;
     }
     *cls = ExtensionClass_Find(className);
     if (*cls != nullptr) {
-        for (const ExtensionInstance& object : *ExtensionObjects) {
+        for (const ExtensionInstance& object : *Registry().objects) {
             if (IsKindOf(object.cls, *cls)) return &object;
         }
     }
@@ -340,14 +347,14 @@ void SetupExtensions()
         count = atoi(value.c_str());
         if (count >= 1) {
             ExtensionObjects_Reset();
-            ExtensionObjects = new std::vector<ExtensionInstance>();
+            Registry().objects = new std::vector<ExtensionInstance>();
         }
     }
     dbg_csol->Output("Expecting %d extensions\n", count);
     // Only the class keys that are there are visited, so a huge count
     // costs nothing.
     std::vector<int> numbers = InfoPlist_NumberedKeys("TNExtensionClass", count);
-    if (ExtensionObjects != nullptr) ExtensionObjects->reserve(numbers.size());
+    if (Registry().objects != nullptr) Registry().objects->reserve(numbers.size());
     for (int i : numbers) {
         char key[512];
         snprintf(key, sizeof key, "TNExtensionClass%d", i);
@@ -360,24 +367,24 @@ void SetupExtensions()
             continue;
         }
         dbg_csol->Output("Attempting to create extension class %s\n", value.c_str());
-        ExtensionObjects->push_back(ExtensionInstance{cls, cls->create()});
+        Registry().objects->push_back(ExtensionInstance{cls, cls->create()});
     }
-    if (ExtensionObjects != nullptr) {
-        dbg_csol->Output("Created %d classes \n", (int)ExtensionObjects->size());
-        for (size_t i = 0; ExtensionObjects != nullptr && i < ExtensionObjects->size(); i++) {
-            ExtensionInstance object = (*ExtensionObjects)[i];
+    if (Registry().objects != nullptr) {
+        dbg_csol->Output("Created %d classes \n", (int)Registry().objects->size());
+        for (size_t i = 0; Registry().objects != nullptr && i < Registry().objects->size(); i++) {
+            ExtensionInstance object = (*Registry().objects)[i];
             const ExtensionMethod* launch = RespondsTo(object.cls, "onLaunch:");
             if (launch != nullptr) {
                 dbg_csol->Output("Calling onLaunch for extension %d\n", (int)i);
                 ExtensionInvocation invocation;
                 invocation.target = object.self;
                 invocation.method = launch;
-                invocation.SetArgument(0, ExtensionValue::Object(LaunchOptions));
+                invocation.SetArgument(0, ExtensionValue::Object(Registry().launchOptions));
                 invocation.Invoke();
             }
             // onLaunch: may have changed the array.
-            if (ExtensionObjects == nullptr || i >= ExtensionObjects->size()) break;
-            object = (*ExtensionObjects)[i];
+            if (Registry().objects == nullptr || i >= Registry().objects->size()) break;
+            object = (*Registry().objects)[i];
             const ExtensionMethod* init = RespondsTo(object.cls, "Init");
             if (init != nullptr) {
                 dbg_csol->Output("Calling Init for extension %d \n", (int)i);
@@ -395,8 +402,8 @@ int ExtensionObjects_Broadcast(const char* selector, const ExtensionValue* args,
 {
     int answered = 0;
     // A method may add to the array; index and size are read afresh.
-    for (size_t i = 0; ExtensionObjects != nullptr && i < ExtensionObjects->size(); i++) {
-        ExtensionInstance object = (*ExtensionObjects)[i];
+    for (size_t i = 0; Registry().objects != nullptr && i < Registry().objects->size(); i++) {
+        ExtensionInstance object = (*Registry().objects)[i];
         const ExtensionMethod* method = RespondsTo(object.cls, selector);
         if (method == nullptr) continue;
         ExtensionInvocation invocation;
@@ -420,10 +427,12 @@ void ExtensionObjects_OnStop() { ExtensionObjects_Broadcast("onStop", nullptr, 0
 
 void ExtensionObjects_Reset()
 {
-    std::vector<ExtensionInstance>* objects = ExtensionObjects;
-    ExtensionObjects = nullptr;
+    std::vector<ExtensionInstance>* objects = Registry().objects;
+    Registry().objects = nullptr;
     if (objects != nullptr) {
         for (const ExtensionInstance& object : *objects) object.cls->destroy(object.self);
     }
     delete objects;
 }
+
+const std::vector<ExtensionInstance>* ExtensionObjects_Get() { return Registry().objects; }

@@ -1,4 +1,4 @@
-#include "host/Function_Achievement.h"
+#include "platform/Function_Achievement.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "core/BuiltinCall.h"
-#include "core/LoadSave.h"
 #include "core/DS_TestSupport.h"
+#include "core/LoadSave.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
 #include "draw/GameDrawTestSupport.h"
-#include "host/AchievementQueue.h"
-#include "host/GameCenter.h"
 #include "host/Runner_Reset.h"
-#include "host/SocialService.h"
 #include "io/LoadSaveFOpen.h"
+#include "platform/AchievementQueue.h"
+#include "platform/GameCenter.h"
+#include "platform/SocialService.h"
 #include "vm/Code_Function.h"
 
 namespace {
@@ -149,7 +149,7 @@ protected:
         SocialService_SetUserName("tester");
         AchievementQueue_Init();
         GameCenter_Init();
-        AchievementQueue_BackOffSteps = 2;
+        AchievementQueue_SetBackOffSteps(2);
     }
 };
 

@@ -1,5 +1,5 @@
 // The social glue: see the header.
-#include "host/GameCenter.h"
+#include "platform/GameCenter.h"
 
 #include <cstdio>
 #include <ctime>
@@ -11,27 +11,31 @@
 #include "core/Console.h"
 #include "core/DS_Native.h"
 #include "gfx/Sprite_Image.h"
-#include "host/AchievementQueue.h"
-#include "host/ExtensionObjects.h"
-#include "host/SocialService.h"
 #include "io/LoadSaveFOpen.h"
-
-static bool g_loggedIn;
-static bool g_authenticated;
-static uint32_t g_mayQueue;
-static bool g_handlerInstalled;
-static bool g_haveFriends;
-static std::vector<SocialPlayer> g_friends;
-static bool g_banners[3] = {true, true, true};
+#include "platform/AchievementQueue.h"
+#include "platform/ExtensionObjects.h"
+#include "platform/SocialService.h"
 
 struct NameMapEntry {
     std::string name, id;
     int type;
 };
-static NameMapEntry g_achievementMap[GAMECENTER_MAP_SIZE];
-static int g_achievementMapCount;
-static NameMapEntry g_leaderboardMap[GAMECENTER_MAP_SIZE];
-static int g_leaderboardMapCount;
+
+// The glue's state.
+struct GameCenterState {
+    bool loggedIn = false;
+    bool authenticated = false;
+    uint32_t mayQueue = 0;
+    bool handlerInstalled = false;
+    bool haveFriends = false;
+    std::vector<SocialPlayer> friends;
+    bool banners[3] = {true, true, true};
+    NameMapEntry achievementMap[GAMECENTER_MAP_SIZE];
+    int achievementMapCount = 0;
+    NameMapEntry leaderboardMap[GAMECENTER_MAP_SIZE];
+    int leaderboardMapCount = 0;
+};
+static GameCenterState s_gc;
 
 // ---- Delivering results ----
 
@@ -87,8 +91,8 @@ const char* GameCenter_GetLocalPlayerId()
     return player != nullptr ? player->playerId.c_str() : nullptr;
 }
 
-bool GameCenter_IsLoggedIn() { return g_loggedIn; }
-bool GameCenter_MayQueue() { return (g_mayQueue & 1) != 0; }
+bool GameCenter_IsLoggedIn() { return s_gc.loggedIn; }
+bool GameCenter_MayQueue() { return (s_gc.mayQueue & 1) != 0; }
 
 // Sends a request to every extension object that serves it too; the number
 // that did.
@@ -99,7 +103,7 @@ static int Broadcast(const char* selector, std::initializer_list<ExtensionValue>
 
 void GameCenter_LoginAll()
 {
-    g_mayQueue = 0;
+    s_gc.mayQueue = 0;
     Broadcast("Login");
     if (AchievementQueue_IsEnabled()) GameCenter_Login();
 }
@@ -115,28 +119,28 @@ static void OurInfoResult(int32_t* asyncMap)
 
 void GameCenter_CheckLocalPlayer()
 {
-    g_haveFriends = false;
-    g_friends.clear();
+    s_gc.haveFriends = false;
+    s_gc.friends.clear();
     AchievementQueue_Load();
     if (SocialService_LocalPlayer() != nullptr) {
-        g_mayQueue |= 1;
-        g_authenticated = g_loggedIn = true;
+        s_gc.mayQueue |= 1;
+        s_gc.authenticated = s_gc.loggedIn = true;
     } else {
-        g_mayQueue &= ~1u;
-        g_authenticated = g_loggedIn = false;
+        s_gc.mayQueue &= ~1u;
+        s_gc.authenticated = s_gc.loggedIn = false;
     }
     Deliver(OurInfoResult);
 }
 
 void GameCenter_Login()
 {
-    if (g_authenticated || !SocialService_IsAvailable()) return;
-    if (g_handlerInstalled) {
+    if (s_gc.authenticated || !SocialService_IsAvailable()) return;
+    if (s_gc.handlerInstalled) {
         // The platform's own account screen, as its URL would open it.
         SocialService_ShowScreen("account");
         return;
     }
-    g_handlerInstalled = true;
+    s_gc.handlerInstalled = true;
     SocialService_Authenticate([](const std::string& error) {
         dbg_csol->Output("setAuthenticateHandler±!!\n");
         (void)error;  // no screen to present here: either way the player is checked
@@ -148,7 +152,7 @@ void GameCenter_Login()
 
 void GameCenter_Logout()
 {
-    g_loggedIn = false;
+    s_gc.loggedIn = false;
     Broadcast("Logout");
 }
 
@@ -172,7 +176,7 @@ int GameCenter_PostScore(int kind, const char* name, int32_t value)
     if (Broadcast("PostScore:Score:", {ExtensionValue::Text(name), ExtensionValue::Int(value)}) > 0) {
         AchievementQueue_SetState(ACHIEVEMENT_QUEUE_DONE);
     }
-    if (g_loggedIn && kind == ACHIEVEMENT_POST_SCORE) {
+    if (s_gc.loggedIn && kind == ACHIEVEMENT_POST_SCORE) {
         SocialService_ReportScore(name, value, ReportDone());
         return 1;
     }
@@ -184,7 +188,7 @@ int GameCenter_PostAchievement(int kind, const char* name, float percent)
 {
     // The local service takes increments too (they add up, to 100 at most).
     bool known = kind == ACHIEVEMENT_POST_ACHIEVEMENT || kind == ACHIEVEMENT_POST_INCREMENT;
-    if (known && g_loggedIn) {
+    if (known && s_gc.loggedIn) {
         if (SocialService_LocalPlayer() == nullptr) dbg_csol->Output("Non Authenticated local player\n");
         if (kind == ACHIEVEMENT_POST_INCREMENT)
             SocialService_IncrementAchievement(name, (double)percent, ReportDone());
@@ -262,10 +266,10 @@ void GameCenter_ResetAchievements()
 static void FriendsResult(int32_t* asyncMap)
 {
     int map = NewResultMap(SOCIAL_FRIENDS_INFO);
-    DS_MapAddReal(map, "numfriends", g_haveFriends ? (double)g_friends.size() : -1.0);
-    for (size_t i = 0; g_haveFriends && i < g_friends.size(); i++) {
-        DS_MapAddString(map, Key("Friend%d", (int)i).c_str(), g_friends[i].alias.c_str());
-        DS_MapAddString(map, Key("Friendid%d", (int)i).c_str(), g_friends[i].playerId.c_str());
+    DS_MapAddReal(map, "numfriends", s_gc.haveFriends ? (double)s_gc.friends.size() : -1.0);
+    for (size_t i = 0; s_gc.haveFriends && i < s_gc.friends.size(); i++) {
+        DS_MapAddString(map, Key("Friend%d", (int)i).c_str(), s_gc.friends[i].alias.c_str());
+        DS_MapAddString(map, Key("Friendid%d", (int)i).c_str(), s_gc.friends[i].playerId.c_str());
     }
     *asyncMap = map;
 }
@@ -285,8 +289,8 @@ void GameCenter_LoadFriends()
                 dbg_csol->Output("Error retrieving player details: %s\n", error.c_str());
                 return;
             }
-            g_friends = players;
-            g_haveFriends = true;
+            s_gc.friends = players;
+            s_gc.haveFriends = true;
             Deliver(FriendsResult);
         });
     });
@@ -379,8 +383,8 @@ static void LoadPhotoOf(const SocialPlayer& player)
 void GameCenter_LoadPlayerPhoto(const char* playerId)
 {
     if (playerId == nullptr) return;
-    for (const SocialPlayer& player : g_friends) {
-        if (g_haveFriends && player.playerId == playerId) return LoadPhotoOf(player);
+    for (const SocialPlayer& player : s_gc.friends) {
+        if (s_gc.haveFriends && player.playerId == playerId) return LoadPhotoOf(player);
     }
     std::string id = playerId;
     SocialService_LoadPlayers({id}, [id](const std::vector<SocialPlayer>& players, const std::string& error) {
@@ -468,19 +472,19 @@ void GameCenter_LoadChallenges()
 
 void GameCenter_SendChallenge(const char* to, const char* identifier, int value, int type, const char* message)
 {
-    if (!g_loggedIn) return;
+    if (!s_gc.loggedIn) return;
     SocialService_IssueChallenge(to != nullptr ? to : "", identifier != nullptr ? identifier : "", type == 1,
                                  type == 1 ? value : 100, message != nullptr ? message : "");
 }
 
 void GameCenter_SetChallengeBanners(int received, int completed, int remoteCompleted)
 {
-    g_banners[0] = received > 0;
-    g_banners[1] = completed > 0;
-    g_banners[2] = remoteCompleted > 0;
+    s_gc.banners[0] = received > 0;
+    s_gc.banners[1] = completed > 0;
+    s_gc.banners[2] = remoteCompleted > 0;
 }
 
-bool GameCenter_ChallengeBanner(int which) { return which >= 0 && which < 3 && g_banners[which]; }
+bool GameCenter_ChallengeBanner(int which) { return which >= 0 && which < 3 && s_gc.banners[which]; }
 
 // ---- Name maps ----
 
@@ -493,24 +497,24 @@ static void MapName(NameMapEntry* map, int* count, const char* name, const char*
 
 void GameCenter_MapAchievement(const char* name, const char* id)
 {
-    MapName(g_achievementMap, &g_achievementMapCount, name, id, 0);
+    MapName(s_gc.achievementMap, &s_gc.achievementMapCount, name, id, 0);
 }
 
 void GameCenter_MapLeaderboard(const char* name, const char* id, int type)
 {
-    MapName(g_leaderboardMap, &g_leaderboardMapCount, name, id, type);
+    MapName(s_gc.leaderboardMap, &s_gc.leaderboardMapCount, name, id, type);
 }
 
-int GameCenter_AchievementMapCount() { return g_achievementMapCount; }
-int GameCenter_LeaderboardMapCount() { return g_leaderboardMapCount; }
+int GameCenter_AchievementMapCount() { return s_gc.achievementMapCount; }
+int GameCenter_LeaderboardMapCount() { return s_gc.leaderboardMapCount; }
 
 void GameCenter_Reset()
 {
-    g_loggedIn = g_authenticated = g_handlerInstalled = g_haveFriends = false;
-    g_mayQueue = 0;
-    g_friends.clear();
-    g_banners[0] = g_banners[1] = g_banners[2] = true;
-    for (NameMapEntry& entry : g_achievementMap) entry = NameMapEntry();
-    for (NameMapEntry& entry : g_leaderboardMap) entry = NameMapEntry();
-    g_achievementMapCount = g_leaderboardMapCount = 0;
+    s_gc.loggedIn = s_gc.authenticated = s_gc.handlerInstalled = s_gc.haveFriends = false;
+    s_gc.mayQueue = 0;
+    s_gc.friends.clear();
+    s_gc.banners[0] = s_gc.banners[1] = s_gc.banners[2] = true;
+    for (NameMapEntry& entry : s_gc.achievementMap) entry = NameMapEntry();
+    for (NameMapEntry& entry : s_gc.leaderboardMap) entry = NameMapEntry();
+    s_gc.achievementMapCount = s_gc.leaderboardMapCount = 0;
 }

@@ -1,5 +1,5 @@
 // The achievement post queue: see the header.
-#include "host/AchievementQueue.h"
+#include "platform/AchievementQueue.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,21 +8,26 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "core/Thread.h"
-#include "host/GameCenter.h"
+#include "platform/GameCenter.h"
 
-int AchievementQueue_BackOffSteps = 600;
+// The queue's state.
+struct AchievementQueueRecord {
+    AchievementPost* head = nullptr;
+    AchievementPost* tail = nullptr;
+    int count = 0;
+    bool dirty = false;
+    bool enabled = false;
+    int state = ACHIEVEMENT_QUEUE_IDLE;
+    AchievementPost* current = nullptr;
+    int backOff = 0;
+    int backOffSteps = 600;  // steps a failure waits before the next post
+    uint32_t ticket = 0;
+    Mutex* mutex = nullptr;
+    char readFile[LOADSAVE_PATH_SIZE] = {};  // the cache file read while posts were held
+};
+static AchievementQueueRecord s_queue;
 
-static AchievementPost* g_head;
-static AchievementPost* g_tail;
-static int g_count;
-static bool g_dirty;
-static bool g_enabled;
-static int g_state;
-static AchievementPost* g_current;
-static int g_backOff;
-static uint32_t g_ticket;
-static Mutex* g_mutex;
-static char g_readFile[LOADSAVE_PATH_SIZE];  // the cache file read while posts were held
+void AchievementQueue_SetBackOffSteps(int steps) { s_queue.backOffSteps = steps; }
 
 // The cache file of the authenticated player into name; false when no
 // player is authenticated or the id cannot name a file of the save area's
@@ -38,25 +43,25 @@ static bool CacheFileName(char* name, size_t size)
 static void Append(AchievementPost* post)
 {
     post->next = nullptr;
-    post->previous = g_tail;
-    if (g_tail != nullptr) g_tail->next = post;
-    else g_head = post;
-    g_tail = post;
+    post->previous = s_queue.tail;
+    if (s_queue.tail != nullptr) s_queue.tail->next = post;
+    else s_queue.head = post;
+    s_queue.tail = post;
 }
 
 static void Unlink(AchievementPost* post)
 {
     if (post->previous != nullptr) post->previous->next = post->next;
-    else g_head = post->next;
+    else s_queue.head = post->next;
     if (post->next != nullptr) post->next->previous = post->previous;
-    else g_tail = post->previous;
+    else s_queue.tail = post->previous;
     post->next = post->previous = nullptr;
 }
 
 // A new post at the tail while there is room; false when it was dropped.
 static bool AppendNew(int kind, const char* name, size_t nameLength, uint32_t bits)
 {
-    if (g_count > ACHIEVEMENT_QUEUE_LIMIT) return false;
+    if (s_queue.count > ACHIEVEMENT_QUEUE_LIMIT) return false;
     AchievementPost* post = (AchievementPost*)MEMORY_ALLOC(sizeof(AchievementPost) + nameLength + 1);
     post->kind = kind;
     post->name = (char*)(post + 1);
@@ -64,38 +69,38 @@ static bool AppendNew(int kind, const char* name, size_t nameLength, uint32_t bi
     post->name[nameLength] = '\0';
     post->value.bits = bits;
     Append(post);
-    g_count++;
-    g_dirty = true;
+    s_queue.count++;
+    s_queue.dirty = true;
     return true;
 }
 
 static void FreeAll()
 {
-    while (g_head != nullptr) {
-        AchievementPost* post = g_head;
+    while (s_queue.head != nullptr) {
+        AchievementPost* post = s_queue.head;
         Unlink(post);
         MEMORY_FREE(post);
     }
-    g_count = 0;
-    g_current = nullptr;
-    g_readFile[0] = '\0';
+    s_queue.count = 0;
+    s_queue.current = nullptr;
+    s_queue.readFile[0] = '\0';
 }
 
 void AchievementQueue_Init()
 {
-    if (g_mutex == nullptr) g_mutex = new Mutex("AchievementQueue");
+    if (s_queue.mutex == nullptr) s_queue.mutex = new Mutex("AchievementQueue");
     FreeAll();
-    g_dirty = false;
+    s_queue.dirty = false;
 }
 
 void AchievementQueue_Reset()
 {
     FreeAll();
-    g_dirty = false;
-    g_enabled = false;
-    g_state = ACHIEVEMENT_QUEUE_IDLE;
-    g_backOff = 0;
-    AchievementQueue_BackOffSteps = 600;
+    s_queue.dirty = false;
+    s_queue.enabled = false;
+    s_queue.state = ACHIEVEMENT_QUEUE_IDLE;
+    s_queue.backOff = 0;
+    s_queue.backOffSteps = 600;
 }
 
 static uint32_t ReadU32(const uint8_t* bytes)
@@ -141,30 +146,30 @@ void AchievementQueue_Load()
     if (!CacheFileName(name, sizeof name)) return;
     // Posts made before the player was known are kept with the player's
     // file, which is read once for them: the file's posts go first.
-    bool merge = g_count != 0;
-    if (merge && strcmp(g_readFile, name) == 0) return;
-    snprintf(g_readFile, sizeof g_readFile, "%s", name);
+    bool merge = s_queue.count != 0;
+    if (merge && strcmp(s_queue.readFile, name) == 0) return;
+    snprintf(s_queue.readFile, sizeof s_queue.readFile, "%s", name);
     int length = 0;
     void* data = LoadSave_ReadSaveFile(name, &length);
     if (data == nullptr) return;
-    AchievementPost* held = g_head;
-    g_head = g_tail = nullptr;
-    g_count = 0;
+    AchievementPost* held = s_queue.head;
+    s_queue.head = s_queue.tail = nullptr;
+    s_queue.count = 0;
     int added = AchievementQueue_LoadFromMemory((const uint8_t*)data, length, name);
     MEMORY_FREE(data);
     while (held != nullptr) {
         AchievementPost* post = held;
         held = held->next;
-        if (g_count > ACHIEVEMENT_QUEUE_LIMIT) {
-            if (post == g_current) g_current = nullptr;
+        if (s_queue.count > ACHIEVEMENT_QUEUE_LIMIT) {
+            if (post == s_queue.current) s_queue.current = nullptr;
             MEMORY_FREE(post);
             continue;
         }
         Append(post);
-        g_count++;
+        s_queue.count++;
     }
     if (merge && added > 0) {
-        g_dirty = true;
+        s_queue.dirty = true;
         AchievementQueue_Save();
     }
 }
@@ -174,14 +179,14 @@ void AchievementQueue_Save()
     char name[LOADSAVE_PATH_SIZE];
     // An emptied list empties the file, so that its last post is not posted
     // again by the next load.
-    if (g_head == nullptr && CacheFileName(name, sizeof name) && LoadSave_SaveFileExists(name)) {
+    if (s_queue.head == nullptr && CacheFileName(name, sizeof name) && LoadSave_SaveFileExists(name)) {
         LoadSave_ReplaceFile(name, "", 0);
-    } else if (g_head != nullptr && CacheFileName(name, sizeof name)) {
+    } else if (s_queue.head != nullptr && CacheFileName(name, sizeof name)) {
         size_t size = 0;
-        for (AchievementPost* post = g_head; post != nullptr; post = post->next) size += strlen(post->name) + 9;
+        for (AchievementPost* post = s_queue.head; post != nullptr; post = post->next) size += strlen(post->name) + 9;
         uint8_t* bytes = (uint8_t*)MEMORY_ALLOC(size);
         uint8_t* at = bytes;
-        for (AchievementPost* post = g_head; post != nullptr; post = post->next) {
+        for (AchievementPost* post = s_queue.head; post != nullptr; post = post->next) {
             size_t nameLength = strlen(post->name);
             WriteU32(at, (uint32_t)post->kind);
             memcpy(at + 4, post->name, nameLength + 1);
@@ -193,7 +198,7 @@ void AchievementQueue_Save()
         LoadSave_ReplaceFile(name, bytes, (int)size);
         MEMORY_FREE(bytes);
     }
-    g_dirty = false;
+    s_queue.dirty = false;
 }
 
 void AchievementQueue_Add(int kind, const char* name, const void* value)
@@ -208,10 +213,10 @@ void AchievementQueue_Add(int kind, const char* name, const void* value)
 // The head post becomes the one being made, under a new ticket.
 static void PostHead()
 {
-    AchievementPost* post = g_head;
-    g_current = post;
-    g_ticket++;
-    g_state = ACHIEVEMENT_QUEUE_WAITING;
+    AchievementPost* post = s_queue.head;
+    s_queue.current = post;
+    s_queue.ticket++;
+    s_queue.state = ACHIEVEMENT_QUEUE_WAITING;
     switch (post->kind) {
         case ACHIEVEMENT_POST_ACHIEVEMENT:
         case ACHIEVEMENT_POST_INCREMENT:
@@ -223,22 +228,22 @@ static void PostHead()
         default:
             Unlink(post);
             MEMORY_FREE(post);
-            g_count--;
-            g_current = nullptr;
-            g_dirty = true;
+            s_queue.count--;
+            s_queue.current = nullptr;
+            s_queue.dirty = true;
             AchievementQueue_Save();
-            g_backOff = AchievementQueue_BackOffSteps;
-            g_state = ACHIEVEMENT_QUEUE_BACK_OFF;
+            s_queue.backOff = s_queue.backOffSteps;
+            s_queue.state = ACHIEVEMENT_QUEUE_BACK_OFF;
             break;
     }
 }
 
 void AchievementQueue_Step()
 {
-    if (!g_enabled || g_head == nullptr) return;
-    if (g_mutex == nullptr) g_mutex = new Mutex("AchievementQueue");
-    g_mutex->Lock();
-    switch (g_state) {
+    if (!s_queue.enabled || s_queue.head == nullptr) return;
+    if (s_queue.mutex == nullptr) s_queue.mutex = new Mutex("AchievementQueue");
+    s_queue.mutex->Lock();
+    switch (s_queue.state) {
         case ACHIEVEMENT_QUEUE_IDLE:
             PostHead();
             break;
@@ -247,53 +252,53 @@ void AchievementQueue_Step()
         case ACHIEVEMENT_QUEUE_DONE:
         case ACHIEVEMENT_QUEUE_REJECTED:
             // The post may have gone already (the list was reloaded empty).
-            if (g_current != nullptr) {
-                if (g_state == ACHIEVEMENT_QUEUE_REJECTED)
+            if (s_queue.current != nullptr) {
+                if (s_queue.state == ACHIEVEMENT_QUEUE_REJECTED)
                     dbg_csol->Output("Achievement post %.64s dropped: the social service cannot take it\n",
-                                     g_current->name);
-                Unlink(g_current);
-                MEMORY_FREE(g_current);
-                g_current = nullptr;
-                g_count--;
-                g_dirty = true;
+                                     s_queue.current->name);
+                Unlink(s_queue.current);
+                MEMORY_FREE(s_queue.current);
+                s_queue.current = nullptr;
+                s_queue.count--;
+                s_queue.dirty = true;
                 AchievementQueue_Save();
             }
-            g_state = ACHIEVEMENT_QUEUE_IDLE;
+            s_queue.state = ACHIEVEMENT_QUEUE_IDLE;
             break;
         case ACHIEVEMENT_QUEUE_FAILED:
-            g_backOff = AchievementQueue_BackOffSteps;
-            g_state = ACHIEVEMENT_QUEUE_BACK_OFF;
-            if (g_current != nullptr) {
-                Unlink(g_current);
-                Append(g_current);
-                g_dirty = true;
+            s_queue.backOff = s_queue.backOffSteps;
+            s_queue.state = ACHIEVEMENT_QUEUE_BACK_OFF;
+            if (s_queue.current != nullptr) {
+                Unlink(s_queue.current);
+                Append(s_queue.current);
+                s_queue.dirty = true;
                 AchievementQueue_Save();
             }
-            g_current = nullptr;
+            s_queue.current = nullptr;
             break;
         case ACHIEVEMENT_QUEUE_BACK_OFF:
-            if (g_backOff > 0) g_backOff--;
-            else g_state = ACHIEVEMENT_QUEUE_IDLE;
+            if (s_queue.backOff > 0) s_queue.backOff--;
+            else s_queue.state = ACHIEVEMENT_QUEUE_IDLE;
             break;
         default:
-            g_state = ACHIEVEMENT_QUEUE_IDLE;
+            s_queue.state = ACHIEVEMENT_QUEUE_IDLE;
             break;
     }
-    g_mutex->Unlock();
+    s_queue.mutex->Unlock();
 }
 
-void AchievementQueue_SetState(int state) { g_state = state; }
+void AchievementQueue_SetState(int state) { s_queue.state = state; }
 
 void AchievementQueue_SetStateFor(uint32_t ticket, int state)
 {
-    if (ticket == g_ticket && g_current != nullptr) g_state = state;
+    if (ticket == s_queue.ticket && s_queue.current != nullptr) s_queue.state = state;
 }
 
-uint32_t AchievementQueue_CurrentTicket() { return g_ticket; }
+uint32_t AchievementQueue_CurrentTicket() { return s_queue.ticket; }
 
-void AchievementQueue_SetEnabled(bool enabled) { g_enabled = enabled; }
-bool AchievementQueue_IsEnabled() { return g_enabled; }
-int AchievementQueue_Count() { return g_count; }
-int AchievementQueue_GetState() { return g_state; }
-const AchievementPost* AchievementQueue_Head() { return g_head; }
-bool AchievementQueue_IsDirty() { return g_dirty; }
+void AchievementQueue_SetEnabled(bool enabled) { s_queue.enabled = enabled; }
+bool AchievementQueue_IsEnabled() { return s_queue.enabled; }
+int AchievementQueue_Count() { return s_queue.count; }
+int AchievementQueue_GetState() { return s_queue.state; }
+const AchievementPost* AchievementQueue_Head() { return s_queue.head; }
+bool AchievementQueue_IsDirty() { return s_queue.dirty; }

@@ -88,14 +88,13 @@ struct ExtensionInstance {
     const ExtensionClass* cls;
     void* self;
 };
-// Null when no class count was configured or the count was below 1.
-extern std::vector<ExtensionInstance>* ExtensionObjects;
-
-// The options given to the app at launch; none on this platform (null).
-extern const ExtObject* LaunchOptions;
+// The objects; null when no class count was configured or the count was
+// below 1.
+const std::vector<ExtensionInstance>* ExtensionObjects_Get();
 
 // Makes the objects of the classes the settings name, then sends onLaunch:
-// and Init to those that answer them.
+// (with the launch options, none on this platform) and Init to those that
+// answer them.
 void SetupExtensions();
 
 // CallExtensionFunction, the extension-function call of core/Platform.h, is

@@ -43,8 +43,9 @@ struct AchievementPost {
 
 // Posts beyond this count are dropped (the queue holds one more).
 const int ACHIEVEMENT_QUEUE_LIMIT = 2048;
-// Steps a failure waits before the next post (test seam; 600 by default).
-extern int AchievementQueue_BackOffSteps;
+// Steps a failure waits before the next post (test seam; 600 by default and
+// after a reset).
+void AchievementQueue_SetBackOffSteps(int steps);
 
 // Start-up: the mutex and an empty list.
 void AchievementQueue_Init();

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/Platform.h"
-#include "host/ExtensionObjects.h"
-#include "host/InfoPlist.h"
+#include "platform/ExtensionObjects.h"
+#include "platform/InfoPlist.h"
 
 namespace exttest {
 
