@@ -13,9 +13,9 @@
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
-#include "host/AdClient.h"
 #include "host/HeadlessGL.h"
 #include "host/StartupStates.h"
+#include "platform/AdClient.h"
 
 int64_t Renderer_FrameRate = 60;
 double Renderer_LastFrameTime;

@@ -21,11 +21,10 @@
 #include "gfx/VectorBitmap.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/GraphicsHooks.h"
-#include "host/AdvertsExt.h"
 #include "host/AppDelegate.h"
 #include "host/CommandLine.h"
+#include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
-#include "host/FacebookExtension.h"
 #include "host/Frame.h"
 #include "host/Function_Tarn.h"
 #include "host/GameWindow.h"
@@ -36,7 +35,9 @@
 #include "io/Function_Network.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
+#include "platform/AdvertsExt.h"
 #include "platform/ExtensionObjects.h"
+#include "platform/FacebookExtension.h"
 #include "platform/Gamepad.h"
 #include "platform/ShellHooks.h"
 #include "room/Room.h"
@@ -94,7 +95,8 @@ void StartUp_InstallHooks()
                                 ES2Renderer_DisplayWidth,
                                 ES2Renderer_DisplayHeight,
                                 GetDisplayOrientation,
-                                AppDelegate_AllowOrientations};
+                                AppDelegate_AllowOrientations,
+                                EAGLView_GetSize};
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
     RunnerStartUp_InstallLoaderHooks();

@@ -2,3 +2,9 @@
 #include "platform/ShellHooks.h"
 
 ShellHookTable ShellHooks;
+
+void Shell_GetViewSize(int* widthPoints, int* heightPoints)
+{
+    *widthPoints = *heightPoints = 0;
+    if (ShellHooks.viewSize != nullptr) ShellHooks.viewSize(widthPoints, heightPoints);
+}

@@ -1,7 +1,8 @@
 // What the platform services need of the shell: the window, its events and
 // its picture, and the display. The start-up (host/StartUp.cpp) hands them
 // in; while one is null a service acts as with no window (no events to
-// pump, nothing to present, a display of 0 x 0 in no known orientation).
+// pump, nothing to present, a display and a view of 0 x 0 in no known
+// orientation).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,11 @@ struct ShellHookTable {
     // landscape left, 4 portrait, 8 portrait upside down); the view
     // requeries them.
     void (*allowOrientations)(int mask);
+    // The game view's bounds in points (the ad views are laid out in them).
+    void (*viewSize)(int* widthPoints, int* heightPoints);
 };
 
 extern ShellHookTable ShellHooks;
+
+// The game view's bounds in points through the hook; 0 x 0 while it is null.
+void Shell_GetViewSize(int* widthPoints, int* heightPoints);

@@ -1,5 +1,5 @@
 // The Facebook bridge: see the header.
-#include "host/FacebookExt.h"
+#include "platform/FacebookExt.h"
 
 #include <json-c/json.h>
 

@@ -1,5 +1,5 @@
 // The Facebook class without a user: see the header.
-#include "host/FacebookExtension.h"
+#include "platform/FacebookExtension.h"
 
 #include "platform/ExtensionObjects.h"
 

@@ -1,5 +1,5 @@
 // The facebook_* built-ins: see the header.
-#include "host/Function_Facebook.h"
+#include "platform/Function_Facebook.h"
 
 #include <cstring>
 #include <string>
@@ -13,7 +13,11 @@
 #include "core/RValue.h"
 #include "load/Runner_Form.h"
 
-static char g_status[32];
+// The family's state: the last status text handed out.
+struct FacebookState {
+    char status[32] = {};
+};
+static FacebookState s_facebook;
 
 static const char* StringOf(const RValue* value)
 {
@@ -145,11 +149,11 @@ double Facebook_Logout()
 
 const char* Facebook_Status()
 {
-    FacebookExt_LoginStatus(g_status, sizeof g_status);
-    return g_status;
+    FacebookExt_LoginStatus(s_facebook.status, sizeof s_facebook.status);
+    return s_facebook.status;
 }
 
-void Facebook_Reset() { g_status[0] = '\0'; }
+void Facebook_Reset() { s_facebook.status[0] = '\0'; }
 
 // ---- Built-ins ----
 

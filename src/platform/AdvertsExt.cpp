@@ -1,5 +1,5 @@
 // The advertising extension class: see the header.
-#include "host/AdvertsExt.h"
+#include "platform/AdvertsExt.h"
 
 #include <cmath>
 #include <string>
@@ -7,10 +7,10 @@
 #include "core/Console.h"
 #include "core/DS_Native.h"
 #include "gfx/Graphics_Window.h"
-#include "host/AdClient.h"
-#include "host/EAGLView.h"
 #include "io/LoadSaveFOpen.h"
+#include "platform/AdClient.h"
 #include "platform/ExtensionObjects.h"
+#include "platform/ShellHooks.h"
 
 namespace {
 
@@ -21,10 +21,14 @@ struct AdvertsExt {
     AdInterstitial* interstitial = nullptr;
 };
 
-std::string g_interstitialId;
-bool g_interstitialReady;
-bool g_testAds;
-std::string g_testDeviceId;
+// What the objects share: the interstitial's unit and the test settings.
+struct AdvertsExtState {
+    std::string interstitialId;
+    bool interstitialReady = false;
+    bool testAds = false;
+    std::string testDeviceId;
+};
+AdvertsExtState s_adverts;
 
 const int BANNER_SIZES[5][2] = {{320, 50}, {300, 250}, {468, 60}, {728, 90}, {120, 600}};
 
@@ -40,21 +44,21 @@ int ToInt(double value)
 int BoundsWidth()
 {
     int w = 0, h = 0;
-    EAGLView_GetSize(&w, &h);
+    Shell_GetViewSize(&w, &h);
     return w;
 }
 
 int BoundsHeight()
 {
     int w = 0, h = 0;
-    EAGLView_GetSize(&w, &h);
+    Shell_GetViewSize(&w, &h);
     return h;
 }
 
 AdRequest MakeRequest()
 {
     AdRequest request;
-    if (g_testAds) request.testDevices.push_back(g_testDeviceId);
+    if (s_adverts.testAds) request.testDevices.push_back(s_adverts.testDeviceId);
     return request;
 }
 
@@ -120,7 +124,7 @@ void BannerFailed(void* context, const char*)
 void InterstitialReceived(void*)
 {
     dbg_csol->Output("interstitialDidReceiveAd\n");
-    g_interstitialReady = true;
+    s_adverts.interstitialReady = true;
     SendInterstitialLoaded(1);
 }
 
@@ -204,8 +208,8 @@ void AddBanner(void* self, const ExtensionValue* args, ExtensionValue*)
 
 void Init(void*, const ExtensionValue* args, ExtensionValue*)
 {
-    g_interstitialId = args[0].text;
-    g_interstitialReady = false;
+    s_adverts.interstitialId = args[0].text;
+    s_adverts.interstitialReady = false;
 }
 
 void GetWidth(void* self, const ExtensionValue*, ExtensionValue* result) { result->d = BannerWidth(Self(self)); }
@@ -213,8 +217,8 @@ void GetHeight(void* self, const ExtensionValue*, ExtensionValue* result) { resu
 
 void UseTestAds(void*, const ExtensionValue* args, ExtensionValue*)
 {
-    g_testAds = args[0].d >= 0.5;
-    g_testDeviceId = args[1].text;
+    s_adverts.testAds = args[0].d >= 0.5;
+    s_adverts.testDeviceId = args[1].text;
 }
 
 void LoadInterstitial(void* self, const ExtensionValue*, ExtensionValue*)
@@ -222,22 +226,22 @@ void LoadInterstitial(void* self, const ExtensionValue*, ExtensionValue*)
     AdvertsExt* ext = Self(self);
     AdRequest request = MakeRequest();
     AdClient_ReleaseInterstitial(ext->interstitial);
-    ext->interstitial = AdClient_CreateInterstitial(g_interstitialId.c_str());
+    ext->interstitial = AdClient_CreateInterstitial(s_adverts.interstitialId.c_str());
     ext->interstitial->delegate = &DELEGATE;
     ext->interstitial->context = ext;
     AdClient_LoadInterstitial(ext->interstitial, request);
-    g_interstitialReady = false;
+    s_adverts.interstitialReady = false;
 }
 
 void InterstitialStatus(void*, const ExtensionValue*, ExtensionValue* result)
 {
-    result->text = g_interstitialReady ? "Ready" : "Not Ready";
+    result->text = s_adverts.interstitialReady ? "Ready" : "Not Ready";
 }
 
 void ShowInterstitial(void* self, const ExtensionValue*, ExtensionValue*)
 {
     AdClient_PresentInterstitial(Self(self)->interstitial);
-    g_interstitialReady = false;
+    s_adverts.interstitialReady = false;
 }
 
 void SendBannerLoadedEvent(void* self, const ExtensionValue* args, ExtensionValue*)
@@ -291,8 +295,8 @@ const AdBannerView* AdvertsExt_GetBanner(const void* self) { return ((const Adve
 
 void AdvertsExt_Reset()
 {
-    g_interstitialId.clear();
-    g_interstitialReady = false;
-    g_testAds = false;
-    g_testDeviceId.clear();
+    s_adverts.interstitialId.clear();
+    s_adverts.interstitialReady = false;
+    s_adverts.testAds = false;
+    s_adverts.testDeviceId.clear();
 }

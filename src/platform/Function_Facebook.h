@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/Builtin.h"
-#include "host/FacebookExt.h"
+#include "platform/FacebookExt.h"
 
 // The map's pairs in its iteration order into *out (a new array the caller
 // frees with delete[]); the map's size, also when the walk stopped early at

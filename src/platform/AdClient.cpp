@@ -1,12 +1,12 @@
 // The test-ad client: see the header.
-#include "host/AdClient.h"
+#include "platform/AdClient.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 
 #include "gfx/Graphics_Window.h"
-#include "host/EAGLView.h"
+#include "platform/ShellHooks.h"
 
 namespace {
 
@@ -17,24 +17,28 @@ struct Answer {
     void* view;
 };
 
-std::vector<AdBannerView*> g_banners;  // every view not released
-std::vector<AdInterstitial*> g_interstitials;
-std::vector<Answer> g_answers;
-AdInterstitial* g_presented;
-AdRequest g_lastRequest;
+// The client's state.
+struct AdClientState {
+    std::vector<AdBannerView*> banners;  // every view not released
+    std::vector<AdInterstitial*> interstitials;
+    std::vector<Answer> answers;
+    AdInterstitial* presented = nullptr;
+    AdRequest lastRequest;
+};
+AdClientState s_ads;
 
 const char NO_AD_UNIT[] = "Request Error: No ad unit id";
 
 void DropAnswers(void* view)
 {
-    g_answers.erase(std::remove_if(g_answers.begin(), g_answers.end(), [view](const Answer& a) { return a.view == view; }),
-                    g_answers.end());
+    s_ads.answers.erase(std::remove_if(s_ads.answers.begin(), s_ads.answers.end(), [view](const Answer& a) { return a.view == view; }),
+                    s_ads.answers.end());
 }
 
 bool IsLive(const Answer& a)
 {
-    if (a.kind == BANNER_ANSWER) return std::find(g_banners.begin(), g_banners.end(), a.view) != g_banners.end();
-    return std::find(g_interstitials.begin(), g_interstitials.end(), a.view) != g_interstitials.end();
+    if (a.kind == BANNER_ANSWER) return std::find(s_ads.banners.begin(), s_ads.banners.end(), a.view) != s_ads.banners.end();
+    return std::find(s_ads.interstitials.begin(), s_ads.interstitials.end(), a.view) != s_ads.interstitials.end();
 }
 
 }  // namespace
@@ -44,7 +48,7 @@ AdBannerView* AdClient_CreateBanner(int width, int height)
     auto* banner = new AdBannerView();
     banner->width = width;
     banner->height = height;
-    g_banners.push_back(banner);
+    s_ads.banners.push_back(banner);
     return banner;
 }
 
@@ -53,16 +57,16 @@ void AdClient_RemoveFromGameView(AdBannerView* banner) { banner->inGameView = fa
 
 void AdClient_LoadBanner(AdBannerView* banner, const AdRequest& request)
 {
-    g_lastRequest = request;
+    s_ads.lastRequest = request;
     DropAnswers(banner);
-    g_answers.push_back(Answer{BANNER_ANSWER, banner});
+    s_ads.answers.push_back(Answer{BANNER_ANSWER, banner});
 }
 
 void AdClient_ReleaseBanner(AdBannerView* banner)
 {
     if (banner == nullptr) return;
     DropAnswers(banner);
-    g_banners.erase(std::remove(g_banners.begin(), g_banners.end(), banner), g_banners.end());
+    s_ads.banners.erase(std::remove(s_ads.banners.begin(), s_ads.banners.end(), banner), s_ads.banners.end());
     delete banner;
 }
 
@@ -70,34 +74,34 @@ AdInterstitial* AdClient_CreateInterstitial(const char* adUnitId)
 {
     auto* interstitial = new AdInterstitial();
     interstitial->adUnitId = adUnitId != nullptr ? adUnitId : "";
-    g_interstitials.push_back(interstitial);
+    s_ads.interstitials.push_back(interstitial);
     return interstitial;
 }
 
 void AdClient_LoadInterstitial(AdInterstitial* interstitial, const AdRequest& request)
 {
-    g_lastRequest = request;
+    s_ads.lastRequest = request;
     DropAnswers(interstitial);
-    g_answers.push_back(Answer{INTERSTITIAL_ANSWER, interstitial});
+    s_ads.answers.push_back(Answer{INTERSTITIAL_ANSWER, interstitial});
 }
 
 bool AdClient_PresentInterstitial(AdInterstitial* interstitial)
 {
-    if (interstitial == nullptr || !interstitial->ready || interstitial->used || g_presented != nullptr) return false;
+    if (interstitial == nullptr || !interstitial->ready || interstitial->used || s_ads.presented != nullptr) return false;
     interstitial->used = true;
     interstitial->presented = true;
-    g_presented = interstitial;
+    s_ads.presented = interstitial;
     if (interstitial->delegate) interstitial->delegate->willPresent(interstitial->context);
     return true;
 }
 
 void AdClient_DismissInterstitial()
 {
-    AdInterstitial* interstitial = g_presented;
+    AdInterstitial* interstitial = s_ads.presented;
     if (interstitial == nullptr) return;
     if (interstitial->delegate) interstitial->delegate->willDismiss(interstitial->context);
     interstitial->presented = false;
-    g_presented = nullptr;
+    s_ads.presented = nullptr;
     if (interstitial->delegate) interstitial->delegate->didDismiss(interstitial->context);
 }
 
@@ -105,9 +109,9 @@ void AdClient_ReleaseInterstitial(AdInterstitial* interstitial)
 {
     if (interstitial == nullptr) return;
     DropAnswers(interstitial);
-    if (g_presented == interstitial) g_presented = nullptr;
-    g_interstitials.erase(std::remove(g_interstitials.begin(), g_interstitials.end(), interstitial),
-                          g_interstitials.end());
+    if (s_ads.presented == interstitial) s_ads.presented = nullptr;
+    s_ads.interstitials.erase(std::remove(s_ads.interstitials.begin(), s_ads.interstitials.end(), interstitial),
+                          s_ads.interstitials.end());
     delete interstitial;
 }
 
@@ -116,7 +120,7 @@ void AdClient_RunLoop()
     // A callback may queue, drop or release: take the answers due now and
     // look each one up again before it is delivered.
     std::vector<Answer> due;
-    due.swap(g_answers);
+    due.swap(s_ads.answers);
     while (!due.empty()) {
         Answer answer = due.front();
         due.erase(due.begin());
@@ -146,7 +150,7 @@ void AdClient_RunLoop()
 
 bool AdClient_HandleEvent(const SDL_Event& event)
 {
-    if (g_presented == nullptr) return false;
+    if (s_ads.presented == nullptr) return false;
     if (event.type == SDL_MOUSEBUTTONUP || event.type == SDL_FINGERUP) {
         AdClient_DismissInterstitial();
         return true;
@@ -156,23 +160,23 @@ bool AdClient_HandleEvent(const SDL_Event& event)
            event.type == SDL_FINGERMOTION;
 }
 
-const AdRequest& AdClient_LastRequest() { return g_lastRequest; }
+const AdRequest& AdClient_LastRequest() { return s_ads.lastRequest; }
 
 int AdClient_Overlays(AdOverlay* out, int max)
 {
     int pixelsW = GR_Window_GetWidth(), pixelsH = GR_Window_GetHeight();
     int pointsW = 0, pointsH = 0;
-    EAGLView_GetSize(&pointsW, &pointsH);
+    Shell_GetViewSize(&pointsW, &pointsH);
     if (pointsW <= 0 || pointsH <= 0) return 0;
     int count = 0;
-    for (const AdBannerView* banner : g_banners) {
+    for (const AdBannerView* banner : s_ads.banners) {
         if (count >= max) break;
         if (!banner->inGameView || banner->hidden || !banner->hasAd) continue;
         out[count++] = AdOverlay{(int)((int64_t)banner->x * pixelsW / pointsW), (int)((int64_t)banner->y * pixelsH / pointsH),
                                  (int)((int64_t)banner->width * pixelsW / pointsW),
                                  (int)((int64_t)banner->height * pixelsH / pointsH), AD_TEST_BANNER_COLOUR};
     }
-    if (g_presented != nullptr && count < max) {
+    if (s_ads.presented != nullptr && count < max) {
         out[count++] = AdOverlay{0, 0, pixelsW, pixelsH, AD_TEST_INTERSTITIAL_COLOUR};
     }
     return count;
@@ -180,11 +184,11 @@ int AdClient_Overlays(AdOverlay* out, int max)
 
 void AdClient_Reset()
 {
-    for (AdBannerView* banner : g_banners) delete banner;
-    for (AdInterstitial* interstitial : g_interstitials) delete interstitial;
-    g_banners.clear();
-    g_interstitials.clear();
-    g_answers.clear();
-    g_presented = nullptr;
-    g_lastRequest = AdRequest();
+    for (AdBannerView* banner : s_ads.banners) delete banner;
+    for (AdInterstitial* interstitial : s_ads.interstitials) delete interstitial;
+    s_ads.banners.clear();
+    s_ads.interstitials.clear();
+    s_ads.answers.clear();
+    s_ads.presented = nullptr;
+    s_ads.lastRequest = AdRequest();
 }

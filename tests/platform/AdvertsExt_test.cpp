@@ -1,4 +1,4 @@
-#include "host/AdvertsExt.h"
+#include "platform/AdvertsExt.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
-#include "host/AdClient.h"
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "load/LoaderTestSupport.h"
+#include "platform/AdClient.h"
 #include "platform/ExtensionCallSupport.h"
 #include "world/ExtensionTestSupport.h"
 

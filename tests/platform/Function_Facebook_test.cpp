@@ -1,4 +1,4 @@
-#include "host/Function_Facebook.h"
+#include "platform/Function_Facebook.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "core/DS_Core.h"
 #include "core/DS_Native.h"
 #include "core/ValueTestSupport.h"
-#include "host/FacebookExtension.h"
 #include "load/LoaderTestSupport.h"
 #include "platform/ExtensionCallSupport.h"
+#include "platform/FacebookExtension.h"
 #include "vm/Code_Variable.h"
 #include "vm/VariableAccess.h"
 
