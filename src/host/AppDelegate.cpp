@@ -22,7 +22,6 @@
 #include "host/ES2Renderer.h"
 #include "host/GameWindow.h"
 #include "host/PlatformPaths.h"
-#include "host/PlatformServices.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartupStates.h"
 #include "platform/AdClient.h"
@@ -30,6 +29,7 @@
 #include "platform/ExtensionObjects.h"
 #include "platform/HostSignals.h"
 #include "platform/InfoPlist.h"
+#include "platform/PlatformServices.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
 

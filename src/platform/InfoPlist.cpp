@@ -11,15 +11,19 @@
 
 static const char SETTINGS_FILE[] = "Info.ini";
 static const char SETTINGS_SECTION[] = "Info";
-static IniFile* g_settings;
+// The settings read (null: none).
+struct AppSettingsState {
+    IniFile* settings = nullptr;
+};
+static AppSettingsState s_appSettings;
 
 void InfoPlist_LoadFromString(const char* text)
 {
-    delete g_settings;
-    g_settings = nullptr;
+    delete s_appSettings.settings;
+    s_appSettings.settings = nullptr;
     if (text == nullptr) return;
-    g_settings = new IniFile();
-    g_settings->OpenFromString(text);
+    s_appSettings.settings = new IniFile();
+    s_appSettings.settings->OpenFromString(text);
 }
 
 void InfoPlist_Load(const char* gameFilePath)
@@ -40,7 +44,7 @@ void InfoPlist_Load(const char* gameFilePath)
 
 bool InfoPlist_GetOwnValue(const char* key, std::string* value)
 {
-    IniKey* found = g_settings != nullptr ? g_settings->FindKey(SETTINGS_SECTION, key) : nullptr;
+    IniKey* found = s_appSettings.settings != nullptr ? s_appSettings.settings->FindKey(SETTINGS_SECTION, key) : nullptr;
     if (found == nullptr || found->value == nullptr) return false;
     *value = found->value;
     return true;
@@ -74,7 +78,7 @@ static void AddNumbered(IniSection* section, const char* prefix, int limit, std:
 std::vector<int> InfoPlist_NumberedKeys(const char* prefix, int limit)
 {
     std::vector<int> numbers;
-    if (g_settings != nullptr) AddNumbered(g_settings->FindSection(SETTINGS_SECTION), prefix, limit, &numbers);
+    if (s_appSettings.settings != nullptr) AddNumbered(s_appSettings.settings->FindSection(SETTINGS_SECTION), prefix, limit, &numbers);
     if (RunnerIni.ini != nullptr) AddNumbered(RunnerIni.ini->FindSection("iOS"), prefix, limit, &numbers);
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());

@@ -14,7 +14,7 @@
 #include "gpu/DebugTiming.h"
 #include "gpu/GPU.h"
 #include "host/Frame.h"
-#include "host/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "vm/Profiler.h"
 #include "world/EventDispatch.h"
 #include "world/IO_Main.h"

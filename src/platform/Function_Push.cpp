@@ -1,17 +1,17 @@
 // The push-notification built-ins: see the header.
-#include "host/Function_Push.h"
+#include "platform/Function_Push.h"
 
 #include "core/Builtin.h"
 #include "core/Console.h"
 #include "core/Function_DS_Map.h"
 #include "core/RValue.h"
-#include "host/Push.h"
+#include "platform/Push.h"
 #include "world/Function_Date.h"
 
 static BUILTIN(F_PushLocalNotification)
 {
     RValue_SetReal(result, 0);
-    if (!Push_Enabled) {
+    if (!Push_IsEnabled()) {
         dbg_csol->Output("Push notifications have not been enabled\n");
         return;
     }
@@ -47,7 +47,7 @@ static BUILTIN(F_PushGetFirstLocalNotification)
     RValue_SetReal(result, -1);
     int map = TNGetInt32(args, 0);
     ClearMap(map, self, other);
-    Push_ScanIndex = 0;
+    Push_SetScanIndex(0);
     RValue_SetReal(result, Push_FindScheduled(0, map));
 }
 
@@ -56,15 +56,15 @@ static BUILTIN(F_PushGetNextLocalNotification)
     RValue_SetReal(result, -1);
     int map = TNGetInt32(args, 0);
     ClearMap(map, self, other);
-    Push_ScanIndex++;
-    RValue_SetReal(result, Push_FindScheduled(Push_ScanIndex, map));
+    Push_SetScanIndex(Push_GetScanIndex() + 1);
+    RValue_SetReal(result, Push_FindScheduled(Push_GetScanIndex(), map));
 }
 
 static BUILTIN(F_PushCancelLocalNotification)
 {
     int cancelled = Push_CancelScheduled(TNGetInt32(args, 0));
     RValue_SetReal(result, cancelled);
-    if (cancelled) Push_ScanIndex--;
+    if (cancelled) Push_SetScanIndex(Push_GetScanIndex() - 1);
 }
 
 static const BuiltinTableEntry PUSH_FUNCTIONS[] = {
@@ -77,6 +77,6 @@ static const BuiltinTableEntry PUSH_FUNCTIONS[] = {
 void InitPushFunctions()
 {
     dbg_csol->Output("InitPushFunctions...");
-    if (Push_Enabled) Push_SetUpQueue();
+    if (Push_IsEnabled()) Push_SetUpQueue();
     Code_Function_AddTable(PUSH_FUNCTIONS, (int)(sizeof PUSH_FUNCTIONS / sizeof PUSH_FUNCTIONS[0]), 0);
 }

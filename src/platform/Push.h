@@ -20,10 +20,12 @@ struct PushEvent {
     char* text;      // memory-manager copy, null when none
 };
 
-// Set when the app settings enable push notifications.
-extern uint8_t Push_Enabled;
+// 1 when the app settings enable push notifications, else 0.
+int Push_IsEnabled();
+void Push_SetEnabled(bool enabled);
 // The scan of push_get_first/next_local_notification: -1 until the first.
-extern int Push_ScanIndex;
+int Push_GetScanIndex();
+void Push_SetScanIndex(int index);
 
 // Sets the queue up (its mutex, empty) when that has not happened yet.
 void Push_SetUpQueue();

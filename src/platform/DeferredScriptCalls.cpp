@@ -1,5 +1,5 @@
 // Deferred script calls: see the header.
-#include "host/DeferredScriptCalls.h"
+#include "platform/DeferredScriptCalls.h"
 
 #include "core/CDS_Queue.h"
 #include "core/DS_Core.h"
@@ -9,23 +9,27 @@
 #include "vm/Script.h"
 #include "vm/TNObjectBase.h"
 
-static int g_queue = -1;
-static Mutex* g_mutex;
+// The queue's state.
+struct DeferredCallsState {
+    int queue = -1;  // a ds_queue, -1 until the first call is deferred
+    Mutex* mutex = nullptr;
+};
+static DeferredCallsState s_deferred;
 
 void DeferredScriptCalls_Init()
 {
-    if (g_mutex == nullptr) g_mutex = new Mutex("DeferredCallsMutex");
+    if (s_deferred.mutex == nullptr) s_deferred.mutex = new Mutex("DeferredCallsMutex");
 }
 
-int DeferredScriptCalls_Queue() { return g_queue; }
+int DeferredScriptCalls_Queue() { return s_deferred.queue; }
 
-static CDS_Queue* Queue() { return g_DSQueueTable.Get(g_queue); }
+static CDS_Queue* Queue() { return g_DSQueueTable.Get(s_deferred.queue); }
 
 void DeferredScriptCalls_Add(int script, int argc, const RValue* args)
 {
     DeferredScriptCalls_Init();
-    g_mutex->Lock();
-    if (Queue() == nullptr) g_queue = g_DSQueueTable.Add(new CDS_Queue());
+    s_deferred.mutex->Lock();
+    if (Queue() == nullptr) s_deferred.queue = g_DSQueueTable.Add(new CDS_Queue());
     CDS_Queue* queue = Queue();
     if (queue != nullptr) {
         RValue number = {};
@@ -35,7 +39,7 @@ void DeferredScriptCalls_Add(int script, int argc, const RValue* args)
         queue->Enqueue(&number);
         for (int i = 0; i < argc; i++) queue->Enqueue(&args[i]);
     }
-    g_mutex->Unlock();
+    s_deferred.mutex->Unlock();
 }
 
 // Takes the front value into out (a reference of its own); false when empty.
@@ -77,8 +81,8 @@ static void RunOne(CDS_Queue* queue, const RValue& first)
 
 void DeferredScriptCalls_Run()
 {
-    if (g_mutex == nullptr) return;
-    g_mutex->Lock();
+    if (s_deferred.mutex == nullptr) return;
+    s_deferred.mutex->Lock();
     // A script may destroy the queue: it is looked up again for each call.
     for (CDS_Queue* queue = Queue(); queue != nullptr && !queue->Empty(); queue = Queue()) {
         RValue first = {};
@@ -87,13 +91,13 @@ void DeferredScriptCalls_Run()
         if (RValue_Kind(&first) == KIND_REAL && first.val >= 0) RunOne(queue, first);
         RValue_Release(&first);
     }
-    g_mutex->Unlock();
+    s_deferred.mutex->Unlock();
 }
 
 void DeferredScriptCalls_Reset()
 {
-    delete g_DSQueueTable.Remove(g_queue);
-    g_queue = -1;
-    delete g_mutex;
-    g_mutex = nullptr;
+    delete g_DSQueueTable.Remove(s_deferred.queue);
+    s_deferred.queue = -1;
+    delete s_deferred.mutex;
+    s_deferred.mutex = nullptr;
 }

@@ -1,17 +1,21 @@
 // The platform's per-step service: see the header.
-#include "host/PlatformServices.h"
+#include "platform/PlatformServices.h"
 
 #include "core/Console.h"
-#include "host/DeferredScriptCalls.h"
-#include "host/LocalNotifications.h"
-#include "host/Push.h"
 #include "platform/AchievementQueue.h"
+#include "platform/DeferredScriptCalls.h"
 #include "platform/IAP.h"
+#include "platform/LocalNotifications.h"
+#include "platform/Push.h"
 #include "platform/SocialService.h"
 
-static bool g_pauseRegistered, g_paused;
+// The pause signal's state.
+struct PlatformStepState {
+    bool pauseRegistered = false, paused = false;
+};
+static PlatformStepState s_step;
 
-void PlatformServices_RegisterPause() { g_pauseRegistered = true; }
+void PlatformServices_RegisterPause() { s_step.pauseRegistered = true; }
 
 void PlatformServices_Step()
 {
@@ -19,17 +23,17 @@ void PlatformServices_Step()
     // the queue in this step.
     SocialService_Tick();
     AchievementQueue_Step();
-    if (g_pauseRegistered) {
+    if (s_step.pauseRegistered) {
         dbg_csol->Output("Pause event has been registered for this frame\n");
-        g_paused = true;
-        g_pauseRegistered = false;
-    } else if (g_paused) {
+        s_step.paused = true;
+        s_step.pauseRegistered = false;
+    } else if (s_step.paused) {
         dbg_csol->Output("Pause event has been unregistered\n");
-        g_paused = false;
+        s_step.paused = false;
     }
 }
 
-bool PlatformServices_IsPaused() { return g_paused; }
+bool PlatformServices_IsPaused() { return s_step.paused; }
 
 // The store's replies, the local notifications that fell due, the push
 // events, then the deferred calls.
@@ -41,4 +45,4 @@ void PlatformServices_ProcessQueues()
     DeferredScriptCalls_Run();
 }
 
-void PlatformServices_Reset() { g_pauseRegistered = g_paused = false; }
+void PlatformServices_Reset() { s_step.pauseRegistered = s_step.paused = false; }

@@ -3,7 +3,7 @@
 // local notifications fire once at their time on an injected clock, are
 // listed and cancelled, and a handler that cancels or schedules while the
 // events are walked. Registration for remote notifications fails here.
-#include "host/Push.h"
+#include "platform/Push.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -17,10 +17,10 @@
 #include "core/CDS_Map.h"
 #include "core/DS_Native.h"
 #include "draw/GameDrawTestSupport.h"
-#include "host/AppDelegate_Push.h"
-#include "host/Function_Push.h"
-#include "host/LocalNotifications.h"
+#include "platform/AppDelegate_Push.h"
+#include "platform/Function_Push.h"
 #include "platform/InfoPlist.h"
+#include "platform/LocalNotifications.h"
 #include "vm/Code_Function.h"
 #include "world/Function_Date.h"
 #include "world/Run_Globals.h"
@@ -50,7 +50,7 @@ protected:
         GameDrawTest::SetUp();
         g_now = 1000000;
         LocalNotifications_SetClock(FakeClock);
-        Push_Enabled = 1;
+        Push_SetEnabled(true);
     }
 
     // A game whose object prints every push event's map, then runs extra.
@@ -70,7 +70,7 @@ protected:
         room.instances = {{0, 0, 0, 100001}};
         ASSERT_NO_FATAL_FAILURE(Start(file, room));
         LocalNotifications_SetClock(FakeClock);
-        Push_Enabled = 1;
+        Push_SetEnabled(true);
     }
 
     static RValue Str(const char* text)
@@ -204,7 +204,7 @@ TEST_F(PushGameTest, ALocalNotificationFiresOnceAtItsTime)
 TEST_F(PushGameTest, NotificationsNeedPushEnabled)
 {
     StartGame();
-    Push_Enabled = 0;
+    Push_SetEnabled(false);
     EXPECT_EQ(Schedule(5, "m", "d"), 0);
     EXPECT_TRUE(Logged("Push notifications have not been enabled"));
     EXPECT_EQ(LocalNotifications_Count(), 0);
@@ -306,9 +306,9 @@ TEST_F(PushGameTest, RemoteRegistrationFailsOnThisPlatform)
         StartGame();
         InfoPlist_LoadFromString(c.info);
         seen_ = 0;
-        Push_Enabled = 0;
+        Push_SetEnabled(false);
         SetupPushNotifcations();
-        EXPECT_EQ(Push_Enabled, c.enabled ? 1 : 0);
+        EXPECT_EQ(Push_IsEnabled(), c.enabled ? 1 : 0);
         TickRunner();
         std::vector<Event> expected;
         if (c.enabled) expected.push_back(Expect("register", 0, "error", PUSH_REGISTRATION_UNSUPPORTED));

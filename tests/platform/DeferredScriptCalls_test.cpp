@@ -1,4 +1,4 @@
-#include "host/DeferredScriptCalls.h"
+#include "platform/DeferredScriptCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "core/DS_Core.h"
 #include "core/ValueTestSupport.h"
 #include "draw/GameDrawTestSupport.h"
-#include "host/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "vm/Script.h"
 
 namespace {

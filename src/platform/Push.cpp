@@ -1,5 +1,5 @@
 // Push events and local notifications: see the header.
-#include "host/Push.h"
+#include "platform/Push.h"
 
 #include <atomic>
 #include <cstring>
@@ -9,18 +9,26 @@
 #include "core/DS_Native.h"
 #include "core/MemoryManager.h"
 #include "core/Thread.h"
-#include "host/LocalNotifications.h"
+#include "platform/LocalNotifications.h"
 #include "world/EventDispatch.h"
 #include "world/Run_Globals.h"
-
-uint8_t Push_Enabled = 0;
-int Push_ScanIndex = -1;
 
 static const int ASYNC_PUSH = 71;
 static const char* const PUSH_TYPE_NAMES[] = {"register", "remote", "local"};
 
-static std::atomic<bool> g_setUp{false};
-static PushEvent* g_head = nullptr;
+// The service's state; the event chain is guarded by the queue's mutex.
+struct PushState {
+    bool enabled = false;
+    int scanIndex = -1;
+    std::atomic<bool> setUp{false};
+    PushEvent* head = nullptr;
+};
+static PushState s_push;
+
+int Push_IsEnabled() { return s_push.enabled ? 1 : 0; }
+void Push_SetEnabled(bool enabled) { s_push.enabled = enabled; }
+int Push_GetScanIndex() { return s_push.scanIndex; }
+void Push_SetScanIndex(int index) { s_push.scanIndex = index; }
 
 // Made on first use, which the language makes safe from any thread.
 static Mutex& PushMutex()
@@ -32,11 +40,11 @@ static Mutex& PushMutex()
 void Push_SetUpQueue()
 {
     Mutex& mutex = PushMutex();
-    if (g_setUp) return;
+    if (s_push.setUp) return;
     mutex.Lock();
-    if (!g_setUp) {
-        g_head = nullptr;
-        g_setUp = true;
+    if (!s_push.setUp) {
+        s_push.head = nullptr;
+        s_push.setUp = true;
     }
     mutex.Unlock();
 }
@@ -55,8 +63,8 @@ void QueuePushEvent(int status, int type, const char* text)
     Push_SetUpQueue();
     Mutex& mutex = PushMutex();
     mutex.Lock();
-    event->next = g_head;
-    g_head = event;
+    event->next = s_push.head;
+    s_push.head = event;
     mutex.Unlock();
 }
 
@@ -71,11 +79,11 @@ static void FreeEvent(PushEvent* event)
 // The whole chain, newest first; the queue is left empty.
 static PushEvent* TakeChain()
 {
-    if (!g_setUp) return nullptr;
+    if (!s_push.setUp) return nullptr;
     Mutex& mutex = PushMutex();
     mutex.Lock();
-    PushEvent* chain = g_head;
-    g_head = nullptr;
+    PushEvent* chain = s_push.head;
+    s_push.head = nullptr;
     mutex.Unlock();
     return chain;
 }
@@ -130,6 +138,6 @@ void Push_Reset()
         FreeEvent(event);
         event = next;
     }
-    Push_Enabled = 0;
-    Push_ScanIndex = -1;
+    s_push.enabled = false;
+    s_push.scanIndex = -1;
 }

@@ -1,12 +1,12 @@
 // The application delegate's notification side: see the header.
-#include "host/AppDelegate_Push.h"
+#include "platform/AppDelegate_Push.h"
 
 #include <string>
 
 #include "core/Console.h"
-#include "host/LocalNotifications.h"
-#include "host/Push.h"
 #include "platform/InfoPlist.h"
+#include "platform/LocalNotifications.h"
+#include "platform/Push.h"
 
 const char PUSH_REGISTRATION_UNSUPPORTED[] = "Remote notifications are not supported on this platform";
 
@@ -16,7 +16,7 @@ void SetupPushNotifcations()
     std::string value;
     if (!InfoPlist_GetValue("EnablePushNotification", &value) || value.empty()) return;
     dbg_csol->Output("Enabled push notifications\n");
-    Push_Enabled = 1;
+    Push_SetEnabled(true);
     // Registering for badge, sound and alert has no service to reach here.
     AppDelegate_DidFailToRegisterForRemoteNotifications(PUSH_REGISTRATION_UNSUPPORTED);
 }
