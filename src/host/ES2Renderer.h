@@ -53,7 +53,7 @@ int64_t ES2Renderer_RenderTheScene();
 void ES2Renderer_Present();
 // The screen cleared to transparent black, the colour write mask kept.
 void ES2Renderer_ClearScreen();
-// What the ad client shows over the game (host/AdClient.h), drawn into the
+// What the ad client shows over the game (platform/AdClient.h), drawn into the
 // bound screen before each present.
 void ES2Renderer_DrawOverlays();
 

@@ -1,6 +1,6 @@
 // The achievement post queue: scores and achievements the game posts wait
 // here, oldest first, and the platform step hands them one at a time to the
-// social glue (host/GameCenter.h), whose completions report each outcome
+// social glue (platform/GameCenter.h), whose completions report each outcome
 // back as a state. A failed post goes to the tail and the queue waits 601
 // steps; a post the service can never take is dropped with a console line.
 // The queue is kept in a cache file of the authenticated player in the save

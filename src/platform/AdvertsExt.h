@@ -1,6 +1,6 @@
 // The advertising extension class "AdvertsExt": one banner at a time over the
 // game view and full-screen interstitials, through the ad client
-// (host/AdClient.h, test ads on this platform). Scripts call its methods by
+// (platform/AdClient.h, test ads on this platform). Scripts call its methods by
 // name through the extension bridge; the client's answers come back as
 // social asynchronous events (subtype 70) whose maps carry a "type".
 // Positions the game passes and reads are back-buffer pixels; the banner

@@ -1,7 +1,7 @@
 // The achievement built-ins of the platform-service family: login and
 // logout, posts of achievements and scores through the post queue
-// (host/AchievementQueue.h), the loads, screens and challenges of the social
-// glue (host/GameCenter.h) and its name maps. Their registration is the
+// (platform/AchievementQueue.h), the loads, screens and challenges of the social
+// glue (platform/GameCenter.h) and its name maps. Their registration is the
 // family's table (host/Function_Tarn.cpp). Game thread only.
 #pragma once
 

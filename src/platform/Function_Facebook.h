@@ -1,7 +1,7 @@
 // The facebook_* built-ins of the platform-service family (registered in its
 // table, host/Function_Tarn.cpp) and their
 // script-side operations: ds_list permissions and ds_map parameters turned
-// into texts and records for the bridge (host/FacebookExt.h). Parameter
+// into texts and records for the bridge (platform/FacebookExt.h). Parameter
 // values, tokens and user data never reach the console: of a parameter only
 // its key is logged. Main thread only.
 #pragma once

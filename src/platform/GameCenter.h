@@ -1,6 +1,6 @@
 // The social glue between the achievement built-ins and the social service
-// (host/SocialService.h): login and the authenticate handler, score and
-// achievement reports for the post queue (host/AchievementQueue.h), the
+// (platform/SocialService.h): login and the authenticate handler, score and
+// achievement reports for the post queue (platform/AchievementQueue.h), the
 // loads of achievements, friends, leaderboards, player pictures and
 // challenges, challenges sent, the screens, and the script-name maps. Every
 // answer reaches the scripts as a social asynchronous event (subtype 70)

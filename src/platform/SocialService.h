@@ -1,4 +1,4 @@
-// The social service behind the Game Center glue (host/GameCenter.h): a
+// The social service behind the Game Center glue (platform/GameCenter.h): a
 // local service of our own in place of the platform's. It has one local
 // player, named after the system user, who authenticates without a screen;
 // the player's scores (the best per leaderboard) and achievements (the
