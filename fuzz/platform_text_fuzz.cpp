@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/FuzzTarget.h"
 #include "core/Error.h"
 #include "core/Function_Hash.h"
 #include "core/RValue.h"
-#include "host/Function_Platform.h"
+#include "fuzz/FuzzTarget.h"
+#include "platform/Function_Platform.h"
 #include "platform/PlatformURL.h"
 
 static std::string g_input;

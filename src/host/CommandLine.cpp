@@ -244,3 +244,5 @@ void CommandLine_Reset()
     }
     Run_ProfileDumpFile = nullptr;
 }
+
+const char* CommandLine_PlayerLaunchArgs() { return CommandLine.playerLaunchArgs; }

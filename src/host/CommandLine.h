@@ -47,3 +47,5 @@ void ParseCommandLineTokens(const char* const* tokens, int count);
 
 // Frees the token copies and the kept texts (end of the run).
 void CommandLine_Reset();
+// The player's launch arguments (null: none).
+const char* CommandLine_PlayerLaunchArgs();

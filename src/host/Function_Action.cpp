@@ -8,7 +8,7 @@
 #include "gfx/Function_Action_Image.h"
 #include "host/Frame.h"
 #include "platform/Function_Interaction_Dialog.h"
-#include "host/Function_Platform.h"
+#include "platform/Function_Platform.h"
 #include "world/Function_Action.h"
 #include "world/Function_Action_Particle.h"
 #include "world/Function_Game.h"

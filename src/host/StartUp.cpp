@@ -26,7 +26,6 @@
 #include "host/EAGLView.h"
 #include "host/ES2Renderer.h"
 #include "host/Frame.h"
-#include "host/Function_Tarn.h"
 #include "host/GameWindow.h"
 #include "host/PlatformPaths.h"
 #include "host/RunnerStartUp.h"
@@ -37,6 +36,7 @@
 #include "platform/AdvertsExt.h"
 #include "platform/ExtensionObjects.h"
 #include "platform/FacebookExtension.h"
+#include "platform/Function_Tarn.h"
 #include "platform/Gamepad.h"
 #include "platform/PlatformServices.h"
 #include "platform/ShellHooks.h"
@@ -96,7 +96,9 @@ void StartUp_InstallHooks()
                                 ES2Renderer_DisplayHeight,
                                 GetDisplayOrientation,
                                 AppDelegate_AllowOrientations,
-                                EAGLView_GetSize};
+                                EAGLView_GetSize,
+                                Runner_GetGameDirectory,
+                                CommandLine_PlayerLaunchArgs};
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
     RunnerStartUp_InstallLoaderHooks();

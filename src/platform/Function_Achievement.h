@@ -2,7 +2,7 @@
 // logout, posts of achievements and scores through the post queue
 // (platform/AchievementQueue.h), the loads, screens and challenges of the social
 // glue (platform/GameCenter.h) and its name maps. Their registration is the
-// family's table (host/Function_Tarn.cpp). Game thread only.
+// family's table (platform/Function_Tarn.cpp). Game thread only.
 #pragma once
 
 #include "core/Builtin.h"

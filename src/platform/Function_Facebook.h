@@ -1,5 +1,5 @@
 // The facebook_* built-ins of the platform-service family (registered in its
-// table, host/Function_Tarn.cpp) and their
+// table, platform/Function_Tarn.cpp) and their
 // script-side operations: ds_list permissions and ds_map parameters turned
 // into texts and records for the bridge (platform/FacebookExt.h). Parameter
 // values, tokens and user data never reach the console: of a parameter only

@@ -29,6 +29,10 @@ struct ShellHookTable {
     void (*allowOrientations)(int mask);
     // The game view's bounds in points (the ad views are laid out in them).
     void (*viewSize)(int* widthPoints, int* heightPoints);
+    // The game's folder (null while it is unset) and the player's launch
+    // arguments from the command line (null: none).
+    const char* (*gameFolder)();
+    const char* (*launchArguments)();
 };
 
 extern ShellHookTable ShellHooks;

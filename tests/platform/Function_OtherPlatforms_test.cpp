@@ -1,4 +1,4 @@
-#include "host/Function_OtherPlatforms.h"
+#include "platform/Function_OtherPlatforms.h"
 
 #include <gtest/gtest.h>
 

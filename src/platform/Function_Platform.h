@@ -58,13 +58,11 @@ BUILTIN(F_ActionShowVideo);
 // is kept until the accept button opens it.
 void ShowRatingAlert(const char* text, const char* acceptTitle, const char* declineTitle, const char* url);
 // The URL the rating prompt's accept button opens (null: none).
-extern char* RatingURL;
+const char* PlatformFunctions_RatingURL();
 
 // The player app's state: the arguments file of the game asked to run next
-// and the first game's path (memory-manager copies, null until
-// tng_player_run).
-extern char* PlayerArgumentsPath;
-extern char* PlayerFirstGamePath;
+// (null until tng_player_run), kept with the first game's path.
+const char* PlatformFunctions_PlayerArgumentsPath();
 
 // Frees what the built-ins keep (tests, game end).
 void PlatformFunctions_Reset();

@@ -1,4 +1,4 @@
-#include "host/Function_Tarn.h"
+#include "platform/Function_Tarn.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "core/BuiltinCall.h"
 #include "core/RValue.h"
 #include "draw/GameDrawTestSupport.h"
-#include "host/Function_OtherPlatforms.h"
+#include "platform/Function_OtherPlatforms.h"
 #include "vm/Code_Constant.h"
 #include "vm/Code_Function.h"
 

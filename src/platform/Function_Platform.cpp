@@ -1,5 +1,5 @@
 // The platform-service built-ins: see the header.
-#include "host/Function_Platform.h"
+#include "platform/Function_Platform.h"
 
 #include <cstring>
 #include <string>
@@ -14,7 +14,6 @@
 #include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
-#include "host/CommandLine.h"
 #include "io/LoadSaveFOpen.h"
 #include "load/Runner_Form.h"
 #include "platform/Device.h"
@@ -23,13 +22,21 @@
 #include "platform/Function_Interaction_Dialog.h"
 #include "platform/PlatformServices.h"
 #include "platform/PlatformURL.h"
+#include "platform/ShellHooks.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
 #include "world/Run.h"
 
-char* RatingURL;
-char* PlayerArgumentsPath;
-char* PlayerFirstGamePath;
+// What the built-ins keep (memory-manager copies, null while none).
+struct PlatformFunctionsState {
+    char* ratingURL = nullptr;
+    char* playerArgumentsPath = nullptr;
+    char* playerFirstGamePath = nullptr;
+};
+static PlatformFunctionsState s_kept;
+
+const char* PlatformFunctions_RatingURL() { return s_kept.ratingURL; }
+const char* PlatformFunctions_PlayerArgumentsPath() { return s_kept.playerArgumentsPath; }
 
 static void Replace(char** target, const char* text)
 {
@@ -163,14 +170,14 @@ void ShowRatingAlert(const char* text, const char* acceptTitle, const char* decl
     std::string message = text;
     for (char& c : message)
         if (c == '#') c = '\n';
-    Replace(&RatingURL, url);
+    Replace(&s_kept.ratingURL, url);
     // The game goes on while the alert is up; the accept button opens the
     // kept URL and lets it go.
     Dialog_ShowAlertAsync(message.c_str(), acceptTitle, declineTitle, [](bool accepted) {
-        if (!accepted || RatingURL == nullptr) return;
-        Platform_OpenURL(RatingURL);
-        MemoryManager_Free(RatingURL);
-        RatingURL = nullptr;
+        if (!accepted || s_kept.ratingURL == nullptr) return;
+        Platform_OpenURL(s_kept.ratingURL);
+        MemoryManager_Free(s_kept.ratingURL);
+        s_kept.ratingURL = nullptr;
     });
 }
 
@@ -320,8 +327,8 @@ BUILTIN(F_TngPlayerRun)
     else LoadSave_BundlePath(path, game);
     Replace(&Run_PlayerRunRequest, path);
     LoadSave_SavePath(path, arguments);
-    Replace(&PlayerArgumentsPath, path);
-    if (Runner_GamePath != nullptr) Replace(&PlayerFirstGamePath, Runner_GamePath);
+    Replace(&s_kept.playerArgumentsPath, path);
+    if (Runner_GamePath != nullptr) Replace(&s_kept.playerFirstGamePath, Runner_GamePath);
 }
 
 // Nothing restarts the player here: the byte stays as it starts.
@@ -331,7 +338,8 @@ BUILTIN(F_TngPlayerRestarted) { RValue_SetReal(result, PLAYER_RESTARTED == 0 ? 1
 
 BUILTIN(F_TngPlayerLaunchArgs)
 {
-    RValue_SetString(result, CommandLine.playerLaunchArgs != nullptr ? CommandLine.playerLaunchArgs : "");
+    const char* arguments = ShellHooks.launchArguments != nullptr ? ShellHooks.launchArguments() : nullptr;
+    RValue_SetString(result, arguments != nullptr ? arguments : "");
 }
 
 // ---- Application surface, release mode, pause ----
@@ -378,8 +386,8 @@ BUILTIN(F_OsIsPaused) { RValue_SetReal(result, PlatformServices_IsPaused() ? 1 :
 
 void PlatformFunctions_Reset()
 {
-    MemoryManager_Free(RatingURL);
-    MemoryManager_Free(PlayerArgumentsPath);
-    MemoryManager_Free(PlayerFirstGamePath);
-    RatingURL = PlayerArgumentsPath = PlayerFirstGamePath = nullptr;
+    MemoryManager_Free(s_kept.ratingURL);
+    MemoryManager_Free(s_kept.playerArgumentsPath);
+    MemoryManager_Free(s_kept.playerFirstGamePath);
+    s_kept.ratingURL = s_kept.playerArgumentsPath = s_kept.playerFirstGamePath = nullptr;
 }

@@ -1,5 +1,5 @@
 // Built-ins of other platforms: see the header.
-#include "host/Function_OtherPlatforms.h"
+#include "platform/Function_OtherPlatforms.h"
 
 #include "core/Console.h"
 #include "core/Error.h"

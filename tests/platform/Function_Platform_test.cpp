@@ -1,4 +1,4 @@
-#include "host/Function_Platform.h"
+#include "platform/Function_Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -303,8 +303,8 @@ TEST_F(PlatformFunctionsTest, PlayerRunStoresThePaths)
         BuiltinCall call(F_TngPlayerRun, {Str(c.game), Str("args.json"), Real(0), Real(0)});
         ASSERT_NE(Run_PlayerRunRequest, nullptr);
         EXPECT_EQ(std::string(Run_PlayerRunRequest), c.path);
-        ASSERT_NE(PlayerArgumentsPath, nullptr);
-        EXPECT_EQ(std::string(PlayerArgumentsPath), roots.save + "args.json");
+        ASSERT_NE(PlatformFunctions_PlayerArgumentsPath(), nullptr);
+        EXPECT_EQ(std::string(PlatformFunctions_PlayerArgumentsPath()), roots.save + "args.json");
     }
     EXPECT_EQ(BuiltinReals(F_TngPlayerRestarted, {}), 0);
     {
@@ -376,14 +376,14 @@ TEST_F(PlatformFunctionsTest, RatingPromptIsAnAlertWithTheGamesTitles)
     EXPECT_EQ(shown.prompt, "Like it?\nRate us");
     EXPECT_EQ(Dialog_View(DIALOG_QUESTION).yes, "Sure");
     EXPECT_EQ(Dialog_View(DIALOG_QUESTION).no, "Later");
-    EXPECT_STREQ(RatingURL, "https://r.example/no");
+    EXPECT_STREQ(PlatformFunctions_RatingURL(), "https://r.example/no");
     dialogtest::Script() = {dialogtest::Answer(dialogtest::NO)};
     HandleHttpEvents();  // answered
     HandleHttpEvents();  // done: no event
     EXPECT_EQ(AsyncRequestList, nullptr);
     EXPECT_TRUE(Opened().empty());
-    ASSERT_NE(RatingURL, nullptr);
-    EXPECT_STREQ(RatingURL, "https://r.example/no");
+    ASSERT_NE(PlatformFunctions_RatingURL(), nullptr);
+    EXPECT_STREQ(PlatformFunctions_RatingURL(), "https://r.example/no");
 
     {
         BuiltinCall call(F_ShopLeaveRating, {Str("x"), Str("a"), Str("b"), Str("https://r.example/yes")});
@@ -393,7 +393,7 @@ TEST_F(PlatformFunctionsTest, RatingPromptIsAnAlertWithTheGamesTitles)
     HandleHttpEvents();
     HandleHttpEvents();
     EXPECT_EQ(Opened(), (std::vector<std::string>{"https://r.example/yes"}));
-    EXPECT_EQ(RatingURL, nullptr);
+    EXPECT_EQ(PlatformFunctions_RatingURL(), nullptr);
     EXPECT_FALSE(Dialog_AnyVisible());
 }
 

@@ -1,12 +1,9 @@
 // The platform-service family's registration: see the header.
-#include "host/Function_Tarn.h"
+#include "platform/Function_Tarn.h"
 
 #include "core/Builtin.h"
 #include "core/Function_Hash.h"
 #include "core/RValue.h"
-#include "host/Function_OtherPlatforms.h"
-#include "host/Function_Platform.h"
-#include "host/RunnerStartUp.h"
 #include "platform/AchievementQueue.h"
 #include "platform/DeferredScriptCalls.h"
 #include "platform/Device.h"
@@ -14,7 +11,10 @@
 #include "platform/Function_Device.h"
 #include "platform/Function_Facebook.h"
 #include "platform/Function_IAP.h"
+#include "platform/Function_OtherPlatforms.h"
+#include "platform/Function_Platform.h"
 #include "platform/GameCenter.h"
+#include "platform/ShellHooks.h"
 #include "vm/BuiltinVariable.h"
 #include "vm/Code_Constant.h"
 #include "vm/JS_Functions.h"
@@ -528,7 +528,7 @@ static bool GV_BrowserHeight(CInstance*, int, RValue* out) { return Real(out, Pl
 // Null while the game's folder is unset.
 static bool GV_WorkingDirectory(CInstance*, int, RValue* out)
 {
-    const char* folder = Runner_GetGameDirectory();
+    const char* folder = ShellHooks.gameFolder != nullptr ? ShellHooks.gameFolder() : nullptr;
     RValue_SetString(out, folder ? folder : "");
     return true;
 }
