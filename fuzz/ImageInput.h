@@ -4,11 +4,10 @@
 // the checks are reached and each run stays small and fast.
 #pragma once
 
-#include "gpu/GPU.h"
 #include "gpu/TexturesM.h"
 
 struct FuzzImageLimit {
-    int saved = g_GPU.textures.display.maxTextureSize;
+    int saved = TexturesM_State().display.maxTextureSize;
     FuzzImageLimit() { SetMaxTextureSize(1024); }
     ~FuzzImageLimit() { SetMaxTextureSize(saved); }
     FuzzImageLimit(const FuzzImageLimit&) = delete;

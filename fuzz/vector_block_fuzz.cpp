@@ -7,7 +7,6 @@
 #include "draw/Sprite_VectorDraw.h"
 #include "fuzz/FuzzTarget.h"
 #include "gfx/Function_Display.h"
-#include "gfx/Gfx.h"
 #include "gfx/VectorBitmap.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/VertexBatch.h"
@@ -22,13 +21,13 @@ LC_FUZZ_TARGET(vector_block)
     if (sprite.LoadVectorData(data, (uint32_t)size, 3, -2, &why)) {
         sprite.kind = SPRITE_VECTOR;
         sprite.ComputeBoundingBox();
-        g_Gfx.display.vectorAntialias = 1;
+        Display_Switches().vectorAntialias = 1;
         int frames = sprite.frameCount < 4 ? sprite.frameCount : 4;
         for (int f = -1; f < frames; f++) {
             Sprite_DrawVector(&sprite, f, 0xFFFFFF, 1, 2, 10, 20, 1.5f, -2, 30, 0.5f);
             VertexBatch_Reset();
         }
-        g_Gfx.display.vectorAntialias = 0;
+        Display_Switches().vectorAntialias = 0;
     }
     sprite.Clear();
     GR_Texture_FreeAll();

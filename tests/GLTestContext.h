@@ -121,8 +121,8 @@ inline void GLTest_DrawTexture(GLTexture* texture, float x, float y, float w, fl
         samplerAt = GL.GetUniformLocation(program, "image");
     }
     for (int stage = 0; stage < 8; stage++) {
-        g_GPU.apply.samplerMagFilter[stage] = g_GPU.apply.samplerMinFilter[stage] = 1;
-        g_GPU.apply.samplerAddressU[stage] = g_GPU.apply.samplerAddressV[stage] = 1;
+        GR_Apply().samplerMagFilter[stage] = GR_Apply().samplerMinFilter[stage] = 1;
+        GR_Apply().samplerAddressU[stage] = GR_Apply().samplerAddressV[stage] = 1;
     }
     BindTexture(0, texture);
     ApplySamplerToBoundTexture();
@@ -163,7 +163,7 @@ inline void GLTest_Fill(int x, int y, int w, int h, uint32_t colour)
     GL.ClearColor((colour & 0xFF) / 255.0f, (colour >> 8 & 0xFF) / 255.0f, (colour >> 16 & 0xFF) / 255.0f,
                   (colour >> 24) / 255.0f);
     GL.Clear(GL_COLOR_BUFFER_BIT);
-    GL.Scissor(g_GPU.device.glViewport[0], g_GPU.device.glViewport[1], g_GPU.device.glViewport[2], g_GPU.device.glViewport[3]);
+    GL.Scissor(GR_Device().glViewport[0], GR_Device().glViewport[1], GR_Device().glViewport[2], GR_Device().glViewport[3]);
 }
 
 // The first count pixels of a memory-manager block of pixels, which it frees.

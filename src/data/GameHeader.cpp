@@ -6,7 +6,6 @@
 
 #include "data/ChunkReader.h"
 #include "data/GameImage.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 
 static GameHeaderValues DefaultHeader()
@@ -34,7 +33,7 @@ void GameHeader_Reset()
 void GameHeader_SetLayerModel(bool layerModel)
 {
     GameHeader.layerModel = layerModel;
-    g_GPU.d3d.layerModel = layerModel;
+    GR_3D().layerModel = layerModel;
 }
 
 // Offset of the room order's count by byte-code version.

@@ -7,7 +7,6 @@
 #include "data/Sprite.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/Font_Class.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
@@ -88,7 +87,7 @@ static bool AddQuad(const CFontLC* font, const FontGlyph* glyph, int texture, co
     float z = GR_3D_GetDepth();
     for (int i = 0; i < 6; i++) {
         int corner = ORDER[i];
-        uint32_t word = g_Gfx.textureDraw.cornerIdEnabled ? (colour & ~CORNER_BITS) | CORNER_IDS[corner] : colour;
+        uint32_t word = TextureDraw_State().cornerIdEnabled ? (colour & ~CORNER_BITS) | CORNER_IDS[corner] : colour;
         v[i] = VertexPosColourUV{corners[corner][0], corners[corner][1], z, word, uv[corner][0], uv[corner][1]};
     }
     return true;

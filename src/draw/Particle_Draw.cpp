@@ -128,8 +128,8 @@ void ParticleSystem_DrawElement(int index)
 static float GreatestDepthBelow(float limit, bool limited)
 {
     float best = NO_DEPTH;
-    for (int i = 0; i < ParticleSystems.count; i++) {
-        const CParticleSystem* system = ParticleSystems.items[i];
+    for (int i = 0; i < ParticleSystem_Count(); i++) {
+        const CParticleSystem* system = ParticleSystem_Get(i);
         if (system == nullptr || !system->automaticDraw) continue;
         if (limited && !(system->depth < limit)) continue;
         if (system->depth > best) best = system->depth;
@@ -143,8 +143,8 @@ float ParticleSystem_NextDepth(float depth) { return GreatestDepthBelow(depth, t
 
 void ParticleSystem_DrawAtDepth(float depth)
 {
-    for (int i = 0; i < ParticleSystems.count; i++) {
-        const CParticleSystem* system = ParticleSystems.items[i];
+    for (int i = 0; i < ParticleSystem_Count(); i++) {
+        const CParticleSystem* system = ParticleSystem_Get(i);
         if (system != nullptr && system->automaticDraw && std::fabs(system->depth - depth) < 0.01f) {
             DrawSystem(i, system);
         }

@@ -18,18 +18,17 @@
 #include "draw/Tile_Draw.h"
 #include "draw/Tilemap_Draw.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "room/Room.h"
 #include "room/Room_Layers.h"
@@ -88,7 +87,7 @@ static CLayerElement* ElementStillOn(CRoom* room, int32_t layerId, int32_t eleme
 
 static void SetRoomRectangle(const int32_t rect[4])
 {
-    memcpy(g_Gfx.views.rectangle, rect, sizeof g_Gfx.views.rectangle);
+    memcpy(Room_ViewsState().rectangle, rect, sizeof Room_ViewsState().rectangle);
     GR_MarkTransformChanged();
 }
 
@@ -150,7 +149,7 @@ static CInstance* DrawableFrom(CInstance* instance)
 // pass that merges legacy tiles too, which always does.
 static void MergeDepth(float depth, bool always)
 {
-    if (always || g_GPU.d3d.mode) GR_3D_SetDepth(std::fmin(depth, MERGE_DEPTH_LIMIT));
+    if (always || GR_3D().mode) GR_3D_SetDepth(std::fmin(depth, MERGE_DEPTH_LIMIT));
 }
 
 void Room_DrawInstances(const int32_t*)
@@ -254,7 +253,7 @@ static bool SelectLayerShader(const CLayer* layer)
     Shader* shader = Shader_Get(layer->shader);
     if (shader == nullptr) return false;
     Shader_Request(shader);
-    if (g_Gfx.shaders.switchPending) Shader_Apply();
+    if (Shader_State().switchPending) Shader_Apply();
     return true;
 }
 
@@ -262,7 +261,7 @@ static void ResetLayerShader()
 {
     VertexBatch_Flush();
     Shader_Request(nullptr);
-    if (g_Gfx.shaders.switchPending) Shader_Apply();
+    if (Shader_State().switchPending) Shader_Apply();
 }
 
 // The visible layers from the deepest: each one's shader and begin script,
@@ -304,7 +303,7 @@ static void PerformOn(CInstance* instance, DrawEventPass* pass)
 {
     if (!Drawable(instance) || instance->object == nullptr) return;
     if (!Object_HasEvent(instance->object, pass->type, pass->subtype)) return;
-    if (pass->clear && !pass->ran) GR_Draw_Clear(g_Gfx.window.windowColour);
+    if (pass->clear && !pass->ran) GR_Draw_Clear(GR_Window().windowColour);
     pass->ran = true;
     PerformInstanceEvent(instance, instance, pass->type, pass->subtype);
 }
@@ -363,10 +362,10 @@ static void FillTarget(uint32_t colour)
     Matrix_Identity(identity);
     for (int i = 0; i < 3; i++) GR_SetMatrix(i, identity);
     // Saved here rather than on the state stack, which is the game's.
-    int32_t cullMode = GR_GetRenderState(&g_GPU.states, RS_CULLMODE);
-    GR_SetRenderState(&g_GPU.states, RS_CULLMODE, 0);
+    int32_t cullMode = GR_GetRenderState(GR_States(), RS_CULLMODE);
+    GR_SetRenderState(GR_States(), RS_CULLMODE, 0);
     static const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    GLTexture* white = g_Gfx.shaders.current != nullptr ? GR_Texture_Get(g_GPU.device.whiteTexture) : nullptr;
+    GLTexture* white = Shader_State().current != nullptr ? GR_Texture_Get(GR_Device().whiteTexture) : nullptr;
     if (white != nullptr) {
         VertexPosColourUV* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLESTRIP, white, 24, 4);
         for (int i = 0; v != nullptr && i < 4; i++) {
@@ -377,7 +376,7 @@ static void FillTarget(uint32_t colour)
         for (int i = 0; v != nullptr && i < 4; i++) v[i] = {corners[i][0], corners[i][1], 1.0f, colour};
     }
     for (int i = 0; i < 3; i++) GR_SetMatrix(i, saved[i]);
-    GR_SetRenderState(&g_GPU.states, RS_CULLMODE, cullMode);
+    GR_SetRenderState(GR_States(), RS_CULLMODE, cullMode);
 }
 
 void Room_DrawBackgroundElement(const int32_t rect[4], const CLayer* layer, const CLayerBackgroundElement* element)
@@ -485,7 +484,7 @@ void DrawTheRoom(const int32_t rect[4])
     SetRoomRectangle(rect);
     if (room->showColour) {
         GR_Clear(room->colour | 0xFF000000u, 0, 7, 1.0f);
-    } else if (g_GPU.d3d.mode || GameData_LayerModel()) {
+    } else if (GR_3D().mode || GameData_LayerModel()) {
         GR_Clear(0, 0, 6, 1.0f);
     }
     Room_PerformDrawEvent(rect, EVENT_DRAW, DRAW_EVENT_BEGIN);
@@ -505,13 +504,13 @@ void DrawTheRoom(const int32_t rect[4])
 // Creates, resizes or frees the application surface for this frame.
 static void PrepareApplicationSurface()
 {
-    AppSurfaceSettingsRecord& settings = g_Gfx.surfaces.appSettings;
-    GfxWindowState& window = g_Gfx.window;
+    AppSurfaceSettingsRecord& settings = Surface_State().appSettings;
+    GfxWindowState& window = GR_Window();
     if (!settings.enabled) {
         window.appSurfaceWidth = window.windowWidth;
         window.appSurfaceHeight = window.windowHeight;
-        if (Surface_Exists(g_Gfx.surfaces.appSurfaceId)) Surface_Free(g_Gfx.surfaces.appSurfaceId, 1);
-        g_Gfx.surfaces.appSurfaceId = SURFACE_APP_NONE;
+        if (Surface_Exists(Surface_State().appSurfaceId)) Surface_Free(Surface_State().appSurfaceId, 1);
+        Surface_State().appSurfaceId = SURFACE_APP_NONE;
         window.appSurfaceInUse = 0;
         return;
     }
@@ -523,17 +522,17 @@ static void PrepareApplicationSurface()
     if (window.appSurfaceWidth <= 0 || window.appSurfaceHeight <= 0) {
         GR_GetScreenSize(&window.appSurfaceWidth, &window.appSurfaceHeight);
     }
-    if (g_Gfx.surfaces.appSurfaceId < 0 || !Surface_Exists(g_Gfx.surfaces.appSurfaceId)) {
+    if (Surface_State().appSurfaceId < 0 || !Surface_Exists(Surface_State().appSurfaceId)) {
         int width = window.appSurfaceWidth, height = window.appSurfaceHeight;
-        g_Gfx.surfaces.appSurfaceId = Surface_Create(width, height, -1);
-        if (g_Gfx.surfaces.appSurfaceId >= 0) {
+        Surface_State().appSurfaceId = Surface_Create(width, height, -1);
+        if (Surface_State().appSurfaceId >= 0) {
             window.appSurfaceWidth = window.renderWidth = width;
             window.appSurfaceHeight = window.renderHeight = height;
         }
     }
     if (settings.resizePending) {
         settings.resizePending = 0;
-        Surface_Resize(g_Gfx.surfaces.appSurfaceId, settings.resizeWidth, settings.resizeHeight);
+        Surface_Resize(Surface_State().appSurfaceId, settings.resizeWidth, settings.resizeHeight);
         window.appSurfaceWidth = settings.resizeWidth;
         window.appSurfaceHeight = settings.resizeHeight;
     }
@@ -543,12 +542,12 @@ static void PrepareApplicationSurface()
 static void DrawViews(CRoom* room)
 {
     bool layerModel = GameData_LayerModel();
-    if (room->clearViewBackground) GR_Draw_Clear(g_Gfx.window.windowColour);
+    if (room->clearViewBackground) GR_Draw_Clear(GR_Window().windowColour);
     for (int i = 0; i < ROOM_VIEW_COUNT; i++) {
         View_Current = i;
         const CRoomView* view = room->views[i];
         if (!view->visible) continue;
-        float scaleX = g_Gfx.window.portScaleX, scaleY = g_Gfx.window.portScaleY;
+        float scaleX = GR_Window().portScaleX, scaleY = GR_Window().portScaleY;
         bool intoSurface = false;
         if (view->surfaceId != -1 && Surface_Exists(view->surfaceId)) {
             VertexBatch_Flush();
@@ -559,22 +558,22 @@ static void DrawViews(CRoom* room)
                            (int)(scaleX * (float)view->wport), (int)(scaleY * (float)view->hport));
         }
         if (layerModel) {
-            Camera_SetActive(&g_Gfx.cameras, view->cameraId);
-            if (CCamera* camera = Camera_GetActive(&g_Gfx.cameras)) Camera_RunBeginScript(camera);
+            Camera_SetActive(Camera_Manager(), view->cameraId);
+            if (CCamera* camera = Camera_GetActive(Camera_Manager())) Camera_RunBeginScript(camera);
             // The begin script may have destroyed the camera.
-            if (CCamera* camera = Camera_GetActive(&g_Gfx.cameras)) Camera_Apply(camera);
+            if (CCamera* camera = Camera_GetActive(Camera_Manager())) Camera_Apply(camera);
         } else {
             GR_SetViewProjection(view->xview, view->yview, view->wview, view->hview, view->angle);
         }
         int32_t rect[4];
-        memcpy(rect, g_GPU.device.viewBounds, sizeof rect);
+        memcpy(rect, GR_Device().viewBounds, sizeof rect);
         DrawTheRoom(rect);
         if (intoSurface) Surface_ResetTarget();
-        g_Gfx.window.portScaleX = scaleX;
-        g_Gfx.window.portScaleY = scaleY;
+        GR_Window().portScaleX = scaleX;
+        GR_Window().portScaleY = scaleY;
         if (layerModel) {
-            if (CCamera* camera = Camera_GetActive(&g_Gfx.cameras)) Camera_RunEndScript(camera);
-            Camera_SetActive(&g_Gfx.cameras, -1);
+            if (CCamera* camera = Camera_GetActive(Camera_Manager())) Camera_RunEndScript(camera);
+            Camera_SetActive(Camera_Manager(), -1);
         }
     }
     VertexBatch_Flush();
@@ -584,10 +583,10 @@ static void DrawWholeRoom(CRoom* room)
 {
     View_Current = 0;
     VertexBatch_Flush();
-    GR_SetViewport(0, 0, g_Gfx.window.appSurfaceWidth, g_Gfx.window.appSurfaceHeight);
+    GR_SetViewport(0, 0, GR_Window().appSurfaceWidth, GR_Window().appSurfaceHeight);
     SetWholeView((float)room->width, (float)room->height);
     int32_t rect[4];
-    memcpy(rect, g_GPU.device.viewBounds, sizeof rect);
+    memcpy(rect, GR_Device().viewBounds, sizeof rect);
     DrawTheRoom(rect);
 }
 
@@ -597,15 +596,15 @@ static void DrawCursor()
     if (sprite == nullptr) return;
     float view[16];
     Matrix_Identity(view);
-    view[12] = -(float)g_Gfx.window.windowWidth / 2;
-    view[13] = -(float)g_Gfx.window.windowHeight / 2;
+    view[12] = -(float)GR_Window().windowWidth / 2;
+    view[13] = -(float)GR_Window().windowHeight / 2;
     view[14] = CURSOR_DEPTH;
     GR_SetMatrix(MATRIX_VIEW, view);
-    bool culling = g_GPU.device.cullingOff;
-    g_GPU.device.cullingOff = true;
+    bool culling = GR_Device().cullingOff;
+    GR_Device().cullingOff = true;
     Sprite_Draw(sprite, Run_StepCounter, 0xFFFFFF, (float)IO_DeviceMouseX[0], (float)IO_DeviceMouseY[0], 1, 1, 0, 1);
     VertexBatch_Flush();
-    g_GPU.device.cullingOff = culling;
+    GR_Device().cullingOff = culling;
 }
 
 void DrawRoom()
@@ -615,20 +614,20 @@ void DrawRoom()
     if (room == nullptr) return;
     bool layerModel = GameData_LayerModel();
     PrepareApplicationSurface();
-    const int32_t window[4] = {0, 0, g_Gfx.window.windowWidth, g_Gfx.window.windowHeight};
+    const int32_t window[4] = {0, 0, GR_Window().windowWidth, GR_Window().windowHeight};
 
-    uint8_t saved3D = g_GPU.d3d.mode;
-    if (layerModel) g_GPU.d3d.mode = 0;
-    GR_SetViewport(0, 0, g_Gfx.window.windowWidth, g_Gfx.window.windowHeight);
-    SetWholeView((float)g_Gfx.window.windowWidth, (float)g_Gfx.window.windowHeight);
-    g_Gfx.window.portScaleX = g_Gfx.window.portScaleY = 1.0f;
+    uint8_t saved3D = GR_3D().mode;
+    if (layerModel) GR_3D().mode = 0;
+    GR_SetViewport(0, 0, GR_Window().windowWidth, GR_Window().windowHeight);
+    SetWholeView((float)GR_Window().windowWidth, (float)GR_Window().windowHeight);
+    GR_Window().portScaleX = GR_Window().portScaleY = 1.0f;
     bool preDrawRan = Room_PerformDrawEventWithClear(window, EVENT_DRAW, DRAW_EVENT_PRE,
-                                                     room->clearDisplay && g_Gfx.window.appSurfaceInUse);
-    if (layerModel) g_GPU.d3d.mode = saved3D;
+                                                     room->clearDisplay && GR_Window().appSurfaceInUse);
+    if (layerModel) GR_3D().mode = saved3D;
 
     // A surface the device refuses leaves drawing on the screen, and no
     // reset is owed for it.
-    bool onAppSurface = g_Gfx.window.appSurfaceInUse && Surface_SetTarget(0, g_Gfx.surfaces.appSurfaceId);
+    bool onAppSurface = GR_Window().appSurfaceInUse && Surface_SetTarget(0, Surface_State().appSurfaceId);
     Room_UpdateViews();
     if (!HasLayers(room)) room->SortTiles();
     if (room->viewsEnabled) {
@@ -638,42 +637,42 @@ void DrawRoom()
     }
     if (onAppSurface) Surface_ResetTarget();
 
-    saved3D = g_GPU.d3d.mode;
-    g_GPU.d3d.mode = 0;
-    GR_SetViewport(0, 0, g_Gfx.window.windowWidth, g_Gfx.window.windowHeight);
-    GR_SetViewProjection(0, 0, (float)g_Gfx.window.windowWidth, (float)g_Gfx.window.windowHeight, 0);
-    float scaleX = g_Gfx.window.portScaleX, scaleY = g_Gfx.window.portScaleY;
-    g_Gfx.window.portScaleX = g_Gfx.window.portScaleY = 1.0f;
-    if (room->clearDisplay && g_Gfx.window.appSurfaceInUse && !preDrawRan) GR_Draw_Clear(g_Gfx.window.windowColour);
+    saved3D = GR_3D().mode;
+    GR_3D().mode = 0;
+    GR_SetViewport(0, 0, GR_Window().windowWidth, GR_Window().windowHeight);
+    GR_SetViewProjection(0, 0, (float)GR_Window().windowWidth, (float)GR_Window().windowHeight, 0);
+    float scaleX = GR_Window().portScaleX, scaleY = GR_Window().portScaleY;
+    GR_Window().portScaleX = GR_Window().portScaleY = 1.0f;
+    if (room->clearDisplay && GR_Window().appSurfaceInUse && !preDrawRan) GR_Draw_Clear(GR_Window().windowColour);
     Room_PerformDrawEvent(window, EVENT_DRAW, DRAW_EVENT_POST);
-    g_Gfx.window.portScaleX = scaleX;
-    g_Gfx.window.portScaleY = scaleY;
+    GR_Window().portScaleX = scaleX;
+    GR_Window().portScaleY = scaleY;
     if (Surface_StackDepth() > 0) {
         Error_Show(UNBALANCED_STACK, 0);
         // Only this frame is lost: the next starts from the screen.
         while (Surface_StackDepth() > 0 && Surface_ResetTarget()) {
         }
-        g_GPU.d3d.mode = saved3D;
+        GR_3D().mode = saved3D;
         View_Current = 0;
         return;
     }
-    if (g_Gfx.surfaces.appSettings.drawEnabled && g_Gfx.window.appSurfaceInUse) {
-        Room_DrawApplicationSurface(g_Gfx.surfaces.appSurfaceId, 0, 0, g_Gfx.window.windowWidth,
-                                    g_Gfx.window.windowHeight, g_GPU.device.keepAspect != 0, true);
+    if (Surface_State().appSettings.drawEnabled && GR_Window().appSurfaceInUse) {
+        Room_DrawApplicationSurface(Surface_State().appSurfaceId, 0, 0, GR_Window().windowWidth,
+                                    GR_Window().windowHeight, GR_Device().keepAspect != 0, true);
     }
 
-    g_GPU.d3d.mode = saved3D;
-    uint8_t perspective = g_GPU.flags.perspective;
+    GR_3D().mode = saved3D;
+    uint8_t perspective = GR_StateFlags().perspective;
     GR_3D_SetMode(0);
     GR_3D_SetDepth(0);
-    g_Gfx.views.guiPass = 1;
+    Room_ViewsState().guiPass = 1;
     Room_ResetProjection();
     int32_t gui[4];
-    memcpy(gui, g_Gfx.views.rectangle, sizeof gui);
+    memcpy(gui, Room_ViewsState().rectangle, sizeof gui);
     Room_PerformDrawEvent(gui, EVENT_DRAW, DRAW_EVENT_GUI_BEGIN);
     Room_PerformDrawEvent(gui, EVENT_DRAW, DRAW_EVENT_GUI);
     Room_PerformDrawEvent(gui, EVENT_DRAW, DRAW_EVENT_GUI_END);
-    g_Gfx.views.guiPass = 0;
+    Room_ViewsState().guiPass = 0;
     DrawCursor();
     GR_3D_SetMode(saved3D);
     GR_3D_SetPerspective(perspective);
@@ -705,5 +704,5 @@ void Room_DrawApplicationSurface(int surface, int x, int y, int w, int h, bool k
     }
     Surface_DrawStretched(surface, 0xFFFFFF, left, top, width, height, 1.0f);
     VertexBatch_Flush();
-    if (resetStates) GR_ReapplyStates(&g_GPU.states);
+    if (resetStates) GR_ReapplyStates(GR_States());
 }

@@ -10,9 +10,7 @@
 #include "draw/Skeleton_Draw.h"
 #include "draw/Sprite_VectorDraw.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
@@ -26,11 +24,11 @@ static const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;
 // wholly outside the view, and no 3D camera of the layer model looks at it.
 static bool Culled(float rx, float ry, float x, float y)
 {
-    const int32_t* view = g_GPU.device.localViewBounds;
+    const int32_t* view = GR_Device().localViewBounds;
     bool outside = ry < (float)view[1] - y || ry < y - (float)view[3] || rx < (float)view[0] - x ||
                    rx < x - (float)view[2];
     if (!outside) return false;
-    CCamera* camera = GameHeader.layerModel ? Camera_GetActive(&g_Gfx.cameras) : nullptr;
+    CCamera* camera = GameHeader.layerModel ? Camera_GetActive(Camera_Manager()) : nullptr;
     return camera == nullptr || Camera_Is2D(camera);
 }
 
@@ -59,7 +57,7 @@ void Sprite_Draw(const CSprite* sprite, int frame, uint32_t colour, float x, flo
     ProfilerRoutineScope scope(PROFILE_SpriteDraw);
     if (sprite->frameCount < 1) return;
     GR_UpdateLocalViewBounds();
-    if (!g_GPU.device.cullingOff && !g_GPU.d3d.mode && sprite->kind != SPRITE_SKELETON) {
+    if (!GR_Device().cullingOff && !GR_3D().mode && sprite->kind != SPRITE_SKELETON) {
         float rx = fabsf((float)sprite->boundingRadius * xscale), ry = fabsf((float)sprite->boundingRadius * yscale);
         float r = rx > ry ? rx : ry;
         if (Culled(r, r, x, y)) return;
@@ -88,7 +86,7 @@ void Sprite_DrawSimple(const CSprite* sprite, int frame, float x, float y)
     ProfilerRoutineScope scope(PROFILE_SpriteDrawSimple);
     if (sprite->frameCount < 1) return;
     GR_UpdateLocalViewBounds();
-    if (!g_GPU.device.cullingOff && sprite->kind != SPRITE_SKELETON) {
+    if (!GR_Device().cullingOff && sprite->kind != SPRITE_SKELETON) {
         float r = (float)sprite->boundingRadius;
         if (Culled(r, r, x, y)) return;
     }
@@ -147,7 +145,7 @@ void Sprite_DrawGeneral(const CSprite* sprite, int frame, uint32_t colour1, uint
 {
     if (sprite->frameCount < 1 || sprite->kind != SPRITE_BITMAP) return;
     GR_UpdateLocalViewBounds();
-    if (!g_GPU.device.cullingOff) {
+    if (!GR_Device().cullingOff) {
         float rx = fabsf((float)sprite->boundingRadius * xscale), ry = fabsf((float)sprite->boundingRadius * yscale);
         if (Culled(rx, ry, x, y)) return;
     }

@@ -13,13 +13,12 @@
 #include "data/Sprite.h"
 #include "data/Sprite_Vector.h"
 #include "gfx/Function_Display.h"
-#include "gfx/Gfx.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 
 namespace {
@@ -46,7 +45,7 @@ struct TriangleWriter {
     uint8_t* at;
 
     TriangleWriter(GLTexture* texture, bool textured, int triangles)
-        : texture(texture), textured(textured), z(g_GPU.d3d.depth2D), left(3 * triangles), room(0), at(nullptr)
+        : texture(texture), textured(textured), z(GR_3D().depth2D), left(3 * triangles), room(0), at(nullptr)
     {
     }
 
@@ -120,17 +119,17 @@ float FringeFactor(const float* combined)
     const float corners[3][2] = {{0, 0}, {1, 0}, {0, 1}};
     float screen[3][2];
     for (int i = 0; i < 3; i++) {
-        float x = corners[i][0], y = corners[i][1], z = g_GPU.d3d.depth2D;
+        float x = corners[i][0], y = corners[i][1], z = GR_3D().depth2D;
         float clip[4];
         for (int c = 0; c < 4; c++) clip[c] = x * full[c] + y * full[4 + c] + z * full[8 + c] + full[12 + c];
         float w = clip[3] != 0.0f ? clip[3] : 1.0f;
-        screen[i][0] = clip[0] / w * (float)g_GPU.device.glViewport[2];
-        screen[i][1] = clip[1] / w * (float)g_GPU.device.glViewport[3];
+        screen[i][0] = clip[0] / w * (float)GR_Device().glViewport[2];
+        screen[i][1] = clip[1] / w * (float)GR_Device().glViewport[3];
     }
     float d1 = hypotf(screen[1][0] - screen[0][0], screen[1][1] - screen[0][1]);
     float d2 = hypotf(screen[2][0] - screen[0][0], screen[2][1] - screen[0][1]);
     float half = (d1 > d2 ? d1 : d2) * 0.5f;
-    return g_Gfx.display.vectorAntialiasLevel * (half > 0.0f ? 1.0f / half : 1.0f);
+    return Display_Switches().vectorAntialiasLevel * (half > 0.0f ? 1.0f / half : 1.0f);
 }
 
 // One part of a mesh (its fill or its line).
@@ -170,7 +169,7 @@ int DrawPart(const MeshPart& part, const Paint& paint, const float* combined, fl
     bool textured = paint.uvMatrix != nullptr;
     GLTexture* texture = paint.texture;
     if (!textured) {
-        texture = GR_Texture_Get(g_GPU.device.whiteTexture);
+        texture = GR_Texture_Get(GR_Device().whiteTexture);
         textured = texture != nullptr;
     }
     TriangleWriter out(texture, textured, 2 * edges + part.triangleCount);
@@ -215,10 +214,10 @@ int TileCount(float area, float tile)
 
 void SetStencil(int32_t function, int32_t pass, int32_t colourWrite, int32_t zWrite)
 {
-    GR_SetRenderState(&g_GPU.states, RS_STENCILFUNC, function);
-    GR_SetRenderState(&g_GPU.states, RS_STENCILPASS, pass);
-    GR_SetRenderState(&g_GPU.states, RS_COLORWRITEENABLE, colourWrite);
-    GR_SetRenderState(&g_GPU.states, RS_ZWRITEENABLE, zWrite);
+    GR_SetRenderState(GR_States(), RS_STENCILFUNC, function);
+    GR_SetRenderState(GR_States(), RS_STENCILPASS, pass);
+    GR_SetRenderState(GR_States(), RS_COLORWRITEENABLE, colourWrite);
+    GR_SetRenderState(GR_States(), RS_ZWRITEENABLE, zWrite);
 }
 
 // One display object's triangles; the number emitted.
@@ -249,8 +248,8 @@ int DrawVectorObject(const CSprite* sprite, const VectorDisplayObject* object, c
                 } else if (style.type == VECTOR_STYLE_GRADIENT && style.texture >= 0) {
                     Matrix_Multiply(uvMatrix, style.matrix, gradientMatrix);
                     paint.texture = GR_Texture_Get(style.texture);
-                    GR_SetSamplerState(&g_GPU.states, 0, SS_ADDRESSU, ADDRESS_CLAMP);
-                    GR_SetSamplerState(&g_GPU.states, 0, SS_ADDRESSV, ADDRESS_CLAMP);
+                    GR_SetSamplerState(GR_States(), 0, SS_ADDRESSU, ADDRESS_CLAMP);
+                    GR_SetSamplerState(GR_States(), 0, SS_ADDRESSV, ADDRESS_CLAMP);
                 } else if (style.type == VECTOR_STYLE_BITMAP && style.bitmapItem >= 0 &&
                            vectorItems[style.bitmapItem].texture >= 0) {
                     // Texture coordinates count texels of the texture object.
@@ -262,8 +261,8 @@ int DrawVectorObject(const CSprite* sprite, const VectorDisplayObject* object, c
                     Matrix_Multiply(uvMatrix, style.matrix, scale);
                     paint.texture = entry ? entry->texture : nullptr;
                     int32_t address = (style.mode == 1 || style.mode == 3) ? ADDRESS_CLAMP : ADDRESS_REPEAT;
-                    GR_SetSamplerState(&g_GPU.states, 0, SS_ADDRESSU, address);
-                    GR_SetSamplerState(&g_GPU.states, 0, SS_ADDRESSV, address);
+                    GR_SetSamplerState(GR_States(), 0, SS_ADDRESSU, address);
+                    GR_SetSamplerState(GR_States(), 0, SS_ADDRESSV, address);
                 } else {
                     drawn = false;
                 }
@@ -302,7 +301,7 @@ void Sprite_DrawVector(const CSprite* sprite, int frame, uint32_t colour, float 
 {
     const VectorTimeline* timeline = sprite->vectorTimeline;
     if (sprite->vectorItems == nullptr || timeline == nullptr || timeline->frameCount < 1) return;
-    GPUState* state = &g_GPU.states;
+    GPUState* state = GR_States();
     const int32_t savedU = GR_GetSamplerState(state, 0, SS_ADDRESSU), savedV = GR_GetSamplerState(state, 0, SS_ADDRESSV);
     const int32_t savedRef = GR_GetRenderState(state, RS_STENCILREF);
     const int32_t savedEnable = GR_GetRenderState(state, RS_STENCILENABLE);
@@ -340,7 +339,7 @@ void Sprite_DrawVector(const CSprite* sprite, int frame, uint32_t colour, float 
     gradientMatrix[0] = gradientMatrix[5] = 1.0f / 32768.0f;
     gradientMatrix[12] = gradientMatrix[13] = 0.5f;
 
-    const bool antialias = g_Gfx.display.vectorAntialias != 0;
+    const bool antialias = Display_Switches().vectorAntialias != 0;
     const VectorDisplayObject* masks[MASK_STACK];
     int n = 0;
     // Draws a mask again, decrementing where it covers, and takes it off.

@@ -7,9 +7,7 @@
 #include "core/Builtin.h"
 #include "data/Background.h"
 #include "draw/Background_Draw.h"
-#include "gfx/Gfx.h"
 #include "gfx/Room_Views.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
@@ -133,9 +131,9 @@ static void DrawGeneralTile(const CBackground* tileset, const TileSetUVs& uvs, u
 
 // The general draw takes its z from the 2D depth.
 struct DepthScope {
-    float saved = g_GPU.d3d.depth2D;
+    float saved = GR_3D().depth2D;
     explicit DepthScope(float z) { GR_3D_SetDepth(z); }
-    ~DepthScope() { g_GPU.d3d.depth2D = saved; }
+    ~DepthScope() { GR_3D().depth2D = saved; }
 };
 
 static int CellStart(int64_t origin, int64_t low, int64_t size) { return (int)std::max<int64_t>(0, (low - origin) / size); }
@@ -233,7 +231,7 @@ BUILTIN(F_TilemapDraw)
     const CLayerTilemapElement* tilemap = Layer_TilemapToDraw(result, argc, args);
     if (tilemap == nullptr) return;
     float z = self != nullptr ? self->depth : 0.0f;
-    Room_DrawTilemap(g_Gfx.views.rectangle, nullptr, tilemap, TNGetFloat(args, 1), TNGetFloat(args, 2), z);
+    Room_DrawTilemap(Room_ViewsState().rectangle, nullptr, tilemap, TNGetFloat(args, 1), TNGetFloat(args, 2), z);
 }
 
 BUILTIN(F_DrawTile)
@@ -241,6 +239,6 @@ BUILTIN(F_DrawTile)
     const CBackground* tileset = Layer_TileSetToDraw(result, argc, args);
     if (tileset == nullptr) return;
     float z = self != nullptr ? self->depth : 0.0f;
-    Room_DrawTilemapTile(g_Gfx.views.rectangle, tileset, (uint32_t)TNGetInt32(args, 1), TNGetInt32(args, 2),
+    Room_DrawTilemapTile(Room_ViewsState().rectangle, tileset, (uint32_t)TNGetInt32(args, 1), TNGetInt32(args, 2),
                          TNGetFloat(args, 3), TNGetFloat(args, 4), z);
 }

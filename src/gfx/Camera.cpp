@@ -7,8 +7,6 @@
 
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "gfx/Gfx.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
@@ -18,6 +16,9 @@
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Events.h"
+
+CCameraManager g_GfxCameras;
+CCameraManager* Camera_Manager() { return &g_GfxCameras; }
 
 
 static const float CAMERA_NEAR = 1.0f;
@@ -203,7 +204,7 @@ void Camera_Build3DView(CCamera* camera, float centreX, float centreY)
 static void RunScript(CCamera* camera, int script)
 {
     if (script == -1) return;
-    CInstance* self = ScriptObjectModeFlag ? reinterpret_cast<CInstance*>(GlobalObject) : g_Gfx.cameras.scriptInstance;
+    CInstance* self = ScriptObjectModeFlag ? reinterpret_cast<CInstance*>(GlobalObject) : g_GfxCameras.scriptInstance;
     if (self == nullptr) return;
     int32_t savedObject = Current_Event_Object;
     Current_Event_Object = camera->id;
@@ -322,7 +323,7 @@ void Camera_Apply(CCamera* camera)
     GR_SetMatrix(MATRIX_VIEW, camera->view);
     float projection[16];
     memcpy(projection, camera->projection, sizeof projection);
-    if (g_GPU.apply.yFlipSign != -1) {
+    if (GR_Apply().yFlipSign != -1) {
         for (int i = 1; i < 16; i += 4) projection[i] = -projection[i];
     }
     GR_SetMatrix(MATRIX_PROJECTION, projection);
@@ -382,16 +383,16 @@ void Camera_FreeScriptInstance(CCameraManager* manager)
     manager->scriptInstance = nullptr;
 }
 
-int Camera_CreateForRoom() { return Camera_Create(&g_Gfx.cameras)->id; }
+int Camera_CreateForRoom() { return Camera_Create(&g_GfxCameras)->id; }
 
-int Camera_CreateForRoomView(const CRoomView* view) { return Camera_CreateFromRoomView(&g_Gfx.cameras, view)->id; }
+int Camera_CreateForRoomView(const CRoomView* view) { return Camera_CreateFromRoomView(&g_GfxCameras, view)->id; }
 
 int Camera_CloneForRoom(int id)
 {
-    CCamera* camera = Camera_Clone(&g_Gfx.cameras, id);
+    CCamera* camera = Camera_Clone(&g_GfxCameras, id);
     return camera != nullptr ? camera->id : -1;
 }
 
-void Camera_DestroyForRoom(int id) { Camera_Destroy(&g_Gfx.cameras, id); }
+void Camera_DestroyForRoom(int id) { Camera_Destroy(&g_GfxCameras, id); }
 
-void Camera_DestroyAllForRoom() { Camera_DestroyAll(&g_Gfx.cameras); }
+void Camera_DestroyAllForRoom() { Camera_DestroyAll(&g_GfxCameras); }

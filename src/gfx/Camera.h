@@ -1,5 +1,5 @@
 // Cameras: the view and projection through which a room, or part of it, is
-// drawn into a view port. One manager (g_Gfx.cameras, gfx/Gfx.h) owns every camera,
+// drawn into a view port. One manager (g_GfxCameras) owns every camera,
 // hands out ids in increasing order (never reused until all cameras are
 // destroyed), keeps them in ascending id order, holds the active camera (the
 // one being drawn through) and the dummy instance camera scripts run on.
@@ -43,6 +43,9 @@ struct CCameraManager {
     int32_t cachedIndex = 0;
     bool operator==(const CCameraManager&) const = default;
 };
+extern CCameraManager g_GfxCameras;  // this module's part of the gfx state, reset by Gfx_ResetState
+// The cameras of the game.
+CCameraManager* Camera_Manager();
 
 CCamera* Camera_Create(CCameraManager* manager);
 CCamera* Camera_Find(CCameraManager* manager, int id);
@@ -103,7 +106,7 @@ CCamera* Camera_Clone(CCameraManager* manager, int id);
 void Camera_CreateScriptInstance(CCameraManager* manager);
 void Camera_FreeScriptInstance(CCameraManager* manager);
 
-// The cameras of room views (room/Room.h's camera hooks), on g_Gfx.cameras
+// The cameras of room views (room/Room.h's camera hooks), on g_GfxCameras
 // and by id: a new camera, one from a view, a copy (-1 when the id names
 // none), one destroyed, all destroyed.
 int Camera_CreateForRoom();

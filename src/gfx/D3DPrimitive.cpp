@@ -3,11 +3,12 @@
 
 #include <cmath>
 
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsRecorder.h"
+
+D3DPrimitiveState g_GfxD3DPrimitive;
 
 namespace {
 
@@ -24,7 +25,7 @@ uint32_t GivenColour(int32_t colour, float alpha)
 
 void Emit()
 {
-    D3DPrimitiveState& s = g_Gfx.d3dPrimitive;
+    D3DPrimitiveState& s = g_GfxD3DPrimitive;
     if (s.kind < PR_POINTLIST || s.kind > PR_TRIANGLEFAN || s.count < 1) return;
     if (s.target) {
         GraphicsRecorder_AddPrimitive(s.target, s.kind, s.count, s.vertices);
@@ -39,7 +40,7 @@ void Emit()
 // following triangles or lines share with this one.
 void FlushStaging()
 {
-    D3DPrimitiveState& s = g_Gfx.d3dPrimitive;
+    D3DPrimitiveState& s = g_GfxD3DPrimitive;
     int n = s.count;
     VertexPosNormalColourUV* v = s.vertices;
     Emit();
@@ -73,7 +74,7 @@ void FlushStaging()
 void AddVertex(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, bool textured, float u,
                float v)
 {
-    D3DPrimitiveState& s = g_Gfx.d3dPrimitive;
+    D3DPrimitiveState& s = g_GfxD3DPrimitive;
     if (s.count >= s.limit) FlushStaging();
     if (textured) GR_Texture_MapUV(&s.texture, &u, &v);
     s.vertices[s.count++] = {x, y, z, nx, ny, nz, colour, u, v};
@@ -81,10 +82,10 @@ void AddVertex(float x, float y, float z, float nx, float ny, float nz, uint32_t
 
 void Start(int kind, const TextureMapping& texture)
 {
-    g_Gfx.d3dPrimitive.count = 0;
-    g_Gfx.d3dPrimitive.kind = kind;
-    g_Gfx.d3dPrimitive.texture = texture;
-    g_Gfx.d3dPrimitive.limit = LimitOf(kind);
+    g_GfxD3DPrimitive.count = 0;
+    g_GfxD3DPrimitive.kind = kind;
+    g_GfxD3DPrimitive.texture = texture;
+    g_GfxD3DPrimitive.limit = LimitOf(kind);
 }
 
 // Shapes: the batch flushed and texture repeat on around them.
@@ -313,10 +314,10 @@ void GR_3D_DrawFloor(int64_t texture, float x1, float y1, float z1, float x2, fl
     Quad(texture, corners, -(z2 - z1) / length, 0, (x2 - x1) / length);
 }
 
-void GR_3D_SetRecordingTarget(GraphicsRecorder* recorder) { g_Gfx.d3dPrimitive.target = recorder; }
+void GR_3D_SetRecordingTarget(GraphicsRecorder* recorder) { g_GfxD3DPrimitive.target = recorder; }
 
-int GR_3D_StagedCount() { return g_Gfx.d3dPrimitive.count; }
+int GR_3D_StagedCount() { return g_GfxD3DPrimitive.count; }
 
-const VertexPosNormalColourUV* GR_3D_StagedVertices() { return g_Gfx.d3dPrimitive.vertices; }
+const VertexPosNormalColourUV* GR_3D_StagedVertices() { return g_GfxD3DPrimitive.vertices; }
 
-void D3DPrimitive_Reset() { g_Gfx.d3dPrimitive = D3DPrimitiveState{}; }
+void D3DPrimitive_Reset() { g_GfxD3DPrimitive = D3DPrimitiveState{}; }

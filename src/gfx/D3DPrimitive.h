@@ -20,7 +20,7 @@ struct GraphicsRecorder;
 const int D3D_STAGING_VERTICES = 1000;
 
 // The primitive being staged and where it goes (the batch, or a recorder),
-// held by g_Gfx.d3dPrimitive (gfx/Gfx.h).
+// held by g_GfxD3DPrimitive.
 struct D3DPrimitiveState {
     VertexPosNormalColourUV vertices[D3D_STAGING_VERTICES] = {};
     int32_t count = 0;
@@ -29,6 +29,7 @@ struct D3DPrimitiveState {
     int32_t limit = D3D_STAGING_VERTICES;
     GraphicsRecorder* target = nullptr;
 };
+extern D3DPrimitiveState g_GfxD3DPrimitive;  // this module's part of the gfx state, reset by Gfx_ResetState
 
 // texture: a texture value from a script (-1 for none), resolved through
 // GR_Texture_Mapping.

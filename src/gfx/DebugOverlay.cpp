@@ -10,10 +10,8 @@
 #include "core/Timing.h"
 #include "data/GameHeader.h"
 #include "gfx/BuiltinImages.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/DebugTiming.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
@@ -26,6 +24,9 @@
 #include "world/IO_Main.h"
 #include "world/Run.h"
 
+DebugOverlayState g_GfxOverlay;
+DebugOverlayState& DebugOverlay_State() { return g_GfxOverlay; }
+
 DebugOverlayHookTable DebugOverlayHooks;
 
 static const int PRINT_BUFFER = 2048;
@@ -34,23 +35,23 @@ static const int GRID = 10;
 
 static const int SAVED_STATES[4] = {RS_CULLMODE, RS_ZTESTENABLE, RS_LIGHTING, RS_FOGENABLE};
 
-void DebugOverlay_Reset() { g_Gfx.overlay = DebugOverlayState{}; }
+void DebugOverlay_Reset() { g_GfxOverlay = DebugOverlayState{}; }
 
 void DebugOverlay_Init()
 {
-    g_Gfx.overlay.timingScale = DebugOverlayState{}.timingScale;
-    g_GPU.timing.depth = g_GPU.timing.unrecordedOpen = 0;
-    g_GPU.timing.frameBegun = false;
+    g_GfxOverlay.timingScale = DebugOverlayState{}.timingScale;
+    DebugTiming_State().depth = DebugTiming_State().unrecordedOpen = 0;
+    DebugTiming_State().frameBegun = false;
     BuiltinGlyph at = {};
     BuiltinFont_Glyph('@', &at);
-    g_Gfx.overlay.lineHeight = at.height + 2;
+    g_GfxOverlay.lineHeight = at.height + 2;
 }
 
 // Made at first need, and again only when the texture table was emptied
 // under it.
 int DebugOverlay_FontTexture()
 {
-    DebugOverlayState& overlay = g_Gfx.overlay;
+    DebugOverlayState& overlay = g_GfxOverlay;
     if (!GR_Texture_Exists(overlay.fontTexture) || GR_Texture_Get(overlay.fontTexture) != overlay.fontObject) {
         overlay.fontObject = BuiltinImage_MakeTexture(BUILTIN_IMAGE_FONT);
         overlay.fontTexture = GR_Texture_AddEntry(overlay.fontObject, 256, 128);
@@ -58,20 +59,20 @@ int DebugOverlay_FontTexture()
     return overlay.fontTexture;
 }
 
-int DebugOverlay_LineHeight() { return g_Gfx.overlay.lineHeight; }
-float DebugOverlay_FpsReal() { return g_Gfx.overlay.fpsReal; }
+int DebugOverlay_LineHeight() { return g_GfxOverlay.lineHeight; }
+float DebugOverlay_FpsReal() { return g_GfxOverlay.fpsReal; }
 
 // ---- Screen-space drawing ----
 
 void DebugOverlay_Begin()
 {
-    for (int i = 0; i < 4; i++) g_Gfx.overlay.savedStates[i] = GR_GetRenderState(&g_GPU.states, SAVED_STATES[i]);
-    GR_GetMatrix(MATRIX_VIEW, g_Gfx.overlay.savedMatrices[0]);
-    GR_GetMatrix(MATRIX_PROJECTION, g_Gfx.overlay.savedMatrices[1]);
-    GR_GetMatrix(MATRIX_WORLD, g_Gfx.overlay.savedMatrices[2]);
-    g_Gfx.overlay.savedKind = g_GPU.device.projectionKind;
-    g_Gfx.overlay.savedNear = g_GPU.device.projectionNear;
-    g_Gfx.overlay.savedFar = g_GPU.device.projectionFar;
+    for (int i = 0; i < 4; i++) g_GfxOverlay.savedStates[i] = GR_GetRenderState(GR_States(), SAVED_STATES[i]);
+    GR_GetMatrix(MATRIX_VIEW, g_GfxOverlay.savedMatrices[0]);
+    GR_GetMatrix(MATRIX_PROJECTION, g_GfxOverlay.savedMatrices[1]);
+    GR_GetMatrix(MATRIX_WORLD, g_GfxOverlay.savedMatrices[2]);
+    g_GfxOverlay.savedKind = GR_Device().projectionKind;
+    g_GfxOverlay.savedNear = GR_Device().projectionNear;
+    g_GfxOverlay.savedFar = GR_Device().projectionFar;
 
     int w = GR_Display_GetWidth(), h = GR_Display_GetHeight();
     float view[16], projection[16], identity[16];
@@ -79,36 +80,36 @@ void DebugOverlay_Begin()
     view[12] = -(float)(w / 2) - (w > 0 ? 1.0f / (float)w : 0.0f);
     view[13] = -(float)(h / 2) + (h > 0 ? 1.0f / (float)h : 0.0f);
     view[14] = 16000.0f;
-    g_GPU.device.projectionKind = 1;
-    g_GPU.device.projectionNear = 1.0f;
-    g_GPU.device.projectionFar = 32000.0f;
+    GR_Device().projectionKind = 1;
+    GR_Device().projectionNear = 1.0f;
+    GR_Device().projectionFar = 32000.0f;
     Matrix_BuildOrtho(projection, (float)w, (float)-h, 1.0f, 32000.0f);
     Matrix_Identity(identity);
     GR_SetMatrix(MATRIX_VIEW, view);
     GR_SetMatrix(MATRIX_PROJECTION, projection);
     GR_SetMatrix(MATRIX_WORLD, identity);
-    GR_SetRenderState(&g_GPU.states, RS_CULLMODE, 0);
-    GR_SetRenderState(&g_GPU.states, RS_ZTESTENABLE, 0);
-    GR_SetRenderState(&g_GPU.states, RS_LIGHTING, 0);
-    GR_SetRenderState(&g_GPU.states, RS_FOGENABLE, 0);
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
+    GR_SetRenderState(GR_States(), RS_CULLMODE, 0);
+    GR_SetRenderState(GR_States(), RS_ZTESTENABLE, 0);
+    GR_SetRenderState(GR_States(), RS_LIGHTING, 0);
+    GR_SetRenderState(GR_States(), RS_FOGENABLE, 0);
+    GR_SetRenderState(GR_States(), RS_BLENDENABLE, 1);
 }
 
 void DebugOverlay_End()
 {
     VertexBatch_Flush();
-    for (int i = 0; i < 4; i++) GR_SetRenderState(&g_GPU.states, SAVED_STATES[i], g_Gfx.overlay.savedStates[i]);
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
-    g_GPU.device.projectionKind = g_Gfx.overlay.savedKind;
-    g_GPU.device.projectionNear = g_Gfx.overlay.savedNear;
-    g_GPU.device.projectionFar = g_Gfx.overlay.savedFar;
+    for (int i = 0; i < 4; i++) GR_SetRenderState(GR_States(), SAVED_STATES[i], g_GfxOverlay.savedStates[i]);
+    GR_SetRenderState(GR_States(), RS_BLENDENABLE, 1);
+    GR_Device().projectionKind = g_GfxOverlay.savedKind;
+    GR_Device().projectionNear = g_GfxOverlay.savedNear;
+    GR_Device().projectionFar = g_GfxOverlay.savedFar;
     // The world transform is the game's: it comes back too.
-    GR_SetMatrix(MATRIX_WORLD, g_Gfx.overlay.savedMatrices[2]);
-    GR_SetMatrix(MATRIX_PROJECTION, g_Gfx.overlay.savedMatrices[1]);
-    GR_SetMatrix(MATRIX_VIEW, g_Gfx.overlay.savedMatrices[0]);
+    GR_SetMatrix(MATRIX_WORLD, g_GfxOverlay.savedMatrices[2]);
+    GR_SetMatrix(MATRIX_PROJECTION, g_GfxOverlay.savedMatrices[1]);
+    GR_SetMatrix(MATRIX_VIEW, g_GfxOverlay.savedMatrices[0]);
 }
 
-static GLTexture* White() { return GR_Texture_Get(g_GPU.device.whiteTexture); }
+static GLTexture* White() { return GR_Texture_Get(GR_Device().whiteTexture); }
 
 static void Vertex(VertexPosColourUV* v, float x, float y, float z, uint32_t colour, float u = 0, float w = 0)
 {
@@ -220,7 +221,7 @@ bool DebugOverlay_SetSequence(int which, const char* text)
 {
     if (which != DEBUG_SEQUENCE_OPEN && which != DEBUG_SEQUENCE_ENABLE) return false;
     if (text == nullptr) {
-        g_Gfx.overlay.sequences[which] = DebugOverlayState{}.sequences[which];
+        g_GfxOverlay.sequences[which] = DebugOverlayState{}.sequences[which];
         return true;
     }
     DebugOverlaySteps parsed = {};
@@ -244,8 +245,8 @@ bool DebugOverlay_SetSequence(int which, const char* text)
         if (*at != ',') return false;
         at++;
     }
-    g_Gfx.overlay.sequences[which] = parsed;
-    g_Gfx.overlay.sequenceStep = 0;
+    g_GfxOverlay.sequences[which] = parsed;
+    g_GfxOverlay.sequenceStep = 0;
     return true;
 }
 
@@ -255,16 +256,16 @@ bool DebugOverlay_MatchSequence(int which, int x, int y)
     if (w < 1 || h < 1) return false;
     int gx = (int)((float)x / (float)w * GRID), gy = (int)((float)y / (float)h * GRID);
     if (x < 0 || y < 0 || gx > GRID - 1 || gy > GRID - 1) return false;
-    const DebugOverlaySteps& sequence = g_Gfx.overlay.sequences[which];
-    if (g_Gfx.overlay.sequenceStep >= sequence.count) g_Gfx.overlay.sequenceStep = 0;
-    uint32_t step = sequence.steps[g_Gfx.overlay.sequenceStep];
+    const DebugOverlaySteps& sequence = g_GfxOverlay.sequences[which];
+    if (g_GfxOverlay.sequenceStep >= sequence.count) g_GfxOverlay.sequenceStep = 0;
+    uint32_t step = sequence.steps[g_GfxOverlay.sequenceStep];
     int column = (int)(step & 0xFF), row = (int)(step >> 8 & 0xFF), tolerance = (int)(step >> 16 & 0xFF);
     if (abs(gx - column) > tolerance || abs(gy - row) > tolerance) {
-        g_Gfx.overlay.sequenceStep = 0;
+        g_GfxOverlay.sequenceStep = 0;
         return false;
     }
-    if (++g_Gfx.overlay.sequenceStep < sequence.count) return false;
-    g_Gfx.overlay.sequenceStep = 0;
+    if (++g_GfxOverlay.sequenceStep < sequence.count) return false;
+    g_GfxOverlay.sequenceStep = 0;
     return true;
 }
 
@@ -310,9 +311,9 @@ void DebugOverlay_HandleTouch()
 static void DrawTimingBars()
 {
     if (DebugPaused) return;
-    float r = (float)GR_Window_GetRenderWidth(), s = g_Gfx.overlay.timingScale;
+    float r = (float)GR_Window_GetRenderWidth(), s = g_GfxOverlay.timingScale;
     int64_t now = Timing_GetTime();
-    const DebugTimingRecord& timing = g_GPU.timing;
+    const DebugTimingRecord& timing = DebugTiming_State();
     auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, White(), 24, 6 * (1 + timing.count));
     if (v != nullptr) {
         auto bar = [&](float left, float right, uint32_t colour) {
@@ -323,7 +324,7 @@ static void DrawTimingBars()
             Vertex(v++, left, 20, 0.5f, colour);
             Vertex(v++, left, 10, 0.5f, colour);
         };
-        bar(0, r * ((float)g_Gfx.overlay.presentTime / s), WHITE);
+        bar(0, r * ((float)g_GfxOverlay.presentTime / s), WHITE);
         for (int i = 0; i < timing.count; i++) {
             const TimingMarker& m = timing.markers[i];
             int64_t end = m.end < m.start ? now : m.end;
@@ -358,22 +359,22 @@ static void DrawMenu()
 void DebugOverlay_Draw()
 {
     DebugTiming_CloseFrame();
-    const TimingMarker& total = g_GPU.timing.markers[0];
-    int64_t span = (total.end - total.start) + g_GPU.device.frameEndTime;
-    if (span > 0) g_Gfx.overlay.fpsReal = 1000000.0f / (float)span;
+    const TimingMarker& total = DebugTiming_State().markers[0];
+    int64_t span = (total.end - total.start) + GR_Device().frameEndTime;
+    if (span > 0) g_GfxOverlay.fpsReal = 1000000.0f / (float)span;
     DebugOverlay_HandleTouch();
     // Nothing to show: the drawing set-up is left alone too.
     if (DebugOptions & (DEBUG_OVERLAY_MENU | DEBUG_OVERLAY_BARS | DEBUG_OVERLAY_AUDIO_SOURCES | DEBUG_OVERLAY_AUDIO_STREAMS)) {
         DebugOverlay_Begin();
         if (DebugOptions & DEBUG_OVERLAY_BARS) {
             DrawTimingBars();
-            DebugOverlay_Printf(0xFF000000u, WHITE, 0, 0, "%dfps\t\t(%d)(%d)", (int)g_Gfx.overlay.fpsReal,
-                                g_GPU.textures.swaps, g_GPU.batch.drawCounter);
+            DebugOverlay_Printf(0xFF000000u, WHITE, 0, 0, "%dfps\t\t(%d)(%d)", (int)g_GfxOverlay.fpsReal,
+                                TexturesM_State().swaps, VertexBatch_State().drawCounter);
         }
         if (DebugOptions & DEBUG_OVERLAY_MENU) DrawMenu();
         if ((DebugOptions & DEBUG_OVERLAY_AUDIO_SOURCES) && DebugOverlayHooks.drawAudioSources) DebugOverlayHooks.drawAudioSources();
         if ((DebugOptions & DEBUG_OVERLAY_AUDIO_STREAMS) && DebugOverlayHooks.drawAudioStreams) DebugOverlayHooks.drawAudioStreams();
         DebugOverlay_End();
     }
-    g_GPU.timing.frameBegun = false;
+    DebugTiming_State().frameBegun = false;
 }

@@ -39,7 +39,7 @@ struct DebugOverlaySteps {
     bool operator==(const DebugOverlaySteps&) const = default;
 };
 
-// Held by g_Gfx.overlay (gfx/Gfx.h); the sequences default to the built-in
+// Held by g_GfxOverlay; the sequences default to the built-in
 // ones.
 struct DebugOverlayState {
     int64_t presentTime = 0;  // microseconds the host spent presenting the last frame
@@ -60,6 +60,9 @@ struct DebugOverlayState {
     float savedNear = 0.0f, savedFar = 0.0f;
     bool operator==(const DebugOverlayState&) const = default;
 };
+extern DebugOverlayState g_GfxOverlay;  // this module's part of the gfx state, reset by Gfx_ResetState
+// The overlay's record (the present time the host measures among it).
+DebugOverlayState& DebugOverlay_State();
 
 // Graphics start-up (the device's timing-bars hook): the timing state and
 // the line height.

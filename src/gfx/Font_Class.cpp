@@ -14,12 +14,12 @@
 #include "core/UTF8.h"
 #include "data/ChunkReader.h"
 #include "data/Sprite.h"
-#include "gfx/Gfx.h"
+#include "gfx/Font_Main.h"
 #include "gfx/Sprite_Image.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 
 static const uint16_t MISSING_GLYPH = 0x25AF;
@@ -30,18 +30,18 @@ static int Ceil64(FT_Pos value) { return (int)((value + 63) >> 6); }
 
 void Font_InitFreeType()
 {
-    if (g_Gfx.fonts.freeType) return;
-    FT_Error error = FT_Init_FreeType(&g_Gfx.fonts.freeType);
+    if (g_GfxFonts.freeType) return;
+    FT_Error error = FT_Init_FreeType(&g_GfxFonts.freeType);
     if (error) {
         dbg_csol->Output("Error while initialising FreeType %d\n", error);
-        g_Gfx.fonts.freeType = nullptr;
+        g_GfxFonts.freeType = nullptr;
     }
 }
 
 void Font_DoneFreeType()
 {
-    if (g_Gfx.fonts.freeType) FT_Done_FreeType(g_Gfx.fonts.freeType);
-    g_Gfx.fonts.freeType = nullptr;
+    if (g_GfxFonts.freeType) FT_Done_FreeType(g_GfxFonts.freeType);
+    g_GfxFonts.freeType = nullptr;
 }
 
 CFontLC::CFontLC()
@@ -248,8 +248,8 @@ FontGlyph* Font_FindGlyph(CFontLC* font, uint16_t ch)
     FontGlyph* glyph = font->glyphs[index];
     if (font->glyphCells == nullptr) return glyph;
     FontCacheCell** cell = &font->glyphCells[index];
-    if (glyph->x == -1 && glyph->y == -1) *cell = Font_RenderGlyph(&font->cache, glyph, g_GPU.device.frameCount);
-    if (*cell) (*cell)->lastUsed = g_GPU.device.frameCount;
+    if (glyph->x == -1 && glyph->y == -1) *cell = Font_RenderGlyph(&font->cache, glyph, GR_Device().frameCount);
+    if (*cell) (*cell)->lastUsed = GR_Device().frameCount;
     return glyph;
 }
 
@@ -339,7 +339,7 @@ static void Font_LoadFreeType(CFontLC* font)
     }
     font->fileSize = length;
     FT_Face face = nullptr;
-    FT_Error error = g_Gfx.fonts.freeType ? FT_New_Memory_Face(g_Gfx.fonts.freeType, font->fileData, length, 0, &face)
+    FT_Error error = g_GfxFonts.freeType ? FT_New_Memory_Face(g_GfxFonts.freeType, font->fileData, length, 0, &face)
                                 : (FT_Error)FT_Err_Invalid_Library_Handle;
     if (error) {
         dbg_csol->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", error, error, font->name);

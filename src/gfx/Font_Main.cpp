@@ -10,22 +10,23 @@
 #include "data/ChunkReader.h"
 #include "data/Sprite.h"
 #include "gfx/Font_Class.h"
-#include "gfx/Gfx.h"
+
+FontTableState g_GfxFonts;
 
 static const uint32_t CHARACTER_TABLE_BYTES = 512;
 
 static void FreeTable()
 {
-    for (int i = 0; i < g_Gfx.fonts.count; i++) {
-        delete g_Gfx.fonts.fonts[i];
-        MEMORY_FREE(g_Gfx.fonts.names[i]);
+    for (int i = 0; i < g_GfxFonts.count; i++) {
+        delete g_GfxFonts.fonts[i];
+        MEMORY_FREE(g_GfxFonts.names[i]);
     }
-    MEMORY_FREE(g_Gfx.fonts.fonts);
-    MEMORY_FREE(g_Gfx.fonts.names);
-    g_Gfx.fonts.fonts = nullptr;
-    g_Gfx.fonts.names = nullptr;
-    g_Gfx.fonts.count = g_Gfx.fonts.capacity = 0;
-    g_Gfx.fonts.characterTable = nullptr;
+    MEMORY_FREE(g_GfxFonts.fonts);
+    MEMORY_FREE(g_GfxFonts.names);
+    g_GfxFonts.fonts = nullptr;
+    g_GfxFonts.names = nullptr;
+    g_GfxFonts.count = g_GfxFonts.capacity = 0;
+    g_GfxFonts.characterTable = nullptr;
 }
 
 void Font_Init()
@@ -51,41 +52,41 @@ bool Font_Load(const FormChunk* chunk)
         return Form_Fail(chunk, "the chunk's %u bytes leave no room for the %u-byte character table", chunk->size,
                          CHARACTER_TABLE_BYTES);
     }
-    g_Gfx.fonts.characterTable = chunk->data + chunk->size - CHARACTER_TABLE_BYTES;
+    g_GfxFonts.characterTable = chunk->data + chunk->size - CHARACTER_TABLE_BYTES;
     if (count > 0) {
-        g_Gfx.fonts.fonts = (CFontLC**)MEMORY_ALLOC(sizeof(CFontLC*) * count);
-        g_Gfx.fonts.names = (char**)MEMORY_ALLOC(sizeof(char*) * count);
+        g_GfxFonts.fonts = (CFontLC**)MEMORY_ALLOC(sizeof(CFontLC*) * count);
+        g_GfxFonts.names = (char**)MEMORY_ALLOC(sizeof(char*) * count);
     }
-    g_Gfx.fonts.capacity = (int)count;
+    g_GfxFonts.capacity = (int)count;
     for (uint32_t i = 0; i < count; i++) {
-        g_Gfx.fonts.count = (int)i + 1;
+        g_GfxFonts.count = (int)i + 1;
         if (offsets[i] == 0) continue;
-        g_Gfx.fonts.fonts[i] = Font_Construct();
+        g_GfxFonts.fonts[i] = Font_Construct();
         const char* name;
-        if (!g_Gfx.fonts.fonts[i]->LoadFromChunk(reader, offsets[i]) ||
+        if (!g_GfxFonts.fonts[i]->LoadFromChunk(reader, offsets[i]) ||
             !reader.Text(Form_ReadU32(chunk->base + offsets[i]), &name, "font name")) {
             return false;
         }
-        g_Gfx.fonts.names[i] = name ? VM_StrDup(name) : nullptr;
+        g_GfxFonts.names[i] = name ? VM_StrDup(name) : nullptr;
     }
     return true;
 }
 
-int Font_GetCount() { return g_Gfx.fonts.count; }
+int Font_GetCount() { return g_GfxFonts.count; }
 
-bool Font_Exists(int index) { return index >= 0 && index < g_Gfx.fonts.count && g_Gfx.fonts.fonts[index] != nullptr; }
+bool Font_Exists(int index) { return index >= 0 && index < g_GfxFonts.count && g_GfxFonts.fonts[index] != nullptr; }
 
-CFontLC* Font_Get(int index) { return Font_Exists(index) ? g_Gfx.fonts.fonts[index] : nullptr; }
+CFontLC* Font_Get(int index) { return Font_Exists(index) ? g_GfxFonts.fonts[index] : nullptr; }
 
 const char* Font_GetName(int index)
 {
-    return Font_Exists(index) && g_Gfx.fonts.names[index] ? g_Gfx.fonts.names[index] : "<undefined>";
+    return Font_Exists(index) && g_GfxFonts.names[index] ? g_GfxFonts.names[index] : "<undefined>";
 }
 
 int Font_Find(const char* name)
 {
-    for (int i = 0; name && i < g_Gfx.fonts.count; i++) {
-        if (g_Gfx.fonts.fonts[i] && g_Gfx.fonts.names[i] && strcmp(g_Gfx.fonts.names[i], name) == 0) return i;
+    for (int i = 0; name && i < g_GfxFonts.count; i++) {
+        if (g_GfxFonts.fonts[i] && g_GfxFonts.names[i] && strcmp(g_GfxFonts.names[i], name) == 0) return i;
     }
     return -1;
 }
@@ -99,20 +100,20 @@ static char* NewFontName(int index)
 
 static int Append(CFontLC* font)
 {
-    if (g_Gfx.fonts.count == g_Gfx.fonts.capacity) {
-        int capacity = g_Gfx.fonts.count + 5;
+    if (g_GfxFonts.count == g_GfxFonts.capacity) {
+        int capacity = g_GfxFonts.count + 5;
         // A pointer for each font, which is already held.
-        MEMORY_GROW_OR_EXIT(g_Gfx.fonts.fonts, (size_t)capacity);
-        MEMORY_GROW_OR_EXIT(g_Gfx.fonts.names, (size_t)capacity);
-        for (int i = g_Gfx.fonts.capacity; i < capacity; i++) {
-            g_Gfx.fonts.fonts[i] = nullptr;
-            g_Gfx.fonts.names[i] = nullptr;
+        MEMORY_GROW_OR_EXIT(g_GfxFonts.fonts, (size_t)capacity);
+        MEMORY_GROW_OR_EXIT(g_GfxFonts.names, (size_t)capacity);
+        for (int i = g_GfxFonts.capacity; i < capacity; i++) {
+            g_GfxFonts.fonts[i] = nullptr;
+            g_GfxFonts.names[i] = nullptr;
         }
-        g_Gfx.fonts.capacity = capacity;
+        g_GfxFonts.capacity = capacity;
     }
-    int index = g_Gfx.fonts.count++;
-    g_Gfx.fonts.fonts[index] = font;
-    g_Gfx.fonts.names[index] = NewFontName(index);
+    int index = g_GfxFonts.count++;
+    g_GfxFonts.fonts[index] = font;
+    g_GfxFonts.names[index] = NewFontName(index);
     return index;
 }
 
@@ -122,11 +123,11 @@ static uint16_t SameCharacter(int code) { return (uint16_t)(code >= 0 && code <=
 // for themselves.
 static uint16_t TableCharacter(int code)
 {
-    if (g_Gfx.fonts.characterTable == nullptr || code < 0 || code >= (int)(CHARACTER_TABLE_BYTES / 2)) {
+    if (g_GfxFonts.characterTable == nullptr || code < 0 || code >= (int)(CHARACTER_TABLE_BYTES / 2)) {
         return SameCharacter(code);
     }
     uint16_t entry;
-    memcpy(&entry, g_Gfx.fonts.characterTable + 2 * code, 2);
+    memcpy(&entry, g_GfxFonts.characterTable + 2 * code, 2);
     return entry;
 }
 
@@ -175,21 +176,21 @@ int Font_AddSpriteExt(int sprite, const char* characters, bool proportional, int
 
 static bool Store(int index, CFontLC* font)
 {
-    delete g_Gfx.fonts.fonts[index];
-    g_Gfx.fonts.fonts[index] = font;
-    if (g_Gfx.fonts.names[index] == nullptr) g_Gfx.fonts.names[index] = NewFontName(index);
+    delete g_GfxFonts.fonts[index];
+    g_GfxFonts.fonts[index] = font;
+    if (g_GfxFonts.names[index] == nullptr) g_GfxFonts.names[index] = NewFontName(index);
     return true;
 }
 
 bool Font_Replace(int index, const char* fileName, int size, bool bold, bool italic, int first, int last)
 {
-    if (index < 0 || index >= g_Gfx.fonts.count) return false;
+    if (index < 0 || index >= g_GfxFonts.count) return false;
     return Store(index, Font_ConstructFreeType(fileName, size, bold, italic, first, last));
 }
 
 bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int separation)
 {
-    if (index < 0 || index >= g_Gfx.fonts.count) return false;
+    if (index < 0 || index >= g_GfxFonts.count) return false;
     char* characters = CharacterText(first, SpriteFrames(sprite), SameCharacter);
     Store(index, Font_ConstructSprite(sprite, characters, proportional, separation));
     MEMORY_FREE(characters);
@@ -198,23 +199,23 @@ bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int
 
 bool Font_ReplaceSpriteExt(int index, int sprite, const char* characters, bool proportional, int separation)
 {
-    if (index < 0 || index >= g_Gfx.fonts.count) return false;
+    if (index < 0 || index >= g_GfxFonts.count) return false;
     return Store(index, Font_ConstructSprite(sprite, characters, proportional, separation));
 }
 
 bool Font_Delete(int index)
 {
     if (!Font_Exists(index)) return false;
-    delete g_Gfx.fonts.fonts[index];
-    MEMORY_FREE(g_Gfx.fonts.names[index]);
-    g_Gfx.fonts.fonts[index] = nullptr;
-    g_Gfx.fonts.names[index] = nullptr;
+    delete g_GfxFonts.fonts[index];
+    MEMORY_FREE(g_GfxFonts.names[index]);
+    g_GfxFonts.fonts[index] = nullptr;
+    g_GfxFonts.names[index] = nullptr;
     return true;
 }
 
 void Font_InitTextures()
 {
-    for (int i = 0; i < g_Gfx.fonts.count; i++) {
-        if (g_Gfx.fonts.fonts[i]) Font_CreateTexture(g_Gfx.fonts.fonts[i]);
+    for (int i = 0; i < g_GfxFonts.count; i++) {
+        if (g_GfxFonts.fonts[i]) Font_CreateTexture(g_GfxFonts.fonts[i]);
     }
 }

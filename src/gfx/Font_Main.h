@@ -11,7 +11,7 @@ struct CFontLC;
 struct FormChunk;
 struct FT_LibraryRec_;
 
-// The table and the FreeType library, held by g_Gfx.fonts (gfx/Gfx.h).
+// The table and the FreeType library, held by g_GfxFonts.
 struct FontTableState {
     CFontLC** fonts = nullptr;
     char** names = nullptr;
@@ -21,6 +21,7 @@ struct FontTableState {
     FT_LibraryRec_* freeType = nullptr;
     bool operator==(const FontTableState&) const = default;
 };
+extern FontTableState g_GfxFonts;  // this module's part of the gfx state, reset by Gfx_ResetState
 
 // Initialises FreeType (once) and empties the table.
 void Font_Init();

@@ -8,7 +8,6 @@
 #include "gfx/Function_Light.h"
 #include "gfx/Function_Matrix.h"
 #include "gfx/Graphics_Window.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/VertexBatch.h"
 
@@ -16,7 +15,7 @@ namespace {
 
 void F_DrawEnableAlphaBlend(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, TNGetInt32(args, 0));
+    GR_SetRenderState(GR_States(), RS_BLENDENABLE, TNGetInt32(args, 0));
 }
 
 void F_DrawFlush(RValue* result, CInstance*, CInstance*, int, RValue*)

@@ -7,7 +7,6 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
 #include "room/Room.h"
 #include "vm/BuiltinVariable.h"
 #include "world/Variable_BuiltIn.h"
@@ -47,7 +46,7 @@ CCamera* FoundCamera(RValue* result, int argc, RValue* args, int expected, const
         Report(name, typeError);
         return nullptr;
     }
-    return Camera_Find(&g_Gfx.cameras, TNGetInt32(args, 0));
+    return Camera_Find(&g_GfxCameras, TNGetInt32(args, 0));
 }
 
 CCamera* OneReal(RValue* result, int argc, RValue* args, const char* name, const char* typeError)
@@ -62,7 +61,7 @@ void F_CameraCreate(RValue* result, CInstance*, CInstance*, int argc, RValue*)
         Report("camera_create", "doesn't take any arguments");
         return;
     }
-    RValue_SetReal(result, Camera_Create(&g_Gfx.cameras)->id);
+    RValue_SetReal(result, Camera_Create(&g_GfxCameras)->id);
 }
 
 void F_CameraCreateView(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
@@ -76,7 +75,7 @@ void F_CameraCreateView(RValue* result, CInstance*, CInstance*, int argc, RValue
         Report("camera_create_view", WRONG_TYPE);
         return;
     }
-    CCamera* camera = Camera_Create(&g_Gfx.cameras);
+    CCamera* camera = Camera_Create(&g_GfxCameras);
     camera->viewX = TNGetFloat(args, 0);
     camera->viewY = TNGetFloat(args, 1);
     camera->viewWidth = TNGetFloat(args, 2);
@@ -94,7 +93,7 @@ void F_CameraCreateView(RValue* result, CInstance*, CInstance*, int argc, RValue
 void F_CameraDestroy(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 {
     if (CCamera* camera = OneReal(result, argc, args, "camera_destroy", WRONG_TYPE))
-        Camera_Destroy(&g_Gfx.cameras, camera->id);
+        Camera_Destroy(&g_GfxCameras, camera->id);
 }
 
 void F_CameraApply(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
@@ -104,13 +103,13 @@ void F_CameraApply(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_CameraGetActive(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
-    CCamera* camera = Camera_GetActive(&g_Gfx.cameras);
+    CCamera* camera = Camera_GetActive(&g_GfxCameras);
     RValue_SetReal(result, camera != nullptr ? camera->id : -1);
 }
 
 void F_CameraGetDefault(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
-    bool exists = Camera_Find(&g_Gfx.cameras, DefaultCameraId) != nullptr;
+    bool exists = Camera_Find(&g_GfxCameras, DefaultCameraId) != nullptr;
     RValue_SetReal(result, exists ? DefaultCameraId : -1);
 }
 
@@ -118,7 +117,7 @@ void F_CameraSetDefault(RValue*, CInstance*, CInstance*, int argc, RValue* args)
 {
     if (argc < 1) return;  // no argument to read
     int id = TNGetInt32(args, 0);
-    if (Camera_Find(&g_Gfx.cameras, id) != nullptr) DefaultCameraId = id;
+    if (Camera_Find(&g_GfxCameras, id) != nullptr) DefaultCameraId = id;
 }
 
 // camera_set_view_mat and camera_set_proj_mat: the first row of an array of
@@ -134,7 +133,7 @@ void SetMatrix(RValue* result, int argc, RValue* args, const char* name, void (*
         Report(name, WRONG_TYPE);
         return;
     }
-    CCamera* camera = Camera_Find(&g_Gfx.cameras, TNGetInt32(args, 0));
+    CCamera* camera = Camera_Find(&g_GfxCameras, TNGetInt32(args, 0));
     if (camera == nullptr) return;
     char text[160];
     const RefCountedArray* array = args[1].pRefArray;

@@ -3,17 +3,19 @@
 
 #include "core/Builtin.h"
 #include "core/RValue.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "world/Run.h"
 
+DisplaySwitches g_GfxDisplay;
+DisplaySwitches& Display_Switches() { return g_GfxDisplay; }
+
 int (*Display_GetOrientationHook)();
 
 static void Real(RValue* result, double value) { RValue_SetReal(result, value); }
 
-void Display_ResetSwitches() { g_Gfx.display = DisplaySwitches{}; }
+void Display_ResetSwitches() { g_GfxDisplay = DisplaySwitches{}; }
 
 // ---- Display ----
 
@@ -111,25 +113,25 @@ void F_DrawEnableDrawEvent(RValue*, CInstance*, CInstance*, int, RValue* args)
 
 void F_DrawEnableSwfAA(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
-    g_Gfx.display.vectorAntialias = TNGetBool(args, 0) ? 1 : 0;
+    g_GfxDisplay.vectorAntialias = TNGetBool(args, 0) ? 1 : 0;
 }
 
 void F_DrawSetSwfAALevel(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
     float level = TNGetFloat(args, 0);
-    g_Gfx.display.vectorAntialiasLevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
+    g_GfxDisplay.vectorAntialiasLevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
 }
 
 void F_DrawGetSwfAALevel(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
-    Real(result, g_Gfx.display.vectorAntialiasLevel);
+    Real(result, g_GfxDisplay.vectorAntialiasLevel);
 }
 
 // ---- Window ----
 
 void F_WindowGetVisible(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
-    Real(result, g_Gfx.display.windowVisible);
+    Real(result, g_GfxDisplay.windowVisible);
 }
 
 void F_WindowSetFullscreen(RValue*, CInstance*, CInstance*, int, RValue* args)

@@ -9,7 +9,7 @@
 
 #include "core/Builtin.h"
 
-// The switches, held by g_Gfx.display (gfx/Gfx.h).
+// The switches, held by g_GfxDisplay.
 struct DisplaySwitches {
     // Vector-sprite anti-aliasing: the switch and its level (kept within
     // 0..1), read by vector-sprite drawing.
@@ -19,6 +19,9 @@ struct DisplaySwitches {
     uint8_t windowVisible = 1;
     bool operator==(const DisplaySwitches&) const = default;
 };
+extern DisplaySwitches g_GfxDisplay;  // this module's part of the gfx state, reset by Gfx_ResetState
+// The display built-ins' switches.
+DisplaySwitches& Display_Switches();
 
 // The device orientation as the script's display value (0 landscape, 1
 // portrait, 2 landscape flipped, 3 portrait flipped; -1 unknown); the host

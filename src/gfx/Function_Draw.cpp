@@ -11,7 +11,6 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/Path.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Graphics_Window.h"
@@ -318,7 +317,7 @@ void F_DrawVertexTextureColour(RValue*, CInstance*, CInstance*, int, RValue* arg
 
 void F_ShaderEnableCornerId(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
-    g_Gfx.textureDraw.cornerIdEnabled = TNGetBool(args, 0);
+    g_GfxTextureDraw.cornerIdEnabled = TNGetBool(args, 0);
 }
 
 // ---- Pixels and the screen ----

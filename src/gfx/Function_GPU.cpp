@@ -9,7 +9,6 @@
 #include "core/DS_Native.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 
 namespace {
@@ -26,9 +25,9 @@ void Report(const char* name, const char* problem)
     Error_Report(text, 0);
 }
 
-int32_t State(int state) { return GR_GetRenderState(&g_GPU.states, state); }
+int32_t State(int state) { return GR_GetRenderState(GR_States(), state); }
 
-void SetState(int state, int32_t value) { GR_SetRenderState(&g_GPU.states, state, value); }
+void SetState(int state, int32_t value) { GR_SetRenderState(GR_States(), state, value); }
 
 int32_t FloatBits(float value)
 {
@@ -118,7 +117,7 @@ void SetStageFlag(RValue* result, int argc, RValue* args, const char* name, cons
 void GetStageFlag(RValue* result, int stage, int type)
 {
     if (stage >= 0 && stage < GR_TEXTURE_STAGES) {
-        RValue_SetReal(result, GR_GetSamplerState(&g_GPU.states, stage, type) == 0 ? 1 : 0);
+        RValue_SetReal(result, GR_GetSamplerState(GR_States(), stage, type) == 0 ? 1 : 0);
     }
 }
 
@@ -180,7 +179,7 @@ void SetFromEntry(const char* key, RValue* value)
             stage = stage * 10 + (*digits - '0');
         }
         if (*digits == '\0' && stage < GR_TEXTURE_STAGES) {
-            GR_SetSamplerState(&g_GPU.states, stage, type, TNGetInt32(value, 0));
+            GR_SetSamplerState(GR_States(), stage, type, TNGetInt32(value, 0));
         }
         return;
     }
@@ -436,9 +435,9 @@ void F_GPUGetTexRepeatExt(RValue* result, CInstance*, CInstance*, int argc, RVal
 
 // ---- Stack and map ----
 
-void F_GPUPushState(RValue*, CInstance*, CInstance*, int, RValue*) { GR_PushState(&g_GPU.states); }
+void F_GPUPushState(RValue*, CInstance*, CInstance*, int, RValue*) { GR_PushState(GR_States()); }
 
-void F_GPUPopState(RValue*, CInstance*, CInstance*, int, RValue*) { GR_PopState(&g_GPU.states); }
+void F_GPUPopState(RValue*, CInstance*, CInstance*, int, RValue*) { GR_PopState(GR_States()); }
 
 void F_GPUGetState(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
@@ -452,7 +451,7 @@ void F_GPUGetState(RValue* result, CInstance*, CInstance*, int, RValue*)
         for (int stage = 0; stage < GR_TEXTURE_STAGES; stage++) {
             char key[16];
             snprintf(key, sizeof key, "%s%d", SAMPLER_KEYS[type], stage);
-            DS_MapAddReal(map, key, Unsigned(GR_GetSamplerState(&g_GPU.states, stage, type)));
+            DS_MapAddReal(map, key, Unsigned(GR_GetSamplerState(GR_States(), stage, type)));
         }
     }
     RValue_SetReal(result, map);

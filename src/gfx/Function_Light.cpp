@@ -6,7 +6,6 @@
 #include "core/Builtin.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "gfx/Gfx.h"
 #include "gfx/Shader.h"
 #include "gpu/BuiltinShaders.h"
 #include "gpu/GPUState.h"
@@ -26,8 +25,8 @@ int LightIndex(RValue* args)
 
 void SetColour(int light, int32_t colour)
 {
-    for (int i = 0; i < 3; i++) g_Gfx.lights.colour[light][i] = (float)((colour >> (8 * i)) & 0xFF) / 255.0f;
-    g_Gfx.lights.colour[light][3] = 1.0f;
+    for (int i = 0; i < 3; i++) g_GfxLights.colour[light][i] = (float)((colour >> (8 * i)) & 0xFF) / 255.0f;
+    g_GfxLights.colour[light][3] = 1.0f;
 }
 
 void SetVector(float* vector, float x, float y, float z, float w)
@@ -49,7 +48,7 @@ uint32_t ColourByte(float value)
 void F_LightDefineAmbient(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
     int32_t colour = TNGetInt32(args, 0);
-    g_Gfx.lights.ambientColour = colour;
+    g_GfxLights.ambientColour = colour;
     GR_Light_DefineAmbient((uint32_t)colour);
 }
 
@@ -66,10 +65,10 @@ void F_LightDefineDirection(RValue*, CInstance*, CInstance*, int, RValue* args)
         dy /= length;
         dz /= length;
     }
-    SetVector(g_Gfx.lights.direction[light], -dx, -dy, -dz, 1.0f);
-    SetVector(g_Gfx.lights.position[light], 0, 0, 0, 0);
+    SetVector(g_GfxLights.direction[light], -dx, -dy, -dz, 1.0f);
+    SetVector(g_GfxLights.position[light], 0, 0, 0, 0);
     SetColour(light, colour);
-    g_Gfx.lights.kind[light] = 0;
+    g_GfxLights.kind[light] = 0;
     GR_Light_DefineDirection(light, (uint32_t)colour | 0xFF000000u, dx, dy, dz);
 }
 
@@ -79,10 +78,10 @@ void F_LightDefinePoint(RValue*, CInstance*, CInstance*, int, RValue* args)
     if (light < 0) return;
     float x = TNGetFloat(args, 1), y = TNGetFloat(args, 2), z = TNGetFloat(args, 3), range = TNGetFloat(args, 4);
     int32_t colour = TNGetInt32(args, 5);
-    SetVector(g_Gfx.lights.direction[light], 0, 0, 0, 0);
-    SetVector(g_Gfx.lights.position[light], x, y, z, range);
+    SetVector(g_GfxLights.direction[light], 0, 0, 0, 0);
+    SetVector(g_GfxLights.position[light], x, y, z, range);
     SetColour(light, colour);
-    g_Gfx.lights.kind[light] = 1;
+    g_GfxLights.kind[light] = 1;
     GR_Light_DefinePoint(light, (uint32_t)colour | 0xFF000000u, x, y, z, range);
 }
 
@@ -91,20 +90,20 @@ void F_LightEnable(RValue*, CInstance*, CInstance*, int, RValue* args)
     int light = LightIndex(args);
     if (light < 0) return;
     bool on = TNGetBool(args, 1);
-    g_Gfx.lights.enabled[light] = on ? 1.0f : 0.0f;
+    g_GfxLights.enabled[light] = on ? 1.0f : 0.0f;
     GR_Light_Enable(light, on);
 }
 
 void F_SetLighting(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
     bool on = TNGetBool(args, 0);
-    g_Gfx.lights.lightingOn = on ? 1 : 0;
+    g_GfxLights.lightingOn = on ? 1 : 0;
     GR_3D_SetLighting(on ? 1 : 0);
 }
 
 void F_LightGetAmbient(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
-    RValue_SetReal(result, (double)(uint32_t)g_Gfx.lights.ambientColour);
+    RValue_SetReal(result, (double)(uint32_t)g_GfxLights.ambientColour);
 }
 
 void F_LightGet(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
@@ -119,7 +118,7 @@ void F_LightGet(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
         Error_Report("draw_light_get() - light index out of range", 0);
         return;
     }
-    const ScriptLightStateRecord& lights = g_Gfx.lights;
+    const ScriptLightStateRecord& lights = g_GfxLights;
     bool point = lights.kind[light] == 1;
     const float* vector = point ? lights.position[light] : lights.direction[light];
     const float* colour = lights.colour[light];
@@ -132,7 +131,7 @@ void F_LightGet(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 
 void F_GetLighting(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
-    RValue_SetReal(result, g_Gfx.lights.lightingOn ? 1 : 0);
+    RValue_SetReal(result, g_GfxLights.lightingOn ? 1 : 0);
 }
 
 

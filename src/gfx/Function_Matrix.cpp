@@ -8,11 +8,12 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/RValue_Convert.h"
-#include "gfx/Gfx.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
 
-void MatrixStack_SetBase() { Matrix_Identity(g_Gfx.matrices.stack.entries[0]); }
+MatrixBuiltinState g_GfxMatrices;
+
+void MatrixStack_SetBase() { Matrix_Identity(g_GfxMatrices.stack.entries[0]); }
 
 
 namespace {
@@ -209,7 +210,7 @@ void F_FrustumBuild(RValue* result, CInstance*, CInstance*, int, RValue*)
         bool alone;
     } PLANES[6] = {{0, 1, false}, {0, -1, false}, {1, -1, false}, {1, 1, false}, {2, 1, true}, {2, -1, false}};
     for (int p = 0; p < 6; p++) {
-        float* plane = g_Gfx.matrices.frustumPlanes[p];
+        float* plane = g_GfxMatrices.frustumPlanes[p];
         for (int i = 0; i < 4; i++) {
             float own = PLANES[p].sign * column(PLANES[p].k, i);
             plane[i] = PLANES[p].alone ? own : column(3, i) + own;
@@ -223,7 +224,7 @@ void F_FrustumBuild(RValue* result, CInstance*, CInstance*, int, RValue*)
 void F_FrustumTestSphere(RValue* result, CInstance*, CInstance*, int, RValue* args)
 {
     float x = TNGetFloat(args, 0), y = TNGetFloat(args, 1), z = TNGetFloat(args, 2), radius = TNGetFloat(args, 3);
-    for (const float* plane : g_Gfx.matrices.frustumPlanes) {
+    for (const float* plane : g_GfxMatrices.frustumPlanes) {
         if (plane[0] * x + plane[1] * y + plane[2] * z + plane[3] + radius < 0.0f) {
             RValue_SetReal(result, 0);
             return;
@@ -236,7 +237,7 @@ void F_FrustumTestSphere(RValue* result, CInstance*, CInstance*, int, RValue* ar
 
 void F_MatrixStackPush(RValue*, CInstance*, CInstance*, int argc, RValue* args)
 {
-    MatrixStackRecord& stack = g_Gfx.matrices.stack;
+    MatrixStackRecord& stack = g_GfxMatrices.stack;
     if (stack.top >= MATRIX_STACK_SIZE - 1) {
         Fatal("matrix_stack_push() - stack is full");
         return;
@@ -263,12 +264,12 @@ void F_MatrixStackPush(RValue*, CInstance*, CInstance*, int argc, RValue* args)
 
 void F_MatrixStackPop(RValue*, CInstance*, CInstance*, int, RValue*)
 {
-    if (g_Gfx.matrices.stack.top <= 0) {
-        g_Gfx.matrices.stack.top = 0;
+    if (g_GfxMatrices.stack.top <= 0) {
+        g_GfxMatrices.stack.top = 0;
         MatrixStack_SetBase();
         return;
     }
-    g_Gfx.matrices.stack.top--;
+    g_GfxMatrices.stack.top--;
 }
 
 void F_MatrixStackSet(RValue*, CInstance*, CInstance*, int argc, RValue* args)
@@ -282,16 +283,16 @@ void F_MatrixStackSet(RValue*, CInstance*, CInstance*, int argc, RValue* args)
 
 void F_MatrixStackClear(RValue*, CInstance*, CInstance*, int, RValue*)
 {
-    g_Gfx.matrices.stack.top = 0;
+    g_GfxMatrices.stack.top = 0;
     MatrixStack_SetBase();
 }
 
 void F_MatrixStackTop(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
-    SetMatrixResult(result, g_Gfx.matrices.stack.entries[g_Gfx.matrices.stack.top]);
+    SetMatrixResult(result, g_GfxMatrices.stack.entries[g_GfxMatrices.stack.top]);
 }
 
 void F_MatrixStackIsEmpty(RValue* result, CInstance*, CInstance*, int, RValue*)
 {
-    RValue_SetReal(result, g_Gfx.matrices.stack.top == 0 ? 1 : 0);
+    RValue_SetReal(result, g_GfxMatrices.stack.top == 0 ? 1 : 0);
 }

@@ -21,8 +21,7 @@ struct MatrixStackRecord {
     bool operator==(const MatrixStackRecord&) const = default;
 };
 
-// The matrix built-ins' stack and frustum, held by g_Gfx.matrices
-// (gfx/Gfx.h).
+// The matrix built-ins' stack and frustum, held by g_GfxMatrices.
 struct MatrixBuiltinState {
     MatrixStackRecord stack;
     // Left, right, top, bottom, near, far; each (a, b, c, d) with (a, b, c)
@@ -36,6 +35,7 @@ struct MatrixBuiltinState {
 
     bool operator==(const MatrixBuiltinState&) const = default;
 };
+extern MatrixBuiltinState g_GfxMatrices;  // this module's part of the gfx state, reset by Gfx_ResetState
 
 // Entry 0 the identity (registration of the newer set).
 void MatrixStack_SetBase();

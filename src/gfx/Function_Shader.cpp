@@ -5,9 +5,7 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "gfx/Gfx.h"
 #include "gfx/Shader.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
@@ -20,7 +18,7 @@ void Report(const char* text) { Error_Report(text, 0); }
 // The shader of a handle; null after the handle error.
 Shader* ShaderAt(int32_t index)
 {
-    if (index >= 0 && index < g_Gfx.shaders.count) return g_Gfx.shaders.list[index];
+    if (index >= 0 && index < g_GfxShaders.count) return g_GfxShaders.list[index];
     Report("Illegal shader handle");
     return nullptr;
 }
@@ -32,7 +30,7 @@ Shader* ShaderOf(RValue* args) { return ShaderAt(TNGetInt32(args, 0)); }
 void UniformStep()
 {
     VertexBatch_Flush();
-    if (g_Gfx.shaders.switchPending) Shader_Apply();
+    if (g_GfxShaders.switchPending) Shader_Apply();
 }
 
 // The first row of the array argument of a uniform setter, holding at
@@ -64,7 +62,7 @@ void F_ShaderSet(RValue*, CInstance*, CInstance*, int, RValue* args)
         if (shader == nullptr) return;
     }
     Shader_Request(shader);
-    if (g_Gfx.shaders.switchPending) Shader_Apply();
+    if (g_GfxShaders.switchPending) Shader_Apply();
 }
 
 void F_ShaderReset(RValue*, CInstance*, CInstance*, int argc, RValue*)
@@ -75,7 +73,7 @@ void F_ShaderReset(RValue*, CInstance*, CInstance*, int argc, RValue*)
     }
     VertexBatch_Flush();
     Shader_Request(nullptr);
-    if (g_Gfx.shaders.switchPending) Shader_Apply();
+    if (g_GfxShaders.switchPending) Shader_Apply();
 }
 
 void F_ShaderGetUniform(RValue* result, CInstance*, CInstance*, int, RValue* args)
@@ -146,7 +144,7 @@ void F_ShaderSetUniformFArray(RValue*, CInstance*, CInstance*, int argc, RValue*
 void F_ShaderSetUniformMatrix(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
     UniformStep();
-    Shader_SetUniformMatrix(TNGetInt32(args, 0), 1, g_GPU.device.matrices[MATRIX_WORLD]);
+    Shader_SetUniformMatrix(TNGetInt32(args, 0), 1, GR_Device().matrices[MATRIX_WORLD]);
 }
 
 void F_ShaderSetUniformMatrixArray(RValue*, CInstance*, CInstance*, int argc, RValue* args)

@@ -8,7 +8,6 @@
 #include "core/Error.h"
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Surface.h"
@@ -101,10 +100,10 @@ void F_SurfaceResize(RValue* result, CInstance*, CInstance*, int, RValue* args)
         Error_Report("Invalid surface dimensions", 0);
         return;
     }
-    if (id == g_Gfx.surfaces.appSurfaceId) {
-        g_Gfx.surfaces.appSettings.resizeWidth = width;
-        g_Gfx.surfaces.appSettings.resizeHeight = height;
-        g_Gfx.surfaces.appSettings.resizePending = 1;
+    if (id == g_GfxSurfaces.appSurfaceId) {
+        g_GfxSurfaces.appSettings.resizeWidth = width;
+        g_GfxSurfaces.appSettings.resizeHeight = height;
+        g_GfxSurfaces.appSettings.resizePending = 1;
         Real(result, 1);
         return;
     }

@@ -1,32 +1,45 @@
-// The gfx subsystem's state: see the header.
+// The gfx subsystem's reset: see the header.
 #include "gfx/Gfx.h"
 
 #include "core/HashMap.h"
-
-GfxState g_Gfx;
+#include "gfx/Camera.h"
+#include "gfx/D3DPrimitive.h"
+#include "gfx/DebugOverlay.h"
+#include "gfx/Font_Main.h"
+#include "gfx/Function_Display.h"
+#include "gfx/Function_Matrix.h"
+#include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Text.h"
+#include "gfx/Graphics_TextureDraw.h"
+#include "gfx/Graphics_Window.h"
+#include "gfx/Model3D.h"
+#include "gfx/Room_Views.h"
+#include "gfx/Shader.h"
+#include "gfx/Surface.h"
+#include "gfx/VertexBuffer.h"
 
 void Gfx_ResetState()
 {
     Surface_Reset();
-    delete g_Gfx.surfaces.map;
+    delete g_GfxSurfaces.map;
     Shader_FreeAll();
     GR_Text_Free();
     Font_Free();
-    Camera_FreeAll(&g_Gfx.cameras);
+    Camera_FreeAll(&g_GfxCameras);
     ModelTable_Reset();
     VertexBuffer_FreeAll();
     GR_Window_Reset();
 
-    g_Gfx.draw = GfxDrawState{};
+    g_GfxDraw = GfxDrawState{};
     GR_Draw_Init();
-    g_Gfx.text = GfxTextState{};
-    g_Gfx.surfaces = SurfaceState{};
-    g_Gfx.shaders = ShaderState{};
-    g_Gfx.lights = ScriptLightStateRecord{};
-    g_Gfx.matrices = MatrixBuiltinState{};
-    g_Gfx.views = RoomViewsState{};
+    g_GfxText = GfxTextState{};
+    g_GfxSurfaces = SurfaceState{};
+    g_GfxShaders = ShaderState{};
+    g_GfxLights = ScriptLightStateRecord{};
+    g_GfxMatrices = MatrixBuiltinState{};
+    g_GfxViews = RoomViewsState{};
     Display_ResetSwitches();
-    g_Gfx.textureDraw = TextureDrawState{};
+    g_GfxTextureDraw = TextureDrawState{};
     DebugOverlay_Reset();
     D3DPrimitive_Reset();
 }

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gfx/Gfx.h"
 #include "gfx/Surface.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
+
+GfxDrawState g_GfxDraw;
 
 
 static const float OFFSET = 0.01f;
@@ -21,9 +22,9 @@ uint32_t GR_MakeColour(int r, int g, int b)
     return ((uint32_t)b & 0xFF) << 16 | ((uint32_t)g & 0xFF) << 8 | ((uint32_t)r & 0xFF);
 }
 
-static uint32_t WithDrawAlpha(uint32_t colour) { return (uint32_t)g_Gfx.draw.alpha << 24 | (colour & 0xFFFFFFu); }
+static uint32_t WithDrawAlpha(uint32_t colour) { return (uint32_t)g_GfxDraw.alpha << 24 | (colour & 0xFFFFFFu); }
 
-void GR_SetColour(uint32_t colour) { g_Gfx.draw.colour = WithDrawAlpha(colour); }
+void GR_SetColour(uint32_t colour) { g_GfxDraw.colour = WithDrawAlpha(colour); }
 
 int32_t GR_AlphaByte(float alpha)
 {
@@ -33,13 +34,13 @@ int32_t GR_AlphaByte(float alpha)
 
 void GR_SetAlpha(float alpha)
 {
-    g_Gfx.draw.alpha = GR_AlphaByte(alpha);
-    g_Gfx.draw.colour = WithDrawAlpha(g_Gfx.draw.colour);
+    g_GfxDraw.alpha = GR_AlphaByte(alpha);
+    g_GfxDraw.colour = WithDrawAlpha(g_GfxDraw.colour);
 }
 
-uint32_t GR_GetColour() { return g_Gfx.draw.colour; }
+uint32_t GR_GetColour() { return g_GfxDraw.colour; }
 
-float GR_GetAlpha() { return (float)g_Gfx.draw.alpha / 255.0f; }
+float GR_GetAlpha() { return (float)g_GfxDraw.alpha / 255.0f; }
 
 // A surface target whose texture is larger than it, seen whole, gets its
 // clear widened by one pixel (within the texture), so the texel next to its
@@ -47,9 +48,9 @@ float GR_GetAlpha() { return (float)g_Gfx.draw.alpha / 255.0f; }
 void GR_Draw_Clear(uint32_t colour)
 {
     VertexBatch_Flush();
-    const Surface* surface = Surface_Get(g_Gfx.surfaces.targets[0]);
+    const Surface* surface = Surface_Get(g_GfxSurfaces.targets[0]);
     int textureWidth = 0, textureHeight = 0;
-    const int32_t* view = g_GPU.device.viewport;
+    const int32_t* view = GR_Device().viewport;
     bool widen = surface != nullptr && GR_Texture_GetTextureSize(surface->texture, &textureWidth, &textureHeight) &&
                  (textureWidth > surface->width || textureHeight > surface->height) && view[0] == 0 &&
                  view[1] == 0 && view[2] == surface->width && view[3] == surface->height;
@@ -69,7 +70,7 @@ void GR_Draw_ClearAlpha(uint32_t colour, float alpha)
 
 // Vertices on the white texture.
 
-static GLTexture* White() { return GR_Texture_Get(g_GPU.device.whiteTexture); }
+static GLTexture* White() { return GR_Texture_Get(GR_Device().whiteTexture); }
 
 static VertexPosColour* Plain(int kind, int count)
 {
@@ -96,7 +97,7 @@ void GR_Draw_PointColour(uint32_t colour, float x, float y)
     if (v) v[0] = PlainAt(x + OFFSET, y + OFFSET, WithDrawAlpha(colour));
 }
 
-void GR_Draw_Point(float x, float y) { GR_Draw_PointColour(g_Gfx.draw.colour, x, y); }
+void GR_Draw_Point(float x, float y) { GR_Draw_PointColour(g_GfxDraw.colour, x, y); }
 
 void GR_Draw_LineColour(uint32_t colour1, uint32_t colour2, float x1, float y1, float x2, float y2)
 {
@@ -108,7 +109,7 @@ void GR_Draw_LineColour(uint32_t colour1, uint32_t colour2, float x1, float y1, 
 
 void GR_Draw_Line(float x1, float y1, float x2, float y2)
 {
-    GR_Draw_LineColour(g_Gfx.draw.colour, g_Gfx.draw.colour, x1, y1, x2, y2);
+    GR_Draw_LineColour(g_GfxDraw.colour, g_GfxDraw.colour, x1, y1, x2, y2);
 }
 
 void GR_Draw_LineWidthColour(uint32_t colour1, uint32_t colour2, float x1, float y1, float x2, float y2, float width)
@@ -128,7 +129,7 @@ void GR_Draw_LineWidthColour(uint32_t colour1, uint32_t colour2, float x1, float
 
 void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float width)
 {
-    GR_Draw_LineWidthColour(g_Gfx.draw.colour, g_Gfx.draw.colour, x1, y1, x2, y2, width);
+    GR_Draw_LineWidthColour(g_GfxDraw.colour, g_GfxDraw.colour, x1, y1, x2, y2, width);
 }
 
 // Triangles and rectangles.
@@ -146,7 +147,7 @@ void GR_Draw_TriangleColour(uint32_t colour1, uint32_t colour2, uint32_t colour3
 
 void GR_Draw_Triangle(bool outline, float x1, float y1, float x2, float y2, float x3, float y3)
 {
-    GR_Draw_TriangleColour(g_Gfx.draw.colour, g_Gfx.draw.colour, g_Gfx.draw.colour, outline, x1, y1, x2, y2, x3, y3);
+    GR_Draw_TriangleColour(g_GfxDraw.colour, g_GfxDraw.colour, g_GfxDraw.colour, outline, x1, y1, x2, y2, x3, y3);
 }
 
 // A filled box covering (l, t) to (r, b) and its last pixel row and column.
@@ -162,16 +163,16 @@ void GR_Draw_Rectangle(bool outline, float x1, float y1, float x2, float y2)
 {
     float l = std::fmin(x1, x2), r = std::fmax(x1, x2), t = std::fmin(y1, y2), b = std::fmax(y1, y2);
     if (!outline) {
-        FilledBox(l, t, r, b, g_Gfx.draw.colour);
+        FilledBox(l, t, r, b, g_GfxDraw.colour);
         return;
     }
     const float xs[5] = {l, r, r, l, l}, ys[5] = {t, t, b, b, t};
     VertexPosColourUV* v = Textured(PR_LINESTRIP, 5);
     if (v == nullptr) return;
-    for (int i = 0; i < 5; i++) v[i] = TexturedAt(xs[i] + OFFSET, ys[i] + OFFSET, g_Gfx.draw.colour);
+    for (int i = 0; i < 5; i++) v[i] = TexturedAt(xs[i] + OFFSET, ys[i] + OFFSET, g_GfxDraw.colour);
     v = Textured(PR_POINTLIST, 4);
     if (v == nullptr) return;
-    for (int i = 0; i < 4; i++) v[i] = TexturedAt(xs[i] + OFFSET, ys[i] + OFFSET, g_Gfx.draw.colour);
+    for (int i = 0; i < 4; i++) v[i] = TexturedAt(xs[i] + OFFSET, ys[i] + OFFSET, g_GfxDraw.colour);
 }
 
 static float Nudged(float v) { return v == std::floor(v) ? v + OFFSET : v; }
@@ -202,39 +203,39 @@ void GR_Draw_SetCirclePrecision(int precision)
 {
     int p = precision < 4 ? 4 : precision;
     p = p <= 64 ? p - p % 4 : 64;
-    g_Gfx.draw.precision = p;
+    g_GfxDraw.precision = p;
     for (int i = 0; i <= p; i++) {
         double angle = i * 2.0 * M_PI / p;
-        g_Gfx.draw.cos[i] = (float)std::cos(angle);
-        g_Gfx.draw.sin[i] = (float)std::sin(angle);
+        g_GfxDraw.cos[i] = (float)std::cos(angle);
+        g_GfxDraw.sin[i] = (float)std::sin(angle);
     }
 }
 
-int GR_Draw_GetCirclePrecision() { return g_Gfx.draw.precision; }
+int GR_Draw_GetCirclePrecision() { return g_GfxDraw.precision; }
 
 void GR_Draw_EllipseColour(uint32_t centre, uint32_t edge, bool outline, float x1, float y1, float x2, float y2)
 {
     float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = std::fabs(x1 - x2) / 2, ry = std::fabs(y1 - y2) / 2;
-    int p = g_Gfx.draw.precision;
+    int p = g_GfxDraw.precision;
     uint32_t c1 = WithDrawAlpha(centre), c2 = WithDrawAlpha(edge);
     if (outline) {
         VertexPosColour* v = Plain(PR_LINESTRIP, p + 1);
         if (v == nullptr) return;
-        for (int i = 0; i <= p; i++) v[i] = PlainAt(cx + rx * g_Gfx.draw.cos[i], cy + ry * g_Gfx.draw.sin[i], c2);
+        for (int i = 0; i <= p; i++) v[i] = PlainAt(cx + rx * g_GfxDraw.cos[i], cy + ry * g_GfxDraw.sin[i], c2);
         return;
     }
     VertexPosColour* v = Plain(PR_TRIANGLELIST, 3 * p);
     if (v == nullptr) return;
     for (int i = 0; i < p; i++) {
         v[3 * i] = PlainAt(cx, cy, c1);
-        v[3 * i + 1] = PlainAt(cx + rx * g_Gfx.draw.cos[i], cy + ry * g_Gfx.draw.sin[i], c2);
-        v[3 * i + 2] = PlainAt(cx + rx * g_Gfx.draw.cos[i + 1], cy + ry * g_Gfx.draw.sin[i + 1], c2);
+        v[3 * i + 1] = PlainAt(cx + rx * g_GfxDraw.cos[i], cy + ry * g_GfxDraw.sin[i], c2);
+        v[3 * i + 2] = PlainAt(cx + rx * g_GfxDraw.cos[i + 1], cy + ry * g_GfxDraw.sin[i + 1], c2);
     }
 }
 
 void GR_Draw_Ellipse(bool outline, float x1, float y1, float x2, float y2)
 {
-    GR_Draw_EllipseColour(g_Gfx.draw.colour, g_Gfx.draw.colour, outline, x1, y1, x2, y2);
+    GR_Draw_EllipseColour(g_GfxDraw.colour, g_GfxDraw.colour, outline, x1, y1, x2, y2);
 }
 
 void GR_Draw_CircleColour(uint32_t centre, uint32_t edge, bool outline, float x, float y, float r)
@@ -244,7 +245,7 @@ void GR_Draw_CircleColour(uint32_t centre, uint32_t edge, bool outline, float x,
 
 void GR_Draw_Circle(bool outline, float x, float y, float r)
 {
-    GR_Draw_CircleColour(g_Gfx.draw.colour, g_Gfx.draw.colour, outline, x, y, r);
+    GR_Draw_CircleColour(g_GfxDraw.colour, g_GfxDraw.colour, outline, x, y, r);
 }
 
 void GR_Draw_RoundRectColour(uint32_t centre, uint32_t edge, bool outline, float x1, float y1, float x2, float y2,
@@ -256,14 +257,14 @@ void GR_Draw_RoundRectColour(uint32_t centre, uint32_t edge, bool outline, float
     float cx = (l + r) / 2, cy = (t + b) / 2;
     const float arcX[4] = {cx + (w - cw) / 2, cx - (w - cw) / 2, cx - (w - cw) / 2, cx + (w - cw) / 2};
     const float arcY[4] = {cy + (h - ch) / 2, cy + (h - ch) / 2, cy - (h - ch) / 2, cy - (h - ch) / 2};
-    int p = g_Gfx.draw.precision, quarter = p / 4;
+    int p = g_GfxDraw.precision, quarter = p / 4;
     VertexPosColourUV* v = Textured(outline ? PR_LINESTRIP : PR_TRIANGLEFAN, p + 6);
     if (v == nullptr) return;
     uint32_t c2 = WithDrawAlpha(edge);
     int n = 1;
     for (int arc = 0; arc < 4; arc++) {
         for (int i = arc * quarter; i <= (arc + 1) * quarter; i++) {
-            v[n++] = TexturedAt(arcX[arc] + cw / 2 * g_Gfx.draw.cos[i], arcY[arc] + ch / 2 * g_Gfx.draw.sin[i], c2);
+            v[n++] = TexturedAt(arcX[arc] + cw / 2 * g_GfxDraw.cos[i], arcY[arc] + ch / 2 * g_GfxDraw.sin[i], c2);
         }
     }
     v[n] = v[1];
@@ -272,23 +273,23 @@ void GR_Draw_RoundRectColour(uint32_t centre, uint32_t edge, bool outline, float
 
 void GR_Draw_RoundRect(bool outline, float x1, float y1, float x2, float y2, float cornerWidth, float cornerHeight)
 {
-    GR_Draw_RoundRectColour(g_Gfx.draw.colour, g_Gfx.draw.colour, outline, x1, y1, x2, y2, cornerWidth, cornerHeight);
+    GR_Draw_RoundRectColour(g_GfxDraw.colour, g_GfxDraw.colour, outline, x1, y1, x2, y2, cornerWidth, cornerHeight);
 }
 
 // The primitive builder.
 
 void GR_Draw_PrimitiveBegin(int kind, int64_t texture)
 {
-    g_Gfx.draw.primitive.count = 0;
-    g_Gfx.draw.primitive.kind = kind;
-    GR_Texture_Mapping(texture, &g_Gfx.draw.primitive.texture);
+    g_GfxDraw.primitive.count = 0;
+    g_GfxDraw.primitive.kind = kind;
+    GR_Texture_Mapping(texture, &g_GfxDraw.primitive.texture);
 }
 
 static void AddVertex(float x, float y, float u, float v, uint32_t colour)
 {
-    if (g_Gfx.draw.primitive.count >= GR_PRIMITIVE_MAX_VERTICES) return;
-    GR_Texture_MapUV(&g_Gfx.draw.primitive.texture, &u, &v);
-    g_Gfx.draw.primitive.vertices[g_Gfx.draw.primitive.count++] = {x, y, GR_3D_GetDepth(), colour, u, v};
+    if (g_GfxDraw.primitive.count >= GR_PRIMITIVE_MAX_VERTICES) return;
+    GR_Texture_MapUV(&g_GfxDraw.primitive.texture, &u, &v);
+    g_GfxDraw.primitive.vertices[g_GfxDraw.primitive.count++] = {x, y, GR_3D_GetDepth(), colour, u, v};
 }
 
 static uint32_t GivenColour(uint32_t colour, float alpha)
@@ -296,14 +297,14 @@ static uint32_t GivenColour(uint32_t colour, float alpha)
     return (colour & 0xFFFFFFu) | (uint32_t)GR_AlphaByte(alpha) << 24;
 }
 
-void GR_Draw_Vertex(float x, float y) { AddVertex(x, y, 0, 0, g_Gfx.draw.colour); }
+void GR_Draw_Vertex(float x, float y) { AddVertex(x, y, 0, 0, g_GfxDraw.colour); }
 
 void GR_Draw_VertexColour(float x, float y, uint32_t colour, float alpha)
 {
     AddVertex(x, y, 0, 0, GivenColour(colour, alpha));
 }
 
-void GR_Draw_VertexTexture(float x, float y, float u, float v) { AddVertex(x, y, u, v, g_Gfx.draw.colour); }
+void GR_Draw_VertexTexture(float x, float y, float u, float v) { AddVertex(x, y, u, v, g_GfxDraw.colour); }
 
 void GR_Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha)
 {
@@ -312,8 +313,8 @@ void GR_Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t co
 
 void GR_Draw_PrimitiveEnd()
 {
-    int n = g_Gfx.draw.primitive.count, primitives;
-    switch (g_Gfx.draw.primitive.kind) {
+    int n = g_GfxDraw.primitive.count, primitives;
+    switch (g_GfxDraw.primitive.kind) {
     case PR_POINTLIST: primitives = n; break;
     case PR_LINELIST: primitives = n / 2; break;
     case PR_LINESTRIP: primitives = n - 1; break;
@@ -323,9 +324,9 @@ void GR_Draw_PrimitiveEnd()
     default: return;
     }
     if (primitives < 1) return;
-    auto* v = (VertexPosColourUV*)VertexBatch_Alloc(g_Gfx.draw.primitive.kind, GR_Texture_Get(g_Gfx.draw.primitive.texture.index), 24, n);
+    auto* v = (VertexPosColourUV*)VertexBatch_Alloc(g_GfxDraw.primitive.kind, GR_Texture_Get(g_GfxDraw.primitive.texture.index), 24, n);
     if (v == nullptr) return;
-    for (int i = 0; i < n; i++) v[i] = g_Gfx.draw.primitive.vertices[i];
+    for (int i = 0; i < n; i++) v[i] = g_GfxDraw.primitive.vertices[i];
 }
 
 // Arrows, buttons and health bars.
@@ -345,7 +346,7 @@ void GR_Draw_Button(bool up, float x1, float y1, float x2, float y2)
     GR_Draw_TriangleColour(light, light, light, false, x1, y1, x2, y1, x1, y2);
     GR_Draw_TriangleColour(dark, dark, dark, false, x1, y2, x2, y1, x2, y2);
     float X1 = x1 + 2, X2 = x2 - 2, Y1 = y1 + 2, Y2 = y2 - 2;
-    FilledBox(std::fmin(X1, X2), std::fmin(Y1, Y2), std::fmax(X1, X2), std::fmax(Y1, Y2), g_Gfx.draw.colour);
+    FilledBox(std::fmin(X1, X2), std::fmin(Y1, Y2), std::fmax(X1, X2), std::fmax(Y1, Y2), g_GfxDraw.colour);
 }
 
 static uint32_t Merge(uint32_t a, uint32_t b, float t)
@@ -387,10 +388,10 @@ void GR_Draw_Init() { GR_Draw_SetCirclePrecision(24); }
 
 void GR_Draw_Reset()
 {
-    g_Gfx.draw.colour = 0xFF000000u;
-    g_Gfx.draw.alpha = 255;
-    g_Gfx.draw.primitive.count = 0;
-    g_Gfx.draw.primitive.kind = 0;
-    g_Gfx.draw.primitive.texture = TextureMapping{-1, nullptr, 0.0f, 0.0f};
+    g_GfxDraw.colour = 0xFF000000u;
+    g_GfxDraw.alpha = 255;
+    g_GfxDraw.primitive.count = 0;
+    g_GfxDraw.primitive.kind = 0;
+    g_GfxDraw.primitive.texture = TextureMapping{-1, nullptr, 0.0f, 0.0f};
     GR_Draw_Init();
 }

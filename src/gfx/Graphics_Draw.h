@@ -18,7 +18,7 @@ const int GR_PRIMITIVE_MAX_VERTICES = 1001;
 uint32_t GR_MakeColour(int r, int g, int b);
 // colour: a script colour; its top byte is replaced by the draw alpha.
 // The draw colour and alpha, the circle precision with its table and the
-// primitive being built, held by g_Gfx.draw (gfx/Gfx.h).
+// primitive being built, held by g_GfxDraw.
 struct GfxDrawState {
     uint32_t colour = 0xFF000000u;
     int32_t alpha = 255;
@@ -31,6 +31,7 @@ struct GfxDrawState {
         TextureMapping texture = {-1, nullptr, 0.0f, 0.0f};
     } primitive;
 };
+extern GfxDrawState g_GfxDraw;  // this module's part of the gfx state, reset by Gfx_ResetState
 
 void GR_SetColour(uint32_t colour);
 // alpha: 0..1, clamped; truncated to a byte.

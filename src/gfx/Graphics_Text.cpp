@@ -11,8 +11,9 @@
 #include "gfx/DebugOverlay.h"
 #include "gfx/Font_Class.h"
 #include "gfx/Font_Main.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
+
+GfxTextState g_GfxText;
 
 static const int BUILTIN_FIRST = 32, BUILTIN_LAST = 136;
 static const uint16_t CR = 13, LF = 10;
@@ -137,7 +138,7 @@ void GR_Text_SplitLines(const char* text, int maxWidth, TStringList* list)
     if (maxWidth < 0) {
         SplitUnlimited(list);
     } else {
-        SplitWrapped(list, g_Gfx.text.operationFont, maxWidth);
+        SplitWrapped(list, g_GfxText.operationFont, maxWidth);
     }
 }
 
@@ -145,7 +146,7 @@ void GR_Text_SplitLines(const char* text, int maxWidth, TStringList* list)
 
 static CFontLC* BuiltinFont()
 {
-    if (g_Gfx.text.builtinFont == nullptr) {
+    if (g_GfxText.builtinFont == nullptr) {
         uint8_t table[(BUILTIN_LAST - BUILTIN_FIRST + 1) * 4];
         for (int code = BUILTIN_FIRST; code <= BUILTIN_LAST; code++) {
             BuiltinGlyph glyph = {};
@@ -156,9 +157,9 @@ static CFontLC* BuiltinFont()
             rect[2] = glyph.width;
             rect[3] = glyph.height;
         }
-        g_Gfx.text.builtinFont = Font_ConstructDefault(table, BUILTIN_FIRST, BUILTIN_LAST, DebugOverlay_FontTexture());
+        g_GfxText.builtinFont = Font_ConstructDefault(table, BUILTIN_FIRST, BUILTIN_LAST, DebugOverlay_FontTexture());
     }
-    return g_Gfx.text.builtinFont;
+    return g_GfxText.builtinFont;
 }
 
 void GR_Text_SetFont(int font)
@@ -167,30 +168,30 @@ void GR_Text_SetFont(int font)
         BuiltinFont();
         font = -1;
     }
-    g_Gfx.text.font = font;
+    g_GfxText.font = font;
 }
 
-int GR_Text_GetFont() { return g_Gfx.text.font; }
+int GR_Text_GetFont() { return g_GfxText.font; }
 
 static int Alignment(int value) { return value == 1 || value == 2 ? value : 0; }
 
-void GR_Text_SetHAlign(int align) { g_Gfx.text.halign = Alignment(align); }
-void GR_Text_SetVAlign(int align) { g_Gfx.text.valign = Alignment(align); }
-int GR_Text_GetHAlign() { return g_Gfx.text.halign; }
-int GR_Text_GetVAlign() { return g_Gfx.text.valign; }
+void GR_Text_SetHAlign(int align) { g_GfxText.halign = Alignment(align); }
+void GR_Text_SetVAlign(int align) { g_GfxText.valign = Alignment(align); }
+int GR_Text_GetHAlign() { return g_GfxText.halign; }
+int GR_Text_GetVAlign() { return g_GfxText.valign; }
 
 CFontLC* GR_Text_SelectFont()
 {
-    g_Gfx.text.operationFont = Font_Exists(g_Gfx.text.font) ? Font_Get(g_Gfx.text.font) : BuiltinFont();
-    return g_Gfx.text.operationFont;
+    g_GfxText.operationFont = Font_Exists(g_GfxText.font) ? Font_Get(g_GfxText.font) : BuiltinFont();
+    return g_GfxText.operationFont;
 }
 
 void GR_Text_Reset()
 {
-    g_Gfx.text.font = -1;
-    g_Gfx.text.halign = g_Gfx.text.valign = 0;
+    g_GfxText.font = -1;
+    g_GfxText.halign = g_GfxText.valign = 0;
     // The fonts may go with the game: no operation outlives it.
-    g_Gfx.text.operationFont = nullptr;
+    g_GfxText.operationFont = nullptr;
     GR_SetColour(0);
     GR_SetAlpha(1.0f);
 }
@@ -198,8 +199,8 @@ void GR_Text_Reset()
 void GR_Text_Free()
 {
     GR_Text_Reset();
-    delete g_Gfx.text.builtinFont;
-    g_Gfx.text.builtinFont = nullptr;
+    delete g_GfxText.builtinFont;
+    g_GfxText.builtinFont = nullptr;
 }
 
 TextOperation::TextOperation(const char* text, int separation, int maxWidth)

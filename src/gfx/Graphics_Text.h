@@ -14,7 +14,7 @@ struct CFontLC;
 
 // The lines of one operation: the UTF-16 buffer (each code point kept in 16
 // bits) and the offset of each line's first unit; a line ends at a 0 unit.
-// The font and alignment of text drawing, held by g_Gfx.text (gfx/Gfx.h).
+// The font and alignment of text drawing, held by g_GfxText.
 struct GfxTextState {
     int font = -1;
     int halign = 0, valign = 0;
@@ -23,6 +23,7 @@ struct GfxTextState {
 
     bool operator==(const GfxTextState&) const = default;
 };
+extern GfxTextState g_GfxText;  // this module's part of the gfx state, reset by Gfx_ResetState
 
 struct TStringList {
     uint16_t* buffer;

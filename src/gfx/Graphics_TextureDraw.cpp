@@ -5,14 +5,16 @@
 
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
+
+TextureDrawState g_GfxTextureDraw;
+TextureDrawState& TextureDraw_State() { return g_GfxTextureDraw; }
 
 
 static const uint32_t CORNER_BITS = 0x00010001u;
@@ -96,7 +98,7 @@ static bool DrawQuadOf(GLTexture* texture, const Quad& q, const uint32_t* colour
 {
     auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, texture, 24, 6);
     if (v == nullptr) return false;
-    WriteQuad(v, q, colours, uv, order, cornerIds && g_Gfx.textureDraw.cornerIdEnabled);
+    WriteQuad(v, q, colours, uv, order, cornerIds && g_GfxTextureDraw.cornerIdEnabled);
     return true;
 }
 
@@ -362,7 +364,7 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     const TextureEntry* texture = PageTexture(entry);
     if (texture == nullptr) return false;
     if (GameHeader.layerModel) {
-        CCamera* camera = Camera_GetActive(&g_Gfx.cameras);
+        CCamera* camera = Camera_GetActive(&g_GfxCameras);
         if (camera && !Camera_Is2D(camera)) htiled = vtiled = false;
     }
     if (!htiled && !vtiled) {
@@ -371,7 +373,7 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     float tw = entry->fullWidth * xscale, th = entry->fullHeight * yscale;
     // A tiled axis without an untrimmed size has no pitch to step by.
     if ((htiled && !(tw > 0)) || (vtiled && !(th > 0))) return true;
-    const int32_t* bounds = g_GPU.device.viewBounds;
+    const int32_t* bounds = GR_Device().viewBounds;
     // Tiles smaller than a pixel of the viewport: every k-th tile is drawn
     // k times as large, k the tiles per pixel, so one call draws no more
     // tiles than the pixels it covers (a scale of 0.0001 would otherwise ask
@@ -384,12 +386,12 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     float kx = 1, ky = 1;
     int64_t columns = 1, rows = 1;
     if (htiled) {
-        kx = tilesPerPixel(tw, bounds[0], bounds[2], g_GPU.device.viewport[2]);
+        kx = tilesPerPixel(tw, bounds[0], bounds[2], GR_Device().viewport[2]);
         tw *= kx;
         TileSpan(&x, tw, (float)bounds[0], (float)bounds[2], &columns);
     }
     if (vtiled) {
-        ky = tilesPerPixel(th, bounds[1], bounds[3], g_GPU.device.viewport[3]);
+        ky = tilesPerPixel(th, bounds[1], bounds[3], GR_Device().viewport[3]);
         th *= ky;
         TileSpan(&y, th, (float)bounds[1], (float)bounds[3], &rows);
     }
@@ -403,7 +405,7 @@ bool GR_TPageEntry_DrawTiled(const TPageEntry* entry, bool htiled, bool vtiled, 
     UVRect uv = PageUV(entry, texture);
     float left0 = x + entry->xOffset * xscale * kx, top0 = y + entry->yOffset * yscale * ky;
     float width = entry->cropWidth * xscale * kx, height = entry->cropHeight * yscale * ky;
-    bool cornerIds = g_Gfx.textureDraw.cornerIdEnabled;
+    bool cornerIds = g_GfxTextureDraw.cornerIdEnabled;
     for (int64_t first = 0; first < columns * rows; first += perAllocation) {
         int64_t count = columns * rows - first < perAllocation ? columns * rows - first : perAllocation;
         auto* v = (VertexPosColourUV*)VertexBatch_Alloc(PR_TRIANGLELIST, texture->texture, 24, (int)(count * 6));

@@ -18,12 +18,14 @@ struct GLTexture;
 
 // Corner-id mode: the writers that mark corners put each vertex's slot
 // number into red bit 0 and blue bit 0 of its colour (slots 1 and 6: 0,
-// slot 2: 1, slots 3 and 4: 2, slot 5: 3). Held by g_Gfx.textureDraw
-// (gfx/Gfx.h).
+// slot 2: 1, slots 3 and 4: 2, slot 5: 3). Held by g_GfxTextureDraw.
 struct TextureDrawState {
     bool cornerIdEnabled = false;
     bool operator==(const TextureDrawState&) const = default;
 };
+extern TextureDrawState g_GfxTextureDraw;  // this module's part of the gfx state, reset by Gfx_ResetState
+// The textured drawing's switches.
+TextureDrawState& TextureDraw_State();
 
 // The colour word of a script colour and an alpha of 0..1: truncated toward
 // zero, or rounded, and clamped to 0..255.

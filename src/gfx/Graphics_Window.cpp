@@ -8,33 +8,35 @@
 #include "core/RValue.h"
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
-#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
 
+GfxWindowState g_GfxWindow;
+GfxWindowState& GR_Window() { return g_GfxWindow; }
+
 void GR_Window_Reset()
 {
-    MEMORY_FREE(g_Gfx.window.windowCaption);
-    g_Gfx.window = GfxWindowState{};
+    MEMORY_FREE(g_GfxWindow.windowCaption);
+    g_GfxWindow = GfxWindowState{};
 }
 
 // ---- View-port records ----
 
 void GR_Window_ClearViewPorts()
 {
-    for (ViewPort& port : g_Gfx.window.viewPorts) port = ViewPort{};
-    g_Gfx.window.activeViewPortCount = 0;
+    for (ViewPort& port : g_GfxWindow.viewPorts) port = ViewPort{};
+    g_GfxWindow.activeViewPortCount = 0;
 }
 
 void GR_Window_SetViewPort(int index, int surfaceId, int cameraId, float portX, float portY, float portWidth,
                            float portHeight, float viewX, float viewY, float viewWidth, float viewHeight, float angle)
 {
     if (index < 0 || index >= VIEWPORT_COUNT) return;
-    ViewPort* record = &g_Gfx.window.viewPorts[index];
-    if (!record->active) g_Gfx.window.activeViewPortCount++;
+    ViewPort* record = &g_GfxWindow.viewPorts[index];
+    if (!record->active) g_GfxWindow.activeViewPortCount++;
     *record = ViewPort{1, viewX, viewY, viewWidth, viewHeight, portX, portY, portWidth, portHeight, angle, surfaceId,
                        cameraId};
 }
@@ -42,8 +44,8 @@ void GR_Window_SetViewPort(int index, int surfaceId, int cameraId, float portX, 
 void GR_Window_ClearViewPort(int index)
 {
     if (index < 0 || index >= VIEWPORT_COUNT) return;
-    if (g_Gfx.window.viewPorts[index].active) g_Gfx.window.activeViewPortCount--;
-    g_Gfx.window.viewPorts[index].active = 0;
+    if (g_GfxWindow.viewPorts[index].active) g_GfxWindow.activeViewPortCount--;
+    g_GfxWindow.viewPorts[index].active = 0;
 }
 
 // ---- Geometry ----
@@ -68,8 +70,8 @@ static float Ratio(float a, float b) { return b != 0.0f ? a / b : 1.0f; }
 // without a size has no ratio to keep.
 static bool Letterboxed()
 {
-    const GfxWindowState& window = g_Gfx.window;
-    return g_GPU.device.keepAspect && window.appSurfaceInUse && window.appSurfaceWidth > 0 &&
+    const GfxWindowState& window = g_GfxWindow;
+    return GR_Device().keepAspect && window.appSurfaceInUse && window.appSurfaceWidth > 0 &&
            window.appSurfaceHeight > 0;
 }
 
@@ -77,7 +79,7 @@ static bool Letterboxed()
 // are above and below).
 static bool TallerDisplay()
 {
-    const GfxWindowState& window = g_Gfx.window;
+    const GfxWindowState& window = g_GfxWindow;
     float aspect = (float)window.appSurfaceWidth / (float)window.appSurfaceHeight;
     return (float)window.displayWidth / aspect < (float)window.displayHeight;
 }
@@ -85,16 +87,16 @@ static bool TallerDisplay()
 void GR_Window_GetAppSurfaceRect(int* left, int* top, int* right, int* bottom)
 {
     *left = *top = 0;
-    *right = g_Gfx.window.displayWidth;
-    *bottom = g_Gfx.window.displayHeight;
+    *right = g_GfxWindow.displayWidth;
+    *bottom = g_GfxWindow.displayHeight;
     if (!Letterboxed()) return;
-    float w = (float)g_Gfx.window.displayWidth, h = (float)g_Gfx.window.displayHeight;
+    float w = (float)g_GfxWindow.displayWidth, h = (float)g_GfxWindow.displayHeight;
     if (TallerDisplay()) {
-        float high = w * ((float)g_Gfx.window.appSurfaceHeight / (float)g_Gfx.window.appSurfaceWidth);
+        float high = w * ((float)g_GfxWindow.appSurfaceHeight / (float)g_GfxWindow.appSurfaceWidth);
         *top = Truncate((h - high) * 0.5f);
         *bottom = Truncate(high + (float)*top);
     } else {
-        float wide = (float)g_Gfx.window.appSurfaceWidth / (float)g_Gfx.window.appSurfaceHeight * h;
+        float wide = (float)g_GfxWindow.appSurfaceWidth / (float)g_GfxWindow.appSurfaceHeight * h;
         *left = Truncate((w - wide) * 0.5f);
         *right = Truncate(wide + (float)*left);
     }
@@ -119,20 +121,20 @@ static float ToPort(int window, int windowSize, int bar, int surfaceSize, float 
 
 static float ToPortX(int windowX, int xBar)
 {
-    const GfxWindowState& window = g_Gfx.window;
+    const GfxWindowState& window = g_GfxWindow;
     return ToPort(windowX, window.windowWidth, xBar, window.appSurfaceWidth, window.portScaleX);
 }
 
 static float ToPortY(int windowY, int yBar)
 {
-    const GfxWindowState& window = g_Gfx.window;
+    const GfxWindowState& window = g_GfxWindow;
     return ToPort(windowY, window.windowHeight, yBar, window.appSurfaceHeight, window.portScaleY);
 }
 
 void GR_Window_PortToRoom(int index, int windowX, int windowY, int* outX, int* outY)
 {
     if (index < 0 || index >= VIEWPORT_COUNT) return;
-    const ViewPort& port = g_Gfx.window.viewPorts[index];
+    const ViewPort& port = g_GfxWindow.viewPorts[index];
     if (!port.active || port.portWidth == 0.0f || port.portHeight == 0.0f) return;
     int xBar, yBar;
     Bars(&xBar, &yBar);
@@ -141,7 +143,7 @@ void GR_Window_PortToRoom(int index, int windowX, int windowY, int* outX, int* o
     *outX = x;
     *outY = y;
     if (GameData_LayerModel()) {
-        const CCamera* camera = Camera_Find(&g_Gfx.cameras, port.cameraId);
+        const CCamera* camera = Camera_Find(&g_GfxCameras, port.cameraId);
         if (camera == nullptr) return;
         float nx = ((float)x / port.portWidth) * 2 - 1, ny = ((float)y / port.portHeight) * 2 - 1;
         const float* m = camera->inverseViewProjection;
@@ -165,7 +167,7 @@ void GR_Window_PortToRoom(int index, int windowX, int windowY, int* outX, int* o
 // Whether a record takes part in the window-to-room search.
 static bool Candidate(int index)
 {
-    const ViewPort& port = g_Gfx.window.viewPorts[index];
+    const ViewPort& port = g_GfxWindow.viewPorts[index];
     const CRoomView* view = Current_Room->views[index];
     return port.active && view != nullptr && view->visible && port.surfaceId == -1;
 }
@@ -182,14 +184,14 @@ void GR_Window_WindowToRoom(int windowX, int windowY, int* outX, int* outY)
     bool any = false;
     for (int i = 0; i < ROOM_VIEW_COUNT && !any; i++) any = Candidate(i);
     if (!any) {
-        *outX = Truncate((float)px * Ratio((float)room->width, (float)(g_Gfx.window.windowWidth - 2 * xBar)));
-        *outY = Truncate((float)py * Ratio((float)room->height, (float)(g_Gfx.window.windowHeight - 2 * yBar)));
+        *outX = Truncate((float)px * Ratio((float)room->width, (float)(g_GfxWindow.windowWidth - 2 * xBar)));
+        *outY = Truncate((float)py * Ratio((float)room->height, (float)(g_GfxWindow.windowHeight - 2 * yBar)));
         return;
     }
     bool layerModel = GameData_LayerModel();
     for (int i = ROOM_VIEW_COUNT - 1; i >= 0; i--) {
         if (!Candidate(i)) continue;
-        const ViewPort& port = g_Gfx.window.viewPorts[i];
+        const ViewPort& port = g_GfxWindow.viewPorts[i];
         GR_Window_PortToRoom(i, px, py, outX, outY);
         bool inside;
         if (layerModel) {
@@ -210,10 +212,10 @@ void GR_Window_RoomToPort(int index, int* outX, int* outY, float roomX, float ro
     *outX = Round(roomX);
     *outY = Round(roomY);
     if (index < 0 || index >= VIEWPORT_COUNT) return;
-    const ViewPort& port = g_Gfx.window.viewPorts[index];
+    const ViewPort& port = g_GfxWindow.viewPorts[index];
     if (!port.active || port.viewWidth == 0.0f || port.viewHeight == 0.0f) return;
     if (GameData_LayerModel()) {
-        const CCamera* camera = Camera_Find(&g_Gfx.cameras, port.cameraId);
+        const CCamera* camera = Camera_Find(&g_GfxCameras, port.cameraId);
         if (camera == nullptr) return;
         const float* m = camera->viewProjection;
         float cx = roomX * m[0] + roomY * m[4] + m[12];
@@ -295,18 +297,18 @@ int GR_Window_MouseY() { return IO_DeviceMouseY[0]; }
 
 void Window_SetSize(int width, int height)
 {
-    g_GPU.textures.display.width = g_GPU.textures.display.initialWidth = width;
-    g_GPU.textures.display.height = g_GPU.textures.display.initialHeight = height;
-    g_Gfx.window.renderWidth = width;
-    g_Gfx.window.renderHeight = height;
+    TexturesM_State().display.width = TexturesM_State().display.initialWidth = width;
+    TexturesM_State().display.height = TexturesM_State().display.initialHeight = height;
+    g_GfxWindow.renderWidth = width;
+    g_GfxWindow.renderHeight = height;
 }
 
-int GR_Window_GetRenderWidth() { return g_Gfx.window.renderWidth; }
-int GR_Window_GetRenderHeight() { return g_Gfx.window.renderHeight; }
-int GR_Window_GetWidth() { return g_Gfx.window.displayWidth; }
-int GR_Window_GetHeight() { return g_Gfx.window.displayHeight; }
-void GR_Window_SetColour(uint32_t colour) { g_Gfx.window.windowColour = colour | 0xFF000000u; }
-uint32_t GR_Window_GetColour() { return g_Gfx.window.windowColour & 0xFFFFFFu; }
+int GR_Window_GetRenderWidth() { return g_GfxWindow.renderWidth; }
+int GR_Window_GetRenderHeight() { return g_GfxWindow.renderHeight; }
+int GR_Window_GetWidth() { return g_GfxWindow.displayWidth; }
+int GR_Window_GetHeight() { return g_GfxWindow.displayHeight; }
+void GR_Window_SetColour(uint32_t colour) { g_GfxWindow.windowColour = colour | 0xFF000000u; }
+uint32_t GR_Window_GetColour() { return g_GfxWindow.windowColour & 0xFFFFFFu; }
 
 // The platform hooks of a windowing platform; the size limits are empty here.
 void (*GR_Window_PlatformCaptionHook)(const char* text);
@@ -314,12 +316,12 @@ static void PlatformSetSizeLimit(int) {}
 
 void GR_Window_SetCaption(const char* text)
 {
-    MEMORY_FREE(g_Gfx.window.windowCaption);
-    g_Gfx.window.windowCaption = VM_StrDup(text != nullptr ? text : "");
-    if (GR_Window_PlatformCaptionHook != nullptr) GR_Window_PlatformCaptionHook(g_Gfx.window.windowCaption);
+    MEMORY_FREE(g_GfxWindow.windowCaption);
+    g_GfxWindow.windowCaption = VM_StrDup(text != nullptr ? text : "");
+    if (GR_Window_PlatformCaptionHook != nullptr) GR_Window_PlatformCaptionHook(g_GfxWindow.windowCaption);
 }
 
-const char* GR_Window_GetCaption() { return g_Gfx.window.windowCaption; }
+const char* GR_Window_GetCaption() { return g_GfxWindow.windowCaption; }
 int GR_Window_GetFullscreen() { return 1; }
 int GR_Window_GetX() { return 0; }
 int GR_Window_GetY() { return 0; }
@@ -346,7 +348,7 @@ void GR_Window_SetMaxHeight(int value) { PlatformSetSizeLimit(value); }
 void GR_Texture_FlushAll()
 {
     // Render targets that drawing is in, or returns to, keep their objects.
-    for (GLTexture* texture = g_GPU.textures.list; texture != nullptr; texture = texture->next) {
+    for (GLTexture* texture = TexturesM_State().list; texture != nullptr; texture = texture->next) {
         if (!FramebufferInStack(texture->framebuffer)) FlushTexture(texture);
     }
 }

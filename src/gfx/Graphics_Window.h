@@ -24,7 +24,7 @@ struct ViewPort {
 };
 
 // The geometry, colour and caption of the window and the view-port records,
-// held by g_Gfx.window (gfx/Gfx.h).
+// held by g_GfxWindow.
 struct GfxWindowState {
     int32_t displayWidth = 1024, displayHeight = 768;  // back-buffer size
     int32_t windowWidth = 640, windowHeight = 480;     // extent of touch and mouse positions
@@ -38,6 +38,9 @@ struct GfxWindowState {
     int32_t activeViewPortCount = 0;
     bool operator==(const GfxWindowState&) const = default;
 };
+extern GfxWindowState g_GfxWindow;  // this module's part of the gfx state, reset by Gfx_ResetState
+// The window record, for the drawing and the host.
+GfxWindowState& GR_Window();
 
 // A coordinate as an int, truncated toward zero; saturated, NaN 0.
 int32_t GR_Window_Truncate(double value);

@@ -12,10 +12,11 @@
 
 #include "core/LoadSave.h"
 #include "gfx/D3DPrimitive.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsRecorder.h"
+
+ModelTableRecord g_GfxModels;
 
 namespace {
 
@@ -272,26 +273,26 @@ bool Model_IsIntegerSlot(int kind, int slot)
 
 Model3D* GR_Model_Get(int index)
 {
-    if (index < 0 || index >= g_Gfx.models.count) return nullptr;
-    return g_Gfx.models.models[index];
+    if (index < 0 || index >= g_GfxModels.count) return nullptr;
+    return g_GfxModels.models[index];
 }
 
 int GR_Model_Create()
 {
     int index = 0;
-    while (index < g_Gfx.models.count && g_Gfx.models.models[index] != nullptr) index++;
-    if (index == g_Gfx.models.count) {
-        if (g_Gfx.models.count == g_Gfx.models.capacity) {
-            int capacity = g_Gfx.models.capacity + 16;
+    while (index < g_GfxModels.count && g_GfxModels.models[index] != nullptr) index++;
+    if (index == g_GfxModels.count) {
+        if (g_GfxModels.count == g_GfxModels.capacity) {
+            int capacity = g_GfxModels.capacity + 16;
             auto** grown = new Model3D*[capacity]();
-            for (int i = 0; i < g_Gfx.models.count; i++) grown[i] = g_Gfx.models.models[i];
-            delete[] g_Gfx.models.models;
-            g_Gfx.models.models = grown;
-            g_Gfx.models.capacity = capacity;
+            for (int i = 0; i < g_GfxModels.count; i++) grown[i] = g_GfxModels.models[i];
+            delete[] g_GfxModels.models;
+            g_GfxModels.models = grown;
+            g_GfxModels.capacity = capacity;
         }
-        g_Gfx.models.count++;
+        g_GfxModels.count++;
     }
-    g_Gfx.models.models[index] = new Model3D{};
+    g_GfxModels.models[index] = new Model3D{};
     return index;
 }
 
@@ -301,7 +302,7 @@ void GR_Model_Destroy(int index)
     if (model == nullptr) return;
     ClearModel(model);
     delete model;
-    g_Gfx.models.models[index] = nullptr;
+    g_GfxModels.models[index] = nullptr;
 }
 
 void GR_Model_Clear(int index)
@@ -457,7 +458,7 @@ void GR_Model_Floor(int index, float x1, float y1, float z1, float x2, float y2,
 
 void ModelTable_Reset()
 {
-    for (int i = 0; i < g_Gfx.models.count; i++) GR_Model_Destroy(i);
-    delete[] g_Gfx.models.models;
-    g_Gfx.models = ModelTableRecord{};
+    for (int i = 0; i < g_GfxModels.count; i++) GR_Model_Destroy(i);
+    delete[] g_GfxModels.models;
+    g_GfxModels = ModelTableRecord{};
 }

@@ -99,12 +99,13 @@ void GR_Model_Wall(int index, float x1, float y1, float z1, float x2, float y2, 
 void GR_Model_Floor(int index, float x1, float y1, float z1, float x2, float y2, float z2, float hrepeat,
                     float vrepeat);
 
-// The model table, held by g_Gfx.models (gfx/Gfx.h).
+// The model table, held by g_GfxModels.
 struct ModelTableRecord {
     Model3D** models = nullptr;
     int32_t count = 0, capacity = 0;
     bool operator==(const ModelTableRecord&) const = default;
 };
+extern ModelTableRecord g_GfxModels;  // this module's part of the gfx state, reset by Gfx_ResetState
 
 // Destroys every model and frees the table: the record at its defaults.
 void ModelTable_Reset();

@@ -4,10 +4,8 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Surface.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/GraphicsCaps.h"
@@ -22,11 +20,11 @@ uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int 
                              int* outRows)
 {
     *outWidth = *outRows = 0;
-    if (!g_GPU.device.graphicsUp || width < 1 || height < 1) return nullptr;
+    if (!GR_Device().graphicsUp || width < 1 || height < 1) return nullptr;
     int backWidth = GR_Display_GetWidth(), backHeight = GR_Display_GetHeight();
     // Drawing into a surface (the application surface in a draw event): the
     // read is of that surface, which keeps its top row first.
-    const Surface* target = g_GPU.apply.yFlipSign == -1 ? Surface_Get(g_Gfx.surfaces.targets[0]) : nullptr;
+    const Surface* target = GR_Apply().yFlipSign == -1 ? Surface_Get(g_GfxSurfaces.targets[0]) : nullptr;
     if (target != nullptr) {
         backWidth = boundWidth = target->width;
         backHeight = boundHeight = target->height;
@@ -61,7 +59,7 @@ uint8_t* GR_ReadScreenPixels(int boundWidth, int boundHeight, int x, int y, int 
 uint32_t GR_GetPixel(int x, int y)
 {
     int columns = 0, rows = 0;
-    uint8_t* pixel = GR_ReadScreenPixels(g_GPU.device.screenWidth, g_GPU.device.screenHeight, x, y, 1, 1, &columns, &rows);
+    uint8_t* pixel = GR_ReadScreenPixels(GR_Device().screenWidth, GR_Device().screenHeight, x, y, 1, 1, &columns, &rows);
     if (pixel == nullptr) return 0;
     uint32_t colour = (uint32_t)pixel[0] | (uint32_t)pixel[1] << 8 | (uint32_t)pixel[2] << 16 | (uint32_t)pixel[3] << 24;
     MEMORY_FREE(pixel);
@@ -71,7 +69,7 @@ uint32_t GR_GetPixel(int x, int y)
 void GR_CopyTextureRect(GLTexture* destination, int dx, int dy, GLTexture* source, int sx, int sy, int width,
                         int height)
 {
-    if (destination == nullptr || source == nullptr || !g_GPU.device.graphicsUp) return;
+    if (destination == nullptr || source == nullptr || !GR_Device().graphicsUp) return;
     if (!TextureIsRealised(destination)) RealiseTexture(destination, true);
     if (!TextureIsRealised(source)) RealiseTexture(source, true);
     if (!TextureIsRealised(destination) || !TextureIsRealised(source)) return;
@@ -99,14 +97,14 @@ void GR_CopyTextureRect(GLTexture* destination, int dx, int dy, GLTexture* sourc
     // Drawn, so the current render states (blending, colour mask) apply.
     float saved[3][16];
     for (int m = 0; m < 3; m++) GR_GetMatrix(m, saved[m]);
-    uint8_t projectionKind = g_GPU.device.projectionKind, targetOrthographic = g_GPU.d3d.targetOrthographic;
-    float projectionNear = g_GPU.device.projectionNear, projectionFar = g_GPU.device.projectionFar;
+    uint8_t projectionKind = GR_Device().projectionKind, targetOrthographic = GR_3D().targetOrthographic;
+    float projectionNear = GR_Device().projectionNear, projectionFar = GR_Device().projectionFar;
     BindFramebuffer(destination->framebuffer);
-    int32_t flip = g_GPU.apply.yFlipSign;
-    g_GPU.apply.yFlipSign = -1;
+    int32_t flip = GR_Apply().yFlipSign;
+    GR_Apply().yFlipSign = -1;
     GR_3D_SetProjectionOrtho(0, 0, (float)targetWidth, (float)targetHeight, 0);
     GR_SetGLViewport(0, 0, targetWidth, targetHeight);
-    g_GPU.apply.yFlipSign = flip;
+    GR_Apply().yFlipSign = flip;
     const uint32_t white = 0xFFFFFFFFu;
     GR_Texture_WriteQuad(source, white, white, white, white, (float)x0, (float)y0, (float)(x0 + w), (float)y0,
                          (float)(x0 + w), (float)(y0 + h), (float)x0, (float)(y0 + h), (float)u0 / sourceWidth,
@@ -116,12 +114,12 @@ void GR_CopyTextureRect(GLTexture* destination, int dx, int dy, GLTexture* sourc
     GR_SetMatrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
     GR_SetMatrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
     GR_MarkTransformChanged();
-    g_GPU.device.projectionKind = projectionKind;
-    g_GPU.d3d.targetOrthographic = targetOrthographic;
-    g_GPU.device.projectionNear = projectionNear;
-    g_GPU.device.projectionFar = projectionFar;
+    GR_Device().projectionKind = projectionKind;
+    GR_3D().targetOrthographic = targetOrthographic;
+    GR_Device().projectionNear = projectionNear;
+    GR_Device().projectionFar = projectionFar;
     GR_RestoreGLViewport();
-    BindFramebuffer(g_GPU.textures.framebuffers.current);
+    BindFramebuffer(TexturesM_State().framebuffers.current);
 }
 
 // A new 32-bit image of rows of width pixels.

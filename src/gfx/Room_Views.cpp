@@ -6,9 +6,7 @@
 
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
@@ -16,7 +14,10 @@
 #include "room/Room.h"
 #include "world/CInstance.h"
 
-bool Room_InGUIPass() { return g_Gfx.views.guiPass != 0; }
+RoomViewsState g_GfxViews;
+RoomViewsState& Room_ViewsState() { return g_GfxViews; }
+
+bool Room_InGUIPass() { return g_GfxViews.guiPass != 0; }
 
 static const float VIEW_NEAR = 1.0f;
 static const float VIEW_FAR = 32000.0f;
@@ -48,7 +49,7 @@ void Room_UpdateViews()
     for (CRoomView* view : room->views) {
         if (!view->visible) continue;
         if (layerModel) {
-            CCamera* camera = view->cameraId != -1 ? Camera_Find(&g_Gfx.cameras, view->cameraId) : nullptr;
+            CCamera* camera = view->cameraId != -1 ? Camera_Find(&g_GfxCameras, view->cameraId) : nullptr;
             if (camera != nullptr) Camera_Update(camera);
         } else {
             FollowView(room, view);
@@ -71,13 +72,13 @@ void Room_UpdateViews()
     }
     // Without a visible view there is no extent to measure.
     if (!any) return;
-    g_Gfx.window.portScaleX = PortScale(g_Gfx.window.appSurfaceWidth, right - left);
-    g_Gfx.window.portScaleY = PortScale(g_Gfx.window.appSurfaceHeight, bottom - top);
+    g_GfxWindow.portScaleX = PortScale(g_GfxWindow.appSurfaceWidth, right - left);
+    g_GfxWindow.portScaleY = PortScale(g_GfxWindow.appSurfaceHeight, bottom - top);
 }
 
 void Room_SetViewArea(float x, float y, float w, float h, float angle)
 {
-    CCamera* camera = Camera_Find(&g_Gfx.cameras, DefaultCameraId);
+    CCamera* camera = Camera_Find(&g_GfxCameras, DefaultCameraId);
     if (camera == nullptr) return;
     float cx = x + w / 2, cy = y + h / 2;
     if (Camera_Is2D(camera)) {
@@ -100,7 +101,7 @@ void Room_SetViewArea(float x, float y, float w, float h, float angle)
         Camera_Apply(camera);
         GR_SetCurrentView(x, y, w, h, angle);
     }
-    Camera_SetActive(&g_Gfx.cameras, DefaultCameraId);
+    Camera_SetActive(&g_GfxCameras, DefaultCameraId);
     Camera_Apply(camera);
 }
 
@@ -119,18 +120,18 @@ void Room_ResizeWindow()
     }
     if (w > GR_Display_GetWidth()) w = GR_Display_GetWidth();
     if (h > GR_Display_GetHeight()) h = GR_Display_GetHeight();
-    if (w != g_Gfx.window.renderWidth || h != g_Gfx.window.renderHeight) GR_SetScreenSize(w, h);
+    if (w != g_GfxWindow.renderWidth || h != g_GfxWindow.renderHeight) GR_SetScreenSize(w, h);
 }
 
 void Room_StartViews(CRoom*)
 {
-    if (GameData_LayerModel()) Camera_CreateScriptInstance(&g_Gfx.cameras);
+    if (GameData_LayerModel()) Camera_CreateScriptInstance(&g_GfxCameras);
     Room_ResizeWindow();
 }
 
 void Room_EndViews()
 {
-    if (GameData_LayerModel()) Camera_FreeScriptInstance(&g_Gfx.cameras);
+    if (GameData_LayerModel()) Camera_FreeScriptInstance(&g_GfxCameras);
 }
 
 void Room_ViewCameraRect(int view, int32_t rect[4])
@@ -138,7 +139,7 @@ void Room_ViewCameraRect(int view, int32_t rect[4])
     rect[0] = rect[1] = rect[2] = rect[3] = 0;
     const CRoom* room = Current_Room;
     if (room == nullptr || view < 0 || view >= ROOM_VIEW_COUNT) return;
-    const CCamera* camera = Camera_Find(&g_Gfx.cameras, room->views[view]->cameraId);
+    const CCamera* camera = Camera_Find(&g_GfxCameras, room->views[view]->cameraId);
     if (camera == nullptr) return;
     const float* m = camera->inverseViewProjection;
     for (int corner = 0; corner < 4; corner++) {
@@ -163,8 +164,8 @@ void Room_ComputeGUIMatrix(float* view, float* inverse, float* scaleX, float* sc
     if (gui.maximise) {
         float ox = gui.offsetX == ROOM_GUI_OFFSET_UNSET ? 0.0f : gui.offsetX;
         float oy = gui.offsetY == ROOM_GUI_OFFSET_UNSET ? 0.0f : gui.offsetY;
-        tx = ox - std::floor((float)g_Gfx.window.windowWidth / 2);
-        ty = oy - std::floor((float)g_Gfx.window.windowHeight / 2);
+        tx = ox - std::floor((float)g_GfxWindow.windowWidth / 2);
+        ty = oy - std::floor((float)g_GfxWindow.windowHeight / 2);
         sx = gui.scaleX;
         sy = gui.scaleY;
     } else {
@@ -188,8 +189,8 @@ void Room_ComputeGUIMatrix(float* view, float* inverse, float* scaleX, float* sc
     Matrix_Identity(inverse);
     inverse[0] = ix;
     inverse[5] = iy;
-    inverse[12] = -(tx + (float)g_Gfx.window.windowWidth / 2) * ix;
-    inverse[13] = -(ty + (float)g_Gfx.window.windowHeight / 2) * iy;
+    inverse[12] = -(tx + (float)g_GfxWindow.windowWidth / 2) * ix;
+    inverse[13] = -(ty + (float)g_GfxWindow.windowHeight / 2) * iy;
     inverse[14] = -1.0f;
     memcpy(Room_InverseGUIMatrix, inverse, sizeof Room_InverseGUIMatrix);
     *scaleX = sx;
@@ -203,21 +204,21 @@ void Room_UpdateGUIRegion()
     float view[16], inverse[16], sx, sy, tx, ty;
     Room_ComputeGUIMatrix(view, inverse, &sx, &sy, &tx, &ty);
     GR_SetMatrix(MATRIX_VIEW, view);
-    float halfW = (float)g_Gfx.window.windowWidth / 2, halfH = (float)g_Gfx.window.windowHeight / 2;
+    float halfW = (float)g_GfxWindow.windowWidth / 2, halfH = (float)g_GfxWindow.windowHeight / 2;
     float ix = sx != 0.0f ? sx : 1.0f, iy = sy != 0.0f ? sy : 1.0f;
-    g_Gfx.views.rectangle[0] = GR_Window_Truncate(std::floor((-halfW - tx) / ix));
-    g_Gfx.views.rectangle[1] = GR_Window_Truncate(std::floor((-halfH - ty) / iy));
-    g_Gfx.views.rectangle[2] = GR_Window_Truncate(std::ceil((halfW - tx) / ix));
-    g_Gfx.views.rectangle[3] = GR_Window_Truncate(std::ceil((halfH - ty) / iy));
+    g_GfxViews.rectangle[0] = GR_Window_Truncate(std::floor((-halfW - tx) / ix));
+    g_GfxViews.rectangle[1] = GR_Window_Truncate(std::floor((-halfH - ty) / iy));
+    g_GfxViews.rectangle[2] = GR_Window_Truncate(std::ceil((halfW - tx) / ix));
+    g_GfxViews.rectangle[3] = GR_Window_Truncate(std::ceil((halfH - ty) / iy));
     GR_MarkTransformChanged();
 }
 
 void Room_ResetProjection()
 {
-    const GfxWindowState& window = g_Gfx.window;
+    const GfxWindowState& window = g_GfxWindow;
     GR_SetViewport(0, 0, window.windowWidth, window.windowHeight);
     float projection[16];
-    Matrix_BuildOrtho(projection, (float)window.windowWidth, -((float)window.windowHeight * (float)g_GPU.apply.yFlipSign),
+    Matrix_BuildOrtho(projection, (float)window.windowWidth, -((float)window.windowHeight * (float)GR_Apply().yFlipSign),
                       VIEW_NEAR, VIEW_FAR);
     GR_SetMatrix(MATRIX_PROJECTION, projection);
     Room_UpdateGUIRegion();

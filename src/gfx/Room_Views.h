@@ -10,7 +10,7 @@
 
 struct CRoom;
 
-// Held by g_Gfx.views (gfx/Gfx.h).
+// Held by g_GfxViews.
 struct RoomViewsState {
     // The area being drawn, in room coordinates: left, top, right, bottom.
     // Elements cull against it.
@@ -20,6 +20,9 @@ struct RoomViewsState {
     uint8_t guiPass = 0;
     bool operator==(const RoomViewsState&) const = default;
 };
+extern RoomViewsState g_GfxViews;  // this module's part of the gfx state, reset by Gfx_ResetState
+// The view being drawn and the GUI pass.
+RoomViewsState& Room_ViewsState();
 bool Room_InGUIPass();
 
 void Room_UpdateViews();

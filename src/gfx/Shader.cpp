@@ -7,11 +7,14 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/ChunkReader.h"
-#include "gfx/Gfx.h"
-#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
+
+ScriptLightStateRecord g_GfxLights;
+
+ShaderState g_GfxShaders;
+ShaderState& Shader_State() { return g_GfxShaders; }
 
 
 static const char* const INVALID_SHADER = "Invalid shader";
@@ -26,15 +29,15 @@ static void FreeShader(Shader* shader)
 
 void Shader_FreeAll()
 {
-    for (int i = 0; i < g_Gfx.shaders.count; i++) FreeShader(g_Gfx.shaders.list[i]);
-    MEMORY_FREE(g_Gfx.shaders.list);
-    g_Gfx.shaders.list = nullptr;
-    g_Gfx.shaders.count = 0;
+    for (int i = 0; i < g_GfxShaders.count; i++) FreeShader(g_GfxShaders.list[i]);
+    MEMORY_FREE(g_GfxShaders.list);
+    g_GfxShaders.list = nullptr;
+    g_GfxShaders.count = 0;
     // The records are gone: nothing may point at them, and the program of the
     // one in force stops drawing.
-    if (g_Gfx.shaders.current || g_Gfx.shaders.requested) ShaderProgram_Request(-1);
-    g_Gfx.shaders.current = g_Gfx.shaders.requested = nullptr;
-    g_Gfx.shaders.switchPending = 0;
+    if (g_GfxShaders.current || g_GfxShaders.requested) ShaderProgram_Request(-1);
+    g_GfxShaders.current = g_GfxShaders.requested = nullptr;
+    g_GfxShaders.switchPending = 0;
 }
 
 Shader* Shader_Create(const char* name, int type, const char* const texts[8], const uint8_t* const blocks[4],
@@ -42,7 +45,7 @@ Shader* Shader_Create(const char* name, int type, const char* const texts[8], co
                       const char** attributeNames)
 {
     Shader* shader = (Shader*)MEMORY_ALLOC(sizeof(Shader));
-    shader->index = g_Gfx.shaders.count;
+    shader->index = g_GfxShaders.count;
     shader->name = name ? VM_StrDup(name) : nullptr;
     shader->type = type;
     for (int i = 0; i < 8; i++) shader->texts[i] = texts[i];
@@ -59,8 +62,8 @@ Shader* Shader_Create(const char* name, int type, const char* const texts[8], co
     shader->matricesUniform = shader->lightsDirectionUniform = shader->lightsPosRangeUniform = -1;
     shader->lightsColourUniform = shader->ambientColourUniform = shader->lightingEnabledUniform = -1;
     // One per shader the game holds.
-    MEMORY_GROW_OR_EXIT(g_Gfx.shaders.list, (size_t)g_Gfx.shaders.count + 1);
-    g_Gfx.shaders.list[g_Gfx.shaders.count++] = shader;
+    MEMORY_GROW_OR_EXIT(g_GfxShaders.list, (size_t)g_GfxShaders.count + 1);
+    g_GfxShaders.list[g_GfxShaders.count++] = shader;
     return shader;
 }
 
@@ -75,7 +78,7 @@ int Shader_Create(const char* name)
 
 int Shader_Load(Shader* shader)
 {
-    if (!g_GPU.device.graphicsUp) {
+    if (!GR_Device().graphicsUp) {
         dbg_csol->Output("NOGL2!!! Shader_Load\n");
         return 0;
     }
@@ -166,15 +169,15 @@ bool Shader_LoadChunk(const FormChunk* chunk)
     return true;
 }
 
-Shader* Shader_Get(int index) { return index >= 0 && index < g_Gfx.shaders.count ? g_Gfx.shaders.list[index] : nullptr; }
+Shader* Shader_Get(int index) { return index >= 0 && index < g_GfxShaders.count ? g_GfxShaders.list[index] : nullptr; }
 
 bool Shader_Exists(int index) { return Shader_Get(index) != nullptr; }
 
 int Shader_Find(const char* name)
 {
     if (name == nullptr) return -1;
-    for (int i = 0; i < g_Gfx.shaders.count; i++) {
-        if (g_Gfx.shaders.list[i]->name && strcmp(g_Gfx.shaders.list[i]->name, name) == 0) return i;
+    for (int i = 0; i < g_GfxShaders.count; i++) {
+        if (g_GfxShaders.list[i]->name && strcmp(g_GfxShaders.list[i]->name, name) == 0) return i;
     }
     return -1;
 }
@@ -185,11 +188,11 @@ const char* Shader_GetName(int index)
     return shader != nullptr && shader->name != nullptr ? shader->name : "<undefined>";
 }
 
-int Shader_Count() { return g_Gfx.shaders.count; }
+int Shader_Count() { return g_GfxShaders.count; }
 
 static ShaderProgram* ProgramOf(const Shader* shader)
 {
-    if (!g_GPU.device.graphicsUp || shader == nullptr) return nullptr;
+    if (!GR_Device().graphicsUp || shader == nullptr) return nullptr;
     return ShaderProgram_Get(shader->program);
 }
 
@@ -218,9 +221,9 @@ int Shader_GetSamplerIndex(Shader* shader, const char* name)
 
 void Shader_Request(Shader* shader)
 {
-    if (shader == g_Gfx.shaders.requested) return;
-    g_Gfx.shaders.switchPending = shader != g_Gfx.shaders.current;
-    g_Gfx.shaders.requested = shader;
+    if (shader == g_GfxShaders.requested) return;
+    g_GfxShaders.switchPending = shader != g_GfxShaders.current;
+    g_GfxShaders.requested = shader;
 }
 
 void Shader_SetProgram(Shader* shader) { ShaderProgram_Request(shader ? shader->program : -1); }
@@ -229,7 +232,7 @@ void Shader_SetProgram(Shader* shader) { ShaderProgram_Request(shader ? shader->
 static const ShaderUniform* UniformOf(int uniform, ShaderProgram** program)
 {
     if (uniform < 0) return nullptr;
-    ShaderProgram* p = ProgramOf(g_Gfx.shaders.current);
+    ShaderProgram* p = ProgramOf(g_GfxShaders.current);
     if (p == nullptr || uniform >= p->uniformCount) return nullptr;
     *program = p;
     return &p->uniforms[uniform];
@@ -311,45 +314,45 @@ int Shader_SetUniformMatrix(int uniform, int count, const float* values)
 
 void Shader_SendMatrices(const float* matrices)
 {
-    if (g_Gfx.shaders.current) Shader_SetUniformMatrix(g_Gfx.shaders.current->matricesUniform, 5, matrices);
+    if (g_GfxShaders.current) Shader_SetUniformMatrix(g_GfxShaders.current->matricesUniform, 5, matrices);
 }
 
 void Shader_SetAside()
 {
-    g_Gfx.shaders.aside = g_Gfx.shaders.current;
+    g_GfxShaders.aside = g_GfxShaders.current;
     Shader_Request(nullptr);
     Shader_Apply();
 }
 
 void Shader_PutBack()
 {
-    Shader_Request(g_Gfx.shaders.aside);
+    Shader_Request(g_GfxShaders.aside);
     Shader_Apply();
-    g_Gfx.shaders.aside = nullptr;
+    g_GfxShaders.aside = nullptr;
 }
 
 void Shader_Apply()
 {
     VertexBatch_Flush();
-    g_Gfx.shaders.switchPending = 0;
-    g_Gfx.shaders.current = g_Gfx.shaders.requested;
-    Shader_SetProgram(g_Gfx.shaders.current);
-    if (g_Gfx.shaders.current == nullptr) {
+    g_GfxShaders.switchPending = 0;
+    g_GfxShaders.current = g_GfxShaders.requested;
+    Shader_SetProgram(g_GfxShaders.current);
+    if (g_GfxShaders.current == nullptr) {
         VertexBatch_SetTextureStage(0);
         return;
     }
-    Shader_SendMatrices(&g_GPU.device.matrices[0][0]);
-    VertexBatch_SetTextureStage(g_Gfx.shaders.current->baseTextureUnit);
-    const ScriptLightStateRecord& lights = g_Gfx.lights;
+    Shader_SendMatrices(&GR_Device().matrices[0][0]);
+    VertexBatch_SetTextureStage(g_GfxShaders.current->baseTextureUnit);
+    const ScriptLightStateRecord& lights = g_GfxLights;
     float ambient[4];
     for (int i = 0; i < 4; i++) ambient[i] = (float)((uint32_t)lights.ambientColour >> (8 * i) & 0xFF) / 255.0f;
-    Shader_SetUniformFArray(g_Gfx.shaders.current->ambientColourUniform, 4, ambient);
-    Shader_SetUniformFArray(g_Gfx.shaders.current->lightsDirectionUniform, 32, &lights.direction[0][0]);
+    Shader_SetUniformFArray(g_GfxShaders.current->ambientColourUniform, 4, ambient);
+    Shader_SetUniformFArray(g_GfxShaders.current->lightsDirectionUniform, 32, &lights.direction[0][0]);
     float colours[8][4];
     for (int light = 0; light < 8; light++) {
         for (int i = 0; i < 4; i++) colours[light][i] = lights.colour[light][i] * lights.enabled[light];
     }
-    Shader_SetUniformFArray(g_Gfx.shaders.current->lightsColourUniform, 32, &colours[0][0]);
-    Shader_SetUniformFArray(g_Gfx.shaders.current->lightsPosRangeUniform, 32, &lights.position[0][0]);
-    Shader_SetUniformB(g_Gfx.shaders.current->lightingEnabledUniform, 1, lights.lightingOn ? 1 : 0, 0, 0, 0);
+    Shader_SetUniformFArray(g_GfxShaders.current->lightsColourUniform, 32, &colours[0][0]);
+    Shader_SetUniformFArray(g_GfxShaders.current->lightsPosRangeUniform, 32, &lights.position[0][0]);
+    Shader_SetUniformB(g_GfxShaders.current->lightingEnabledUniform, 1, lights.lightingOn ? 1 : 0, 0, 0, 0);
 }

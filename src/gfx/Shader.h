@@ -2,7 +2,7 @@
 // record owns a copy of its name; the texts stay in the game file's image
 // and are read only while the chunk loads), each compiled and linked into a
 // program at load; the asset look-ups by name and index; uniform and sampler look-ups; the game shader in force
-// (g_Gfx.shaders.current, none = the built-in programs) with its deferred switch, and
+// (g_GfxShaders.current, none = the built-in programs) with its deferred switch, and
 // the uniform setters on it. Main thread only, with the GL context current.
 #pragma once
 
@@ -31,7 +31,7 @@ struct Shader {
 
 // The script-side copy of the lights that the light built-ins keep and game
 // shaders receive at Shader_Apply.
-// Held by g_Gfx.lights (gfx/Gfx.h).
+// Held by g_GfxLights.
 struct ScriptLightStateRecord {
     int32_t ambientColour = -1;  // colour word, -1 at start
     float direction[8][4] = {};
@@ -43,8 +43,9 @@ struct ScriptLightStateRecord {
 
     bool operator==(const ScriptLightStateRecord&) const = default;
 };
+extern ScriptLightStateRecord g_GfxLights;  // this module's part of the gfx state, reset by Gfx_ResetState
 
-// The game's shaders and the one in force, held by g_Gfx.shaders (gfx/Gfx.h).
+// The game's shaders and the one in force, held by g_GfxShaders.
 struct ShaderState {
     Shader** list = nullptr;
     int32_t count = 0;
@@ -55,6 +56,9 @@ struct ShaderState {
 
     bool operator==(const ShaderState&) const = default;
 };
+extern ShaderState g_GfxShaders;  // this module's part of the gfx state, reset by Gfx_ResetState
+// The game's shaders and the one in use.
+ShaderState& Shader_State();
 
 // The "SHDR" handler: the list is replaced by the chunk's shaders, each
 // compiled; false (the load fails) when the chunk is damaged.
@@ -79,7 +83,7 @@ int Shader_GetSamplerIndex(Shader* shader, const char* name);
 void Shader_Request(Shader* shader);
 void Shader_Apply();
 void Shader_SetProgram(Shader* shader);
-// Setters on g_Gfx.shaders.current: 1 when they reached a uniform, else 0.
+// Setters on g_GfxShaders.current: 1 when they reached a uniform, else 0.
 int Shader_SetUniformI(int uniform, int count, double a, double b, double c, double d);
 int Shader_SetUniformB(int uniform, int count, double a, double b, double c, double d);
 int Shader_SetUniformF(int uniform, int count, float a, float b, float c, float d);

@@ -6,17 +6,18 @@
 #include "core/Error.h"
 #include "core/HashMap.h"
 #include "data/GameHeader.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/PixelReadBack.h"
 #include "gfx/Room_Views.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
+
+SurfaceState g_GfxSurfaces;
+SurfaceState& Surface_State() { return g_GfxSurfaces; }
 
 
 static const int SURFACE_BUCKETS = 128;
@@ -26,8 +27,8 @@ static_assert(SURFACE_DOOMED_LIMIT == FRAMEBUFFER_LEVELS, "a doomed texture per 
 
 static HashMap<Surface>& Map()
 {
-    if (g_Gfx.surfaces.map == nullptr) g_Gfx.surfaces.map = new HashMap<Surface>(SURFACE_BUCKETS);
-    return *g_Gfx.surfaces.map;
+    if (g_GfxSurfaces.map == nullptr) g_GfxSurfaces.map = new HashMap<Surface>(SURFACE_BUCKETS);
+    return *g_GfxSurfaces.map;
 }
 
 static HashNode<Surface>* FindNode(int id)
@@ -45,17 +46,17 @@ bool Surface_Exists(int id) { return Surface_Get(id) != nullptr; }
 
 static void AppSurfaceSize(int width, int height)
 {
-    g_Gfx.window.appSurfaceWidth = width;
-    g_Gfx.window.appSurfaceHeight = height;
+    g_GfxWindow.appSurfaceWidth = width;
+    g_GfxWindow.appSurfaceHeight = height;
 }
 
 static int Create(int width, int height, int id, bool extended, int formatKind)
 {
     HashNode<Surface>* node;
     if (id < 0) {
-        id = g_Gfx.surfaces.nextId;
+        id = g_GfxSurfaces.nextId;
         while (Surface_Exists(id)) id++;
-        g_Gfx.surfaces.nextId = id + 1;
+        g_GfxSurfaces.nextId = id + 1;
         node = Map().Append((uint32_t)id, new Surface{id, 0, 0, 0});
     } else {
         node = FindNode(id);
@@ -67,10 +68,10 @@ static int Create(int width, int height, int id, bool extended, int formatKind)
         surface->texture = texture;
         surface->width = width;
         surface->height = height;
-        if (id == g_Gfx.surfaces.appSurfaceId) AppSurfaceSize(width, height);
+        if (id == g_GfxSurfaces.appSurfaceId) AppSurfaceSize(width, height);
         return id;
     }
-    if (id == g_Gfx.surfaces.appSurfaceId) AppSurfaceSize(1, 1);
+    if (id == g_GfxSurfaces.appSurfaceId) AppSurfaceSize(1, 1);
     delete Map().Remove(node);
     return -1;
 }
@@ -84,7 +85,7 @@ int Surface_CreateSpecial(int width, int height, int id, int formatKind)
 
 static bool IsTarget(int id)
 {
-    for (int32_t target : g_Gfx.surfaces.targets) {
+    for (int32_t target : g_GfxSurfaces.targets) {
         if (target == id) return true;
     }
     return false;
@@ -95,7 +96,7 @@ static bool IsTarget(int id)
 static void LeaveTarget(int id)
 {
     if (!IsTarget(id)) return;
-    while (Surface_ResetTarget() && g_Gfx.surfaces.targets[0] == id) {
+    while (Surface_ResetTarget() && g_GfxSurfaces.targets[0] == id) {
     }
 }
 
@@ -110,8 +111,8 @@ static bool HeldByStack(int texture)
 // its framebuffer.
 static void FreeSurfaceTexture(int texture)
 {
-    if (HeldByStack(texture) && g_Gfx.surfaces.doomedCount < SURFACE_DOOMED_LIMIT) {
-        g_Gfx.surfaces.doomed[g_Gfx.surfaces.doomedCount++] = texture;
+    if (HeldByStack(texture) && g_GfxSurfaces.doomedCount < SURFACE_DOOMED_LIMIT) {
+        g_GfxSurfaces.doomed[g_GfxSurfaces.doomedCount++] = texture;
         return;
     }
     GR_Texture_Free(texture);
@@ -121,14 +122,14 @@ static void FreeSurfaceTexture(int texture)
 static void FreeDoomed()
 {
     int kept = 0;
-    for (int i = 0; i < g_Gfx.surfaces.doomedCount; i++) {
-        if (HeldByStack(g_Gfx.surfaces.doomed[i])) {
-            g_Gfx.surfaces.doomed[kept++] = g_Gfx.surfaces.doomed[i];
+    for (int i = 0; i < g_GfxSurfaces.doomedCount; i++) {
+        if (HeldByStack(g_GfxSurfaces.doomed[i])) {
+            g_GfxSurfaces.doomed[kept++] = g_GfxSurfaces.doomed[i];
         } else {
-            GR_Texture_Free(g_Gfx.surfaces.doomed[i]);
+            GR_Texture_Free(g_GfxSurfaces.doomed[i]);
         }
     }
-    g_Gfx.surfaces.doomedCount = kept;
+    g_GfxSurfaces.doomedCount = kept;
 }
 
 bool Surface_FreeTexture(int id)
@@ -140,7 +141,7 @@ bool Surface_FreeTexture(int id)
     FreeSurfaceTexture(surface->texture);
     surface->texture = -1;
     surface->width = surface->height = 0;
-    if (id == g_Gfx.surfaces.appSurfaceId) AppSurfaceSize(1, 1);
+    if (id == g_GfxSurfaces.appSurfaceId) AppSurfaceSize(1, 1);
     return true;
 }
 
@@ -152,7 +153,7 @@ bool Surface_Resize(int id, int width, int height)
 
 void Surface_Free(int id, int flags)
 {
-    if (id == g_Gfx.surfaces.appSurfaceId && (flags & 1) == 0) return;
+    if (id == g_GfxSurfaces.appSurfaceId && (flags & 1) == 0) return;
     VertexBatch_Flush();
     HashNode<Surface>* node = FindNode(id);
     if (node == nullptr) return;
@@ -166,9 +167,9 @@ void Surface_Free(int id, int flags)
 static bool InTargetStack(int id)
 {
     if (IsTarget(id)) return true;
-    for (int32_t top = 0; top < g_Gfx.surfaces.stackTop; top += SURFACE_FRAME_SIZE) {
+    for (int32_t top = 0; top < g_GfxSurfaces.stackTop; top += SURFACE_FRAME_SIZE) {
         for (int i = 0; i < SURFACE_TARGET_COUNT; i++) {
-            if (g_Gfx.surfaces.stack[top + 10 + i] == id) return true;
+            if (g_GfxSurfaces.stack[top + 10 + i] == id) return true;
         }
     }
     return false;
@@ -194,19 +195,19 @@ void Surface_FreeAll()
         GR_Texture_Free(node->element->texture);
     }
     Map().Clear(HASHMAP_DELETE_ELEMENTS);
-    g_Gfx.surfaces.appSurfaceId = SURFACE_APP_NONE;
+    g_GfxSurfaces.appSurfaceId = SURFACE_APP_NONE;
 }
 
 int Surface_GetWidth(int id)
 {
-    if (id == g_Gfx.surfaces.appSurfaceId) return g_Gfx.window.appSurfaceWidth;
+    if (id == g_GfxSurfaces.appSurfaceId) return g_GfxWindow.appSurfaceWidth;
     Surface* surface = Surface_Get(id);
     return surface != nullptr ? surface->width : -1;
 }
 
 int Surface_GetHeight(int id)
 {
-    if (id == g_Gfx.surfaces.appSurfaceId) return g_Gfx.window.appSurfaceHeight;
+    if (id == g_GfxSurfaces.appSurfaceId) return g_GfxWindow.appSurfaceHeight;
     Surface* surface = Surface_Get(id);
     return surface != nullptr ? surface->height : -1;
 }
@@ -230,20 +231,20 @@ static void SetView(float x, float y, float w, float h, float angle)
 
 static void PushFrame()
 {
-    int32_t* frame = &g_Gfx.surfaces.stack[g_Gfx.surfaces.stackTop];
-    memcpy(frame, g_GPU.device.viewport, 4 * sizeof(int32_t));
-    for (int i = 0; i < 4; i++) frame[4 + i] = (int32_t)g_GPU.device.viewRect[i];
-    memcpy(&frame[8], &g_GPU.device.viewRect[4], sizeof(float));
-    frame[9] = g_GPU.d3d.targetOrthographic;
-    memcpy(&frame[10], g_Gfx.surfaces.targets, sizeof g_Gfx.surfaces.targets);
-    g_Gfx.surfaces.stackTop += SURFACE_FRAME_SIZE;
+    int32_t* frame = &g_GfxSurfaces.stack[g_GfxSurfaces.stackTop];
+    memcpy(frame, GR_Device().viewport, 4 * sizeof(int32_t));
+    for (int i = 0; i < 4; i++) frame[4 + i] = (int32_t)GR_Device().viewRect[i];
+    memcpy(&frame[8], &GR_Device().viewRect[4], sizeof(float));
+    frame[9] = GR_3D().targetOrthographic;
+    memcpy(&frame[10], g_GfxSurfaces.targets, sizeof g_GfxSurfaces.targets);
+    g_GfxSurfaces.stackTop += SURFACE_FRAME_SIZE;
 }
 
-int Surface_StackDepth() { return g_Gfx.surfaces.stackTop / SURFACE_FRAME_SIZE; }
+int Surface_StackDepth() { return g_GfxSurfaces.stackTop / SURFACE_FRAME_SIZE; }
 
 bool Surface_SetTarget(int index, int id)
 {
-    if (index < 0 || index >= SURFACE_TARGET_COUNT || !g_GPU.device.graphicsUp) return false;
+    if (index < 0 || index >= SURFACE_TARGET_COUNT || !GR_Device().graphicsUp) return false;
     VertexBatch_Flush();
     Surface* surface = Surface_Get(id);
     GLTexture* texture = surface != nullptr ? GR_Texture_Get(surface->texture) : nullptr;
@@ -251,44 +252,44 @@ bool Surface_SetTarget(int index, int id)
     // A target the device refuses is not recorded: nothing would reset it.
     if (index > 0) {
         if (!SetRenderTarget(index, texture)) return false;
-        g_Gfx.surfaces.targets[index] = id;
+        g_GfxSurfaces.targets[index] = id;
         return true;
     }
     // The surface frame and the framebuffer level go on together or not at
     // all, so every reset pops one of each.
     PushFrame();
     if (!PushFramebuffer()) {
-        g_Gfx.surfaces.stackTop -= SURFACE_FRAME_SIZE;
+        g_GfxSurfaces.stackTop -= SURFACE_FRAME_SIZE;
         Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
                    0);
         return false;
     }
     if (!SetRenderTarget(0, texture)) {
         PopFramebuffer();
-        g_Gfx.surfaces.stackTop -= SURFACE_FRAME_SIZE;
+        g_GfxSurfaces.stackTop -= SURFACE_FRAME_SIZE;
         return false;
     }
     GR_SetViewport(0, 0, surface->width, surface->height);
     SetView(0, 0, (float)surface->width, (float)surface->height, 0);
-    g_Gfx.surfaces.targets[0] = id;
+    g_GfxSurfaces.targets[0] = id;
     GR_MarkTransformChanged();
     return true;
 }
 
 bool Surface_ResetTarget()
 {
-    if (!g_GPU.device.graphicsUp) return false;
+    if (!GR_Device().graphicsUp) return false;
     VertexBatch_Flush();
     if (!PopFramebuffer()) return false;
-    if (g_Gfx.surfaces.stackTop == 0) {
-        g_Gfx.surfaces.targets[0] = -1;
+    if (g_GfxSurfaces.stackTop == 0) {
+        g_GfxSurfaces.targets[0] = -1;
         return false;
     }
-    g_Gfx.surfaces.stackTop -= SURFACE_FRAME_SIZE;
-    if (g_Gfx.surfaces.doomedCount > 0) FreeDoomed();
-    const int32_t* frame = &g_Gfx.surfaces.stack[g_Gfx.surfaces.stackTop];
-    memcpy(g_Gfx.surfaces.targets, &frame[10], sizeof g_Gfx.surfaces.targets);
-    g_GPU.d3d.targetOrthographic = (uint8_t)frame[9];
+    g_GfxSurfaces.stackTop -= SURFACE_FRAME_SIZE;
+    if (g_GfxSurfaces.doomedCount > 0) FreeDoomed();
+    const int32_t* frame = &g_GfxSurfaces.stack[g_GfxSurfaces.stackTop];
+    memcpy(g_GfxSurfaces.targets, &frame[10], sizeof g_GfxSurfaces.targets);
+    GR_3D().targetOrthographic = (uint8_t)frame[9];
     if (Room_InGUIPass()) {
         Room_ResetProjection();
     } else {
@@ -356,7 +357,7 @@ void Surface_DrawTiled(int id, bool htiled, bool vtiled, uint32_t colour, float 
 
 IBitmap* Surface_ToBitmap(int id, int x, int y, int width, int height)
 {
-    if (!g_GPU.device.graphicsUp) return nullptr;
+    if (!GR_Device().graphicsUp) return nullptr;
     VertexBatch_Flush();
     Surface* surface = Surface_Get(id);
     GLTexture* texture = surface != nullptr ? GR_Texture_Get(surface->texture) : nullptr;
@@ -366,17 +367,17 @@ IBitmap* Surface_ToBitmap(int id, int x, int y, int width, int height)
 
 void Surface_Reset()
 {
-    if (g_Gfx.surfaces.map != nullptr) {
-        for (HashNode<Surface>* node = g_Gfx.surfaces.map->First(); node != nullptr; node = g_Gfx.surfaces.map->Next(node)) {
+    if (g_GfxSurfaces.map != nullptr) {
+        for (HashNode<Surface>* node = g_GfxSurfaces.map->First(); node != nullptr; node = g_GfxSurfaces.map->Next(node)) {
             GR_Texture_Free(node->element->texture);
         }
-        g_Gfx.surfaces.map->Clear(HASHMAP_DELETE_ELEMENTS);
+        g_GfxSurfaces.map->Clear(HASHMAP_DELETE_ELEMENTS);
     }
-    for (int i = 0; i < g_Gfx.surfaces.doomedCount; i++) GR_Texture_Free(g_Gfx.surfaces.doomed[i]);
-    g_Gfx.surfaces.doomedCount = 0;
-    g_Gfx.surfaces.nextId = 0;
-    g_Gfx.surfaces.stackTop = 0;
-    for (int32_t& target : g_Gfx.surfaces.targets) target = -1;
-    g_Gfx.surfaces.appSurfaceId = SURFACE_APP_NONE;
-    g_Gfx.surfaces.appSettings = AppSurfaceSettingsRecord();
+    for (int i = 0; i < g_GfxSurfaces.doomedCount; i++) GR_Texture_Free(g_GfxSurfaces.doomed[i]);
+    g_GfxSurfaces.doomedCount = 0;
+    g_GfxSurfaces.nextId = 0;
+    g_GfxSurfaces.stackTop = 0;
+    for (int32_t& target : g_GfxSurfaces.targets) target = -1;
+    g_GfxSurfaces.appSurfaceId = SURFACE_APP_NONE;
+    g_GfxSurfaces.appSettings = AppSurfaceSettingsRecord();
 }

@@ -3,7 +3,7 @@
 // render target of the texture table. Ids are searched from the next id
 // onwards, so a freed id is handed out again only once the search wraps
 // past the ids above it. The application surface is an ordinary surface
-// whose id is g_Gfx.surfaces.appSurfaceId (SURFACE_APP_NONE when there is none).
+// whose id is g_GfxSurfaces.appSurfaceId (SURFACE_APP_NONE when there is none).
 //
 // Target 0 switches drawing through a stack of at most 36 frames, each
 // saving the viewport, the view (rectangle truncated to whole numbers, the
@@ -46,7 +46,7 @@ struct AppSurfaceSettingsRecord {
 template <class T> class HashMap;
 
 // The surfaces, the targets with their saved frames and the application
-// surface, held by g_Gfx.surfaces (gfx/Gfx.h).
+// surface, held by g_GfxSurfaces.
 struct SurfaceState {
     int32_t appSurfaceId = SURFACE_APP_NONE;
     int32_t targets[SURFACE_TARGET_COUNT] = {-1, -1, -1, -1};
@@ -63,6 +63,9 @@ struct SurfaceState {
 
     bool operator==(const SurfaceState&) const = default;
 };
+extern SurfaceState g_GfxSurfaces;  // this module's part of the gfx state, reset by Gfx_ResetState
+// The surfaces, the application surface and its settings.
+SurfaceState& Surface_State();
 
 // id < 0: a new surface; id >= 0: the existing surface gets a new texture.
 // -1 when the surface is missing or no texture could be made (the record is
@@ -80,8 +83,8 @@ void Surface_FreeAll();
 
 bool Surface_Exists(int id);
 Surface* Surface_Get(int id);
-// -1 when missing; the application surface's id gives g_Gfx.window.appSurfaceWidth and
-// g_Gfx.window.appSurfaceHeight whether it exists or not.
+// -1 when missing; the application surface's id gives g_GfxWindow.appSurfaceWidth and
+// g_GfxWindow.appSurfaceHeight whether it exists or not.
 int Surface_GetWidth(int id);
 int Surface_GetHeight(int id);
 int Surface_GetTexture(int id);

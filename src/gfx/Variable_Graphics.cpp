@@ -3,7 +3,6 @@
 
 #include "core/RValue.h"
 #include "gfx/DebugOverlay.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 
@@ -16,7 +15,7 @@ static bool Real(RValue* out, double value)
 static bool GV_MouseX(CInstance*, int, RValue* out) { return Real(out, GR_Window_ViewsMouseX(0)); }
 static bool GV_MouseY(CInstance*, int, RValue* out) { return Real(out, GR_Window_ViewsMouseY(0)); }
 static bool GV_FpsReal(CInstance*, int, RValue* out) { return Real(out, DebugOverlay_FpsReal()); }
-static bool GV_ApplicationSurface(CInstance*, int, RValue* out) { return Real(out, g_Gfx.surfaces.appSurfaceId); }
+static bool GV_ApplicationSurface(CInstance*, int, RValue* out) { return Real(out, g_GfxSurfaces.appSurfaceId); }
 
 const BuiltinVariableAccessor GraphicsVariables[] = {
     {"mouse_x", GV_MouseX, nullptr},

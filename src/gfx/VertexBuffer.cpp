@@ -4,17 +4,18 @@
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "gfx/Gfx.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
+
+VertexBufferTable g_GfxVertexBuffers;
 
 // Blocks stay below this so byte counts fit the int sizes of GL and the batch.
 static const uint64_t MAX_BYTES = 0x7FFFFFFF;
 
 VertexBuffer* VertexBuffer_Get(int index)
 {
-    if (index < 0 || index >= g_Gfx.vertexBuffers.capacity) return nullptr;
-    return g_Gfx.vertexBuffers.buffers[index];
+    if (index < 0 || index >= g_GfxVertexBuffers.capacity) return nullptr;
+    return g_GfxVertexBuffers.buffers[index];
 }
 
 int VertexBuffer_Create(uint32_t capacity)
@@ -26,20 +27,20 @@ int VertexBuffer_Create(uint32_t capacity)
         if (data == nullptr) return -1;
     }
     int slot = 0;
-    while (slot < g_Gfx.vertexBuffers.capacity && g_Gfx.vertexBuffers.buffers[slot] != nullptr) slot++;
-    if (slot == g_Gfx.vertexBuffers.capacity) {
-        int grown = g_Gfx.vertexBuffers.capacity == 0 ? 32 : g_Gfx.vertexBuffers.capacity * 2;
-        if (!MEMORY_GROW(g_Gfx.vertexBuffers.buffers, (size_t)grown)) {
+    while (slot < g_GfxVertexBuffers.capacity && g_GfxVertexBuffers.buffers[slot] != nullptr) slot++;
+    if (slot == g_GfxVertexBuffers.capacity) {
+        int grown = g_GfxVertexBuffers.capacity == 0 ? 32 : g_GfxVertexBuffers.capacity * 2;
+        if (!MEMORY_GROW(g_GfxVertexBuffers.buffers, (size_t)grown)) {
             MEMORY_FREE(data);
             return -1;
         }
-        for (int i = g_Gfx.vertexBuffers.capacity; i < grown; i++) g_Gfx.vertexBuffers.buffers[i] = nullptr;
-        g_Gfx.vertexBuffers.capacity = grown;
+        for (int i = g_GfxVertexBuffers.capacity; i < grown; i++) g_GfxVertexBuffers.buffers[i] = nullptr;
+        g_GfxVertexBuffers.capacity = grown;
     }
     auto* buffer = (VertexBuffer*)MEMORY_ALLOC(sizeof(VertexBuffer));
     buffer->data = data;
     buffer->capacity = capacity;
-    g_Gfx.vertexBuffers.buffers[slot] = buffer;
+    g_GfxVertexBuffers.buffers[slot] = buffer;
     return slot;
 }
 
@@ -58,15 +59,15 @@ int VertexBuffer_Delete(int index)
     FreeGL(buffer);
     MEMORY_FREE(buffer->data);
     MEMORY_FREE(buffer);
-    g_Gfx.vertexBuffers.buffers[index] = nullptr;
+    g_GfxVertexBuffers.buffers[index] = nullptr;
     return 1;
 }
 
 void VertexBuffer_FreeAll()
 {
-    for (int i = 0; i < g_Gfx.vertexBuffers.capacity; i++) VertexBuffer_Delete(i);
-    MEMORY_FREE(g_Gfx.vertexBuffers.buffers);
-    g_Gfx.vertexBuffers = VertexBufferTable{};
+    for (int i = 0; i < g_GfxVertexBuffers.capacity; i++) VertexBuffer_Delete(i);
+    MEMORY_FREE(g_GfxVertexBuffers.buffers);
+    g_GfxVertexBuffers = VertexBufferTable{};
 }
 
 const VertexFormat* VertexBuffer_CommittedFormat(const VertexBuffer* buffer)

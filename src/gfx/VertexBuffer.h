@@ -37,12 +37,13 @@ VertexBuffer* VertexBuffer_Get(int index);
 int VertexBuffer_Create(uint32_t capacity);
 // 1, or 0 when the index names no buffer.
 int VertexBuffer_Delete(int index);
-// The buffers by index, held by g_Gfx.vertexBuffers (gfx/Gfx.h).
+// The buffers by index, held by g_GfxVertexBuffers.
 struct VertexBufferTable {
     VertexBuffer** buffers = nullptr;
     int capacity = 0;
     bool operator==(const VertexBufferTable&) const = default;
 };
+extern VertexBufferTable g_GfxVertexBuffers;  // this module's part of the gfx state, reset by Gfx_ResetState
 
 // Deletes every buffer and frees the table: the record at its defaults.
 void VertexBuffer_FreeAll();

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
+
+BuiltinShaderState g_GPUShaders;
 
 static const char VERTEX_PRELUDE[] = R"(#define MATRIX_VIEW 0
 #define MATRIX_PROJECTION 1
@@ -188,7 +189,7 @@ static void BuildSlot(int slot)
         std::string fragment =
             "precision mediump float;\n#define LOWPREC lowp\n" + defines + FRAGMENT_PRELUDE + set.fragmentBody;
         int program = ShaderProgram_Add(vertex.c_str(), fragment.c_str(), nullptr, 0, nullptr);
-        g_GPU.shaders.slots[slot] = program >= 0 ? program : BUILTIN_SLOT_FAILED;
+        g_GPUShaders.slots[slot] = program >= 0 ? program : BUILTIN_SLOT_FAILED;
         return;
     }
 }
@@ -196,7 +197,7 @@ static void BuildSlot(int slot)
 void BuiltinShaders_Build()
 {
     for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) {
-        if (g_GPU.shaders.slots[slot] == -1) BuildSlot(slot);
+        if (g_GPUShaders.slots[slot] == -1) BuildSlot(slot);
     }
 }
 
@@ -208,7 +209,7 @@ static void UploadLights(const ShaderProgram* p, int count)
 {
     float dirVector[8][4], dirColour[8][4], pointVector[8][4], pointColour[8][4];
     int dirs = 0, points = 0;
-    const BuiltinLights& lights = g_GPU.shaders.lights;
+    const BuiltinLights& lights = g_GPUShaders.lights;
     for (int k = 0; k < 8; k++) {
         if (!(lights.enableMask >> k & 1)) continue;
         bool point = lights.kind[k] == 1;
@@ -263,18 +264,18 @@ static int PartsOf(int format, const VertexFormat** custom)
 
 ShaderProgram* BuiltinShaders_Bind(int format)
 {
-    g_GPU.batch.wantedAttributes = 0;
+    g_GPUBatch.wantedAttributes = 0;
     const VertexFormat* custom;
     int parts = PartsOf(format, &custom);
-    ShaderProgram* p = g_GPU.programs.inUse != -1 ? ShaderProgram_Get(g_GPU.programs.inUse) : nullptr;
+    ShaderProgram* p = g_GPUPrograms.inUse != -1 ? ShaderProgram_Get(g_GPUPrograms.inUse) : nullptr;
     if (p == nullptr) {
         const int all = PART_POSITION | PART_COLOUR | PART_NORMAL | PART_TEXCOORD;
-        int v = (g_GPU.apply.fogEnabled ? 1 : 0) + (g_GPU.apply.alphaTestOn ? 2 : 0);
+        int v = (g_GPUApply.fogEnabled ? 1 : 0) + (g_GPUApply.alphaTestOn ? 2 : 0);
         int slot, lights = 0;
         if (parts == all) {
-            int index = g_GPU.shaders.lights.countIndex < 0 || g_GPU.shaders.lights.countIndex > 8 ? 0 : g_GPU.shaders.lights.countIndex;
-            if (g_GPU.apply.lightingOn) lights = LIGHT_UNIFORM_COUNT[index];
-            slot = g_GPU.apply.lightingOn ? 12 + v + 4 * LIGHT_PROGRAM_CODE[index] : 4 + v;
+            int index = g_GPUShaders.lights.countIndex < 0 || g_GPUShaders.lights.countIndex > 8 ? 0 : g_GPUShaders.lights.countIndex;
+            if (g_GPUApply.lightingOn) lights = LIGHT_UNIFORM_COUNT[index];
+            slot = g_GPUApply.lightingOn ? 12 + v + 4 * LIGHT_PROGRAM_CODE[index] : 4 + v;
         } else if (parts == (PART_POSITION | PART_COLOUR | PART_TEXCOORD)) {
             slot = v;
         } else if (parts == (PART_POSITION | PART_COLOUR)) {
@@ -282,27 +283,27 @@ ShaderProgram* BuiltinShaders_Bind(int format)
         } else {
             return nullptr;
         }
-        if (g_GPU.shaders.slots[slot] == -1) BuildSlot(slot);
-        p = ShaderProgram_Get(g_GPU.shaders.slots[slot]);
+        if (g_GPUShaders.slots[slot] == -1) BuildSlot(slot);
+        p = ShaderProgram_Get(g_GPUShaders.slots[slot]);
         if (p == nullptr) return nullptr;
         ShaderProgram_UseGL(p->program);
-        if (p->matricesAt != -1 && p->matricesSent != g_GPU.device.matricesSerial) {
-            GL.UniformMatrix4fv(p->matricesAt, MATRICES_MAX, GL_FALSE, &g_GPU.device.matrices[0][0]);
-            p->matricesSent = g_GPU.device.matricesSerial;
+        if (p->matricesAt != -1 && p->matricesSent != g_GPUDevice.matricesSerial) {
+            GL.UniformMatrix4fv(p->matricesAt, MATRICES_MAX, GL_FALSE, &g_GPUDevice.matrices[0][0]);
+            p->matricesSent = g_GPUDevice.matricesSerial;
         }
         if (lights) UploadLights(p, lights);
     }
-    if (g_GPU.apply.fogEnabled) {
+    if (g_GPUApply.fogEnabled) {
         if (p->vsFogEnabledAt != -1) GL.Uniform1i(p->vsFogEnabledAt, 1);
         if (p->psFogEnabledAt != -1) GL.Uniform1i(p->psFogEnabledAt, 1);
-        if (p->fogStartAt != -1) GL.Uniform1f(p->fogStartAt, g_GPU.apply.fogStartDistance);
-        float range = g_GPU.apply.fogEndDistance - g_GPU.apply.fogStartDistance;
+        if (p->fogStartAt != -1) GL.Uniform1f(p->fogStartAt, g_GPUApply.fogStartDistance);
+        float range = g_GPUApply.fogEndDistance - g_GPUApply.fogStartDistance;
         if (p->rcpFogRangeAt != -1) GL.Uniform1f(p->rcpFogRangeAt, range > 0.0f ? 1.0f / range : 1.0f);
-        if (p->fogColourAt != -1) GL.Uniform4fv(p->fogColourAt, 1, g_GPU.apply.fogColourRGBA);
+        if (p->fogColourAt != -1) GL.Uniform4fv(p->fogColourAt, 1, g_GPUApply.fogColourRGBA);
     }
-    if (g_GPU.apply.alphaTestOn) {
+    if (g_GPUApply.alphaTestOn) {
         if (p->alphaTestEnabledAt != -1) GL.Uniform1i(p->alphaTestEnabledAt, 1);
-        if (p->alphaRefValueAt != -1) GL.Uniform1f(p->alphaRefValueAt, (float)g_GPU.apply.alphaRef * (1.0f / 255.0f));
+        if (p->alphaRefValueAt != -1) GL.Uniform1f(p->alphaRefValueAt, (float)g_GPUApply.alphaRef * (1.0f / 255.0f));
     }
     if (custom && p->attributeCount > 0) {
         for (int i = 0; i < p->attributeCount; i++) {
@@ -329,52 +330,52 @@ static void ColourOf(uint32_t colour, float* out)
     out[3] = 1.0f;
 }
 
-void GR_Light_DefineAmbient(uint32_t colour) { ColourOf(colour, g_GPU.shaders.lights.ambient); }
+void GR_Light_DefineAmbient(uint32_t colour) { ColourOf(colour, g_GPUShaders.lights.ambient); }
 
 void GR_Light_DefineDirection(int light, uint32_t colour, float dx, float dy, float dz)
 {
     light &= 7;
-    ColourOf(colour, g_GPU.shaders.lights.colour[light]);
-    float* vector = g_GPU.shaders.lights.vector[light];
+    ColourOf(colour, g_GPUShaders.lights.colour[light]);
+    float* vector = g_GPUShaders.lights.vector[light];
     vector[0] = dx;
     vector[1] = dy;
     vector[2] = dz;
     vector[3] = 0.0f;
-    g_GPU.shaders.lights.range[light] = 1000000.0f;
-    g_GPU.shaders.lights.kind[light] = 0;
+    g_GPUShaders.lights.range[light] = 1000000.0f;
+    g_GPUShaders.lights.kind[light] = 0;
 }
 
 void GR_Light_DefinePoint(int light, uint32_t colour, float x, float y, float z, float range)
 {
     light &= 7;
-    ColourOf(colour, g_GPU.shaders.lights.colour[light]);
-    float* vector = g_GPU.shaders.lights.vector[light];
+    ColourOf(colour, g_GPUShaders.lights.colour[light]);
+    float* vector = g_GPUShaders.lights.vector[light];
     vector[0] = x;
     vector[1] = y;
     vector[2] = z;
     vector[3] = 1.0f;
-    g_GPU.shaders.lights.range[light] = range > 0.0f ? range : 0.001f;
-    g_GPU.shaders.lights.kind[light] = 1;
+    g_GPUShaders.lights.range[light] = range > 0.0f ? range : 0.001f;
+    g_GPUShaders.lights.kind[light] = 1;
 }
 
 void GR_Light_Enable(int light, bool on)
 {
     light &= 7;
     if (on) {
-        g_GPU.shaders.lights.enableMask |= 1 << light;
+        g_GPUShaders.lights.enableMask |= 1 << light;
     } else {
-        g_GPU.shaders.lights.enableMask &= ~(1 << light);
+        g_GPUShaders.lights.enableMask &= ~(1 << light);
     }
     int dirs = 0, points = 0;
     for (int k = 0; k < 8; k++) {
-        if (!(g_GPU.shaders.lights.enableMask >> k & 1)) continue;
-        if (g_GPU.shaders.lights.kind[k] == 1) {
+        if (!(g_GPUShaders.lights.enableMask >> k & 1)) continue;
+        if (g_GPUShaders.lights.kind[k] == 1) {
             points++;
         } else {
             dirs++;
         }
     }
-    g_GPU.shaders.lights.countIndex = dirs > points ? dirs : points;
+    g_GPUShaders.lights.countIndex = dirs > points ? dirs : points;
 }
 
-void BuiltinShaders_Reset() { g_GPU.shaders = BuiltinShaderState{}; }
+void BuiltinShaders_Reset() { g_GPUShaders = BuiltinShaderState{}; }

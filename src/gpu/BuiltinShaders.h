@@ -27,8 +27,8 @@ struct BuiltinLights {
     bool operator==(const BuiltinLights&) const = default;
 };
 
-// The built-in programs' slots and the lights, held by g_GPU.shaders
-// (gpu/GPU.h). The slots' programs live as long as the GL context.
+// The built-in programs' slots and the lights, held by g_GPUShaders.
+// The slots' programs live as long as the GL context.
 struct BuiltinShaderState {
     // Program indices of the slots; -1 while a slot is not built,
     // BUILTIN_SLOT_FAILED when its program did not compile.
@@ -38,6 +38,7 @@ struct BuiltinShaderState {
 
     bool operator==(const BuiltinShaderState&) const = default;
 };
+extern BuiltinShaderState g_GPUShaders;  // this module's part of the gpu state, reset by GPU_ResetState
 
 // Compiles every slot that has no program (draws compile their own slot on first use).
 void BuiltinShaders_Build();

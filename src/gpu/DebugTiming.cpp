@@ -2,25 +2,27 @@
 #include "gpu/DebugTiming.h"
 
 #include "core/Timing.h"
-#include "gpu/GPU.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 
+DebugTimingRecord g_GPUTiming;
+DebugTimingRecord& DebugTiming_State() { return g_GPUTiming; }
+
 void DebugTiming_FrameBegin()
 {
-    DebugTimingRecord& timing = g_GPU.timing;
+    DebugTimingRecord& timing = g_GPUTiming;
     timing.depth = timing.unrecordedOpen = 0;
     timing.frameBegun = true;
     timing.frameStart = Timing_GetTime();
-    g_GPU.textures.swaps = 0;
-    g_GPU.batch.drawCounter = 0;
+    g_GPUTextures.swaps = 0;
+    g_GPUBatch.drawCounter = 0;
     timing.count = 0;
     DebugTiming_Begin(0xFF000080u, "Total");
 }
 
 void DebugTiming_Begin(uint32_t colour, const char* name)
 {
-    DebugTimingRecord& timing = g_GPU.timing;
+    DebugTimingRecord& timing = g_GPUTiming;
     if (!timing.frameBegun) DebugTiming_FrameBegin();
     if (timing.count >= DEBUG_TIMING_MARKERS) {
         timing.unrecordedOpen++;
@@ -36,7 +38,7 @@ void DebugTiming_Begin(uint32_t colour, const char* name)
 
 void DebugTiming_End()
 {
-    DebugTimingRecord& timing = g_GPU.timing;
+    DebugTimingRecord& timing = g_GPUTiming;
     if (timing.unrecordedOpen > 0) {
         timing.unrecordedOpen--;
         return;
@@ -46,7 +48,7 @@ void DebugTiming_End()
 
 void DebugTiming_CloseFrame()
 {
-    DebugTimingRecord& timing = g_GPU.timing;
+    DebugTimingRecord& timing = g_GPUTiming;
     if (!timing.frameBegun) DebugTiming_FrameBegin();
     if (timing.depth > 0) timing.markers[timing.open[--timing.depth]].end = Timing_GetTime();
     timing.depth = timing.unrecordedOpen = 0;

@@ -18,7 +18,7 @@ struct TimingMarker {
     bool operator==(const TimingMarker&) const = default;
 };
 
-// Held by g_GPU.timing (gpu/GPU.h).
+// Held by g_GPUTiming.
 struct DebugTimingRecord {
     TimingMarker markers[DEBUG_TIMING_MARKERS] = {};
     int open[DEBUG_TIMING_MARKERS] = {};  // indices of the open markers, innermost last
@@ -29,6 +29,9 @@ struct DebugTimingRecord {
 
     bool operator==(const DebugTimingRecord&) const = default;
 };
+extern DebugTimingRecord g_GPUTiming;  // this module's part of the gpu state, reset by GPU_ResetState
+// The frame's timing markers, for the debug overlay.
+DebugTimingRecord& DebugTiming_State();
 
 void DebugTiming_FrameBegin();
 void DebugTiming_Begin(uint32_t colour, const char* name);

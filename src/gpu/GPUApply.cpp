@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/TexturesM.h"
+
+GPUApplyState g_GPUApply;
+GPUApplyState& GR_Apply() { return g_GPUApply; }
 
 uint32_t GR_BlendFactorToGL(int32_t value)
 {
@@ -44,11 +46,11 @@ static void Toggle(GLenum cap, int32_t value)
 
 static void ApplyStencilOp()
 {
-    GL.StencilOp(GR_StencilOpToGL(g_GPU.apply.stencilFail), GR_StencilOpToGL(g_GPU.apply.stencilDepthFail),
-                 GR_StencilOpToGL(g_GPU.apply.stencilPass));
+    GL.StencilOp(GR_StencilOpToGL(g_GPUApply.stencilFail), GR_StencilOpToGL(g_GPUApply.stencilDepthFail),
+                 GR_StencilOpToGL(g_GPUApply.stencilPass));
 }
 
-static void ApplyStencilFunc() { GL.StencilFunc(GR_CompareToGL(g_GPU.apply.stencilFunc), g_GPU.apply.stencilRef, (GLuint)g_GPU.apply.stencilMask); }
+static void ApplyStencilFunc() { GL.StencilFunc(GR_CompareToGL(g_GPUApply.stencilFunc), g_GPUApply.stencilRef, (GLuint)g_GPUApply.stencilMask); }
 
 static float FloatOf(int32_t bits)
 {
@@ -62,62 +64,62 @@ void GR_ApplyRenderState(int state, int32_t value)
     switch (state) {
     case RS_ZTESTENABLE: Toggle(GL_DEPTH_TEST, value); break;
     case RS_ZWRITEENABLE: GL.DepthMask(value != 0); break;
-    case RS_ALPHATESTENABLE: g_GPU.apply.alphaTestOn = value != 0; break;
+    case RS_ALPHATESTENABLE: g_GPUApply.alphaTestOn = value != 0; break;
     case RS_SRCBLEND:
-        g_GPU.apply.blendSource = GR_BlendFactorToGL(value);
-        GL.BlendFunc(g_GPU.apply.blendSource, g_GPU.apply.blendDest);
+        g_GPUApply.blendSource = GR_BlendFactorToGL(value);
+        GL.BlendFunc(g_GPUApply.blendSource, g_GPUApply.blendDest);
         break;
     case RS_DESTBLEND:
-        g_GPU.apply.blendDest = GR_BlendFactorToGL(value);
-        GL.BlendFunc(g_GPU.apply.blendSource, g_GPU.apply.blendDest);
+        g_GPUApply.blendDest = GR_BlendFactorToGL(value);
+        GL.BlendFunc(g_GPUApply.blendSource, g_GPUApply.blendDest);
         break;
     case RS_CULLMODE:
-        g_GPU.apply.cullMode = value;
+        g_GPUApply.cullMode = value;
         if (value == 1 || value == 2) {
             GL.Enable(GL_CULL_FACE);
-            bool clockwise = (value == 2) == (g_GPU.apply.yFlipSign == 1);
+            bool clockwise = (value == 2) == (g_GPUApply.yFlipSign == 1);
             GL.FrontFace(clockwise ? GL_CW : GL_CCW);
         } else {
             GL.Disable(GL_CULL_FACE);
         }
         break;
     case RS_ZFUNC: GL.DepthFunc(GR_CompareToGL(value)); break;
-    case RS_ALPHATESTREF: g_GPU.apply.alphaRef = value; break;
+    case RS_ALPHATESTREF: g_GPUApply.alphaRef = value; break;
     case RS_BLENDENABLE: Toggle(GL_BLEND, value); break;
-    case RS_FOGENABLE: g_GPU.apply.fogEnabled = value != 0; break;
+    case RS_FOGENABLE: g_GPUApply.fogEnabled = value != 0; break;
     case RS_FOGCOLOR:
-        g_GPU.apply.fogColourRGBA[0] = (float)(value & 0xFF) * 0.003921569f;
-        g_GPU.apply.fogColourRGBA[1] = (float)(value >> 8 & 0xFF) * 0.003921569f;
-        g_GPU.apply.fogColourRGBA[2] = (float)(value >> 16 & 0xFF) * 0.003921569f;
-        g_GPU.apply.fogColourRGBA[3] = 1.0f;
+        g_GPUApply.fogColourRGBA[0] = (float)(value & 0xFF) * 0.003921569f;
+        g_GPUApply.fogColourRGBA[1] = (float)(value >> 8 & 0xFF) * 0.003921569f;
+        g_GPUApply.fogColourRGBA[2] = (float)(value >> 16 & 0xFF) * 0.003921569f;
+        g_GPUApply.fogColourRGBA[3] = 1.0f;
         break;
-    case RS_FOGSTART: g_GPU.apply.fogStartDistance = FloatOf(value); break;
-    case RS_FOGEND: g_GPU.apply.fogEndDistance = FloatOf(value); break;
-    case RS_LIGHTING: g_GPU.apply.lightingOn = value != 0; break;
+    case RS_FOGSTART: g_GPUApply.fogStartDistance = FloatOf(value); break;
+    case RS_FOGEND: g_GPUApply.fogEndDistance = FloatOf(value); break;
+    case RS_LIGHTING: g_GPUApply.lightingOn = value != 0; break;
     case RS_COLORWRITEENABLE: GL.ColorMask(value & 1, value >> 1 & 1, value >> 2 & 1, value >> 3 & 1); break;
     case RS_STENCILENABLE: Toggle(GL_STENCIL_TEST, value); break;
     case RS_STENCILFAIL:
-        g_GPU.apply.stencilFail = value;
+        g_GPUApply.stencilFail = value;
         ApplyStencilOp();
         break;
     case RS_STENCILZFAIL:
-        g_GPU.apply.stencilDepthFail = value;
+        g_GPUApply.stencilDepthFail = value;
         ApplyStencilOp();
         break;
     case RS_STENCILPASS:
-        g_GPU.apply.stencilPass = value;
+        g_GPUApply.stencilPass = value;
         ApplyStencilOp();
         break;
     case RS_STENCILFUNC:
-        g_GPU.apply.stencilFunc = value;
+        g_GPUApply.stencilFunc = value;
         ApplyStencilFunc();
         break;
     case RS_STENCILREF:
-        g_GPU.apply.stencilRef = value;
+        g_GPUApply.stencilRef = value;
         ApplyStencilFunc();
         break;
     case RS_STENCILMASK:
-        g_GPU.apply.stencilMask = value;
+        g_GPUApply.stencilMask = value;
         ApplyStencilFunc();
         break;
     case RS_STENCILWRITEMASK: GL.StencilMask((GLuint)value); break;
@@ -128,7 +130,7 @@ void GR_ApplyRenderState(int state, int32_t value)
 void GR_ApplySamplerState(int stage, int type, int32_t value)
 {
     if (stage < 0 || stage >= GR_TEXTURE_STAGES) return;
-    int32_t* copies[] = {g_GPU.apply.samplerMagFilter, g_GPU.apply.samplerMinFilter, g_GPU.apply.samplerAddressU, g_GPU.apply.samplerAddressV};
+    int32_t* copies[] = {g_GPUApply.samplerMagFilter, g_GPUApply.samplerMinFilter, g_GPUApply.samplerAddressU, g_GPUApply.samplerAddressV};
     if (type < 0 || type > 3) return;
     copies[type][stage] = value;
     SetTextureStage(stage);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// The copies, held by g_GPU.apply (gpu/GPU.h).
+// The copies, held by g_GPUApply.
 struct GPUApplyState {
     // 1 while the screen is the target, -1 while a surface's framebuffer is
     // bound (set by the render-target code); the cull winding reads it.
@@ -37,6 +37,9 @@ struct GPUApplyState {
 
     bool operator==(const GPUApplyState&) const = default;
 };
+extern GPUApplyState g_GPUApply;  // this module's part of the gpu state, reset by GPU_ResetState
+// What the last application sent to GL (the target's y flip among it).
+GPUApplyState& GR_Apply();
 
 void GR_ApplyRenderState(int state, int32_t value);
 // Stages outside 0..7 are ignored.

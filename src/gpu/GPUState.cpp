@@ -4,13 +4,18 @@
 #include <cstring>
 
 #include "core/Console.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "io/IBuffer.h"
+
+GPUStateFlags g_GPUFlags;
+GPUStateFlags& GR_StateFlags() { return g_GPUFlags; }
+
+GPUState g_GPUStates = GR_DefaultStates();
+GPUState* GR_States() { return &g_GPUStates; }
 
 static const int32_t RENDER_DEFAULTS[GR_RENDER_STATES] = {
     0, 0, 3, 2, 1, 0, BF_SRC_ALPHA, BF_INV_SRC_ALPHA, 0, 4,     // 0-9
@@ -116,7 +121,7 @@ void GR_ReapplyStates(GPUState* record)
 
 void GR_ResetStates(GPUState* record)
 {
-    g_GPU.flags = GPUStateFlags{};
+    g_GPUFlags = GPUStateFlags{};
     for (int i = 1; i < GR_RENDER_STATES; i++) record->appliedRender[i] = RENDER_DEFAULTS[i];
     memcpy(record->pendingRender, record->appliedRender, sizeof record->pendingRender);
     record->dirtyRender = ~0ull;
@@ -128,16 +133,16 @@ void GR_ResetStates(GPUState* record)
 
 void GR_RestoreStates()
 {
-    if (!g_GPU.device.graphicsUp) return;
-    GPUState* record = &g_GPU.states;
+    if (!g_GPUDevice.graphicsUp) return;
+    GPUState* record = &g_GPUStates;
     VertexBatch_SetTextureStage(0);
     GR_SetRenderState(record, RS_BLENDENABLE, 1);
-    GR_SetRenderState(record, RS_ZTESTENABLE, g_GPU.flags.hidden && g_GPU.d3d.mode ? 1 : 0);
-    GR_3D_SetFog(g_GPU.flags.fogOn, g_GPU.flags.fogColour, (int)g_GPU.flags.fogStart, (int)g_GPU.flags.fogEnd);
+    GR_SetRenderState(record, RS_ZTESTENABLE, g_GPUFlags.hidden && g_GPU3D.mode ? 1 : 0);
+    GR_3D_SetFog(g_GPUFlags.fogOn, g_GPUFlags.fogColour, (int)g_GPUFlags.fogStart, (int)g_GPUFlags.fogEnd);
     BindTexture(0, nullptr);
-    GR_SetTextureInterpolation(g_GPU.device.interpolationOption);
+    GR_SetTextureInterpolation(g_GPUDevice.interpolationOption);
     VertexBatch_Flush();
-    GR_SetTextureRepeat(g_GPU.flags.repeat[0]);
+    GR_SetTextureRepeat(g_GPUFlags.repeat[0]);
     GR_ReapplyStates(record);
 }
 
@@ -164,27 +169,27 @@ void GR_SetBlendMode(int mode)
 
 void GR_SetBlendModeExt(int src, int dest)
 {
-    GR_SetRenderState(&g_GPU.states, RS_SRCBLEND, src);
-    GR_SetRenderState(&g_GPU.states, RS_DESTBLEND, dest);
-    GR_SetRenderState(&g_GPU.states, RS_SRCBLENDALPHA, src);
-    GR_SetRenderState(&g_GPU.states, RS_DESTBLENDALPHA, dest);
+    GR_SetRenderState(&g_GPUStates, RS_SRCBLEND, src);
+    GR_SetRenderState(&g_GPUStates, RS_DESTBLEND, dest);
+    GR_SetRenderState(&g_GPUStates, RS_SRCBLENDALPHA, src);
+    GR_SetRenderState(&g_GPUStates, RS_DESTBLENDALPHA, dest);
 }
 
 void GR_SetAlphaTest(int on)
 {
-    if (g_GPU.device.graphicsUp) GR_SetRenderState(&g_GPU.states, RS_ALPHATESTENABLE, on);
+    if (g_GPUDevice.graphicsUp) GR_SetRenderState(&g_GPUStates, RS_ALPHATESTENABLE, on);
 }
 
-int GR_GetAlphaTest() { return GR_GetRenderState(&g_GPU.states, RS_ALPHATESTENABLE) != 0 ? 1 : 0; }
+int GR_GetAlphaTest() { return GR_GetRenderState(&g_GPUStates, RS_ALPHATESTENABLE) != 0 ? 1 : 0; }
 
-void GR_SetAlphaTestRef(int value) { GR_SetRenderState(&g_GPU.states, RS_ALPHATESTREF, value); }
+void GR_SetAlphaTestRef(int value) { GR_SetRenderState(&g_GPUStates, RS_ALPHATESTREF, value); }
 
-int GR_GetAlphaTestRef() { return GR_GetRenderState(&g_GPU.states, RS_ALPHATESTREF); }
+int GR_GetAlphaTestRef() { return GR_GetRenderState(&g_GPUStates, RS_ALPHATESTREF); }
 
 void GR_SetColourWriteEnable(int red, int green, int blue, int alpha)
 {
     int mask = red | (green != 0) * 2 | (blue != 0) * 4 | (alpha != 0) * 8;
-    GR_SetRenderState(&g_GPU.states, RS_COLORWRITEENABLE, mask);
+    GR_SetRenderState(&g_GPUStates, RS_COLORWRITEENABLE, mask);
 }
 
 // A stage's flag and its pair of sampler states (filters or address modes),
@@ -193,46 +198,46 @@ static void SetStageFlag(uint8_t* flags, int stage, int on, int firstType)
 {
     if (stage < 0 || stage >= GR_TEXTURE_STAGES) return;
     flags[stage] = on ? 1 : 0;
-    GR_SetSamplerState(&g_GPU.states, stage, firstType, on ? 0 : 1);
-    GR_SetSamplerState(&g_GPU.states, stage, firstType + 1, on ? 0 : 1);
+    GR_SetSamplerState(&g_GPUStates, stage, firstType, on ? 0 : 1);
+    GR_SetSamplerState(&g_GPUStates, stage, firstType + 1, on ? 0 : 1);
 }
 
-void GR_SetTextureInterpolationExt(int stage, int on) { SetStageFlag(g_GPU.flags.interpolation, stage, on, SS_MAGFILTER); }
+void GR_SetTextureInterpolationExt(int stage, int on) { SetStageFlag(g_GPUFlags.interpolation, stage, on, SS_MAGFILTER); }
 
 void GR_SetTextureInterpolation(int on)
 {
     for (int stage = 0; stage < GR_TEXTURE_STAGES; stage++) GR_SetTextureInterpolationExt(stage, on);
 }
 
-void GR_SetTextureRepeatExt(int stage, int on) { SetStageFlag(g_GPU.flags.repeat, stage, on, SS_ADDRESSU); }
+void GR_SetTextureRepeatExt(int stage, int on) { SetStageFlag(g_GPUFlags.repeat, stage, on, SS_ADDRESSU); }
 
 void GR_SetTextureRepeat(int on)
 {
     for (int stage = 0; stage < GR_TEXTURE_STAGES; stage++) GR_SetTextureRepeatExt(stage, on);
 }
 
-int GR_GetTextureInterpolation() { return g_GPU.flags.interpolation[0]; }
+int GR_GetTextureInterpolation() { return g_GPUFlags.interpolation[0]; }
 
-int GR_GetTextureRepeat() { return g_GPU.flags.repeat[0]; }
+int GR_GetTextureRepeat() { return g_GPUFlags.repeat[0]; }
 
 // Texture blending has no counterpart on this platform beyond the flush.
 void GR_SetTextureBlending(int on) { VertexBatch_Flush(); }
 
-void GR_3D_SetPerspective(int on) { g_GPU.flags.perspective = (uint8_t)on; }
+void GR_3D_SetPerspective(int on) { g_GPUFlags.perspective = (uint8_t)on; }
 
 void GR_3D_SetHidden(int on)
 {
-    g_GPU.flags.hidden = (uint8_t)on;
-    GR_SetRenderState(&g_GPU.states, RS_ZTESTENABLE, g_GPU.d3d.mode && (on & 1) ? 1 : 0);
+    g_GPUFlags.hidden = (uint8_t)on;
+    GR_SetRenderState(&g_GPUStates, RS_ZTESTENABLE, g_GPU3D.mode && (on & 1) ? 1 : 0);
 }
 
-void GR_3D_SetCulling(int on) { GR_SetRenderState(&g_GPU.states, RS_CULLMODE, on ? 2 : 0); }
+void GR_3D_SetCulling(int on) { GR_SetRenderState(&g_GPUStates, RS_CULLMODE, on ? 2 : 0); }
 
-void GR_3D_SetLighting(int on) { GR_SetRenderState(&g_GPU.states, RS_LIGHTING, on); }
+void GR_3D_SetLighting(int on) { GR_SetRenderState(&g_GPUStates, RS_LIGHTING, on); }
 
-void GR_3D_SetShading(int smooth) { GR_SetRenderState(&g_GPU.states, RS_SHADING, smooth ? 2 : 1); }
+void GR_3D_SetShading(int smooth) { GR_SetRenderState(&g_GPUStates, RS_SHADING, smooth ? 2 : 1); }
 
-void GR_3D_SetZWriteEnable(int on) { GR_SetRenderState(&g_GPU.states, RS_ZWRITEENABLE, on); }
+void GR_3D_SetZWriteEnable(int on) { GR_SetRenderState(&g_GPUStates, RS_ZWRITEENABLE, on); }
 
 static int32_t FloatBits(float value)
 {
@@ -243,17 +248,17 @@ static int32_t FloatBits(float value)
 
 void GR_3D_SetFog(int on, uint32_t colour, int start, int end)
 {
-    g_GPU.flags.fogOn = (uint8_t)on;
-    g_GPU.flags.fogColour = 0xFF000000u | (colour & 0xFFFFFFu);
-    g_GPU.flags.fogStart = (float)start;
-    g_GPU.flags.fogEnd = (float)end;
+    g_GPUFlags.fogOn = (uint8_t)on;
+    g_GPUFlags.fogColour = 0xFF000000u | (colour & 0xFFFFFFu);
+    g_GPUFlags.fogStart = (float)start;
+    g_GPUFlags.fogEnd = (float)end;
     if (!on) {
-        GR_SetRenderState(&g_GPU.states, RS_FOGENABLE, 0);
+        GR_SetRenderState(&g_GPUStates, RS_FOGENABLE, 0);
         return;
     }
-    GR_SetRenderState(&g_GPU.states, RS_FOGENABLE, 1);
-    GR_SetRenderState(&g_GPU.states, RS_FOGMODE, 3);
-    GR_SetRenderState(&g_GPU.states, RS_FOGCOLOR, (int32_t)g_GPU.flags.fogColour);
-    GR_SetRenderState(&g_GPU.states, RS_FOGSTART, FloatBits(g_GPU.flags.fogStart));
-    GR_SetRenderState(&g_GPU.states, RS_FOGEND, FloatBits(g_GPU.flags.fogEnd));
+    GR_SetRenderState(&g_GPUStates, RS_FOGENABLE, 1);
+    GR_SetRenderState(&g_GPUStates, RS_FOGMODE, 3);
+    GR_SetRenderState(&g_GPUStates, RS_FOGCOLOR, (int32_t)g_GPUFlags.fogColour);
+    GR_SetRenderState(&g_GPUStates, RS_FOGSTART, FloatBits(g_GPUFlags.fogStart));
+    GR_SetRenderState(&g_GPUStates, RS_FOGEND, FloatBits(g_GPUFlags.fogEnd));
 }

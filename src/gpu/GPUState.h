@@ -88,9 +88,12 @@ struct GPUState {
 
     bool operator==(const GPUState&) const = default;
 };
+extern GPUState g_GPUStates;  // this module's part of the gpu state, reset by GPU_ResetState
+// The render and sampler state cache the functions above work on.
+GPUState* GR_States();
 
-// Companion values beside the cache, held by g_GPU.flags (gpu/GPU.h) as the
-// cache is by g_GPU.states.
+// Companion values beside the cache, held by g_GPUFlags as the
+// cache is by g_GPUStates.
 struct GPUStateFlags {
     uint8_t interpolation[GR_TEXTURE_STAGES] = {1, 1, 1, 1, 1, 1, 1, 1};
     uint8_t repeat[GR_TEXTURE_STAGES] = {};
@@ -103,6 +106,9 @@ struct GPUStateFlags {
 
     bool operator==(const GPUStateFlags&) const = default;
 };
+extern GPUStateFlags g_GPUFlags;  // this module's part of the gpu state, reset by GPU_ResetState
+// The 3D switches kept beside the cache.
+GPUStateFlags& GR_StateFlags();
 
 // The set rule; states outside 0..35 (stages outside 0..7, types outside
 // 0..3) are not to be passed. The getters give the pending value, 0 outside.

@@ -7,8 +7,11 @@
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/TexturesM.h"
+
+BackBufferSize g_GPUBackBuffer;
+
+GraphicsCapsState g_GPUCaps;
 
 static const char* GLText(GLenum name) { return (const char*)GL.GetString(name); }
 
@@ -22,8 +25,8 @@ static char* CopyText(const char* text)
 
 void GR_Caps_Free()
 {
-    MEMORY_FREE(g_GPU.caps.glslVersion);
-    g_GPU.caps.glslVersion = nullptr;
+    MEMORY_FREE(g_GPUCaps.glslVersion);
+    g_GPUCaps.glslVersion = nullptr;
 }
 
 // The version from the GL_VERSION text. ES 3 contexts (Mesa answers a 2.0
@@ -31,16 +34,16 @@ void GR_Caps_Free()
 static void ParseVersion(const char* version)
 {
     if (strstr(version, "OpenGL ES-CM 1.1")) {
-        g_GPU.caps.glMajorVersion = 1;
-        g_GPU.caps.glMinorVersion = 1;
+        g_GPUCaps.glMajorVersion = 1;
+        g_GPUCaps.glMinorVersion = 1;
     }
     if (strstr(version, "OpenGL ES 2.0")) {
-        g_GPU.caps.glMajorVersion = 2;
-        g_GPU.caps.glMinorVersion = 0;
+        g_GPUCaps.glMajorVersion = 2;
+        g_GPUCaps.glMinorVersion = 0;
     }
     if (const char* three = strstr(version, "OpenGL ES 3.")) {
-        g_GPU.caps.glMajorVersion = 3;
-        g_GPU.caps.glMinorVersion = three[12] >= '0' && three[12] <= '9' ? three[12] - '0' : 0;
+        g_GPUCaps.glMajorVersion = 3;
+        g_GPUCaps.glMinorVersion = three[12] >= '0' && three[12] <= '9' ? three[12] - '0' : 0;
     }
 }
 
@@ -49,40 +52,40 @@ void GR_Caps()
     const char* version = GLText(GL_VERSION);
     if (version == nullptr) version = "";
     dbg_csol->Output("OpenGL: version string %s\n", version);
-    MEMORY_FREE(g_GPU.caps.glslVersion);
-    g_GPU.caps.glslVersion = nullptr;
+    MEMORY_FREE(g_GPUCaps.glslVersion);
+    g_GPUCaps.glslVersion = nullptr;
     const char* vendor = GLText(GL_VENDOR);
     dbg_csol->Output("OpenGL: vendor string %s\n", vendor ? vendor : "");
     GLint maxSize = 0;
     GL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     SetMaxTextureSize(maxSize);
     if (const char* glsl = GLText(GL_SHADING_LANGUAGE_VERSION)) {
-        g_GPU.caps.glslVersion = CopyText(glsl);
+        g_GPUCaps.glslVersion = CopyText(glsl);
         dbg_csol->Output("OpenGL GLSL: version string %s\n", glsl);
     } else {
         dbg_csol->Output("Error finding GLSL version, using 0\n");
-        g_GPU.caps.glslVersion = CopyText("0");
+        g_GPUCaps.glslVersion = CopyText("0");
     }
     ParseVersion(version);
-    bool atLeast11 = g_GPU.caps.glMajorVersion > 1 || g_GPU.caps.glMinorVersion >= 1;
+    bool atLeast11 = g_GPUCaps.glMajorVersion > 1 || g_GPUCaps.glMinorVersion >= 1;
     if (!atLeast11) return;
-    g_GPU.caps.vboSupported = 1;
+    g_GPUCaps.vboSupported = 1;
     dbg_csol->Output("OpenGL: VBOs supported\n");
-    if (g_GPU.caps.glMajorVersion >= 2) {
-        g_GPU.caps.npotSupported = 1;
+    if (g_GPUCaps.glMajorVersion >= 2) {
+        g_GPUCaps.npotSupported = 1;
         dbg_csol->Output("OpenGL: Non-power-of-two textures supported\n");
     }
     const char* extensions = GLText(GL_EXTENSIONS);
     if (extensions && strstr(extensions, "GL_OES_depth24")) {
-        g_GPU.caps.depth24Supported = 1;
+        g_GPUCaps.depth24Supported = 1;
         dbg_csol->Output("OpenGL: 24bit depth supported\n");
     }
     if (extensions && strstr(extensions, "GL_OES_packed_depth_stencil")) {
-        g_GPU.caps.packedDepthStencilSupported = 1;
+        g_GPUCaps.packedDepthStencilSupported = 1;
         dbg_csol->Output("OpenGL: packed 24bit depth/8bit stencil supported\n");
     }
-    if ((extensions && strstr(extensions, "GL_OES_stencil8")) || g_GPU.caps.glMajorVersion >= 2) {
-        g_GPU.caps.stencil8Supported = 1;
+    if ((extensions && strstr(extensions, "GL_OES_stencil8")) || g_GPUCaps.glMajorVersion >= 2) {
+        g_GPUCaps.stencil8Supported = 1;
         dbg_csol->Output("OpenGL: seperate 8bit stencil supported\n");
     }
 }
@@ -109,12 +112,12 @@ void GR_GetDeviceInfo(CDS_Map* map)
 
 void GR_Display_SetBackBufferSize(int width, int height)
 {
-    g_GPU.backBuffer.width = width;
-    g_GPU.backBuffer.height = height;
+    g_GPUBackBuffer.width = width;
+    g_GPUBackBuffer.height = height;
 }
 
-int GR_Display_GetWidth() { return g_GPU.backBuffer.width; }
-int GR_Display_GetHeight() { return g_GPU.backBuffer.height; }
+int GR_Display_GetWidth() { return g_GPUBackBuffer.width; }
+int GR_Display_GetHeight() { return g_GPUBackBuffer.height; }
 int GR_Display_GetFrequency() { return 60; }
 int GR_Display_GetColourDepth() { return 32; }
 void GR_Display_SetVSync(int flag) {}

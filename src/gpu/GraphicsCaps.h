@@ -8,7 +8,7 @@
 
 class CDS_Map;
 
-// The probe's results, held by g_GPU.caps (gpu/GPU.h).
+// The probe's results, held by g_GPUCaps.
 struct GraphicsCapsState {
     int32_t glMajorVersion = 1;  // 1 until probed
     int32_t glMinorVersion = 0;  // 0 until probed
@@ -21,14 +21,16 @@ struct GraphicsCapsState {
 
     bool operator==(const GraphicsCapsState&) const = default;
 };
+extern GraphicsCapsState g_GPUCaps;  // this module's part of the gpu state, reset by GPU_ResetState
 
-// The size of the host's back buffer, held by g_GPU.backBuffer (gpu/GPU.h):
+// The size of the host's back buffer, held by g_GPUBackBuffer:
 // the host's screen outlives a game, so the reset keeps it.
 struct BackBufferSize {
     int32_t width = 0, height = 0;
 
     bool operator==(const BackBufferSize&) const = default;
 };
+extern BackBufferSize g_GPUBackBuffer;  // this module's part of the gpu state, reset by GPU_ResetState
 
 void GR_Caps();
 // Frees what the probe holds (the GLSL version text).

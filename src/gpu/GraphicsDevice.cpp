@@ -10,7 +10,6 @@
 #include "core/Timing.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
@@ -22,6 +21,9 @@
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 
+GraphicsDeviceState g_GPUDevice;
+GraphicsDeviceState& GR_Device() { return g_GPUDevice; }
+
 GraphicsHookTable GraphicsHooks;
 
 static const float PROJECTION_NEAR = 1.0f;
@@ -31,15 +33,15 @@ static int Min(int a, int b) { return a < b ? a : b; }
 
 int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
 {
-    g_GPU.device.screenWidth = Min(width, GR_Display_GetWidth());
-    g_GPU.device.screenHeight = Min(height, GR_Display_GetHeight());
+    g_GPUDevice.screenWidth = Min(width, GR_Display_GetWidth());
+    g_GPUDevice.screenHeight = Min(height, GR_Display_GetHeight());
     int depth = GR_Display_GetColourDepth();
     if (depth != 16 && depth != 32) {
         Message_Show("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in "
                      "your display properties and run again.");
         return 0;
     }
-    g_GPU.device.graphicsUp = 1;
+    g_GPUDevice.graphicsUp = 1;
     GL.DepthRangef(0.0f, 1.0f);
     GL.Enable(GL_SCISSOR_TEST);
     GL.Disable(GL_BLEND);
@@ -48,8 +50,8 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     GL.Disable(GL_DITHER);
     GL.DepthFunc(GL_LEQUAL);
     GR_Caps();
-    g_GPU.device.interpolationOption = flags >> 3 & 1;
-    g_GPU.device.keepAspect = flags >> 4 & 1;
+    g_GPUDevice.interpolationOption = flags >> 3 & 1;
+    g_GPUDevice.keepAspect = flags >> 4 & 1;
     CreateDefaultTexture();
     ShaderProgram_ForgetGL();  // a new context binds nothing yet
     ShaderPrograms_Restore();
@@ -58,18 +60,18 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags)
     Matrix_Identity(identity);
     GR_SetMatrix(MATRIX_WORLD, identity);
     GR_Texture_FreeAll();
-    GR_ResetStates(&g_GPU.states);
+    GR_ResetStates(&g_GPUStates);
     GR_RestoreStates();
     GR_Clear(0, 0, 7, 1.0f);
-    if (g_GPU.device.graphicsUp) {
+    if (g_GPUDevice.graphicsUp) {
         VertexBatch_Flush();
         GR_SetViewport(0, 0, GR_Display_GetWidth(), GR_Display_GetHeight());
     }
     GR_SetViewProjection(0, 0, (float)GR_Display_GetWidth(), (float)GR_Display_GetHeight(), 0);
     if (GraphicsHooks.timingBarsInit) GraphicsHooks.timingBarsInit();
-    if (g_GPU.device.whiteTexture < 0) {
+    if (g_GPUDevice.whiteTexture < 0) {
         const uint32_t white = 0xFFFFFFFFu;
-        g_GPU.device.whiteTexture = GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&white, 4);
+        g_GPUDevice.whiteTexture = GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&white, 4);
     }
     return 1;
 }
@@ -86,14 +88,14 @@ void GR_D3D_ResetWait() {}
 
 int Start_Frame()
 {
-    if (!g_GPU.device.graphicsUp) return 0;
+    if (!g_GPUDevice.graphicsUp) return 0;
     ProfilerRoutineScope profile(PROFILE_Start_Frame);
-    if (!g_GPU.device.inFrame) {
-        g_GPU.device.inFrame = 1;
+    if (!g_GPUDevice.inFrame) {
+        g_GPUDevice.inFrame = 1;
         DebugTiming_FrameBegin();
         DebugTiming_Begin(0xFF4040FFu, "glFlush");
         DebugTiming_End();
-        g_GPU.device.presentRequested = 0;
+        g_GPUDevice.presentRequested = 0;
         ResetTextureBinding();
     }
     return 1;
@@ -101,82 +103,82 @@ int Start_Frame()
 
 int End_Frame(int present)
 {
-    if (!g_GPU.device.graphicsUp) return 0;
+    if (!g_GPUDevice.graphicsUp) return 0;
     ProfilerRoutineScope profile(PROFILE_End_Frame);
-    if (g_GPU.device.inFrame) {
+    if (g_GPUDevice.inFrame) {
         if (GraphicsHooks.timingBarsDraw) GraphicsHooks.timingBarsDraw();
         VertexBatch_Flush();
         VertexBatch_EndFrame();
         // Through the texture module, which keeps the active unit.
         SetTextureStage(0);
-        g_GPU.device.inFrame = 0;
-        g_GPU.device.frameCount++;
+        g_GPUDevice.inFrame = 0;
+        g_GPUDevice.frameCount++;
     }
     int64_t start = Timing_GetTime();
-    if (present) g_GPU.device.presentRequested = 1;
-    g_GPU.device.frameEndTime = Timing_GetTime() - start;
+    if (present) g_GPUDevice.presentRequested = 1;
+    g_GPUDevice.frameEndTime = Timing_GetTime() - start;
     return 1;
 }
 
 void GR_SetMatrix(int index, const float* matrix)
 {
-    if (!g_GPU.device.graphicsUp || index < 0 || index > MATRIX_WORLD) return;
+    if (!g_GPUDevice.graphicsUp || index < 0 || index > MATRIX_WORLD) return;
     VertexBatch_Flush();
-    memcpy(g_GPU.device.matrices[index], matrix, sizeof g_GPU.device.matrices[index]);
-    Matrix_Multiply(g_GPU.device.matrices[MATRIX_WORLD_VIEW], g_GPU.device.matrices[MATRIX_WORLD], g_GPU.device.matrices[MATRIX_VIEW]);
-    Matrix_Multiply(g_GPU.device.matrices[MATRIX_WORLD_VIEW_PROJECTION], g_GPU.device.matrices[MATRIX_WORLD_VIEW],
-                    g_GPU.device.matrices[MATRIX_PROJECTION]);
-    if (++g_GPU.device.matricesSerial == 0) g_GPU.device.matricesSerial = 1;
+    memcpy(g_GPUDevice.matrices[index], matrix, sizeof g_GPUDevice.matrices[index]);
+    Matrix_Multiply(g_GPUDevice.matrices[MATRIX_WORLD_VIEW], g_GPUDevice.matrices[MATRIX_WORLD], g_GPUDevice.matrices[MATRIX_VIEW]);
+    Matrix_Multiply(g_GPUDevice.matrices[MATRIX_WORLD_VIEW_PROJECTION], g_GPUDevice.matrices[MATRIX_WORLD_VIEW],
+                    g_GPUDevice.matrices[MATRIX_PROJECTION]);
+    if (++g_GPUDevice.matricesSerial == 0) g_GPUDevice.matricesSerial = 1;
     // The winding follows the target's Y-flip sign, which a new projection
     // may have changed.
-    if (index == MATRIX_PROJECTION) GR_ApplyRenderState(RS_CULLMODE, g_GPU.apply.cullMode);
-    if (GraphicsHooks.sendShaderMatrices) GraphicsHooks.sendShaderMatrices(&g_GPU.device.matrices[0][0]);
+    if (index == MATRIX_PROJECTION) GR_ApplyRenderState(RS_CULLMODE, g_GPUApply.cullMode);
+    if (GraphicsHooks.sendShaderMatrices) GraphicsHooks.sendShaderMatrices(&g_GPUDevice.matrices[0][0]);
 }
 
 void GR_GetMatrix(int index, float* out)
 {
     if (index < 0 || index >= MATRICES_MAX) return;
-    memcpy(out, g_GPU.device.matrices[index], sizeof g_GPU.device.matrices[index]);
+    memcpy(out, g_GPUDevice.matrices[index], sizeof g_GPUDevice.matrices[index]);
 }
 
-void GR_MarkTransformChanged() { g_GPU.device.transformChanged = 1; }
+void GR_MarkTransformChanged() { g_GPUDevice.transformChanged = 1; }
 
 void GR_UpdateLocalViewBounds()
 {
-    if (!g_GPU.device.transformChanged) return;
+    if (!g_GPUDevice.transformChanged) return;
     float m[16];
-    memcpy(m, g_GPU.device.matrices[MATRIX_WORLD], sizeof m);
+    memcpy(m, g_GPUDevice.matrices[MATRIX_WORLD], sizeof m);
     Matrix_Inverse(m);  // a world matrix without an inverse is used as it is
-    const int32_t* b = g_GPU.device.viewBounds;
+    const int32_t* b = g_GPUDevice.viewBounds;
     const int32_t corners[4][2] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
     for (int i = 0; i < 4; i++) {
         float x = (float)corners[i][0], y = (float)corners[i][1];
         int32_t localX = (int32_t)(x * m[0] + y * m[4] + m[12]);
         int32_t localY = (int32_t)(x * m[1] + y * m[5] + m[13]);
-        if (i == 0 || localX < g_GPU.device.localViewBounds[0]) g_GPU.device.localViewBounds[0] = localX;
-        if (i == 0 || localY < g_GPU.device.localViewBounds[1]) g_GPU.device.localViewBounds[1] = localY;
-        if (i == 0 || localX > g_GPU.device.localViewBounds[2]) g_GPU.device.localViewBounds[2] = localX;
-        if (i == 0 || localY > g_GPU.device.localViewBounds[3]) g_GPU.device.localViewBounds[3] = localY;
+        if (i == 0 || localX < g_GPUDevice.localViewBounds[0]) g_GPUDevice.localViewBounds[0] = localX;
+        if (i == 0 || localY < g_GPUDevice.localViewBounds[1]) g_GPUDevice.localViewBounds[1] = localY;
+        if (i == 0 || localX > g_GPUDevice.localViewBounds[2]) g_GPUDevice.localViewBounds[2] = localX;
+        if (i == 0 || localY > g_GPUDevice.localViewBounds[3]) g_GPUDevice.localViewBounds[3] = localY;
     }
-    g_GPU.device.transformChanged = 0;
+    g_GPUDevice.transformChanged = 0;
 }
 
 void GR_SetViewport(int x, int y, int w, int h)
 {
-    if (!g_GPU.device.graphicsUp) return;
+    if (!g_GPUDevice.graphicsUp) return;
     VertexBatch_Flush();
-    g_GPU.device.viewport[0] = x;
-    g_GPU.device.viewport[1] = y;
-    g_GPU.device.viewport[2] = w;
-    g_GPU.device.viewport[3] = h;
-    int glY = g_GPU.apply.yFlipSign == 1 ? GR_Display_GetHeight() - y - h : y;
+    g_GPUDevice.viewport[0] = x;
+    g_GPUDevice.viewport[1] = y;
+    g_GPUDevice.viewport[2] = w;
+    g_GPUDevice.viewport[3] = h;
+    int glY = g_GPUApply.yFlipSign == 1 ? GR_Display_GetHeight() - y - h : y;
     GL.Enable(GL_SCISSOR_TEST);
     GL.Viewport(x, glY, w, h);
     GL.Scissor(x, glY, w, h);
-    g_GPU.device.glViewport[0] = x;
-    g_GPU.device.glViewport[1] = glY;
-    g_GPU.device.glViewport[2] = w;
-    g_GPU.device.glViewport[3] = h;
+    g_GPUDevice.glViewport[0] = x;
+    g_GPUDevice.glViewport[1] = glY;
+    g_GPUDevice.glViewport[2] = w;
+    g_GPUDevice.glViewport[3] = h;
 }
 
 void GR_SetGLViewport(int x, int y, int w, int h)
@@ -185,7 +187,7 @@ void GR_SetGLViewport(int x, int y, int w, int h)
     GL.Scissor(x, y, w, h);
 }
 
-void GR_RestoreGLViewport() { GR_SetGLViewport(g_GPU.device.glViewport[0], g_GPU.device.glViewport[1], g_GPU.device.glViewport[2], g_GPU.device.glViewport[3]); }
+void GR_RestoreGLViewport() { GR_SetGLViewport(g_GPUDevice.glViewport[0], g_GPUDevice.glViewport[1], g_GPUDevice.glViewport[2], g_GPUDevice.glViewport[3]); }
 
 // Truncated toward zero, held to the int range (NaN gives 0): a view of a
 // damaged room can be of any size.
@@ -198,10 +200,10 @@ static int32_t BoundOf(float value)
 void GR_SetViewBounds(float x, float y, float w, float h, float angle)
 {
     if (std::fabs(angle) < 0.001f) {
-        g_GPU.device.viewBounds[0] = BoundOf(x - 0.999f);
-        g_GPU.device.viewBounds[1] = BoundOf(y - 0.999f);
-        g_GPU.device.viewBounds[2] = BoundOf(x + w + 0.999f);
-        g_GPU.device.viewBounds[3] = BoundOf(y + h + 0.999f);
+        g_GPUDevice.viewBounds[0] = BoundOf(x - 0.999f);
+        g_GPUDevice.viewBounds[1] = BoundOf(y - 0.999f);
+        g_GPUDevice.viewBounds[2] = BoundOf(x + w + 0.999f);
+        g_GPUDevice.viewBounds[3] = BoundOf(y + h + 0.999f);
         return;
     }
     // Sine and cosine in double, kept as floats: a right angle gives an exact
@@ -209,19 +211,19 @@ void GR_SetViewBounds(float x, float y, float w, float h, float angle)
     double radians = angle * M_PI / 180.0;
     float s = (float)std::fabs(std::sin(radians)), c = (float)std::fabs(std::cos(radians));
     float boundsW = c * w + s * h, boundsH = s * w + c * h;
-    g_GPU.device.viewBounds[0] = BoundOf(x + (w - boundsW) / 2);
-    g_GPU.device.viewBounds[1] = BoundOf(y + (h - boundsH) / 2);
-    g_GPU.device.viewBounds[2] = BoundOf(x + (w + boundsW) / 2);
-    g_GPU.device.viewBounds[3] = BoundOf(y + (h + boundsH) / 2);
+    g_GPUDevice.viewBounds[0] = BoundOf(x + (w - boundsW) / 2);
+    g_GPUDevice.viewBounds[1] = BoundOf(y + (h - boundsH) / 2);
+    g_GPUDevice.viewBounds[2] = BoundOf(x + (w + boundsW) / 2);
+    g_GPUDevice.viewBounds[3] = BoundOf(y + (h + boundsH) / 2);
 }
 
 void GR_SetCurrentView(float x, float y, float w, float h, float angle)
 {
-    g_GPU.device.viewRect[0] = x;
-    g_GPU.device.viewRect[1] = y;
-    g_GPU.device.viewRect[2] = w;
-    g_GPU.device.viewRect[3] = h;
-    g_GPU.device.viewRect[4] = angle;
+    g_GPUDevice.viewRect[0] = x;
+    g_GPUDevice.viewRect[1] = y;
+    g_GPUDevice.viewRect[2] = w;
+    g_GPUDevice.viewRect[3] = h;
+    g_GPUDevice.viewRect[4] = angle;
     GR_SetViewBounds(x, y, w, h, angle);
 }
 
@@ -233,19 +235,19 @@ void GR_SetViewProjection(float x, float y, float w, float h, float angle)
     float cx = x + w / 2, cy = y + h / 2;
     float to[3] = {cx, cy, 0.0f};
     float view[16], projection[16];
-    g_GPU.device.projectionNear = PROJECTION_NEAR;
-    g_GPU.device.projectionFar = PROJECTION_FAR;
-    if (g_GPU.d3d.mode && g_GPU.flags.perspective) {
+    g_GPUDevice.projectionNear = PROJECTION_NEAR;
+    g_GPUDevice.projectionFar = PROJECTION_FAR;
+    if (g_GPU3D.mode && g_GPUFlags.perspective) {
         float from[3] = {cx, cy, -w};
         Matrix_BuildLookAt(view, from, to, up);
-        g_GPU.device.projectionKind = 0;
-        Matrix_BuildPerspective(projection, 1.0f, h / w * (float)g_GPU.apply.yFlipSign, PROJECTION_NEAR, PROJECTION_FAR);
+        g_GPUDevice.projectionKind = 0;
+        Matrix_BuildPerspective(projection, 1.0f, h / w * (float)g_GPUApply.yFlipSign, PROJECTION_NEAR, PROJECTION_FAR);
     } else {
         float from[3] = {cx, cy, -16000.0f};
         Matrix_BuildLookAt(view, from, to, up);
-        g_GPU.device.projectionKind = 1;
+        g_GPUDevice.projectionKind = 1;
         // 2D drawing has y growing downwards on the screen.
-        float height = h * (float)g_GPU.apply.yFlipSign * (g_GPU.d3d.mode ? 1.0f : -1.0f);
+        float height = h * (float)g_GPUApply.yFlipSign * (g_GPU3D.mode ? 1.0f : -1.0f);
         Matrix_BuildOrtho(projection, w, height, PROJECTION_NEAR, PROJECTION_FAR);
     }
     GR_SetMatrix(MATRIX_VIEW, view);
@@ -256,10 +258,10 @@ void GR_SetScreenSize(int w, int h)
 {
     w = Min(w, GR_Display_GetWidth());
     h = Min(h, GR_Display_GetHeight());
-    if (w == g_GPU.device.screenWidth && h == g_GPU.device.screenHeight) return;
-    g_GPU.device.screenWidth = w;
-    g_GPU.device.screenHeight = h;
-    if (!g_GPU.device.graphicsUp) return;
+    if (w == g_GPUDevice.screenWidth && h == g_GPUDevice.screenHeight) return;
+    g_GPUDevice.screenWidth = w;
+    g_GPUDevice.screenHeight = h;
+    if (!g_GPUDevice.graphicsUp) return;
     VertexBatch_Flush();
     GR_SetViewport(0, 0, w, h);
     GR_SetViewProjection(0, 0, (float)w, (float)h, 0);
@@ -267,8 +269,8 @@ void GR_SetScreenSize(int w, int h)
 
 void GR_GetScreenSize(int* w, int* h)
 {
-    *w = g_GPU.device.screenWidth;
-    *h = g_GPU.device.screenHeight;
+    *w = g_GPUDevice.screenWidth;
+    *h = g_GPUDevice.screenHeight;
 }
 
 // The "-intel" clear: a quad over the whole target at the given depth, with
@@ -281,7 +283,7 @@ static void ClearByDrawing(uint32_t colour, int flags, float z)
     float saved[3][16];
     for (int m = 0; m < 3; m++) GR_GetMatrix(m, saved[m]);
     if (GraphicsHooks.setShaderAside) GraphicsHooks.setShaderAside();
-    GPUState* record = &g_GPU.states;
+    GPUState* record = &g_GPUStates;
     const int32_t depth = (flags & 2) ? 1 : 0;
     const int states[] = {RS_ZTESTENABLE, RS_ZFUNC,    RS_BLENDENABLE,      RS_ALPHATESTENABLE,
                           RS_LIGHTING,    RS_CULLMODE, RS_COLORWRITEENABLE, RS_ZWRITEENABLE};
@@ -308,13 +310,13 @@ static void ClearByDrawing(uint32_t colour, int flags, float z)
 
 void GR_Clear(uint32_t colour, int stencil, int flags, float depth)
 {
-    if (flags == 0 || !g_GPU.device.graphicsUp) return;
+    if (flags == 0 || !g_GPUDevice.graphicsUp) return;
     VertexBatch_Flush();
-    if (g_GPU.device.intelClear) {
+    if (g_GPUDevice.intelClear) {
         ClearByDrawing(colour, flags, depth);
         return;
     }
-    GPUState* record = &g_GPU.states;
+    GPUState* record = &g_GPUStates;
     // Saved here rather than on the state stack, which is the game's.
     static const int TOUCHED[] = {RS_COLORWRITEENABLE, RS_BLENDENABLE, RS_STENCILWRITEMASK, RS_ZWRITEENABLE,
                                   RS_STENCILENABLE};

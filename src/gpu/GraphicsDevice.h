@@ -1,7 +1,7 @@
 // The OpenGL ES device: start-up, frame begin and end with the present
 // request, the five transformation matrices, the viewport and scissor, the
 // view projection with its view bounds, and clears. Before start-up
-// (g_GPU.device.graphicsUp 0) the matrix, viewport and frame operations return at once.
+// (g_GPUDevice.graphicsUp 0) the matrix, viewport and frame operations return at once.
 // Main thread only, with the GL context current.
 #pragma once
 
@@ -16,7 +16,7 @@ enum MatrixIndex {
     MATRICES_MAX = 5,
 };
 
-// The device's state, held by g_GPU.device (gpu/GPU.h).
+// The device's state, held by g_GPUDevice.
 struct GraphicsDeviceState {
     uint8_t graphicsUp = 0;
     // "-intel": GR_Clear draws a quad over the target instead of clearing it.
@@ -53,6 +53,9 @@ struct GraphicsDeviceState {
 
     bool operator==(const GraphicsDeviceState&) const = default;
 };
+extern GraphicsDeviceState g_GPUDevice;  // this module's part of the gpu state, reset by GPU_ResetState
+// The device record, for the layers above.
+GraphicsDeviceState& GR_Device();
 
 int GR_D3D_Init(void* window, int width, int height, uint32_t flags);
 int GR_D3D_Reset();
@@ -68,12 +71,12 @@ void GR_UpdateLocalViewBounds();
 void GR_SetViewport(int x, int y, int w, int h);
 // Sends the rectangle (GL's coordinates) to the GL viewport and scissor
 // without recording it, for a draw into another target; GR_RestoreGLViewport
-// sends g_GPU.device.glViewport back.
+// sends g_GPUDevice.glViewport back.
 void GR_SetGLViewport(int x, int y, int w, int h);
 void GR_RestoreGLViewport();
 void GR_SetViewProjection(float x, float y, float w, float h, float angle);
 void GR_SetViewBounds(float x, float y, float w, float h, float angle);
-// Stores the rectangle as the current view (g_GPU.device.viewRect) and sets the view
+// Stores the rectangle as the current view (g_GPUDevice.viewRect) and sets the view
 // bounds from it; the matrices are left alone.
 void GR_SetCurrentView(float x, float y, float w, float h, float angle);
 void GR_SetScreenSize(int w, int h);

@@ -6,12 +6,12 @@
 #include "core/MemoryManager.h"
 #include "gpu/BuiltinShaders.h"
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
 #include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
 
 namespace {
 
@@ -89,8 +89,8 @@ VertexBufferList* BuildBuffers(const VertexPosNormalColourUV* vertices, int n)
 
 void DrawTriangles(GraphicsRecorder* r)
 {
-    BindTexture(g_GPU.batch.textureStage, r->textureObject);
-    if (g_GPU.caps.vboSupported) {
+    BindTexture(g_GPUBatch.textureStage, r->textureObject);
+    if (g_GPUCaps.vboSupported) {
         if (r->buffers == nullptr) {
             GrowVertices(&r->triangles, -1);
             r->buffers = BuildBuffers(r->triangles.vertices, r->triangles.count);
@@ -190,9 +190,9 @@ void GraphicsRecorder_Draw(GraphicsRecorder* recorder, float x, float y, float z
     GR_SetTextureRepeat(1);
     VertexBatch_Flush();
     // Without a program for the format nothing of the recorder is drawn.
-    bool program = !recorder->triangles.vertices || !g_GPU.device.graphicsUp || BuiltinShaders_Bind(36) != nullptr;
+    bool program = !recorder->triangles.vertices || !g_GPUDevice.graphicsUp || BuiltinShaders_Bind(36) != nullptr;
     if (program) {
-        if (recorder->triangles.vertices && g_GPU.device.graphicsUp) DrawTriangles(recorder);
+        if (recorder->triangles.vertices && g_GPUDevice.graphicsUp) DrawTriangles(recorder);
         if (recorder->lines.vertices) DrawThroughBatch(recorder->lines, PR_LINELIST, recorder->textureObject, 2);
         if (recorder->points.vertices) DrawThroughBatch(recorder->points, PR_POINTLIST, recorder->textureObject, 1);
         VertexBatch_Flush();
@@ -205,10 +205,10 @@ void GraphicsRecorder_Draw(GraphicsRecorder* recorder, float x, float y, float z
 void GraphicsRecorder_FreeBuffers(GraphicsRecorder* recorder)
 {
     VertexBufferList* list = recorder->buffers;
-    if (!g_GPU.caps.vboSupported || list == nullptr) return;
+    if (!g_GPUCaps.vboSupported || list == nullptr) return;
     for (int i = 0; i < list->count; i++) {
         GLuint name = list->entries[i].name;
-        if (g_GPU.device.graphicsUp) GL.DeleteBuffers(1, &name);
+        if (g_GPUDevice.graphicsUp) GL.DeleteBuffers(1, &name);
     }
     MEMORY_FREE(list->entries);
     MEMORY_FREE(list);

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
 #include "gpu/VertexBatch.h"
+
+Graphics3DState g_GPU3D;
+Graphics3DState& GR_3D() { return g_GPU3D; }
 
 static const float DEGREES_TO_RADIANS = 0.017453292f;
 static const float DEPTH_LIMIT = 16000.0f;
@@ -19,9 +21,9 @@ static const float LEGACY_FAR = 32000.0f;
 int GR_3D_SetMode(int on)
 {
     uint8_t mode = on ? 1 : 0;
-    if (mode != g_GPU.d3d.mode) {
+    if (mode != g_GPU3D.mode) {
         VertexBatch_Flush();
-        g_GPU.d3d.mode = mode;
+        g_GPU3D.mode = mode;
         GR_3D_SetPerspective(mode);
         GR_3D_SetHidden(mode);
     }
@@ -30,14 +32,14 @@ int GR_3D_SetMode(int on)
 
 void GR_3D_SetDepth(float depth)
 {
-    if (!g_GPU.d3d.mode && !g_GPU.d3d.layerModel) {
-        g_GPU.d3d.depth2D = 0.0f;
+    if (!g_GPU3D.mode && !g_GPU3D.layerModel) {
+        g_GPU3D.depth2D = 0.0f;
         return;
     }
-    g_GPU.d3d.depth2D = depth < -DEPTH_LIMIT ? -DEPTH_LIMIT : depth > DEPTH_LIMIT ? DEPTH_LIMIT : depth;
+    g_GPU3D.depth2D = depth < -DEPTH_LIMIT ? -DEPTH_LIMIT : depth > DEPTH_LIMIT ? DEPTH_LIMIT : depth;
 }
 
-float GR_3D_GetDepth() { return g_GPU.d3d.depth2D; }
+float GR_3D_GetDepth() { return g_GPU3D.depth2D; }
 
 static void SetMatrix(int index, const float* matrix)
 {
@@ -64,39 +66,39 @@ void GR_3D_SetProjectionExt(float xfrom, float yfrom, float zfrom, float xto, fl
                             float yup, float zup, float angle, float aspect, float znear, float zfar)
 {
     SetLookAt(xfrom, yfrom, zfrom, xto, yto, zto, xup, yup, zup);
-    g_GPU.device.projectionKind = 0;
-    g_GPU.device.projectionNear = znear;
-    g_GPU.device.projectionFar = zfar;
-    float flip = (float)g_GPU.apply.yFlipSign, projection[16];
+    g_GPUDevice.projectionKind = 0;
+    g_GPUDevice.projectionNear = znear;
+    g_GPUDevice.projectionFar = zfar;
+    float flip = (float)g_GPUApply.yFlipSign, projection[16];
     Matrix_BuildPerspectiveFOV(projection, angle * DEGREES_TO_RADIANS * flip, flip * aspect, znear, zfar);
     SetMatrix(MATRIX_PROJECTION, projection);
-    g_GPU.d3d.targetOrthographic = 0;
+    g_GPU3D.targetOrthographic = 0;
 }
 
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle)
 {
     float cx = x + w * 0.5f, cy = y + h * 0.5f, a = angle * (float)-M_PI / 180.0f;
     SetLookAt(cx, cy, -16000.0f, cx, cy, 0.0f, std::sin(a), std::cos(a), 0.0f);
-    g_GPU.device.projectionKind = 1;
-    g_GPU.device.projectionNear = LEGACY_NEAR;
-    g_GPU.device.projectionFar = LEGACY_FAR;
+    g_GPUDevice.projectionKind = 1;
+    g_GPUDevice.projectionNear = LEGACY_NEAR;
+    g_GPUDevice.projectionFar = LEGACY_FAR;
     float projection[16];
-    Matrix_BuildOrtho(projection, w, -((float)g_GPU.apply.yFlipSign * h), LEGACY_NEAR, LEGACY_FAR);
+    Matrix_BuildOrtho(projection, w, -((float)g_GPUApply.yFlipSign * h), LEGACY_NEAR, LEGACY_FAR);
     SetMatrix(MATRIX_PROJECTION, projection);
-    g_GPU.d3d.targetOrthographic = 1;
+    g_GPU3D.targetOrthographic = 1;
 }
 
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle)
 {
     float cx = x + w * 0.5f, cy = y + h * 0.5f, a = angle * -DEGREES_TO_RADIANS;
     SetLookAt(cx, cy, -w, cx, cy, 0.0f, std::sin(a), std::cos(a), 0.0f);
-    g_GPU.device.projectionKind = 0;
-    g_GPU.device.projectionNear = LEGACY_NEAR;
-    g_GPU.device.projectionFar = LEGACY_FAR;
+    g_GPUDevice.projectionKind = 0;
+    g_GPUDevice.projectionNear = LEGACY_NEAR;
+    g_GPUDevice.projectionFar = LEGACY_FAR;
     float projection[16];
-    Matrix_BuildPerspective(projection, w / w, h / w * (float)g_GPU.apply.yFlipSign, LEGACY_NEAR, LEGACY_FAR);
+    Matrix_BuildPerspective(projection, w / w, h / w * (float)g_GPUApply.yFlipSign, LEGACY_NEAR, LEGACY_FAR);
     SetMatrix(MATRIX_PROJECTION, projection);
-    g_GPU.d3d.targetOrthographic = 0;
+    g_GPU3D.targetOrthographic = 0;
 }
 
 // World transforms.
@@ -180,36 +182,36 @@ void GR_3D_TransformAddRotationAxis(float xa, float ya, float za, float degrees)
 
 // The transform stack.
 
-void GR_3D_TransformStackClear() { g_GPU.d3d.transformStack.top = -1; }
+void GR_3D_TransformStackClear() { g_GPU3D.transformStack.top = -1; }
 
-int GR_3D_TransformStackEmpty() { return g_GPU.d3d.transformStack.top < 0 ? 1 : 0; }
+int GR_3D_TransformStackEmpty() { return g_GPU3D.transformStack.top < 0 ? 1 : 0; }
 
 int GR_3D_TransformStackPush()
 {
-    if (g_GPU.d3d.transformStack.top > D3D_TRANSFORM_STACK_SIZE - 2) return 0;
-    g_GPU.d3d.transformStack.top++;
-    GR_GetMatrix(MATRIX_WORLD, g_GPU.d3d.transformStack.entries[g_GPU.d3d.transformStack.top]);
+    if (g_GPU3D.transformStack.top > D3D_TRANSFORM_STACK_SIZE - 2) return 0;
+    g_GPU3D.transformStack.top++;
+    GR_GetMatrix(MATRIX_WORLD, g_GPU3D.transformStack.entries[g_GPU3D.transformStack.top]);
     return 1;
 }
 
 int GR_3D_TransformStackTop()
 {
-    if (g_GPU.d3d.transformStack.top < 0) return 0;
-    ApplyWorld(false, g_GPU.d3d.transformStack.entries[g_GPU.d3d.transformStack.top]);
+    if (g_GPU3D.transformStack.top < 0) return 0;
+    ApplyWorld(false, g_GPU3D.transformStack.entries[g_GPU3D.transformStack.top]);
     return 1;
 }
 
 int GR_3D_TransformStackPop()
 {
     if (!GR_3D_TransformStackTop()) return 0;
-    g_GPU.d3d.transformStack.top--;
+    g_GPU3D.transformStack.top--;
     return 1;
 }
 
 int GR_3D_TransformStackDiscard()
 {
-    if (g_GPU.d3d.transformStack.top < 0) return 0;
-    g_GPU.d3d.transformStack.top--;
+    if (g_GPU3D.transformStack.top < 0) return 0;
+    g_GPU3D.transformStack.top--;
     return 1;
 }
 

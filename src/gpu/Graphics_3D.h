@@ -17,7 +17,7 @@ struct D3DTransformStack {
     bool operator==(const D3DTransformStack&) const = default;
 };
 
-// The 3D state, held by g_GPU.d3d (gpu/GPU.h).
+// The 3D state, held by g_GPU3D.
 struct Graphics3DState {
     uint8_t mode = 0;
     float depth2D = 0.0f;
@@ -31,6 +31,9 @@ struct Graphics3DState {
 
     bool operator==(const Graphics3DState&) const = default;
 };
+extern Graphics3DState g_GPU3D;  // this module's part of the gpu state, reset by GPU_ResetState
+// The 3D mode, depths and the layer model's switch.
+Graphics3DState& GR_3D();
 
 // Flushes the batch and switches perspective and hidden-surface removal with
 // the mode when it changes; always 1.

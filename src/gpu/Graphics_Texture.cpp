@@ -5,24 +5,25 @@
 
 #include "core/Error.h"
 #include "core/MemoryManager.h"
-#include "gpu/GPU.h"
 #include "gpu/TexturesM.h"
 #include "gpu/TPageEntry.h"
 #include "image/CBitmap32.h"
+
+TextureTableState g_GPUTextureIds;
 
 // The first entry not in use, or a new one at the end.
 static int NewEntry(GLTexture* texture, int width, int height, int textureWidth, int textureHeight)
 {
     int id = 0;
-    while (id < g_GPU.textureIds.count && g_GPU.textureIds.entries[id]->inUse) id++;
-    if (id == g_GPU.textureIds.count) {
+    while (id < g_GPUTextureIds.count && g_GPUTextureIds.entries[id]->inUse) id++;
+    if (id == g_GPUTextureIds.count) {
         // One entry per texture, which is already held.
-        MEMORY_GROW_OR_EXIT(g_GPU.textureIds.entries, (size_t)g_GPU.textureIds.count + 1);
+        MEMORY_GROW_OR_EXIT(g_GPUTextureIds.entries, (size_t)g_GPUTextureIds.count + 1);
         auto* added = (TextureEntry*)MEMORY_ALLOC(sizeof(TextureEntry));
         if (added == nullptr) MemoryManager_OutOfMemory(sizeof(TextureEntry), __FILE__, __LINE__);
-        g_GPU.textureIds.entries[g_GPU.textureIds.count++] = added;
+        g_GPUTextureIds.entries[g_GPUTextureIds.count++] = added;
     }
-    TextureEntry* entry = g_GPU.textureIds.entries[id];
+    TextureEntry* entry = g_GPUTextureIds.entries[id];
     entry->texture = texture;
     entry->width = (int16_t)width;
     entry->height = (int16_t)height;
@@ -34,7 +35,7 @@ static int NewEntry(GLTexture* texture, int width, int height, int textureWidth,
 
 const TextureEntry* GR_Texture_GetEntry(int id)
 {
-    return id >= 0 && id < g_GPU.textureIds.count && g_GPU.textureIds.entries[id]->inUse ? g_GPU.textureIds.entries[id] : nullptr;
+    return id >= 0 && id < g_GPUTextureIds.count && g_GPUTextureIds.entries[id]->inUse ? g_GPUTextureIds.entries[id] : nullptr;
 }
 
 bool GR_Texture_Exists(int id) { return GR_Texture_GetEntry(id) != nullptr; }
@@ -45,7 +46,7 @@ GLTexture* GR_Texture_Get(int id)
     return entry ? entry->texture : nullptr;
 }
 
-int GR_Texture_Count() { return g_GPU.textureIds.count; }
+int GR_Texture_Count() { return g_GPUTextureIds.count; }
 
 int GR_Texture_Create(int width, int height, bool renderTarget, bool extended, int formatKind)
 {
@@ -112,20 +113,20 @@ int GR_Texture_CreateFromAlpha(int width, int height, const uint8_t* coverage)
 void GR_Texture_Free(int id)
 {
     if (!GR_Texture_Exists(id)) return;
-    FreeTexture(g_GPU.textureIds.entries[id]->texture);
-    g_GPU.textureIds.entries[id]->texture = nullptr;
-    g_GPU.textureIds.entries[id]->inUse = 0;
+    FreeTexture(g_GPUTextureIds.entries[id]->texture);
+    g_GPUTextureIds.entries[id]->texture = nullptr;
+    g_GPUTextureIds.entries[id]->inUse = 0;
 }
 
 void GR_Texture_FreeAll()
 {
-    for (int i = 0; i < g_GPU.textureIds.count; i++) {
-        if (g_GPU.textureIds.entries[i]->inUse) FreeTexture(g_GPU.textureIds.entries[i]->texture);
-        MEMORY_FREE(g_GPU.textureIds.entries[i]);
+    for (int i = 0; i < g_GPUTextureIds.count; i++) {
+        if (g_GPUTextureIds.entries[i]->inUse) FreeTexture(g_GPUTextureIds.entries[i]->texture);
+        MEMORY_FREE(g_GPUTextureIds.entries[i]);
     }
-    MEMORY_FREE(g_GPU.textureIds.entries);
-    g_GPU.textureIds.entries = nullptr;
-    g_GPU.textureIds.count = 0;
+    MEMORY_FREE(g_GPUTextureIds.entries);
+    g_GPUTextureIds.entries = nullptr;
+    g_GPUTextureIds.count = 0;
 }
 
 float GR_Texture_GetWidth(int id)
@@ -182,7 +183,7 @@ bool GR_Texture_FromValue(int64_t value, TextureValue* out)
 {
     *out = TextureValue{TEXTURE_VALUE_NONE, -1, nullptr};
     if (value == -1) return true;
-    if (value >= 0 && value < g_GPU.textureIds.count && GR_Texture_Exists((int)value)) {
+    if (value >= 0 && value < g_GPUTextureIds.count && GR_Texture_Exists((int)value)) {
         *out = TextureValue{TEXTURE_VALUE_INDEX, (int)value, nullptr};
         return true;
     }

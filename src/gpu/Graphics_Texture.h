@@ -18,13 +18,14 @@ struct TextureEntry {
     uint8_t inUse;
 };
 
-// The texture table, held by g_GPU.textureIds (gpu/GPU.h).
+// The texture table, held by g_GPUTextureIds.
 struct TextureTableState {
     TextureEntry** entries = nullptr;
     int count = 0;
 
     bool operator==(const TextureTableState&) const = default;
 };
+extern TextureTableState g_GPUTextureIds;  // this module's part of the gpu state, reset by GPU_ResetState
 
 // Format kinds of GR_Texture_Create: 1 and 2 select the two extra surface
 // formats, anything else 8-bit RGBA (this one keeps a pixel store).

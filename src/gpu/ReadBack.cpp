@@ -5,7 +5,6 @@
 
 #include "core/MemoryManager.h"
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
@@ -49,7 +48,7 @@ uint8_t* GR_ReadTexturePixels(GLTexture* texture, int x, int y, int width, int h
         if (mustFree) MEMORY_FREE(pixels);
         return out;
     }
-    if (!g_GPU.device.graphicsUp || !TextureIsRealised(texture) ||
+    if (!g_GPUDevice.graphicsUp || !TextureIsRealised(texture) ||
         !Inside(x, y, width, height, TextureWidth(texture), TextureHeight(texture))) {
         return nullptr;
     }
@@ -61,20 +60,20 @@ uint8_t* GR_ReadTexturePixels(GLTexture* texture, int x, int y, int width, int h
     GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName, 0);
     uint8_t* out = ReadBound(x, y, width, height);
     GL.DeleteFramebuffers(1, &framebuffer);
-    BindFramebuffer(g_GPU.textures.framebuffers.current);
+    BindFramebuffer(g_GPUTextures.framebuffers.current);
     return out;
 }
 
 uint8_t* GR_ReadSurfacePixels(GLTexture* texture, int x, int y, int width, int height)
 {
-    if (texture == nullptr || !g_GPU.device.graphicsUp || texture->framebuffer == TEXTURE_NO_NAME ||
+    if (texture == nullptr || !g_GPUDevice.graphicsUp || texture->framebuffer == TEXTURE_NO_NAME ||
         !Inside(x, y, width, height, TextureWidth(texture), TextureHeight(texture))) {
         return nullptr;
     }
     VertexBatch_Flush();
     BindFramebuffer(texture->framebuffer);
     uint8_t* out = ReadBound(x, y, width, height);
-    BindFramebuffer(g_GPU.textures.framebuffers.current);
+    BindFramebuffer(g_GPUTextures.framebuffers.current);
     return out;
 }
 
@@ -86,7 +85,7 @@ void GR_CopyWithinTexture(GLTexture* texture, int dx, int dy, int sx, int sy, in
     BindFramebuffer(texture->framebuffer);
     GL.BindTexture(GL_TEXTURE_2D, texture->glName);
     GL.CopyTexSubImage2D(GL_TEXTURE_2D, 0, dx, dy, sx, sy, width, height);
-    BindFramebuffer(g_GPU.textures.framebuffers.current);
+    BindFramebuffer(g_GPUTextures.framebuffers.current);
     // The texture was bound behind the stages' backs.
     ResetTextureBinding();
 }

@@ -9,8 +9,9 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/VertexBatch.h"
+
+ShaderProgramState g_GPUPrograms;
 
 static const char* const CREATE_PROGRAM_FAILED = "Could not create GL program object\n";
 static const char* const CREATE_SHADER_FAILED = "Could not create GL shader object\n";
@@ -220,7 +221,7 @@ static void FindLocations(ShaderProgram* p)
 static void DeleteObjects(ShaderProgram* p)
 {
     if (p->program != SHADER_NO_OBJECT && p->program != 0) {
-        if (p->program == g_GPU.programs.inGL) g_GPU.programs.inGL = ~0u;
+        if (p->program == g_GPUPrograms.inGL) g_GPUPrograms.inGL = ~0u;
         GL.DeleteProgram(p->program);
     }
     if (p->vertexShader != SHADER_NO_OBJECT && p->vertexShader != 0) GL.DeleteShader(p->vertexShader);
@@ -315,14 +316,14 @@ int ShaderProgram_Add(const char* vertexText, const char* fragmentText, char** e
         }
     }
     // One per shader the game holds.
-    MEMORY_GROW_OR_EXIT(g_GPU.programs.list, (size_t)g_GPU.programs.count + 1);
-    g_GPU.programs.list[g_GPU.programs.count] = p;
-    return g_GPU.programs.count++;
+    MEMORY_GROW_OR_EXIT(g_GPUPrograms.list, (size_t)g_GPUPrograms.count + 1);
+    g_GPUPrograms.list[g_GPUPrograms.count] = p;
+    return g_GPUPrograms.count++;
 }
 
 ShaderProgram* ShaderProgram_Get(int index)
 {
-    return index >= 0 && index < g_GPU.programs.count ? g_GPU.programs.list[index] : nullptr;
+    return index >= 0 && index < g_GPUPrograms.count ? g_GPUPrograms.list[index] : nullptr;
 }
 
 void ShaderProgram_Free(ShaderProgram* p)
@@ -340,41 +341,41 @@ void ShaderProgram_Free(ShaderProgram* p)
 
 void ShaderProgram_UseGL(uint32_t program)
 {
-    if (program == g_GPU.programs.inGL) return;
+    if (program == g_GPUPrograms.inGL) return;
     GL.UseProgram(program);
-    g_GPU.programs.inGL = program;
+    g_GPUPrograms.inGL = program;
 }
 
 void ShaderProgram_ForgetGL()
 {
-    g_GPU.programs.inGL = ~0u;
+    g_GPUPrograms.inGL = ~0u;
     VertexBatch_ForgetAttributes();
 }
 
 void ShaderProgram_Request(int index)
 {
-    if (index == g_GPU.programs.requested) return;
-    g_GPU.programs.switchPending = index != g_GPU.programs.inUse;
-    g_GPU.programs.requested = index;
+    if (index == g_GPUPrograms.requested) return;
+    g_GPUPrograms.switchPending = index != g_GPUPrograms.inUse;
+    g_GPUPrograms.requested = index;
 }
 
 void ShaderProgram_ApplyPending()
 {
-    if (!g_GPU.programs.switchPending) return;
-    ShaderProgram* p = ShaderProgram_Get(g_GPU.programs.requested);
+    if (!g_GPUPrograms.switchPending) return;
+    ShaderProgram* p = ShaderProgram_Get(g_GPUPrograms.requested);
     if (p) {
-        g_GPU.programs.inUse = g_GPU.programs.requested;
+        g_GPUPrograms.inUse = g_GPUPrograms.requested;
         ShaderProgram_UseGL(p->program);
     } else {
-        g_GPU.programs.inUse = -1;
+        g_GPUPrograms.inUse = -1;
     }
-    g_GPU.programs.switchPending = 0;
+    g_GPUPrograms.switchPending = 0;
 }
 
 void ShaderPrograms_Restore()
 {
-    for (int i = 0; i < g_GPU.programs.count; i++) {
-        ShaderProgram* p = g_GPU.programs.list[i];
+    for (int i = 0; i < g_GPUPrograms.count; i++) {
+        ShaderProgram* p = g_GPUPrograms.list[i];
         if (p->program != SHADER_NO_OBJECT) continue;
         int attributes = p->attributeCount;
         FreeTables(p);
@@ -382,16 +383,16 @@ void ShaderPrograms_Restore()
         ShaderProgram_CompileAndLink(p, nullptr, attributes, p->attributeNames);
         if (p->attributeCount == 0) p->attributeCount = attributes;
     }
-    if (g_GPU.programs.inUse != -1) {
-        if (ShaderProgram* p = ShaderProgram_Get(g_GPU.programs.inUse)) {
+    if (g_GPUPrograms.inUse != -1) {
+        if (ShaderProgram* p = ShaderProgram_Get(g_GPUPrograms.inUse)) {
             ShaderProgram_UseGL(p->program);
         } else {
-            g_GPU.programs.inUse = -1;
+            g_GPUPrograms.inUse = -1;
         }
     }
-    if (g_GPU.programs.requested != g_GPU.programs.inUse) {
-        g_GPU.programs.switchPending = 0;
-        g_GPU.programs.requested = g_GPU.programs.inUse;
+    if (g_GPUPrograms.requested != g_GPUPrograms.inUse) {
+        g_GPUPrograms.switchPending = 0;
+        g_GPUPrograms.requested = g_GPUPrograms.inUse;
     }
 }
 
@@ -440,17 +441,17 @@ void ShaderProgram_UniformMatrixFv(int location, int size, int count, const floa
 
 void ShaderPrograms_Reset()
 {
-    for (int i = 0; i < g_GPU.programs.count; i++) FreeRecord(g_GPU.programs.list[i]);
-    MEMORY_FREE(g_GPU.programs.list);
-    g_GPU.programs.list = nullptr;
-    g_GPU.programs.count = 0;
-    g_GPU.programs.inUse = g_GPU.programs.requested = -1;
-    g_GPU.programs.switchPending = 0;
+    for (int i = 0; i < g_GPUPrograms.count; i++) FreeRecord(g_GPUPrograms.list[i]);
+    MEMORY_FREE(g_GPUPrograms.list);
+    g_GPUPrograms.list = nullptr;
+    g_GPUPrograms.count = 0;
+    g_GPUPrograms.inUse = g_GPUPrograms.requested = -1;
+    g_GPUPrograms.switchPending = 0;
 }
 
 void ShaderPrograms_ForgetUse()
 {
-    ShaderProgramState& programs = g_GPU.programs;
+    ShaderProgramState& programs = g_GPUPrograms;
     for (int i = 0; i < programs.count; i++) programs.list[i]->matricesSent = 0;
     programs.inUse = programs.requested = -1;
     programs.switchPending = 0;

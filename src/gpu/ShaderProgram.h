@@ -47,11 +47,11 @@ struct ShaderProgram {
     int32_t ambientAt, dirLightsDirAt, dirLightsColourAt, pointLightsPosRangeAt, pointLightsColourAt;
     ShaderUniform* uniforms;  // active uniforms other than sampler2D and samplerCube
     int32_t uniformCount;
-    uint32_t matricesSent;  // g_GPU.device.matricesSerial of the matrices it holds; 0 none
+    uint32_t matricesSent;  // g_GPUDevice.matricesSerial of the matrices it holds; 0 none
 };
 
-// The program table and the deferred switch, held by g_GPU.programs
-// (gpu/GPU.h). The programs live as long as the GL context.
+// The program table and the deferred switch, held by g_GPUPrograms.
+// The programs live as long as the GL context.
 struct ShaderProgramState {
     ShaderProgram** list = nullptr;
     int32_t count = 0;
@@ -62,6 +62,7 @@ struct ShaderProgramState {
 
     bool operator==(const ShaderProgramState&) const = default;
 };
+extern ShaderProgramState g_GPUPrograms;  // this module's part of the gpu state, reset by GPU_ResetState
 
 // Compiles and links the two texts with the declared attributes; the program
 // index, or -1 (both texts missing: no error text; otherwise *errorText, when

@@ -2,12 +2,13 @@
 #include "gpu/TPageEntry.h"
 
 #include "core/HashMap.h"
-#include "gpu/GPU.h"
+
+TPageEntryState g_GPUPageEntries;
 
 // Handed-out entries by address.
 static HashMap<TPageEntry>& HandedOut()
 {
-    HashMap<TPageEntry>*& map = g_GPU.pageEntries.handedOut;
+    HashMap<TPageEntry>*& map = g_GPUPageEntries.handedOut;
     if (map == nullptr) map = new HashMap<TPageEntry>(256);
     return *map;
 }
@@ -39,6 +40,6 @@ void TPageEntry_ResetHandedOut() { HandedOut().Clear(HASHMAP_KEEP_ELEMENTS); }
 
 void TPageEntry_FreeHandedOut()
 {
-    delete g_GPU.pageEntries.handedOut;  // the entries live in the game image
-    g_GPU.pageEntries.handedOut = nullptr;
+    delete g_GPUPageEntries.handedOut;  // the entries live in the game image
+    g_GPUPageEntries.handedOut = nullptr;
 }

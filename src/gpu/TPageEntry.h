@@ -31,10 +31,11 @@ void TPageEntry_FreeHandedOut();
 
 template <typename T> class HashMap;
 
-// The handed-out entries by address, held by g_GPU.pageEntries (gpu/GPU.h);
+// The handed-out entries by address, held by g_GPUPageEntries;
 // made at the first hand-out.
 struct TPageEntryState {
     HashMap<TPageEntry>* handedOut = nullptr;
 
     bool operator==(const TPageEntryState&) const = default;
 };
+extern TPageEntryState g_GPUPageEntries;  // this module's part of the gpu state, reset by GPU_ResetState

@@ -6,7 +6,7 @@
 #include "core/Console.h"
 #include "core/MemoryManager.h"
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
+#include "gpu/Graphics_Texture.h"
 // After the core header, whose types it uses.
 #include <GLES2/gl2ext.h>
 #include "gpu/GPUApply.h"
@@ -15,6 +15,9 @@
 #include "gpu/VertexBatch.h"
 #include "image/Image_Decode.h"
 #include "image/PNG.h"
+
+TexturesState g_GPUTextures;
+TexturesState& TexturesM_State() { return g_GPUTextures; }
 
 static const uint32_t LEVEL_BITS = 63u << 26;
 
@@ -75,42 +78,42 @@ static void ApplyStageSampler();
 
 static void BindDefaultOnActiveStage()
 {
-    if (g_GPU.textures.defaultTexture == nullptr) return;
-    if (!TextureIsRealised(g_GPU.textures.defaultTexture)) RealiseTexture(g_GPU.textures.defaultTexture, false);
-    if (!TextureIsRealised(g_GPU.textures.defaultTexture)) return;
-    GL.BindTexture(GL_TEXTURE_2D, g_GPU.textures.defaultTexture->glName);
+    if (g_GPUTextures.defaultTexture == nullptr) return;
+    if (!TextureIsRealised(g_GPUTextures.defaultTexture)) RealiseTexture(g_GPUTextures.defaultTexture, false);
+    if (!TextureIsRealised(g_GPUTextures.defaultTexture)) return;
+    GL.BindTexture(GL_TEXTURE_2D, g_GPUTextures.defaultTexture->glName);
 }
 
 // Before a direct bind of this module: the active stage back to the default
 // texture, remembering none, so the next BindTexture of the stage rebinds.
 static void ResetActiveStage()
 {
-    if (!g_GPU.device.graphicsUp) return;
-    if (g_GPU.textures.stageTextures[g_GPU.textures.activeStage] != nullptr) g_GPU.textures.swaps++;
-    g_GPU.textures.stageTextures[g_GPU.textures.activeStage] = nullptr;
-    g_GPU.textures.stageEmptied[g_GPU.textures.activeStage] = true;
+    if (!g_GPUDevice.graphicsUp) return;
+    if (g_GPUTextures.stageTextures[g_GPUTextures.activeStage] != nullptr) g_GPUTextures.swaps++;
+    g_GPUTextures.stageTextures[g_GPUTextures.activeStage] = nullptr;
+    g_GPUTextures.stageEmptied[g_GPUTextures.activeStage] = true;
     BindDefaultOnActiveStage();
     ApplyStageSampler();
 }
 
 void ResetTextureBinding() { ResetActiveStage(); }
 
-GLTexture* BoundTexture(int stage) { return stage >= 0 && stage < TEXTURE_STAGES ? g_GPU.textures.stageTextures[stage] : nullptr; }
+GLTexture* BoundTexture(int stage) { return stage >= 0 && stage < TEXTURE_STAGES ? g_GPUTextures.stageTextures[stage] : nullptr; }
 
 void BindTexture(int stage, GLTexture* texture)
 {
     if (stage < 0 || stage >= TEXTURE_STAGES) return;
-    if (g_GPU.textures.stageTextures[stage] == texture) {
+    if (g_GPUTextures.stageTextures[stage] == texture) {
         if (texture != nullptr && TextureIsRealised(texture)) return;
-        if (texture == nullptr && !g_GPU.textures.stageEmptied[stage] && g_GPU.textures.defaultTexture != nullptr &&
-            TextureIsRealised(g_GPU.textures.defaultTexture)) {
+        if (texture == nullptr && !g_GPUTextures.stageEmptied[stage] && g_GPUTextures.defaultTexture != nullptr &&
+            TextureIsRealised(g_GPUTextures.defaultTexture)) {
             return;
         }
     }
-    if (!g_GPU.device.graphicsUp) return;
-    if (stage != g_GPU.textures.activeStage) {
+    if (!g_GPUDevice.graphicsUp) return;
+    if (stage != g_GPUTextures.activeStage) {
         GL.ActiveTexture(GL_TEXTURE0 + (GLenum)stage);
-        g_GPU.textures.activeStage = stage;
+        g_GPUTextures.activeStage = stage;
     }
     GLuint name;
     if (texture != nullptr) {
@@ -118,40 +121,40 @@ void BindTexture(int stage, GLTexture* texture)
         // A PNG that failed to decode stays unrealised and is tried again.
         name = TextureIsRealised(texture) ? texture->glName : 0;
     } else {
-        if (g_GPU.textures.defaultTexture == nullptr) return;
-        if (!TextureIsRealised(g_GPU.textures.defaultTexture)) RealiseTexture(g_GPU.textures.defaultTexture, true);
-        name = g_GPU.textures.defaultTexture->glName;
+        if (g_GPUTextures.defaultTexture == nullptr) return;
+        if (!TextureIsRealised(g_GPUTextures.defaultTexture)) RealiseTexture(g_GPUTextures.defaultTexture, true);
+        name = g_GPUTextures.defaultTexture->glName;
     }
-    g_GPU.textures.swaps++;
+    g_GPUTextures.swaps++;
     GL.BindTexture(GL_TEXTURE_2D, name);
-    g_GPU.textures.stageTextures[stage] = texture;
-    g_GPU.textures.stageEmptied[stage] = false;
+    g_GPUTextures.stageTextures[stage] = texture;
+    g_GPUTextures.stageEmptied[stage] = false;
     ApplySamplerToBoundTexture();
 }
 
 void SetTextureStage(int stage)
 {
-    if (stage < 0 || stage >= TEXTURE_STAGES || !g_GPU.device.graphicsUp) return;
-    if (stage != g_GPU.textures.activeStage) {
+    if (stage < 0 || stage >= TEXTURE_STAGES || !g_GPUDevice.graphicsUp) return;
+    if (stage != g_GPUTextures.activeStage) {
         GL.ActiveTexture(GL_TEXTURE0 + (GLenum)stage);
-        g_GPU.textures.activeStage = stage;
+        g_GPUTextures.activeStage = stage;
     }
-    if (g_GPU.textures.stageTextures[stage] != nullptr) ApplySamplerToBoundTexture();
+    if (g_GPUTextures.stageTextures[stage] != nullptr) ApplySamplerToBoundTexture();
 }
 
 void ApplySamplerToBoundTexture()
 {
-    int s = g_GPU.textures.activeStage;
-    int u = g_GPU.apply.samplerAddressU[s], v = g_GPU.apply.samplerAddressV[s];
-    const GLTexture* texture = g_GPU.textures.stageTextures[s];
+    int s = g_GPUTextures.activeStage;
+    int u = g_GPUApply.samplerAddressU[s], v = g_GPUApply.samplerAddressV[s];
+    const GLTexture* texture = g_GPUTextures.stageTextures[s];
     // Non-power-of-two textures on OpenGL ES 2 sample only with clamping.
     if (texture != nullptr && (texture->flags & TEXTURE_NPOT) && !(u == 1 && v == 1)) u = v = 1;
-    bool magNearest = g_GPU.apply.samplerMagFilter[s] != 0, minNearest = g_GPU.apply.samplerMinFilter[s] != 0;
+    bool magNearest = g_GPUApply.samplerMagFilter[s] != 0, minNearest = g_GPUApply.samplerMinFilter[s] != 0;
     // Setting a texture's parameters costs the driver a revalidation: only
     // changes are sent.
     uint32_t state = 0x80000000u | (magNearest ? 1u : 0u) | (minNearest ? 2u : 0u) | (u == 1 ? 4u : 0u) |
                      (v == 1 ? 8u : 0u);
-    GLTexture* bound = g_GPU.textures.stageTextures[s];
+    GLTexture* bound = g_GPUTextures.stageTextures[s];
     if (bound != nullptr) {
         if (bound->samplerState == state) return;
         bound->samplerState = state;
@@ -166,17 +169,17 @@ static void ApplyStageSampler() { ApplySamplerToBoundTexture(); }
 
 // Sizes.
 
-int GetMaxTextureSize() { return g_GPU.textures.display.maxTextureSize; }
+int GetMaxTextureSize() { return g_GPUTextures.display.maxTextureSize; }
 
 void SetMaxTextureSize(int side)
 {
-    g_GPU.textures.display.maxTextureSize = side;
+    g_GPUTextures.display.maxTextureSize = side;
     Image_SetMaxTextureSide(side);
 }
 
 int NextPowerOfTwoTextureSize(int n)
 {
-    int most = g_GPU.textures.display.maxTextureSize;
+    int most = g_GPUTextures.display.maxTextureSize;
     if (most < 1) return most;
     int size = 1;
     while (size < n) {
@@ -194,22 +197,22 @@ static GLTexture* NewRecord(int32_t format)
     memset(texture, 0, sizeof *texture);
     texture->format = format;
     texture->glName = texture->framebuffer = texture->depthBuffer = texture->stencilBuffer = TEXTURE_NO_NAME;
-    texture->next = g_GPU.textures.list;
-    g_GPU.textures.list = texture;
+    texture->next = g_GPUTextures.list;
+    g_GPUTextures.list = texture;
     return texture;
 }
 
 static void DeleteName(void (*remove)(GLsizei, const GLuint*), uint32_t* name)
 {
     if (*name != TEXTURE_NO_NAME) {
-        if (g_GPU.device.graphicsUp) remove(1, name);
+        if (g_GPUDevice.graphicsUp) remove(1, name);
         *name = TEXTURE_NO_NAME;
     }
 }
 
 static void DeleteGLObjects(GLTexture* texture)
 {
-    if (!g_GPU.device.graphicsUp) {
+    if (!g_GPUDevice.graphicsUp) {
         texture->glName = texture->framebuffer = texture->depthBuffer = texture->stencilBuffer = TEXTURE_NO_NAME;
         return;
     }
@@ -232,21 +235,21 @@ void FreeTexture(GLTexture* texture)
     VertexBatch_ForgetTexture(texture);
     DeleteGLObjects(texture);
     // A stage that remembers none holds the default texture.
-    GLTexture* remembered = texture == g_GPU.textures.defaultTexture ? nullptr : texture;
+    GLTexture* remembered = texture == g_GPUTextures.defaultTexture ? nullptr : texture;
     for (int stage = 0; stage < TEXTURE_STAGES; stage++) {
-        if (g_GPU.textures.stageTextures[stage] != remembered) continue;
-        g_GPU.textures.stageTextures[stage] = nullptr;
-        g_GPU.textures.stageEmptied[stage] = true;
+        if (g_GPUTextures.stageTextures[stage] != remembered) continue;
+        g_GPUTextures.stageTextures[stage] = nullptr;
+        g_GPUTextures.stageEmptied[stage] = true;
     }
     if (texture->flags & TEXTURE_OWNS_ENCODED) MEMORY_FREE((void*)texture->encoded);
     MEMORY_FREE(texture->pixelStore);
-    for (GLTexture** link = &g_GPU.textures.list; *link; link = &(*link)->next) {
+    for (GLTexture** link = &g_GPUTextures.list; *link; link = &(*link)->next) {
         if (*link == texture) {
             *link = texture->next;
             break;
         }
     }
-    if (texture == g_GPU.textures.defaultTexture) g_GPU.textures.defaultTexture = nullptr;
+    if (texture == g_GPUTextures.defaultTexture) g_GPUTextures.defaultTexture = nullptr;
     MEMORY_FREE(texture);
 }
 
@@ -264,7 +267,7 @@ GLTexture* NewTexture(int width, int height, int levels, uint32_t flags, int32_t
     bool renderTarget = (flags & NEW_TEXTURE_RENDER_TARGET) != 0;
     // Whole images only: a side the device cannot take is refused, never
     // stored cut down (before start-up the device's size is not known yet).
-    int most = g_GPU.device.graphicsUp && GetMaxTextureSize() < TEXTURE_SIDE_LIMIT ? GetMaxTextureSize() : TEXTURE_SIDE_LIMIT;
+    int most = g_GPUDevice.graphicsUp && GetMaxTextureSize() < TEXTURE_SIDE_LIMIT ? GetMaxTextureSize() : TEXTURE_SIDE_LIMIT;
     if (width < 1 || height < 1 || width > most || height > most) {
         dbg_csol->Output("NewTexture(): refused a %s of %d x %d (the largest side is %d)\n",
                          renderTarget ? "render target" : "texture", width, height, most);
@@ -272,7 +275,7 @@ GLTexture* NewTexture(int width, int height, int levels, uint32_t flags, int32_t
     }
     int storeWidth, storeHeight;
     uint32_t levelBits;
-    if (renderTarget && g_GPU.caps.npotSupported) {
+    if (renderTarget && g_GPUCaps.npotSupported) {
         storeWidth = width;
         storeHeight = height;
         levelBits = LEVEL_BITS;
@@ -292,7 +295,7 @@ GLTexture* NewTexture(int width, int height, int levels, uint32_t flags, int32_t
     }
     if (!IsPowerOfTwo(storeWidth) || !IsPowerOfTwo(storeHeight)) texture->flags |= TEXTURE_NPOT;
     // Before graphics start-up the render target is made at its first use.
-    if (!g_GPU.device.graphicsUp) return texture;
+    if (!g_GPUDevice.graphicsUp) return texture;
     GL.GenTextures(1, &texture->glName);
     texture->samplerState = 0;
     GL.BindTexture(GL_TEXTURE_2D, texture->glName);
@@ -367,7 +370,7 @@ int UploadTextureData(GLTexture* texture, int width, int height, const uint32_t*
         memcpy(texture->pixelStore + (size_t)row * storeWidth, pixels + (size_t)row * width, (size_t)columns * 4);
     }
     dbg_csol->Output("Check TextureID\n");
-    if (TextureIsRealised(texture) && g_GPU.device.graphicsUp) {
+    if (TextureIsRealised(texture) && g_GPUDevice.graphicsUp) {
         ResetActiveStage();
         GL.BindTexture(GL_TEXTURE_2D, texture->glName);
         dbg_csol->Output("Check glTexParameterf\n");
@@ -404,7 +407,7 @@ uint32_t LoadTextureFromPNG(GLTexture* texture)
 
 void RealiseTexture(GLTexture* texture, bool resetStage)
 {
-    if (texture == nullptr || !g_GPU.device.graphicsUp) return;
+    if (texture == nullptr || !g_GPUDevice.graphicsUp) return;
     if (resetStage) ResetActiveStage();
     int width = TextureWidth(texture), height = TextureHeight(texture);
     if (texture->encoded != nullptr) {
@@ -495,7 +498,7 @@ uint32_t* GetTexturePixels(GLTexture* texture, bool* mustFree, int* width, int* 
 int GR_Texture_UpdateSubImage(GLTexture* texture, int x, int y, int w, int h)
 {
     if (texture == nullptr || texture->pixelStore == nullptr) return 0;
-    if (!TextureIsRealised(texture) || !g_GPU.device.graphicsUp) return 1;
+    if (!TextureIsRealised(texture) || !g_GPUDevice.graphicsUp) return 1;
     int64_t right = (int64_t)x + w, bottom = (int64_t)y + h;
     if (right < 0 || bottom < 0) return 1;
     int storeWidth = TextureWidth(texture), storeHeight = TextureHeight(texture);
@@ -517,13 +520,13 @@ int GR_Texture_UpdateSubImage(GLTexture* texture, int x, int y, int w, int h)
 
 void CreateDefaultTexture()
 {
-    FreeTexture(g_GPU.textures.defaultTexture);
-    g_GPU.textures.defaultTexture = nullptr;
+    FreeTexture(g_GPUTextures.defaultTexture);
+    g_GPUTextures.defaultTexture = nullptr;
     GLTexture* texture = NewTexture(16, 16, 1, 0, TEXTURE_FORMAT_RGBA8);
     uint32_t white[16 * 16];
     for (uint32_t& pixel : white) pixel = 0xFFFFFFFFu;
     UploadTextureData(texture, 16, 16, white);
-    g_GPU.textures.defaultTexture = texture;
+    g_GPUTextures.defaultTexture = texture;
 }
 
 void PreloadTexture(GLTexture*) {}
@@ -538,8 +541,8 @@ void SetTextureBlending(bool) {}
 
 static void BindFramebufferAt(uint32_t framebuffer, const char* file, int line)
 {
-    g_GPU.textures.framebuffers.bindFile = file;
-    g_GPU.textures.framebuffers.bindLine = line;
+    g_GPUTextures.framebuffers.bindFile = file;
+    g_GPUTextures.framebuffers.bindLine = line;
     if (framebuffer == TEXTURE_NO_NAME) dbg_csol->Output("File: %s\n, Line: %d\n\n", file, line);
     GL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
@@ -559,17 +562,17 @@ bool CreateTexture(GLTexture* texture, int width, int height)
     GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName, 0);
     GL.GenRenderbuffers(1, &texture->depthBuffer);
     GL.BindRenderbuffer(GL_RENDERBUFFER, texture->depthBuffer);
-    if (g_GPU.caps.packedDepthStencilSupported) {
+    if (g_GPUCaps.packedDepthStencilSupported) {
         GL.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
         GL.BindRenderbuffer(GL_RENDERBUFFER, 0);
         GL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, texture->depthBuffer);
         GL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, texture->depthBuffer);
     } else {
-        GL.RenderbufferStorage(GL_RENDERBUFFER, g_GPU.caps.depth24Supported ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16,
+        GL.RenderbufferStorage(GL_RENDERBUFFER, g_GPUCaps.depth24Supported ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16,
                                width, height);
         GL.BindRenderbuffer(GL_RENDERBUFFER, 0);
         GL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, texture->depthBuffer);
-        if (g_GPU.caps.stencil8Supported) {
+        if (g_GPUCaps.stencil8Supported) {
             GL.GenRenderbuffers(1, &texture->stencilBuffer);
             dbg_csol->Output("StencilID: %d\n", (int)texture->stencilBuffer);
             GL.BindRenderbuffer(GL_RENDERBUFFER, texture->stencilBuffer);
@@ -587,12 +590,12 @@ bool CreateTexture(GLTexture* texture, int width, int height)
         GL.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         GL.ClearDepthf(1.0f);
         GL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        GL.Viewport(g_GPU.device.glViewport[0], g_GPU.device.glViewport[1], g_GPU.device.glViewport[2], g_GPU.device.glViewport[3]);
-        GL.Scissor(g_GPU.device.glViewport[0], g_GPU.device.glViewport[1], g_GPU.device.glViewport[2], g_GPU.device.glViewport[3]);
+        GL.Viewport(g_GPUDevice.glViewport[0], g_GPUDevice.glViewport[1], g_GPUDevice.glViewport[2], g_GPUDevice.glViewport[3]);
+        GL.Scissor(g_GPUDevice.glViewport[0], g_GPUDevice.glViewport[1], g_GPUDevice.glViewport[2], g_GPUDevice.glViewport[3]);
     } else {
         dbg_csol->Output("CreateTexture(): Ooops frame buffer Kaput(1) 0x%04x (%d)\n", status, status);
     }
-    BIND_FRAMEBUFFER(g_GPU.textures.framebuffers.current);
+    BIND_FRAMEBUFFER(g_GPUTextures.framebuffers.current);
     // An incomplete framebuffer is not used: drawing into it would go nowhere.
     if (!complete) {
         DeleteName(GL.DeleteFramebuffers, &texture->framebuffer);
@@ -604,20 +607,20 @@ bool CreateTexture(GLTexture* texture, int width, int height)
 
 static void InitialiseStack()
 {
-    g_GPU.textures.framebuffers.level = 0;
-    memset(&g_GPU.textures.framebuffers.levels[0], 0, sizeof g_GPU.textures.framebuffers.levels[0]);
+    g_GPUTextures.framebuffers.level = 0;
+    memset(&g_GPUTextures.framebuffers.levels[0], 0, sizeof g_GPUTextures.framebuffers.levels[0]);
     // Level 0 keeps the screen the renderer set: popping back to it must
     // not bind framebuffer 0, which is no screen here.
-    g_GPU.textures.framebuffers.levels[0].framebuffer = g_GPU.textures.framebuffers.current;
-    g_GPU.textures.display.renderTargetCount = 1;
-    g_GPU.textures.framebuffers.initialised = 1;
+    g_GPUTextures.framebuffers.levels[0].framebuffer = g_GPUTextures.framebuffers.current;
+    g_GPUTextures.display.renderTargetCount = 1;
+    g_GPUTextures.framebuffers.initialised = 1;
 }
 
 // Takes the extra colour attachments of the current level off its framebuffer.
 static void DetachExtras()
 {
-    FramebufferLevel& level = g_GPU.textures.framebuffers.levels[g_GPU.textures.framebuffers.level];
-    for (int i = 1; i < g_GPU.textures.display.renderTargetCount && i < 4; i++) {
+    FramebufferLevel& level = g_GPUTextures.framebuffers.levels[g_GPUTextures.framebuffers.level];
+    for (int i = 1; i < g_GPUTextures.display.renderTargetCount && i < 4; i++) {
         if (level.attachments[i] == 0) continue;
         GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + (GLenum)i, GL_TEXTURE_2D, 0, 0);
         level.attachments[i] = 0;
@@ -626,7 +629,7 @@ static void DetachExtras()
 
 bool PushFramebuffer()
 {
-    FramebufferStack& stack = g_GPU.textures.framebuffers;
+    FramebufferStack& stack = g_GPUTextures.framebuffers;
     if (!stack.initialised) {
         InitialiseStack();
     } else if (stack.level >= FRAMEBUFFER_LEVELS - 1) {
@@ -640,27 +643,27 @@ bool PushFramebuffer()
 bool PopFramebuffer()
 {
     VertexBatch_Flush();
-    FramebufferStack& stack = g_GPU.textures.framebuffers;
+    FramebufferStack& stack = g_GPUTextures.framebuffers;
     if (!stack.initialised) {
         InitialiseStack();
         return false;
     }
     if (stack.level == 0) return false;
-    if (g_GPU.textures.display.renderTargetCount > 1) DetachExtras();
+    if (g_GPUTextures.display.renderTargetCount > 1) DetachExtras();
     uint32_t below = stack.levels[stack.level - 1].framebuffer;
     BIND_FRAMEBUFFER(below);
     stack.current = below;
     stack.level--;
-    if (stack.level == 0) g_GPU.apply.yFlipSign = 1;
+    if (stack.level == 0) g_GPUApply.yFlipSign = 1;
     return true;
 }
 
 bool SetRenderTarget(int index, GLTexture* texture)
 {
     VertexBatch_Flush();
-    if (index < 0 || index >= g_GPU.textures.display.renderTargetCount || texture == nullptr || !g_GPU.device.graphicsUp) return false;
+    if (index < 0 || index >= g_GPUTextures.display.renderTargetCount || texture == nullptr || !g_GPUDevice.graphicsUp) return false;
     if (!TextureIsRealised(texture)) RealiseTexture(texture, true);
-    FramebufferStack& stack = g_GPU.textures.framebuffers;
+    FramebufferStack& stack = g_GPUTextures.framebuffers;
     FramebufferLevel& level = stack.levels[stack.level];
     if (index >= 1) {
         if (level.framebuffer == 0 || level.framebuffer == stack.screen || index > 3) return false;
@@ -675,13 +678,13 @@ bool SetRenderTarget(int index, GLTexture* texture)
     DetachExtras();
     BIND_FRAMEBUFFER(texture->framebuffer);
     level.framebuffer = stack.current = texture->framebuffer;
-    g_GPU.apply.yFlipSign = -1;
+    g_GPUApply.yFlipSign = -1;
     return true;
 }
 
 bool FramebufferInStack(uint32_t framebuffer)
 {
-    const FramebufferStack& stack = g_GPU.textures.framebuffers;
+    const FramebufferStack& stack = g_GPUTextures.framebuffers;
     if (framebuffer == TEXTURE_NO_NAME || framebuffer == 0 || !stack.initialised) return false;
     for (int level = 1; level <= stack.level; level++) {
         if (stack.levels[level].framebuffer == framebuffer) return true;
@@ -691,9 +694,9 @@ bool FramebufferInStack(uint32_t framebuffer)
 
 void SetCurrentFramebuffer(uint32_t framebuffer)
 {
-    FramebufferStack& stack = g_GPU.textures.framebuffers;
+    FramebufferStack& stack = g_GPUTextures.framebuffers;
     FramebufferLevel& level = stack.levels[stack.level];
-    if (level.framebuffer != 0 && g_GPU.textures.display.renderTargetCount > 1) DetachExtras();
+    if (level.framebuffer != 0 && g_GPUTextures.display.renderTargetCount > 1) DetachExtras();
     BIND_FRAMEBUFFER(framebuffer);
     level.framebuffer = stack.current = framebuffer;
     if (stack.level == 0) stack.screen = framebuffer;
@@ -703,13 +706,13 @@ void TexturesM_Init()
 {
     // The stage kept here is the one GL has active.
     if (GL.ActiveTexture != nullptr) GL.ActiveTexture(GL_TEXTURE0);
-    g_GPU.textures.activeStage = 0;
-    g_GPU.textures.framebuffers.bindFile = nullptr;
-    g_GPU.textures.framebuffers.bindLine = 0;
-    memset(g_GPU.textures.framebuffers.levels, 0, sizeof g_GPU.textures.framebuffers.levels);
+    g_GPUTextures.activeStage = 0;
+    g_GPUTextures.framebuffers.bindFile = nullptr;
+    g_GPUTextures.framebuffers.bindLine = 0;
+    memset(g_GPUTextures.framebuffers.levels, 0, sizeof g_GPUTextures.framebuffers.levels);
 }
 
 void TexturesM_FreeAll()
 {
-    while (g_GPU.textures.list) FreeTexture(g_GPU.textures.list);
+    while (g_GPUTextures.list) FreeTexture(g_GPUTextures.list);
 }

@@ -6,7 +6,7 @@
 // remember what they hold so a stage is bound only when it changes; the
 // framebuffer stack (100 levels, level 0 the screen) switches drawing between
 // the screen and render targets and keeps the Y-flip sign. Before graphics
-// start-up (g_GPU.device.graphicsUp 0) no GL call is made: textures are kept and
+// start-up (g_GPUDevice.graphicsUp 0) no GL call is made: textures are kept and
 // realised later. Main thread only, with the GL context current.
 #pragma once
 
@@ -81,7 +81,7 @@ struct FramebufferStack {
 const int TEXTURE_STAGES = 8;
 
 // The textures, the stages' bindings and the framebuffer stack, held by
-// g_GPU.textures (gpu/GPU.h).
+// g_GPUTextures.
 struct TexturesState {
     DisplayRecord display;
     FramebufferStack framebuffers;
@@ -99,6 +99,9 @@ struct TexturesState {
 
     bool operator==(const TexturesState&) const = default;
 };
+extern TexturesState g_GPUTextures;  // this module's part of the gpu state, reset by GPU_ResetState
+// The textures, the display record and the framebuffer stack.
+TexturesState& TexturesM_State();
 
 int TextureWidth(const GLTexture* texture);
 int TextureHeight(const GLTexture* texture);

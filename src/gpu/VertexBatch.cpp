@@ -6,12 +6,14 @@
 #include "core/Console.h"
 #include "gpu/BuiltinShaders.h"
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexFormat.h"
+
+VertexBatchRecord g_GPUBatch;
+VertexBatchRecord& VertexBatch_State() { return g_GPUBatch; }
 
 alignas(16) static uint8_t g_vertexStore[VERTEX_BATCH_BYTES];
 
@@ -19,7 +21,7 @@ uint8_t* VertexBatch_Store() { return g_vertexStore; }
 
 void VertexBatch_Reset()
 {
-    VertexBatchRecord& b = g_GPU.batch;
+    VertexBatchRecord& b = g_GPUBatch;
     b.kind = -1;
     b.texture = nullptr;
     b.format = b.stride = b.count = b.joinMarker = 0;
@@ -33,14 +35,14 @@ int VertexBatch_MaxVertices() { return VERTEX_BATCH_MAX_VERTICES; }
 int VertexBuffer_GetMaxBytes() { return VERTEX_BATCH_BYTES; }
 int VertexBuffer_FreezeSupported() { return 1; }
 
-void VertexBatch_SetTextureStage(int stage) { g_GPU.batch.textureStage = stage; }
+void VertexBatch_SetTextureStage(int stage) { g_GPUBatch.textureStage = stage; }
 
 void VertexBatch_ForgetTexture(const GLTexture* texture)
 {
-    if (g_GPU.batch.texture != texture) return;
+    if (g_GPUBatch.texture != texture) return;
     // The quads queued with it are drawn while it still has its pixels.
-    if (g_GPU.batch.kind >= 0) VertexBatch_Flush();
-    g_GPU.batch.texture = nullptr;
+    if (g_GPUBatch.kind >= 0) VertexBatch_Flush();
+    g_GPUBatch.texture = nullptr;
 }
 
 // The last vertex of the previous strip, then the first of the new one, so
@@ -62,7 +64,7 @@ static void FillJoin(VertexBatchRecord& b)
 
 void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n)
 {
-    VertexBatchRecord& b = g_GPU.batch;
+    VertexBatchRecord& b = g_GPUBatch;
     // A request beyond VERTEX_BATCH_MAX_REQUEST starts a batch of its own,
     // where no strip join needs room.
     if (n < 1 || n >= VERTEX_BATCH_MAX_VERTICES) return nullptr;
@@ -70,7 +72,7 @@ void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n)
     if (kind != b.kind || texture != b.texture || format != b.format || kind == PR_LINESTRIP ||
         kind == PR_TRIANGLEFAN || n + b.count > VERTEX_BATCH_MAX_REQUEST ||
         (int64_t)(b.count + n + 3) * b.stride > VERTEX_BATCH_BYTES ||
-        (g_GPU.device.graphicsUp && (g_GPU.states.dirtyRender | g_GPU.states.dirtySampler | g_GPU.programs.switchPending))) {
+        (g_GPUDevice.graphicsUp && (g_GPUStates.dirtyRender | g_GPUStates.dirtySampler | g_GPUPrograms.switchPending))) {
         VertexBatch_Flush();
         b.kind = kind;
         b.texture = texture;
@@ -98,16 +100,16 @@ void* VertexBatch_Alloc(int kind, GLTexture* texture, int format, int n)
     return place;
 }
 
-void VertexBatch_GiveBack(int n) { g_GPU.batch.count -= n; }
+void VertexBatch_GiveBack(int n) { g_GPUBatch.count -= n; }
 
 static void DrawIndexedTriangles(VertexBatchRecord& b);
 
 void VertexBatch_Flush()
 {
-    VertexBatchRecord& b = g_GPU.batch;
+    VertexBatchRecord& b = g_GPUBatch;
     if (b.kind >= 0) {
         if (b.joinMarker > 0) FillJoin(b);
-        if (g_GPU.device.graphicsUp) {
+        if (g_GPUDevice.graphicsUp) {
             BindTexture(b.textureStage, b.texture);
             if (b.count > 0 && !b.dropped) {
                 if (b.kind == PR_TRIANGLELIST && b.count >= 6) {
@@ -123,40 +125,40 @@ void VertexBatch_Flush()
         b.dropped = 0;
         b.drawCounter++;
     }
-    if (!g_GPU.device.graphicsUp) return;
+    if (!g_GPUDevice.graphicsUp) return;
     // States set since the batch began apply to the next batch.
-    GR_FlushStates(&g_GPU.states);
+    GR_FlushStates(&g_GPUStates);
     ShaderProgram_ApplyPending();
 }
 
 void VertexBatch_EndFrame()
 {
-    g_GPU.batch.kind = -1;
-    g_GPU.batch.count = 0;
-    g_GPU.batch.joinMarker = 0;
+    g_GPUBatch.kind = -1;
+    g_GPUBatch.count = 0;
+    g_GPUBatch.joinMarker = 0;
 }
 
 
 void VertexBatch_EnableAttribute(int location)
 {
-    VertexBatchRecord& b = g_GPU.batch;
+    VertexBatchRecord& b = g_GPUBatch;
     if (location < 0) return;
     if (location < 32) {
         b.wantedAttributes |= 1u << location;
-    } else if (g_GPU.batch.untrackedCount < 16) {
+    } else if (g_GPUBatch.untrackedCount < 16) {
         GL.EnableVertexAttribArray((GLuint)location);
-        g_GPU.batch.untrackedAttributes[g_GPU.batch.untrackedCount++] = (uint32_t)location;
+        g_GPUBatch.untrackedAttributes[g_GPUBatch.untrackedCount++] = (uint32_t)location;
     }
 }
 
 
 void VertexBatch_ApplyAttributes()
 {
-    VertexBatchRecord& b = g_GPU.batch;
+    VertexBatchRecord& b = g_GPUBatch;
     uint32_t change = b.wantedAttributes ^ b.enabledAttributes;
-    if (g_GPU.batch.unknownAttributes > 0) {
-        change = g_GPU.batch.unknownAttributes >= 32 ? ~0u : (1u << g_GPU.batch.unknownAttributes) - 1;
-        g_GPU.batch.unknownAttributes = 0;
+    if (g_GPUBatch.unknownAttributes > 0) {
+        change = g_GPUBatch.unknownAttributes >= 32 ? ~0u : (1u << g_GPUBatch.unknownAttributes) - 1;
+        g_GPUBatch.unknownAttributes = 0;
     }
     for (uint32_t location = 0; change != 0; location++, change >>= 1) {
         if ((change & 1) == 0) continue;
@@ -171,7 +173,7 @@ void VertexBatch_ApplyAttributes()
 
 void VertexBatch_DisableAttributes()
 {
-    VertexBatchRecord& b = g_GPU.batch;
+    VertexBatchRecord& b = g_GPUBatch;
     b.wantedAttributes = 0;
     VertexBatch_ApplyAttributes();
 }
@@ -180,7 +182,7 @@ void VertexBatch_ForgetAttributes()
 {
     GLint count = 0;
     GL.GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &count);
-    g_GPU.batch.unknownAttributes = count < 1 ? 1 : count;
+    g_GPUBatch.unknownAttributes = count < 1 ? 1 : count;
 }
 
 static GLenum ModeOf(int kind)
@@ -248,7 +250,7 @@ static void CustomPointers(const ShaderProgram* p, const VertexFormat* format, u
 // format from base; null when nothing can be drawn.
 static const ShaderProgram* PrepareDraw(const void* base, int format)
 {
-    if (!g_GPU.device.graphicsUp) return nullptr;
+    if (!g_GPUDevice.graphicsUp) return nullptr;
     const ShaderProgram* p = BuiltinShaders_Bind(format);
     if (p == nullptr) return nullptr;
     VertexBatch_ApplyAttributes();
@@ -278,7 +280,7 @@ static const ShaderProgram* PrepareDraw(const void* base, int format)
 
 static void DisableUntracked()
 {
-    while (g_GPU.batch.untrackedCount > 0) GL.DisableVertexAttribArray(g_GPU.batch.untrackedAttributes[--g_GPU.batch.untrackedCount]);
+    while (g_GPUBatch.untrackedCount > 0) GL.DisableVertexAttribArray(g_GPUBatch.untrackedAttributes[--g_GPUBatch.untrackedCount]);
 }
 
 void VertexBatch_DrawArrays(int kind, int count, const void* base, int format)
@@ -345,7 +347,7 @@ void VertexBuffer_SubmitGL(int kind, int count, int format, GLTexture* texture, 
 {
     if (count < 1 || !VertexBuffer_HasGL(buffer)) return;
     VertexBatch_Flush();
-    BindTexture(g_GPU.batch.textureStage, texture);
+    BindTexture(g_GPUBatch.textureStage, texture);
     GL.BindBuffer(GL_ARRAY_BUFFER, *buffer->bufferName);
     VertexBatch_DrawArrays(kind, count, nullptr, format);
     GL.BindBuffer(GL_ARRAY_BUFFER, 0);

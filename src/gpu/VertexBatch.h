@@ -49,7 +49,7 @@ struct VertexPosNormalColourUV {
 // The store the batch's vertices are packed into.
 uint8_t* VertexBatch_Store();
 
-// Held by g_GPU.batch (gpu/GPU.h).
+// Held by g_GPUBatch.
 struct VertexBatchRecord {
     uint8_t* vertices = VertexBatch_Store();  // VERTEX_BATCH_BYTES, packed at the stride
     int32_t kind = -1;             // -1: no batch
@@ -72,6 +72,9 @@ struct VertexBatchRecord {
 
     bool operator==(const VertexBatchRecord&) const = default;
 };
+extern VertexBatchRecord g_GPUBatch;  // this module's part of the gpu state, reset by GPU_ResetState
+// The batch and its counters.
+VertexBatchRecord& VertexBatch_State();
 
 // Room for n vertices at the current stride; the caller writes exactly n
 // before its next call into the graphics layer. Null (nothing reserved) for

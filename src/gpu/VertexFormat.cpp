@@ -9,9 +9,10 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/VertexBatch.h"
+
+VertexFormatState g_GPUFormats;
 
 
 int VertexFormat_TypeSize(int type)
@@ -31,7 +32,7 @@ VertexFormat* VertexFormat_Lookup(int id)
 {
     if (id < VERTEX_FORMAT_ID_BASE) return nullptr;
     int index = id & ~VERTEX_FORMAT_ID_BASE;
-    return index < g_GPU.formats.count ? g_GPU.formats.list[index] : nullptr;
+    return index < g_GPUFormats.count ? g_GPUFormats.list[index] : nullptr;
 }
 
 int VertexFormat_Stride(int format)
@@ -51,13 +52,13 @@ static void FreeFormat(VertexFormat* format)
 
 void VertexFormat_FreeAll()
 {
-    for (int i = 0; i < g_GPU.formats.count; i++) FreeFormat(g_GPU.formats.list[i]);
-    MEMORY_FREE(g_GPU.formats.list);
-    g_GPU.formats.list = nullptr;
-    g_GPU.formats.count = 0;
-    FreeFormat(g_GPU.formats.building);
-    g_GPU.formats.building = nullptr;
-    g_GPU.formats.nextBit = 0;
+    for (int i = 0; i < g_GPUFormats.count; i++) FreeFormat(g_GPUFormats.list[i]);
+    MEMORY_FREE(g_GPUFormats.list);
+    g_GPUFormats.list = nullptr;
+    g_GPUFormats.count = 0;
+    FreeFormat(g_GPUFormats.building);
+    g_GPUFormats.building = nullptr;
+    g_GPUFormats.nextBit = 0;
 }
 
 static void BuildAttributes(VertexFormat* format)
@@ -157,7 +158,7 @@ int VertexBuffer_CreateGL(VertexBufferGL* record, int format, int vertexCount, i
     record->stride = stride;
     record->vertexCount = vertexCount;
     record->usageFlags = usageFlags;
-    if (!g_GPU.device.graphicsUp) return 0;
+    if (!g_GPUDevice.graphicsUp) return 0;
     VertexBuffer_FreeGL(record);
     record->bufferName = (uint32_t*)MEMORY_ALLOC(sizeof(uint32_t));
     GL.GenBuffers(1, record->bufferName);
@@ -172,12 +173,12 @@ void VertexBuffer_Upload(VertexBufferGL* record, const void* data, int size)
     GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-bool VertexBuffer_HasGL(const VertexBufferGL* record) { return g_GPU.device.graphicsUp && record->bufferName != nullptr; }
+bool VertexBuffer_HasGL(const VertexBufferGL* record) { return g_GPUDevice.graphicsUp && record->bufferName != nullptr; }
 
 void VertexBuffer_FreeGL(VertexBufferGL* record)
 {
     if (record->bufferName == nullptr) return;
-    if (g_GPU.device.graphicsUp) GL.DeleteBuffers(1, record->bufferName);
+    if (g_GPUDevice.graphicsUp) GL.DeleteBuffers(1, record->bufferName);
     MEMORY_FREE(record->bufferName);
     record->bufferName = nullptr;
 }
@@ -191,12 +192,12 @@ void F_VertexFormatBegin(RValue* result, CInstance* self, CInstance* other, int 
         Error_Report("vertex_format_begin(): Illegal argument count", 0);
         return;
     }
-    if (g_GPU.formats.building) {
+    if (g_GPUFormats.building) {
         Error_Report("vertex_format_begin(): Can't start a new format, still creating another one.", 0);
         return;
     }
-    g_GPU.formats.building = (VertexFormat*)MEMORY_ALLOC(sizeof(VertexFormat));
-    g_GPU.formats.nextBit = 1;
+    g_GPUFormats.building = (VertexFormat*)MEMORY_ALLOC(sizeof(VertexFormat));
+    g_GPUFormats.nextBit = 1;
 }
 
 void F_VertexFormatEnd(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -206,22 +207,22 @@ void F_VertexFormatEnd(RValue* result, CInstance* self, CInstance* other, int ar
         Error_Report("vertex_format_end(): Illegal argument count", 0);
         return;
     }
-    if (g_GPU.formats.building == nullptr) {
+    if (g_GPUFormats.building == nullptr) {
         Error_Report("vertex_format_end(): Can't end format, you haven't started one yet.", 0);
         return;
     }
     int slot = 0;
-    while (slot < g_GPU.formats.count && g_GPU.formats.list[slot] != nullptr) slot++;
-    if (slot == g_GPU.formats.count) {
+    while (slot < g_GPUFormats.count && g_GPUFormats.list[slot] != nullptr) slot++;
+    if (slot == g_GPUFormats.count) {
         // A pointer for each format, which is already held.
-        MEMORY_GROW_OR_EXIT(g_GPU.formats.list, (size_t)g_GPU.formats.count + 1);
-        g_GPU.formats.count++;
+        MEMORY_GROW_OR_EXIT(g_GPUFormats.list, (size_t)g_GPUFormats.count + 1);
+        g_GPUFormats.count++;
     }
-    VertexFormat* format = g_GPU.formats.building;
-    g_GPU.formats.list[slot] = format;
+    VertexFormat* format = g_GPUFormats.building;
+    g_GPUFormats.list[slot] = format;
     format->id = slot | VERTEX_FORMAT_ID_BASE;
     BuildAttributes(format);
-    g_GPU.formats.building = nullptr;
+    g_GPUFormats.building = nullptr;
     RValue_SetReal(result, format->id);
 }
 
@@ -235,24 +236,24 @@ static void AddElement(const char* name, int argc, int wantArgs, int type, int u
         Error_Report(text, 0);
         return;
     }
-    if (g_GPU.formats.building == nullptr) {
+    if (g_GPUFormats.building == nullptr) {
         snprintf(text, sizeof text, "%s(): haven't started a new format.", name);
         Error_Report(text, 0);
         return;
     }
-    if (g_GPU.formats.nextBit == 0) {
+    if (g_GPUFormats.nextBit == 0) {
         snprintf(text, sizeof text, "%s(): Too many elements", name);
         Error_Report(text, 0);
         return;
     }
-    VertexFormat* format = g_GPU.formats.building;
+    VertexFormat* format = g_GPUFormats.building;
     int offset = format->stride;
     // At most one element per usage bit.
     MEMORY_GROW_OR_EXIT(format->elements, (size_t)format->elementCount + 1);
-    format->elements[format->elementCount++] = VertexElement{offset, type, usage, (int32_t)g_GPU.formats.nextBit};
-    format->mask |= g_GPU.formats.nextBit;
+    format->elements[format->elementCount++] = VertexElement{offset, type, usage, (int32_t)g_GPUFormats.nextBit};
+    format->mask |= g_GPUFormats.nextBit;
     format->stride = offset + VertexFormat_TypeSize(type);
-    g_GPU.formats.nextBit <<= 1;
+    g_GPUFormats.nextBit <<= 1;
 }
 
 void F_VertexFormatAddPosition(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -288,11 +289,11 @@ void F_VertexFormatAddTexcoord(RValue* result, CInstance* self, CInstance* other
 void F_VertexFormatAddCustom(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     RValue_SetReal(result, -1);
-    if (g_GPU.formats.building == nullptr) {
+    if (g_GPUFormats.building == nullptr) {
         Error_Report("vertex_format_add_custom(): haven't started a new format.", 0);
         return;
     }
-    if (g_GPU.formats.nextBit == 0) {
+    if (g_GPUFormats.nextBit == 0) {
         Error_Report("vertex_format_add_custom(): Too many elements", 0);
         return;
     }
@@ -323,8 +324,8 @@ void F_VertexFormatDelete(RValue* result, CInstance* self, CInstance* other, int
     VertexFormat* format = VertexFormat_Lookup(TNGetInt32(args, 0));
     if (format == nullptr) return;
     VertexBatch_Flush();
-    for (int i = 0; i < g_GPU.formats.count; i++) {
-        if (g_GPU.formats.list[i] == format) g_GPU.formats.list[i] = nullptr;
+    for (int i = 0; i < g_GPUFormats.count; i++) {
+        if (g_GPUFormats.list[i] == format) g_GPUFormats.list[i] = nullptr;
     }
     FreeFormat(format);
 }

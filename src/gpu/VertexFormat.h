@@ -54,7 +54,7 @@ struct VertexFormat {
 };
 
 // The format table and the format under construction, held by
-// g_GPU.formats (gpu/GPU.h).
+// g_GPUFormats.
 struct VertexFormatState {
     VertexFormat** list = nullptr;
     int count = 0;
@@ -63,6 +63,7 @@ struct VertexFormatState {
 
     bool operator==(const VertexFormatState&) const = default;
 };
+extern VertexFormatState g_GPUFormats;  // this module's part of the gpu state, reset by GPU_ResetState
 
 // Bytes of an element type; 0 for a type outside 1..6.
 int VertexFormat_TypeSize(int type);

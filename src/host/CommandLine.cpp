@@ -8,7 +8,6 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "data/GameHeader.h"
-#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "io/tnSocket.h"
 #include "load/Runner_Form.h"
@@ -124,7 +123,7 @@ static void Settings_Reset()
     CommandLine.oldExec = true;
     NoAudioFlag = false;
     g_NetworkDebug = false;
-    g_GPU.device.intelClear = false;
+    GR_Device().intelClear = false;
     Runner_InAWindow = false;
     DebugOptions = 0;
 }
@@ -147,7 +146,7 @@ static void ApplySwitches(TokenSource* source)
         {"-noaudio", &NoAudioFlag, true},
         {"-inawindow", &Runner_InAWindow, true},
         {"-software", &CommandLine.software, true},
-        {"-intel", &g_GPU.device.intelClear, true},
+        {"-intel", &GR_Device().intelClear, true},
         {"-networkdebug", &g_NetworkDebug, true},
         {"-vanillaGFX", &CommandLine.vanillaGFX, true},
         {"-headless", &g_Headless, true},

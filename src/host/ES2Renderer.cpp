@@ -6,10 +6,8 @@
 #include "core/Console.h"
 #include "core/Timing.h"
 #include "gfx/DebugOverlay.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GLFunctions.h"
-#include "gpu/GPU.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
@@ -52,8 +50,8 @@ static void PublishSize(int width, int height)
     Display_Width = width;
     Display_Height = height;
     GR_Display_SetBackBufferSize(width, height);
-    g_Gfx.window.displayWidth = g_Gfx.window.windowWidth = width;
-    g_Gfx.window.displayHeight = g_Gfx.window.windowHeight = height;
+    GR_Window().displayWidth = GR_Window().windowWidth = width;
+    GR_Window().displayHeight = GR_Window().windowHeight = height;
 }
 
 static bool Resize(int width, int height)
@@ -144,14 +142,14 @@ void ES2Renderer_Present()
 int64_t ES2Renderer_RenderTheScene()
 {
     SetCurrentFramebuffer(GR_DefaultFramebuffer);
-    g_GPU.device.presentRequested = 1;
+    GR_Device().presentRequested = 1;
     StartupStates_Run();
-    if (g_GPU.device.presentRequested && g_surface != nullptr && !StartupStates_StartFailed()) {
+    if (GR_Device().presentRequested && g_surface != nullptr && !StartupStates_StartFailed()) {
         SetCurrentFramebuffer(GR_DefaultFramebuffer);
         ES2Renderer_DrawOverlays();
         int64_t start = Timing_GetTime();
         g_surface->present();
-        g_Gfx.overlay.presentTime = Timing_GetTime() - start;
+        DebugOverlay_State().presentTime = Timing_GetTime() - start;
     }
     return Renderer_FrameRate;
 }

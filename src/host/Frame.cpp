@@ -9,9 +9,8 @@
 #include "core/Timing.h"
 #include "draw/Room_Draw.h"
 #include "gfx/DebugOverlay.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Text.h"
-#include "gpu/GPU.h"
+#include "gfx/Surface.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
@@ -51,15 +50,15 @@ void DoAStep()
 
 void Frame_GameStartDisplay()
 {
-    GR_SetTextureInterpolation(g_GPU.device.interpolationOption);
-    g_Gfx.surfaces.appSettings.resizePending = 0;
-    g_Gfx.surfaces.appSettings.resizeWidth = g_Gfx.surfaces.appSettings.resizeHeight = -1;
+    GR_SetTextureInterpolation(GR_Device().interpolationOption);
+    Surface_State().appSettings.resizePending = 0;
+    Surface_State().appSettings.resizeWidth = Surface_State().appSettings.resizeHeight = -1;
 }
 
 void Frame_GameEndReset()
 {
     Audio_StopAll(true);
-    GR_ResetStates(&g_GPU.states);
+    GR_ResetStates(GR_States());
     GR_Text_Reset();
 }
 

@@ -7,7 +7,6 @@
 #include <GLES2/gl2ext.h>
 
 #include "core/Console.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gpu/GLFunctions.h"
 #include "gpu/GraphicsCaps.h"
@@ -80,8 +79,8 @@ bool HeadlessGL_Create(int width, int height)
     HeadlessGL_BindScreen();
     // The layer's backing size: the display, and the extent of the mouse.
     GR_Display_SetBackBufferSize(width, height);
-    g_Gfx.window.displayWidth = g_Gfx.window.windowWidth = width;
-    g_Gfx.window.displayHeight = g_Gfx.window.windowHeight = height;
+    GR_Window().displayWidth = GR_Window().windowWidth = width;
+    GR_Window().displayHeight = GR_Window().windowHeight = height;
     return true;
 }
 

@@ -41,7 +41,6 @@
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Shader.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
@@ -220,7 +219,7 @@ static int GameFileFails()
     std::string text = Runner_LoadFailureText();
     if (!text.empty()) {
         if (GameWindow_Exists()) {
-            if (!g_GPU.device.graphicsUp) InitGraphics();
+            if (!GR_Device().graphicsUp) InitGraphics();
             DialogWindow_MakeTextures();
         }
         Message_Show(text.c_str());

@@ -9,7 +9,6 @@
 #include "core/IniFile.h"
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
-#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "host/AppDelegate.h"
 #include "host/AssetDownload.h"
@@ -189,7 +188,7 @@ void StartupStates_Run()
         break;
     case 10:
         if (!Run_MainLoop) break;
-        g_GPU.device.presentRequested = 0;
+        GR_Device().presentRequested = 0;
         Renderer_FrameRate = TickRunner();
         break;
     default:

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "gfx/DebugOverlay.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
@@ -219,24 +218,24 @@ static void DrawView(DialogKind kind, int width, int height)
 
 void DialogWindow_MakeTextures()
 {
-    if (!g_GPU.device.graphicsUp) return;
-    GLTexture* textures[] = {GR_Texture_Get(g_GPU.device.whiteTexture), GR_Texture_Get(DebugOverlay_FontTexture())};
+    if (!GR_Device().graphicsUp) return;
+    GLTexture* textures[] = {GR_Texture_Get(GR_Device().whiteTexture), GR_Texture_Get(DebugOverlay_FontTexture())};
     for (GLTexture* texture : textures)
         if (texture != nullptr && !TextureIsRealised(texture)) RealiseTexture(texture, true);
 }
 
 void DialogWindow_Draw(bool present)
 {
-    if (Dialog_GetBackend() != &DialogBackend_Window || !Dialog_AnyVisible() || !g_GPU.device.graphicsUp) return;
+    if (Dialog_GetBackend() != &DialogBackend_Window || !Dialog_AnyVisible() || !GR_Device().graphicsUp) return;
     int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
     VertexBatch_Flush();
     int viewport[4];
-    memcpy(viewport, g_GPU.device.viewport, sizeof viewport);
-    int flip = g_GPU.apply.yFlipSign;
+    memcpy(viewport, GR_Device().viewport, sizeof viewport);
+    int flip = GR_Apply().yFlipSign;
     // Over the screen even while the game draws into a surface.
     bool pushed = PushFramebuffer();
     SetCurrentFramebuffer(ShellHooks.screenFramebuffer != nullptr ? ShellHooks.screenFramebuffer() : 0);
-    g_GPU.apply.yFlipSign = 1;
+    GR_Apply().yFlipSign = 1;
     GR_SetViewport(0, 0, width, height);
     DebugOverlay_Begin();
     for (DialogKind kind : DRAW_ORDER)
@@ -245,7 +244,7 @@ void DialogWindow_Draw(bool present)
     VertexBatch_Flush();
     if (present && ShellHooks.present != nullptr) ShellHooks.present();
     if (pushed) PopFramebuffer();
-    g_GPU.apply.yFlipSign = flip;
+    GR_Apply().yFlipSign = flip;
     GR_SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
@@ -364,7 +363,7 @@ static void WindowWait(DialogKind kind)
     // Before the graphics are up (a game that does not load) nothing can be
     // drawn: the caller has logged the text.
     bool terminated = ShellHooks.terminated == nullptr || ShellHooks.terminated();
-    if (terminated || HostSignals_Pending() || !g_GPU.device.graphicsUp) {
+    if (terminated || HostSignals_Pending() || !GR_Device().graphicsUp) {
         Dialog_PressCancel(kind);
         return;
     }

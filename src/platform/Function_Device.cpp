@@ -8,7 +8,6 @@
 #include "core/Timing.h"
 #include "data/GameHeader.h"
 #include "draw/Room_Draw.h"
-#include "gfx/Gfx.h"
 #include "gfx/Room_Views.h"
 #include "gfx/Graphics_Window.h"
 #include "platform/Device.h"
@@ -71,8 +70,8 @@ BUILTIN(F_DisplaySetGuiMaximise)
     GUIChanged();
 }
 
-BUILTIN(F_DisplayGetGuiWidth) { Real(result, Room_GUI.width < 0 ? g_Gfx.window.displayWidth : Room_GUI.width); }
-BUILTIN(F_DisplayGetGuiHeight) { Real(result, Room_GUI.height < 0 ? g_Gfx.window.displayHeight : Room_GUI.height); }
+BUILTIN(F_DisplayGetGuiWidth) { Real(result, Room_GUI.width < 0 ? GR_Window().displayWidth : Room_GUI.width); }
+BUILTIN(F_DisplayGetGuiHeight) { Real(result, Room_GUI.height < 0 ? GR_Window().displayHeight : Room_GUI.height); }
 
 // ---- Device input ----
 
@@ -121,7 +120,7 @@ BUILTIN(F_DeviceMouseXToGui)
     if (!DeviceInRange(device)) return;
     int left, top, right, bottom;
     GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
-    Real(result, ToGUI(IO_DeviceMouseX[device], left, Room_GUI.width, g_Gfx.window.displayWidth));
+    Real(result, ToGUI(IO_DeviceMouseX[device], left, Room_GUI.width, GR_Window().displayWidth));
 }
 
 BUILTIN(F_DeviceMouseYToGui)
@@ -130,7 +129,7 @@ BUILTIN(F_DeviceMouseYToGui)
     if (!DeviceInRange(device)) return;
     int left, top, right, bottom;
     GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
-    Real(result, ToGUI(IO_DeviceMouseY[device], top, Room_GUI.height, g_Gfx.window.displayHeight));
+    Real(result, ToGUI(IO_DeviceMouseY[device], top, Room_GUI.height, GR_Window().displayHeight));
 }
 
 BUILTIN(F_DeviceGetTiltX) { Real(result, Device_GetTilt(0)); }

@@ -10,7 +10,6 @@
 #include "core/RValue_Convert.h"
 #include "core/Support_Various.h"
 #include "draw/Function_Interaction_Draw.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "platform/Dialog.h"
 #include "vm/Debug_NetworkInterface.h"
@@ -421,8 +420,8 @@ static const BuiltinTableEntry INTERACTION_FUNCTIONS[] = {
 
 void InitInteractionFunctions()
 {
-    MEMORY_FREE(g_Gfx.window.windowCaption);
-    g_Gfx.window.windowCaption = VM_StrDup("Made with Loomcraft: Brimel");
+    MEMORY_FREE(GR_Window().windowCaption);
+    GR_Window().windowCaption = VM_StrDup("Made with Loomcraft: Brimel");
     Code_Function_AddTable(SPLASH_FUNCTIONS, (int)(sizeof SPLASH_FUNCTIONS / sizeof SPLASH_FUNCTIONS[0]), 1);
     Code_Function_AddTable(INTERACTION_FUNCTIONS,
                            (int)(sizeof INTERACTION_FUNCTIONS / sizeof INTERACTION_FUNCTIONS[0]), 0);

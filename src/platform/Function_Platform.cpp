@@ -11,7 +11,6 @@
 #include "core/MemoryManager.h"
 #include "core/RValue.h"
 #include "gfx/Function_Vertex.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "io/LoadSaveFOpen.h"
@@ -344,18 +343,18 @@ BUILTIN(F_TngPlayerLaunchArgs)
 
 // ---- Application surface, release mode, pause ----
 
-BUILTIN(F_ApplicationSurfaceDrawEnable) { g_Gfx.surfaces.appSettings.drawEnabled = TNGetReal(args, 0) > 0.5 ? 1 : 0; }
+BUILTIN(F_ApplicationSurfaceDrawEnable) { Surface_State().appSettings.drawEnabled = TNGetReal(args, 0) > 0.5 ? 1 : 0; }
 
 BUILTIN(F_ApplicationSurfaceEnable)
 {
-    if (g_Gfx.surfaces.appSettings.enabled) {
-        g_Gfx.surfaces.appSettings.restoreWidth = g_Gfx.window.appSurfaceWidth;
-        g_Gfx.surfaces.appSettings.restoreHeight = g_Gfx.window.appSurfaceHeight;
+    if (Surface_State().appSettings.enabled) {
+        Surface_State().appSettings.restoreWidth = GR_Window().appSurfaceWidth;
+        Surface_State().appSettings.restoreHeight = GR_Window().appSurfaceHeight;
     }
-    g_Gfx.surfaces.appSettings.enabled = TNGetReal(args, 0) > 0.5 ? 1 : 0;
+    Surface_State().appSettings.enabled = TNGetReal(args, 0) > 0.5 ? 1 : 0;
 }
 
-BUILTIN(F_ApplicationSurfaceIsEnabled) { RValue_SetReal(result, g_Gfx.surfaces.appSettings.enabled); }
+BUILTIN(F_ApplicationSurfaceIsEnabled) { RValue_SetReal(result, Surface_State().appSettings.enabled); }
 
 BUILTIN(F_ApplicationGetPosition)
 {

@@ -274,6 +274,8 @@ CParticleSystem* ParticleSystem_Get(int system)
     return system >= 0 && system < ParticleSystems.count ? ParticleSystems.items[system] : nullptr;
 }
 
+int ParticleSystem_Count() { return ParticleSystems.count; }
+
 // A new particle-system element of the running room at the system's depth.
 static void AttachElement(int index, CParticleSystem* system)
 {

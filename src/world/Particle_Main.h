@@ -122,6 +122,8 @@ extern ParticleSystemTable ParticleSystems;
 // The record of a live slot, else null.
 CParticleType* ParticleType_Get(int type);
 CParticleSystem* ParticleSystem_Get(int system);
+// The slots of the system table, made or free (each system's index is below).
+int ParticleSystem_Count();
 
 // ---- Types (setters do nothing for a bad index; no value is checked) ----
 

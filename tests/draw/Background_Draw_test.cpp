@@ -6,10 +6,10 @@
 
 #include "data/Background.h"
 #include "gfx/QuadTestSupport.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
+#include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 
 using namespace quadtest;
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         Runner_ResetAll();
-        memset(g_GPU.device.viewBounds, 0, sizeof g_GPU.device.viewBounds);
+        memset(GR_Device().viewBounds, 0, sizeof GR_Device().viewBounds);
         paged_.width = 40;
         paged_.height = 20;
         paged_.texture = -1;
@@ -77,7 +77,7 @@ TEST_F(BackgroundDrawTest, EachOperationDrawsBothKindsOfRecord)
             EXPECT_FLOAT_EQ(Queued()[last].x, c.x[i]) << i;
             EXPECT_FLOAT_EQ(Queued()[last].y, c.y[i]) << i;
             EXPECT_EQ(Queued()[last].colour, c.colour) << i;
-            EXPECT_EQ(g_GPU.batch.texture, GR_Texture_Get(i == 0 ? entry_.texture : owned_.texture));
+            EXPECT_EQ(VertexBatch_State().texture, GR_Texture_Get(i == 0 ? entry_.texture : owned_.texture));
         }
     }
 }

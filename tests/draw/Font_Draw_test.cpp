@@ -8,11 +8,13 @@
 #include "core/Colour.h"
 #include "data/Sprite.h"
 #include "gfx/FontTestSupport.h"
-#include "gfx/Gfx.h"
+#include "gfx/Font_Class.h"
 #include "gfx/Graphics_TextureDraw.h"
-#include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 
 using namespace fonttest;
@@ -30,7 +32,7 @@ const GLTexture* g_batchTexture;
 std::vector<VertexPosColourUV> Flushed()
 {
     std::vector<VertexPosColourUV> vertices;
-    const VertexBatchRecord& batch = g_GPU.batch;
+    const VertexBatchRecord& batch = VertexBatch_State();
     g_batchKind = batch.kind;
     g_batchTexture = batch.texture;
     if (batch.kind >= 0 && batch.format == 24) {
@@ -71,7 +73,7 @@ protected:
 
 TEST_F(TextTest, GlyphQuadsGoToTheBatchInTriangleOrder)
 {
-    g_GPU.d3d.depth2D = 3.0f;
+    GR_3D().depth2D = 3.0f;
     Font_DrawText(font_, Units(Text(u"AB")), 0x123456, 100, 50, 0.5f);
     std::vector<VertexPosColourUV> v = Flushed();
     ASSERT_EQ(v.size(), 12u);
@@ -136,7 +138,7 @@ TEST_F(TextTest, AlphaBytesAreClampedAndTruncated)
 
 TEST_F(TextTest, CornerIdsMarkEachCornerWhateverTheColour)
 {
-    g_Gfx.textureDraw.cornerIdEnabled = true;
+    TextureDraw_State().cornerIdEnabled = true;
     for (uint32_t colour : {0xFFFFFFu, 0x000000u}) {
         VertexBatch_Reset();
         Font_DrawText(font_, Units(Text(u"A")), colour, 0, 0, 1);
@@ -256,7 +258,7 @@ TEST_F(TextTest, SpriteFontsDrawFramesAndSkipSpaces)
 {
     // Frame 0 is trimmed to 2..7 (5 wide), frame 1 to 1..9, frame 2 is whole.
     PutSprites({{3, 10, 16, {{2, 7}, {1, 9}}}}, texture_);
-    g_GPU.device.cullingOff = true;
+    GR_Device().cullingOff = true;
     CFontLC* font = Font_ConstructSprite(0, "A B", true, 1);
     font->xscale = 2;
     Font_DrawText(font, Units(Text(u"A BZ")), 0x112233, 100, 50, 0.5f);
@@ -298,7 +300,7 @@ TEST_F(TextTest, SpriteFontsDrawFramesAndSkipSpaces)
     Sprite_FreeAll();
     Font_DrawText(font, Units(Text(u"AB")), 0, 0, 0, 1);
     EXPECT_TRUE(Flushed().empty());
-    g_GPU.device.cullingOff = false;
+    GR_Device().cullingOff = false;
     delete font;
 }
 

@@ -12,16 +12,16 @@
 #include "data/GameOptions.h"
 #include "data/Sprite.h"
 #include "draw/SpriteWorld.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
+#include "gfx/Graphics_Text.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/QuadTestSupport.h"
 #include "gfx/TextTestSupport.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TPageEntry.h"
+#include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 #include "world/MotionTestSupport.h"
 #include "world/Run_Globals.h"
@@ -102,7 +102,7 @@ TEST_F(DrawActionTest, SpritesAndBackgroundsDrawAtTheirPlaces)
     // 40 x 20, so the first tile's bottom-left is at (107 mod 40 - 40, 58
     // mod 20 - 20 + 20).
     const int32_t bounds[4] = {0, 0, 640, 480};
-    memcpy(g_GPU.device.viewBounds, bounds, sizeof bounds);
+    memcpy(GR_Device().viewBounds, bounds, sizeof bounds);
     VertexBatch_Reset();
     Argument_Relative = 1;
     CallReal(F_ActionDrawBackground, self, {(double)background_, 7, 8, 1});
@@ -169,7 +169,7 @@ protected:
         ActionTest::SetUp();
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(64, 64));
-        g_Gfx.window.renderWidth = g_Gfx.window.renderHeight = 64;
+        GR_Window().renderWidth = GR_Window().renderHeight = 64;
         GR_Clear(0xFF000000, 0, 1, 1.0f);
         room_->width = room_->height = 64;
     }

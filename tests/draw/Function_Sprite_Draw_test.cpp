@@ -11,7 +11,10 @@
 #include "draw/SpriteWorld.h"
 #include "gfx/Function_Draw.h"
 #include "gfx/Graphics_Draw.h"
-#include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/TPageEntry.h"
+#include "gpu/VertexBatch.h"
 
 using motiontest::CallReal;
 using namespace quadtest;
@@ -215,7 +218,7 @@ TEST_F(SpriteBuiltinTest, TiledFormsCoverTheRoom)
 {
     CInstance* self = Add(1, 0, 0);
     const int32_t bounds[4] = {0, 0, 640, 480};
-    memcpy(g_GPU.device.viewBounds, bounds, sizeof bounds);
+    memcpy(GR_Device().viewBounds, bounds, sizeof bounds);
     CallReal(F_DrawSpriteTiled, self, {(double)strip_, 1, 8, 8});
     // 16 x 16 tiles over the view 0..640 x 0..480 from (8, 8): the first
     // tile's bottom-left at (8 mod 16 - 16, 8 mod 16 - 16 + 16).

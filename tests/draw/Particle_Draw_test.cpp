@@ -7,8 +7,8 @@
 
 #include "data/GameHeader.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
@@ -38,7 +38,7 @@ protected:
     }
     static const VertexPosColourUV* Vertex(int i)
     {
-        return i < g_GPU.batch.count ? &((const VertexPosColourUV*)g_GPU.batch.vertices)[i] : nullptr;
+        return i < VertexBatch_State().count ? &((const VertexPosColourUV*)VertexBatch_State().vertices)[i] : nullptr;
     }
     // The particles' first vertices (top-left corners).
     static std::vector<VertexPosColourUV> Corners()
@@ -64,10 +64,10 @@ TEST_F(ParticleDrawTest, ShapeQuadPlacementColourAndTexture)
     ParticleSystem_Draw(system_);
     GameHeader_SetLayerModel(false);
     GR_3D_SetDepth(0);
-    EXPECT_EQ(g_GPU.batch.kind, PR_TRIANGLELIST);
-    EXPECT_EQ(g_GPU.batch.texture, ParticleShapeTextures[PT_SHAPE_SQUARE]);
-    EXPECT_EQ(g_GPU.batch.format, 24);
-    ASSERT_EQ(g_GPU.batch.count, 6);
+    EXPECT_EQ(VertexBatch_State().kind, PR_TRIANGLELIST);
+    EXPECT_EQ(VertexBatch_State().texture, ParticleShapeTextures[PT_SHAPE_SQUARE]);
+    EXPECT_EQ(VertexBatch_State().format, 24);
+    ASSERT_EQ(VertexBatch_State().count, 6);
     // X 15, Y 23 (truncated); the quad spans 64 x 0.5 x (2, 1).
     const float x[6] = {-17, 47, 47, 47, -17, -17}, y[6] = {7, 7, 39, 39, 39, 7};
     const float u[6] = {0, 1, 1, 1, 0, 0}, v[6] = {0, 0, 1, 1, 1, 0};
@@ -132,7 +132,7 @@ TEST_F(ParticleDrawTest, NormalBlendingIsBackAfterEveryRange)
     Particle_Create(system_, additive, 1, 0, 0);
     GR_SetBlendMode(BM_ADD);
     ParticleSystem_Draw(system_);
-    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_DESTBLEND), BF_INV_SRC_ALPHA);
+    EXPECT_EQ(GR_GetRenderState(GR_States(), RS_DESTBLEND), BF_INV_SRC_ALPHA);
 }
 
 TEST_F(ParticleDrawTest, DepthsOfAutomaticallyDrawnSystems)

@@ -16,7 +16,6 @@
 #include "gfx/Camera.h"
 #include "gfx/Function_3D.h"
 #include "gfx/Function_Camera.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "GLTestContext.h"
@@ -343,11 +342,11 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceIsStretchedOrLetterboxed)
         gamebuild::FileRoom room = Room(32, 16);
         room.instances = {{16, 0, SPRITE_RED, 100001}};
         Run(file, room);
-        EXPECT_EQ(Surface_GetWidth(g_Gfx.surfaces.appSurfaceId), 32);
-        EXPECT_EQ(Surface_GetHeight(g_Gfx.surfaces.appSurfaceId), 16);
+        EXPECT_EQ(Surface_GetWidth(Surface_State().appSurfaceId), 32);
+        EXPECT_EQ(Surface_GetHeight(Surface_State().appSurfaceId), 16);
         ExpectPixels(c.probes);
         // The room clears the display: the bars are the window colour.
-        if (c.keepAspect) ExpectPixels({{40, 8, g_Gfx.window.windowColour}, {40, 56, g_Gfx.window.windowColour}});
+        if (c.keepAspect) ExpectPixels({{40, 8, GR_Window().windowColour}, {40, 56, GR_Window().windowColour}});
         Restart();
     }
 }
@@ -536,12 +535,12 @@ TEST_F(RoomDrawTest, ACameraDestroyedByItsBeginScriptIsNotApplied)
     RegisterCameraAndGPU();
     ASSERT_NO_FATAL_FAILURE(Start(file, room));
     int id = Current_Room->views[0]->cameraId;
-    CCamera* camera = Camera_Find(&g_Gfx.cameras, id);
+    CCamera* camera = Camera_Find(Camera_Manager(), id);
     ASSERT_NE(camera, nullptr);
     camera->beginScript = script;
     TickRunner();
     TickRunner();
-    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, id), nullptr);
+    EXPECT_EQ(Camera_Find(Camera_Manager(), id), nullptr);
     EXPECT_EQ(LinesWith("ERROR"), 0) << LineStarting("ERROR");
 }
 

@@ -18,7 +18,6 @@
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
@@ -40,7 +39,7 @@ protected:
     void SetUp() override
     {
         motiontest::ActionTest::SetUp();
-        g_GPU.device.cullingOff = true;
+        GR_Device().cullingOff = true;
         // The frames side by side on one page, the background on another.
         int page = GR_Texture_Create(64, 32, false, false, GR_TEXTURE_FORMAT_32BIT);
         frames_[0] = PageEntry(page, 0, 0, 32, 32);

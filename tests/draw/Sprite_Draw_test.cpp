@@ -9,14 +9,13 @@
 #include "data/Sprite.h"
 #include "draw/Sprite_Draw.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
 #include "gfx/QuadTestSupport.h"
-#include "gpu/GPU.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
 #include "gpu/TPageEntry.h"
+#include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 
 using namespace quadtest;
@@ -26,7 +25,7 @@ namespace {
 // The view (x, y, w, h) of the room, seen through an identity world matrix.
 void SetView(float x, float y, float w, float h)
 {
-    Matrix_Identity(g_GPU.device.matrices[MATRIX_WORLD]);
+    Matrix_Identity(GR_Device().matrices[MATRIX_WORLD]);
     GR_SetViewBounds(x, y, w, h, 0);
     GR_MarkTransformChanged();
 }
@@ -99,21 +98,21 @@ TEST_F(SpriteDrawTest, DrawCullsByTheScaledRadiusUnlessAViewCannotBeTold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VertexBatch_Reset();
-        g_GPU.device.cullingOff = c.cullingOff;
-        g_GPU.d3d.mode = c.mode3D;
+        GR_Device().cullingOff = c.cullingOff;
+        GR_3D().mode = c.mode3D;
         GameHeader_SetLayerModel(c.layerModel);
-        Camera_DestroyAll(&g_Gfx.cameras);
+        Camera_DestroyAll(Camera_Manager());
         if (c.camera) {
-            CCamera* camera = Camera_Create(&g_Gfx.cameras);
+            CCamera* camera = Camera_Create(Camera_Manager());
             float perspective[16];
             Matrix_BuildPerspective(perspective, 1, 1, 1, 100);
             if (!c.camera2D) Camera_SetProjMat(camera, perspective);
-            Camera_SetActive(&g_Gfx.cameras, camera->id);
+            Camera_SetActive(Camera_Manager(), camera->id);
         }
         Sprite_Draw(&sprite_, 0, 0xFFFFFF, c.x, c.y, c.xscale, c.yscale, 0, 1);
         EXPECT_EQ(QueuedCount(), c.drawn ? 6 : 0);
     }
-    Camera_DestroyAll(&g_Gfx.cameras);
+    Camera_DestroyAll(Camera_Manager());
 }
 
 TEST_F(SpriteDrawTest, DrawHandsTheFrameOriginAndRadiansToTheEntryDrawer)
@@ -133,7 +132,7 @@ TEST_F(SpriteDrawTest, DrawHandsTheFrameOriginAndRadiansToTheEntryDrawer)
 
 TEST_F(SpriteDrawTest, DrawSimpleCullsByTheBareRadiusEvenIn3D)
 {
-    g_GPU.d3d.mode = true;
+    GR_3D().mode = true;
     Sprite_DrawSimple(&sprite_, 4, -40, 100);
     EXPECT_EQ(QueuedCount(), 0);
     Sprite_DrawSimple(&sprite_, 4, -29, 100);
@@ -150,7 +149,7 @@ TEST_F(SpriteDrawTest, StaleViewBoundsAreRefreshedBeforeCulling)
     SetView(900, 0, 640, 480);
     Sprite_Draw(&sprite_, 0, 0xFFFFFF, 1000, 100, 1, 1, 0, 1);
     EXPECT_EQ(QueuedCount(), 6);
-    EXPECT_EQ(g_GPU.device.transformChanged, 0);
+    EXPECT_EQ(GR_Device().transformChanged, 0);
 }
 
 TEST_F(SpriteDrawTest, DrawGeneralCullsEachAxisByItsOwnScale)
@@ -239,7 +238,7 @@ TEST_F(SpriteDrawTest, SpritesWithoutPageEntriesDrawTheirTextures)
     Sprite_DrawSimple(&sprite_, 3, 100, 100);
     Sprite_DrawPos(&sprite_, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);  // needs page entries
     ASSERT_EQ(QueuedCount(), 6);
-    EXPECT_EQ(g_GPU.batch.texture, GR_Texture_Get(texture));
+    EXPECT_EQ(VertexBatch_State().texture, GR_Texture_Get(texture));
     Sprite_DrawTiled(&sprite_, 1, false, true, 0, 0, 0, 1, 1, 0, 0, 10, 10, 1);
     EXPECT_EQ(QueuedCount(), 6);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Error attempting to draw sprite spr_test"}));

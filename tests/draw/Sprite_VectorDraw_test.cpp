@@ -10,9 +10,10 @@
 #include "gamebuild/VectorBlock.h"
 #include "gfx/Function_Display.h"
 #include "GLTestContext.h"
-#include "gfx/Gfx.h"
-#include "gpu/GPU.h"
+#include "gpu/GLFunctions.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 
 using namespace gamebuild;
@@ -283,8 +284,8 @@ TEST_F(VectorDrawTest, MaskClipsTheObjectsUpToItsClipDepth)
                                          Rectangle(GREEN, 0, 5, 20, 5), Rectangle(BLUE, 0, 10, 20, 5),
                                          Rectangle(WHITE, 0, 15, 20, 5)};
     Load(OneFrame(items, {Show(0, 1, 5), Show(1, 3), Show(2, 4), Show(3, 5), Show(4, 6)}));
-    const int32_t stencilBefore = GR_GetRenderState(&g_GPU.states, RS_STENCILENABLE);
-    const int32_t colourWriteBefore = GR_GetRenderState(&g_GPU.states, RS_COLORWRITEENABLE);
+    const int32_t stencilBefore = GR_GetRenderState(GR_States(), RS_STENCILENABLE);
+    const int32_t colourWriteBefore = GR_GetRenderState(GR_States(), RS_COLORWRITEENABLE);
     for (int pass = 0; pass < 2; pass++) {
         SCOPED_TRACE(pass == 0 ? "first draw" : "second draw");
         GR_Clear(BLACK, 0, 1, 1.0f);  // colour only: the stencil stays as the draw left it
@@ -299,8 +300,8 @@ TEST_F(VectorDrawTest, MaskClipsTheObjectsUpToItsClipDepth)
                       {{25, 27}, WHITE},
                       {{12, 35}, BLACK}});
     }
-    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_STENCILENABLE), stencilBefore);
-    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_COLORWRITEENABLE), colourWriteBefore);
+    EXPECT_EQ(GR_GetRenderState(GR_States(), RS_STENCILENABLE), stencilBefore);
+    EXPECT_EQ(GR_GetRenderState(GR_States(), RS_COLORWRITEENABLE), colourWriteBefore);
     // An object after the mask's depth, drawn alone, is not clipped.
     Load(OneFrame(items, {Show(0, 1, 2), Show(1, 3)}));
     GR_Clear(BLACK, 0, 1, 1.0f);
@@ -345,10 +346,10 @@ TEST_F(VectorDrawTest, FringeOnlyWithTheAntiAliasingSwitch)
     Load(OneFrame({item}, {Show(0, 1)}));
     for (bool on : {false, true}) {
         SCOPED_TRACE(on ? "on" : "off");
-        g_Gfx.display.vectorAntialias = on;
+        Display_Switches().vectorAntialias = on;
         GR_Clear(BLACK, 0, 3, 1.0f);
         Sprite_DrawVector(&sprite_, 0, 0xFFFFFF, 0, 0, 20, 20, 1, 1, 0, 1.0f);
-        EXPECT_EQ(g_GPU.batch.count, on ? 6 + 4 * 6 : 6);
+        EXPECT_EQ(VertexBatch_State().count, on ? 6 + 4 * 6 : 6);
         VertexBatch_Flush();
         EXPECT_EQ(GLTest_ScreenPixel(25, 25), RED);
         uint32_t outside = GLTest_ScreenPixel(18, 25);
@@ -361,8 +362,8 @@ TEST_F(VectorDrawTest, FringeOnlyWithTheAntiAliasingSwitch)
         }
     }
     // Level 0: the fringe has no width and covers nothing.
-    g_Gfx.display.vectorAntialias = 1;
-    g_Gfx.display.vectorAntialiasLevel = 0;
+    Display_Switches().vectorAntialias = 1;
+    Display_Switches().vectorAntialiasLevel = 0;
     GR_Clear(BLACK, 0, 3, 1.0f);
     Draw(20, 20);
     EXPECT_EQ(GLTest_ScreenPixel(18, 25), BLACK);
@@ -372,9 +373,9 @@ TEST_F(VectorDrawTest, FringeOnlyWithTheAntiAliasingSwitch)
 std::vector<VertexPosColourUV> Queued()
 {
     std::vector<VertexPosColourUV> out;
-    if (g_GPU.batch.stride != (int)sizeof(VertexPosColourUV)) return out;
-    auto* v = (const VertexPosColourUV*)g_GPU.batch.vertices;
-    out.assign(v, v + g_GPU.batch.count);
+    if (VertexBatch_State().stride != (int)sizeof(VertexPosColourUV)) return out;
+    auto* v = (const VertexPosColourUV*)VertexBatch_State().vertices;
+    out.assign(v, v + VertexBatch_State().count);
     return out;
 }
 
@@ -388,7 +389,7 @@ TEST_F(VectorDrawTest, EntryPointsPickFramesAndTiles)
     Load(block);
     ASSERT_EQ(sprite_.frameCount, 2);
     ASSERT_EQ(sprite_.width, 50);
-    g_GPU.device.cullingOff = true;
+    GR_Device().cullingOff = true;
 
     // Frame -1 is the last one.
     Sprite_Draw(&sprite_, -1, 0xFFFFFF, 0, 0, 0.1f, 0.1f, 0, 1);
@@ -414,8 +415,8 @@ TEST_F(VectorDrawTest, EntryPointsPickFramesAndTiles)
     }
     VertexBatch_Reset();
     Sprite_DrawTiled(&sprite_, 0, true, false, 0xFFFFFF, 30, 100, 0, 1, 0, 0, 200, 100, 1);
-    EXPECT_EQ(g_GPU.batch.count, 0) << "a scale of 0 draws nothing";
-    g_GPU.device.cullingOff = false;
+    EXPECT_EQ(VertexBatch_State().count, 0) << "a scale of 0 draws nothing";
+    GR_Device().cullingOff = false;
 }
 
 TEST_F(VectorDrawTest, IndicesOutsideTheirArraysDrawNothingOfThatPart)
@@ -446,7 +447,7 @@ TEST_F(VectorDrawTest, IndicesOutsideTheirArraysDrawNothingOfThatPart)
         Load(block);
         VertexBatch_Reset();
         Sprite_DrawVector(&sprite_, 0, 0xFFFFFF, 0, 0, 10, 10, 1, 1, 0, 1.0f);
-        EXPECT_EQ(g_GPU.batch.count, 0);
+        EXPECT_EQ(VertexBatch_State().count, 0);
     }
 }
 

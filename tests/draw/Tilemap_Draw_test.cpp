@@ -7,7 +7,6 @@
 
 #include "core/BuiltinCall.h"
 #include "data/Background.h"
-#include "gfx/Gfx.h"
 #include "gfx/Room_Views.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/QuadTestSupport.h"
@@ -334,8 +333,8 @@ TEST_F(GameFileTilemapTest, ARoomsTileLayerDrawsItsTiles)
     // The built-ins draw the same cells where the script says, and nothing
     // the room rectangle does not reach.
     int32_t saved[4];
-    memcpy(saved, g_Gfx.views.rectangle, sizeof saved);
-    memcpy(g_Gfx.views.rectangle, WHOLE, sizeof saved);
+    memcpy(saved, Room_ViewsState().rectangle, sizeof saved);
+    memcpy(Room_ViewsState().rectangle, WHOLE, sizeof saved);
     const double element = layer->elementHead->id;
     GR_Clear(BLACK, 0, 1, 1.0f);
     BuiltinReals(F_TilemapDraw, {element, 30, 40});
@@ -349,12 +348,12 @@ TEST_F(GameFileTilemapTest, ARoomsTileLayerDrawsItsTiles)
                   {6, 42, GREEN}, {10, 42, RED},  {6, 52, BLACK},  {28, 42, BLACK}};
     for (const auto& p : probes) EXPECT_EQ(GLTest_ScreenPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
     const int32_t away[4] = {100, 100, 164, 164};
-    memcpy(g_Gfx.views.rectangle, away, sizeof saved);
+    memcpy(Room_ViewsState().rectangle, away, sizeof saved);
     GR_Clear(BLACK, 0, 1, 1.0f);
     BuiltinReals(F_TilemapDraw, {element, 30, 40});
     VertexBatch_Flush();
     EXPECT_EQ(GLTest_ScreenPixel(32, 42), BLACK);
-    memcpy(g_Gfx.views.rectangle, saved, sizeof saved);
+    memcpy(Room_ViewsState().rectangle, saved, sizeof saved);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "GLTestContext.h"
-#include "gfx/Gfx.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
+#include "gpu/TexturesM.h"
 #include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "world/CInstance.h"
@@ -44,7 +44,7 @@ protected:
     // A camera viewing (x, y, w, h) that follows target.
     static CCamera* Following(int target, float x, float y, float w, float h, float border, float speed)
     {
-        CCamera* camera = Camera_Create(&g_Gfx.cameras);
+        CCamera* camera = Camera_Create(&g_GfxCameras);
         camera->viewX = x;
         camera->viewY = y;
         camera->viewWidth = w;
@@ -59,7 +59,7 @@ protected:
     static std::vector<int> Ids()
     {
         std::vector<int> ids;
-        for (int i = 0; i < g_Gfx.cameras.count; i++) ids.push_back(g_Gfx.cameras.cameras[i]->id);
+        for (int i = 0; i < g_GfxCameras.count; i++) ids.push_back(g_GfxCameras.cameras[i]->id);
         return ids;
     }
 
@@ -77,22 +77,22 @@ protected:
 
 TEST_F(CameraTest, IdsGrowAndAreNotReusedUntilAllAreDestroyed)
 {
-    for (int i = 0; i < 3; i++) Camera_Create(&g_Gfx.cameras);
-    Camera_Destroy(&g_Gfx.cameras, 1);
-    Camera_Create(&g_Gfx.cameras);
+    for (int i = 0; i < 3; i++) Camera_Create(&g_GfxCameras);
+    Camera_Destroy(&g_GfxCameras, 1);
+    Camera_Create(&g_GfxCameras);
     EXPECT_EQ(Ids(), (std::vector<int>{0, 2, 3}));
-    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, 1), nullptr);
-    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, 3)->id, 3);
-    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, 2)->id, 2);  // behind the cached slot
-    Camera_Destroy(&g_Gfx.cameras, 7);                 // names none: nothing
-    EXPECT_EQ(g_Gfx.cameras.count, 3);
-    Camera_DestroyAll(&g_Gfx.cameras);
-    EXPECT_EQ(Camera_Create(&g_Gfx.cameras)->id, 0);
+    EXPECT_EQ(Camera_Find(&g_GfxCameras, 1), nullptr);
+    EXPECT_EQ(Camera_Find(&g_GfxCameras, 3)->id, 3);
+    EXPECT_EQ(Camera_Find(&g_GfxCameras, 2)->id, 2);  // behind the cached slot
+    Camera_Destroy(&g_GfxCameras, 7);                 // names none: nothing
+    EXPECT_EQ(g_GfxCameras.count, 3);
+    Camera_DestroyAll(&g_GfxCameras);
+    EXPECT_EQ(Camera_Create(&g_GfxCameras)->id, 0);
 }
 
 TEST_F(CameraTest, ANewCameraIsAnIdentity2DCameraWithNothingSet)
 {
-    CCamera* camera = Camera_Create(&g_Gfx.cameras);
+    CCamera* camera = Camera_Create(&g_GfxCameras);
     float identity[16];
     Matrix_Identity(identity);
     for (const float* matrix : {camera->projection, camera->view, camera->viewProjection, camera->inverseProjection,
@@ -115,17 +115,17 @@ TEST_F(CameraTest, ANewCameraIsAnIdentity2DCameraWithNothingSet)
 
 TEST_F(CameraTest, TheActiveCameraIsSetClearedAndKeptForUnknownIds)
 {
-    CCamera* first = Camera_Create(&g_Gfx.cameras);
-    Camera_Create(&g_Gfx.cameras);
-    Camera_SetActive(&g_Gfx.cameras, 0);
-    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), first);
-    Camera_SetActive(&g_Gfx.cameras, 9);
-    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), first);
-    Camera_SetActive(&g_Gfx.cameras, -1);
-    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), nullptr);
-    Camera_SetActive(&g_Gfx.cameras, 1);
-    Camera_Destroy(&g_Gfx.cameras, 1);
-    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), nullptr);
+    CCamera* first = Camera_Create(&g_GfxCameras);
+    Camera_Create(&g_GfxCameras);
+    Camera_SetActive(&g_GfxCameras, 0);
+    EXPECT_EQ(Camera_GetActive(&g_GfxCameras), first);
+    Camera_SetActive(&g_GfxCameras, 9);
+    EXPECT_EQ(Camera_GetActive(&g_GfxCameras), first);
+    Camera_SetActive(&g_GfxCameras, -1);
+    EXPECT_EQ(Camera_GetActive(&g_GfxCameras), nullptr);
+    Camera_SetActive(&g_GfxCameras, 1);
+    Camera_Destroy(&g_GfxCameras, 1);
+    EXPECT_EQ(Camera_GetActive(&g_GfxCameras), nullptr);
 }
 
 TEST_F(CameraTest, TheFollowKeepsTheTargetInsideItsBordersWithinRoomAndSpeed)
@@ -162,7 +162,7 @@ TEST_F(CameraTest, TheFollowKeepsTheTargetInsideItsBordersWithinRoomAndSpeed)
         EXPECT_FLOAT_EQ(dy, -1.0f);
         instance->marked = 1;
         room_->RemoveDeletedInstances();
-        Camera_Destroy(&g_Gfx.cameras, camera->id);
+        Camera_Destroy(&g_GfxCameras, camera->id);
     }
 }
 
@@ -239,7 +239,7 @@ TEST_F(CameraTest, ASingularProjectionIsKeptAsItsOwnInverse)
     }
     // Applying it gives a finite empty rectangle.
     Camera_Apply(camera);
-    for (float value : g_GPU.device.viewRect) EXPECT_TRUE(std::isfinite(value));
+    for (float value : GR_Device().viewRect) EXPECT_TRUE(std::isfinite(value));
 }
 
 TEST_F(CameraTest, TheTwoDFlagFollowsTheMatrices)
@@ -264,7 +264,7 @@ TEST_F(CameraTest, ACloneCopiesEverythingButTheChangedFlag)
     source->updateScript = 3;
     source->CameraViewChanged = 1;
     Camera_Build2DView(source, 20, 16);
-    CCamera* copy = Camera_Clone(&g_Gfx.cameras, source->id);
+    CCamera* copy = Camera_Clone(&g_GfxCameras, source->id);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->id, 1);
     EXPECT_EQ(copy->CameraViewChanged, 0);
@@ -277,7 +277,7 @@ TEST_F(CameraTest, ACloneCopiesEverythingButTheChangedFlag)
         EXPECT_EQ(copy->view[i], source->view[i]);
         EXPECT_EQ(copy->inverseViewProjection[i], source->inverseViewProjection[i]);
     }
-    EXPECT_EQ(Camera_Clone(&g_Gfx.cameras, 9), nullptr);
+    EXPECT_EQ(Camera_Clone(&g_GfxCameras, 9), nullptr);
 }
 
 TEST_F(CameraTest, ARoomViewBecomesACameraCentredOnItsRectangle)
@@ -292,8 +292,8 @@ TEST_F(CameraTest, ARoomViewBecomesACameraCentredOnItsRectangle)
     view.hborder = 5;
     view.vborder = 6;
     view.object = 4;
-    EXPECT_EQ(Camera_CreateFromRoomView(&g_Gfx.cameras, nullptr), nullptr);
-    CCamera* camera = Camera_CreateFromRoomView(&g_Gfx.cameras, &view);
+    EXPECT_EQ(Camera_CreateFromRoomView(&g_GfxCameras, nullptr), nullptr);
+    CCamera* camera = Camera_CreateFromRoomView(&g_GfxCameras, &view);
     EXPECT_EQ(camera->speedX, 3.0f);
     EXPECT_EQ(camera->speedY, -1.0f);
     EXPECT_EQ(camera->borderX, 5.0f);
@@ -312,11 +312,11 @@ TEST_F(CameraScriptTest, ScriptsRunOnTheScriptInstanceAsTheCamerasEvent)
     gamebuild::GameFile file;
     int script = file.AddScript("scr_probe", ProbeCode(file));
     LoadGame(file);
-    CCamera* camera = Camera_Create(&g_Gfx.cameras);
+    CCamera* camera = Camera_Create(&g_GfxCameras);
     camera->beginScript = camera->endScript = script;
     Camera_RunBeginScript(camera);  // no script instance yet: nothing runs
     EXPECT_TRUE(worldtest::Calls().empty());
-    Camera_CreateScriptInstance(&g_Gfx.cameras);
+    Camera_CreateScriptInstance(&g_GfxCameras);
     Current_Event_Object = 42;
     Camera_RunBeginScript(camera);
     Camera_RunEndScript(camera);
@@ -331,8 +331,8 @@ TEST_F(CameraScriptTest, ScriptsRunOnTheScriptInstanceAsTheCamerasEvent)
     Camera_Update(camera);
     EXPECT_EQ(worldtest::Calls().size(), 3u);
     EXPECT_EQ(camera->viewX, 7.0f);
-    Camera_FreeScriptInstance(&g_Gfx.cameras);
-    EXPECT_EQ(g_Gfx.cameras.scriptInstance, nullptr);
+    Camera_FreeScriptInstance(&g_GfxCameras);
+    EXPECT_EQ(g_GfxCameras.scriptInstance, nullptr);
 }
 
 class CameraDrawTest : public CameraTest {
@@ -356,7 +356,7 @@ TEST_F(CameraDrawTest, ApplyingAnOrthographicCameraSetsTheViewRectangle)
         camera->angle = c.angle;
         Camera_Build2DView(camera, 26, 28);
         Camera_Apply(camera);
-        for (int i = 0; i < 5; i++) EXPECT_NEAR(g_GPU.device.viewRect[i], c.rect[i], 1e-3) << i;
+        for (int i = 0; i < 5; i++) EXPECT_NEAR(GR_Device().viewRect[i], c.rect[i], 1e-3) << i;
     }
 }
 

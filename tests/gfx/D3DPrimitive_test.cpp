@@ -9,9 +9,11 @@
 #include "gfx/D3DTestSupport.h"
 #include "GLTestContext.h"
 #include "gfx/BatchTestSupport.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/GraphicsRecorder.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/VertexBatch.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ protected:
     // The numbers of the first n vertices the batch drew last.
     static std::vector<int> LastDrawn(int n)
     {
-        auto* v = (const VertexPosNormalColourUV*)g_GPU.batch.vertices;
+        auto* v = (const VertexPosNormalColourUV*)VertexBatch_State().vertices;
         std::vector<int> numbers;
         for (int i = 0; i < n; i++) numbers.push_back((int)v[i].x);
         return numbers;
@@ -208,9 +210,9 @@ TEST_F(D3DPrimitiveTest, DepthTestedBlockInFrontHidesTheOneBehind)
     // On the white texture: which texture a stage holds for "none" after the
     // device is brought up again in the same context is not this test's.
     GR_SetColour(0x0000FF);
-    GR_3D_DrawBlock(g_GPU.device.whiteTexture, 4, 16, 100, 40, 48, 200, 1, 1);
+    GR_3D_DrawBlock(GR_Device().whiteTexture, 4, 16, 100, 40, 48, 200, 1, 1);
     GR_SetColour(0x00FF00);
-    GR_3D_DrawBlock(g_GPU.device.whiteTexture, 24, 16, 300, 60, 48, 400, 1, 1);
+    GR_3D_DrawBlock(GR_Device().whiteTexture, 24, 16, 300, 60, 48, 400, 1, 1);
     VertexBatch_Flush();
     EXPECT_EQ(GLTest_ScreenPixel(10, 32), RED & ~1u);
     EXPECT_EQ(GLTest_ScreenPixel(32, 32), RED & ~1u);

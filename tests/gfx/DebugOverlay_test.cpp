@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/Timing.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "gpu/DebugTiming.h"
@@ -26,7 +25,7 @@ protected:
     {
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        g_Gfx.window.renderWidth = g_Gfx.window.renderHeight = SIZE;
+        g_GfxWindow.renderWidth = g_GfxWindow.renderHeight = SIZE;
         DebugOverlay_Init();
         GR_Clear(BLACK, 0, 1, 1.0f);
     }

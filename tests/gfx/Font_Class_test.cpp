@@ -7,7 +7,8 @@
 
 #include "core/MemoryManager.h"
 #include "gfx/FontTestSupport.h"
-#include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
@@ -180,7 +181,7 @@ TEST_F(FontTest, CellsAreRecycledInTheOrderTheyWereFilled)
     EXPECT_EQ(width, 1024);
     ASSERT_EQ(font->cache.cellCount, 25);
 
-    g_GPU.device.frameCount = 1;
+    GR_Device().frameCount = 1;
     for (uint16_t ch = 'A'; ch < 'Z'; ch++) Font_FindGlyph(font, ch);
     int ax = Glyph(font, 'A')->x, ay = Glyph(font, 'A')->y;
     EXPECT_EQ(ax, 2 + 4 * 202);
@@ -189,26 +190,26 @@ TEST_F(FontTest, CellsAreRecycledInTheOrderTheyWereFilled)
     // A quad of this frame is pending on the texture: recycling a cell used
     // in this frame flushes it first.
     ASSERT_NE(VertexBatch_Alloc(PR_TRIANGLELIST, GR_Texture_Get(font->texture), 24, 6), nullptr);
-    int before = g_GPU.batch.drawCounter;
+    int before = VertexBatch_State().drawCounter;
     FontGlyph* z = Font_FindGlyph(font, 'Z');
     EXPECT_EQ(z->x, ax);
     EXPECT_EQ(z->y, ay);
     EXPECT_EQ(Glyph(font, 'A')->x, -1);
     EXPECT_EQ(Glyph(font, 'A')->y, -1);
-    EXPECT_EQ(g_GPU.batch.drawCounter, before + 1);
-    EXPECT_EQ(g_GPU.batch.count, 0);
+    EXPECT_EQ(VertexBatch_State().drawCounter, before + 1);
+    EXPECT_EQ(VertexBatch_State().count, 0);
 
     // In a later frame 'A' comes back into 'B''s cell without a flush.
-    g_GPU.device.frameCount = 2;
+    GR_Device().frameCount = 2;
     int bx = Glyph(font, 'B')->x, by = Glyph(font, 'B')->y;
     ASSERT_NE(VertexBatch_Alloc(PR_TRIANGLELIST, GR_Texture_Get(font->texture), 24, 6), nullptr);
-    before = g_GPU.batch.drawCounter;
+    before = VertexBatch_State().drawCounter;
     FontGlyph* a = Font_FindGlyph(font, 'A');
     EXPECT_EQ(a->x, bx);
     EXPECT_EQ(a->y, by);
     EXPECT_EQ(Glyph(font, 'B')->x, -1);
-    EXPECT_EQ(g_GPU.batch.drawCounter, before);
-    EXPECT_EQ(g_GPU.batch.count, 6);
+    EXPECT_EQ(VertexBatch_State().drawCounter, before);
+    EXPECT_EQ(VertexBatch_State().count, 6);
     delete font;
 }
 

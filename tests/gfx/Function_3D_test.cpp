@@ -8,7 +8,6 @@
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Function_Matrix.h"
-#include "gfx/Gfx.h"
 #include "vm/Code_Function.h"
 
 namespace {
@@ -243,7 +242,7 @@ TEST(Function3DTest, LightNamesShareTheirFunctions)
 
 TEST(Function3DTest, TheNewerSetGivesTheStackAnIdentityBase)
 {
-    g_Gfx.matrices = MatrixBuiltinState{};
+    g_GfxMatrices = MatrixBuiltinState{};
     int first = g_BuiltinFunctionCount;
     Init3DFunctions(true);
     BuiltinCall top(FunctionAt(IndexOf(first, "matrix_stack_top")), {});
@@ -251,7 +250,7 @@ TEST(Function3DTest, TheNewerSetGivesTheStackAnIdentityBase)
     const ArrayRow& row = top.result.pRefArray->rows[0];
     ASSERT_EQ(row.length, 16);
     for (int i = 0; i < 16; i++) EXPECT_EQ(row.elements[i].val, i % 5 == 0 ? 1 : 0) << i;
-    g_Gfx.matrices = MatrixBuiltinState{};
+    g_GfxMatrices = MatrixBuiltinState{};
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "gfx/Background_Image.h"
 #include "gfx/ImageTableTestSupport.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
 #include "gpu/TPageEntry.h"
 #include "image/CBitmap32.h"
@@ -138,7 +138,7 @@ TEST_F(BackgroundFunctionsTest, AddsReplacesAndSavesThroughTheTable)
     EXPECT_EQ(BuiltinReal(FunctionOf("background_get_transparent", 1), {Real(0)}), 1);
     // A picture of more pixels than the largest texture (here 16 x 16) is
     // refused before it is decoded, and takes no index.
-    const int most = g_GPU.textures.display.maxTextureSize;
+    const int most = TexturesM_State().display.maxTextureSize;
     SetMaxTextureSize(16);
     Bytes tall = Fixture_RGBAPNG(16, 17, Bytes(16 * 17 * 4, 0xFF));
     roots_.Put("save/tall.png", std::string(tall.begin(), tall.end()));

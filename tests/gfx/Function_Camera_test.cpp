@@ -10,7 +10,6 @@
 #include "core/Error.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
 #include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
@@ -118,9 +117,9 @@ TEST_F(CameraBuiltinTest, WrongCountsAndKindsAreShownAndKeepThePresetResult)
         for (RValue& arg : args) RValue_Release(&arg);
     }
     // Nothing was created or changed.
-    EXPECT_EQ(g_Gfx.cameras.count, 1);
+    EXPECT_EQ(g_GfxCameras.count, 1);
     EXPECT_EQ(Call("camera_get_view_y", {Real(0)}), 0);
-    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, 0)->CameraViewChanged, 0);
+    EXPECT_EQ(Camera_Find(&g_GfxCameras, 0)->CameraViewChanged, 0);
 }
 
 TEST_F(CameraBuiltinTest, SettersAndGettersOfACamera)
@@ -150,7 +149,7 @@ TEST_F(CameraBuiltinTest, SettersAndGettersOfACamera)
         // A camera that does not exist: -1, and no error.
         EXPECT_EQ(Call(f.getter, {Real(77)}), -1) << f.getter;
     }
-    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, (int)id)->CameraViewChanged, 1);
+    EXPECT_EQ(Camera_Find(&g_GfxCameras, (int)id)->CameraViewChanged, 1);
     EXPECT_EQ(Call("camera_set_view_pos", {Real(77), Real(1), Real(1)}), -1);
     EXPECT_EQ(LastError(), "");
 }
@@ -165,7 +164,7 @@ TEST_F(CameraBuiltinTest, CreateViewFillsTheDefaultsAndChecksEveryArgument)
     EXPECT_EQ(Call("camera_get_view_border_x", {Real(id)}), 0);
     // The view is built around the rectangle's centre: room (10, 20) is the
     // device's corner (-1, -1).
-    const CCamera* camera = Camera_Find(&g_Gfx.cameras, 0);
+    const CCamera* camera = Camera_Find(&g_GfxCameras, 0);
     const float* m = camera->viewProjection;
     EXPECT_FLOAT_EQ(10 * m[0] + 20 * m[4] + m[12], -1.0f);
     EXPECT_FLOAT_EQ(10 * m[1] + 20 * m[5] + m[13], -1.0f);
@@ -189,7 +188,7 @@ TEST_F(CameraBuiltinTest, TheActiveAndDefaultCameras)
     EXPECT_EQ(DefaultCameraId, -1);
     EXPECT_EQ(Call("camera_set_default", {Real(id)}), 0);
     EXPECT_EQ(Call("camera_get_default", {}), id);
-    Camera_SetActive(&g_Gfx.cameras, (int)id);
+    Camera_SetActive(&g_GfxCameras, (int)id);
     EXPECT_EQ(Call("camera_get_active", {}), id);
     // Destroying the camera being drawn clears the active camera.
     EXPECT_EQ(Call("camera_destroy", {Real(id)}), -1);
@@ -216,7 +215,7 @@ TEST_F(CameraBuiltinTest, MatricesGoInAndOutAsRowsOfSixteen)
         for (int i = 0; i < 16; i++) EXPECT_EQ(ElementReal(view.result, 0, i), (double)(float)values[i]) << i;
     }
     // The view is not rebuilt and the changed flag is untouched.
-    EXPECT_EQ(Camera_Find(&g_Gfx.cameras, (int)id)->CameraViewChanged, 0);
+    EXPECT_EQ(Camera_Find(&g_GfxCameras, (int)id)->CameraViewChanged, 0);
     const struct {
         const char* name;
         RValue array;

@@ -14,8 +14,8 @@
 #include "gfx/Model3D.h"
 #include "GLTestContext.h"
 #include "gfx/BatchTestSupport.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
 #include "image/ImageFixtures.h"
 
 namespace {
@@ -33,16 +33,16 @@ protected:
 TEST_F(D3DBuiltinTest, FogLimitsAreNarrowedTo16Bits)
 {
     Run(F_D3DSetFog, {Real(1), Real(16777215), Real(0.7), Real(70000.9)});
-    EXPECT_EQ(g_GPU.flags.fogOn, 1);
-    EXPECT_EQ(g_GPU.flags.fogStart, 0.0f);
-    EXPECT_EQ(g_GPU.flags.fogEnd, 4464.0f);
-    EXPECT_EQ(g_GPU.flags.fogColour, 0xFFFFFFFFu);
+    EXPECT_EQ(GR_StateFlags().fogOn, 1);
+    EXPECT_EQ(GR_StateFlags().fogStart, 0.0f);
+    EXPECT_EQ(GR_StateFlags().fogEnd, 4464.0f);
+    EXPECT_EQ(GR_StateFlags().fogColour, 0xFFFFFFFFu);
 }
 
 TEST_F(D3DBuiltinTest, StateAndStackResults)
 {
     EXPECT_EQ(Run(F_D3DStart, {}), 1);
-    EXPECT_EQ(g_GPU.d3d.mode, 1);
+    EXPECT_EQ(GR_3D().mode, 1);
     EXPECT_EQ(Run(F_D3DEnd, {}), 1);
     EXPECT_EQ(Run(F_D3DTransformStackPop, {}), 0);
     EXPECT_EQ(Run(F_D3DTransformStackEmpty, {}), 1);

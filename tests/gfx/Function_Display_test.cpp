@@ -7,10 +7,12 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
-#include "gfx/Gfx.h"
+#include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gfx/Surface.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 #include "world/Run.h"
 
@@ -72,13 +74,13 @@ TEST_F(DisplayBuiltinTest, ResetUnwindsNestedTargetsBeforeFreeingThem)
 {
     int ids[4];
     for (int& id : ids) id = Surface_Create(8, 8, -1);
-    g_Gfx.surfaces.appSurfaceId = ids[0];
+    g_GfxSurfaces.appSurfaceId = ids[0];
     for (int i = 0; i < 3; i++) ASSERT_TRUE(Surface_SetTarget(0, ids[i]));
     ASSERT_EQ(Surface_StackDepth(), 3);
     EXPECT_EQ(BuiltinReals(F_DisplaySetSize, {SIZE, SIZE}), 1.0);
     EXPECT_EQ(Surface_StackDepth(), 0);
-    EXPECT_EQ(g_Gfx.surfaces.targets[0], -1);
-    EXPECT_EQ(g_Gfx.surfaces.appSurfaceId, SURFACE_APP_NONE);
+    EXPECT_EQ(g_GfxSurfaces.targets[0], -1);
+    EXPECT_EQ(g_GfxSurfaces.appSurfaceId, SURFACE_APP_NONE);
     for (int id : ids) EXPECT_FALSE(Surface_Exists(id));
     EXPECT_FALSE(Surface_ResetTarget());
     GR_SetColour(0x0000FF);
@@ -97,7 +99,7 @@ TEST_F(DisplayBuiltinTest, SwitchesAndWindowValues)
         EXPECT_EQ(BuiltinReals(F_DrawGetSwfAALevel, {}), c.expected);
     }
     BuiltinReals(F_DrawEnableSwfAA, {1});
-    EXPECT_EQ(g_Gfx.display.vectorAntialias, 1);
+    EXPECT_EQ(g_GfxDisplay.vectorAntialias, 1);
     BuiltinReals(F_DrawEnableDrawEvent, {0});
     EXPECT_EQ(Run_AutomaticDrawing, 0);
     BuiltinReals(F_DrawEnableDrawEvent, {1});

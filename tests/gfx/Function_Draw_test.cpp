@@ -13,7 +13,7 @@
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
 #include "data/Path.h"
-#include "gfx/Gfx.h"
+#include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "host/Runner_Reset.h"
@@ -90,7 +90,7 @@ protected:
     {
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        g_Gfx.window.renderWidth = g_Gfx.window.renderHeight = SIZE;
+        g_GfxWindow.renderWidth = g_GfxWindow.renderHeight = SIZE;
         GR_Clear(BLACK, 0, 1, 1.0f);
     }
     void TearDown() override

@@ -14,8 +14,10 @@
 #include "core/ValueTestSupport.h"
 #include "gfx/Function_3D.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_3D.h"
 #include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
@@ -35,7 +37,7 @@ std::vector<double> CallArray(const char* name, std::initializer_list<RValue> ar
     return FirstRowReals(call.result);
 }
 
-int32_t Render(int state) { return GR_GetRenderState(&g_GPU.states, state); }
+int32_t Render(int state) { return GR_GetRenderState(GR_States(), state); }
 
 class GPUBuiltinTest : public ::testing::Test {
 protected:
@@ -49,8 +51,8 @@ protected:
     {
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics());
-        g_GPU.d3d.mode = 0;
-        GR_FlushStates(&g_GPU.states);
+        GR_3D().mode = 0;
+        GR_FlushStates(GR_States());
     }
     void TearDown() override
     {
@@ -112,12 +114,12 @@ TEST_F(GPUBuiltinTest, FogAndColourMaskAndStageStates)
     EXPECT_EQ(Call("gpu_get_texfilter_ext", {Real(3)}), 0);
     EXPECT_EQ(Call("gpu_get_texfilter_ext", {Real(7)}), 1);
     EXPECT_EQ(Call("gpu_get_texfilter_ext", {Real(8)}), 0);
-    EXPECT_EQ(GR_GetSamplerState(&g_GPU.states, 3, SS_MINFILTER), 1);
+    EXPECT_EQ(GR_GetSamplerState(GR_States(), 3, SS_MINFILTER), 1);
     Call("gpu_set_texrepeat", {Real(1)});
     Call("gpu_set_texrepeat_ext", {Real(0), Real(0)});
     EXPECT_EQ(Call("gpu_get_texrepeat", {}), 0);
     EXPECT_EQ(Call("gpu_get_texrepeat_ext", {Real(1)}), 1);
-    EXPECT_EQ(GR_GetSamplerState(&g_GPU.states, 0, SS_ADDRESSV), 1);
+    EXPECT_EQ(GR_GetSamplerState(GR_States(), 0, SS_ADDRESSV), 1);
 
     const struct {
         const char* set;
@@ -143,7 +145,7 @@ TEST_F(GPUBuiltinTest, WrongCountsAndArraysAreReportedAndChangeNothing)
 {
     const std::string formFeed = "true\ffalse";
     EXPECT_EQ(formFeed[4], '\x0C');
-    GPUState before = g_GPU.states;
+    GPUState before = *GR_States();
     const struct {
         const char* name;
         std::vector<RValue> args;
@@ -169,8 +171,8 @@ TEST_F(GPUBuiltinTest, WrongCountsAndArraysAreReportedAndChangeNothing)
         {"gpu_set_state", {Real(40)}, "gpu_set_state() - ds_map index is invalid"},
     };
     for (const auto& c : cases) EXPECT_EQ(BuiltinError(Builtin_Find(c.name), c.args), c.text) << c.name;
-    EXPECT_EQ(memcmp(before.pendingRender, g_GPU.states.pendingRender, sizeof before.pendingRender), 0);
-    EXPECT_EQ(memcmp(before.pendingSampler, g_GPU.states.pendingSampler, sizeof before.pendingSampler), 0);
+    EXPECT_EQ(memcmp(before.pendingRender, GR_States()->pendingRender, sizeof before.pendingRender), 0);
+    EXPECT_EQ(memcmp(before.pendingSampler, GR_States()->pendingSampler, sizeof before.pendingSampler), 0);
 }
 
 TEST_F(GPUBuiltinTest, TheStateMapHoldsEveryKeyAndSetsWhatItNames)
@@ -187,7 +189,7 @@ TEST_F(GPUBuiltinTest, TheStateMapHoldsEveryKeyAndSetsWhatItNames)
     EXPECT_NE(state->Find(&key), nullptr);
     RValue_Release(&key);
 
-    GPUState before = g_GPU.states;
+    GPUState before = *GR_States();
     int flipped = 1 - before.pendingSampler[0];
     int other = DS_MapCreateFromPairs(0, nullptr);
     DS_MapAddReal(other, "magfilter3", flipped);
@@ -201,7 +203,7 @@ TEST_F(GPUBuiltinTest, TheStateMapHoldsEveryKeyAndSetsWhatItNames)
     Call("gpu_set_state", {Real(other)});
     EXPECT_TRUE(errors_.errors().empty());
     for (int stage = 0; stage < 8; stage++) {
-        EXPECT_EQ(GR_GetSamplerState(&g_GPU.states, stage, SS_MAGFILTER), stage == 3 ? flipped : before.pendingSampler[0])
+        EXPECT_EQ(GR_GetSamplerState(GR_States(), stage, SS_MAGFILTER), stage == 3 ? flipped : before.pendingSampler[0])
             << stage;
     }
     float start;
@@ -217,9 +219,9 @@ TEST_F(GPUBuiltinTest, GetStateThenSetStateRestoresEveryState)
 {
     const float screen[] = {0, 0, 0, 64, 0, 0, 0, 64, 0, 64, 0, 0, 64, 64, 0, 0, 64, 0};
     auto drawRed = [&] {
-        GR_FlushStates(&g_GPU.states);
+        GR_FlushStates(GR_States());
         GR_Clear(0xFF000000u, 0, 1, 1.0f);
-        GR_FlushStates(&g_GPU.states);
+        GR_FlushStates(GR_States());
         GLTest_DrawTriangles(screen, 6, 0x800000FFu);  // red at half alpha
         return GLTest_ScreenPixel(10, 10);
     };
@@ -249,7 +251,7 @@ TEST_F(GPUBuiltinTest, GetStateThenSetStateRestoresEveryState)
     uint32_t original = drawRed();
     EXPECT_EQ(original & 0xFF, 0x80u);
     GLView originalGL = glView();
-    GPUState before = g_GPU.states;
+    GPUState before = *GR_States();
     int saved = (int)Call("gpu_get_state", {});
 
     // Everything the map names, changed.
@@ -272,21 +274,21 @@ TEST_F(GPUBuiltinTest, GetStateThenSetStateRestoresEveryState)
                         RS_DESTBLEND,   RS_SRCBLENDALPHA, RS_DESTBLENDALPHA, RS_SEPALPHAENABLE, RS_COLORWRITEENABLE,
                         RS_ALPHATESTENABLE, RS_ALPHATESTREF, RS_ALPHATESTFUNC};
     for (int key : keys) EXPECT_NE(Render(key), before.pendingRender[key]) << "state " << key;
-    for (int i = 0; i < GR_SAMPLER_STATES; i++) EXPECT_NE(g_GPU.states.pendingSampler[i], before.pendingSampler[i]) << i;
+    for (int i = 0; i < GR_SAMPLER_STATES; i++) EXPECT_NE(GR_States()->pendingSampler[i], before.pendingSampler[i]) << i;
     // The red channel is masked off: the clear shows.
     EXPECT_EQ(drawRed() & 0xFF, 0u);
     EXPECT_FALSE(glView() == originalGL);
 
     GLCallRecorder calls;
     Call("gpu_set_state", {Real(saved)});
-    EXPECT_EQ(memcmp(before.pendingRender, g_GPU.states.pendingRender, sizeof before.pendingRender), 0);
-    EXPECT_EQ(memcmp(before.pendingSampler, g_GPU.states.pendingSampler, sizeof before.pendingSampler), 0);
-    GR_FlushStates(&g_GPU.states);
+    EXPECT_EQ(memcmp(before.pendingRender, GR_States()->pendingRender, sizeof before.pendingRender), 0);
+    EXPECT_EQ(memcmp(before.pendingSampler, GR_States()->pendingSampler, sizeof before.pendingSampler), 0);
+    GR_FlushStates(GR_States());
     EXPECT_EQ(calls.Count("ColorMask"), 1);
     EXPECT_GE(calls.Count("BlendFunc"), 1);
     EXPECT_EQ(calls.Count("DepthMask"), 1);
     EXPECT_TRUE(glView() == originalGL);
-    EXPECT_EQ(g_GPU.apply.alphaTestOn, 0);
+    EXPECT_EQ(GR_Apply().alphaTestOn, 0);
     EXPECT_EQ(drawRed(), original);
     EXPECT_TRUE(errors_.errors().empty());
 }

@@ -9,10 +9,8 @@
 
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
-#include "gfx/Gfx.h"
 #include "gfx/Shader.h"
 #include "gpu/BuiltinShaders.h"
-#include "gpu/GPU.h"
 #include "host/Runner_Reset.h"
 
 namespace {
@@ -34,17 +32,17 @@ protected:
 TEST_F(LightBuiltinTest, DirectionsAreStoredAsTheUnitVectorNegated)
 {
     Run(F_LightDefineDirection, {Real(0), Real(0), Real(0), Real(2), Real(255)});
-    EXPECT_EQ(Four(g_Gfx.lights.direction[0]), (std::vector<float>{-0.0f, -0.0f, -1, 1}));
-    EXPECT_EQ(Four(g_Gfx.lights.colour[0]), (std::vector<float>{1, 0, 0, 1}));
-    EXPECT_EQ(Four(g_Gfx.lights.position[0]), (std::vector<float>{0, 0, 0, 0}));
-    EXPECT_EQ(g_Gfx.lights.kind[0], 0u);
+    EXPECT_EQ(Four(g_GfxLights.direction[0]), (std::vector<float>{-0.0f, -0.0f, -1, 1}));
+    EXPECT_EQ(Four(g_GfxLights.colour[0]), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_EQ(Four(g_GfxLights.position[0]), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(g_GfxLights.kind[0], 0u);
     // The back end gets the unit direction and an opaque colour.
-    EXPECT_EQ(g_GPU.shaders.lights.kind[0], 0);
-    EXPECT_FLOAT_EQ(g_GPU.shaders.lights.colour[0][0], 1.0f);
-    EXPECT_FLOAT_EQ(g_GPU.shaders.lights.colour[0][3], 1.0f);
+    EXPECT_EQ(g_GPUShaders.lights.kind[0], 0);
+    EXPECT_FLOAT_EQ(g_GPUShaders.lights.colour[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(g_GPUShaders.lights.colour[0][3], 1.0f);
     // A zero vector stays zero rather than becoming 0 / 0.
     Run(F_LightDefineDirection, {Real(1), Real(0), Real(0), Real(0), Real(0)});
-    EXPECT_EQ(Four(g_Gfx.lights.direction[1]), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(Four(g_GfxLights.direction[1]), (std::vector<float>{0, 0, 0, 1}));
 
     Run(F_LightDefinePoint, {Real(2), Real(10), Real(20), Real(30), Real(100), Real(0x00FF00)});
     Run(F_LightEnable, {Real(2), Real(1)});
@@ -72,7 +70,7 @@ TEST_F(LightBuiltinTest, AmbientAndLightingReadBack)
 TEST_F(LightBuiltinTest, IndicesOutsideTheEightAreRefused)
 {
     Run(F_LightDefinePoint, {Real(7), Real(1), Real(2), Real(3), Real(4), Real(0xFFFFFF)});
-    ScriptLightStateRecord before = g_Gfx.lights;
+    ScriptLightStateRecord before = g_GfxLights;
     const struct {
         BuiltinFunctionProc function;
         std::vector<RValue> args;
@@ -82,7 +80,7 @@ TEST_F(LightBuiltinTest, IndicesOutsideTheEightAreRefused)
     for (const auto& c : cases) {
         EXPECT_EQ(BuiltinError(c.function, c.args), "Light index out of range - must be between 0 and 7 (inclusive)");
     }
-    EXPECT_EQ(memcmp(&before, &g_Gfx.lights, sizeof before), 0);
+    EXPECT_EQ(memcmp(&before, &g_GfxLights, sizeof before), 0);
 
     const struct {
         std::vector<RValue> args;

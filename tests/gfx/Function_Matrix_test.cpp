@@ -10,9 +10,9 @@
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Function_3D.h"
-#include "gfx/Gfx.h"
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
 #include "host/Runner_Reset.h"
 #include "vm/Code_Function.h"
@@ -180,7 +180,7 @@ TEST_F(MatrixBuiltinTest, FrustumPlanesKeepTheirDistanceUndivided)
     Call("frustum_build");
     const float planes[6][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {0, 0, -1, 1}};
     for (int p = 0; p < 6; p++) {
-        EXPECT_EQ(Doubles(g_Gfx.matrices.frustumPlanes[p], 4), Doubles(planes[p], 4)) << p;
+        EXPECT_EQ(Doubles(g_GfxMatrices.frustumPlanes[p], 4), Doubles(planes[p], 4)) << p;
     }
     EXPECT_EQ(Call("frustum_test_sphere", {Real(0), Real(0), Real(0.5), Real(0)}), 1);
     EXPECT_EQ(Call("frustum_test_sphere", {Real(5), Real(0), Real(0.5), Real(0)}), 0);
@@ -188,7 +188,7 @@ TEST_F(MatrixBuiltinTest, FrustumPlanesKeepTheirDistanceUndivided)
 
     GR_SetMatrix(MATRIX_PROJECTION, twice);
     Call("frustum_build");
-    EXPECT_EQ(Doubles(g_Gfx.matrices.frustumPlanes[0], 4), (std::vector<double>{1, 0, 0, 2}));
+    EXPECT_EQ(Doubles(g_GfxMatrices.frustumPlanes[0], 4), (std::vector<double>{1, 0, 0, 2}));
     EXPECT_EQ(Call("frustum_test_sphere", {Real(-1.5), Real(0), Real(0.5), Real(0)}), 1);
     GPU_ResetState();
 }
@@ -198,16 +198,16 @@ TEST_F(MatrixBuiltinTest, TheStackHoldsFiftyPushesAboveItsBase)
     EXPECT_EQ(CallArray("matrix_stack_top"), Identity());
     EXPECT_EQ(Call("matrix_stack_is_empty"), 1);
     for (int i = 0; i < 50; i++) Call("matrix_stack_push");
-    EXPECT_EQ(g_Gfx.matrices.stack.top, 50);
+    EXPECT_EQ(g_GfxMatrices.stack.top, 50);
     EXPECT_TRUE(Errors().empty());
     Call("matrix_stack_push");
     EXPECT_EQ(LastError(), "matrix_stack_push() - stack is full");
-    EXPECT_EQ(g_Gfx.matrices.stack.top, 50);
+    EXPECT_EQ(g_GfxMatrices.stack.top, 50);
 
     Call("matrix_stack_clear");
-    EXPECT_EQ(g_Gfx.matrices.stack.top, 0);
+    EXPECT_EQ(g_GfxMatrices.stack.top, 0);
     Call("matrix_stack_pop");
-    EXPECT_EQ(g_Gfx.matrices.stack.top, 0);
+    EXPECT_EQ(g_GfxMatrices.stack.top, 0);
     EXPECT_EQ(Call("matrix_stack_is_empty"), 1);
     EXPECT_EQ(CallArray("matrix_stack_top"), Identity());
 }
@@ -227,7 +227,7 @@ TEST_F(MatrixBuiltinTest, PushedMatricesMultiplyOntoTheTop)
     EXPECT_EQ(CallArray("matrix_stack_top"), Doubles(n));
     Call("matrix_stack_push");  // a copy of the top
     EXPECT_EQ(CallArray("matrix_stack_top"), Doubles(n));
-    EXPECT_EQ(g_Gfx.matrices.stack.top, 2);
+    EXPECT_EQ(g_GfxMatrices.stack.top, 2);
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -249,7 +249,7 @@ TEST_F(MatrixBuiltinTest, ABadPushOrSetLeavesTheStackAlone)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BuiltinError(Builtin_Find(c.name), c.args), c.text) << c.name;
-        EXPECT_EQ(g_Gfx.matrices.stack.top, 1) << c.name;
+        EXPECT_EQ(g_GfxMatrices.stack.top, 1) << c.name;
         EXPECT_EQ(CallArray("matrix_stack_top"), Doubles(COUNTING)) << c.name;
     }
 }

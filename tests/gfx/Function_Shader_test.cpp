@@ -12,13 +12,15 @@
 #include "gamebuild/GameFile.h"
 #include "gfx/BatchTestSupport.h"
 #include "gfx/Function_Light.h"
-#include "gfx/Gfx.h"
 #include "gfx/Shader.h"
 #include "gfx/ShaderTestSupport.h"
 #include "GLTestContext.h"
 #include "gpu/BuiltinShaders.h"
-#include "gpu/GPU.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/ShaderProgram.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 #include "vm/Code_Function.h"
@@ -132,14 +134,14 @@ TEST_F(ShaderBuiltinTest, UniformsSetByScriptsReachTheGameShader)
 
     Quad(0, 0);  // queued before the switch: drawn by the built-in program
     Call("shader_set", {Real(0)});
-    EXPECT_EQ(g_Gfx.shaders.current, Shader_Get(0));
+    EXPECT_EQ(g_GfxShaders.current, Shader_Get(0));
     Call("shader_set_uniform_f", {Real(tint), Real(0), Real(1), Real(0)});
     Quad(16, 0);
     Call("shader_set_uniform_f_array", {Real(tint), ArrayOf({{1, 0, 0}})});
     Call("shader_set_uniform_f_array", {Real(add), ArrayOf({{0, 1}})});
     Quad(32, 0);
     Call("shader_reset", {});
-    EXPECT_EQ(g_Gfx.shaders.current, nullptr);
+    EXPECT_EQ(g_GfxShaders.current, nullptr);
     Quad(48, 0);
     VertexBatch_Flush();
     EXPECT_EQ(GLTest_ScreenPixel(8, 8), WHITE);
@@ -229,7 +231,7 @@ TEST_F(ShaderBuiltinTest, BadHandlesCountsAndArraysAreReported)
         EXPECT_EQ(calls.Count("UseProgram") + calls.Count("UniformMatrix4fv") + calls.Count("Uniform3fv"), 0)
             << c.name;
     }
-    EXPECT_EQ(g_Gfx.shaders.current, Shader_Get(0));
+    EXPECT_EQ(g_GfxShaders.current, Shader_Get(0));
 }
 
 TEST_F(ShaderBuiltinTest, SettingTheShaderInForceAgainDoesNothing)
@@ -241,9 +243,9 @@ TEST_F(ShaderBuiltinTest, SettingTheShaderInForceAgainDoesNothing)
     Call("shader_set_uniform_f", {Real(tint)});  // no value: nothing uploaded
     EXPECT_TRUE(calls.Calls().empty());
     Call("shader_set", {Real(-1)});
-    EXPECT_EQ(g_Gfx.shaders.current, nullptr);
+    EXPECT_EQ(g_GfxShaders.current, nullptr);
     EXPECT_EQ(calls.Count("UseProgram"), 0);  // the built-in program binds at the next draw
-    EXPECT_EQ(g_Gfx.shaders.switchPending, 0);
+    EXPECT_EQ(g_GfxShaders.switchPending, 0);
 }
 
 TEST_F(ShaderBuiltinTest, TexturesOnStagesAndTheirTexelSizes)
@@ -293,7 +295,7 @@ TEST_F(ShaderBuiltinTest, SamplerStagesAndLightsReachTheShader)
     EXPECT_EQ(GLTest_ScreenPixel(8, 8), blue);
 
     Call("shader_reset", {});
-    const BuiltinLights lights = g_GPU.shaders.lights;
+    const BuiltinLights lights = g_GPUShaders.lights;
     BuiltinCall ambient(F_LightDefineAmbient, {Real(0x00FF00)});
     BuiltinCall lighting(F_SetLighting, {Real(1)});
     Call("shader_set", {Real(1)});
@@ -301,8 +303,8 @@ TEST_F(ShaderBuiltinTest, SamplerStagesAndLightsReachTheShader)
     VertexBatch_Flush();
     EXPECT_EQ(GLTest_ScreenPixel(24, 8), 0xFF00FF00u);
     BuiltinCall off(F_SetLighting, {Real(0)});
-    g_Gfx.lights = ScriptLightStateRecord{};
-    g_GPU.shaders.lights = lights;
+    g_GfxLights = ScriptLightStateRecord{};
+    g_GPUShaders.lights = lights;
     EXPECT_TRUE(errors_.errors().empty());
 }
 

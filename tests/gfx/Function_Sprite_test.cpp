@@ -13,7 +13,7 @@
 #include "gfx/Sprite_Image.h"
 #include "gfx/Surface.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
 #include "image/CBitmap32.h"
@@ -146,7 +146,7 @@ TEST_F(SpriteFunctionsTest, AddsFromFilesAndAddressesAndGrabsGiveNewIndices)
     // Pictures of more pixels than the largest texture are refused before
     // they are decoded (here a texture of 16 x 16), and a GIF whose 1 x 1
     // frame claims a screen of 16384 x 16384 (35 bytes).
-    const int most = g_GPU.textures.display.maxTextureSize;
+    const int most = TexturesM_State().display.maxTextureSize;
     SetMaxTextureSize(16);
     Bytes wide = Fixture_RGBAPNG(17, 16, Bytes(17 * 16 * 4, 0xFF));
     roots_.Put("save/wide.png", std::string(wide.begin(), wide.end()));

@@ -11,11 +11,13 @@
 #include "core/MemoryManager.h"
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
-#include "gfx/Gfx.h"
+#include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gfx/Surface.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 #include "image/PNG.h"
 #include "io/Buffer_Manager.h"
@@ -204,15 +206,15 @@ TEST_F(SurfaceBuiltinTest, SizesQueriesAndRefusals)
     EXPECT_EQ((intptr_t)texture.result.ptr, Surface_GetTexture(id));
 
     // The application surface's resize waits for room drawing.
-    g_Gfx.surfaces.appSurfaceId = id;
+    g_GfxSurfaces.appSurfaceId = id;
     EXPECT_EQ(BuiltinReals(F_SurfaceResize, {(double)id, 32, 24}), 1.0);
-    EXPECT_EQ(g_Gfx.surfaces.appSettings.resizePending, 1);
-    EXPECT_EQ(g_Gfx.surfaces.appSettings.resizeWidth, 32);
-    EXPECT_EQ(g_Gfx.surfaces.appSettings.resizeHeight, 24);
+    EXPECT_EQ(g_GfxSurfaces.appSettings.resizePending, 1);
+    EXPECT_EQ(g_GfxSurfaces.appSettings.resizeWidth, 32);
+    EXPECT_EQ(g_GfxSurfaces.appSettings.resizeHeight, 24);
     EXPECT_EQ(Surface_Get(id)->width, 16);
     BuiltinReals(F_SurfaceFree, {(double)id});  // refused for the application surface
     EXPECT_EQ(BuiltinReals(F_SurfaceExists, {(double)id}), 1.0);
-    g_Gfx.surfaces.appSurfaceId = SURFACE_APP_NONE;
+    g_GfxSurfaces.appSurfaceId = SURFACE_APP_NONE;
     BuiltinReals(F_SurfaceFree, {(double)id});
     EXPECT_EQ(BuiltinReals(F_SurfaceExists, {(double)id}), 0.0);
 

@@ -12,7 +12,8 @@
 #include "draw/GameDrawTestSupport.h"
 #include "gfx/VertexBuffer.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
@@ -464,7 +465,7 @@ TEST_F(VertexBuiltinTest, TheFastFormsStayInsideTheBuffer)
     EXPECT_EQ(VertexBuffer_Vertices(record, 16), 1);
     VertexBatch_Flush();
     Call(F_VertexSubmit_Release, {(double)odd, PR_POINTLIST, -1});
-    EXPECT_EQ(g_GPU.batch.count, 1);
+    EXPECT_EQ(VertexBatch_State().count, 1);
     Call(F_VertexFreeze_Release, {(double)odd});
     EXPECT_TRUE(record->frozen);
     EXPECT_STREQ(Error_GetLastMessage(), nullptr);

@@ -8,8 +8,8 @@
 #include "core/Error.h"
 #include "gfx/QuadTestSupport.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
@@ -184,7 +184,7 @@ TEST_F(PrimitiveTest, PrimitiveTexturesAreResolvedOnce)
     GR_Draw_VertexTextureColour(10, 10, 1, 1, 0x00FF00, 0.5f);
     GR_Draw_PrimitiveEnd();
     ASSERT_EQ(QueuedCount(), 3);
-    EXPECT_EQ(g_GPU.batch.texture, GR_Texture_Get(page));
+    EXPECT_EQ(VertexBatch_State().texture, GR_Texture_Get(page));
     EXPECT_FLOAT_EQ(Queued()[0].u, 8.0f / (float)w);
     EXPECT_FLOAT_EQ(Queued()[2].u, 24.0f / (float)w);
     EXPECT_FLOAT_EQ(Queued()[2].v, 12.0f / (float)h);
@@ -200,7 +200,7 @@ TEST_F(PrimitiveTest, PrimitiveTexturesAreResolvedOnce)
     GR_Draw_Vertex(0, 1);
     GR_Draw_PrimitiveEnd();
     ASSERT_EQ(QueuedCount(), 3);
-    EXPECT_EQ(g_GPU.batch.texture, nullptr);
+    EXPECT_EQ(VertexBatch_State().texture, nullptr);
     EXPECT_EQ(Queued()[0].u, 0.5f);
 }
 
@@ -261,7 +261,7 @@ TEST_F(PrimitiveTest, HealthBarColourMergesBetweenItsStops)
 
 TEST_F(PrimitiveTest, ShapesTakeTheTwoDimensionalDepth)
 {
-    g_GPU.d3d.mode = 1;
+    GR_3D().mode = 1;
     GR_3D_SetDepth(-30);
     GR_Draw_Triangle(false, 0, 0, 10, 0, 0, 10);
     for (int i = 0; i < 3; i++) EXPECT_EQ(Queued()[i].z, -30.0f);

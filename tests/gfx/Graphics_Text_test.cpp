@@ -7,7 +7,8 @@
 
 #include "draw/Graphics_TextDraw.h"
 #include "gfx/Font_Class.h"
-#include "gfx/Gfx.h"
+#include "gfx/Font_Main.h"
+#include "gfx/Graphics_Draw.h"
 #include "gfx/TextTestSupport.h"
 
 using namespace texttest;
@@ -284,7 +285,7 @@ TEST_F(GraphicsTextTest, ResetAtGameEnd)
     GR_SetAlpha(0.5f);
     ASSERT_NE(GR_Text_SelectFont(), nullptr);
     GR_Text_Reset();
-    EXPECT_EQ(g_Gfx.text.operationFont, nullptr);
+    EXPECT_EQ(g_GfxText.operationFont, nullptr);
     EXPECT_EQ(GR_Text_GetFont(), -1);
     EXPECT_EQ(GR_Text_GetHAlign(), 0);
     EXPECT_EQ(GR_Text_GetVAlign(), 0);

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "data/GameHeader.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "GLTestContext.h"
 #include "gfx/BatchTestSupport.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TPageEntry.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 
@@ -54,7 +54,7 @@ protected:
         return entry;
     }
 
-    static const VertexPosColourUV* Queued() { return (const VertexPosColourUV*)g_GPU.batch.vertices; }
+    static const VertexPosColourUV* Queued() { return (const VertexPosColourUV*)VertexBatch_State().vertices; }
 
     // The screen pixels of row y from x0 for n columns, with the batch drawn.
     static std::vector<uint32_t> Row(int y, int x0, int n)
@@ -121,11 +121,11 @@ TEST_F(TextureDrawTest, PartInsideTheTrimmedBorderStartsAtTheStoredPixels)
     // Columns 0..5 of the untrimmed image: 0..2 are trimmed away, so the
     // quad starts 3 pixels right (scale 2: 6) and shows stored columns 0..2.
     ASSERT_TRUE(GR_TPageEntry_DrawPart(&entry, 0xFFFFFF, 0, 5, 6, 4, 10, 10, 2, 1, 0, 1));
-    EXPECT_EQ(g_GPU.batch.count, 6);
+    EXPECT_EQ(VertexBatch_State().count, 6);
     GLTest_ExpectCovers(16, 10, 22, 14, RED);
     // Wholly inside the border: nothing, and still a success.
     EXPECT_TRUE(GR_TPageEntry_DrawPart(&entry, 0xFFFFFF, 0, 0, 2, 4, 10, 10, 1, 1, 0, 1));
-    EXPECT_EQ(g_GPU.batch.count, 0);
+    EXPECT_EQ(VertexBatch_State().count, 0);
 }
 
 TEST_F(TextureDrawTest, TiledPageEntryCoversTheViewInWholeTiles)
@@ -150,16 +150,16 @@ TEST_F(TextureDrawTest, TiledColumnCountsFollowTheViewBounds)
     entry.fullWidth = entry.cropWidth = 64;
     entry.xOffset = 0;
     const int32_t bounds[4] = {0, 0, 640, 480};
-    memcpy(g_GPU.device.viewBounds, bounds, sizeof bounds);
+    memcpy(GR_Device().viewBounds, bounds, sizeof bounds);
     ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, false, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 1));
-    ASSERT_EQ(g_GPU.batch.count, 12 * 6);
+    ASSERT_EQ(VertexBatch_State().count, 12 * 6);
     EXPECT_EQ(Queued()[0].x, -64);  // bottom-left of the first tile
     EXPECT_EQ(Queued()[0].y, entry.yOffset + 4);
     VertexBatch_Reset();
 
     // Neither flag: one quad about the origin; a mirrored scale: nothing.
     ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, false, false, 0xFFFFFF, 10, 0, 0, 0, 1, 1, 1));
-    EXPECT_EQ(g_GPU.batch.count, 6);
+    EXPECT_EQ(VertexBatch_State().count, 6);
     EXPECT_EQ(Queued()[0].x, -10);
     EXPECT_FALSE(GR_TPageEntry_DrawTiled(&entry, true, true, 0xFFFFFF, 0, 0, 0, 0, -1, 1, 1));
     // An entry without an untrimmed width has no pitch: nothing, not a
@@ -167,7 +167,7 @@ TEST_F(TextureDrawTest, TiledColumnCountsFollowTheViewBounds)
     VertexBatch_Reset();
     entry.fullWidth = 0;
     EXPECT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, false, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 1));
-    EXPECT_EQ(g_GPU.batch.count, 0);
+    EXPECT_EQ(VertexBatch_State().count, 0);
 }
 
 TEST_F(TextureDrawTest, ARowWiderThanTheBatchIsDrawnInSeveralBatches)
@@ -176,8 +176,8 @@ TEST_F(TextureDrawTest, ARowWiderThanTheBatchIsDrawnInSeveralBatches)
     entry.fullWidth = entry.cropWidth = 1;
     entry.xOffset = 0;
     const int32_t bounds[4] = {0, 0, 20000, 8};
-    memcpy(g_GPU.device.viewBounds, bounds, sizeof bounds);
-    g_GPU.device.viewport[2] = 20000;  // one pixel per unit: the tiles are whole pixels
+    memcpy(GR_Device().viewBounds, bounds, sizeof bounds);
+    GR_Device().viewport[2] = 20000;  // one pixel per unit: the tiles are whole pixels
     GLCallRecorder calls;
     ASSERT_TRUE(GR_TPageEntry_DrawTiled(&entry, true, false, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 1));
     VertexBatch_Flush();
@@ -239,7 +239,7 @@ TEST_F(TextureDrawTest, TiledTableEntryDrawsWholePixelTilesOverTheArea)
 TEST_F(TextureDrawTest, CornerIdsMarkTheSlots)
 {
     TPageEntry entry = TrimmedEntry();
-    g_Gfx.textureDraw.cornerIdEnabled = true;
+    g_GfxTextureDraw.cornerIdEnabled = true;
     ASSERT_TRUE(GR_TPageEntry_Draw(&entry, 0, 0));
     const uint32_t bits[6] = {0, 1, 0x10000, 0x10000, 0x10001, 0};
     for (int i = 0; i < 6; i++) EXPECT_EQ(Queued()[i].colour & 0x10001u, bits[i]) << i;
@@ -300,7 +300,7 @@ TEST_F(TextureDrawTest, AlphaIsTruncatedOrRoundedByWriter)
 TEST_F(TextureDrawTest, QuadsTakeTheTwoDimensionalDepth)
 {
     TPageEntry entry = TrimmedEntry();
-    g_GPU.d3d.mode = 1;
+    GR_3D().mode = 1;
     GR_3D_SetDepth(40);
     ASSERT_TRUE(GR_TPageEntry_DrawPos(&entry, 0xFFFFFF, 0, 0, 4, 0, 4, 4, 0, 4, 1));
     for (int i = 0; i < 6; i++) EXPECT_EQ(Queued()[i].z, 40.0f);

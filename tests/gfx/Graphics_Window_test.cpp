@@ -9,9 +9,9 @@
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
 #include "GLTestContext.h"
-#include "gfx/Gfx.h"
 #include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
 #include "host/Runner_Reset.h"
 #include "room/Room.h"
 #include "world/IO_Main.h"
@@ -28,8 +28,8 @@ protected:
         room_->height = 800;
         Current_Room = room_;
         // A window of 200 x 100 showing a render area of the same size.
-        g_Gfx.window.displayWidth = g_Gfx.window.windowWidth = g_Gfx.window.appSurfaceWidth = 200;
-        g_Gfx.window.displayHeight = g_Gfx.window.windowHeight = g_Gfx.window.appSurfaceHeight = 100;
+        g_GfxWindow.displayWidth = g_GfxWindow.windowWidth = g_GfxWindow.appSurfaceWidth = 200;
+        g_GfxWindow.displayHeight = g_GfxWindow.windowHeight = g_GfxWindow.appSurfaceHeight = 100;
     }
 
     void TearDown() override
@@ -79,14 +79,14 @@ TEST_F(WindowTest, TheLetterboxKeepsTheRenderAreasAspectOnTheDisplay)
         {true, true, -1, -1, {0, 0, 1024, 768}},        // no surface yet: nothing to keep
         {true, true, 480, 0, {0, 0, 1024, 768}},
     };
-    g_Gfx.window.displayWidth = 1024;
-    g_Gfx.window.displayHeight = 768;
+    g_GfxWindow.displayWidth = 1024;
+    g_GfxWindow.displayHeight = 768;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.surfaceW << " x " << c.surfaceH << " keep " << c.keep);
-        g_GPU.device.keepAspect = c.keep;
-        g_Gfx.window.appSurfaceInUse = c.inUse;
-        g_Gfx.window.appSurfaceWidth = c.surfaceW;
-        g_Gfx.window.appSurfaceHeight = c.surfaceH;
+        GR_Device().keepAspect = c.keep;
+        g_GfxWindow.appSurfaceInUse = c.inUse;
+        g_GfxWindow.appSurfaceWidth = c.surfaceW;
+        g_GfxWindow.appSurfaceHeight = c.surfaceH;
         EXPECT_EQ(Letterbox(), c.rect);
     }
 }
@@ -143,10 +143,10 @@ TEST_F(WindowTest, TurnedViewsRotateAboutTheirCentreAndTinyAnglesCountAsNone)
 
 TEST_F(WindowTest, LetterboxBarsAreTakenOffTheWindowPosition)
 {
-    g_GPU.device.keepAspect = 1;
-    g_Gfx.window.displayWidth = g_Gfx.window.windowWidth = 300;  // a 100-wide bar each side
-    g_Gfx.window.displayHeight = g_Gfx.window.windowHeight = 100;
-    g_Gfx.window.appSurfaceWidth = g_Gfx.window.appSurfaceHeight = 100;
+    GR_Device().keepAspect = 1;
+    g_GfxWindow.displayWidth = g_GfxWindow.windowWidth = 300;  // a 100-wide bar each side
+    g_GfxWindow.displayHeight = g_GfxWindow.windowHeight = 100;
+    g_GfxWindow.appSurfaceWidth = g_GfxWindow.appSurfaceHeight = 100;
     Drawn(0, 0, 0, 100, 100, 0, 0, 100, 100);
     EXPECT_EQ(ToRoom(150, 30), (std::array<int, 2>{50, 30}));
     IO_DeviceMouseX[0] = 120;
@@ -164,7 +164,7 @@ TEST_F(WindowTest, LetterboxBarsAreTakenOffTheWindowPosition)
 TEST_F(WindowTest, LayerModelViewsConvertThroughTheirCamera)
 {
     GameHeader_SetLayerModel(true);
-    CCamera* camera = Camera_Create(&g_Gfx.cameras);
+    CCamera* camera = Camera_Create(&g_GfxCameras);
     camera->viewX = 300;
     camera->viewY = 200;
     camera->viewWidth = 400;
@@ -185,7 +185,7 @@ TEST_F(WindowTest, LayerModelViewsConvertThroughTheirCamera)
     EXPECT_EQ(x, 400);
     EXPECT_EQ(y, 250);
     // A record whose camera is gone keeps the port position.
-    Camera_DestroyAll(&g_Gfx.cameras);
+    Camera_DestroyAll(&g_GfxCameras);
     EXPECT_EQ(ToRoom(100, 50), (std::array<int, 2>{100, 50}));
 }
 
@@ -203,8 +203,8 @@ TEST_F(WindowTest, RoomToPortMapsIntoTheDrawnPort)
 
 TEST_F(WindowTest, ZeroSizesNeverDivide)
 {
-    g_Gfx.window.windowWidth = 0;
-    g_Gfx.window.windowHeight = 0;
+    g_GfxWindow.windowWidth = 0;
+    g_GfxWindow.windowHeight = 0;
     Drawn(0, 0, 0, 0, 100, 0, 0, 100, 100);  // a port without width: unusable
     int x = -5, y = -5;
     GR_Window_PortToRoom(0, 10, 10, &x, &y);
@@ -220,18 +220,18 @@ TEST_F(WindowTest, RecordsCountTheActiveOnes)
     GR_Window_SetViewPort(0, -1, -1, 0, 0, 2, 2, 0, 0, 1, 1, 0);
     GR_Window_SetViewPort(31, -1, -1, 0, 0, 1, 1, 0, 0, 1, 1, 0);
     GR_Window_SetViewPort(32, -1, -1, 0, 0, 1, 1, 0, 0, 1, 1, 0);
-    EXPECT_EQ(g_Gfx.window.activeViewPortCount, 2);
-    EXPECT_EQ(g_Gfx.window.viewPorts[0].portWidth, 2.0f);
+    EXPECT_EQ(g_GfxWindow.activeViewPortCount, 2);
+    EXPECT_EQ(g_GfxWindow.viewPorts[0].portWidth, 2.0f);
     GR_Window_ClearViewPort(0);
     GR_Window_ClearViewPort(0);
     GR_Window_ClearViewPort(-1);
-    EXPECT_EQ(g_Gfx.window.activeViewPortCount, 1);
+    EXPECT_EQ(g_GfxWindow.activeViewPortCount, 1);
 }
 
 TEST_F(WindowTest, ColourCaptionAndTheFixedAnswers)
 {
     GR_Window_SetColour(0x12345678u);
-    EXPECT_EQ(g_Gfx.window.windowColour, 0xFF345678u);
+    EXPECT_EQ(g_GfxWindow.windowColour, 0xFF345678u);
     EXPECT_EQ(GR_Window_GetColour(), 0x345678u);
     EXPECT_EQ(GR_Window_GetCaption(), nullptr);
     GR_Window_SetCaption("");

@@ -8,9 +8,11 @@
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Surface.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GLFunctions.h"
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/ReadBack.h"
+#include "gpu/TexturesM.h"
 #include "host/Runner_Reset.h"
 #include "image/TBitmap.h"
 #include "room/Room.h"
@@ -219,7 +221,7 @@ TEST_F(PixelReadBackTest, CopiesDrawWithTheCurrentStates)
         ASSERT_TRUE(SetRenderTarget(0, target));
         GLTest_Fill(0, 0, 16, 16, BLUE);
         ASSERT_TRUE(PopFramebuffer());
-        GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, c.blend);
+        GR_SetRenderState(GR_States(), RS_BLENDENABLE, c.blend);
         GR_SetColourWriteEnable(1, c.writeGreen ? 1 : 0, 1, 1);
         GR_CopyTextureRect(target, 2, 1, source, 0, 3, 4, 4);  // rows 3..6 to 1..4
         GR_SetColourWriteEnable(1, 1, 1, 1);
@@ -232,7 +234,7 @@ TEST_F(PixelReadBackTest, CopiesDrawWithTheCurrentStates)
         EXPECT_EQ(pixels[5 * 16 + 3], BLUE);
         EXPECT_EQ(pixels[2 * 16 + 1], BLUE);
     }
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
+    GR_SetRenderState(GR_States(), RS_BLENDENABLE, 1);
 }
 
 }  // namespace

@@ -4,21 +4,20 @@
 
 #include <vector>
 
-#include "gpu/GPU.h"
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 
 namespace quadtest {
 
-inline int QueuedCount() { return g_GPU.batch.count; }
+inline int QueuedCount() { return VertexBatch_State().count; }
 
-inline const VertexPosColourUV* Queued() { return (const VertexPosColourUV*)g_GPU.batch.vertices; }
+inline const VertexPosColourUV* Queued() { return (const VertexPosColourUV*)VertexBatch_State().vertices; }
 
 // The first vertex of each queued quad: top-left for the standard order.
 inline std::vector<VertexPosColourUV> QueuedQuads()
 {
     std::vector<VertexPosColourUV> quads;
-    for (int i = 0; i + 6 <= g_GPU.batch.count; i += 6) quads.push_back(Queued()[i]);
+    for (int i = 0; i + 6 <= VertexBatch_State().count; i += 6) quads.push_back(Queued()[i]);
     return quads;
 }
 

@@ -7,10 +7,9 @@
 
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
 #include "host/Runner_Reset.h"
 #include "room/Room.h"
@@ -32,8 +31,8 @@ protected:
         Current_Room = room_;
         Room_SetLastInstanceId(100000);
         Room_GUI = RoomGUISettings{-1, -1, 0, ROOM_GUI_OFFSET_UNSET, ROOM_GUI_OFFSET_UNSET, 1.0f, 1.0f};
-        g_Gfx.window.appSurfaceWidth = 640;
-        g_Gfx.window.appSurfaceHeight = 480;
+        g_GfxWindow.appSurfaceWidth = 640;
+        g_GfxWindow.appSurfaceHeight = 480;
     }
 
     void TearDown() override
@@ -82,7 +81,7 @@ TEST_F(RoomViewsTest, ALegacyViewFollowsItsInstanceWithinBordersRoomAndSpeed)
         view->object = instance->id;
         Room_UpdateViews();
         EXPECT_EQ(view->xview, c.expected);
-        EXPECT_EQ(g_Gfx.window.viewPorts[0].viewX, c.expected);
+        EXPECT_EQ(g_GfxWindow.viewPorts[0].viewX, c.expected);
         instance->marked = 1;
         room_->RemoveDeletedInstances();
     }
@@ -94,47 +93,47 @@ TEST_F(RoomViewsTest, VisibleViewsBecomeRecordsAndSetThePortScales)
     View(2, 100, 0, 100, 60)->surfaceId = 3;
     room_->views[2]->angle = 12;
     Room_UpdateViews();
-    EXPECT_EQ(g_Gfx.window.activeViewPortCount, 2);
-    EXPECT_TRUE(g_Gfx.window.viewPorts[2].active);
-    EXPECT_EQ(g_Gfx.window.viewPorts[2].surfaceId, 3);
-    EXPECT_EQ(g_Gfx.window.viewPorts[2].angle, 12.0f);
-    EXPECT_EQ(g_Gfx.window.viewPorts[2].portX, 100.0f);
-    EXPECT_EQ(g_Gfx.window.portScaleX, 640.0f / 200);
-    EXPECT_EQ(g_Gfx.window.portScaleY, 480.0f / 100);
+    EXPECT_EQ(g_GfxWindow.activeViewPortCount, 2);
+    EXPECT_TRUE(g_GfxWindow.viewPorts[2].active);
+    EXPECT_EQ(g_GfxWindow.viewPorts[2].surfaceId, 3);
+    EXPECT_EQ(g_GfxWindow.viewPorts[2].angle, 12.0f);
+    EXPECT_EQ(g_GfxWindow.viewPorts[2].portX, 100.0f);
+    EXPECT_EQ(g_GfxWindow.portScaleX, 640.0f / 200);
+    EXPECT_EQ(g_GfxWindow.portScaleY, 480.0f / 100);
     // A hidden view's record goes.
     room_->views[2]->visible = 0;
     Room_UpdateViews();
-    EXPECT_FALSE(g_Gfx.window.viewPorts[2].active);
-    EXPECT_EQ(g_Gfx.window.activeViewPortCount, 1);
+    EXPECT_FALSE(g_GfxWindow.viewPorts[2].active);
+    EXPECT_EQ(g_GfxWindow.activeViewPortCount, 1);
 }
 
 TEST_F(RoomViewsTest, ZeroSizedPortsKeepTheScaleAtOne)
 {
     View(0, 10, 10, 0, 0);
-    g_Gfx.window.portScaleX = g_Gfx.window.portScaleY = 3;
+    g_GfxWindow.portScaleX = g_GfxWindow.portScaleY = 3;
     Room_UpdateViews();
-    EXPECT_EQ(g_Gfx.window.portScaleX, 1.0f);
-    EXPECT_EQ(g_Gfx.window.portScaleY, 1.0f);
+    EXPECT_EQ(g_GfxWindow.portScaleX, 1.0f);
+    EXPECT_EQ(g_GfxWindow.portScaleY, 1.0f);
 }
 
 TEST_F(RoomViewsTest, DisabledViewsClearTheRecordsAndKeepTheScales)
 {
     View(0, 0, 0, 100, 100);
     Room_UpdateViews();
-    g_Gfx.window.portScaleX = 2.5f;
+    g_GfxWindow.portScaleX = 2.5f;
     GR_Window_SetViewPort(9, -1, -1, 0, 0, 1, 1, 0, 0, 1, 1, 0);
     room_->viewsEnabled = 0;
     Room_UpdateViews();
-    EXPECT_FALSE(g_Gfx.window.viewPorts[0].active);
-    EXPECT_TRUE(g_Gfx.window.viewPorts[9].active);  // beyond the room's views
-    EXPECT_EQ(g_Gfx.window.portScaleX, 2.5f);
+    EXPECT_FALSE(g_GfxWindow.viewPorts[0].active);
+    EXPECT_TRUE(g_GfxWindow.viewPorts[9].active);  // beyond the room's views
+    EXPECT_EQ(g_GfxWindow.portScaleX, 2.5f);
 }
 
 TEST_F(RoomViewsTest, LayerModelViewsUpdateTheirCameras)
 {
     GameHeader_SetLayerModel(true);
     CInstance* instance = room_->AddInstance(0, 500, 10);
-    CCamera* camera = Camera_Create(&g_Gfx.cameras);
+    CCamera* camera = Camera_Create(&g_GfxCameras);
     camera->viewWidth = camera->viewHeight = 100;
     camera->borderX = 10;
     camera->speedX = -1;
@@ -145,7 +144,7 @@ TEST_F(RoomViewsTest, LayerModelViewsUpdateTheirCameras)
     Room_UpdateViews();
     EXPECT_EQ(camera->viewX, 410.0f);
     EXPECT_EQ(view->xview, 0.0f);
-    EXPECT_EQ(g_Gfx.window.viewPorts[1].cameraId, camera->id);
+    EXPECT_EQ(g_GfxWindow.viewPorts[1].cameraId, camera->id);
 }
 
 // The dispatchers' view rectangle: the room area a view's camera sees,
@@ -153,7 +152,7 @@ TEST_F(RoomViewsTest, LayerModelViewsUpdateTheirCameras)
 TEST_F(RoomViewsTest, AViewsCameraRectIsTheBoxOfWhatItsCameraSees)
 {
     GameHeader_SetLayerModel(true);
-    CCamera* camera = Camera_Create(&g_Gfx.cameras);
+    CCamera* camera = Camera_Create(&g_GfxCameras);
     camera->viewWidth = 200;
     camera->viewHeight = 100;
     room_->views[2]->cameraId = camera->id;
@@ -183,8 +182,8 @@ TEST_F(RoomViewsTest, AViewsCameraRectIsTheBoxOfWhatItsCameraSees)
 
 TEST_F(RoomViewsTest, TheGUITransformScalesTheGUISizeOntoTheRenderArea)
 {
-    g_Gfx.window.windowWidth = g_Gfx.window.displayWidth = 640;
-    g_Gfx.window.windowHeight = g_Gfx.window.displayHeight = 480;
+    g_GfxWindow.windowWidth = g_GfxWindow.displayWidth = 640;
+    g_GfxWindow.windowHeight = g_GfxWindow.displayHeight = 480;
     struct Case {
         const char* name;
         RoomGUISettings gui;
@@ -243,26 +242,26 @@ TEST_F(RoomViewsDrawTest, ARoomAsksForItsViewsExtentOrItsSizeWithinTheDisplay)
         room_->width = c.width;
         room_->height = c.height;
         Room_ResizeWindow();
-        EXPECT_EQ((std::array<int, 2>{g_GPU.device.screenWidth, g_GPU.device.screenHeight}), c.screen);
+        EXPECT_EQ((std::array<int, 2>{GR_Device().screenWidth, GR_Device().screenHeight}), c.screen);
     }
 }
 
 TEST_F(RoomViewsDrawTest, AViewAreaIsSetThroughTheDefaultCamera)
 {
     Room_SetViewArea(0, 0, 10, 10, 0);  // no default camera: nothing
-    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), nullptr);
-    DefaultCameraId = Camera_Create(&g_Gfx.cameras)->id;
+    EXPECT_EQ(Camera_GetActive(&g_GfxCameras), nullptr);
+    DefaultCameraId = Camera_Create(&g_GfxCameras)->id;
     Room_SetViewArea(16, 8, 32, 24, 0);
-    CCamera* camera = Camera_Find(&g_Gfx.cameras, DefaultCameraId);
-    EXPECT_EQ(Camera_GetActive(&g_Gfx.cameras), camera);
+    CCamera* camera = Camera_Find(&g_GfxCameras, DefaultCameraId);
+    EXPECT_EQ(Camera_GetActive(&g_GfxCameras), camera);
     EXPECT_EQ(camera->viewX, 16.0f);
     EXPECT_EQ(camera->viewHeight, 24.0f);
     const float rect[5] = {16, 8, 32, 24, 0};
-    for (int i = 0; i < 5; i++) EXPECT_NEAR(g_GPU.device.viewRect[i], rect[i], 1e-4) << i;
-    EXPECT_EQ((std::vector<int32_t>(g_GPU.device.viewBounds, g_GPU.device.viewBounds + 4)), (std::vector<int32_t>{15, 7, 48, 32}));
+    for (int i = 0; i < 5; i++) EXPECT_NEAR(GR_Device().viewRect[i], rect[i], 1e-4) << i;
+    EXPECT_EQ((std::vector<int32_t>(GR_Device().viewBounds, GR_Device().viewBounds + 4)), (std::vector<int32_t>{15, 7, 48, 32}));
     // A room point through the device's matrices: the top-left corner at the
     // top-left of the screen.
-    const float* m = g_GPU.device.matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const float* m = GR_Device().matrices[MATRIX_WORLD_VIEW_PROJECTION];
     EXPECT_FLOAT_EQ(16 * m[0] + 8 * m[4] + m[12], -1.0f);
     EXPECT_FLOAT_EQ(16 * m[1] + 8 * m[5] + m[13], 1.0f);
     // A perspective default camera gets a perspective view of the area.
@@ -271,22 +270,22 @@ TEST_F(RoomViewsDrawTest, AViewAreaIsSetThroughTheDefaultCamera)
     Camera_SetProjMat(camera, perspective);
     Room_SetViewArea(0, 0, 40, 20, 0);
     EXPECT_FALSE(Camera_Is2D(camera));
-    EXPECT_EQ((std::vector<float>(g_GPU.device.viewRect, g_GPU.device.viewRect + 5)), (std::vector<float>{0, 0, 40, 20, 0}));
+    EXPECT_EQ((std::vector<float>(GR_Device().viewRect, GR_Device().viewRect + 5)), (std::vector<float>{0, 0, 40, 20, 0}));
 }
 
 TEST_F(RoomViewsDrawTest, TheGUIRegionIsTheWindowSeenThroughTheGUITransform)
 {
-    g_Gfx.window.windowWidth = g_Gfx.window.displayWidth = 64;
-    g_Gfx.window.windowHeight = g_Gfx.window.displayHeight = 64;
-    g_Gfx.window.appSurfaceWidth = g_Gfx.window.appSurfaceHeight = 64;
+    g_GfxWindow.windowWidth = g_GfxWindow.displayWidth = 64;
+    g_GfxWindow.windowHeight = g_GfxWindow.displayHeight = 64;
+    g_GfxWindow.appSurfaceWidth = g_GfxWindow.appSurfaceHeight = 64;
     Room_GUI.width = 32;
     Room_GUI.height = 128;
     Room_ResetProjection();
-    const int32_t* rect = g_Gfx.views.rectangle;
+    const int32_t* rect = g_GfxViews.rectangle;
     EXPECT_EQ((std::vector<int32_t>(rect, rect + 4)), (std::vector<int32_t>{0, 0, 32, 128}));
-    EXPECT_EQ((std::vector<int32_t>(g_GPU.device.viewport, g_GPU.device.viewport + 4)), (std::vector<int32_t>{0, 0, 64, 64}));
+    EXPECT_EQ((std::vector<int32_t>(GR_Device().viewport, GR_Device().viewport + 4)), (std::vector<int32_t>{0, 0, 64, 64}));
     // GUI (31, 127) lands on window pixel (62, 63).
-    const float* m = g_GPU.device.matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const float* m = GR_Device().matrices[MATRIX_WORLD_VIEW_PROJECTION];
     EXPECT_FLOAT_EQ(31 * m[0] + 127 * m[4] + m[12], (62.0f / 64) * 2 - 1);
     EXPECT_FLOAT_EQ(31 * m[1] + 127 * m[5] + m[13], 1 - (63.5f / 64) * 2);
 }

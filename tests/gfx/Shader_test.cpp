@@ -11,11 +11,13 @@
 #include "data/ChunkReader.h"
 #include "gamebuild/GameFile.h"
 #include "gfx/BatchTestSupport.h"
-#include "gfx/Gfx.h"
 #include "gfx/ShaderTestSupport.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/ShaderProgram.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
 #include "host/Runner_Reset.h"
@@ -88,7 +90,7 @@ protected:
     static void Select(Shader* shader)
     {
         Shader_Request(shader);
-        if (g_Gfx.shaders.switchPending) Shader_Apply();
+        if (g_GfxShaders.switchPending) Shader_Apply();
     }
 
     std::vector<uint8_t> image_;
@@ -128,7 +130,7 @@ TEST_F(ShaderTest, AGameShaderCompilesAndDraws)
     Select(nullptr);
     Quad(texture, 0, 32, 16, 16, WHITE);
     VertexBatch_Flush();
-    EXPECT_EQ(g_GPU.programs.inUse, -1);
+    EXPECT_EQ(g_GPUPrograms.inUse, -1);
     EXPECT_EQ(GLTest_ScreenPixel(8, 40), WHITE);
 }
 
@@ -153,10 +155,10 @@ TEST_F(ShaderTest, FailuresLeaveTheShaderListedWithItsError)
     EXPECT_EQ(Shader_Get(2)->errorText, nullptr);
     // A broken shader can be selected: the built-in programs draw.
     Select(Shader_Get(0));
-    EXPECT_EQ(g_Gfx.shaders.current, Shader_Get(0));
+    EXPECT_EQ(g_GfxShaders.current, Shader_Get(0));
     Quad(nullptr, 0, 0, 8, 8, WHITE);
     VertexBatch_Flush();
-    EXPECT_EQ(g_GPU.programs.inUse, -1);
+    EXPECT_EQ(g_GPUPrograms.inUse, -1);
     EXPECT_EQ(GLTest_ScreenPixel(4, 4), WHITE);
 }
 
@@ -254,9 +256,9 @@ void main() { gl_FragColor = texture2D(a_first, v_uv) + texture2D(b_second, v_uv
     EXPECT_EQ(Shader_GetSamplerIndex(second, "missing"), -1);
     // A shader without a base texture leaves textures unbound for its draws.
     Select(second);
-    EXPECT_EQ(g_GPU.batch.textureStage, -1);
+    EXPECT_EQ(VertexBatch_State().textureStage, -1);
     Select(nullptr);
-    EXPECT_EQ(g_GPU.batch.textureStage, 0);
+    EXPECT_EQ(VertexBatch_State().textureStage, 0);
 }
 
 TEST_F(ShaderTest, DeclaredAttributesGetUsagesAndUsageIndices)
@@ -372,22 +374,22 @@ TEST_F(ShaderTest, SwitchesAreRecordedOnceAndCancelled)
     ASSERT_TRUE(Load(file));
     Shader* shader = Shader_Get(0);
     Shader_Request(shader);
-    EXPECT_EQ(g_Gfx.shaders.switchPending, 1);
+    EXPECT_EQ(g_GfxShaders.switchPending, 1);
     Shader_Request(shader);
-    EXPECT_EQ(g_Gfx.shaders.switchPending, 1);
+    EXPECT_EQ(g_GfxShaders.switchPending, 1);
     Shader_Request(nullptr);
-    EXPECT_EQ(g_Gfx.shaders.switchPending, 0);
+    EXPECT_EQ(g_GfxShaders.switchPending, 0);
 
     GLCallRecorder calls;
     Select(shader);
     Select(shader);
     VertexBatch_Flush();
     EXPECT_EQ(calls.Count("UseProgram"), 1);
-    EXPECT_EQ(g_GPU.programs.inUse, shader->program);
+    EXPECT_EQ(g_GPUPrograms.inUse, shader->program);
     // A program asked for and then not before a flush leaves nothing pending.
     ShaderProgram_Request(-1);
     ShaderProgram_Request(shader->program);
-    EXPECT_EQ(g_GPU.programs.switchPending, 0);
+    EXPECT_EQ(g_GPUPrograms.switchPending, 0);
 }
 
 TEST_F(ShaderTest, ACustomFormatFeedsTheDeclaredAttributesByUsage)

@@ -5,15 +5,16 @@
 #include <string>
 
 #include "core/Error.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GLFunctions.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/TexturesM.h"
+#include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 #include "image/TBitmap.h"
 
@@ -74,17 +75,17 @@ TEST_F(SurfaceTest, IdsAreSearchedFromTheNextIdAndFailedTexturesLeaveNoRecord)
 TEST_F(SurfaceTest, TheApplicationSurfaceKeepsItsSizeAndNeedsTheForcedFree)
 {
     // Before it exists its size is the recorded one.
-    EXPECT_EQ(Surface_GetWidth(g_Gfx.surfaces.appSurfaceId), -1);
+    EXPECT_EQ(Surface_GetWidth(g_GfxSurfaces.appSurfaceId), -1);
     int id = Surface_Create(32, 16, -1);
-    g_Gfx.surfaces.appSurfaceId = id;
+    g_GfxSurfaces.appSurfaceId = id;
     ASSERT_TRUE(Surface_Resize(id, 20, 10));
-    EXPECT_EQ(g_Gfx.window.appSurfaceWidth, 20);
-    EXPECT_EQ(g_Gfx.window.appSurfaceHeight, 10);
+    EXPECT_EQ(g_GfxWindow.appSurfaceWidth, 20);
+    EXPECT_EQ(g_GfxWindow.appSurfaceHeight, 10);
     Surface_Free(id, 0);
     EXPECT_TRUE(Surface_Exists(id));
     ASSERT_TRUE(Surface_FreeTexture(id));
     EXPECT_EQ(Surface_GetTexture(id), -1);
-    EXPECT_EQ(g_Gfx.window.appSurfaceWidth, 1);
+    EXPECT_EQ(g_GfxWindow.appSurfaceWidth, 1);
     Surface_Free(id, 1);
     EXPECT_FALSE(Surface_Exists(id));
 }
@@ -94,20 +95,20 @@ TEST_F(SurfaceTest, ATargetDrawsIntoTheSurfaceAndTheResetRestoresTheView)
     int id = Surface_Create(16, 8, -1);
     GR_SetViewport(0, 0, SIZE, SIZE);
     GR_SetViewProjection(10.7f, 3.2f, 64.0f, 64.0f, 0.3f);
-    const float angle = g_GPU.device.viewRect[4];
+    const float angle = GR_Device().viewRect[4];
     ASSERT_TRUE(Surface_SetTarget(0, id));
-    EXPECT_EQ(g_Gfx.surfaces.targets[0], id);
-    EXPECT_EQ(g_GPU.device.viewport[2], 16);
-    EXPECT_EQ(g_GPU.device.viewRect[2], 16.0f);
+    EXPECT_EQ(g_GfxSurfaces.targets[0], id);
+    EXPECT_EQ(GR_Device().viewport[2], 16);
+    EXPECT_EQ(GR_Device().viewRect[2], 16.0f);
     GR_Draw_Clear(RED);
     GR_SetColour(0x00FF00);  // green
     GR_Draw_Rectangle(false, 2, 2, 5, 5);
     ASSERT_TRUE(Surface_ResetTarget());
-    EXPECT_EQ(g_Gfx.surfaces.targets[0], -1);
-    EXPECT_EQ(g_GPU.device.viewRect[0], 10.0f);
-    EXPECT_EQ(g_GPU.device.viewRect[1], 3.0f);
-    EXPECT_EQ(g_GPU.device.viewRect[4], angle);
-    EXPECT_EQ(g_GPU.device.viewport[2], SIZE);
+    EXPECT_EQ(g_GfxSurfaces.targets[0], -1);
+    EXPECT_EQ(GR_Device().viewRect[0], 10.0f);
+    EXPECT_EQ(GR_Device().viewRect[1], 3.0f);
+    EXPECT_EQ(GR_Device().viewRect[4], angle);
+    EXPECT_EQ(GR_Device().viewport[2], SIZE);
     EXPECT_EQ(GLTest_SurfacePixel(id, 0, 0), RED);
     EXPECT_EQ(GLTest_SurfacePixel(id, 3, 3), GREEN);
     EXPECT_EQ(GLTest_SurfacePixel(id, 15, 7), RED);
@@ -122,20 +123,20 @@ TEST_F(SurfaceTest, TheStackHoldsThirtySixFramesAndARefusedPushChangesNothing)
     for (int i = 0; i < SURFACE_STACK_FRAMES; i++) ASSERT_TRUE(Surface_SetTarget(0, id)) << i;
     EXPECT_FALSE(Surface_SetTarget(0, id));
     EXPECT_EQ(Surface_StackDepth(), SURFACE_STACK_FRAMES);
-    EXPECT_EQ(g_GPU.textures.framebuffers.level, SURFACE_STACK_FRAMES);
+    EXPECT_EQ(TexturesM_State().framebuffers.level, SURFACE_STACK_FRAMES);
     for (int i = 0; i < SURFACE_STACK_FRAMES; i++) ASSERT_TRUE(Surface_ResetTarget()) << i;
     EXPECT_FALSE(Surface_ResetTarget());
-    EXPECT_EQ(g_GPU.textures.framebuffers.level, 0);
+    EXPECT_EQ(TexturesM_State().framebuffers.level, 0);
 
     // A framebuffer stack filled by others refuses the push: the surface
     // stack stays as it was, with the message.
     while (PushFramebuffer()) {
     }
-    int level = g_GPU.textures.framebuffers.level;
+    int level = TexturesM_State().framebuffers.level;
     EXPECT_FALSE(Surface_SetTarget(0, id));
     EXPECT_EQ(Surface_StackDepth(), 0);
-    EXPECT_EQ(g_GPU.textures.framebuffers.level, level);
-    EXPECT_EQ(g_Gfx.surfaces.targets[0], -1);
+    EXPECT_EQ(TexturesM_State().framebuffers.level, level);
+    EXPECT_EQ(g_GfxSurfaces.targets[0], -1);
     EXPECT_EQ(LastError(),
               "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     while (PopFramebuffer()) {
@@ -150,11 +151,11 @@ TEST_F(SurfaceTest, RefusedTargetsAreNotRecorded)
     // One render target on this device: target 1 is refused and not kept,
     // so freeing the surface resets nothing.
     EXPECT_FALSE(Surface_SetTarget(1, id));
-    EXPECT_EQ(g_Gfx.surfaces.targets[1], -1);
+    EXPECT_EQ(g_GfxSurfaces.targets[1], -1);
     int outer = Surface_Create(4, 4, -1);
     ASSERT_TRUE(Surface_SetTarget(0, outer));
     Surface_Free(id, 0);
-    EXPECT_EQ(g_Gfx.surfaces.targets[0], outer);
+    EXPECT_EQ(g_GfxSurfaces.targets[0], outer);
     EXPECT_TRUE(Surface_ResetTarget());
 }
 
@@ -168,7 +169,7 @@ TEST_F(SurfaceTest, FreeingTheCurrentTargetGoesBackToThePreviousOne)
     ASSERT_TRUE(Surface_SetTarget(0, inner));
     Surface_Free(inner, 0);
     EXPECT_FALSE(Surface_Exists(inner));
-    EXPECT_EQ(g_Gfx.surfaces.targets[0], outer);
+    EXPECT_EQ(g_GfxSurfaces.targets[0], outer);
     EXPECT_EQ(Surface_StackDepth(), 1);
     GR_Draw_Clear(GREEN);
     EXPECT_EQ(GLTest_SurfacePixel(outer, 4, 4), GREEN);
@@ -178,9 +179,9 @@ TEST_F(SurfaceTest, FreeingTheCurrentTargetGoesBackToThePreviousOne)
     ASSERT_TRUE(Surface_SetTarget(0, outer));
     Surface_FreeAll();
     EXPECT_EQ(Surface_StackDepth(), 0);
-    EXPECT_EQ(g_GPU.textures.framebuffers.level, 0);
+    EXPECT_EQ(TexturesM_State().framebuffers.level, 0);
     EXPECT_FALSE(Surface_Exists(outer));
-    EXPECT_EQ(g_Gfx.surfaces.appSurfaceId, SURFACE_APP_NONE);
+    EXPECT_EQ(g_GfxSurfaces.appSurfaceId, SURFACE_APP_NONE);
 }
 
 // A surface freed while a target above it is drawn keeps its framebuffer
@@ -202,7 +203,7 @@ TEST_F(SurfaceTest, TargetsInTheStackKeepTheirFramebuffers)
     EXPECT_NE(GR_Texture_Get(lowerTexture), nullptr);
     EXPECT_TRUE(Surface_ResetTarget());
     EXPECT_EQ(GR_Texture_Get(lowerTexture), nullptr);
-    EXPECT_EQ(g_GPU.textures.framebuffers.level, 0);
+    EXPECT_EQ(TexturesM_State().framebuffers.level, 0);
     GR_Draw_Clear(RED);
     EXPECT_EQ(Screen(4, 4), RED);
     // Outside drawing, the flush drops a surface's objects as before.
@@ -277,8 +278,8 @@ TEST_F(SurfaceTest, ASurfaceReadsBackAsABitmap)
 // while it is seen whole; a smaller viewport clears only itself.
 TEST_F(SurfaceTest, TheClearOfASurfaceReachesOnePixelPastItsEdge)
 {
-    const uint8_t npot = g_GPU.caps.npotSupported;
-    g_GPU.caps.npotSupported = 0;
+    const uint8_t npot = g_GPUCaps.npotSupported;
+    g_GPUCaps.npotSupported = 0;
     int id = Surface_Create(5, 3, -1);  // an 8 x 4 texture
     int textureWidth = 0, textureHeight = 0;
     ASSERT_TRUE(GR_Texture_GetTextureSize(Surface_GetTexture(id), &textureWidth, &textureHeight));
@@ -288,7 +289,7 @@ TEST_F(SurfaceTest, TheClearOfASurfaceReachesOnePixelPastItsEdge)
     GR_Draw_Clear(BLACK);
     GR_SetViewport(0, 0, 5, 3);
     GR_Draw_Clear(RED);
-    EXPECT_EQ(g_GPU.device.viewport[2], 5);
+    EXPECT_EQ(GR_Device().viewport[2], 5);
     EXPECT_EQ(GLTest_SurfacePixel(id, 5, 1), RED);
     EXPECT_EQ(GLTest_SurfacePixel(id, 6, 1), BLACK);
     EXPECT_EQ(GLTest_SurfacePixel(id, 1, 3), RED);
@@ -296,7 +297,7 @@ TEST_F(SurfaceTest, TheClearOfASurfaceReachesOnePixelPastItsEdge)
     GR_Draw_Clear(GREEN);
     EXPECT_EQ(GLTest_SurfacePixel(id, 1, 1), GREEN);
     EXPECT_EQ(GLTest_SurfacePixel(id, 2, 1), RED);
-    g_GPU.caps.npotSupported = npot;
+    g_GPUCaps.npotSupported = npot;
     EXPECT_TRUE(Surface_ResetTarget());
 }
 

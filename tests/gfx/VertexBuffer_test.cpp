@@ -9,7 +9,7 @@
 #include "core/Error.h"
 #include "GLTestContext.h"
 #include "gfx/BatchTestSupport.h"
-#include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
 #include "host/Runner_Reset.h"
@@ -188,9 +188,9 @@ TEST_F(VertexBufferTest, SmallBuffersGoIntoTheBatch)
     VertexBuffer* buffer = Filled(format, three);
     VertexBuffer_Submit(buffer, PR_TRIANGLELIST, nullptr);
     VertexBuffer_Submit(buffer, PR_TRIANGLELIST, nullptr);
-    EXPECT_EQ(g_GPU.batch.count, 6);
-    EXPECT_EQ(g_GPU.batch.format, format->id);
-    EXPECT_EQ(memcmp(g_GPU.batch.vertices + 72, three.data(), 72), 0);
+    EXPECT_EQ(VertexBatch_State().count, 6);
+    EXPECT_EQ(VertexBatch_State().format, format->id);
+    EXPECT_EQ(memcmp(VertexBatch_State().vertices + 72, three.data(), 72), 0);
     VertexBatch_Flush();
     buffer->vertexCount = 0;
     VertexBuffer_Submit(buffer, PR_TRIANGLELIST, nullptr);
@@ -199,7 +199,7 @@ TEST_F(VertexBufferTest, SmallBuffersGoIntoTheBatch)
     VertexBuffer_Submit(buffer, PR_TRIANGLELIST, nullptr);
     VertexBuffer_Freeze(buffer);
     EXPECT_FALSE(buffer->frozen);
-    EXPECT_EQ(g_GPU.batch.count, 0);
+    EXPECT_EQ(VertexBatch_State().count, 0);
 }
 
 // Freezing uploads the whole vertices written and frees the data; a frozen
@@ -228,9 +228,9 @@ TEST_F(VertexBufferTest, FreezingMovesTheVerticesIntoABufferObject)
     EXPECT_TRUE(buffer->frozen);
 
     VertexBuffer* later = Filled(format, quad);
-    g_GPU.device.graphicsUp = 0;
+    GR_Device().graphicsUp = 0;
     VertexBuffer_Freeze(later);
-    g_GPU.device.graphicsUp = 1;
+    GR_Device().graphicsUp = 1;
     EXPECT_FALSE(later->frozen);
     EXPECT_NE(later->data, nullptr);
     EXPECT_EQ(later->gl, nullptr);

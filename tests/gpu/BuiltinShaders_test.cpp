@@ -9,8 +9,8 @@
 #include "core/ValueTestSupport.h"
 #include "gfx/BatchTestSupport.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/ShaderProgram.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
@@ -51,7 +51,7 @@ protected:
         for (const GLCall& call : calls.Calls()) {
             if (call.name != "UseProgram") continue;
             for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) {
-                const ShaderProgram* p = ShaderProgram_Get(g_GPU.shaders.slots[slot]);
+                const ShaderProgram* p = ShaderProgram_Get(g_GPUShaders.slots[slot]);
                 if (p && p->program == (GLuint)call.args[0]) return slot;
             }
         }
@@ -72,7 +72,7 @@ protected:
 TEST_F(BuiltinShadersTest, EveryProgramCompiles)
 {
     for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) {
-        EXPECT_NE(ShaderProgram_Get(g_GPU.shaders.slots[slot]), nullptr) << slot;
+        EXPECT_NE(ShaderProgram_Get(g_GPUShaders.slots[slot]), nullptr) << slot;
     }
 }
 
@@ -82,14 +82,14 @@ TEST_F(BuiltinShadersTest, GraphicsStartCompilesNoneAndADrawOnlyTheOneItUses)
 {
     BuiltinShaders_Reset();
     ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-    for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) EXPECT_EQ(g_GPU.shaders.slots[slot], -1) << slot;
-    int programs = g_GPU.programs.count;
+    for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) EXPECT_EQ(g_GPUShaders.slots[slot], -1) << slot;
+    int programs = g_GPUPrograms.count;
     EXPECT_EQ(SlotDrawn(16), 8);
-    EXPECT_EQ(g_GPU.programs.count, programs + 1);
+    EXPECT_EQ(g_GPUPrograms.count, programs + 1);
     SlotDrawn(16);
-    EXPECT_EQ(g_GPU.programs.count, programs + 1) << "compiled again";
+    EXPECT_EQ(g_GPUPrograms.count, programs + 1) << "compiled again";
     for (int slot = 0; slot < BUILTIN_SHADER_SLOTS; slot++) {
-        if (slot != 8) EXPECT_EQ(g_GPU.shaders.slots[slot], -1) << slot;
+        if (slot != 8) EXPECT_EQ(g_GPUShaders.slots[slot], -1) << slot;
     }
 }
 
@@ -114,8 +114,8 @@ TEST_F(BuiltinShadersTest, TheSlotFollowsFormatFogAlphaTestAndLights)
     }
     GR_Light_DefinePoint(3, 0xFFFFFF, 0, 0, 0, 0);
     GR_Light_Enable(3, true);
-    EXPECT_EQ(g_GPU.shaders.lights.countIndex, 3);
-    EXPECT_EQ(g_GPU.shaders.lights.range[3], 0.001f);
+    EXPECT_EQ(g_GPUShaders.lights.countIndex, 3);
+    EXPECT_EQ(g_GPUShaders.lights.range[3], 0.001f);
     EXPECT_EQ(SlotDrawn(36), 20);
     GLCallRecorder calls;
     VertexBatch_Alloc(PR_TRIANGLELIST, nullptr, 36, 3);
@@ -130,21 +130,21 @@ TEST_F(BuiltinShadersTest, TheSlotFollowsFormatFogAlphaTestAndLights)
 TEST_F(BuiltinShadersTest, LightsWrapAndKeepTheirKinds)
 {
     GR_Light_DefineDirection(9, 0x0000FF, 1, 2, 3);
-    EXPECT_EQ(g_GPU.shaders.lights.vector[1][0], 1.0f);
-    EXPECT_EQ(g_GPU.shaders.lights.vector[1][3], 0.0f);
-    EXPECT_EQ(g_GPU.shaders.lights.range[1], 1000000.0f);
-    EXPECT_EQ(std::vector<float>(g_GPU.shaders.lights.colour[1], g_GPU.shaders.lights.colour[1] + 4), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_EQ(g_GPUShaders.lights.vector[1][0], 1.0f);
+    EXPECT_EQ(g_GPUShaders.lights.vector[1][3], 0.0f);
+    EXPECT_EQ(g_GPUShaders.lights.range[1], 1000000.0f);
+    EXPECT_EQ(std::vector<float>(g_GPUShaders.lights.colour[1], g_GPUShaders.lights.colour[1] + 4), (std::vector<float>{1, 0, 0, 1}));
     GR_Light_DefinePoint(-1, 0xFF0000, 4, 5, 6, 50);
-    EXPECT_EQ(g_GPU.shaders.lights.kind[7], 1);
-    EXPECT_EQ(g_GPU.shaders.lights.range[7], 50.0f);
+    EXPECT_EQ(g_GPUShaders.lights.kind[7], 1);
+    EXPECT_EQ(g_GPUShaders.lights.range[7], 50.0f);
     GR_Light_Enable(1, true);
     GR_Light_Enable(7, true);
     GR_Light_Enable(15, true);
-    EXPECT_EQ(g_GPU.shaders.lights.enableMask, 0x82);
-    EXPECT_EQ(g_GPU.shaders.lights.countIndex, 1);
+    EXPECT_EQ(g_GPUShaders.lights.enableMask, 0x82);
+    EXPECT_EQ(g_GPUShaders.lights.countIndex, 1);
     GR_Light_Enable(7, false);
     GR_Light_Enable(1, false);
-    EXPECT_EQ(g_GPU.shaders.lights.countIndex, 0);
+    EXPECT_EQ(g_GPUShaders.lights.countIndex, 0);
 }
 
 TEST_F(BuiltinShadersTest, FogMixesToItsColour)
@@ -183,7 +183,7 @@ TEST_F(BuiltinShadersTest, AlphaTestDiscardsAtOrBelowTheReference)
 
 TEST_F(BuiltinShadersTest, ADirectionalLightLightsFacesTurnedToIt)
 {
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 0);
+    GR_SetRenderState(&g_GPUStates, RS_BLENDENABLE, 0);
     GR_3D_SetLighting(1);
     GR_Light_DefineDirection(0, 0xFFFFFF, 0, 0, -1);
     GR_Light_Enable(0, true);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUState.h"
 #include "host/Runner_Reset.h"
 
@@ -50,7 +49,7 @@ TEST_F(GPUApplyTest, EachStateIssuesItsCall)
     };
     for (const Case& c : cases) {
         GLCallRecorder calls;
-        g_GPU.apply.yFlipSign = c.yFlip;
+        g_GPUApply.yFlipSign = c.yFlip;
         GR_ApplyRenderState(c.state, c.value);
         if (c.name == nullptr) {
             EXPECT_TRUE(calls.Calls().empty()) << c.state;
@@ -60,7 +59,7 @@ TEST_F(GPUApplyTest, EachStateIssuesItsCall)
         EXPECT_EQ(calls.Calls()[0].name, c.name) << c.state;
         EXPECT_EQ(calls.Calls()[0].args, c.args) << c.state << " " << c.value;
     }
-    g_GPU.apply.yFlipSign = 1;
+    g_GPUApply.yFlipSign = 1;
 }
 
 TEST_F(GPUApplyTest, CullWindingFollowsTheYFlipSign)
@@ -80,14 +79,14 @@ TEST_F(GPUApplyTest, CullWindingFollowsTheYFlipSign)
     };
     for (const Case& c : cases) {
         GLCallRecorder calls;
-        g_GPU.apply.yFlipSign = c.yFlip;
+        g_GPUApply.yFlipSign = c.yFlip;
         GR_ApplyRenderState(RS_CULLMODE, c.mode);
         EXPECT_EQ(calls.Names(), c.names);
         EXPECT_EQ(calls.Calls()[0].args[0], GL_CULL_FACE);
         if (c.frontFace != 0) EXPECT_EQ(calls.Calls()[1].args[0], c.frontFace) << c.mode << " " << c.yFlip;
-        EXPECT_EQ(g_GPU.apply.cullMode, c.mode);
+        EXPECT_EQ(g_GPUApply.cullMode, c.mode);
     }
-    g_GPU.apply.yFlipSign = 1;
+    g_GPUApply.yFlipSign = 1;
 }
 
 TEST_F(GPUApplyTest, BlendAndStencilCallsTakeTheOtherArgumentsFromTheirCopies)
@@ -138,16 +137,16 @@ TEST_F(GPUApplyTest, ShaderStatesOnlyKeepCopies)
     GR_ApplyRenderState(RS_FOGEND, endBits);
     GR_ApplyRenderState(RS_LIGHTING, 1);
     EXPECT_TRUE(calls.Calls().empty());
-    EXPECT_EQ(g_GPU.apply.alphaTestOn, 1);
-    EXPECT_EQ(g_GPU.apply.alphaRef, 128);
-    EXPECT_EQ(g_GPU.apply.fogEnabled, 1);
-    EXPECT_FLOAT_EQ(g_GPU.apply.fogColourRGBA[0], 1.0f);
-    EXPECT_FLOAT_EQ(g_GPU.apply.fogColourRGBA[1], 128 * 0.003921569f);
-    EXPECT_FLOAT_EQ(g_GPU.apply.fogColourRGBA[2], 0.0f);
-    EXPECT_EQ(g_GPU.apply.fogColourRGBA[3], 1.0f);
-    EXPECT_EQ(g_GPU.apply.fogStartDistance, 2.5f);
-    EXPECT_EQ(g_GPU.apply.fogEndDistance, 90.0f);
-    EXPECT_EQ(g_GPU.apply.lightingOn, 1);
+    EXPECT_EQ(g_GPUApply.alphaTestOn, 1);
+    EXPECT_EQ(g_GPUApply.alphaRef, 128);
+    EXPECT_EQ(g_GPUApply.fogEnabled, 1);
+    EXPECT_FLOAT_EQ(g_GPUApply.fogColourRGBA[0], 1.0f);
+    EXPECT_FLOAT_EQ(g_GPUApply.fogColourRGBA[1], 128 * 0.003921569f);
+    EXPECT_FLOAT_EQ(g_GPUApply.fogColourRGBA[2], 0.0f);
+    EXPECT_EQ(g_GPUApply.fogColourRGBA[3], 1.0f);
+    EXPECT_EQ(g_GPUApply.fogStartDistance, 2.5f);
+    EXPECT_EQ(g_GPUApply.fogEndDistance, 90.0f);
+    EXPECT_EQ(g_GPUApply.lightingOn, 1);
 }
 
 TEST_F(GPUApplyTest, SamplerStatesFillTheStageCopies)
@@ -157,10 +156,10 @@ TEST_F(GPUApplyTest, SamplerStatesFillTheStageCopies)
     GR_ApplySamplerState(7, SS_ADDRESSU, 1);
     GR_ApplySamplerState(5, SS_ADDRESSV, 1);
     GR_ApplySamplerState(8, SS_ADDRESSV, 1);
-    EXPECT_EQ(g_GPU.apply.samplerMagFilter[2], 1);
-    EXPECT_EQ(g_GPU.apply.samplerMinFilter[2], 0);
-    EXPECT_EQ(g_GPU.apply.samplerAddressU[7], 1);
-    EXPECT_EQ(g_GPU.apply.samplerAddressV[5], 1);
+    EXPECT_EQ(g_GPUApply.samplerMagFilter[2], 1);
+    EXPECT_EQ(g_GPUApply.samplerMinFilter[2], 0);
+    EXPECT_EQ(g_GPUApply.samplerAddressU[7], 1);
+    EXPECT_EQ(g_GPUApply.samplerAddressV[5], 1);
 }
 
 }  // namespace

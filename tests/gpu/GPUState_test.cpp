@@ -6,6 +6,7 @@
 
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Graphics_3D.h"
 #include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
@@ -15,13 +16,13 @@ namespace {
 
 class GPUStateTest : public ::testing::Test {
 protected:
-    GPUState* record = &g_GPU.states;
+    GPUState* record = &g_GPUStates;
 
     void SetUp() override
     {
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics());
-        g_GPU.d3d.mode = false;
+        g_GPU3D.mode = false;
         // Start-up's clear leaves its pops pending.
         GR_FlushStates(record);
     }
@@ -146,7 +147,7 @@ TEST_F(GPUStateTest, AlphaTestNeedsGraphicsUpButItsReferenceDoesNot)
     GR_SetAlphaTestRef(40);
     EXPECT_EQ(GR_GetAlphaTest(), 0);
     EXPECT_EQ(GR_GetAlphaTestRef(), 40);
-    g_GPU.device.graphicsUp = 1;
+    g_GPUDevice.graphicsUp = 1;
     GR_SetAlphaTest(5);
     EXPECT_EQ(GR_GetAlphaTest(), 1);
     EXPECT_EQ(GR_GetRenderState(record, RS_ALPHATESTENABLE), 5);
@@ -165,10 +166,10 @@ TEST_F(GPUStateTest, TextureInterpolationAndRepeatSetFlagsAndSamplerStates)
     GR_SetTextureInterpolation(0);
     GR_SetTextureRepeat(1);
     for (int stage = 0; stage < GR_TEXTURE_STAGES; stage++) {
-        EXPECT_EQ(g_GPU.flags.interpolation[stage], 0);
+        EXPECT_EQ(g_GPUFlags.interpolation[stage], 0);
         EXPECT_EQ(GR_GetSamplerState(record, stage, SS_MAGFILTER), 1);
         EXPECT_EQ(GR_GetSamplerState(record, stage, SS_MINFILTER), 1);
-        EXPECT_EQ(g_GPU.flags.repeat[stage], 1);
+        EXPECT_EQ(g_GPUFlags.repeat[stage], 1);
         EXPECT_EQ(GR_GetSamplerState(record, stage, SS_ADDRESSU), 0);
         EXPECT_EQ(GR_GetSamplerState(record, stage, SS_ADDRESSV), 0);
     }
@@ -189,12 +190,12 @@ TEST_F(GPUStateTest, ThreeDFlags)
 {
     GR_3D_SetHidden(1);
     EXPECT_EQ(GR_GetRenderState(record, RS_ZTESTENABLE), 0);
-    g_GPU.d3d.mode = true;
+    g_GPU3D.mode = true;
     GR_3D_SetHidden(3);
     EXPECT_EQ(GR_GetRenderState(record, RS_ZTESTENABLE), 1);
     GR_3D_SetHidden(2);
     EXPECT_EQ(GR_GetRenderState(record, RS_ZTESTENABLE), 0);
-    EXPECT_EQ(g_GPU.flags.hidden, 2);
+    EXPECT_EQ(g_GPUFlags.hidden, 2);
     GR_3D_SetCulling(5);
     EXPECT_EQ(GR_GetRenderState(record, RS_CULLMODE), 2);
     GR_3D_SetShading(0);
@@ -204,7 +205,7 @@ TEST_F(GPUStateTest, ThreeDFlags)
     EXPECT_EQ(GR_GetRenderState(record, RS_LIGHTING), 1);
     EXPECT_EQ(GR_GetRenderState(record, RS_ZWRITEENABLE), 0);
     GR_3D_SetPerspective(0);
-    EXPECT_EQ(g_GPU.flags.perspective, 0);
+    EXPECT_EQ(g_GPUFlags.perspective, 0);
 }
 
 TEST_F(GPUStateTest, FogOffKeepsTheFogColourAndDistances)
@@ -223,8 +224,8 @@ TEST_F(GPUStateTest, FogOffKeepsTheFogColourAndDistances)
     GR_3D_SetFog(0, 0xFF, 1, 2);
     EXPECT_EQ(GR_GetRenderState(record, RS_FOGENABLE), 0);
     EXPECT_EQ((uint32_t)GR_GetRenderState(record, RS_FOGCOLOR), 0xFF345678u);
-    EXPECT_EQ(g_GPU.flags.fogColour, 0xFF0000FFu);
-    EXPECT_EQ(g_GPU.flags.fogEnd, 2.0f);
+    EXPECT_EQ(g_GPUFlags.fogColour, 0xFF0000FFu);
+    EXPECT_EQ(g_GPUFlags.fogEnd, 2.0f);
 }
 
 TEST_F(GPUStateTest, WriteRenderStatesReturnsTheValuesReallyWritten)
@@ -264,16 +265,16 @@ TEST_F(GPUStateTest, ResetStatesGoesBackToTheDefaults)
     EXPECT_EQ(GR_GetSamplerState(record, 0, SS_MINFILTER), 0);
     EXPECT_EQ(GR_GetSamplerState(record, 5, SS_MINFILTER), 1);  // only stage 0 of pending
     EXPECT_EQ(record->appliedSampler[5 * 4 + 1], 0);
-    EXPECT_EQ(g_GPU.flags.fogOn, 0);
-    EXPECT_EQ(g_GPU.flags.fogEnd, 1.0f);
-    EXPECT_EQ(g_GPU.flags.repeat[3], 0);
+    EXPECT_EQ(g_GPUFlags.fogOn, 0);
+    EXPECT_EQ(g_GPUFlags.fogEnd, 1.0f);
+    EXPECT_EQ(g_GPUFlags.repeat[3], 0);
 }
 
 TEST_F(GPUStateTest, RestoreStatesSendsEveryRenderStateAndTheFirstSamplers)
 {
     GLCallRecorder calls;
     GR_RestoreStates();
-    EXPECT_EQ(g_GPU.states.anyDirty, 0u);
+    EXPECT_EQ(g_GPUStates.anyDirty, 0u);
     EXPECT_EQ(calls.Count("BlendFunc"), 2);
     EXPECT_EQ(calls.Count("StencilOp"), 3);
     EXPECT_EQ(calls.Count("StencilFunc"), 3);

@@ -7,6 +7,7 @@
 
 #include "core/CDS_Map.h"
 #include "GLTestContext.h"
+#include "gpu/GLFunctions.h"
 #include "gpu/GPU.h"
 #include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
@@ -78,14 +79,14 @@ TEST_F(GraphicsCapsTest, VersionStringsDecideTheFeatures)
                                     "\nOpenGL: vendor string Vendor\nOpenGL GLSL: version string GLSL 1.00\n" +
                                     c.lines)
             << c.version;
-        EXPECT_EQ(g_GPU.caps.glMajorVersion, c.major) << c.version;
-        EXPECT_EQ(g_GPU.caps.glMinorVersion, c.minor) << c.version;
-        EXPECT_EQ(g_GPU.caps.vboSupported, 1) << c.version;
-        EXPECT_EQ(g_GPU.caps.npotSupported, c.npot) << c.version;
-        EXPECT_EQ(g_GPU.caps.stencil8Supported, c.stencil8) << c.version;
-        EXPECT_EQ(g_GPU.caps.depth24Supported, c.depth24) << c.version;
-        EXPECT_EQ(g_GPU.caps.packedDepthStencilSupported, c.packed) << c.version;
-        EXPECT_STREQ(g_GPU.caps.glslVersion, "GLSL 1.00");
+        EXPECT_EQ(g_GPUCaps.glMajorVersion, c.major) << c.version;
+        EXPECT_EQ(g_GPUCaps.glMinorVersion, c.minor) << c.version;
+        EXPECT_EQ(g_GPUCaps.vboSupported, 1) << c.version;
+        EXPECT_EQ(g_GPUCaps.npotSupported, c.npot) << c.version;
+        EXPECT_EQ(g_GPUCaps.stencil8Supported, c.stencil8) << c.version;
+        EXPECT_EQ(g_GPUCaps.depth24Supported, c.depth24) << c.version;
+        EXPECT_EQ(g_GPUCaps.packedDepthStencilSupported, c.packed) << c.version;
+        EXPECT_STREQ(g_GPUCaps.glslVersion, "GLSL 1.00");
     }
 }
 
@@ -98,16 +99,16 @@ TEST_F(GraphicsCapsTest, AMissingGLSLVersionBecomesZero)
     DebugConsoleCapture console;
     GR_Caps();
     EXPECT_NE(console.text.find("Error finding GLSL version, using 0\n"), std::string::npos);
-    EXPECT_STREQ(g_GPU.caps.glslVersion, "0");
-    EXPECT_EQ(g_GPU.caps.stencil8Supported, 1);
+    EXPECT_STREQ(g_GPUCaps.glslVersion, "0");
+    EXPECT_EQ(g_GPUCaps.stencil8Supported, 1);
 }
 
 TEST_F(GraphicsCapsTest, TheRealDeviceCountsAsES2OrLater)
 {
     GR_Caps();
-    EXPECT_GE(g_GPU.caps.glMajorVersion, 2);
-    EXPECT_EQ(g_GPU.caps.npotSupported, 1);
-    EXPECT_EQ(g_GPU.caps.packedDepthStencilSupported, 1);
+    EXPECT_GE(g_GPUCaps.glMajorVersion, 2);
+    EXPECT_EQ(g_GPUCaps.npotSupported, 1);
+    EXPECT_EQ(g_GPUCaps.packedDepthStencilSupported, 1);
 }
 
 static std::string MapText(CDS_Map* map, const char* key)

@@ -9,11 +9,13 @@
 #include <cstring>
 
 #include "GLTestContext.h"
+#include "gpu/GLFunctions.h"
 #include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
 #include "gpu/Graphics_3D.h"
 #include "gpu/Matrix.h"
+#include "gpu/TexturesM.h"
 #include "host/Runner_Reset.h"
 
 namespace {
@@ -28,7 +30,7 @@ protected:
     {
         Runner_ResetAll();
         ASSERT_TRUE(GLTest_StartGraphics(SIZE, SIZE));
-        g_GPU.d3d.mode = false;
+        g_GPU3D.mode = false;
     }
     void TearDown() override
     {
@@ -36,14 +38,14 @@ protected:
         HeadlessGL_BindScreen();
     }
 
-    static void Set(int state, int32_t value) { GR_SetRenderState(&g_GPU.states, state, value); }
+    static void Set(int state, int32_t value) { GR_SetRenderState(&g_GPUStates, state, value); }
 
     // An axis-aligned rectangle of the room at depth z as two triangles,
     // drawn with the states flushed first, as the batcher does.
     static void DrawRect(float left, float top, float right, float bottom, float z, uint32_t colour)
     {
         const float v[] = {left, top, z, right, top, z, left, bottom, z, right, top, z, right, bottom, z, left, bottom, z};
-        GR_FlushStates(&g_GPU.states);
+        GR_FlushStates(&g_GPUStates);
         GLTest_DrawTriangles(v, 6, colour);
     }
 };
@@ -81,11 +83,11 @@ TEST_F(GraphicsDeviceTest, StartUpCallOrder)
                                                               GL_STENCIL_BUFFER_BIT}));
     EXPECT_EQ(calls.Calls()[viewport].args, (std::vector<double>{0, 0, SIZE, SIZE}));
     EXPECT_EQ(calls.Calls()[viewport + 1].name, "Scissor");
-    EXPECT_EQ(g_GPU.device.graphicsUp, 1);
-    EXPECT_EQ(g_GPU.device.interpolationOption, 1);
-    EXPECT_EQ(GR_GetSamplerState(&g_GPU.states, 0, SS_MAGFILTER), 0);
-    EXPECT_EQ(g_GPU.device.screenWidth, 40);
-    EXPECT_EQ(g_GPU.device.screenHeight, 30);
+    EXPECT_EQ(g_GPUDevice.graphicsUp, 1);
+    EXPECT_EQ(g_GPUDevice.interpolationOption, 1);
+    EXPECT_EQ(GR_GetSamplerState(&g_GPUStates, 0, SS_MAGFILTER), 0);
+    EXPECT_EQ(g_GPUDevice.screenWidth, 40);
+    EXPECT_EQ(g_GPUDevice.screenHeight, 30);
     float world[16], identity[16];
     GR_GetMatrix(MATRIX_WORLD, world);
     Matrix_Identity(identity);
@@ -99,7 +101,7 @@ TEST_F(GraphicsDeviceTest, ScreenSizeIsClampedToTheDisplay)
     GR_GetScreenSize(&w, &h);
     EXPECT_EQ(w, SIZE);
     EXPECT_EQ(h, 20);
-    EXPECT_EQ(g_GPU.device.viewRect[3], 20.0f);
+    EXPECT_EQ(g_GPUDevice.viewRect[3], 20.0f);
 }
 
 TEST_F(GraphicsDeviceTest, ViewBounds)
@@ -114,10 +116,10 @@ TEST_F(GraphicsDeviceTest, ViewBounds)
     };
     for (const Case& c : cases) {
         GR_SetViewProjection(c.x, c.y, c.w, c.h, c.angle);
-        for (int i = 0; i < 4; i++) EXPECT_EQ(g_GPU.device.viewBounds[i], c.bounds[i]) << c.angle << " " << i;
+        for (int i = 0; i < 4; i++) EXPECT_EQ(g_GPUDevice.viewBounds[i], c.bounds[i]) << c.angle << " " << i;
     }
-    EXPECT_EQ(g_GPU.device.projectionKind, 1);
-    EXPECT_EQ(g_GPU.device.projectionFar, 32000.0f);
+    EXPECT_EQ(g_GPUDevice.projectionKind, 1);
+    EXPECT_EQ(g_GPUDevice.projectionFar, 32000.0f);
 }
 
 TEST_F(GraphicsDeviceTest, LocalViewBoundsSeeTheViewThroughTheInverseWorld)
@@ -130,18 +132,18 @@ TEST_F(GraphicsDeviceTest, LocalViewBoundsSeeTheViewThroughTheInverseWorld)
     GR_SetMatrix(MATRIX_WORLD, world);
     GR_MarkTransformChanged();
     GR_UpdateLocalViewBounds();
-    EXPECT_EQ(g_GPU.device.transformChanged, 0);
+    EXPECT_EQ(g_GPUDevice.transformChanged, 0);
     const int32_t shifted[4] = {-100, 50, 540, 530};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(g_GPU.device.localViewBounds[i], shifted[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(g_GPUDevice.localViewBounds[i], shifted[i]) << i;
     // Nothing is recomputed until the transform changes again.
     Matrix_BuildRotationZ(world, 90);
     GR_SetMatrix(MATRIX_WORLD, world);
     GR_UpdateLocalViewBounds();
-    EXPECT_EQ(g_GPU.device.localViewBounds[0], -100);
+    EXPECT_EQ(g_GPUDevice.localViewBounds[0], -100);
     GR_MarkTransformChanged();
     GR_UpdateLocalViewBounds();
     const int32_t turned[4] = {-480, 0, 0, 640};
-    for (int i = 0; i < 4; i++) EXPECT_NEAR(g_GPU.device.localViewBounds[i], turned[i], 1) << i;
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(g_GPUDevice.localViewBounds[i], turned[i], 1) << i;
 }
 
 TEST_F(GraphicsDeviceTest, MatricesDeriveWorldViewAndProjection)
@@ -165,9 +167,9 @@ TEST_F(GraphicsDeviceTest, MatricesDeriveWorldViewAndProjection)
 TEST_F(GraphicsDeviceTest, AProjectionInATargetResendsTheCullModeReversed)
 {
     Set(RS_CULLMODE, 2);
-    GR_FlushStates(&g_GPU.states);
+    GR_FlushStates(&g_GPUStates);
     GLCallRecorder calls;
-    g_GPU.apply.yFlipSign = -1;
+    g_GPUApply.yFlipSign = -1;
     GR_SetViewProjection(0, 0, SIZE, SIZE, 0);
     ASSERT_EQ(calls.Count("FrontFace"), 1);
     for (const GLCall& call : calls.Calls()) {
@@ -178,19 +180,19 @@ TEST_F(GraphicsDeviceTest, AProjectionInATargetResendsTheCullModeReversed)
 TEST_F(GraphicsDeviceTest, FramesAndThePresentRequest)
 {
     EXPECT_EQ(Start_Frame(), 1);
-    EXPECT_EQ(g_GPU.device.inFrame, 1);
+    EXPECT_EQ(g_GPUDevice.inFrame, 1);
     EXPECT_EQ(End_Frame(0), 1);
-    EXPECT_EQ(g_GPU.device.inFrame, 0);
-    EXPECT_EQ(g_GPU.device.presentRequested, 0);
+    EXPECT_EQ(g_GPUDevice.inFrame, 0);
+    EXPECT_EQ(g_GPUDevice.presentRequested, 0);
     Start_Frame();
     End_Frame(1);
-    EXPECT_EQ(g_GPU.device.presentRequested, 1);
+    EXPECT_EQ(g_GPUDevice.presentRequested, 1);
     Start_Frame();
-    EXPECT_EQ(g_GPU.device.presentRequested, 0);
+    EXPECT_EQ(g_GPUDevice.presentRequested, 0);
     GPU_ResetState();
     EXPECT_EQ(Start_Frame(), 0);
     EXPECT_EQ(End_Frame(1), 0);
-    EXPECT_EQ(g_GPU.device.presentRequested, 0);
+    EXPECT_EQ(g_GPUDevice.presentRequested, 0);
 }
 
 TEST_F(GraphicsDeviceTest, NothingHappensBeforeStartUp)
@@ -203,7 +205,7 @@ TEST_F(GraphicsDeviceTest, NothingHappensBeforeStartUp)
     GR_SetViewport(0, 0, 10, 10);
     GR_Clear(RED, 0, 1, 1.0f);
     EXPECT_TRUE(calls.Calls().empty());
-    EXPECT_EQ(g_GPU.device.matrices[MATRIX_WORLD][0], 0.0f);
+    EXPECT_EQ(g_GPUDevice.matrices[MATRIX_WORLD][0], 0.0f);
 }
 
 TEST_F(GraphicsDeviceTest, ClearSetsColourAndKeepsTheStates)
@@ -215,21 +217,21 @@ TEST_F(GraphicsDeviceTest, ClearSetsColourAndKeepsTheStates)
     EXPECT_EQ(calls.Count("Clear"), 1);
     EXPECT_EQ(GLTest_ScreenPixel(5, 5), 0x80402010u);
     EXPECT_EQ(GLTest_ScreenPixel(SIZE - 1, SIZE - 1), 0x80402010u);
-    EXPECT_EQ(g_GPU.states.depth, 0);
-    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_BLENDENABLE), 1);
+    EXPECT_EQ(g_GPUStates.depth, 0);
+    EXPECT_EQ(GR_GetRenderState(&g_GPUStates, RS_BLENDENABLE), 1);
 }
 
 // The clear keeps what it touches on its own, not on the game's state stack:
 // with all 32 entries in use the game's top entry and blend mode stay.
 TEST_F(GraphicsDeviceTest, ClearLeavesTheGamesStateStackAlone)
 {
-    for (int i = 0; i < GR_STATE_STACK_SIZE; i++) GR_PushState(&g_GPU.states);
+    for (int i = 0; i < GR_STATE_STACK_SIZE; i++) GR_PushState(&g_GPUStates);
     GR_SetBlendMode(BM_ADD);
     GR_Clear(0xFF000020, 0, 1, 1.0f);
-    EXPECT_EQ(g_GPU.states.depth, GR_STATE_STACK_SIZE);
+    EXPECT_EQ(g_GPUStates.depth, GR_STATE_STACK_SIZE);
     DrawRect(0, 0, SIZE, SIZE, 0, 0xFF000064);
     EXPECT_EQ(GLTest_ScreenPixel(10, 10), 0xFF000084u);
-    while (g_GPU.states.depth > 0) GR_PopState(&g_GPU.states);
+    while (g_GPUStates.depth > 0) GR_PopState(&g_GPUStates);
 }
 
 // "-intel": the clear is a quad in the clear colour over the target, unblended,
@@ -244,10 +246,10 @@ TEST_F(GraphicsDeviceTest, IntelClearDrawsAQuadOverTheTarget)
     DrawRect(0, 0, SIZE, SIZE, -100, GREEN);
     GR_SetBlendMode(BM_ADD);
     float matrices[MATRICES_MAX][16];
-    memcpy(matrices, g_GPU.device.matrices, sizeof matrices);
-    int depth = g_GPU.states.depth;
+    memcpy(matrices, g_GPUDevice.matrices, sizeof matrices);
+    int depth = g_GPUStates.depth;
 
-    g_GPU.device.intelClear = true;
+    g_GPUDevice.intelClear = true;
     GLCallRecorder calls;
     GR_Clear(0x80402010, 0, 3, 1.0f);
     EXPECT_EQ(calls.Count("Clear"), 0);
@@ -255,11 +257,11 @@ TEST_F(GraphicsDeviceTest, IntelClearDrawsAQuadOverTheTarget)
     for (auto [x, y] : {std::pair{0, 0}, {SIZE - 1, 0}, {SIZE / 2, SIZE / 2}, {SIZE - 1, SIZE - 1}}) {
         EXPECT_EQ(GLTest_ScreenPixel(x, y), 0x80402010u) << x << "," << y;
     }
-    EXPECT_EQ(memcmp(matrices, g_GPU.device.matrices, sizeof matrices), 0);
-    EXPECT_EQ(g_GPU.states.depth, depth);
-    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_BLENDENABLE), 1);
-    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_ZTESTENABLE), 1);
-    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_ZFUNC), 2);
+    EXPECT_EQ(memcmp(matrices, g_GPUDevice.matrices, sizeof matrices), 0);
+    EXPECT_EQ(g_GPUStates.depth, depth);
+    EXPECT_EQ(GR_GetRenderState(&g_GPUStates, RS_BLENDENABLE), 1);
+    EXPECT_EQ(GR_GetRenderState(&g_GPUStates, RS_ZTESTENABLE), 1);
+    EXPECT_EQ(GR_GetRenderState(&g_GPUStates, RS_ZFUNC), 2);
     // The depth went back to the clear's: a far rectangle passes "less" again.
     Set(RS_BLENDENABLE, 0);
     DrawRect(0, 0, SIZE, SIZE, 100, RED);
@@ -268,7 +270,7 @@ TEST_F(GraphicsDeviceTest, IntelClearDrawsAQuadOverTheTarget)
     GR_Clear(BLACK, 0, 1, 1.0f);
     DrawRect(0, 0, SIZE, SIZE, 200, RED);
     EXPECT_EQ(GLTest_ScreenPixel(30, 30), BLACK);
-    g_GPU.device.intelClear = false;
+    g_GPUDevice.intelClear = false;
 }
 
 TEST_F(GraphicsDeviceTest, ViewportAndScissorHoldTheQuadrant)
@@ -385,10 +387,10 @@ TEST_F(GraphicsDeviceTest, CullWindingIsTheSameOnScreenAndInATarget)
     for (int target = 0; target < 2; target++) {
         if (target) {
             GL.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            g_GPU.apply.yFlipSign = -1;
+            g_GPUApply.yFlipSign = -1;
         } else {
             HeadlessGL_BindScreen();
-            g_GPU.apply.yFlipSign = 1;
+            g_GPUApply.yFlipSign = 1;
         }
         GR_SetViewport(0, 0, SIZE, SIZE);
         GR_SetViewProjection(0, 0, SIZE, SIZE, 0);
@@ -400,7 +402,7 @@ TEST_F(GraphicsDeviceTest, CullWindingIsTheSameOnScreenAndInATarget)
         } cases[] = {{clockwise, GREEN}, {anticlockwise, BLACK}};
         for (const Case& c : cases) {
             GR_Clear(BLACK, 0, 1, 1.0f);
-            GR_FlushStates(&g_GPU.states);
+            GR_FlushStates(&g_GPUStates);
             GLTest_DrawTriangles(c.triangle, 3, GREEN);
             // The room's point (4, 4): row 4 from the top on the screen, row 4
             // from the bottom of GL's rows in a target (stored top row first).

@@ -6,9 +6,9 @@
 
 #include "data/GameHeader.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
 #include "gpu/GPUApply.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
 #include "host/Runner_Reset.h"
 
@@ -47,15 +47,15 @@ TEST_F(Graphics3DTest, ModeSwitchesPerspectiveAndHiddenSurfaceOnlyOnChange)
 {
     GR_3D_SetHidden(1);
     EXPECT_EQ(GR_3D_SetMode(1), 1);
-    EXPECT_EQ(g_GPU.d3d.mode, 1);
-    EXPECT_EQ(g_GPU.flags.perspective, 1);
-    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_ZTESTENABLE), 1);
+    EXPECT_EQ(g_GPU3D.mode, 1);
+    EXPECT_EQ(g_GPUFlags.perspective, 1);
+    EXPECT_EQ(GR_GetRenderState(&g_GPUStates, RS_ZTESTENABLE), 1);
     GR_3D_SetPerspective(0);
     EXPECT_EQ(GR_3D_SetMode(1), 1);
-    EXPECT_EQ(g_GPU.flags.perspective, 0);  // unchanged mode: nothing switched
+    EXPECT_EQ(g_GPUFlags.perspective, 0);  // unchanged mode: nothing switched
     EXPECT_EQ(GR_3D_SetMode(0), 1);
-    EXPECT_EQ(g_GPU.d3d.mode, 0);
-    EXPECT_EQ(GR_GetRenderState(&g_GPU.states, RS_ZTESTENABLE), 0);
+    EXPECT_EQ(g_GPU3D.mode, 0);
+    EXPECT_EQ(GR_GetRenderState(&g_GPUStates, RS_ZTESTENABLE), 0);
 }
 
 TEST_F(Graphics3DTest, DepthAppliesIn3DModeOrTheNewerLayoutAndIsClamped)
@@ -69,9 +69,9 @@ TEST_F(Graphics3DTest, DepthAppliesIn3DModeOrTheNewerLayoutAndIsClamped)
         {true, false, 20000, 16000}, {false, true, -20000, -16000}, {true, true, -5.5f, -5.5f},
     };
     for (const Case& c : cases) {
-        g_GPU.d3d.mode = c.mode3D;
+        g_GPU3D.mode = c.mode3D;
         GameHeader_SetLayerModel(c.layerModel);
-        g_GPU.d3d.depth2D = 7;
+        g_GPU3D.depth2D = 7;
         GR_3D_SetDepth(c.depth);
         EXPECT_EQ(GR_3D_GetDepth(), c.expected) << c.mode3D << c.layerModel << " " << c.depth;
     }
@@ -86,12 +86,12 @@ TEST_F(Graphics3DTest, OrthographicProjectionOfTheScreenAndOfASurface)
     ExpectMatrix(MATRIX_PROJECTION, ortho);
     EXPECT_FLOAT_EQ(ortho[0], 2.0f / 640);
     EXPECT_FLOAT_EQ(ortho[5], -2.0f / 480);
-    EXPECT_EQ(g_GPU.device.projectionKind, 1);
-    EXPECT_EQ(g_GPU.device.projectionNear, 1);
-    EXPECT_EQ(g_GPU.device.projectionFar, 32000);
-    EXPECT_EQ(g_GPU.d3d.targetOrthographic, 1);
+    EXPECT_EQ(g_GPUDevice.projectionKind, 1);
+    EXPECT_EQ(g_GPUDevice.projectionNear, 1);
+    EXPECT_EQ(g_GPUDevice.projectionFar, 32000);
+    EXPECT_EQ(g_GPU3D.targetOrthographic, 1);
 
-    g_GPU.apply.yFlipSign = -1;
+    g_GPUApply.yFlipSign = -1;
     GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0);
     Matrix_BuildOrtho(ortho, 640, 480, 1, 32000);
     ExpectMatrix(MATRIX_PROJECTION, ortho);
@@ -106,27 +106,27 @@ TEST_F(Graphics3DTest, OrthographicAngleTurnsTheUpVector)
 
 TEST_F(Graphics3DTest, PerspectiveProjectionHasWidthOne)
 {
-    g_GPU.d3d.targetOrthographic = 1;
+    g_GPU3D.targetOrthographic = 1;
     GR_3D_SetProjectionPerspective(0, 0, 640, 480, 0);
     ExpectLookAt(320, 240, -640, 320, 240, 0, 0, 1, 0);
     float perspective[16];
     Matrix_BuildPerspective(perspective, 1, 0.75f, 1, 32000);
     ExpectMatrix(MATRIX_PROJECTION, perspective);
-    EXPECT_EQ(g_GPU.device.projectionKind, 0);
-    EXPECT_EQ(g_GPU.d3d.targetOrthographic, 0);
+    EXPECT_EQ(g_GPUDevice.projectionKind, 0);
+    EXPECT_EQ(g_GPU3D.targetOrthographic, 0);
 }
 
 TEST_F(Graphics3DTest, ExtendedProjectionTakesFieldOfViewAndDistances)
 {
-    g_GPU.d3d.targetOrthographic = 1;
+    g_GPU3D.targetOrthographic = 1;
     GR_3D_SetProjectionExt(0, 0, -100, 0, 0, 0, 0, 1, 0, 60, 1.5f, 2, 500);
     ExpectLookAt(0, 0, -100, 0, 0, 0, 0, 1, 0);
     float perspective[16];
     Matrix_BuildPerspectiveFOV(perspective, 60 * 0.017453292f, 1.5f, 2, 500);
     ExpectMatrix(MATRIX_PROJECTION, perspective);
-    EXPECT_EQ(g_GPU.device.projectionNear, 2);
-    EXPECT_EQ(g_GPU.device.projectionFar, 500);
-    EXPECT_EQ(g_GPU.d3d.targetOrthographic, 0);
+    EXPECT_EQ(g_GPUDevice.projectionNear, 2);
+    EXPECT_EQ(g_GPUDevice.projectionFar, 500);
+    EXPECT_EQ(g_GPU3D.targetOrthographic, 0);
 
     // A plain look-at leaves the projection alone.
     GR_3D_SetProjection(1, 2, 3, 4, 5, 6, 0, 0, 1);
@@ -139,7 +139,7 @@ TEST_F(Graphics3DTest, OrthographicProjectionDrawsTheRoomDownwards)
     GR_3D_SetProjectionOrtho(0, 0, SIZE, SIZE, 0);
     GR_Clear(0xFF000000, 0, 1, 1.0f);
     const float v[] = {10, 4, 0, 20, 4, 0, 10, 8, 0, 20, 4, 0, 20, 8, 0, 10, 8, 0};
-    GR_FlushStates(&g_GPU.states);
+    GR_FlushStates(&g_GPUStates);
     GLTest_DrawTriangles(v, 6, 0xFF0000FF);
     EXPECT_EQ(GLTest_ScreenPixel(15, 6), 0xFF0000FFu);
     EXPECT_EQ(GLTest_ScreenPixel(15, SIZE - 7), 0xFF000000u);
@@ -167,7 +167,7 @@ TEST_F(Graphics3DTest, AddedTransformsApplyAfterTheWorld)
     EXPECT_EQ(x, 4);
     EXPECT_EQ(y, 9);
     EXPECT_EQ(z, 16);
-    EXPECT_EQ(g_GPU.device.transformChanged, 1);
+    EXPECT_EQ(g_GPUDevice.transformChanged, 1);
 }
 
 TEST_F(Graphics3DTest, AxisRotationTurnsAgainstTheAxisBuilder)
@@ -195,7 +195,7 @@ TEST_F(Graphics3DTest, StackHoldsFiftyOneMatrices)
         EXPECT_EQ(GR_3D_TransformStackPush(), 1) << i;
     }
     EXPECT_EQ(GR_3D_TransformStackPush(), 0);
-    EXPECT_EQ(g_GPU.d3d.transformStack.top, 50);
+    EXPECT_EQ(g_GPU3D.transformStack.top, 50);
 
     GR_3D_TransformSetIdentity();
     EXPECT_EQ(GR_3D_TransformStackTop(), 1);
@@ -207,7 +207,7 @@ TEST_F(Graphics3DTest, StackHoldsFiftyOneMatrices)
     x = 0;
     GR_3D_TransformVertex(&x, &y, &z);
     EXPECT_EQ(x, 49);
-    EXPECT_EQ(g_GPU.d3d.transformStack.top, 48);
+    EXPECT_EQ(g_GPU3D.transformStack.top, 48);
     GR_3D_TransformStackClear();
     EXPECT_EQ(GR_3D_TransformStackEmpty(), 1);
 }

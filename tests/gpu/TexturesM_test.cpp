@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GLFunctions.h"
+#include "gpu/GPUApply.h"
+#include "gpu/GraphicsCaps.h"
 #include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsDevice.h"
 #include "host/Runner_Reset.h"
@@ -121,13 +123,13 @@ TEST_F(TexturesTest, AStageIsBoundOnlyWhenItChanges)
     BindTexture(0, b);  // realised on first use
     BindTexture(0, a);
     GLCallRecorder calls;
-    int swaps = g_GPU.textures.swaps;
+    int swaps = g_GPUTextures.swaps;
     BindTexture(0, a);
     EXPECT_EQ(calls.Count("BindTexture"), 0);
     BindTexture(0, b);
     BindTexture(0, b);
     EXPECT_EQ(calls.Count("BindTexture"), 1);
-    EXPECT_EQ(g_GPU.textures.swaps, swaps + 1);
+    EXPECT_EQ(g_GPUTextures.swaps, swaps + 1);
     BindTexture(3, b);
     EXPECT_EQ(calls.Count("ActiveTexture"), 1);
     EXPECT_EQ(BoundTexture(3), b);
@@ -167,8 +169,8 @@ TEST_F(TexturesTest, NonPowerOfTwoTexturesAreSampledWithClamping)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "u " << c.u << " v " << c.v);
         BindTexture(0, odd);
-        g_GPU.apply.samplerAddressU[0] = c.u;
-        g_GPU.apply.samplerAddressV[0] = c.v;
+        g_GPUApply.samplerAddressU[0] = c.u;
+        g_GPUApply.samplerAddressV[0] = c.v;
         GLCallRecorder calls;
         ApplySamplerToBoundTexture();
         for (const GLCall& call : calls.Calls()) {
@@ -209,20 +211,20 @@ TEST_F(TexturesTest, FlushedTexturesComeBackFromTheirData)
 TEST_F(TexturesTest, TheFramebufferStackHoldsOneHundredLevels)
 {
     GLTexture* target = NewTexture(4, 4, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
-    EXPECT_EQ(g_GPU.apply.yFlipSign, 1);
+    EXPECT_EQ(g_GPUApply.yFlipSign, 1);
     int pushes = 0;
     while (PushFramebuffer()) pushes++;
     EXPECT_EQ(pushes, 99);
-    EXPECT_EQ(g_GPU.textures.framebuffers.level, 99);
+    EXPECT_EQ(g_GPUTextures.framebuffers.level, 99);
     ASSERT_TRUE(SetRenderTarget(0, target));
-    EXPECT_EQ(g_GPU.apply.yFlipSign, -1);
-    EXPECT_EQ(g_GPU.textures.framebuffers.current, target->framebuffer);
+    EXPECT_EQ(g_GPUApply.yFlipSign, -1);
+    EXPECT_EQ(g_GPUTextures.framebuffers.current, target->framebuffer);
     int pops = 0;
     while (PopFramebuffer()) pops++;
     EXPECT_EQ(pops, 99);
     EXPECT_FALSE(PopFramebuffer());
-    EXPECT_EQ(g_GPU.apply.yFlipSign, 1);
-    EXPECT_EQ(g_GPU.textures.framebuffers.current, HeadlessGL_ScreenFramebuffer());
+    EXPECT_EQ(g_GPUApply.yFlipSign, 1);
+    EXPECT_EQ(g_GPUTextures.framebuffers.current, HeadlessGL_ScreenFramebuffer());
     GLint bound = 0;
     GL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ((uint32_t)bound, HeadlessGL_ScreenFramebuffer());
@@ -232,7 +234,7 @@ TEST_F(TexturesTest, TheFramebufferStackHoldsOneHundredLevels)
     EXPECT_FALSE(SetRenderTarget(1, target));
     EXPECT_FALSE(SetRenderTarget(0, plain));
     EXPECT_FALSE(SetRenderTarget(0, nullptr));
-    EXPECT_EQ(g_GPU.apply.yFlipSign, 1);
+    EXPECT_EQ(g_GPUApply.yFlipSign, 1);
 }
 
 TEST_F(TexturesTest, AnIncompleteFramebufferIsReportedAndNotUsed)
@@ -249,8 +251,8 @@ TEST_F(TexturesTest, AnIncompleteFramebufferIsReportedAndNotUsed)
 
 TEST_F(TexturesTest, SeparateStencilBuffersAreNamedOnTheConsole)
 {
-    g_GPU.caps.packedDepthStencilSupported = 0;
-    g_GPU.caps.stencil8Supported = 1;
+    g_GPUCaps.packedDepthStencilSupported = 0;
+    g_GPUCaps.stencil8Supported = 1;
     DebugConsoleCapture console;
     GLTexture* target = NewTexture(8, 8, 1, NEW_TEXTURE_RENDER_TARGET, TEXTURE_FORMAT_RGBA8);
     std::string expected = "StencilID: ";
@@ -323,7 +325,7 @@ TEST_F(TexturesTest, SubImageUpdatesAreClippedToTheStore)
 
 TEST(TextureSizes, NextPowerOfTwoStopsAtTheMaximum)
 {
-    DisplayRecord saved = g_GPU.textures.display;
+    DisplayRecord saved = g_GPUTextures.display;
     SetMaxTextureSize(1024);
     struct Case {
         int n, size;
@@ -331,7 +333,7 @@ TEST(TextureSizes, NextPowerOfTwoStopsAtTheMaximum)
     for (const Case& c : cases) EXPECT_EQ(NextPowerOfTwoTextureSize(c.n), c.size) << c.n;
     SetMaxTextureSize(0);
     EXPECT_EQ(NextPowerOfTwoTextureSize(5), 0);
-    g_GPU.textures.display = saved;
+    g_GPUTextures.display = saved;
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include "core/ValueTestSupport.h"
 #include "gfx/BatchTestSupport.h"
 #include "GLTestContext.h"
-#include "gpu/GPU.h"
+#include "gpu/GLFunctions.h"
 #include "gpu/GPUState.h"
+#include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/ShaderProgram.h"
+#include "gpu/TexturesM.h"
 #include "gpu/VertexFormat.h"
 #include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"
@@ -50,8 +53,8 @@ protected:
     static std::vector<float> QueuedX()
     {
         std::vector<float> xs;
-        for (int i = 0; i < g_GPU.batch.count; i++) {
-            xs.push_back(((const VertexPosColour*)g_GPU.batch.vertices)[i].x);
+        for (int i = 0; i < g_GPUBatch.count; i++) {
+            xs.push_back(((const VertexPosColour*)g_GPUBatch.vertices)[i].x);
         }
         return xs;
     }
@@ -102,12 +105,12 @@ TEST_F(VertexBatchTest, AChangeOfTextureKindOrFormatSplitsTheBatch)
         {"format", [](GLTexture* a, GLTexture*) { VertexBatch_Alloc(PR_TRIANGLELIST, a, 16, 3); }, 2},
         {"kind", [](GLTexture* a, GLTexture*) { VertexBatch_Alloc(PR_LINELIST, a, 24, 2); }, 2},
         {"state", [](GLTexture* a, GLTexture*) {
-             GR_SetRenderState(&g_GPU.states, RS_ZWRITEENABLE, 1);
+             GR_SetRenderState(&g_GPUStates, RS_ZWRITEENABLE, 1);
              Quad(a, 8, 8, 8, 8, WHITE);
          }, 2},
         {"program", [](GLTexture* a, GLTexture*) {
-             ShaderProgram_Request(g_GPU.programs.inUse);  // a no-op request
-             g_GPU.programs.switchPending = 1;
+             ShaderProgram_Request(g_GPUPrograms.inUse);  // a no-op request
+             g_GPUPrograms.switchPending = 1;
              Quad(a, 8, 8, 8, 8, WHITE);
          }, 2},
     };
@@ -117,7 +120,7 @@ TEST_F(VertexBatchTest, AChangeOfTextureKindOrFormatSplitsTheBatch)
         c.second(first, second);
         VertexBatch_Flush();
         EXPECT_EQ((int)Draws(calls).size(), c.draws) << c.what;
-        GR_SetRenderState(&g_GPU.states, RS_ZWRITEENABLE, 0);
+        GR_SetRenderState(&g_GPUStates, RS_ZWRITEENABLE, 0);
         VertexBatch_Flush();
     }
 }
@@ -132,7 +135,7 @@ TEST_F(VertexBatchTest, StripsJoinThroughDegenerateVertices)
     ASSERT_EQ(Draws(calls).size(), 1u);
     EXPECT_EQ(Draws(calls)[0]->args, (std::vector<double>{GL_TRIANGLE_STRIP, 0, 10}));
     std::vector<float> xs;
-    for (int i = 0; i < 10; i++) xs.push_back(((const VertexPosColour*)g_GPU.batch.vertices)[i].x);
+    for (int i = 0; i < 10; i++) xs.push_back(((const VertexPosColour*)g_GPUBatch.vertices)[i].x);
     EXPECT_EQ(xs, (std::vector<float>{0, 1, 2, 3, 3, 10, 10, 11, 12, 13}));
 
     // A strip of 3, then one of 4: the new strip starts at index 6.
@@ -142,11 +145,11 @@ TEST_F(VertexBatchTest, StripsJoinThroughDegenerateVertices)
     std::vector<float> queued = QueuedX();
     queued.resize(10);
     EXPECT_EQ(queued, (std::vector<float>{0, 1, 2, 2, 10, 10, 10, 11, 12, 13}));
-    EXPECT_EQ(g_GPU.batch.count, 14);
+    EXPECT_EQ(g_GPUBatch.count, 14);
     VertexBatch_Flush();  // and the last join at the flush
-    g_GPU.batch.count = 14;
+    g_GPUBatch.count = 14;
     EXPECT_EQ(QueuedX(), (std::vector<float>{0, 1, 2, 2, 10, 10, 10, 11, 12, 13, 13, 20, 20, 21}));
-    g_GPU.batch.count = 0;
+    g_GPUBatch.count = 0;
 }
 
 TEST_F(VertexBatchTest, LineStripsAndFansNeverMerge)
@@ -169,7 +172,7 @@ TEST_F(VertexBatchTest, AStateChangeDrawsTheQueuedQuadWithTheOldState)
     GLTexture* white = Flat(WHITE);
     GLCallRecorder calls;
     Quad(white, 0, 0, 16, 16, 0x800000FF);
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 0);
+    GR_SetRenderState(&g_GPUStates, RS_BLENDENABLE, 0);
     Quad(white, 32, 0, 16, 16, 0x800000FF);
     VertexBatch_Flush();
     EXPECT_EQ(Draws(calls).size(), 2u);
@@ -177,7 +180,7 @@ TEST_F(VertexBatchTest, AStateChangeDrawsTheQueuedQuadWithTheOldState)
     EXPECT_NEAR((int)(blended & 0xFF), 128, 1);
     EXPECT_NEAR((int)(blended >> 16 & 0xFF), 127, 1);
     EXPECT_EQ(GLTest_ScreenPixel(40, 8) & 0xFFFFFF, 0x0000FFu);
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
+    GR_SetRenderState(&g_GPUStates, RS_BLENDENABLE, 1);
 }
 
 TEST_F(VertexBatchTest, AFullBatchIsDrawnFirst)
@@ -186,11 +189,11 @@ TEST_F(VertexBatchTest, AFullBatchIsDrawnFirst)
     ASSERT_NE(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 16380), nullptr);
     ASSERT_NE(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 2), nullptr);
     EXPECT_EQ(Draws(calls).size(), 1u);
-    EXPECT_EQ(g_GPU.batch.count, 2);
+    EXPECT_EQ(g_GPUBatch.count, 2);
     // More than a shared batch takes has a batch of its own, below the vertex limit.
     ASSERT_NE(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 16383), nullptr);
     EXPECT_EQ(Draws(calls).size(), 2u);
-    EXPECT_EQ(g_GPU.batch.count, 16383);
+    EXPECT_EQ(g_GPUBatch.count, 16383);
     EXPECT_EQ(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 16384), nullptr);
     EXPECT_EQ(VertexBatch_Alloc(PR_POINTLIST, nullptr, 16, 0), nullptr);
 }
@@ -200,18 +203,18 @@ TEST_F(VertexBatchTest, AnEmptyFlushStillAppliesStatesAndTheProgramSwitch)
     int program = ShaderProgram_Add("attribute vec4 in_Position; void main() { gl_Position = in_Position; }",
                                     "void main() { gl_FragColor = vec4(1.0); }", nullptr, 0, nullptr);
     ASSERT_GE(program, 0);
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 0);
+    GR_SetRenderState(&g_GPUStates, RS_BLENDENABLE, 0);
     ShaderProgram_Request(program);
     GLCallRecorder calls;
     VertexBatch_Flush();
     EXPECT_EQ(batchtest::Draws(calls), 0);
     EXPECT_EQ(calls.Count("Disable"), 1);
     EXPECT_EQ(calls.Count("UseProgram"), 1);
-    EXPECT_EQ(g_GPU.programs.inUse, program);
+    EXPECT_EQ(g_GPUPrograms.inUse, program);
     ShaderProgram_Request(-1);
     VertexBatch_Flush();
-    EXPECT_EQ(g_GPU.programs.inUse, -1);
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
+    EXPECT_EQ(g_GPUPrograms.inUse, -1);
+    GR_SetRenderState(&g_GPUStates, RS_BLENDENABLE, 1);
 }
 
 TEST_F(VertexBatchTest, WideFormatsCountBytesAndNeverPassTheBuffer)
@@ -222,9 +225,9 @@ TEST_F(VertexBatchTest, WideFormatsCountBytesAndNeverPassTheBuffer)
     BuiltinCall end(F_VertexFormatEnd, {});
     int format = (int)end.Real();
     ASSERT_EQ(VertexFormat_Stride(format), 512);
-    const uint8_t* bufferEnd = g_GPU.batch.vertices + VERTEX_BATCH_BYTES;
+    const uint8_t* bufferEnd = g_GPUBatch.vertices + VERTEX_BATCH_BYTES;
     GLCallRecorder calls;
-    int flushes = g_GPU.batch.drawCounter;
+    int flushes = g_GPUBatch.drawCounter;
     for (int i = 0; i < 10; i++) {
         auto* place = (uint8_t*)VertexBatch_Alloc(PR_TRIANGLELIST, nullptr, format, 300);
         ASSERT_NE(place, nullptr);
@@ -232,7 +235,7 @@ TEST_F(VertexBatchTest, WideFormatsCountBytesAndNeverPassTheBuffer)
         memset(place, 0, 300 * 512);
     }
     // Three requests of 300 fit, the fourth starts a new batch.
-    EXPECT_EQ(g_GPU.batch.drawCounter - flushes, 3);
+    EXPECT_EQ(g_GPUBatch.drawCounter - flushes, 3);
     EXPECT_EQ(VertexBatch_Alloc(PR_TRIANGLELIST, nullptr, format, 1200), nullptr);
 }
 
@@ -261,8 +264,8 @@ TEST_F(VertexBatchTest, FreeingATextureDrawsTheQuadsQueuedWithIt)
     int id = GR_Texture_CreateFromPixels(1, 1, (const uint8_t*)&RED, 4);
     Quad(GR_Texture_Get(id), 0, 0, 8, 8, WHITE);
     GR_Texture_Free(id);
-    EXPECT_EQ(g_GPU.batch.texture, nullptr);
-    EXPECT_EQ(g_GPU.batch.count, 0);
+    EXPECT_EQ(g_GPUBatch.texture, nullptr);
+    EXPECT_EQ(g_GPUBatch.count, 0);
     VertexBatch_Flush();
     EXPECT_EQ(GLTest_ScreenPixel(4, 4), RED);
 }
@@ -281,7 +284,7 @@ TEST_F(VertexBatchTest, RepeatedDrawsSendOnlyWhatChanged)
     GLTexture* pages[2] = {
         GR_Texture_Get(GR_Texture_CreateFromPixels(16, 16, (const uint8_t*)red.data(), 16 * 16 * 4)),
         GR_Texture_Get(GR_Texture_CreateFromPixels(16, 16, (const uint8_t*)green.data(), 16 * 16 * 4))};
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 0);
+    GR_SetRenderState(&g_GPUStates, RS_BLENDENABLE, 0);
     auto round = [&](float y) {
         Quad(pages[0], 0, y, 8, 8, WHITE);
         Quad(pages[1], 8, y, 8, 8, WHITE);
@@ -320,7 +323,7 @@ TEST_F(VertexBatchTest, RepeatedDrawsSendOnlyWhatChanged)
     EXPECT_EQ(GLTest_ScreenPixel(4, 44), RED);
     EXPECT_EQ(GLTest_ScreenPixel(12, 44), GREEN);
     EXPECT_EQ(GLTest_ScreenPixel(36, 36), GREEN);
-    GR_SetRenderState(&g_GPU.states, RS_BLENDENABLE, 1);
+    GR_SetRenderState(&g_GPUStates, RS_BLENDENABLE, 1);
 }
 
 // The indices of the draws made while it lives, copied at each draw.
@@ -412,7 +415,7 @@ TEST_F(VertexBatchTest, TriangleListsAreDrawnIndexedWithEachQuadsCornersSentOnce
         EXPECT_EQ(calls.Count("DrawArrays"), 0);
         EXPECT_EQ(indices.draws[0], c.indices);
         std::vector<float> sent;
-        const auto* packed = (const VertexPosColourUV*)g_GPU.batch.vertices;
+        const auto* packed = (const VertexPosColourUV*)g_GPUBatch.vertices;
         for (size_t i = 0; i < c.sentX.size(); i++) sent.push_back(packed[i].x);
         EXPECT_EQ(sent, c.sentX);
         for (const auto& [x, colour] : c.pixels) EXPECT_EQ(GLTest_ScreenPixel(x, c.row), colour) << "at " << x;

@@ -11,6 +11,7 @@
 #include "core/ValueTestSupport.h"
 #include "GLTestContext.h"
 #include "gpu/GPU.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 #include "image/ImageFixtures.h"

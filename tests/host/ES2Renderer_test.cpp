@@ -11,7 +11,6 @@
 
 #include "core/LoadSave.h"
 #include "gamebuild/GameFile.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "host/PlatformPaths.h"
@@ -58,7 +57,7 @@ TEST_F(RendererTest, TheScreenTakesTheDisplaySizeAndTheRateStartsAtSixty)
     EXPECT_EQ(Renderer_FrameRate, 60);
     ASSERT_TRUE(ES2Renderer_SetScreenSize(20, 10));
     EXPECT_EQ(Display_Width, 20);
-    EXPECT_EQ(g_Gfx.window.windowHeight, 10);
+    EXPECT_EQ(GR_Window().windowHeight, 10);
 }
 
 // Frames start 1/rate s apart, sleeping the rest of the time, never earlier

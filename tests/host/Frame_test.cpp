@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "draw/GameDrawTestSupport.h"
-#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "room/Room.h"
 #include "world/Run.h"
@@ -23,7 +22,7 @@ protected:
         room.name = "rm_frame";
         room.width = room.height = 32;
         ASSERT_NO_FATAL_FAILURE(Start(file, room));
-        ASSERT_TRUE(g_GPU.device.graphicsUp);
+        ASSERT_TRUE(GR_Device().graphicsUp);
     }
 
     void TearDown() override
@@ -37,12 +36,12 @@ protected:
 TEST_F(FrameTest, AFrameThatChangesRoomsIsNotPresented)
 {
     TickRunner();
-    EXPECT_TRUE(g_GPU.device.presentRequested);
+    EXPECT_TRUE(GR_Device().presentRequested);
     EXPECT_EQ(Run_StepCounter, 1);
     New_Room = 0;
     CRoom* before = Current_Room;
     TickRunner();
-    EXPECT_FALSE(g_GPU.device.presentRequested);
+    EXPECT_FALSE(GR_Device().presentRequested);
     EXPECT_EQ(New_Room, -1);
     EXPECT_NE(Current_Room, before);  // a new copy of the room
     EXPECT_EQ(Run_StepCounter, 1);  // the step stopped at its first room-change test
@@ -52,14 +51,14 @@ TEST_F(FrameTest, AFrameThatChangesRoomsIsNotPresented)
 // frame still returns the rate.
 TEST_F(FrameTest, APausedFrameRunsNoGraphicsFrameAndNoStep)
 {
-    int frames = g_GPU.device.frameCount;
+    int frames = GR_Device().frameCount;
     DebugPaused = 1;
     EXPECT_EQ(TickRunner(), Run_FrameRate());
-    EXPECT_EQ(g_GPU.device.frameCount, frames);
+    EXPECT_EQ(GR_Device().frameCount, frames);
     EXPECT_EQ(Run_StepCounter, 0);
     DebugPaused = 0;
     TickRunner();
-    EXPECT_EQ(g_GPU.device.frameCount, frames + 1);
+    EXPECT_EQ(GR_Device().frameCount, frames + 1);
     EXPECT_EQ(Run_StepCounter, 1);
 }
 
@@ -71,9 +70,9 @@ TEST_F(FrameTest, TheDisplayResetCountdownRunsDownOneAFrame)
     EXPECT_EQ(Run_DisplayResetCountdown, 1);
     TickRunner();
     EXPECT_EQ(Run_DisplayResetCountdown, 0);
-    EXPECT_TRUE(g_GPU.device.graphicsUp);
+    EXPECT_TRUE(GR_Device().graphicsUp);
     TickRunner();
-    EXPECT_TRUE(g_GPU.device.presentRequested);
+    EXPECT_TRUE(GR_Device().presentRequested);
 }
 
 // After the game ends, frames still run the graphics frame but no step, and
@@ -83,9 +82,9 @@ TEST_F(FrameTest, AfterTheGameEndsFramesKeepTheirDeviceFrame)
     New_Room = -100;
     EXPECT_EQ(TickRunner(), 60);
     EXPECT_FALSE(Run_MainLoop);
-    int frames = g_GPU.device.frameCount;
+    int frames = GR_Device().frameCount;
     EXPECT_EQ(TickRunner(), 60);
-    EXPECT_EQ(g_GPU.device.frameCount, frames + 1);
+    EXPECT_EQ(GR_Device().frameCount, frames + 1);
     EXPECT_EQ(Run_StepCounter, 0);
 }
 

@@ -14,19 +14,30 @@
 #include "gfx/Function_Draw.h"
 #include "gfx/Function_Light.h"
 #include "gfx/Function_Matrix.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Draw.h"
 #include "gfx/Graphics_Text.h"
+#include "gfx/Graphics_TextureDraw.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Model3D.h"
 #include "gfx/Room_Views.h"
+#include "gfx/Shader.h"
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
 #include "GLTestContext.h"
 #include "gpu/BuiltinShaders.h"
 #include "gpu/DebugTiming.h"
-#include "gpu/GPU.h"
+#include "gpu/GPUApply.h"
+#include "gpu/GPUState.h"
+#include "gpu/Graphics_3D.h"
+#include "gpu/Graphics_Texture.h"
+#include "gpu/GraphicsCaps.h"
+#include "gpu/GraphicsDevice.h"
 #include "gpu/Matrix.h"
+#include "gpu/ShaderProgram.h"
+#include "gpu/TexturesM.h"
+#include "gpu/TPageEntry.h"
+#include "gpu/VertexBatch.h"
+#include "gpu/VertexFormat.h"
 #include "host/EAGLView.h"
 #include "platform/InfoPlist.h"
 #include "room/Room.h"
@@ -36,6 +47,45 @@
 #include "world/Run_Globals.h"
 
 namespace {
+
+// The gpu records' defaults, a field a module.
+struct GPURecord {
+    GraphicsDeviceState device;
+    GraphicsCapsState caps;
+    BackBufferSize backBuffer;
+    GPUState states = GR_DefaultStates();
+    GPUStateFlags flags;
+    GPUApplyState apply;
+    Graphics3DState d3d;
+    TexturesState textures;
+    TextureTableState textureIds;
+    ShaderProgramState programs;
+    BuiltinShaderState shaders;
+    VertexFormatState formats;
+    VertexBatchRecord batch;
+    DebugTimingRecord timing;
+    TPageEntryState pageEntries;
+};
+
+// The gfx records' defaults, a field a module.
+struct GfxState {
+    GfxDrawState draw;
+    GfxTextState text;
+    SurfaceState surfaces;
+    ShaderState shaders;
+    ScriptLightStateRecord lights;
+    MatrixBuiltinState matrices;
+    GfxWindowState window;
+    CCameraManager cameras;
+    RoomViewsState views;
+    DisplaySwitches display;
+    TextureDrawState textureDraw;
+    DebugOverlayState overlay;
+    FontTableState fonts;
+    ModelTableRecord models;
+    D3DPrimitiveState d3dPrimitive;
+    VertexBufferTable vertexBuffers;
+};
 
 class RunnerResetTest : public ::testing::Test {
 protected:
@@ -58,7 +108,7 @@ TEST_F(RunnerResetTest, EveryGPURecordGoesBackToItsDefaults)
     float turned[16];
     Matrix_BuildRotationZ(turned, 30.0f);
     GR_SetMatrix(MATRIX_WORLD, turned);
-    GR_PushState(&g_GPU.states);
+    GR_PushState(GR_States());
     GR_SetColour(0x0000FF);
     GR_Draw_Rectangle(false, 0, 0, 8, 8);
     BuiltinCall(F_VertexFormatBegin, {});
@@ -72,29 +122,29 @@ TEST_F(RunnerResetTest, EveryGPURecordGoesBackToItsDefaults)
     BuiltinShaders_Build();
 
     auto expected = std::make_unique<GPURecord>();
-    expected->programs.list = g_GPU.programs.list;
-    expected->programs.count = g_GPU.programs.count;
-    memcpy(expected->shaders.slots, g_GPU.shaders.slots, sizeof expected->shaders.slots);
-    expected->backBuffer = g_GPU.backBuffer;
+    expected->programs.list = g_GPUPrograms.list;
+    expected->programs.count = g_GPUPrograms.count;
+    memcpy(expected->shaders.slots, g_GPUShaders.slots, sizeof expected->shaders.slots);
+    expected->backBuffer = g_GPUBackBuffer;
     struct Part {
         const char* name;
         bool (*same)(const GPURecord&);
     } parts[] = {
-        {"device", [](const GPURecord& e) { return g_GPU.device == e.device; }},
-        {"caps", [](const GPURecord& e) { return g_GPU.caps == e.caps; }},
-        {"backBuffer", [](const GPURecord& e) { return g_GPU.backBuffer == e.backBuffer; }},
-        {"states", [](const GPURecord& e) { return g_GPU.states == e.states; }},
-        {"flags", [](const GPURecord& e) { return g_GPU.flags == e.flags; }},
-        {"apply", [](const GPURecord& e) { return g_GPU.apply == e.apply; }},
-        {"d3d", [](const GPURecord& e) { return g_GPU.d3d == e.d3d; }},
-        {"textures", [](const GPURecord& e) { return g_GPU.textures == e.textures; }},
-        {"textureIds", [](const GPURecord& e) { return g_GPU.textureIds == e.textureIds; }},
-        {"programs", [](const GPURecord& e) { return g_GPU.programs == e.programs; }},
-        {"shaders", [](const GPURecord& e) { return g_GPU.shaders == e.shaders; }},
-        {"formats", [](const GPURecord& e) { return g_GPU.formats == e.formats; }},
-        {"batch", [](const GPURecord& e) { return g_GPU.batch == e.batch; }},
-        {"timing", [](const GPURecord& e) { return g_GPU.timing == e.timing; }},
-        {"pageEntries", [](const GPURecord& e) { return g_GPU.pageEntries == e.pageEntries; }},
+        {"device", [](const GPURecord& e) { return GR_Device() == e.device; }},
+        {"caps", [](const GPURecord& e) { return g_GPUCaps == e.caps; }},
+        {"backBuffer", [](const GPURecord& e) { return g_GPUBackBuffer == e.backBuffer; }},
+        {"states", [](const GPURecord& e) { return *GR_States() == e.states; }},
+        {"flags", [](const GPURecord& e) { return GR_StateFlags() == e.flags; }},
+        {"apply", [](const GPURecord& e) { return GR_Apply() == e.apply; }},
+        {"d3d", [](const GPURecord& e) { return GR_3D() == e.d3d; }},
+        {"textures", [](const GPURecord& e) { return TexturesM_State() == e.textures; }},
+        {"textureIds", [](const GPURecord& e) { return g_GPUTextureIds == e.textureIds; }},
+        {"programs", [](const GPURecord& e) { return g_GPUPrograms == e.programs; }},
+        {"shaders", [](const GPURecord& e) { return g_GPUShaders == e.shaders; }},
+        {"formats", [](const GPURecord& e) { return g_GPUFormats == e.formats; }},
+        {"batch", [](const GPURecord& e) { return VertexBatch_State() == e.batch; }},
+        {"timing", [](const GPURecord& e) { return DebugTiming_State() == e.timing; }},
+        {"pageEntries", [](const GPURecord& e) { return g_GPUPageEntries == e.pageEntries; }},
     };
     int dirty = 0;
     for (const Part& part : parts) dirty += part.same(*expected) ? 0 : 1;
@@ -102,7 +152,7 @@ TEST_F(RunnerResetTest, EveryGPURecordGoesBackToItsDefaults)
 
     Runner_ResetAll();
     for (const Part& part : parts) EXPECT_TRUE(part.same(*expected)) << part.name;
-    for (int i = 0; i < g_GPU.programs.count; i++) EXPECT_EQ(g_GPU.programs.list[i]->matricesSent, 0u) << i;
+    for (int i = 0; i < g_GPUPrograms.count; i++) EXPECT_EQ(g_GPUPrograms.list[i]->matricesSent, 0u) << i;
 }
 
 // The same for gfx: a game's worth of state in every record, then the reset.
@@ -123,8 +173,8 @@ TEST_F(RunnerResetTest, EveryGfxRecordGoesBackToItsDefaults)
     GR_Window_SetColour(0x123456);
     GR_Window_SetViewPort(3, -1, 0, 0, 0, 8, 8, 0, 0, 8, 8, 0);
     Window_SetSize(32, 24);
-    Camera_SetActive(&g_Gfx.cameras, Camera_Create(&g_Gfx.cameras)->id);
-    Camera_CreateScriptInstance(&g_Gfx.cameras);
+    Camera_SetActive(Camera_Manager(), Camera_Create(Camera_Manager())->id);
+    Camera_CreateScriptInstance(Camera_Manager());
     Room_UpdateGUIRegion();
     BuiltinCall(F_DrawEnableSwfAA, {Real(1)});
     BuiltinCall(F_ShaderEnableCornerId, {Real(1)});
@@ -147,39 +197,39 @@ TEST_F(RunnerResetTest, EveryGfxRecordGoesBackToItsDefaults)
     } parts[] = {
         {"draw",
          [](const GfxState& e) {
-             return g_Gfx.draw.colour == e.draw.colour && g_Gfx.draw.alpha == e.draw.alpha &&
-                    g_Gfx.draw.precision == e.draw.precision;
+             return g_GfxDraw.colour == e.draw.colour && g_GfxDraw.alpha == e.draw.alpha &&
+                    g_GfxDraw.precision == e.draw.precision;
          }},
-        {"text", [](const GfxState& e) { return g_Gfx.text == e.text; }},
-        {"surfaces", [](const GfxState& e) { return g_Gfx.surfaces == e.surfaces; }},
-        {"lights", [](const GfxState& e) { return g_Gfx.lights == e.lights; }},
-        {"matrices", [](const GfxState& e) { return g_Gfx.matrices == e.matrices; }},
-        {"window", [](const GfxState& e) { return g_Gfx.window == e.window; }},
-        {"cameras", [](const GfxState& e) { return g_Gfx.cameras == e.cameras; }},
-        {"views", [](const GfxState& e) { return g_Gfx.views == e.views; }},
-        {"display", [](const GfxState& e) { return g_Gfx.display == e.display; }},
-        {"textureDraw", [](const GfxState& e) { return g_Gfx.textureDraw == e.textureDraw; }},
-        {"overlay", [](const GfxState& e) { return g_Gfx.overlay == e.overlay; }},
-        {"fonts", [](const GfxState& e) { return g_Gfx.fonts == e.fonts; }},
-        {"models", [](const GfxState& e) { return g_Gfx.models == e.models; }},
+        {"text", [](const GfxState& e) { return g_GfxText == e.text; }},
+        {"surfaces", [](const GfxState& e) { return Surface_State() == e.surfaces; }},
+        {"lights", [](const GfxState& e) { return g_GfxLights == e.lights; }},
+        {"matrices", [](const GfxState& e) { return g_GfxMatrices == e.matrices; }},
+        {"window", [](const GfxState& e) { return GR_Window() == e.window; }},
+        {"cameras", [](const GfxState& e) { return *Camera_Manager() == e.cameras; }},
+        {"views", [](const GfxState& e) { return Room_ViewsState() == e.views; }},
+        {"display", [](const GfxState& e) { return Display_Switches() == e.display; }},
+        {"textureDraw", [](const GfxState& e) { return TextureDraw_State() == e.textureDraw; }},
+        {"overlay", [](const GfxState& e) { return DebugOverlay_State() == e.overlay; }},
+        {"fonts", [](const GfxState& e) { return g_GfxFonts == e.fonts; }},
+        {"models", [](const GfxState& e) { return g_GfxModels == e.models; }},
         {"d3dPrimitive",
          [](const GfxState& e) {
-             const D3DPrimitiveState &now = g_Gfx.d3dPrimitive, &then = e.d3dPrimitive;
+             const D3DPrimitiveState &now = g_GfxD3DPrimitive, &then = e.d3dPrimitive;
              return now.count == then.count && now.kind == then.kind && now.texture.index == then.texture.index &&
                     now.limit == then.limit && now.target == then.target;
          }},
-        {"vertexBuffers", [](const GfxState& e) { return g_Gfx.vertexBuffers == e.vertexBuffers; }},
+        {"vertexBuffers", [](const GfxState& e) { return g_GfxVertexBuffers == e.vertexBuffers; }},
     };
     for (const Part& part : parts) EXPECT_FALSE(part.same(*expected)) << part.name << " not reached";
 
     Runner_ResetAll();
     for (const Part& part : parts) EXPECT_TRUE(part.same(*expected)) << part.name;
-    EXPECT_TRUE(g_Gfx.shaders == expected->shaders);
-    EXPECT_EQ(g_Gfx.draw.primitive.count, 0);
-    EXPECT_EQ(g_Gfx.draw.primitive.kind, 0);
+    EXPECT_TRUE(Shader_State() == expected->shaders);
+    EXPECT_EQ(g_GfxDraw.primitive.count, 0);
+    EXPECT_EQ(g_GfxDraw.primitive.kind, 0);
     // The circle table is the default precision's.
-    EXPECT_FLOAT_EQ(g_Gfx.draw.cos[0], 1.0f);
-    EXPECT_NEAR(g_Gfx.draw.sin[6], 1.0f, 1e-6);  // a quarter of 24
+    EXPECT_FLOAT_EQ(g_GfxDraw.cos[0], 1.0f);
+    EXPECT_NEAR(g_GfxDraw.sin[6], 1.0f, 1e-6);  // a quarter of 24
 }
 
 // State that lives outside the records, one case a module: each is changed

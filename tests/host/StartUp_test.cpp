@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/RValue.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "room/Room.h"
 #include "vm/BuiltinVariable.h"
@@ -21,8 +20,8 @@ TEST(StartUpWiring, TheMouseReachesTheRoomThroughTheDrawnViews)
     GR_Window_Reset();
     CRoom room;
     Current_Room = &room;
-    g_Gfx.window.windowWidth = g_Gfx.window.appSurfaceWidth = 200;
-    g_Gfx.window.windowHeight = g_Gfx.window.appSurfaceHeight = 100;
+    GR_Window().windowWidth = GR_Window().appSurfaceWidth = 200;
+    GR_Window().windowHeight = GR_Window().appSurfaceHeight = 100;
     room.views[1]->visible = 1;
     GR_Window_SetViewPort(1, -1, -1, 100, 0, 100, 100, 500, 300, 50, 50, 0);
     IO_DeviceMouseX[0] = 150;

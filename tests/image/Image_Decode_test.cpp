@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/MemoryManager.h"
-#include "gpu/GPU.h"
 #include "gpu/TexturesM.h"
 #include "image/ImageFixtures.h"
 
@@ -16,7 +15,7 @@ protected:
     void TearDown() override { SetMaxTextureSize(saved_); }
 
 private:
-    int saved_ = g_GPU.textures.display.maxTextureSize;
+    int saved_ = TexturesM_State().display.maxTextureSize;
 };
 
 Bytes PNGOf(int w, int h) { return Fixture_RGBAPNG(w, h, Bytes((size_t)w * h * 4, 0x80)); }

@@ -10,7 +10,6 @@
 
 #include "audio/AudioEvents.h"
 #include "draw/GameDrawTestSupport.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
 #include "host/EAGLView.h"
@@ -48,8 +47,8 @@ protected:
     static void View(int pointsW, int pointsH, int pixelsW, int pixelsH)
     {
         EAGLView_SetSize(pointsW, pointsH, (float)pixelsW / (float)pointsW);
-        g_Gfx.window.displayWidth = pixelsW;
-        g_Gfx.window.displayHeight = pixelsH;
+        GR_Window().displayWidth = pixelsW;
+        GR_Window().displayHeight = pixelsH;
     }
 
     static exttest::Outcome Ad(const char* prefix, const std::vector<Arg>& args = {})

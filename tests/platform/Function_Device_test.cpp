@@ -10,9 +10,7 @@
 #include "core/DeviceTable.h"
 #include "core/ValueTestSupport.h"
 #include "draw/GameDrawTestSupport.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
-#include "gpu/GPU.h"
 #include "gpu/GraphicsDevice.h"
 #include "host/Runner_Reset.h"
 #include "platform/Device.h"
@@ -40,11 +38,11 @@ struct DeviceFunctionsTest : ::testing::Test {
     // application surface drawn with its aspect ratio kept.
     static void Display(int width, int height, int surfaceWidth = -1, int surfaceHeight = -1)
     {
-        g_Gfx.window.displayWidth = width;
-        g_Gfx.window.displayHeight = height;
-        g_Gfx.window.appSurfaceWidth = surfaceWidth;
-        g_Gfx.window.appSurfaceHeight = surfaceHeight;
-        g_GPU.device.keepAspect = surfaceWidth > 0 ? 1 : 0;
+        GR_Window().displayWidth = width;
+        GR_Window().displayHeight = height;
+        GR_Window().appSurfaceWidth = surfaceWidth;
+        GR_Window().appSurfaceHeight = surfaceHeight;
+        GR_Device().keepAspect = surfaceWidth > 0 ? 1 : 0;
     }
 };
 

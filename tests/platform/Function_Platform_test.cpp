@@ -13,7 +13,6 @@
 #include "core/TempRoots.h"
 #include "core/ValueTestSupport.h"
 #include "gfx/Function_Vertex.h"
-#include "gfx/Gfx.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
 #include "host/CommandLine.h"
@@ -322,21 +321,21 @@ TEST_F(PlatformFunctionsTest, PlayerRunStoresThePaths)
 // The application surface's switches, its rectangle and the release mode.
 TEST_F(PlatformFunctionsTest, ApplicationSurfaceAndReleaseMode)
 {
-    g_Gfx.window.appSurfaceWidth = 320;
-    g_Gfx.window.appSurfaceHeight = 200;
+    GR_Window().appSurfaceWidth = 320;
+    GR_Window().appSurfaceHeight = 200;
     BuiltinReals(F_ApplicationSurfaceEnable, {0});
-    EXPECT_EQ(g_Gfx.surfaces.appSettings.enabled, 0);
-    EXPECT_EQ(g_Gfx.surfaces.appSettings.restoreWidth, 320);
-    EXPECT_EQ(g_Gfx.surfaces.appSettings.restoreHeight, 200);
+    EXPECT_EQ(Surface_State().appSettings.enabled, 0);
+    EXPECT_EQ(Surface_State().appSettings.restoreWidth, 320);
+    EXPECT_EQ(Surface_State().appSettings.restoreHeight, 200);
     EXPECT_EQ(BuiltinReals(F_ApplicationSurfaceIsEnabled, {}), 0);
-    g_Gfx.window.appSurfaceWidth = 64;
+    GR_Window().appSurfaceWidth = 64;
     BuiltinReals(F_ApplicationSurfaceEnable, {1});  // was off: the size to restore stays
-    EXPECT_EQ(g_Gfx.surfaces.appSettings.restoreWidth, 320);
+    EXPECT_EQ(Surface_State().appSettings.restoreWidth, 320);
     EXPECT_EQ(BuiltinReals(F_ApplicationSurfaceIsEnabled, {}), 1);
     BuiltinReals(F_ApplicationSurfaceDrawEnable, {0.4});
-    EXPECT_EQ(g_Gfx.surfaces.appSettings.drawEnabled, 0);
+    EXPECT_EQ(Surface_State().appSettings.drawEnabled, 0);
     BuiltinReals(F_ApplicationSurfaceDrawEnable, {0.6});
-    EXPECT_EQ(g_Gfx.surfaces.appSettings.drawEnabled, 1);
+    EXPECT_EQ(Surface_State().appSettings.drawEnabled, 1);
     {
         BuiltinCall call(F_ApplicationGetPosition, {});
         int left, top, right, bottom;

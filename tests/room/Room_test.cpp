@@ -8,7 +8,6 @@
 
 #include "GLTestContext.h"
 #include "gfx/Camera.h"
-#include "gfx/Gfx.h"
 #include "host/Frame.h"
 #include "load/LoaderTestSupport.h"
 #include "room/RoomTestSupport.h"
@@ -478,7 +477,7 @@ TEST_F(RoomTest, LayerModelViewsHaveCamerasThatCopiesCloneAndClearingDestroys)
     EXPECT_EQ(DefaultCameraId, 0);
     const CRoom* stored = Room_Data(0);
     int viewCamera = stored->views[1]->cameraId;
-    const CCamera* camera = Camera_Find(&g_Gfx.cameras, viewCamera);
+    const CCamera* camera = Camera_Find(Camera_Manager(), viewCamera);
     ASSERT_NE(camera, nullptr);
     EXPECT_NE(viewCamera, DefaultCameraId);
     EXPECT_EQ(camera->viewX, 10.0f);
@@ -491,17 +490,17 @@ TEST_F(RoomTest, LayerModelViewsHaveCamerasThatCopiesCloneAndClearingDestroys)
         running.Assign(stored, false);
         int copy = running.views[1]->cameraId;
         EXPECT_NE(copy, viewCamera);
-        ASSERT_NE(Camera_Find(&g_Gfx.cameras, copy), nullptr);
-        EXPECT_EQ(Camera_Find(&g_Gfx.cameras, copy)->viewY, 20.0f);
+        ASSERT_NE(Camera_Find(Camera_Manager(), copy), nullptr);
+        EXPECT_EQ(Camera_Find(Camera_Manager(), copy)->viewY, 20.0f);
         // Assigning again replaces the clone.
         running.Assign(stored, false);
-        EXPECT_EQ(Camera_Find(&g_Gfx.cameras, copy), nullptr);
+        EXPECT_EQ(Camera_Find(Camera_Manager(), copy), nullptr);
         copy = running.views[1]->cameraId;
         running.Clear();
         EXPECT_EQ(running.views[1]->cameraId, -1);
-        EXPECT_EQ(Camera_Find(&g_Gfx.cameras, copy), nullptr);
+        EXPECT_EQ(Camera_Find(Camera_Manager(), copy), nullptr);
     }
-    EXPECT_NE(Camera_Find(&g_Gfx.cameras, viewCamera), nullptr);
+    EXPECT_NE(Camera_Find(Camera_Manager(), viewCamera), nullptr);
 }
 
 // Depth order: equal depths in creation order, lower depths before them,

@@ -11,7 +11,6 @@
 #include "core/DS_Core.h"
 #include "data/Sprite.h"
 #include "draw/Function_Skeleton_Draw.h"
-#include "gpu/GPU.h"
 #include "gpu/VertexBatch.h"
 #include "skeleton/SkeletonSpriteFixture.h"
 #include "world/MotionTestSupport.h"
@@ -132,7 +131,7 @@ TEST_F(SkeletonBuiltinTest, SpriteBuiltinsWantASkeletonSprite)
         EXPECT_EQ(time.Result(), -1);
         EXPECT_EQ(boxes.Result(), -1);
     }
-    EXPECT_EQ(g_GPU.batch.count, 0);
+    EXPECT_EQ(VertexBatch_State().count, 0);
     EXPECT_STREQ(LastError(), "");
 
     // The list forms report, each with its own name.

@@ -12,7 +12,6 @@
 #include "data/GameHeader.h"
 #include "data/Sprite.h"
 #include "gpu/DebugTiming.h"
-#include "gpu/GPU.h"
 #include "host/Frame.h"
 #include "platform/PlatformServices.h"
 #include "vm/Profiler.h"
@@ -330,7 +329,7 @@ std::vector<std::string>& PhaseLog()
 // A phase with the innermost timing bar open around it.
 void LogPhase(const std::string& phase)
 {
-    const DebugTimingRecord& timing = g_GPU.timing;
+    const DebugTimingRecord& timing = DebugTiming_State();
     std::string bar = timing.depth > 0 ? timing.markers[timing.open[timing.depth - 1]].name : "";
     PhaseLog().push_back(phase + "@" + bar);
 }
@@ -397,7 +396,7 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
         LogPhase(std::to_string(Current_Event_Type) + "/" + std::to_string(Current_Event_Subtype));
         if (Current_Event_Type == 3 && Current_Event_Subtype == 2) InstanceIdMap_Find(100002)->marked = 1;
     };
-    g_GPU.timing = DebugTimingRecord{};
+    DebugTiming_State() = DebugTimingRecord{};
     PlatformServices_RegisterPause();
     Frame();
     // The debug overlay's bars wrap the step's parts; the platform services
@@ -407,8 +406,8 @@ TEST_F(RunTest, AStepRunsEveryPhaseInItsOrder)
                                  "7/0@Update", "async@Update", "4/1@Update", "3/2@Update", "particles 2@Update",
                                  "8/0@Draw", "scroll@Scroll"}));
     Texts bars;
-    for (int i = 0; i < g_GPU.timing.count; i++) {
-        const TimingMarker& marker = g_GPU.timing.markers[i];
+    for (int i = 0; i < DebugTiming_State().count; i++) {
+        const TimingMarker& marker = DebugTiming_State().markers[i];
         bars.push_back(std::string(marker.name) + (marker.end >= marker.start ? "" : " open"));
     }
     // Graphics are up (the game's start-up brought them up): the frame's
