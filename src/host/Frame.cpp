@@ -89,9 +89,9 @@ int Run_Frame()
             Run_DisplayResetCountdown = 0;
         }
         StartFrame();
-        if (g_ProfilingActive) g_Profiler.BeginFrame();
+        if (g_ProfilingActive) Profiler_BeginFrame();
         DoAStep();
-        if (g_ProfilingActive) g_Profiler.EndFrame();
+        if (g_ProfilingActive) Profiler_EndFrame();
         EndFrame(New_Room < 0 && Run_AutomaticDrawing);
         bool restart = New_Room == -200 && Run_PlayerRunRequest == nullptr;
         if (!Run_FrameChangeRoom()) return RUN_STOPPED_RATE;

@@ -142,7 +142,7 @@ void Runner_ResetAll()
 
     // vm
     Debug_StopServer();
-    g_Profiler.Free();
+    Profiler_Free();
     Step_Reset();
     VM_Reset();
 

@@ -173,6 +173,20 @@ int32_t CProfiler::FindOrAddNode(int kind, int id)
 void Profiler_PushRoutine(int routine) { g_Profiler.Push(PROFILE_ROUTINE, routine); }
 void Profiler_PopRoutine() { g_Profiler.Pop(); }
 
+void Profiler_Init(const char* dumpFile, int interval) { g_Profiler.Init(dumpFile, interval); }
+
+void Profiler_SetPaused(int flag) { g_Profiler.SetPaused(flag); }
+
+void Profiler_StartFrame() { g_Profiler.StartFrame(); }
+
+void Profiler_BeginFrame() { g_Profiler.BeginFrame(); }
+
+void Profiler_EndFrame() { g_Profiler.EndFrame(); }
+
+void Profiler_FinishFrame() { g_Profiler.FinishFrame(); }
+
+void Profiler_Free() { g_Profiler.Free(); }
+
 void CProfiler::Push(int kind, int id)
 {
     if (nodes == nullptr) return;

@@ -88,6 +88,15 @@ public:
 };
 
 extern CProfiler g_Profiler;
+// The profiler's calls for the folders outside vm, which never name the
+// record: CProfiler's members of the same names.
+void Profiler_Init(const char* dumpFile, int interval);
+void Profiler_SetPaused(int flag);
+void Profiler_StartFrame();
+void Profiler_BeginFrame();
+void Profiler_EndFrame();
+void Profiler_FinishFrame();
+void Profiler_Free();
 // The previous frame's overhead, which the frame loop takes off its timing.
 extern int64_t g_ProfilerPreviousOverhead;
 // The "-game" argument named in the dump header; null until given.

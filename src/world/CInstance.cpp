@@ -506,7 +506,7 @@ static float Snap(float value)
 
 void CInstance::Compute_BoundingBox(bool updateIndex)
 {
-    if (g_ProfilingActive) g_Profiler.Push(PROFILE_ROUTINE, PROFILE_Compute_BoundingBox);
+    if (g_ProfilingActive) Profiler_PushRoutine(PROFILE_Compute_BoundingBox);
     int oldBox[4] = {bboxLeft, bboxTop, bboxRight, bboxBottom};
     SpriteFacts sprite;
     if (!Sprite_Facts(maskIndex >= 0 ? maskIndex : spriteIndex, &sprite)) {
@@ -538,7 +538,7 @@ void CInstance::Compute_BoundingBox(bool updateIndex)
     }
     boxDirty = 0;
     if (updateIndex) Collision_UpdateInstance(this, oldBox);
-    if (g_ProfilingActive) g_Profiler.Pop();
+    if (g_ProfilingActive) Profiler_PopRoutine();
 }
 
 void Instance_GetBoundingBox(CInstance* instance, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)

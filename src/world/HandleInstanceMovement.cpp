@@ -26,8 +26,8 @@ static int MoveInstances(bool anyPath)
 
 int HandleInstanceMovement(bool anyPath)
 {
-    if (g_ProfilingActive) g_Profiler.Push(PROFILE_ROUTINE, PROFILE_HandleInstanceMovement);
+    if (g_ProfilingActive) Profiler_PushRoutine(PROFILE_HandleInstanceMovement);
     int stepped = MoveInstances(anyPath);
-    if (g_ProfilingActive) g_Profiler.Pop();
+    if (g_ProfilingActive) Profiler_PopRoutine();
     return stepped;
 }

@@ -66,7 +66,7 @@ RunHookTable RunHooks;
 void Run_SetDebugPaused(int flag)
 {
     DebugPaused = flag != 0;
-    g_Profiler.SetPaused(flag);
+    Profiler_SetPaused(flag);
     Step_ClearLine();
 }
 
@@ -294,10 +294,10 @@ void Run_Start()
     g_stepTime = g_clock();
     if (g_DebugWaitForDebugger) {
         Run_SetDebugPaused(1);
-        g_Profiler.Init(nullptr, 0);
+        Profiler_Init(nullptr, 0);
         err_csol->Output("...Waiting for debugger to connect...\n");
     } else if (Run_ProfileDumpFile != nullptr) {
-        g_Profiler.Init(Run_ProfileDumpFile, Run_ProfileDumpFrames);
+        Profiler_Init(Run_ProfileDumpFile, Run_ProfileDumpFrames);
     }
 }
 
@@ -337,7 +337,7 @@ static bool ChangeRoom()
 
 void Run_FrameBegin()
 {
-    g_Profiler.StartFrame();
+    Profiler_StartFrame();
     MemoryManager_NextFrame(0);
     int64_t now = g_clock();
     if (now < g_previousFrameTime) g_previousFrameTime = now;
@@ -367,4 +367,4 @@ bool Run_FrameChangeRoom()
     return ChangeRoom();
 }
 
-void Run_FrameFinish() { g_Profiler.FinishFrame(); }
+void Run_FrameFinish() { Profiler_FinishFrame(); }

@@ -269,7 +269,7 @@ TEST_F(RunTest, WaitingForTheDebuggerPausesAtTheStart)
     EXPECT_TRUE(loadertest::LoaderTest::Logged("...Waiting for debugger to connect..."));
     EXPECT_TRUE(Taken().empty());
     EXPECT_EQ(Current_Room, nullptr);
-    g_Profiler.Free();
+    Profiler_Free();
 }
 
 // Depth changes are applied in the order they were asked for; equal depths
