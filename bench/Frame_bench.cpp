@@ -23,6 +23,7 @@
 #include "gpu/GLFunctions.h"
 #include "host/Frame.h"
 #include "host/Runner_Reset.h"
+#include "host/LoaderSteps.h"
 #include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
 #include "load/Runner_Form.h"
@@ -129,7 +130,7 @@ bool StartGame(int count, int scale)
     if (bytes.empty() || !gamebuild::WriteFile(path, bytes)) return false;
     Runner_ResetAll();
     StartUp_InstallHooks();
-    RunnerStartUp_InstallLoaderHooks();
+    LoaderSteps_Install();
     static bool registered = false;
     if (registered) FormHooks.registerBuiltins = nullptr;  // the registry is process-wide
     registered = true;

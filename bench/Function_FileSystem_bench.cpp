@@ -13,7 +13,6 @@
 #include "core/LoadSave.h"
 #include "core/RValue.h"
 #include "host/PlatformPaths.h"
-#include "host/RunnerStartUp.h"
 #include "host/StartUp.h"
 #include "io/Function_FileSystem.h"
 

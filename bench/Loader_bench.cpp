@@ -17,7 +17,7 @@
 #include "gamebuild/GameFile.h"
 #include "gpu/Graphics_Texture.h"
 #include "host/PlatformPaths.h"
-#include "host/RunnerStartUp.h"
+#include "host/BuiltinFamilies.h"
 #include "host/StartUp.h"
 #include "load/Runner_Form.h"
 #include "vm/Code_Variable.h"

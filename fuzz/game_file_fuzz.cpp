@@ -16,7 +16,8 @@
 #include "gfx/Font_Main.h"
 #include "gfx/Shader.h"
 #include "gpu/Graphics_Texture.h"
-#include "host/RunnerStartUp.h"
+#include "host/LoaderSteps.h"
+#include "host/BuiltinFamilies.h"
 #include "load/Extension_Prepare.h"
 #include "load/Runner_Form.h"
 #include "vm/CCode.h"
@@ -35,7 +36,7 @@ LC_FUZZ_TARGET(game_file)
     ErrorExitHook exitHook = Error_SetExitHook(NoExit);
     bool dialogs = g_ShowErrorDialogs;
     g_ShowErrorDialogs = false;
-    RunnerStartUp_InstallLoaderHooks();
+    LoaderSteps_Install();
     // The registry is process-wide: the families are registered once.
     if (!registered) InitLCLFunctions();
     registered = true;

@@ -7,7 +7,7 @@
 
 #include "core/Platform.h"
 #include "fuzz/FuzzTarget.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 
 LC_FUZZ_TARGET(playback)
 {

@@ -1,7 +1,7 @@
-// Built-in functions as the families below the interpreter see them: the
-// function type, registration by name and the typed argument getters, whose
-// type errors name the running built-in. Implemented by the interpreter
-// (vm/Code_Function.cpp). Game thread only.
+// Built-in functions as the families see them: the function type, registration
+// by name and the typed argument getters, whose type errors name the running
+// built-in. The registry's table is core/BuiltinTable.h; the interpreter
+// looks names up and calls entries (vm/Code_Function.h). Game thread only.
 #pragma once
 
 #include <cmath>

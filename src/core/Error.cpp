@@ -90,7 +90,7 @@ static void BeforeDialog()
 void Message_Show(const char* text)
 {
     dbg_csol->Output("Loomcraft: %s\n", text);
-    Dialog_ShowMessage(text);
+    Platform_ShowMessage(text);
 }
 
 void ErrorForm_Init()
@@ -102,7 +102,7 @@ void ErrorForm_Init()
 // text up in the platform's dialog.
 int ErrorForm_Show(CErrorForm* form)
 {
-    Dialog_ShowMessage(form && form->text ? form->text : "");
+    Platform_ShowMessage(form && form->text ? form->text : "");
     return 1;
 }
 

@@ -1,6 +1,6 @@
 // The profiler's timing scope for runner routines, which every subsystem may
-// open around its work; the frame profiler (vm/Profiler.h) implements the
-// push and pop. Game thread only.
+// open around its work; the frame profiler (vm/Profiler.h) does the push and
+// pop, installed at start-up. Game thread only.
 #pragma once
 
 // Runner routines (kind 6), by id.
@@ -38,7 +38,15 @@ enum ProfilerRoutine : int {
 // True only while a measured frame runs; every instrumented point tests it.
 extern bool g_ProfilingActive;
 
-// Opens and closes a runner routine's scope (kind 6) in the profiler.
+// The profiler's push and pop of a routine's scope, installed at start-up.
+struct ProfilerScopeHookTable {
+    void (*pushRoutine)(int routine);
+    void (*popRoutine)();
+};
+extern ProfilerScopeHookTable ProfilerScopeHooks;
+
+// Opens and closes a runner routine's scope (kind 6) in the profiler; nothing
+// until it is installed.
 void Profiler_PushRoutine(int routine);
 void Profiler_PopRoutine();
 

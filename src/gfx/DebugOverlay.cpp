@@ -13,15 +13,15 @@
 #include "gfx/Graphics_Window.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GPUState.h"
-#include "gpu/Graphics_Texture.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/Graphics_Texture.h"
 #include "gpu/Matrix.h"
 #include "gpu/TexturesM.h"
 #include "gpu/VertexBatch.h"
 #include "room/Room.h"
 #include "world/CObject.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 
 DebugOverlayState g_GfxOverlay;

@@ -12,7 +12,7 @@
 #include "gpu/Graphics_Texture.h"
 #include "gpu/TexturesM.h"
 #include "room/Room.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 
 GfxWindowState g_GfxWindow;
 GfxWindowState& GR_Window() { return g_GfxWindow; }

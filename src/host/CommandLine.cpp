@@ -13,7 +13,7 @@
 #include "load/Runner_Form.h"
 #include "vm/VM_Exec.h"
 #include "world/External.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 
 char* CommandLineTokens[COMMAND_LINE_TOKEN_MAX];

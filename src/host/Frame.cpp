@@ -14,18 +14,18 @@
 #include "gpu/GPUState.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
-#include "host/ES2Renderer.h"
 #include "platform/AdClient.h"
+#include "platform/PlatformServices.h"
+#include "host/Screen.h"
 #include "platform/DialogWindow.h"
 #include "platform/Gamepad.h"
-#include "platform/PlatformServices.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "vm/Profiler.h"
 #include "world/Run.h"
 
 static void StartFrame()
 {
-    SetCurrentFramebuffer(ES2Renderer_ScreenFramebuffer());
+    SetCurrentFramebuffer(Screen_Framebuffer());
     Start_Frame();
 }
 

@@ -1,4 +1,4 @@
-// One frame of the running game, called by the renderer once a frame after
+// One frame of the running game, called by the frame pacer once a frame after
 // its pacing wait: the frame's clock and rate (world), the audio tick, the
 // display reset a display setter asked for, the graphics frame's start on
 // the screen, the world's step with the room drawn inside it, the
@@ -7,14 +7,14 @@
 // the pending room change (the gamepads announced anew after a restart),
 // and the debugger's tick. While the debugger
 // pauses the game only the clock, the audio tick and the debugger's tick
-// run. The renderer presents the screen afterwards. Game thread only.
+// run. The frame pacer presents the screen afterwards. Game thread only.
 #pragma once
 
 #include "core/Builtin.h"
 
 // One frame; returns the frame rate that paces the next one.
 int Run_Frame();
-// The renderer's call each frame: Run_Frame.
+// The start-up states' call each frame: Run_Frame.
 int TickRunner();
 // One step of the world: its start, the platform services' step, its
 // update, the room's drawing when drawing is automatic, the backgrounds'

@@ -96,7 +96,7 @@ static bool Resize(int* width, int* height)
 static uint32_t Framebuffer() { return 0; }
 static void Present() { SDL_GL_SwapWindow(g_window); }
 
-const RendererSurface GameWindow_Surface = {Resize, Framebuffer, Present};
+const ScreenSurface GameWindow_Surface = {Resize, Framebuffer, Present};
 
 void GameWindow_Destroy()
 {

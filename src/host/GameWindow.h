@@ -1,10 +1,10 @@
 // The game's window on a desktop (SDL2): one window with an OpenGL ES 2
 // context, its default framebuffer as the screen, presented by swapping.
-// Made once by the application delegate; the window keeps the game's size
+// Made once by the run loop's launch; the window keeps the game's size
 // until its user resizes it. Main thread only.
 #pragma once
 
-#include "host/ES2Renderer.h"
+#include "host/Screen.h"
 
 // Whether a display is there (DISPLAY or WAYLAND_DISPLAY set and not empty).
 bool GameWindow_DisplayPresent();
@@ -15,8 +15,8 @@ bool GameWindow_DisplayPresent();
 bool GameWindow_Create(int width, int height);
 const char* GameWindow_Failure();
 bool GameWindow_Exists();
-// The window's screen for the renderer.
-extern const RendererSurface GameWindow_Surface;
+// The window's screen (host/Screen.h).
+extern const ScreenSurface GameWindow_Surface;
 // The window's size in points and in pixels.
 void GameWindow_GetSize(int* widthPoints, int* heightPoints, int* widthPixels, int* heightPixels);
 // The window's id in SDL's events (0 without a window).

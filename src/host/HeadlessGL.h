@@ -15,6 +15,6 @@
 bool HeadlessGL_Create(int width, int height);
 // The screen framebuffer's GL name (0 before HeadlessGL_Create).
 uint32_t HeadlessGL_ScreenFramebuffer();
-// Binds the screen framebuffer, as the renderer does before each frame
+// Binds the screen framebuffer, as the frame pacer does before each frame
 // (nothing before HeadlessGL_Create).
 void HeadlessGL_BindScreen();

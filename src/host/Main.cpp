@@ -16,17 +16,17 @@
 #include "audio/AudioDevice.h"
 #include "audio/SoundHardware.h"
 #include "core/Error.h"
-#include "host/AppDelegate.h"
 #include "host/GameWindow.h"
-#include "host/PlatformPaths.h"
-#include "host/RunnerStartUp.h"
-#include "host/StartUp.h"
-#include "host/StartupStates.h"
 #include "platform/HostSignals.h"
 #include "platform/InfoPlist.h"
+#include "host/PlatformPaths.h"
 #include "platform/PurchaseController.h"
+#include "host/RunLoop.h"
+#include "host/RunnerStartUp.h"
 #include "platform/SocialService.h"
-#include "world/IO_Main.h"
+#include "host/StartUp.h"
+#include "host/StartupStates.h"
+#include "world/InputState.h"
 
 static const char USAGE[] =
     "usage: loomcraft GAME_FILE [-noerrors] [-headless] [-trace] [-ext] [-steam] [-inawindow] [-record FILE] "
@@ -127,16 +127,16 @@ int main(int argc, char** argv)
         Platform_SetBundleDirectory(cut == std::string::npos ? "." : cut == 0 ? "/" : game.substr(0, cut).c_str());
     }
     std::vector<const char*> switches = Switches(2, argc, argv);
-    AppDelegate_SetCommandLine(switches.data(), (int)switches.size(), game.c_str());
+    RunLoop_SetCommandLine(switches.data(), (int)switches.size(), game.c_str());
     InfoPlist_Load(game.c_str());
     // A window when there is a display; offscreen otherwise.
-    if (!AppDelegate_DidFinishLaunching(GameWindow_DisplayPresent())) return 1;
+    if (!RunLoop_Launch(GameWindow_DisplayPresent())) return 1;
     // The sound libraries load and the device opens while the first frames
     // are paced; the start-up takes the device where it prepares the sounds.
     if (std::find_if(switches.begin(), switches.end(), [](const char* s) { return strcmp(s, "-noaudio") == 0; }) ==
         switches.end())
         AudioDevice_StartOpening();
-    int status = AppDelegate_Run();
+    int status = RunLoop_Run();
     Host_Shutdown();
     return status;
 }

@@ -37,6 +37,15 @@ bool Platform_GetExecutablePath(char* out, int size);
 bool Platform_StandardisePath(const char* path, char* buffer, int size);
 bool Platform_DirectoryExists(const char* path);
 
+// The game's working directory: the game file's folder with its trailing
+// separator, absolute and standardised, set once the game file is known;
+// later calls keep the first value.
+void Runner_SetGameDirectory(const char* gameFilePath);
+// The working directory, or null while it is unset.
+const char* Runner_GetGameDirectory();
+// Unsets the working directory (a restart with another game file, tests).
+void Runner_ClearGameDirectory();
+
 // Hands these, with the game's working directory, to the file roots
 // (LoadSave_SetPlatform). The start-up calls it first.
 void Platform_InstallFileRoots();

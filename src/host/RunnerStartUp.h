@@ -1,7 +1,8 @@
 // The runner's start-up: InitRunner (the platform's one call), the subsystem
-// initialisation, the start-up sequence with its log lines and the
-// registration of every built-in family in its fixed order (the order is the
-// index the byte code calls built-ins by). Main thread only.
+// initialisation and the start-up sequence with its log lines. Its steps
+// above the loader are host/LoaderSteps.h (the built-in families registered
+// in their fixed order, host/BuiltinFamilies.h), its graphics step
+// host/GraphicsStartUp.h. Main thread only.
 #pragma once
 
 // Set while the runner builds its own command line (-game and the bundle's
@@ -32,21 +33,6 @@ int RunnerStartUp();
 // loader emptied before the chunk loop, the sounds prepared last.
 int RunnerStartUp_LoadGame();
 
-// Registers every built-in family, logging one label per family and "Fini"
-// at the end.
-void InitLCLFunctions();
 // The runner's name, version (major.minor.build) and revision tag, as the
 // debug overlay's menu shows it.
 const char* RunnerStartUp_Banner();
-// Points the loader's hook at the registration and installs the chunk
-// handlers above the loader.
-void RunnerStartUp_InstallLoaderHooks();
-
-// The game's working directory: the game file's folder with its trailing
-// separator, absolute and standardised, set once the game file is known;
-// later calls keep the first value.
-void Runner_SetGameDirectory(const char* gameFilePath);
-// The working directory, or null while it is unset.
-const char* Runner_GetGameDirectory();
-// Unsets the working directory (a restart with another game file, tests).
-void Runner_ClearGameDirectory();

@@ -3,18 +3,33 @@
 #include "host/Runner_Reset.h"
 
 #include "audio/AudioState.h"
-#include "core/DeviceTable.h"
 #include "core/DS_Core.h"
+#include "core/DeviceTable.h"
 #include "core/Error.h"
 #include "core/Function_Math.h"
 #include "core/MemoryManager.h"
 #include "draw/Room_Draw.h"
 #include "gfx/Gfx.h"
 #include "gpu/GPU.h"
-#include "host/AppDelegate.h"
+#include "platform/AchievementQueue.h"
+#include "platform/AdClient.h"
+#include "platform/AdvertsExt.h"
 #include "host/CommandLine.h"
-#include "host/EAGLView.h"
-#include "host/ES2Renderer.h"
+#include "platform/DeferredScriptCalls.h"
+#include "platform/ExtensionObjects.h"
+#include "host/FramePacer.h"
+#include "platform/Function_Facebook.h"
+#include "platform/Function_Platform.h"
+#include "platform/GameCenter.h"
+#include "platform/IAP.h"
+#include "platform/InfoPlist.h"
+#include "host/InputEvents.h"
+#include "platform/LocalNotifications.h"
+#include "platform/PlatformServices.h"
+#include "platform/Push.h"
+#include "host/RunLoop.h"
+#include "host/Screen.h"
+#include "platform/SocialService.h"
 #include "image/PNG.h"
 #include "io/AsyncSaveLoad.h"
 #include "io/Buffer_Manager.h"
@@ -27,25 +42,11 @@
 #include "physics/CPhysicsJoint.h"
 #include "physics/PhysicsAssert.h"
 #include "physics/PhysicsFixture.h"
-#include "platform/AchievementQueue.h"
-#include "platform/AdClient.h"
-#include "platform/AdvertsExt.h"
-#include "platform/DeferredScriptCalls.h"
 #include "platform/Device.h"
 #include "platform/Dialog.h"
-#include "platform/ExtensionObjects.h"
-#include "platform/Function_Facebook.h"
 #include "platform/Function_Interaction_Dialog.h"
-#include "platform/Function_Platform.h"
-#include "platform/GameCenter.h"
 #include "platform/Gamepad.h"
-#include "platform/IAP.h"
-#include "platform/InfoPlist.h"
-#include "platform/LocalNotifications.h"
-#include "platform/PlatformServices.h"
 #include "platform/PlatformURL.h"
-#include "platform/Push.h"
-#include "platform/SocialService.h"
 #include "room/Room.h"
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
@@ -62,7 +63,7 @@
 #include "world/Function_Action_Particle.h"
 #include "world/Function_Interaction.h"
 #include "world/HighScore.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Motion_Grid.h"
 #include "world/Particle_Effect.h"
 #include "world/Particle_Main.h"
@@ -84,8 +85,9 @@ void Runner_ResetAll()
     RoomStartEnd_Reset();
 
     // host
-    ES2Renderer_Reset();
-    AppDelegate_Reset();
+    FramePacer_Reset();
+    Screen_Reset();
+    RunLoop_Reset();
     ExtensionObjects_Reset();
     AdClient_Reset();
     AdvertsExt_Reset();
@@ -106,7 +108,8 @@ void Runner_ResetAll()
     PlatformURL_Reset();
     SplashSettings_Reset();
     DeviceTable_SetModel(nullptr);
-    EAGLView_Init();
+    Screen_InitView();
+    InputEvents_Reset();
     InfoPlist_LoadFromString(nullptr);
 
     // draw

@@ -11,7 +11,7 @@
 #include "gpu/GLFunctions.h"
 #include "gpu/GraphicsCaps.h"
 #include "gpu/TexturesM.h"
-#include "host/ES2Renderer.h"
+#include "host/Screen.h"
 #include "image/PNG.h"
 
 static const char SPLASH_FILE[] = "splash.png";

@@ -3,7 +3,10 @@
 
 #include "audio/CSoundAsset.h"
 #include "audio/Sound_Main.h"
+#include "core/BuiltinTable.h"
 #include "core/Error.h"
+#include "core/Platform.h"
+#include "core/ProfilerScope.h"
 #include "data/Background.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
@@ -21,36 +24,42 @@
 #include "gfx/VectorBitmap.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/GraphicsHooks.h"
-#include "host/AppDelegate.h"
+#include "platform/AdvertsExt.h"
 #include "host/CommandLine.h"
-#include "host/EAGLView.h"
-#include "host/ES2Renderer.h"
+#include "host/EventPump.h"
+#include "platform/ExtensionObjects.h"
+#include "platform/FacebookExtension.h"
 #include "host/Frame.h"
+#include "platform/Function_Tarn.h"
 #include "host/GameWindow.h"
+#include "host/HostInfo.h"
+#include "host/LoaderSteps.h"
 #include "host/PlatformPaths.h"
+#include "platform/PlatformServices.h"
+#include "host/RunLoop.h"
 #include "host/RunnerStartUp.h"
+#include "host/Screen.h"
 #include "io/Function_FileSystem.h"
 #include "io/Function_Network.h"
 #include "physics/PhysicsInstanceBody.h"
 #include "physics/Variable_Physics.h"
-#include "platform/AdvertsExt.h"
-#include "platform/ExtensionObjects.h"
-#include "platform/FacebookExtension.h"
-#include "platform/Function_Tarn.h"
+#include "platform/Dialog.h"
 #include "platform/Gamepad.h"
-#include "platform/PlatformServices.h"
 #include "platform/ShellHooks.h"
 #include "room/Room.h"
 #include "skeleton/SkeletonAnimation_Class.h"
 #include "vm/Code_Constant.h"
+#include "vm/Code_Function.h"
 #include "vm/Debug_GameData.h"
 #include "vm/JS_BuiltinObjects.h"
+#include "vm/Profiler.h"
 #include "vm/Script.h"
 #include "vm/VM_Error.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/EventDispatch.h"
-#include "world/IO_Main.h"
+#include "world/Extension.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 #include "world/TimeLine.h"
 #include "world/Variable_BuiltIn.h"
@@ -78,30 +87,35 @@ static const JSResourceKind RESOURCE_KINDS[] = {
 
 void StartUp_InstallHooks()
 {
+    // What the lower layers' interfaces need of the layers above.
+    PlatformHooks = PlatformHookTable{Dialog_ShowMessage, HostInfo_OSType, HostInfo_DeviceIdentifier};
+    BuiltinHooks.toNumber = Code_Function_ToNumber;
+    ProfilerScopeHooks = ProfilerScopeHookTable{Profiler_BeginRoutine, Profiler_EndRoutine};
+    Extension_SetClassCaller(CallExtensionFunction);
     // The extension classes a game's settings can name.
     ExtensionClass_Register(&AdvertsExt_Class);
     ExtensionClass_Register(&FacebookExtension_Class);
     SpriteHooks = SpriteHookTable{VectorBitmap_CreateTexture, Skeleton_CreateFromBlock, Skeleton_DestroySprite};
     Platform_InstallFileRoots();
     File_SetParameters(CommandLineTokens, &CommandLineTokenCount);
-    const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, AppDelegate_StopAfterError};
+    const ErrorContext errors = {VM_WriteErrorReport, GR_BeforeDialog, IO_Clear, RunLoop_StopAfterError};
     Error_SetContext(&errors);
     ShellHooks = ShellHookTable{GameWindow_Exists,
                                 GameWindow_GetSize,
-                                AppDelegate_PumpEvents,
-                                AppDelegate_Terminated,
-                                ES2Renderer_ScreenFramebuffer,
-                                ES2Renderer_Present,
-                                ES2Renderer_DisplayWidth,
-                                ES2Renderer_DisplayHeight,
+                                EventPump_Pump,
+                                RunLoop_Terminated,
+                                Screen_Framebuffer,
+                                Screen_Present,
+                                Screen_DisplayWidth,
+                                Screen_DisplayHeight,
                                 GetDisplayOrientation,
-                                AppDelegate_AllowOrientations,
-                                EAGLView_GetSize,
+                                Screen_AllowOrientations,
+                                Screen_GetViewSize,
                                 Runner_GetGameDirectory,
                                 CommandLine_PlayerLaunchArgs};
     Code_Constant_SetFinders(RESOURCE_FINDERS, (int)(sizeof RESOURCE_FINDERS / sizeof RESOURCE_FINDERS[0]));
     Code_Constant_SetPlatformConstants(RegisterOSConstants);
-    RunnerStartUp_InstallLoaderHooks();
+    LoaderSteps_Install();
     GraphicsHooks.freeSurfaces = Surface_FreeAll;
     GraphicsHooks.timingBarsInit = DebugOverlay_Init;
     GraphicsHooks.timingBarsDraw = DebugOverlay_Draw;

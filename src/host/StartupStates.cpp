@@ -10,16 +10,17 @@
 #include "core/LoadSave.h"
 #include "core/MemoryManager.h"
 #include "gpu/GraphicsDevice.h"
-#include "host/AppDelegate.h"
 #include "host/AssetDownload.h"
-#include "host/ES2Renderer.h"
 #include "host/Frame.h"
+#include "host/FramePacer.h"
+#include "platform/InfoPlist.h"
 #include "host/PlatformPaths.h"
+#include "host/RunLoop.h"
 #include "host/RunnerStartUp.h"
+#include "host/Screen.h"
 #include "host/Splash.h"
 #include "io/Command_Unzip.h"
 #include "load/Runner_Form.h"
-#include "platform/InfoPlist.h"
 #include "world/Run.h"
 
 int32_t StartupState = 1;
@@ -64,8 +65,8 @@ static void StartRunner()
         return;
     }
     if (!splashShown) return;
-    int64_t wait = RunnerIni.splashTime + Renderer_SplashShownTime - ES2Renderer_AbsoluteMicroseconds();
-    if (wait > 0) ES2Renderer_Sleep(wait);
+    int64_t wait = RunnerIni.splashTime + Renderer_SplashShownTime - FramePacer_AbsoluteMicroseconds();
+    if (wait > 0) FramePacer_Sleep(wait);
 }
 
 // The download view's status line, on the console.
@@ -136,7 +137,7 @@ static bool Expand()
         SetStatus("Not an iOS package, will retry...");
         return false;
     }
-    AppDelegate_SetGameFile(game.c_str());
+    RunLoop_SetGameFile(game.c_str());
     return true;
 }
 
@@ -144,19 +145,19 @@ void StartupStates_Run()
 {
     switch (StartupState) {
     case 1:
-        ES2Renderer_ClearScreen();
+        Screen_Clear();
         StartupState = 2;
         break;
     case 2: {
         std::string target;
         bool download = !g_developmentHost.empty() &&
-                        (InfoPlist_GetOwnValue("TNTargetRunner", &target) || !AppDelegate_GameFileExists());
+                        (InfoPlist_GetOwnValue("TNTargetRunner", &target) || !RunLoop_GameFileExists());
         if (download) Runner_GameFromBundle = false;
         StartupState = download ? 3 : 8;
         Splash_Free();
         Splash_Load();
         Splash_Draw();
-        Renderer_SplashShownTime = ES2Renderer_AbsoluteMicroseconds();
+        Renderer_SplashShownTime = FramePacer_AbsoluteMicroseconds();
         break;
     }
     case 3:

@@ -1,6 +1,7 @@
-// The start-up state machine, one state's work per renderer call: 1 clear,
-// 2 choose (splash), 3..7 the development download, 8 start the runner, 10
-// one game frame per call (host/Frame.h); 9 does nothing. Main thread only.
+// The start-up state machine, one state's work per frame of the frame pacer:
+// 1 clear, 2 choose (splash), 3..7 the development download, 8 start the
+// runner, 10 one game frame per call (host/Frame.h); 9 does nothing. Main
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -97,8 +97,12 @@ const std::vector<ExtensionInstance>* ExtensionObjects_Get();
 // answer them.
 void SetupExtensions();
 
-// CallExtensionFunction, the extension-function call of core/Platform.h, is
-// implemented here over these objects.
+// The extension-class caller (world/Extension.h's, installed at start-up):
+// finds the method of className whose selector begins with prefix among the
+// extension objects made at start-up, and calls it; nothing is set when none
+// answers.
+void CallExtensionFunction(const char* className, const char* prefix, int id, int argc, const char* const* texts,
+                           const double* reals, const int* kinds, double* outReal, const char** outText);
 
 const int EXTENSION_MAX_ARGUMENTS = 17;
 

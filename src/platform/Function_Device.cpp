@@ -13,7 +13,7 @@
 #include "platform/Device.h"
 #include "room/Room.h"
 #include "world/Function_Interaction.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 
 static void Real(RValue* result, double value) { RValue_SetReal(result, value); }
 

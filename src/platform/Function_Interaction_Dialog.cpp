@@ -14,7 +14,7 @@
 #include "platform/Dialog.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "world/Function_Interaction.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 
 SplashSettings Splash_Settings;
 

@@ -23,7 +23,7 @@
 #include "platform/PlatformURL.h"
 #include "platform/ShellHooks.h"
 #include "room/Room.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 
 // What the built-ins keep (memory-manager copies, null while none).

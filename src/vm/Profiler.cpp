@@ -20,7 +20,6 @@
 #include "vm/Debug_Wire.h"
 
 CProfiler g_Profiler;
-bool g_ProfilingActive;
 int64_t g_ProfilerPreviousOverhead;
 const char* g_ProfilerGameName;
 
@@ -170,8 +169,8 @@ int32_t CProfiler::FindOrAddNode(int kind, int id)
     return index;
 }
 
-void Profiler_PushRoutine(int routine) { g_Profiler.Push(PROFILE_ROUTINE, routine); }
-void Profiler_PopRoutine() { g_Profiler.Pop(); }
+void Profiler_BeginRoutine(int routine) { g_Profiler.Push(PROFILE_ROUTINE, routine); }
+void Profiler_EndRoutine() { g_Profiler.Pop(); }
 
 void Profiler_Init(const char* dumpFile, int interval) { g_Profiler.Init(dumpFile, interval); }
 

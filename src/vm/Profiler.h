@@ -102,6 +102,11 @@ extern int64_t g_ProfilerPreviousOverhead;
 // The "-game" argument named in the dump header; null until given.
 extern const char* g_ProfilerGameName;
 
+// A runner routine's scope (kind 6) pushed and popped: the profiler's side
+// of core/ProfilerScope.h.
+void Profiler_BeginRoutine(int routine);
+void Profiler_EndRoutine();
+
 // The wire and capture form of a node key: id + kind x 100000.
 uint32_t Profiler_KeyCode(uint32_t key);
 // Kind 6 routine names (ids 0-26) followed by the 19 platform names.

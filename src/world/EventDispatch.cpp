@@ -13,7 +13,7 @@
 #include "world/CInstance.h"
 #include "world/CObject.h"
 #include "world/Events.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run_Globals.h"
 #include "world/TimeLine.h"
 

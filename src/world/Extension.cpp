@@ -26,7 +26,7 @@ static int g_packageCount;
 
 ExtensionDispatch Extension_Dispatch;
 
-static ExtensionClassCaller g_classCaller = CallExtensionFunction;
+static ExtensionClassCaller g_classCaller;
 
 void Extension_FreeDispatch()
 {

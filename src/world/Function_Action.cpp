@@ -23,7 +23,7 @@
 #include "world/Command_Motion.h"
 #include "world/Events.h"
 #include "world/HighScore.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Motion_Plan.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"

@@ -2,7 +2,7 @@
 // compile to. Most wrap the game world's commands and instance fields; the
 // actions over other subsystems are theirs (draw/Function_Action_Draw.h,
 // gfx/Function_Action_Image.h, audio/Function_Action_Sound.h) and
-// host/Function_Action.h registers the family from its one table, in the
+// host/ActionTable.h registers the family from its one table, in the
 // order the game file expects. Two rules of their own: while the relative
 // flag (Argument_Relative) is set, position arguments are offset by self's
 // position and value arguments are added to the current value; and the

@@ -3,7 +3,7 @@
 
 #include "core/RValue.h"
 #include "world/HighScore.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 

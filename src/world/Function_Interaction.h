@@ -1,5 +1,5 @@
 // The interaction family's bodies over the game world: the keyboard, mouse,
-// joystick and GPIO built-ins over the input state (world/IO_Main.h) and
+// joystick and GPIO built-ins over the input state (world/InputState.h) and
 // the high-score built-ins over the table (world/HighScore.h) with the
 // high-score display's settings, which only this platform's missing display
 // would read. The family's one registration table is the platform's

@@ -18,7 +18,7 @@
 #include "vm/VariableAccess.h"
 #include "world/CInstance.h"
 #include "world/CObject.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 #include "world/SavedGameStream.h"

@@ -16,7 +16,7 @@
 #include "world/CObject.h"
 #include "world/Collision.h"
 #include "world/Events.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Particle_Effect.h"
 #include "world/Particle_Main.h"
 #include "world/Run.h"

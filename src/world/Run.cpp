@@ -24,11 +24,11 @@
 #include "world/CObject.h"
 #include "world/Collision.h"
 #include "world/EventDispatch.h"
+#include "world/Events.h"
 #include "world/Extension.h"
 #include "world/Game_Save.h"
 #include "world/HandleInstanceMovement.h"
-#include "world/Events.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Particle_Main.h"
 #include "world/RoomStartEnd.h"
 

@@ -28,7 +28,7 @@
 #include "world/Command.h"
 #include "world/Events.h"
 #include "world/Function_Date.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 

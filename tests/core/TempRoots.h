@@ -11,7 +11,6 @@
 
 #include "core/LoadSave.h"
 #include "host/PlatformPaths.h"
-#include "host/RunnerStartUp.h"
 
 struct TempRoots {
     std::string base;    // real path of the temporary folder

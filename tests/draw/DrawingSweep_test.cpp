@@ -14,7 +14,7 @@
 #include "GLTestContext.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/VertexBatch.h"
-#include "host/RunnerStartUp.h"
+#include "host/BuiltinFamilies.h"
 #include "vm/Code_Function.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GLTestContext.h"
 #include "core/MemoryManager.h"
 #include "draw/GameDrawTestSupport.h"
 #include "gfx/Camera.h"
@@ -18,8 +19,6 @@
 #include "gfx/Function_Camera.h"
 #include "gfx/Graphics_Window.h"
 #include "gfx/Surface.h"
-#include "GLTestContext.h"
-#include "host/ES2Renderer.h"
 #include "host/Frame.h"
 #include "host/StartUp.h"
 #include "load/LoaderTestSupport.h"

@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "GLTestContext.h"
 #include "core/Timing.h"
 #include "gfx/Graphics_Window.h"
-#include "GLTestContext.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/VertexBatch.h"
 #include "host/Runner_Reset.h"
 #include "room/Room.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 
 namespace {

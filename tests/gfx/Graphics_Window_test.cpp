@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "GLTestContext.h"
 #include "data/GameHeader.h"
 #include "gfx/Camera.h"
 #include "GLTestContext.h"
@@ -14,7 +15,7 @@
 #include "gpu/TexturesM.h"
 #include "host/Runner_Reset.h"
 #include "room/Room.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 
 namespace {
 

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/Room_Draw.h"
 #include "GLTestContext.h"
-#include "host/ES2Renderer.h"
+#include "draw/Room_Draw.h"
 #include "host/Frame.h"
 #include "host/StartUp.h"
 #include "load/LoaderTestSupport.h"

@@ -1,3 +1,4 @@
+#include "host/BuiltinFamilies.h"
 #include "host/RunnerStartUp.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,14 @@
 #include "gfx/DebugOverlay.h"
 #include "gfx/Function_Vertex.h"
 #include "gfx/Graphics_Window.h"
-#include "host/EAGLView.h"
-#include "io/Function_Buffer.h"
-#include "io/Function_Network.h"
-#include "load/LoaderTestSupport.h"
 #include "platform/AdvertsExt.h"
 #include "platform/ExtensionCallSupport.h"
 #include "platform/ExtensionObjects.h"
 #include "platform/InfoPlist.h"
+#include "host/Screen.h"
+#include "io/Function_Buffer.h"
+#include "io/Function_Network.h"
+#include "load/LoaderTestSupport.h"
 #include "vm/Code_Function.h"
 #include "world/Run.h"
 
@@ -121,7 +122,7 @@ TEST_F(RunnerStartUpGame, TheViewTakesTheGamesSizeOffscreen)
     file.header.windowHeight = 360;
     ASSERT_EQ(Load(file), 0);
     int w = 0, h = 0;
-    EAGLView_GetSize(&w, &h);
+    Screen_GetViewSize(&w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 360);
     exttest::Call("AdvertsExt", "Adverts_AddBanner", {exttest::Arg("unit"), exttest::Arg(1.0)});

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "GLTestContext.h"
 #include "audio/SoundHardware.h"
 #include "core/BuiltinCall.h"
 #include "core/ValueTestSupport.h"
@@ -23,7 +24,6 @@
 #include "gfx/Shader.h"
 #include "gfx/Surface.h"
 #include "gfx/VertexBuffer.h"
-#include "GLTestContext.h"
 #include "gpu/BuiltinShaders.h"
 #include "gpu/DebugTiming.h"
 #include "gpu/GPUApply.h"
@@ -38,8 +38,8 @@
 #include "gpu/TPageEntry.h"
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
-#include "host/EAGLView.h"
 #include "platform/InfoPlist.h"
+#include "host/Screen.h"
 #include "room/Room.h"
 #include "vm/Debug_NetworkInterface.h"
 #include "world/HighScore.h"
@@ -257,10 +257,10 @@ TEST_F(RunnerResetTest, EveryModuleOutsideTheRecordsGoesBackToStartUp)
          [] { return Sound_GetGlobalVolume() == 1.0f; }},
         {"the debugger's server", [] { Debug_StartServer(0, 0, 1, nullptr); },
          [] { return g_DebugServer == nullptr; }},
-        {"the view's size", [] { EAGLView_SetSize(10, 20, 2.0f); },
+        {"the view's size", [] { Screen_SetViewSize(10, 20, 2.0f); },
          [] {
              int width = 0, height = 0;
-             EAGLView_GetSize(&width, &height);
+             Screen_GetViewSize(&width, &height);
              return width == 1024 && height == 768;
          }},
         {"the game's property list", [] { InfoPlist_LoadFromString("[Info]\nOwn=mine\n"); },

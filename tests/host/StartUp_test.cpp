@@ -7,7 +7,7 @@
 #include "room/Room.h"
 #include "vm/BuiltinVariable.h"
 #include "world/EventDispatch.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Variable_BuiltIn.h"
 
 namespace {

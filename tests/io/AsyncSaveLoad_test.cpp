@@ -15,7 +15,7 @@
 #include "host/Frame.h"
 #include "io/Buffer_Manager.h"
 #include "io/LoadSaveFOpen.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 #include "world/WorldTestSupport.h"

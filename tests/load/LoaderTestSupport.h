@@ -33,6 +33,8 @@
 #include "gpu/VertexBatch.h"
 #include "gpu/VertexFormat.h"
 #include "host/Runner_Reset.h"
+#include "host/LoaderSteps.h"
+#include "host/BuiltinFamilies.h"
 #include "host/RunnerStartUp.h"
 #include "load/Runner_Form.h"
 #include "vm/CCode.h"
@@ -85,7 +87,7 @@ protected:
         g_ShowErrorDialogs = false;
         exit_ = Error_SetExitHook(OnExit);
         sink_ = Platform_SetLogSink(OnLog);
-        RunnerStartUp_InstallLoaderHooks();
+        LoaderSteps_Install();
         FormHooks.registerBuiltins = RegisterOnce;
     }
 

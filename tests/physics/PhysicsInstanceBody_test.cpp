@@ -8,7 +8,7 @@
 
 #include "core/MemoryManager.h"
 #include "physics/PhysicsTestSupport.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"

@@ -12,8 +12,7 @@
 #include "draw/GameDrawTestSupport.h"
 #include "gfx/Graphics_Window.h"
 #include "GLTestContext.h"
-#include "host/EAGLView.h"
-#include "host/ES2Renderer.h"
+#include "host/Screen.h"
 #include "load/LoaderTestSupport.h"
 #include "platform/AdClient.h"
 #include "platform/ExtensionCallSupport.h"
@@ -39,14 +38,14 @@ protected:
     void TearDown() override
     {
         InfoPlist_LoadFromString(nullptr);
-        EAGLView_SetSize(1024, 768, 1.0f);
+        Screen_SetViewSize(1024, 768, 1.0f);
         LoaderTest::TearDown();
     }
 
     // A game view of the size in points over a back buffer of the size in pixels.
     static void View(int pointsW, int pointsH, int pixelsW, int pixelsH)
     {
-        EAGLView_SetSize(pointsW, pointsH, (float)pixelsW / (float)pointsW);
+        Screen_SetViewSize(pointsW, pointsH, (float)pixelsW / (float)pointsW);
         GR_Window().displayWidth = pixelsW;
         GR_Window().displayHeight = pixelsH;
     }
@@ -262,12 +261,12 @@ TEST_F(AdvertsExtTest, TheTestBannerIsDrawnAtItsPlace)
     View(640, 640, 64, 64);
     Ad("Adverts_AddBannerAt", {"unit", 1, 16, 40});
     HeadlessGL_BindScreen();
-    ES2Renderer_ClearScreen();
-    ES2Renderer_DrawOverlays();
+    Screen_Clear();
+    Screen_DrawOverlays();
     // Nothing shows before the ad arrives.
     EXPECT_EQ(GLTest_ScreenPixel(20, 42), 0u);
     AdClient_RunLoop();
-    ES2Renderer_DrawOverlays();
+    Screen_DrawOverlays();
     struct Probe {
         int x, y;
         bool inside;
@@ -278,8 +277,8 @@ TEST_F(AdvertsExtTest, TheTestBannerIsDrawnAtItsPlace)
     }
     // Hidden, it is not drawn.
     Ad("Adverts_MoveBanner", {-1, -1});
-    ES2Renderer_ClearScreen();
-    ES2Renderer_DrawOverlays();
+    Screen_Clear();
+    Screen_DrawOverlays();
     EXPECT_EQ(GLTest_ScreenPixel(20, 42), 0u);
     GLTest_EndDrawing();
 }

@@ -13,9 +13,8 @@
 #include "core/DS_Native.h"
 #include "core/DeviceTable.h"
 #include "gpu/GraphicsCaps.h"
-#include "host/AppDelegate.h"
-#include "host/EAGLView.h"
 #include "host/Runner_Reset.h"
+#include "host/Screen.h"
 #include "load/Runner_Form.h"
 
 namespace {

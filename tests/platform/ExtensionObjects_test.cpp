@@ -10,7 +10,7 @@
 #include "core/BuiltinCall.h"
 #include "core/Platform.h"
 #include "core/ValueTestSupport.h"
-#include "host/AppDelegate.h"
+#include "host/RunLoop.h"
 #include "load/LoaderTestSupport.h"
 #include "platform/ExtensionCallSupport.h"
 #include "platform/Function_Platform.h"
@@ -418,8 +418,8 @@ TEST_F(ExtensionObjectsTest, BroadcastsGoToEveryObjectThatAnswers)
 {
     Setup({"ProbeExt", "ProbeSub", "ProbeExt"});
     Seen().clear();
-    AppDelegate_WillResignActive();
-    AppDelegate_DidBecomeActive();
+    RunLoop_ResignActive();
+    RunLoop_BecomeActive();
     ExtensionValue text = ExtensionValue::Text("hello");
     EXPECT_EQ(ExtensionObjects_Broadcast("event:", &text, 1), 2);
     EXPECT_EQ(ExtensionObjects_Broadcast("event:", nullptr, 0), 0);

@@ -16,7 +16,7 @@
 #include "platform/Device.h"
 #include "room/Room.h"
 #include "vm/Code_Function.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "vm/Code_Function.h"
 #include "world/Function_Interaction.h"
 #include "world/HighScore.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 #include "world/WorldTestSupport.h"

@@ -23,7 +23,7 @@
 #include "platform/Function_Interaction_Dialog.h"
 #include "platform/PlatformURL.h"
 #include "world/EventDispatch.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 
 namespace {

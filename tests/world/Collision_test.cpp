@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "host/Frame.h"
+#include "world/CollisionTestSupport.h"
 #include "world/Command.h"
 #include "world/Command_Collision.h"
 #include "world/EventDispatch.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/RTree.h"
 #include "world/Run.h"
-#include "world/CollisionTestSupport.h"
 
 using worldtest::Calls;
 

@@ -12,7 +12,7 @@
 #include "data/Sprite.h"
 #include "io/Buffer_Manager.h"
 #include "io/LoadSaveFOpen.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run_Globals.h"
 #include "world/WorldTestSupport.h"
 

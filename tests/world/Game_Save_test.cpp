@@ -12,7 +12,7 @@
 #include "vm/CCode.h"
 #include "vm/Code_Variable.h"
 #include "vm/VariableAccess.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"

@@ -11,7 +11,7 @@
 #include "core/BuiltinCall.h"
 #include "core/MemoryManager.h"
 #include "core/ValueTestSupport.h"
-#include "host/RunnerStartUp.h"
+#include "host/BuiltinFamilies.h"
 #include "host/Runner_Reset.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/Error.h"
 #include "data/GameHeader.h"
 #include "world/Collision.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/RTree.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"

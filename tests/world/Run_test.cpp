@@ -16,7 +16,7 @@
 #include "platform/PlatformServices.h"
 #include "vm/Profiler.h"
 #include "world/EventDispatch.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/RoomStartEnd.h"
 #include "world/WorldTestSupport.h"
 

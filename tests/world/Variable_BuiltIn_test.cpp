@@ -15,7 +15,7 @@
 #include "vm/VariableAccess.h"
 #include "world/CInstance.h"
 #include "world/Command.h"
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 #include "world/Run.h"
 #include "world/Run_Globals.h"
 #include "world/WorldTestSupport.h"

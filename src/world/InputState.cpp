@@ -1,7 +1,7 @@
 // Input state: see the header. Button arrays are indexed device * 3 +
 // (button - 1). Virtual keys touched in a step are kept as a 128-bit mask, one
 // bit per table position.
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 
 #include <cmath>
 #include <cstdio>

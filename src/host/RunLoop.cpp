@@ -1,5 +1,5 @@
-// The application delegate: see the header.
-#include "host/AppDelegate.h"
+// The run loop: see the header.
+#include "host/RunLoop.h"
 
 #include <SDL2/SDL.h>
 
@@ -17,23 +17,20 @@
 #include "audio/SoundSystem.h"
 #include "core/Console.h"
 #include "core/Error.h"
-#include "gpu/GraphicsCaps.h"
-#include "host/EAGLView.h"
-#include "host/ES2Renderer.h"
-#include "host/GameWindow.h"
-#include "host/PlatformPaths.h"
-#include "host/RunnerStartUp.h"
-#include "host/StartupStates.h"
-#include "platform/AdClient.h"
-#include "platform/DialogWindow.h"
+#include "host/EventPump.h"
 #include "platform/ExtensionObjects.h"
-#include "platform/HostSignals.h"
+#include "host/FramePacer.h"
+#include "host/GameWindow.h"
 #include "platform/InfoPlist.h"
+#include "host/InputEvents.h"
+#include "host/PlatformPaths.h"
 #include "platform/PlatformServices.h"
-#include "world/IO_Main.h"
+#include "host/RunnerStartUp.h"
+#include "host/Screen.h"
+#include "host/StartupStates.h"
+#include "platform/HostSignals.h"
+#include "world/InputState.h"
 #include "world/Run.h"
-
-int AllowedOrientations = 15;
 
 static std::string g_gameFile;
 static std::vector<std::string> g_switches;
@@ -54,14 +51,14 @@ static void ComposeArguments()
     Runner_PlatformArgumentCount = (int)g_arguments.size();
 }
 
-void AppDelegate_SetCommandLine(const char* const* switches, int count, const char* gameFilePath)
+void RunLoop_SetCommandLine(const char* const* switches, int count, const char* gameFilePath)
 {
     g_switches.assign(switches, switches + count);
     g_gameFile = gameFilePath;
     ComposeArguments();
 }
 
-void AppDelegate_SetGameFile(const char* gameFilePath)
+void RunLoop_SetGameFile(const char* gameFilePath)
 {
     g_gameFile = gameFilePath;
     ComposeArguments();
@@ -69,23 +66,13 @@ void AppDelegate_SetGameFile(const char* gameFilePath)
     if (cut != std::string::npos) Platform_SetBundleDirectory(cut == 0 ? "/" : g_gameFile.substr(0, cut).c_str());
 }
 
-bool AppDelegate_GameFileExists()
+bool RunLoop_GameFileExists()
 {
     struct stat info;
     return stat(g_gameFile.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The orientations the settings list; none listed allows all four.
-int GetDisplayOrientation()
-{
-    // Status-bar orientations 1 portrait, 2 upside down, 3 landscape right,
-    // 4 landscape left, and their script values.
-    static const int SCRIPT_VALUES[5] = {-1, 1, 3, 2, 0};
-    int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
-    int statusBar = width <= 0 || height <= 0 ? 0 : (width > height ? 4 : 1);
-    return SCRIPT_VALUES[statusBar];
-}
-
 static int ReadAllowedOrientations()
 {
     struct Name {
@@ -113,48 +100,22 @@ static int ReadAllowedOrientations()
     return mask != 0 ? mask : 15;
 }
 
-// The view takes the window's size in points and pixels.
-static void LayoutFromWindow(int* pixelsW, int* pixelsH)
-{
-    int w, h;
-    GameWindow_GetSize(&w, &h, pixelsW, pixelsH);
-    EAGLView_SetSize(w, h, w > 0 ? (float)*pixelsW / (float)w : 1.0f);
-}
-
-// A window's new size may not have arrived yet: only the view follows what
-// the window says now (its size-changed event brings the rest); the screen
-// keeps the size it was given.
-void AppDelegate_LayoutView()
-{
-    int pixelsW, pixelsH;
-    if (GameWindow_Exists())
-        LayoutFromWindow(&pixelsW, &pixelsH);
-    else
-        EAGLView_SetSize(Display_Width, Display_Height, 1.0f);
-}
-
-// The view and the screen follow the window's size.
-static void WindowResized()
-{
-    int pixelsW, pixelsH;
-    LayoutFromWindow(&pixelsW, &pixelsH);
-    ES2Renderer_ResizeFromLayer(pixelsW, pixelsH);
-}
-
-bool AppDelegate_DidFinishLaunching(bool windowed)
+bool RunLoop_Launch(bool windowed)
 {
     AllowedOrientations = ReadAllowedOrientations();
-    EAGLView_Init();
+    Screen_InitView();
+    InputEvents_Reset();
+    FramePacer_Init();
     // Mesa's own warnings stay out of the console unless asked for.
     setenv("EGL_LOG_LEVEL", "fatal", 0);
     bool made = false;
     if (windowed && GameWindow_Create(Display_Width, Display_Height)) {
-        made = ES2Renderer_Init(&GameWindow_Surface);
-        if (made) WindowResized();
+        made = Screen_Init(&GameWindow_Surface);
+        if (made) Screen_FollowWindow();
     } else {
-        made = ES2Renderer_Init(&Renderer_OffscreenSurface);
+        made = Screen_Init(&Screen_OffscreenSurface);
         if (made && windowed) dbg_csol->Output("No window (%s): drawing offscreen\n", GameWindow_Failure());
-        AppDelegate_LayoutView();
+        Screen_LayoutView();
     }
     if (!made) {
         // Without a driver the run ends here: one line says so, last.
@@ -165,91 +126,61 @@ bool AppDelegate_DidFinishLaunching(bool windowed)
         }
         return false;
     }
-    EAGLView_StartAnimation();
+    FramePacer_Start();
     dbg_csol->Output(" * * * * * * Register  audio Interruption callback * * * *\n");
-    AppDelegate_InitAudioSession();
+    RunLoop_InitAudioSession();
     return true;
 }
 
-void AppDelegate_InitAudioSession()
+void RunLoop_InitAudioSession()
 {
     // A lost sound device is this platform's audio interruption; it does not come back.
-    AudioDevice_SetLostHook([] { AppDelegate_HandleInterruption(1); });
+    AudioDevice_SetLostHook([] { RunLoop_AudioInterruption(1); });
 }
 
-void AppDelegate_WillResignActive()
+void RunLoop_ResignActive()
 {
     // One pause event however often the focus is lost again.
     if (!g_active) return;
     g_active = false;
     dbg_csol->Output("Focus lost: frames paused until the window has focus again\n");
     PlatformServices_RegisterPause();
-    EAGLView_StopAnimation();
+    FramePacer_Stop();
     ExtensionObjects_OnPause();
 }
 
-void AppDelegate_DidBecomeActive()
+void RunLoop_BecomeActive()
 {
     if (g_active) return;
     g_active = true;
     dbg_csol->Output("Focus regained: frames resumed\n");
-    EAGLView_StartAnimation();
+    FramePacer_Start();
     ExtensionObjects_OnResume();
 }
 
-void AppDelegate_WillTerminate()
+void RunLoop_Terminate()
 {
     dbg_csol->Output("appWillTerminate!\n");
-    EAGLView_StopAnimation();
+    FramePacer_Stop();
     ExtensionObjects_OnStop();
     g_terminated = true;
 }
 
-bool AppDelegate_IsActive() { return g_active; }
-bool AppDelegate_Terminated() { return g_terminated; }
+bool RunLoop_IsActive() { return g_active; }
+bool RunLoop_Terminated() { return g_terminated; }
 
-void AppDelegate_HandleEvent(const SDL_Event& event)
-{
-    if (event.type == SDL_QUIT) {
-        AppDelegate_WillTerminate();
-        return;
-    }
-    if (event.type != SDL_WINDOWEVENT) {
-        // A dialog on screen takes the input before the game.
-        if (DialogWindow_HandleEvent(event)) return;
-        if (AdClient_HandleEvent(event)) return;
-        EAGLView_HandleEvent(event);
-        return;
-    }
-    switch (event.window.event) {
-    case SDL_WINDOWEVENT_FOCUS_LOST: AppDelegate_WillResignActive(); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: AppDelegate_DidBecomeActive(); break;
-    case SDL_WINDOWEVENT_CLOSE: AppDelegate_WillTerminate(); break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (GameWindow_Exists()) WindowResized();
-        break;
-    default: break;
-    }
-}
-
-void AppDelegate_PumpEvents()
-{
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) AppDelegate_HandleEvent(event);
-}
-
-int AppDelegate_Run()
+int RunLoop_Run()
 {
     bool windowed = GameWindow_Exists();
     while (!g_terminated && !HostSignals_Pending()) {
-        if (windowed) AppDelegate_PumpEvents();
+        if (windowed) EventPump_Pump();
         if (g_terminated) break;
-        if (!EAGLView_IsAnimating()) {
+        if (!FramePacer_IsRunning()) {
             // Frames are stopped: wait for the window to come back.
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
         }
-        EAGLView_DrawView();
+        FramePacer_Tick();
         if (StartupStates_StartFailed()) break;
         if (StartupState == 10 && !Run_MainLoop) break;
     }
@@ -262,7 +193,7 @@ int AppDelegate_Run()
     return New_Room == -400 ? 1 : 0;
 }
 
-void AppDelegate_StopAfterError()
+void RunLoop_StopAfterError()
 {
     Run_StopAfterError();
     // A window's error dialog was drawn over the game and held it until its
@@ -283,7 +214,7 @@ void Runner_ResumeAudio()
     SoundSystem_Current()->resume();
 }
 
-void AppDelegate_HandleInterruption(int type)
+void RunLoop_AudioInterruption(int type)
 {
     dbg_csol->Output("Session interrupted > --- %s ---\n", type == 1 ? "Begin Interruption" : "End Interruption");
     if (type == 1) {
@@ -295,16 +226,9 @@ void AppDelegate_HandleInterruption(int type)
     }
 }
 
-void AppDelegate_Reset()
+void RunLoop_Reset()
 {
-    AllowedOrientations = 15;
     g_active = true;
     g_terminated = false;
     AudioDevice_SetLostHook(nullptr);
-}
-
-void AppDelegate_AllowOrientations(int mask)
-{
-    AllowedOrientations = mask;
-    OrientationRequery = 1;
 }

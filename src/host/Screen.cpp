@@ -1,9 +1,10 @@
-// The renderer: see the header.
-#include "host/ES2Renderer.h"
+// The screen: see the header.
+#include "host/Screen.h"
 
 #include <GLES2/gl2.h>
 
 #include "core/Console.h"
+#include "core/DeviceTable.h"
 #include "core/Timing.h"
 #include "gfx/DebugOverlay.h"
 #include "gfx/Graphics_Window.h"
@@ -11,38 +12,24 @@
 #include "gpu/GraphicsCaps.h"
 #include "gpu/GraphicsDevice.h"
 #include "gpu/TexturesM.h"
-#include "host/HeadlessGL.h"
-#include "host/StartupStates.h"
 #include "platform/AdClient.h"
+#include "host/GameWindow.h"
+#include "host/HeadlessGL.h"
 
-int64_t Renderer_FrameRate = 60;
-double Renderer_LastFrameTime;
-bool Renderer_FirstFrame = true;
 int32_t Display_Width = 1024, Display_Height = 768;
 uint32_t GR_DefaultFramebuffer;
+float ContentScale = 1.0f;
+int AllowedOrientations = 15;
+uint8_t OrientationRequery;
 
-static const RendererSurface* g_surface;
-
-// The monotonic clock without the runner's start (InitRunner moves that).
-int64_t ES2Renderer_AbsoluteMicroseconds() { return Timing_GetTime() + Timing_GetBaseTime(); }
-static double RealSeconds() { return (double)ES2Renderer_AbsoluteMicroseconds() * 1e-6; }
-static double (*g_seconds)() = RealSeconds;
-static void (*g_sleep)(int64_t) = Timing_Sleep;
-
-void ES2Renderer_SetClock(double (*seconds)(), void (*sleep)(int64_t microseconds))
-{
-    g_seconds = seconds != nullptr ? seconds : RealSeconds;
-    g_sleep = sleep != nullptr ? sleep : Timing_Sleep;
-}
-
-double ES2Renderer_GetTimeInSeconds() { return g_seconds(); }
-void ES2Renderer_Sleep(int64_t microseconds) { g_sleep(microseconds); }
+static const ScreenSurface* g_surface;
+static int g_viewWidth = 1024, g_viewHeight = 768;
 
 static bool OffscreenResize(int* width, int* height) { return HeadlessGL_Create(*width, *height); }
 // The offscreen screen keeps its picture: the game reads it back.
 static void OffscreenPresent() { GL.Flush(); }
 
-const RendererSurface Renderer_OffscreenSurface = {OffscreenResize, HeadlessGL_ScreenFramebuffer, OffscreenPresent};
+const ScreenSurface Screen_OffscreenSurface = {OffscreenResize, HeadlessGL_ScreenFramebuffer, OffscreenPresent};
 
 // The backing size published to the graphics core and the display queries.
 static void PublishSize(int width, int height)
@@ -65,10 +52,9 @@ static bool Resize(int width, int height)
     return true;
 }
 
-bool ES2Renderer_Init(const RendererSurface* surface)
+bool Screen_Init(const ScreenSurface* surface)
 {
-    Renderer_FrameRate = 60;
-    g_surface = surface != nullptr ? surface : &Renderer_OffscreenSurface;
+    g_surface = surface != nullptr ? surface : &Screen_OffscreenSurface;
     if (!Resize(Display_Width, Display_Height)) return false;
     GLint maxTexture = 0;
     GL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
@@ -77,19 +63,19 @@ bool ES2Renderer_Init(const RendererSurface* surface)
     return true;
 }
 
-bool ES2Renderer_ResizeFromLayer(int width, int height)
+bool Screen_Resize(int width, int height)
 {
     if (g_surface == nullptr) return false;
     return Resize(width, height);
 }
 
-bool ES2Renderer_SetScreenSize(int width, int height)
+bool Screen_SetSize(int width, int height)
 {
-    if (g_surface == nullptr) g_surface = &Renderer_OffscreenSurface;
+    if (g_surface == nullptr) g_surface = &Screen_OffscreenSurface;
     return Resize(width, height);
 }
 
-void ES2Renderer_ClearScreen()
+void Screen_Clear()
 {
     GLboolean mask[4];
     GL.GetBooleanv(GL_COLOR_WRITEMASK, mask);
@@ -99,12 +85,12 @@ void ES2Renderer_ClearScreen()
     GL.ColorMask(mask[0], mask[1], mask[2], mask[3]);
 }
 
-uint32_t ES2Renderer_ScreenFramebuffer()
+uint32_t Screen_Framebuffer()
 {
     return g_surface != nullptr ? g_surface->framebuffer() : HeadlessGL_ScreenFramebuffer();
 }
 
-void ES2Renderer_DrawOverlays()
+void Screen_DrawOverlays()
 {
     AdOverlay overlays[4];
     int count = AdClient_Overlays(overlays, 4);
@@ -134,59 +120,91 @@ void ES2Renderer_DrawOverlays()
     if (!scissor) GL.Disable(GL_SCISSOR_TEST);
 }
 
-void ES2Renderer_Present()
+void Screen_Present()
 {
     if (g_surface != nullptr) g_surface->present();
 }
 
-int64_t ES2Renderer_RenderTheScene()
+void Screen_PresentFrame()
 {
+    if (g_surface == nullptr) return;
     SetCurrentFramebuffer(GR_DefaultFramebuffer);
-    GR_Device().presentRequested = 1;
-    StartupStates_Run();
-    if (GR_Device().presentRequested && g_surface != nullptr && !StartupStates_StartFailed()) {
-        SetCurrentFramebuffer(GR_DefaultFramebuffer);
-        ES2Renderer_DrawOverlays();
-        int64_t start = Timing_GetTime();
-        g_surface->present();
-        DebugOverlay_State().presentTime = Timing_GetTime() - start;
-    }
-    return Renderer_FrameRate;
+    Screen_DrawOverlays();
+    int64_t start = Timing_GetTime();
+    g_surface->present();
+    DebugOverlay_State().presentTime = Timing_GetTime() - start;
 }
 
-int64_t ES2Renderer_Render()
+void Screen_InitView()
 {
-    if (Renderer_FirstFrame) {
-        Renderer_LastFrameTime = g_seconds();
-        Renderer_FirstFrame = false;
-    } else {
-        // A rate below one frame a second (the game speed's measured rate)
-        // paces at one a second.
-        int64_t rate = Renderer_FrameRate < 1 ? 1 : Renderer_FrameRate;
-        double due = Renderer_LastFrameTime + 1.0 / (double)rate;
-        double now = g_seconds();
-        while (now < due) {
-            int64_t micros = (int64_t)((due - now) * 1e6);
-            g_sleep(micros > 0 ? micros : 1);
-            now = g_seconds();
-        }
-        Renderer_LastFrameTime = now;
-    }
-    return ES2Renderer_RenderTheScene();
+    g_viewWidth = 1024;
+    g_viewHeight = 768;
+    ContentScale = 1.0f;
+    DeviceType = DeviceTable_GetDeviceCode();
+    OrientationRequery = 0;
 }
 
-void ES2Renderer_Reset()
+void Screen_GetViewSize(int* widthPoints, int* heightPoints)
 {
-    Renderer_FrameRate = 60;
-    Renderer_LastFrameTime = 0;
-    Renderer_FirstFrame = true;
+    *widthPoints = g_viewWidth;
+    *heightPoints = g_viewHeight;
+}
+
+void Screen_SetViewSize(int widthPoints, int heightPoints, float contentScale)
+{
+    g_viewWidth = widthPoints;
+    g_viewHeight = heightPoints;
+    ContentScale = contentScale > 0.0f ? contentScale : 1.0f;
+}
+
+// The view takes the window's size in points and pixels.
+static void LayoutFromWindow(int* pixelsW, int* pixelsH)
+{
+    int w, h;
+    GameWindow_GetSize(&w, &h, pixelsW, pixelsH);
+    Screen_SetViewSize(w, h, w > 0 ? (float)*pixelsW / (float)w : 1.0f);
+}
+
+void Screen_LayoutView()
+{
+    int pixelsW, pixelsH;
+    if (GameWindow_Exists())
+        LayoutFromWindow(&pixelsW, &pixelsH);
+    else
+        Screen_SetViewSize(Display_Width, Display_Height, 1.0f);
+}
+
+void Screen_FollowWindow()
+{
+    int pixelsW, pixelsH;
+    LayoutFromWindow(&pixelsW, &pixelsH);
+    Screen_Resize(pixelsW, pixelsH);
+}
+
+int GetDisplayOrientation()
+{
+    // Status-bar orientations 1 portrait, 2 upside down, 3 landscape right,
+    // 4 landscape left, and their script values.
+    static const int SCRIPT_VALUES[5] = {-1, 1, 3, 2, 0};
+    int width = GR_Display_GetWidth(), height = GR_Display_GetHeight();
+    int statusBar = width <= 0 || height <= 0 ? 0 : (width > height ? 4 : 1);
+    return SCRIPT_VALUES[statusBar];
+}
+
+void Screen_Reset()
+{
     g_surface = nullptr;
     Display_Width = 1024;
     Display_Height = 768;
     GR_DefaultFramebuffer = 0;
-    StartupStates_Reset();
-    ES2Renderer_SetClock(nullptr, nullptr);
+    AllowedOrientations = 15;
 }
 
-int ES2Renderer_DisplayWidth() { return Display_Width; }
-int ES2Renderer_DisplayHeight() { return Display_Height; }
+int Screen_DisplayWidth() { return Display_Width; }
+int Screen_DisplayHeight() { return Display_Height; }
+
+void Screen_AllowOrientations(int mask)
+{
+    AllowedOrientations = mask;
+    OrientationRequery = 1;
+}

@@ -1,4 +1,4 @@
-#include "host/Function_Action.h"
+#include "host/ActionTable.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include "gfx/Background_Image.h"
 #include "gfx/Function_Action_Image.h"
 #include "gpu/Graphics_Texture.h"
+#include "platform/Function_Platform.h"
 #include "image/ImageFixtures.h"
 #include "platform/Function_Interaction_Dialog.h"
-#include "platform/Function_Platform.h"
 #include "vm/Code_Function.h"
 #include "world/Function_Action.h"
 #include "world/Function_Action_Particle.h"

@@ -1,6 +1,5 @@
-// The application delegate's launch, its settings and the audio
-// interruption hook.
-#include "host/AppDelegate.h"
+// The run loop's launch, its settings and the audio interruption hook.
+#include "host/RunLoop.h"
 
 #include <AL/alc.h>
 #include <gtest/gtest.h>
@@ -12,15 +11,15 @@
 #include "core/IniFile.h"
 #include "gfx/Function_Display.h"
 #include "gpu/GraphicsCaps.h"
-#include "host/EAGLView.h"
-#include "host/ES2Renderer.h"
-#include "host/Runner_Reset.h"
-#include "load/Runner_Form.h"
+#include "host/FramePacer.h"
 #include "platform/InfoPlist.h"
+#include "host/Runner_Reset.h"
+#include "host/Screen.h"
+#include "load/Runner_Form.h"
 
 namespace {
 
-struct AppDelegateTest : ::testing::Test {
+struct RunLoopTest : ::testing::Test {
     void SetUp() override { Runner_ResetAll(); }
     void TearDown() override { Runner_ResetAll(); }
     void Options(const char* text)
@@ -31,7 +30,7 @@ struct AppDelegateTest : ::testing::Test {
     }
 };
 
-TEST_F(AppDelegateTest, SettingsFallBackToTheOptionsFileWhenMissingOrEmpty)
+TEST_F(RunLoopTest, SettingsFallBackToTheOptionsFileWhenMissingOrEmpty)
 {
     // The ini reader takes one pair of quotes off by itself: "" is an empty
     // value, and '"abc"' reaches the lookup as "abc".
@@ -62,7 +61,7 @@ TEST_F(AppDelegateTest, SettingsFallBackToTheOptionsFileWhenMissingOrEmpty)
     }
 }
 
-TEST_F(AppDelegateTest, LaunchReadsTheAllowedOrientationsAndStartsFramesOffscreen)
+TEST_F(RunLoopTest, LaunchReadsTheAllowedOrientationsAndStartsFramesOffscreen)
 {
     struct Case {
         const char* settings;
@@ -79,17 +78,18 @@ TEST_F(AppDelegateTest, LaunchReadsTheAllowedOrientationsAndStartsFramesOffscree
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
         InfoPlist_LoadFromString(c.settings);
-        ES2Renderer_Reset();
-        ASSERT_TRUE(AppDelegate_DidFinishLaunching(false));
+        FramePacer_Reset();
+        Screen_Reset();
+        ASSERT_TRUE(RunLoop_Launch(false));
         EXPECT_EQ(AllowedOrientations, c.mask);
-        EXPECT_TRUE(EAGLView_IsAnimating());
+        EXPECT_TRUE(FramePacer_IsRunning());
         EXPECT_EQ(Renderer_FrameRate, 60);
     }
 }
 
 // The context current when the interruption began is current again when
 // it ends; none is current in between.
-TEST_F(AppDelegateTest, AnAudioInterruptionRestoresTheContextItFound)
+TEST_F(RunLoopTest, AnAudioInterruptionRestoresTheContextItFound)
 {
     // The runner's OpenAL is loaded, as by the start-up, before any device.
     ASSERT_TRUE(AudioDevice_LoadLibrary());
@@ -98,9 +98,9 @@ TEST_F(AppDelegateTest, AnAudioInterruptionRestoresTheContextItFound)
     ASSERT_NE(device, nullptr);
     ALCcontext* context = alcCreateContext(device, nullptr);
     ASSERT_TRUE(alcMakeContextCurrent(context));
-    AppDelegate_HandleInterruption(1);
+    RunLoop_AudioInterruption(1);
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
-    AppDelegate_HandleInterruption(0);
+    RunLoop_AudioInterruption(0);
     EXPECT_EQ(alcGetCurrentContext(), context);
     alcMakeContextCurrent(previous);
     alcDestroyContext(context);
@@ -121,7 +121,7 @@ struct LostDeviceTest : audiotest::AudioTest {
 TEST_F(LostDeviceTest, TheFramesPollBeginsOneInterruption)
 {
     LoadWavs({audiotest::Saw(4 * audiotest::RATE)});
-    AppDelegate_InitAudioSession();
+    RunLoop_InitAudioSession();
     int32_t play = Audio_PlaySimpleSound(0, 1, 1);
     ASSERT_GE(play, 0);
     Audio_Update();
@@ -144,7 +144,7 @@ TEST_F(LostDeviceTest, TheFramesPollBeginsOneInterruption)
 
     // The end of an interruption (which a lost device never sends) brings
     // the context and the sound back.
-    AppDelegate_HandleInterruption(0);
+    RunLoop_AudioInterruption(0);
     EXPECT_FALSE(Audio_IsSuspended());
     EXPECT_TRUE(AudioDevice_HasContext());
     EXPECT_EQ(Audio_IsPlaying(play), 1);

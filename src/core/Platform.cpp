@@ -1,13 +1,12 @@
-// Platform layer for Linux: log to standard error (the message box is the
-// dialog layer's, platform/Dialog.cpp).
+// Platform layer: the log and the forwards to the host's services.
 #include "core/Platform.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/MemoryManager.h"
-#include "platform/PurchaseController.h"
+
+PlatformHookTable PlatformHooks;
 
 static PlatformLogSink g_logSink;
 
@@ -27,13 +26,16 @@ void Platform_Log(const char* text)
     fprintf(stderr, "%s\n", text);
 }
 
-int Platform_GetOSType() { return 3; }
+int Platform_ShowMessage(const char* text) { return PlatformHooks.showMessage ? PlatformHooks.showMessage(text) : 0; }
+
+int Platform_GetOSType() { return PlatformHooks.osType ? PlatformHooks.osType() : 0; }
 
 void Platform_GetDeviceIdentifier(char** out)
 {
-    char* identifier = Store_GetDeviceIdentifier();
-    const char* text = identifier != nullptr ? identifier : "";
-    *out = (char*)MEMORY_ALLOC(strlen(text) + 1);
-    strcpy(*out, text);
-    free(identifier);
+    if (PlatformHooks.deviceIdentifier) {
+        PlatformHooks.deviceIdentifier(out);
+        return;
+    }
+    *out = (char*)MEMORY_ALLOC(1);
+    **out = '\0';
 }

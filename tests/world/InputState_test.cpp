@@ -1,4 +1,4 @@
-#include "world/IO_Main.h"
+#include "world/InputState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,13 @@
-// The game view: see the header.
-#include "host/EAGLView.h"
+// The input events: see the header.
+#include "host/InputEvents.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstring>
 
-#include "core/DeviceTable.h"
-#include "host/ES2Renderer.h"
+#include "host/Screen.h"
 #include "platform/Gamepad.h"
-#include "world/IO_Main.h"
-
-float ContentScale = 1.0f;
-uint8_t OrientationRequery;
+#include "world/InputState.h"
 
 enum TouchPhase { PHASE_BEGAN, PHASE_MOVED, PHASE_STATIONARY, PHASE_ENDED };
 
@@ -28,36 +24,22 @@ struct TouchSlot {
 static const int SLOT_COUNT = 64;
 static TouchSlot g_slots[SLOT_COUNT];
 static TouchSlot* g_devices[IO_DEVICE_COUNT];
-static int g_viewWidth = 1024, g_viewHeight = 768;
 static int32_t g_mouseButtons;  // bits of the mouse's held buttons
-static bool g_animating;
-static int64_t g_animationFrameInterval = 1;
 
-void EAGLView_Init()
+void InputEvents_Reset()
 {
     memset(g_slots, 0, sizeof g_slots);
     memset(g_devices, 0, sizeof g_devices);
     g_mouseButtons = 0;
-    g_viewWidth = 1024;
-    g_viewHeight = 768;
-    ContentScale = 1.0f;
-    g_animating = false;
-    g_animationFrameInterval = 1;
-    DeviceType = DeviceTable_GetDeviceCode();
-    OrientationRequery = 0;
 }
 
-void EAGLView_GetSize(int* widthPoints, int* heightPoints)
+// The view's size in points: fingers arrive as fractions of it.
+static void ViewPoints(const SDL_TouchFingerEvent& event, double* x, double* y)
 {
-    *widthPoints = g_viewWidth;
-    *heightPoints = g_viewHeight;
-}
-
-void EAGLView_SetSize(int widthPoints, int heightPoints, float contentScale)
-{
-    g_viewWidth = widthPoints;
-    g_viewHeight = heightPoints;
-    ContentScale = contentScale > 0.0f ? contentScale : 1.0f;
+    int width, height;
+    Screen_GetViewSize(&width, &height);
+    *x = event.x * width;
+    *y = event.y * height;
 }
 
 // Points to pixels: truncated to whole points, scaled, truncated again.
@@ -85,7 +67,8 @@ static void FingerDown(const SDL_TouchFingerEvent& event)
             break;
         }
     if (slot == nullptr) return;
-    double x = event.x * g_viewWidth, y = event.y * g_viewHeight;
+    double x, y;
+    ViewPoints(event, &x, &y);
     *slot = {(int32_t)0x80000003u, x, y, true, event.touchId, event.fingerId, PHASE_BEGAN, 0};
     for (int device = 0; device < IO_DEVICE_COUNT; device++) {
         if (!DeviceFree(device)) continue;
@@ -108,8 +91,7 @@ static void FingerMoved(const SDL_TouchFingerEvent& event)
     TouchSlot* slot = FindFinger(event);
     if (slot == nullptr) return;
     slot->framesStill = 0;
-    slot->x = event.x * g_viewWidth;
-    slot->y = event.y * g_viewHeight;
+    ViewPoints(event, &slot->x, &slot->y);
     if (slot->phase != PHASE_ENDED) slot->phase = PHASE_MOVED;
     for (int device = 0; device < IO_DEVICE_COUNT; device++)
         if (g_devices[device] == slot) UpdateMousePos(device, ToPixels(slot->x), ToPixels(slot->y));
@@ -172,7 +154,7 @@ static void MouseButton(const SDL_MouseButtonEvent& event)
     UpdateMousePos(0, ToPixels(event.x), ToPixels(event.y));
 }
 
-int EAGLView_KeyCode(int32_t sdlKey, int* generic)
+int InputEvents_KeyCode(int32_t sdlKey, int* generic)
 {
     *generic = 0;
     if (sdlKey >= SDLK_a && sdlKey <= SDLK_z) return sdlKey - SDLK_a + 'A';
@@ -209,7 +191,7 @@ static void Key(const SDL_KeyboardEvent& event)
     // The arcade pad's keys (platform/Gamepad.h) count as keys too.
     GamepadKeyInput(event.keysym.sym, event.state == SDL_PRESSED);
     int generic;
-    int code = EAGLView_KeyCode(event.keysym.sym, &generic);
+    int code = InputEvents_KeyCode(event.keysym.sym, &generic);
     if (code == 0) return;
     bool down = event.state == SDL_PRESSED;
     IO_SetRawKey(code, down);
@@ -234,7 +216,7 @@ static void Text(const char* text)
     }
 }
 
-bool EAGLView_HandleEvent(const SDL_Event& event)
+bool InputEvents_Handle(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_FINGERDOWN: FingerDown(event.tfinger); return true;
@@ -258,23 +240,4 @@ bool EAGLView_HandleEvent(const SDL_Event& event)
     case SDL_TEXTINPUT: Text(event.text.text); return true;
     default: return false;
     }
-}
-
-void EAGLView_StartAnimation() { g_animating = true; }
-void EAGLView_StopAnimation() { g_animating = false; }
-bool EAGLView_IsAnimating() { return g_animating; }
-
-void EAGLView_SetAnimationFrameInterval(int64_t interval)
-{
-    if (interval >= 1) g_animationFrameInterval = interval;
-}
-
-int64_t EAGLView_AnimationFrameInterval() { return g_animationFrameInterval; }
-
-int64_t EAGLView_DrawView()
-{
-    // The window takes any orientation, so a new set needs no asking again.
-    OrientationRequery = 0;
-    EAGLView_UpdateTouches();
-    return ES2Renderer_Render();
 }

@@ -1,5 +1,5 @@
 // The Action family's registration: see the header.
-#include "host/Function_Action.h"
+#include "host/ActionTable.h"
 
 #include "audio/Function_Action_Sound.h"
 #include "core/Builtin.h"
@@ -7,8 +7,8 @@
 #include "draw/Function_Interaction_Draw.h"
 #include "gfx/Function_Action_Image.h"
 #include "host/Frame.h"
-#include "platform/Function_Interaction_Dialog.h"
 #include "platform/Function_Platform.h"
+#include "platform/Function_Interaction_Dialog.h"
 #include "world/Function_Action.h"
 #include "world/Function_Action_Particle.h"
 #include "world/Function_Game.h"

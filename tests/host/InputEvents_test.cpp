@@ -1,6 +1,6 @@
-// The window's events pushed into SDL's queue, handled by the application
-// delegate's pump, and the input state the next step sees.
-#include "host/EAGLView.h"
+// The window's events pushed into SDL's queue, handled by the event pump,
+// and the input state the next step sees.
+#include "host/InputEvents.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "core/Platform.h"
-#include "host/AppDelegate.h"
+#include "host/EventPump.h"
 #include "host/Frame.h"
-#include "host/Runner_Reset.h"
-#include "load/LoaderTestSupport.h"
+#include "host/FramePacer.h"
 #include "platform/PlatformServices.h"
-#include "world/IO_Main.h"
+#include "host/RunLoop.h"
+#include "host/Runner_Reset.h"
+#include "host/Screen.h"
+#include "load/LoaderTestSupport.h"
+#include "world/InputState.h"
 #include "world/RoomStartEnd.h"
 #include "world/Run.h"
 #include "world/Variable_BuiltIn.h"
@@ -24,7 +27,7 @@ namespace {
 int64_t g_now;
 int64_t FakeClock() { return g_now; }
 
-struct ViewTest : ::testing::Test {
+struct InputEventsTest : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
     static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
@@ -36,7 +39,7 @@ struct ViewTest : ::testing::Test {
         IO_SetClock(FakeClock);
         // Fingers arrive as fractions of the view: 1000 points makes them
         // thousandths.
-        EAGLView_SetSize(1000, 1000, 1.0f);
+        Screen_SetViewSize(1000, 1000, 1.0f);
         IO_Init();
         IO_Update();
     }
@@ -46,7 +49,7 @@ struct ViewTest : ::testing::Test {
     void Frame()
     {
         g_now += 16667;
-        AppDelegate_PumpEvents();
+        EventPump_Pump();
         EAGLView_UpdateTouches();
         IO_Update();
     }
@@ -112,7 +115,7 @@ std::string KeyState(int key)
     return s;
 }
 
-TEST_F(ViewTest, EachFingerHoldsTheFirstFreeDeviceUntilAFrameSeesItLifted)
+TEST_F(InputEventsTest, EachFingerHoldsTheFirstFreeDeviceUntilAFrameSeesItLifted)
 {
     Down(11, 10.7, 20.2);
     Frame();
@@ -140,11 +143,11 @@ TEST_F(ViewTest, EachFingerHoldsTheFirstFreeDeviceUntilAFrameSeesItLifted)
     EXPECT_EQ(IO_MouseY, 2);
 }
 
-TEST_F(ViewTest, TouchRecordsMarkTheFirstFrameAndScaleToPixels)
+TEST_F(InputEventsTest, TouchRecordsMarkTheFirstFrameAndScaleToPixels)
 {
-    EAGLView_SetSize(1000, 1000, 2.0f);
+    Screen_SetViewSize(1000, 1000, 2.0f);
     Down(5, 10.7, 20.2);
-    AppDelegate_PumpEvents();
+    EventPump_Pump();
     EXPECT_EQ(IO_DeviceMouseX[0], 20);
     EXPECT_EQ(IO_DeviceMouseY[0], 40);
     EAGLView_UpdateTouches();
@@ -154,7 +157,7 @@ TEST_F(ViewTest, TouchRecordsMarkTheFirstFrameAndScaleToPixels)
     EXPECT_EQ(IO_TouchInput[0].state, (int32_t)0x80000002u);
 }
 
-TEST_F(ViewTest, TwoQuickTapsGiveButtonOneThenButtonTwo)
+TEST_F(InputEventsTest, TwoQuickTapsGiveButtonOneThenButtonTwo)
 {
     Down(1, 5, 5);
     Frame();
@@ -170,7 +173,7 @@ TEST_F(ViewTest, TwoQuickTapsGiveButtonOneThenButtonTwo)
     EXPECT_EQ(Button(2, 0), "--r");
 }
 
-TEST_F(ViewTest, FingersOnAVirtualKeyDriveItsKey)
+TEST_F(InputEventsTest, FingersOnAVirtualKeyDriveItsKey)
 {
     IO_VirtualKey* entry = IO_VirtualKeyAlloc();
     *entry = {1, entry->index, 100, 100, 150, 150, 50, 50, 0, 0, 37, 0};
@@ -188,7 +191,7 @@ TEST_F(ViewTest, FingersOnAVirtualKeyDriveItsKey)
     EXPECT_EQ(KeyState(37), "---");
 }
 
-TEST_F(ViewTest, FingersBeyondTenDevicesAndSixtyFourSlots)
+TEST_F(InputEventsTest, FingersBeyondTenDevicesAndSixtyFourSlots)
 {
     for (int finger = 1; finger <= 70; finger++) Down(finger, finger, 0);
     Frame();
@@ -203,7 +206,7 @@ TEST_F(ViewTest, FingersBeyondTenDevicesAndSixtyFourSlots)
     EXPECT_EQ(IO_TouchInput[63].device, -1);
 }
 
-TEST_F(ViewTest, TheMouseIsDeviceZeroAndAFingerTakesTheNextWhileItsButtonIsHeld)
+TEST_F(InputEventsTest, TheMouseIsDeviceZeroAndAFingerTakesTheNextWhileItsButtonIsHeld)
 {
     SDL_Event motion = {};
     motion.type = SDL_MOUSEMOTION;
@@ -241,7 +244,7 @@ TEST_F(ViewTest, TheMouseIsDeviceZeroAndAFingerTakesTheNextWhileItsButtonIsHeld)
     EXPECT_EQ(IO_MouseX, 210);
 }
 
-TEST_F(ViewTest, KeysReachTheKeyStateInGameKeyCodes)
+TEST_F(InputEventsTest, KeysReachTheKeyStateInGameKeyCodes)
 {
     struct Case {
         int32_t sdl;
@@ -265,7 +268,7 @@ TEST_F(ViewTest, KeysReachTheKeyStateInGameKeyCodes)
     }
 }
 
-TEST_F(ViewTest, ASideModifierAlsoHoldsItsGenericKeyWhileEitherSideIsDown)
+TEST_F(InputEventsTest, ASideModifierAlsoHoldsItsGenericKeyWhileEitherSideIsDown)
 {
     Key(SDLK_LSHIFT, true);
     Key(SDLK_RCTRL, true);
@@ -283,7 +286,7 @@ TEST_F(ViewTest, ASideModifierAlsoHoldsItsGenericKeyWhileEitherSideIsDown)
     EXPECT_EQ(KeyState(16), "--r");
 }
 
-TEST_F(ViewTest, TheKeyMapAppliesToKeyboardKeys)
+TEST_F(InputEventsTest, TheKeyMapAppliesToKeyboardKeys)
 {
     IO_SetKeyMap(65, 37);
     Key(SDLK_a, true);
@@ -292,7 +295,7 @@ TEST_F(ViewTest, TheKeyMapAppliesToKeyboardKeys)
     EXPECT_EQ(KeyState(65), "---");
 }
 
-TEST_F(ViewTest, TypedTextFillsTheKeyboardStringAndBackspaceTakesOneOff)
+TEST_F(InputEventsTest, TypedTextFillsTheKeyboardStringAndBackspaceTakesOneOff)
 {
     SDL_Event text = {};
     text.type = SDL_TEXTINPUT;
@@ -308,32 +311,32 @@ TEST_F(ViewTest, TypedTextFillsTheKeyboardStringAndBackspaceTakesOneOff)
     EXPECT_STREQ(IO_GetKeyboardString(), "h");
 }
 
-TEST_F(ViewTest, LosingFocusStopsFramesWithOnePauseEventAndRegainingItRestarts)
+TEST_F(InputEventsTest, LosingFocusStopsFramesWithOnePauseEventAndRegainingItRestarts)
 {
-    EAGLView_StartAnimation();
+    FramePacer_Start();
     Window(SDL_WINDOWEVENT_FOCUS_LOST);
     Window(SDL_WINDOWEVENT_FOCUS_LOST);
-    AppDelegate_PumpEvents();
-    EXPECT_FALSE(EAGLView_IsAnimating());
+    EventPump_Pump();
+    EXPECT_FALSE(FramePacer_IsRunning());
     PlatformServices_Step();
     EXPECT_TRUE(PlatformServices_IsPaused());
     PlatformServices_Step();
     EXPECT_FALSE(PlatformServices_IsPaused());
     Window(SDL_WINDOWEVENT_FOCUS_GAINED);
-    AppDelegate_PumpEvents();
-    EXPECT_TRUE(EAGLView_IsAnimating());
+    EventPump_Pump();
+    EXPECT_TRUE(FramePacer_IsRunning());
     PlatformServices_Step();
     EXPECT_FALSE(PlatformServices_IsPaused());
     Window(SDL_WINDOWEVENT_CLOSE);
-    AppDelegate_PumpEvents();
-    EXPECT_TRUE(AppDelegate_Terminated());
-    EXPECT_FALSE(EAGLView_IsAnimating());
+    EventPump_Pump();
+    EXPECT_TRUE(RunLoop_Terminated());
+    EXPECT_FALSE(FramePacer_IsRunning());
 }
 
 // Down and up between two frames: the frame sees the key or button pressed
 // and released (and not held); a held one let go and taken again is
 // released and pressed and still held.
-TEST_F(ViewTest, APressAndReleaseBetweenTwoFramesIsSeenByTheNextFrame)
+TEST_F(InputEventsTest, APressAndReleaseBetweenTwoFramesIsSeenByTheNextFrame)
 {
     struct Case {
         const char* name;
@@ -386,7 +389,7 @@ TEST_F(ViewTest, APressAndReleaseBetweenTwoFramesIsSeenByTheNextFrame)
 
 // A second quick tap already lifted when the frame comes is still the
 // second button.
-TEST_F(ViewTest, AQuickSecondTapLiftedBeforeTheFrameIsButtonTwo)
+TEST_F(InputEventsTest, AQuickSecondTapLiftedBeforeTheFrameIsButtonTwo)
 {
     Down(1, 5, 5);
     Up(1);
@@ -401,29 +404,29 @@ TEST_F(ViewTest, AQuickSecondTapLiftedBeforeTheFrameIsButtonTwo)
     EXPECT_EQ(Button(2, 0), "---");
 }
 
-TEST_F(ViewTest, PausingAndResumingOnFocusAreLoggedOnceEach)
+TEST_F(InputEventsTest, PausingAndResumingOnFocusAreLoggedOnceEach)
 {
     static std::vector<std::string> lines;
     lines.clear();
     PlatformLogSink sink = Platform_SetLogSink([](const char* text) { lines.push_back(text); });
-    EAGLView_StartAnimation();
+    FramePacer_Start();
     Window(SDL_WINDOWEVENT_FOCUS_LOST);
     Window(SDL_WINDOWEVENT_FOCUS_LOST);
     Window(SDL_WINDOWEVENT_FOCUS_GAINED);
     Window(SDL_WINDOWEVENT_FOCUS_GAINED);
-    AppDelegate_PumpEvents();
+    EventPump_Pump();
     Platform_SetLogSink(sink);
     std::vector<std::string> expected = {"Focus lost: frames paused until the window has focus again",
                                          "Focus regained: frames resumed"};
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(ViewTest, AnimationFrameIntervalIgnoresValuesBelowOne)
+TEST_F(InputEventsTest, AnimationFrameIntervalIgnoresValuesBelowOne)
 {
-    EAGLView_SetAnimationFrameInterval(0);
-    EXPECT_EQ(EAGLView_AnimationFrameInterval(), 1);
-    EAGLView_SetAnimationFrameInterval(3);
-    EXPECT_EQ(EAGLView_AnimationFrameInterval(), 3);
+    FramePacer_SetFrameInterval(0);
+    EXPECT_EQ(FramePacer_FrameInterval(), 1);
+    FramePacer_SetFrameInterval(3);
+    EXPECT_EQ(FramePacer_FrameInterval(), 3);
 }
 
 // A game that says mouse_button and mouse_lastbutton in every step, run by
@@ -436,7 +439,7 @@ protected:
     {
         LoaderTest::SetUp();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        EAGLView_SetSize(1000, 1000, 1.0f);
+        Screen_SetViewSize(1000, 1000, 1.0f);
     }
     void TearDown() override
     {
@@ -497,7 +500,7 @@ exit.i
         event.button.button = c.button;
         event.button.state = c.down ? SDL_PRESSED : SDL_RELEASED;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
-        AppDelegate_PumpEvents();
+        EventPump_Pump();
         loadertest::Lines().clear();
         TickRunner();
         EXPECT_EQ(LinesWith(c.said), 1) << c.said;
@@ -538,7 +541,7 @@ TEST_F(MouseGameTest, TapsBetweenFramesReachThePressAndReleaseEvents)
         event.type = SDL_MOUSEBUTTONUP;
         event.button.state = SDL_RELEASED;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
-        AppDelegate_PumpEvents();
+        EventPump_Pump();
         TickRunner();
     }
     EXPECT_EQ(LinesWith("press A"), 5);
