@@ -3,6 +3,7 @@
 
 #include "core/Timing.h"
 #include "gpu/GraphicsDevice.h"
+#include "gpu/TexturesM.h"
 #include "host/InputEvents.h"
 #include "host/Screen.h"
 #include "host/StartupStates.h"
